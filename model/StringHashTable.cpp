@@ -1,0 +1,247 @@
+#include "model/StringHashTable.h"
+
+#include "model/CodePages.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+
+constexpr int MaxChunkSize = 4096;
+
+// Sort ranks of the 256 key characters: equal ranks compare equal. The
+// comparison is the user's collation, case-insensitive, on the Windows-1252
+// character of each byte.
+std::array<int, 256> characterRanks()
+{
+    thread_local QString cachedLocale;
+    thread_local std::array<int, 256> cached{};
+    thread_local bool valid = false;
+
+    const QLocale locale;
+    if (valid && cachedLocale == locale.name()) return cached;
+
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::array<QString, 256> texts;
+    for (int b = 0; b < 256; ++b)
+        texts[b] = QString(QChar(CodePageChar(TCodePage::Windows1252, quint8(b))));
+    std::array<int, 256> order;
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return collator.compare(texts[a], texts[b]) < 0; });
+    int rank = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (i > 0 && collator.compare(texts[order[i - 1]], texts[order[i]]) != 0) ++rank;
+        cached[order[i]] = rank;
+    }
+    cachedLocale = locale.name();
+    valid = true;
+    return cached;
+}
+
+} // namespace
+
+TStringHashTable::TStringHashTable()
+{
+    root = newNode(0);
+}
+
+TStringHashTable::~TStringHashTable()
+{
+    freeHeapNodes();
+    for (TStringHashTableEntry *block : std::as_const(poolBlocks))
+        delete[] block;
+}
+
+void TStringHashTable::freeHeapNodes()
+{
+    for (TStringHashTableEntry *chunk : std::as_const(heapChunks))
+        delete[] chunk;
+    heapChunks.clear();
+    chunkNext = chunkEnd = nullptr;
+    nextChunkSize = 32;
+}
+
+void TStringHashTable::Clear()
+{
+    freeHeapNodes();
+    ct = 0;
+    root = newNode(0);
+}
+
+void TStringHashTable::ReserveMemoryPool(int numentries)
+{
+    if (numentries <= 0) return;
+    // Nodes still free in an earlier pool are given up; its used nodes stay valid.
+    TStringHashTableEntry *block = new TStringHashTableEntry[numentries];
+    poolBlocks.append(block);
+    poolNext = block;
+    poolEnd = block + numentries;
+}
+
+pStringHashTableEntry TStringHashTable::newNode(unsigned char c)
+{
+    TStringHashTableEntry *node;
+    bool inPool = false;
+    if (poolNext != poolEnd) {
+        node = poolNext++;
+        inPool = true;
+    } else {
+        if (chunkNext == chunkEnd) {
+            TStringHashTableEntry *chunk = new TStringHashTableEntry[nextChunkSize];
+            heapChunks.append(chunk);
+            chunkNext = chunk;
+            chunkEnd = chunk + nextChunkSize;
+            nextChunkSize = std::min(nextChunkSize * 2, MaxChunkSize);
+        }
+        node = chunkNext++;
+    }
+    *node = TStringHashTableEntry{};
+    node->character = c;
+    node->isinpool = inPool;
+    ++ct;
+    return node;
+}
+
+pStringHashTableEntry TStringHashTable::insertPath(const QByteArray &s)
+{
+    pStringHashTableEntry node = root;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        pStringHashTableEntry child = node->down;
+        pStringHashTableEntry last = nullptr;
+        while (child && child->character != c) {
+            last = child;
+            child = child->next;
+        }
+        if (!child) {
+            child = newNode(c);
+            if (last)
+                last->next = child;
+            else
+                node->down = child;
+        }
+        node = child;
+    }
+    return node;
+}
+
+pStringHashTableEntry TStringHashTable::findPath(const QByteArray &s) const
+{
+    if (s.isEmpty()) return nullptr;
+    pStringHashTableEntry node = root;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        pStringHashTableEntry child = node->down;
+        while (child && child->character != c)
+            child = child->next;
+        if (!child) return nullptr;
+        node = child;
+    }
+    return node;
+}
+
+pStringHashTableEntry TStringHashTable::Add(const QByteArray &s, int num)
+{
+    pStringHashTableEntry node = insertPath(s);
+    if (num != 0 && node != root) node->setNum(num);
+    return node;
+}
+
+pStringHashTableEntry TStringHashTable::AddPointer(const QByteArray &s, void *ptr)
+{
+    pStringHashTableEntry node = insertPath(s);
+    if (ptr && node != root) node->setPtr(ptr);
+    return node;
+}
+
+void TStringHashTable::SetNull(const QByteArray &s)
+{
+    pStringHashTableEntry node = insertPath(s);
+    if (node != root) node->payload = 0;
+}
+
+int TStringHashTable::Get(const QByteArray &s) const
+{
+    const pStringHashTableEntry node = findPath(s);
+    return node ? node->num() : 0;
+}
+
+void *TStringHashTable::GetPointer(const QByteArray &s) const
+{
+    const pStringHashTableEntry node = findPath(s);
+    return node ? node->ptr() : nullptr;
+}
+
+int TStringHashTable::Get(const char *s) const
+{
+    if (!s) return 0;
+    pStringHashTableEntry node = root;
+    for (; *s; ++s) {
+        const auto c = static_cast<unsigned char>(*s);
+        pStringHashTableEntry child = node->down;
+        while (child && child->character != c)
+            child = child->next;
+        if (!child) break;
+        node = child;
+    }
+    return node == root ? 0 : node->num();
+}
+
+bool TStringHashTable::HasHash(const QByteArray &s) const
+{
+    return findPath(s) != nullptr;
+}
+
+void TStringHashTable::Sort()
+{
+    const std::array<int, 256> rank = characterRanks();
+    std::vector<pStringHashTableEntry> pending{root};
+    std::array<pStringHashTableEntry, 256> kids;
+    while (!pending.empty()) {
+        const pStringHashTableEntry node = pending.back();
+        pending.pop_back();
+        int n = 0;
+        for (pStringHashTableEntry c = node->down; c && n < 256; c = c->next)
+            kids[n++] = c;
+        if (n == 0) continue;
+        // The exchange sort of the original order: not stable, and kept as it is
+        // because the order of equal characters is visible in walks.
+        for (int i = 0; i < n - 1; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (rank[kids[j]->character] < rank[kids[i]->character])
+                    std::swap(kids[i], kids[j]);
+        node->down = kids[0];
+        for (int i = 0; i < n; ++i) {
+            kids[i]->next = i + 1 < n ? kids[i + 1] : nullptr;
+            pending.push_back(kids[i]);
+        }
+    }
+}
+
+void TStringHashTable::walkNodes(WalkThunk thunk, void *ctx) const
+{
+    // Pre-order without recursion: keys may be long enough to exhaust the stack.
+    std::vector<const TStringHashTableEntry *> pending;
+    if (root->down) pending.push_back(root->down);
+    while (!pending.empty()) {
+        const TStringHashTableEntry *node = pending.back();
+        pending.pop_back();
+        if (node->payload != 0) thunk(ctx, node->payload);
+        if (node->next) pending.push_back(node->next);
+        if (node->down) pending.push_back(node->down);
+    }
+}
+
+int TStringHashTable::Count() const
+{
+    int n = 0;
+    Walk([&n](int) { ++n; });
+    return n;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+// A character trie for 8-bit keys (despite the name, no hashing is involved):
+// one node per key character, siblings chained through `next`, children below
+// through `down`. Keys compare byte by byte, case-sensitive.
+//
+// A node can be referenced before it carries a payload: Add(key, 0) makes the
+// path and returns its end node; a later Add(key, value) stores the value in
+// that same node. Node references stay valid until Clear or destruction.
+
+struct TStringHashTableEntry {
+    TStringHashTableEntry *next = nullptr; // next sibling
+    TStringHashTableEntry *down = nullptr; // first child
+    // The payload: one storage seen as an integer or as a pointer; 0 = none.
+    std::intptr_t payload = 0;
+    unsigned char character = 0;
+    bool isinpool = false;
+
+    int num() const { return static_cast<int>(payload); }
+    void *ptr() const { return reinterpret_cast<void *>(payload); }
+    void setNum(int v) { payload = v; }
+    void setPtr(void *p) { payload = reinterpret_cast<std::intptr_t>(p); }
+};
+
+using pStringHashTableEntry = TStringHashTableEntry *;
+
+// Signatures of the walk procedures (any callable of this shape is accepted).
+using TWalkFunc = void (*)(int);
+using TWalkPointerFunc = void (*)(void *);
+
+class TStringHashTable
+{
+public:
+    TStringHashTable();
+    ~TStringHashTable();
+    TStringHashTable(const TStringHashTable &) = delete;
+    TStringHashTable &operator=(const TStringHashTable &) = delete;
+
+    // Drops every node; references handed out before become invalid. Pool nodes
+    // already used are not handed out again.
+    void Clear();
+    // One block for numentries nodes, used before the heap. Call once, right after
+    // construction.
+    void ReserveMemoryPool(int numentries);
+
+    // Makes sure the path of s exists and returns its end node. A non-zero num
+    // (non-null ptr) becomes the payload; 0 (null) keeps an existing one. The empty
+    // key returns the root and stores nothing.
+    pStringHashTableEntry Add(const QByteArray &s, int num);
+    pStringHashTableEntry AddPointer(const QByteArray &s, void *ptr);
+    // Makes sure the path exists and clears its payload.
+    void SetNull(const QByteArray &s);
+
+    // Payload of exactly the key s; 0 / null when absent or empty.
+    int Get(const QByteArray &s) const;
+    void *GetPointer(const QByteArray &s) const;
+    // Zero-terminated form: follows the characters of s as far as the trie has them
+    // and answers the payload of the last node reached ("BIRTH" finds "BIRT"); 0 when
+    // the first character is unknown. Note that a string literal picks this form.
+    int Get(const char *s) const;
+    // True when the whole path of s exists, with or without payload.
+    bool HasHash(const QByteArray &s) const;
+
+    // Orders the siblings under every node by a locale-aware, case-insensitive
+    // comparison of their characters (Windows-1252).
+    void Sort();
+
+    // Calls walk once per node with a payload, a key before its extensions and
+    // siblings in chain order.
+    template <typename F> void Walk(F &&walk) const
+    {
+        using Fn = std::remove_reference_t<F>;
+        walkNodes(
+            [](void *ctx, std::intptr_t v) { (*static_cast<Fn *>(ctx))(static_cast<int>(v)); },
+            const_cast<void *>(static_cast<const void *>(std::addressof(walk))));
+    }
+    template <typename F> void WalkPointer(F &&walk) const
+    {
+        using Fn = std::remove_reference_t<F>;
+        walkNodes([](void *ctx,
+                     std::intptr_t v) { (*static_cast<Fn *>(ctx))(reinterpret_cast<void *>(v)); },
+                  const_cast<void *>(static_cast<const void *>(std::addressof(walk))));
+    }
+
+    // Number of nodes with a payload.
+    int Count() const;
+    // Nodes made since construction or the last Clear, the root included.
+    int NodeCount() const { return ct; }
+
+private:
+    using WalkThunk = void (*)(void *, std::intptr_t);
+    void walkNodes(WalkThunk thunk, void *ctx) const;
+    pStringHashTableEntry newNode(unsigned char c);
+    pStringHashTableEntry insertPath(const QByteArray &s);
+    pStringHashTableEntry findPath(const QByteArray &s) const;
+    void freeHeapNodes();
+
+    pStringHashTableEntry root = nullptr;
+    int ct = 0;
+
+    // The reserved pool: the next free node and the end of the block.
+    TStringHashTableEntry *poolNext = nullptr;
+    TStringHashTableEntry *poolEnd = nullptr;
+
+    QList<TStringHashTableEntry *> poolBlocks;
+    // Nodes outside the pool come from chunks of growing size, freed together.
+    QList<TStringHashTableEntry *> heapChunks;
+    TStringHashTableEntry *chunkNext = nullptr;
+    TStringHashTableEntry *chunkEnd = nullptr;
+    int nextChunkSize = 32;
+};
+
+// An ordered list of node references; it owns nothing.
+class THashList : public QList<pStringHashTableEntry>
+{
+public:
+    pStringHashTableEntry GetEntry(qsizetype index) const { return at(index); }
+    void SetEntry(qsizetype index, pStringHashTableEntry entry) { (*this)[index] = entry; }
+    int GetItem(qsizetype index) const
+    {
+        const pStringHashTableEntry e = at(index);
+        return e ? e->num() : 0;
+    }
+    void *GetPointer(qsizetype index) const
+    {
+        const pStringHashTableEntry e = at(index);
+        return e ? e->ptr() : nullptr;
+    }
+};

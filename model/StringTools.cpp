@@ -1,0 +1,253 @@
+#include "model/StringTools.h"
+
+#include "platform/TempFiles.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+// ---- temporary folder and files
+
+QString GetTempDir()
+{
+    return zolt::userTempDir();
+}
+
+QString MakeTempFileName()
+{
+    return zolt::createTempFile(QStringLiteral("~"));
+}
+
+// ---- block and line reading
+
+TLineReader::TLineReader()
+{
+    block.resize(BlockSize);
+}
+
+void TLineReader::Reset(QIODevice *device)
+{
+    file = device;
+    eof = false;
+    blockCount = 0;
+    position = 0;
+    percent = 0;
+}
+
+void ReadNextBlock(TLineReader &c)
+{
+    if (c.block.size() != TLineReader::BlockSize) c.block.resize(TLineReader::BlockSize);
+    qint64 n = 0;
+    if (c.file) {
+        n = c.file->read(c.block.data(), TLineReader::BlockSize);
+        if (n < 0)
+            throw std::runtime_error(
+                QStringLiteral("Read error: %1").arg(c.file->errorString()).toStdString());
+    }
+    c.blockCount = int(n);
+    c.eof = n == 0;
+    c.position = 0;
+    const qint64 size = c.file ? c.file->size() : 0;
+    if (size > 0) {
+        const double pct = std::nearbyint(double(c.file->pos()) * 100.0 / double(size));
+        c.percent = quint8(std::clamp(pct, 0.0, 100.0));
+    } else {
+        c.percent = 0;
+    }
+}
+
+bool ReadLine(TLineReader &c, QByteArray &line)
+{
+    if (c.position >= c.blockCount) {
+        ReadNextBlock(c);
+        if (c.eof) return false;
+    }
+    line.truncate(0);
+    for (;;) {
+        const char *buf = c.block.constData();
+        const char *p = buf + c.position;
+        const char *end = buf + c.blockCount;
+        const char *start = p;
+        // Most bytes are above CR, so one comparison usually settles a byte.
+        while (p != end && (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n')))
+            ++p;
+        if (p != start) {
+            if (line.size() + (p - start) > TLineReader::MaxLineLength)
+                throw std::runtime_error(
+                    QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
+                        .arg(TLineReader::MaxLineLength)
+                        .toStdString());
+            line.append(start, p - start);
+        }
+        c.position = int(p - buf);
+        if (p != end) break;
+        ReadNextBlock(c);
+        if (c.eof) return true; // the file ends inside the line
+    }
+    // Pass over the run of line ends, also across blocks.
+    for (;;) {
+        const char *buf = c.block.constData();
+        int pos = c.position;
+        while (pos < c.blockCount && (buf[pos] == '\r' || buf[pos] == '\n'))
+            ++pos;
+        c.position = pos;
+        if (pos < c.blockCount) break;
+        ReadNextBlock(c);
+        if (c.eof) break;
+    }
+    return true;
+}
+
+// ---- line splitting
+
+namespace
+{
+inline bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+} // namespace
+
+void SplitGEDCOMLine(char *line, int &level, char *&tag, char *&rest)
+{
+    char *p = line;
+    if (!*p) {
+        level = 0;
+        tag = rest = p;
+        return;
+    }
+    while (*p == ' ')
+        ++p;
+    // GEDCOM levels go up to 99; a third digit makes the line no record line.
+    const bool hasLevel = isDigit(p[0]) && !(isDigit(p[1]) && isDigit(p[2]));
+    if (!hasLevel) {
+        level = 10;
+        rest = p;
+        tag = p + std::strlen(p);
+        return;
+    }
+    int lv = *p++ - '0';
+    if (isDigit(*p)) lv = lv * 10 + (*p++ - '0');
+    level = lv;
+    while (*p == ' ')
+        ++p;
+    tag = p;
+    while (*p && *p != ' ')
+        ++p;
+    if (*p == ' ') {
+        *p = '\0';
+        rest = p + 1;
+    } else {
+        rest = p;
+    }
+    if (level == 0 && tag[0] == '@') std::swap(tag, rest);
+}
+
+// ---- Latin-1 case maps
+
+namespace
+{
+
+struct CaseTables {
+    std::array<char16_t, 256> upper{};
+    std::array<char16_t, 256> lower{};
+    constexpr CaseTables()
+    {
+        for (int c = 0; c < 256; ++c) {
+            upper[c] = lower[c] = char16_t(c);
+            if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+                upper[c] = char16_t(c - 32);
+            if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+                lower[c] = char16_t(c + 32);
+        }
+    }
+};
+
+constexpr CaseTables caseTables;
+
+inline char16_t toUpper1(char16_t c)
+{
+    return c < 256 ? caseTables.upper[c] : c;
+}
+inline char16_t toLower1(char16_t c)
+{
+    return c < 256 ? caseTables.lower[c] : c;
+}
+inline bool isProperLetter(char16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+}
+
+} // namespace
+
+QString UpperCaseLatin1(const QString &s)
+{
+    QString r = s;
+    for (QChar &ch : r)
+        ch = QChar(toUpper1(ch.unicode()));
+    return r;
+}
+
+QString LowerCaseLatin1(const QString &s)
+{
+    QString r = s;
+    for (QChar &ch : r)
+        ch = QChar(toLower1(ch.unicode()));
+    return r;
+}
+
+QString ProperCaseLatin1(const QString &s)
+{
+    QString r = s;
+    char16_t prev = 0;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        r[i] = QChar(i == 0 || !isProperLetter(prev) ? toUpper1(c) : toLower1(c));
+        prev = c;
+    }
+    return r;
+}
+
+// ---- wildcard match
+
+bool WildcardMatch(const QString &text, const QString &pattern)
+{
+    if (pattern == QLatin1String("*")) return true;
+    if (pattern.isEmpty()) return false;
+    QString pat = UpperCaseLatin1(pattern);
+    if (!pat.endsWith(QLatin1Char('*')) && !pat.endsWith(QLatin1Char('.'))) pat += QLatin1Char('*');
+    const QString txt = UpperCaseLatin1(text);
+    const qsizetype n = txt.size();
+
+    // reach[i]: the pattern so far can end with the text position at i. A "?"
+    // may step past the end of the text, which counts like the end itself.
+    // One pass per pattern character keeps the cost at text × pattern length.
+    std::vector<char> reach(size_t(n) + 1, 0), next(size_t(n) + 1, 0);
+    reach[0] = 1;
+    for (const QChar pc : std::as_const(pat)) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        if (pc == QLatin1Char('?')) {
+            for (qsizetype i = 0; i <= n; ++i)
+                if (reach[i]) next[std::min(i + 1, n)] = 1;
+        } else if (pc == QLatin1Char('*') || pc == QLatin1Char('.')) {
+            char seen = 0;
+            for (qsizetype i = 0; i <= n; ++i) {
+                seen |= reach[i];
+                next[i] = seen;
+            }
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                if (reach[i] && txt.at(i) == pc) next[i + 1] = 1;
+        }
+        for (const char v : next)
+            any |= v != 0;
+        if (!any) return false;
+        reach.swap(next);
+    }
+    return reach[n] != 0;
+}
