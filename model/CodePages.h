@@ -19,3 +19,7 @@ QString DecodeCodePage(TCodePage cp, const QByteArray &bytes);
 QByteArray EncodeCodePage(TCodePage cp, const QString &text, bool *lossless = nullptr);
 // The Unicode character of one byte.
 char16_t CodePageChar(TCodePage cp, quint8 byte);
+// The byte of one character, or -1 when the code page lacks it.
+int CodePageByte(TCodePage cp, char16_t ch);
+// Decodes count bytes into count code units at dst (no terminator, no allocation).
+void DecodeCodePage(TCodePage cp, const char *src, qsizetype count, char16_t *dst);

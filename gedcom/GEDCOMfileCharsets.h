@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/StringTools.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Character-set conversions of GEDCOM files, all with the program's own tables.
+//
+// Buffer decoders: decode count source bytes into dst, which must hold at least
+// count + 1 code units (no decoder produces more code units than it reads bytes),
+// write a terminating zero after the text and return the number of code units
+// written before it. They allocate nothing, so the line reader can reuse one buffer.
+//
+//   ANSI   Windows-1252 (bytes 0x80-0x9F are the typographic characters)
+//   ASCII  read as ANSI
+//   Mac    Mac OS Roman, reduced for GEDCOM text (see MacRomanToUnicode)
+//   DOS    code page 850
+//   ANSEL  ANSI/NISO Z39.47 with the GEDCOM additions; diacritics before the base
+//   UTF-8  invalid sequences become U+FFFD
+qsizetype AnsiToUnicode(const char *src, char16_t *dst, qsizetype count);
+qsizetype MacRomanToUnicode(const char *src, char16_t *dst, qsizetype count);
+qsizetype DosToUnicode(const char *src, char16_t *dst, qsizetype count);
+qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count);
+qsizetype AnselToUnicode(const char *src, char16_t *dst, qsizetype count);
+
+// The decoder of a file's character set for 8-bit text of its lines. For UTF-16
+// files this is UTF-8, the form in which the line reader hands out their tag texts.
+qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *dst, qsizetype count);
+QString DecodeGEDCOMText(TCharacterSet encoding, QByteArrayView bytes);
+
+// The same decoders returning a string.
+QString AnsiToUnicode(QByteArrayView bytes);
+QString MacRomanToUnicode(QByteArrayView bytes);
+QString DosToUnicode(QByteArrayView bytes);
+QString UTF8TextToUnicode(QByteArrayView bytes);
+QString AnselToUnicode(QByteArrayView bytes);
+// UTF-16 in either byte order; a byte-order mark is kept as U+FEFF, an odd last
+// byte becomes U+FFFD.
+QString UTF16ToUnicode(QByteArrayView bytes, bool highByteFirst);
+
+// Encoders. A character the target lacks becomes '?' (one '?' for a character
+// beyond the BMP).
+QByteArray UnicodeToAnsel(const QString &text);
+QByteArray UnicodeToAnsi(const QString &text);
+QByteArray UnicodeToAscii(const QString &text);
+QByteArray UnicodeToMacRoman(const QString &text);
+QByteArray UnicodeToDos(const QString &text);
+QByteArray UnicodeToUTF8(const QString &text);
+QByteArray UnicodeToUTF16(const QString &text, bool highByteFirst);

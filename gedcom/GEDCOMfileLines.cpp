@@ -1,0 +1,292 @@
+#include "gedcom/GEDCOMfileLines.h"
+
+#include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "platform/Clock.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+IGEDCOMProgress *ProgressControl = nullptr;
+IGEDCOMProgress *ProgressTaskbar = nullptr;
+double ProgressStartTime = 0;
+
+namespace
+{
+
+constexpr int kProgressLineStep = 8192;
+// Longest UTF-16 line accepted; a longer one means the file is no text file.
+constexpr qsizetype kMaxUtf16Line = TLineReader::MaxLineLength / 2;
+
+const TGEDCOMLine kTrailer = {0, tagTRLR, QByteArrayView("TRLR"), QStringView()};
+
+inline bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Makes room for n + 1 code units without giving memory back.
+char16_t *reserveUnits(QString &buffer, qsizetype n)
+{
+    if (buffer.size() < n + 1) buffer.resize(std::max<qsizetype>(n + 1, buffer.size() * 2));
+    return reinterpret_cast<char16_t *>(buffer.data());
+}
+
+bool read8BitLine(TGedReadContext &c)
+{
+    if (!ReadLine(c.reader, c.rawLine)) return false;
+    char *text = c.rawLine.data();
+    const char *end = text + c.rawLine.size();
+    int level = 0;
+    char *tag = nullptr;
+    char *rest = nullptr;
+    SplitGEDCOMLine(text, level, tag, rest);
+
+    // The splitter ends the tag (or the id of a record line) with a zero; the other
+    // part runs to the end of the line.
+    qsizetype tagLength;
+    qsizetype restLength;
+    if (rest < tag && level == 0) { // id and rest of a record line, swapped
+        restLength = qsizetype(std::strlen(rest));
+        tagLength = end - tag;
+    } else if (rest < tag) { // no level: the whole line is the value
+        restLength = end - rest;
+        tagLength = 0;
+    } else {
+        // A blank that ended the tag is now its terminator.
+        tagLength = rest > tag && rest[-1] == '\0' ? rest - 1 - tag : rest - tag;
+        restLength = end - rest;
+    }
+
+    char16_t *value = reserveUnits(c.valueBuffer, restLength);
+    const qsizetype n = DecodeGEDCOMText(c.encoding, rest, value, restLength);
+    c.line.level = level;
+    c.line.tag = QByteArrayView(tag, tagLength);
+    c.line.tagCode = GEDCOMTagCode(tag);
+    c.line.value = QStringView(value, n);
+    return true;
+}
+
+// Reads the next UTF-16 line into c.utf16Line. Line ends are CR and LF; the run of them
+// after a line is passed over, so the end-of-file flag is set once the last line is in.
+bool readUtf16Units(TGedReadContext &c)
+{
+    TLineReader &r = c.reader;
+    const bool highFirst = c.encoding == TCharacterSet::UnicodeHL;
+    qsizetype len = 0;
+    char16_t *out = reserveUnits(c.utf16Line, 256);
+    bool complete = false; // a line end after at least one character was met
+
+    // Takes one code unit; false when it belongs to the next line and stays unread.
+    const auto take = [&](char16_t u) {
+        if (u == u'\r' || u == u'\n') {
+            if (len > 0 && !complete) {
+                // A line that begins with U+00FF is padding, not data.
+                if (out[0] == 0x00FF)
+                    len = 0;
+                else
+                    complete = true;
+            }
+            return true;
+        }
+        if (complete) return false;
+        if (len + 1 >= c.utf16Line.size()) {
+            if (len >= kMaxUtf16Line)
+                throw std::runtime_error("A line is longer than " + std::to_string(kMaxUtf16Line) +
+                                         " characters; this is no GEDCOM file");
+            out = reserveUnits(c.utf16Line, len * 2);
+        }
+        out[len++] = u;
+        return true;
+    };
+
+    while (!r.eof) {
+        if (r.position >= r.blockCount) {
+            ReadNextBlock(r);
+            if (r.eof) break;
+        }
+        const auto *block = reinterpret_cast<const quint8 *>(r.block.constData());
+        const quint8 *p = block + r.position;
+        const quint8 *end = block + r.blockCount;
+        if (c.pendingByte >= 0) {
+            const auto first = quint8(c.pendingByte);
+            const char16_t u = highFirst ? char16_t(first << 8 | *p) : char16_t(*p << 8 | first);
+            if (!take(u)) break;
+            c.pendingByte = -1;
+            ++r.position;
+            continue;
+        }
+        bool stopped = false;
+        while (end - p >= 2) {
+            const char16_t u = highFirst ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
+            if (!take(u)) {
+                stopped = true;
+                break;
+            }
+            p += 2;
+        }
+        if (!stopped && p < end) { // a code unit split by the block end
+            c.pendingByte = *p++;
+        }
+        r.position = int(p - block);
+        if (stopped) break;
+    }
+    if (len > 0 && !complete && out[0] == 0x00FF) len = 0;
+    c.utf16Length = len;
+    return len > 0;
+}
+
+void appendUtf8(QByteArray &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else {
+            // Rare in tags: let Qt encode the rest, surrogate pairs included.
+            out.append(text.mid(i).toUtf8());
+            return;
+        }
+    }
+}
+
+bool read16BitLine(TGedReadContext &c)
+{
+    if (!readUtf16Units(c)) return false;
+    int level = 0;
+    QStringView tag;
+    QStringView value;
+    SplitUTF16GEDCOMLine(QStringView(c.utf16Line.constData(), c.utf16Length), level, tag, value);
+    c.tagBuffer.resize(0);
+    appendUtf8(c.tagBuffer, tag);
+    c.line.level = level;
+    c.line.tag = QByteArrayView(c.tagBuffer.constData(), c.tagBuffer.size());
+    c.line.tagCode = GEDCOMTagCode(c.tagBuffer.constData());
+    c.line.value = value;
+    return true;
+}
+
+} // namespace
+
+TCharacterSet DetectGEDCOMEncoding(QByteArrayView firstBytes, int &skip)
+{
+    skip = 0;
+    if (firstBytes.size() < 2) return TCharacterSet::Some8bit;
+    const auto b0 = quint8(firstBytes[0]);
+    const auto b1 = quint8(firstBytes[1]);
+    if (b0 == 0x00 && b1 == 0x30) return TCharacterSet::UnicodeHL;
+    if (b0 == 0x30 && b1 == 0x00) return TCharacterSet::UnicodeLH;
+    if (b0 == 0xFE && b1 == 0xFF) {
+        skip = 2;
+        return TCharacterSet::UnicodeHL;
+    }
+    if (b0 == 0xFF && b1 == 0xFE) {
+        skip = 2;
+        return TCharacterSet::UnicodeLH;
+    }
+    if (b0 == 0xEF && b1 == 0xBB) {
+        skip = 3;
+        return TCharacterSet::UTF8;
+    }
+    return TCharacterSet::Some8bit;
+}
+
+void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
+{
+    int skip = 0;
+    context.encoding = DetectGEDCOMEncoding(file->peek(3), skip);
+    if (skip > 0) file->skip(skip);
+    context.reader.Reset(file);
+    context.GEDCOMLineNumber = 0;
+    context.pushedBack = false;
+    context.line = TGEDCOMLine();
+    context.utf16Length = 0;
+    context.pendingByte = -1;
+}
+
+const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
+{
+    if (context.pushedBack) {
+        context.pushedBack = false;
+        return context.line;
+    }
+    ++context.GEDCOMLineNumber;
+    if (context.GEDCOMLineNumber % kProgressLineStep == 0 && ProgressControl)
+        ReportGEDCOMProgress(float(context.reader.percent * 0.9));
+
+    bool got = false;
+    if (!context.reader.eof) {
+        const bool utf16 = context.encoding == TCharacterSet::UnicodeHL ||
+                           context.encoding == TCharacterSet::UnicodeLH;
+        got = utf16 ? read16BitLine(context) : read8BitLine(context);
+    }
+    if (!got) context.line = kTrailer;
+    return context.line;
+}
+
+void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, quint8 &tagCode,
+                        QString &value)
+{
+    const TGEDCOMLine &line = ReadGEDCOMLine(context);
+    level = line.level;
+    tag = line.tag.toByteArray();
+    tagCode = line.tagCode;
+    value = line.value.toString();
+}
+
+void PushBackGEDCOMLine(TGedReadContext &context)
+{
+    context.pushedBack = true;
+}
+
+int LastGEDCOMLineLevel(const TGedReadContext &context)
+{
+    return context.line.level;
+}
+
+void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value)
+{
+    tag = QStringView();
+    value = QStringView();
+    level = 0;
+    const qsizetype n = line.size();
+    if (n == 0) return;
+    const auto at = [&](qsizetype i) { return i < n ? line[i].unicode() : char16_t(0); };
+    qsizetype i = 0;
+    while (i < n && line[i] == u' ')
+        ++i;
+    // One or two digits; a third makes the line no record line.
+    if (!isDigit(at(i)) || (isDigit(at(i + 1)) && isDigit(at(i + 2)))) {
+        level = 10;
+        value = line.mid(i);
+        return;
+    }
+    level = at(i++) - u'0';
+    if (isDigit(at(i))) level = level * 10 + (at(i++) - u'0');
+    while (i < n && line[i] == u' ')
+        ++i;
+    const qsizetype tagStart = i;
+    while (i < n && line[i] != u' ')
+        ++i;
+    tag = line.mid(tagStart, i - tagStart);
+    if (i < n) value = line.mid(i + 1);
+    if (level == 0 && tag.startsWith(u'@')) {
+        value = tag;
+        while (i < n && line[i] == u' ')
+            ++i;
+        tag = line.mid(i);
+    }
+}
+
+void ReportGEDCOMProgress(float percent)
+{
+    if (!ProgressControl) return;
+    const int position = int(std::nearbyint(percent));
+    const bool show = zolt::Clock::now() - ProgressStartTime > 0.3 / 86400.0;
+    ProgressControl->SetGEDCOMProgress(position, show);
+    if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(position, true);
+}

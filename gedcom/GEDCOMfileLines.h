@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/StringTools.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+
+// One GEDCOM line as the readers see it. The views point into the buffers of the read
+// context and stay valid until the next ReadGEDCOMLine that reads a new line.
+struct TGEDCOMLine {
+    int level = 0;      // 10 for a line without level (continuation text)
+    quint8 tagCode = 0; // row of GEDCOMTags, 0 for an unknown tag
+    QByteArrayView tag; // the tag as read; UTF-8 for UTF-16 files. On a level-0 line
+                        // with an id, the rest of the line ("INDI", "NOTE first line").
+    QStringView value;  // decoded value; the id ("@I1@") of a level-0 record line
+};
+
+// The state of one GEDCOM read, handed to every reader.
+struct TGedReadContext {
+    TCharacterSet encoding = TCharacterSet::Some8bit;
+    // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
+    TLineReader reader;
+    // The import log; not owned.
+    QIODevice *importLog = nullptr;
+
+    // Lines read so far in this read, push-backs not counted.
+    int GEDCOMLineNumber = 0;
+    bool pushedBack = false;
+    TGEDCOMLine line; // the line last returned
+
+    // Buffers reused for every line.
+    QByteArray rawLine;
+    QString valueBuffer;
+    QString utf16Line;
+    qsizetype utf16Length = 0;
+    QByteArray tagBuffer;
+    int pendingByte = -1; // first byte of a UTF-16 code unit split by a block end
+
+    bool eof() const { return reader.eof; }
+};
+
+// The encoding of a file by its first bytes, and how many bytes of a byte-order mark
+// to skip before the first line.
+TCharacterSet DetectGEDCOMEncoding(QByteArrayView firstBytes, int &skip);
+// Attaches an open file (not owned) positioned at its start, takes its encoding from
+// its first bytes, passes over a byte-order mark and resets the line state.
+void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file);
+
+// The next line, or the line pushed back. After the last line of the file every call
+// gives a level-0 TRLR line. Throws std::runtime_error on read errors.
+const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context);
+// The same with tag and value copied.
+void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, quint8 &tagCode,
+                        QString &value);
+// The next read gives the line just returned once more; a second push-back before
+// that read has no further effect.
+void PushBackGEDCOMLine(TGedReadContext &context);
+int LastGEDCOMLineLevel(const TGedReadContext &context);
+
+// Splits a UTF-16 line: the rules of SplitGEDCOMLine, except that the tag of a level-0
+// line with an id starts after all blanks that follow the id.
+void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value);
+
+// Where reading and writing show their progress (a progress bar, the splash screen,
+// the taskbar button).
+class IGEDCOMProgress
+{
+public:
+    // position: 0..100. show: the work has taken more than 0.3 seconds, so a control
+    // that is still hidden may appear.
+    virtual void SetGEDCOMProgress(int position, bool show) = 0;
+
+protected:
+    ~IGEDCOMProgress() = default;
+};
+
+// Set by the reader driver and the writer before they start; without a
+// ProgressControl no progress is shown at all.
+extern IGEDCOMProgress *ProgressControl;
+extern IGEDCOMProgress *ProgressTaskbar;
+extern double ProgressStartTime; // days since 1899-12-30, as zolt::Clock::now()
+
+// One progress step, percent 0..100.
+void ReportGEDCOMProgress(float percent);
