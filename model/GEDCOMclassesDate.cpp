@@ -1,0 +1,728 @@
+#include "model/GEDCOMclassesDate.h"
+
+#include "model/EventCodes.h"
+#include "model/GEDCOMclassesDateIntern.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+#include "platform/Clock.h"
+
+#include <QCalendar>
+#include <QDate>
+#include <QTime>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace zolt::datedetail
+{
+
+std::optional<qint64> readNumber(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const char *first = text.data() + i;
+    const char *last = text.data() + text.size();
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+    qint64 n = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, n);
+    if (ec != std::errc() || ptr != last) return std::nullopt;
+    return n;
+}
+
+std::optional<qint64> readNumber(const QString &text)
+{
+    // Characters beyond Latin-1 turn into '?', which is no digit.
+    return readNumber(QByteArrayView(text.toLatin1()));
+}
+
+quint16 toPart(std::optional<qint64> n)
+{
+    return n && *n >= 0 && *n <= 0xFFFF ? quint16(*n) : 0;
+}
+
+QString uiText(int id)
+{
+    const QString t = GetText(id);
+    return t == QLatin1String("-") ? QString() : t;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+} // namespace zolt::datedetail
+
+using namespace zolt::datedetail;
+
+namespace
+{
+
+QByteArray upper8(const QByteArray &s)
+{
+    return UpperCaseLatin1(QString::fromLatin1(s)).toLatin1();
+}
+
+bool startsWithDigit(const QByteArray &s)
+{
+    return !s.isEmpty() && s[0] >= '0' && s[0] <= '9';
+}
+
+qsizetype indexOfDotOrDash(const QByteArray &s, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < s.size(); ++i)
+        if (s[i] == '.' || s[i] == '-') return i;
+    return -1;
+}
+
+bool allDigits(const QByteArray &s)
+{
+    if (s.isEmpty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+const char *gedMonthWord(int month, TDateCalendar calendar)
+{
+    switch (calendar) {
+    case calGregorian:
+    case calJulian:
+        return month >= 1 && month <= 12 ? MonthWordsGregorian[month - 1] : nullptr;
+    case calFrench:
+        return month >= 1 && month <= 13 ? MonthWordsFrench[month - 1] : nullptr;
+    case calHebrew:
+        return month >= 1 && month <= 13 ? MonthWordsHebrew[month - 1] : nullptr;
+    }
+    return nullptr;
+}
+
+// Removes every calendar escape ("@#DJULIAN@", "@#DFRENCH R@" ...) with the
+// blanks behind it and answers the calendar of the first one recognised.
+std::optional<TDateCalendar> takeCalendarEscapes(QByteArray &s)
+{
+    std::optional<TDateCalendar> found;
+    qsizetype start;
+    while ((start = s.indexOf("@#")) >= 0) {
+        const qsizetype end = s.indexOf('@', start + 2);
+        if (end < 0) break; // unterminated: the word rules drop it
+        const QByteArray name = s.mid(start + 2, end - start - 2).trimmed().toUpper();
+        if (!found) {
+            if (name == "DJULIAN")
+                found = calJulian;
+            else if (name == "DGREGORIAN")
+                found = calGregorian;
+            else if (name == "DFRENCH R")
+                found = calFrench;
+            else if (name == "DHEBREW")
+                found = calHebrew;
+        }
+        qsizetype stop = end + 1;
+        while (stop < s.size() && s[stop] == ' ')
+            ++stop;
+        s.remove(start, stop - start);
+    }
+    return found;
+}
+
+// A year as a signed number: B.C. years negative.
+int signedYear(int year, bool isbc)
+{
+    return isbc ? -year : year;
+}
+
+struct DatePoint {
+    int y = 0, m = 0, d = 0;
+};
+
+int comparePoints(const DatePoint &a, const DatePoint &b)
+{
+    if (a.y == 0 || b.y == 0) return 0;
+    if (a.y != b.y) return a.y < b.y ? -1 : 1;
+    if (a.m == 0 || b.m == 0) return 0;
+    if (a.m != b.m) return a.m < b.m ? -1 : 1;
+    if (a.d == 0 || b.d == 0) return 0;
+    if (a.d != b.d) return a.d < b.d ? -1 : 1;
+    return 0;
+}
+
+// For the date search an unknown year sorts below every known one, also below
+// B.C. years.
+qint64 yearKey(int y)
+{
+    return y == 0 ? qint64(INT_MIN) - 1 : y;
+}
+
+bool strictlyBefore(const DatePoint &a, const DatePoint &b)
+{
+    if (a.y == 0 || yearKey(b.y) < a.y) return false;
+    if (a.y != b.y) return true;
+    if (a.m == 0 || b.m < a.m) return false;
+    if (a.m != b.m) return true;
+    return a.d != 0 && a.d < b.d;
+}
+
+bool strictlyAfter(const DatePoint &a, const DatePoint &b)
+{
+    if (a.y == 0 || a.y < yearKey(b.y)) return false;
+    if (a.y != b.y) return true;
+    if (a.m == 0 || a.m < b.m) return false;
+    if (a.m != b.m) return true;
+    return a.d != 0 && b.d < a.d;
+}
+
+bool lessOrEqual(const DatePoint &a, const DatePoint &b)
+{
+    return !strictlyAfter(a, b);
+}
+bool greaterOrEqual(const DatePoint &a, const DatePoint &b)
+{
+    return !strictlyBefore(a, b);
+}
+
+// Moves a signed year; there is no year 0 between 1 B.C. and A.D. 1.
+DatePoint shiftYears(DatePoint p, int delta)
+{
+    if (p.y == 0) return p;
+    const int r = p.y + delta;
+    if (p.y < 0 && r >= 0)
+        p.y = r + 1;
+    else if (p.y > 0 && r <= 0)
+        p.y = r - 1;
+    else
+        p.y = r;
+    return p;
+}
+
+struct Parts6 {
+    quint16 d, m, y, d2, m2, y2;
+};
+
+Parts6 partsOf(const TDate &t)
+{
+    return {t.day, t.month, t.year, t.day2, t.month2, t.year2};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDate
+
+void TDate::touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2,
+                           quint16 y2) const
+{
+    if (notreetouch) return;
+    if (d != day || m != month || y != year || d2 != day2 || m2 != month2 || y2 != year2)
+        MarkTreeModified();
+}
+
+void TDate::Assign(const TDate &other)
+{
+    const Parts6 old = partsOf(*this);
+    const bool keep = notreetouch;
+    *this = other;
+    notreetouch = keep;
+    touchIfChanged(old.d, old.m, old.y, old.d2, old.m2, old.y2);
+}
+
+void TDate::Clear()
+{
+    const Parts6 old = partsOf(*this);
+    const bool keep = notreetouch;
+    *this = TDate();
+    notreetouch = keep;
+    touchIfChanged(old.d, old.m, old.y, old.d2, old.m2, old.y2);
+}
+
+bool TDate::Empty() const
+{
+    return day == 0 && month == 0 && year == 0;
+}
+
+bool TDate::Check() const
+{
+    if (!HasTwoDates()) return true;
+    if (year2 != year) return year2 > year;
+    if (month2 != month) return month2 > month;
+    return day2 > day;
+}
+
+QByteArray TDate::GetGEDstr() const
+{
+    // A qualifier without any date part is no date ("BET  AND").
+    if (Empty() && day2 == 0 && month2 == 0 && year2 == 0) return {};
+    auto part = [this](int d, int m, int y, bool bc, bool dbl) {
+        QByteArray p = FormatGEDDatePart(d, m, y, bc, dbl, calendar);
+        // Julian dates carry their escape so they read back as Julian.
+        if (calendar == calJulian && !p.isEmpty()) p.prepend("@#DJULIAN@ ");
+        return p;
+    };
+    const QByteArray first = part(day, month, year, isbc, isdouble);
+    QByteArray r;
+    switch (relation) {
+    case rel_none:
+        r = first;
+        break;
+    case rel_before:
+        r = "BEF " + first;
+        break;
+    case rel_after:
+        r = "AFT " + first;
+        break;
+    case rel_between:
+        r = "BET " + first + " AND " + part(day2, month2, year2, isbc2, isdouble2);
+        break;
+    case rel_about:
+        r = "ABT " + first;
+        break;
+    case rel_estimated:
+        r = "EST " + first;
+        break;
+    case rel_calculated:
+        r = "CAL " + first;
+        break;
+    case rel_from:
+        r = "FROM " + first;
+        break;
+    case rel_to:
+        r = "TO " + first;
+        break;
+    case rel_from_to:
+        r = "FROM " + first + " TO " + part(day2, month2, year2, isbc2, isdouble2);
+        break;
+    }
+    return r.trimmed();
+}
+
+void TDate::SetGEDstr(const QByteArray &text)
+{
+    const Parts6 old = partsOf(*this);
+    relation = rel_none;
+
+    QByteArray s = text;
+    const std::optional<TDateCalendar> escape = takeCalendarEscapes(s);
+    s = s.trimmed();
+    // A date phrase "(...)" at the end (INT 1850 (about then)) is no date part.
+    if (s.endsWith(')')) {
+        const qsizetype open = s.indexOf('(');
+        if (open >= 0) s = s.left(open).trimmed();
+    }
+
+    qsizetype p;
+    if ((p = s.indexOf(" / B ")) >= 0) s = ("FROM " + s.left(p) + " TO " + s.mid(p + 5)).trimmed();
+    if ((p = s.indexOf(" bis ")) >= 0) {
+        if (s.startsWith("von"))
+            s = "FROM" + s.mid(3);
+        else
+            s.prepend("FROM ");
+        s.replace(s.indexOf(" bis "), 5, " TO ");
+    }
+    if ((p = s.indexOf('?')) >= 0) {
+        s.remove(p, 1);
+        s = s.trimmed();
+        relation = rel_about;
+    }
+    s.replace(',', '.');
+
+    auto firstWord = [&s]() -> QByteArray {
+        const qsizetype blank = s.indexOf(' ');
+        if (blank < 0 || startsWithDigit(s)) return {};
+        return upper8(s.left(blank));
+    };
+    auto dropFirstWord = [&s]() { s = s.mid(s.indexOf(' ') + 1).trimmed(); };
+
+    QByteArray word = firstWord();
+    if (word == "INT") {
+        dropFirstWord();
+        word = firstWord();
+    }
+    if (!word.isEmpty()) {
+        int m = 0;
+        TDateCalendar unused = calGregorian;
+        MonthFromWord(word, m, unused);
+        if (m == 0) {
+            dropFirstWord();
+            if (word == "ABT" || word == "UM" || word == "CIRCA" || word == "CA.")
+                relation = rel_about;
+            else if (word == "BEF" || word == "VOR")
+                relation = rel_before;
+            else if (word == "AFT" || word == "NACH")
+                relation = rel_after;
+            else if (word == "FROM" || word == "VON")
+                relation = rel_from;
+            else if (word == "TO")
+                relation = rel_to;
+            else if (word == "EST")
+                relation = rel_estimated;
+            else if (word == "CAL" || word == "ERR.")
+                relation = rel_calculated;
+            else if (word == "BET" || word == "BET.")
+                relation = rel_between;
+        }
+    }
+
+    enum { NoSplit, SplitTo, SplitAnd, SplitDash } split = NoSplit;
+    QByteArray first = s, second;
+    const QByteArray up = s.toUpper();
+    auto cut = [&](qsizetype at, int len) {
+        second = s.mid(at + len).trimmed();
+        first = s.left(at).trimmed();
+    };
+    if ((p = up.indexOf(" TO ")) >= 0) {
+        cut(p, 4);
+        relation = rel_from_to;
+        split = SplitTo;
+    } else if ((p = up.indexOf(" AND ")) >= 0) {
+        cut(p, 5);
+        split = SplitAnd;
+    } else if ((p = up.indexOf(" - ")) >= 0) {
+        cut(p, 3);
+        split = SplitDash;
+    }
+
+    int d = 0, m = 0, y = 0;
+    TDateCalendar cal = calGregorian;
+    SplitDateParts(first, d, m, cal, isbc, isdouble, y);
+    // The month word decides French and Hebrew; an escape tells Julian from
+    // Gregorian and gives the calendar of a date without month word.
+    if (escape && cal == calGregorian && (*escape == calJulian || m == 0)) cal = *escape;
+    day = quint16(d);
+    month = quint16(m);
+    year = quint16(y);
+    calendar = cal;
+
+    if (split != NoSplit) {
+        TDateCalendar ignored = calGregorian;
+        SplitDateParts(second, d, m, ignored, isbc2, isdouble2, y);
+        day2 = quint16(d);
+        month2 = quint16(m);
+        year2 = quint16(y);
+        // "1850 AND 1860" or "1850 - 1860" without a range word still names a
+        // range; keeping a one-date relation would lose the second date on writing.
+        if ((day2 || month2 || year2) && !HasTwoDates())
+            relation = split == SplitAnd ? rel_between : rel_from_to;
+    } else {
+        day2 = month2 = year2 = 0;
+        isbc2 = isdouble2 = false;
+    }
+
+    touchIfChanged(old.d, old.m, old.y, old.d2, old.m2, old.y2);
+}
+
+QString TDate::GetRelationStr() const
+{
+    static const char *const names[] = {"",      "BEFORE",    "AFTER",      "BETWEEN_AND",
+                                        "ABOUT", "ESTIMATED", "CALCULATED", "FROM",
+                                        "TO",    "FROM_TO"};
+    return relation <= rel_from_to ? QString::fromLatin1(names[relation]) : QString();
+}
+
+QString TDate::GetSerialDateString() const
+{
+    // Only Gregorian and Julian days can be counted here; a French or Hebrew
+    // date read as Gregorian numbers would give a wrong day.
+    if (day == 0 || month == 0 || year == 0 || isbc || year > 9999) return {};
+    if (calendar != calGregorian && calendar != calJulian) return {};
+    const QCalendar cal(calendar == calJulian ? QCalendar::System::Julian
+                                              : QCalendar::System::Gregorian);
+    const QDate d(year, month, day, cal);
+    if (!d.isValid()) return {};
+    return QString::number(qint64(zolt::dateToSerial(d)));
+}
+
+QString TDate::GetSortStr() const
+{
+    auto f = [](int v, int width) {
+        return v == 0 ? QString(width, u' ') : QStringLiteral("%1").arg(v, width);
+    };
+    return f(year, 4) + f(month, 2) + f(day, 2) + f(year2, 4) + f(month2, 2) + f(day2, 2);
+}
+
+void TDate::ForcePeriod()
+{
+    switch (relation) {
+    case rel_before:
+        relation = rel_to;
+        break;
+    case rel_after:
+        relation = rel_from;
+        break;
+    case rel_between:
+        relation = rel_from_to;
+        break;
+    case rel_about:
+    case rel_estimated:
+    case rel_calculated:
+        relation = rel_none;
+        break;
+    default:
+        break;
+    }
+}
+
+bool TDate::Matches(const TDate &matchdate) const
+{
+    // The working copy is this date widened to a range. Years are signed so that
+    // B.C. dates order correctly.
+    const DatePoint own{signedYear(year, isbc), month, day};
+    DatePoint start = own, end = own;
+    bool range = true;
+    switch (relation) {
+    case rel_before:
+    case rel_to:
+        start = shiftYears(own, -100);
+        break;
+    case rel_after:
+    case rel_from:
+        end = shiftYears(own, 100);
+        break;
+    case rel_about:
+    case rel_estimated:
+        start = shiftYears(own, -3);
+        end = shiftYears(own, 3);
+        break;
+    case rel_between:
+    case rel_from_to:
+        end = DatePoint{signedYear(year2, isbc2), month2, day2};
+        break;
+    default:
+        range = false;
+        break;
+    }
+
+    const DatePoint x{signedYear(matchdate.year, matchdate.isbc), matchdate.month, matchdate.day};
+    auto within = [&](const DatePoint &lo, const DatePoint &hi) {
+        if (!range) return lessOrEqual(lo, start) && greaterOrEqual(hi, start);
+        return greaterOrEqual(hi, start) && lessOrEqual(lo, end);
+    };
+
+    switch (matchdate.relation) {
+    case rel_before:
+    case rel_to:
+        return lessOrEqual(start, x);
+    case rel_after:
+    case rel_from:
+        return lessOrEqual(x, end);
+    case rel_between:
+    case rel_from_to:
+        return within(x, DatePoint{signedYear(matchdate.year2, matchdate.isbc2), matchdate.month2,
+                                   matchdate.day2});
+    case rel_about:
+    case rel_estimated:
+        return within(shiftYears(x, -3), shiftYears(x, 3));
+    default:
+        if (!range)
+            return (x.y == 0 || x.y == start.y) && (x.m == 0 || x.m == start.m) &&
+                   (x.d == 0 || x.d == start.d);
+        return lessOrEqual(start, x) && greaterOrEqual(end, x);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plain routines
+
+int CompareDates(const TDate *date1, const TDate *date2)
+{
+    if (!date1 || !date2) return 0;
+    return comparePoints({signedYear(date1->year, date1->isbc), date1->month, date1->day},
+                         {signedYear(date2->year, date2->isbc), date2->month, date2->day});
+}
+
+bool DatesInOrder(const TDate *d1, const TDate *d2)
+{
+    if (!d1 || !d2 || d1->year == 0 || d2->year == 0) return true;
+    DatePoint p1{signedYear(d1->year, d1->isbc), d1->month, d1->day};
+    if (d1->relation == rel_before || d1->relation == rel_to) p1.y = -9999;
+    DatePoint p2{signedYear(d2->year, d2->isbc), d2->month, d2->day};
+    if (d2->relation == rel_after || d2->relation == rel_from)
+        p2.y = 9999;
+    else if (d2->HasTwoDates())
+        p2 = {signedYear(d2->year2, d2->isbc2), d2->month2, d2->day2};
+    return comparePoints(p1, p2) <= 0;
+}
+
+QByteArray FormatGEDDatePart(int day, int month, int year, bool isbc, bool isdouble,
+                             TDateCalendar calendar)
+{
+    QByteArray r;
+    if (day != 0) r += QByteArray::number(day) + ' ';
+    if (const char *w = gedMonthWord(month, calendar)) r += QByteArray(w) + ' ';
+    if (year != 0) {
+        r += QByteArray::number(year);
+        if (isdouble) r += '/' + TwoDigits((year + 1) % 100).toLatin1();
+        if (isbc) r += " B.C.";
+    }
+    // No trailing blank when the year is unknown ("12 MAR").
+    return r.trimmed();
+}
+
+void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar &calendar,
+                    bool &isbc, bool &isdouble, int &year)
+{
+    day = month = year = 0;
+    calendar = calGregorian;
+    isbc = isdouble = false;
+    QByteArray dayText, monthText, yearText;
+
+    QByteArray t = text.trimmed();
+    const qsizetype bc = t.indexOf("B.C.");
+    if (bc >= 0) {
+        isbc = true;
+        t = t.left(bc).trimmed();
+    }
+
+    if (t.contains(' ')) {
+        auto token = [&]() {
+            const qsizetype blank = t.indexOf(' ');
+            const QByteArray tok = t.left(blank);
+            t = t.mid(blank + 1).trimmed();
+            (startsWithDigit(tok) ? dayText : monthText) = tok;
+        };
+        token();
+        if (t.contains(' ')) {
+            token();
+            yearText = t;
+        } else {
+            (startsWithDigit(t) ? yearText : monthText) = t;
+        }
+    } else if (const qsizetype sep = indexOfDotOrDash(t); sep >= 0) {
+        const QByteArray a = t.left(sep);
+        const QByteArray rest = t.mid(sep + 1);
+        const qsizetype sep2 = indexOfDotOrDash(rest);
+        // A leading number of three or more digits is a year: 1850-03-12, 1850-03.
+        const bool yearFirst = a.size() >= 3 && allDigits(a);
+        if (sep2 >= 0) {
+            if (yearFirst) {
+                yearText = a;
+                monthText = rest.left(sep2);
+                dayText = rest.mid(sep2 + 1);
+            } else {
+                dayText = a;
+                monthText = rest.left(sep2);
+                yearText = rest.mid(sep2 + 1);
+            }
+        } else if (yearFirst && rest.size() <= 2 && allDigits(rest)) {
+            yearText = a;
+            monthText = rest;
+        } else {
+            monthText = a;
+            yearText = rest;
+        }
+        if (const auto n = readNumber(QByteArrayView(monthText)); n && *n != 0) {
+            // Month numbers outside 1..12 are no month.
+            month = *n <= 12 ? int(*n) : 0;
+            monthText.clear();
+        }
+    } else {
+        (startsWithDigit(t) ? yearText : monthText) = t;
+    }
+
+    const qsizetype slash = yearText.indexOf('/');
+    if (slash >= 0 && !yearText.contains(' ')) {
+        isdouble = true;
+        year = toPart(readNumber(QByteArrayView(yearText.left(slash))));
+    } else {
+        year = toPart(readNumber(QByteArrayView(yearText)));
+    }
+    if (!monthText.isEmpty()) MonthFromWord(monthText, month, calendar);
+    day = toPart(readNumber(QByteArrayView(dayText)));
+}
+
+void MonthFromWord(const QByteArray &word, int &month, TDateCalendar &calendar)
+{
+    QByteArray w = upper8(word);
+    if (w.size() > 3 && w[3] == '.') w.remove(3, 1);
+    const int v = MonthWordValue(w);
+    if (v >= 1 && v <= 12) {
+        month = v;
+        calendar = calGregorian;
+    } else if (v >= 101 && v <= 113) {
+        month = v - 100;
+        calendar = calHebrew;
+    } else if (v >= 201 && v <= 213) {
+        month = v - 200;
+        calendar = calFrench;
+    } else {
+        month = 0;
+    }
+}
+
+void MonthFromWord(const QString &word, int &month, TDateCalendar &calendar)
+{
+    MonthFromWord(word.toLatin1(), month, calendar);
+}
+
+int IndexOfAnyChar(const QString &chars, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (chars.contains(text[i])) return int(i + 1);
+    return 0;
+}
+
+QByteArray DateToGEDStr(double dateTime)
+{
+    const QDate d = zolt::serialToDate(dateTime);
+    if (!d.isValid()) return {};
+    const int y = d.year(); // Qt counts 1 B.C. as -1
+    return FormatGEDDatePart(d.day(), d.month(), std::abs(y), y < 0, false, calGregorian);
+}
+
+double GEDStrToDate(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() != 3) return 0;
+    int month = 0;
+    TDateCalendar cal = calGregorian;
+    MonthFromWord(parts[1], month, cal);
+    if (cal != calGregorian) return 0;
+    const int day = toPart(readNumber(QByteArrayView(parts[0])));
+    const int year = toPart(readNumber(QByteArrayView(parts[2])));
+    const QDate d(year, month, day);
+    if (year == 0 || !d.isValid()) return 0;
+    return zolt::dateToSerial(d);
+}
+
+QString TimeToStr(double dateTime)
+{
+    const QTime t = zolt::serialToDateTime(dateTime).time();
+    return QString::number(t.hour()) + u':' + TwoDigits(t.minute()) + u':' + TwoDigits(t.second());
+}
+
+double StrToTimeValue(const QString &text)
+{
+    // GEDCOM times are hh:mm with optional :ss and fraction.
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() < 2 || parts.size() > 3) return 0;
+    const auto h = readNumber(parts[0]);
+    const auto m = readNumber(parts[1]);
+    const auto s = parts.size() == 3 ? readNumber(parts[2].left(2)) : std::optional<qint64>(0);
+    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59) return 0;
+    return double(*h * 3600 + *m * 60 + *s) / 86400.0;
+}
+
+QString TwoDigits(int n)
+{
+    return n >= 0 && n < 10 ? u'0' + QString::number(n) : QString::number(n);
+}
+
+int CompareSourceEventsByEvent(int code1, const TDate *date1, int code2, const TDate *date2)
+{
+    if (code1 == code2) {
+        const int y1 = date1 ? date1->year : 0;
+        const int y2 = date2 ? date2->year : 0;
+        return y1 - y2;
+    }
+    const int c = QString::compare(GetText(9100 + code1), GetText(9100 + code2));
+    if (c != 0) return c;
+    return code1 < code2 ? -1 : 1;
+}
+
+int CompareSourceEventsByLocationEventDate(const QString &place1, int code1, const TDate *date1,
+                                           const QString &place2, int code2, const TDate *date2)
+{
+    const int c = QString::compare(place1, place2);
+    if (c != 0) return c;
+    return CompareSourceEventsByEvent(code1, date1, code2, date2);
+}

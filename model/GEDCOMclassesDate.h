@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// GEDCOM date values: a qualifier, one or two dates whose parts may be unknown
+// (0), dual years (1699/00), B.C. flags and a calendar.
+
+enum TDateRelation : quint8 {
+    rel_none, // an exact date
+    rel_before,
+    rel_after,
+    rel_between, // uses the second date
+    rel_about,
+    rel_estimated,
+    rel_calculated,
+    rel_from,
+    rel_to,
+    rel_from_to // uses the second date
+};
+
+enum TDateCalendar : quint8 { calGregorian, calJulian, calFrench, calHebrew };
+
+class TDate
+{
+public:
+    TDateRelation relation = rel_none;
+    TDateCalendar calendar = calGregorian;
+    quint16 day = 0;   // 0 = unknown
+    quint16 month = 0; // 1..12, 1..13 for French and Hebrew; 0 = unknown
+    quint16 year = 0;  // 0 = unknown
+    bool isdouble = false;
+    bool isbc = false;
+    quint16 day2 = 0;
+    quint16 month2 = 0;
+    quint16 year2 = 0;
+    bool isdouble2 = false;
+    bool isbc2 = false;
+    // When set, changing the value does not mark the tree modified.
+    bool notreetouch = false;
+
+    TDate() = default;
+
+    // Both mark the tree modified when a day, month or year changes (unless
+    // notreetouch). Assign keeps this date's own notreetouch.
+    void Assign(const TDate &other);
+    void Clear(); // all parts 0, rel_none, Gregorian, flags false
+
+    bool Empty() const;
+    bool Check() const;
+    bool HasTwoDates() const { return relation == rel_between || relation == rel_from_to; }
+
+    // GEDCOM text form (8-bit, Windows-1252).
+    QByteArray GetGEDstr() const;
+    void SetGEDstr(const QByteArray &s);
+    QByteArray GEDstr() const { return GetGEDstr(); }
+
+    // Display form and typed text, following the date display settings.
+    QString GetStr() const;
+    QString Str() const { return GetStr(); }
+    void SetStr(const QString &s);
+    bool SetStrAndCheck(const QString &s);
+
+    QString GetRelationStr() const;
+    QString GetSerialDateString() const;
+    QString SerialDateString() const { return GetSerialDateString(); }
+    QString GetSortStr() const;
+    QString SortStr() const { return GetSortStr(); }
+
+    void ForcePeriod();
+    bool Matches(const TDate &matchdate) const;
+
+private:
+    void touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2, quint16 y2) const;
+};
+
+// -1, 0 or 1 by the first dates (B.C. years negative); 0 whenever a part needed
+// is unknown on either side. Not a strict weak ordering: never hand it to std::sort.
+int CompareDates(const TDate *date1, const TDate *date2);
+// True when d1 may come before d2 (true when either is missing or has no year).
+bool DatesInOrder(const TDate *d1, const TDate *d2);
+
+// One date in GEDCOM form, e.g. "12 MAR 1850", "1699/00", "44 B.C.".
+QByteArray FormatGEDDatePart(int day, int month, int year, bool isbc, bool isdouble,
+                             TDateCalendar calendar);
+// Reads one date in GEDCOM, German or loose form.
+void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar &calendar,
+                    bool &isbc, bool &isdouble, int &year);
+// Month word of any calendar ("MAR", "MAR.", "MÄR", "VEND", "TSH") to month and calendar;
+// an unknown word gives month 0 and leaves the calendar unchanged.
+void MonthFromWord(const QByteArray &word, int &month, TDateCalendar &calendar);
+void MonthFromWord(const QString &word, int &month, TDateCalendar &calendar);
+// Smallest position (from 1) of any of the characters in text; 0 when none occurs.
+int IndexOfAnyChar(const QString &chars, const QString &text);
+
+// Date-time values (days since 1899-12-30) and GEDCOM day-month-year texts.
+QByteArray DateToGEDStr(double dateTime);
+double GEDStrToDate(const QByteArray &text); // 0 when no valid date
+QString TimeToStr(double dateTime);
+double StrToTimeValue(const QString &text); // 0 when no valid time
+QString TwoDigits(int n);
+
+// Display of one date and its parts.
+QString FormatDisplayDate(int day, int month, int year, bool isbc, bool isdouble,
+                          TDateCalendar calendar);
+QString DayToDisplayStr(int day, bool twoDigits);
+QString MonthToDisplayStr(int month, int style, TDateCalendar calendar);
+QString YearToDisplayStr(int year, bool isdouble);
+QString DateToDisplayStr(double dateTime);
+
+// Free-text reading of one typed date; false when something was not understood.
+bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble,
+                   int &year);
+int ParseMonth(const QString &text, int defaultMonth);
+// A text that is no number, or a year above 2999, gives defaultYear.
+void ParseYear(const QString &text, int defaultYear, int &year, bool &isdouble);
+
+// Orders of a source's recorded events: negative, 0 or positive. Events of one
+// code go by year; different codes by their UI names and never compare equal.
+int CompareSourceEventsByEvent(int code1, const TDate *date1, int code2, const TDate *date2);
+int CompareSourceEventsByLocationEventDate(const QString &place1, int code1, const TDate *date1,
+                                           const QString &place2, int code2, const TDate *date2);

@@ -1,0 +1,581 @@
+// Display form of dates and the reader of typed dates.
+
+#include "model/DateDisplaySettings.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesDateIntern.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/StringTools.h"
+#include "platform/Clock.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cstdlib>
+
+using namespace zolt::datedetail;
+
+namespace
+{
+
+const char *const kFrenchNames[13] = {"Vendemiaire",        "Brumaire", "Frimaire",  "Nivose",
+                                      "Pluviose",           "Ventose",  "Germinal",  "Floreal",
+                                      "Prairial",           "Messidor", "Thermidor", "Fructidor",
+                                      "Jour_Complementairs"};
+const char *const kHebrewNames[13] = {"Tishri", "Cheshvan",   "Kislev", "Tevet", "Shevat",
+                                      "Adar",   "Adar Sheni", "Nisan",  "Iyar",  "Sivan",
+                                      "Tammuz", "Av",         "Elul"};
+
+constexpr int kYearNotGiven = -1;
+
+// Everything but A-Z, a-z, 0-9 and U+00C0..U+00FF separates parts of a typed date.
+bool isSepChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return !((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+             (u >= 0xC0 && u <= 0xFF));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Position of needle, -1 when absent; an empty needle never occurs.
+qsizetype find(const QString &hay, const QString &needle, qsizetype from = 0)
+{
+    return needle.isEmpty() ? -1 : hay.indexOf(needle, from);
+}
+
+QString capsText(int id)
+{
+    return UpperCaseLatin1(uiText(id)).trimmed();
+}
+
+// A month name as ParseMonth compares it: separators as blanks, capitals, trimmed.
+QString normalizedMonthText(QString t)
+{
+    for (QChar &c : t)
+        if (isSepChar(c)) c = u' ';
+    return UpperCaseLatin1(t).trimmed();
+}
+
+// The full and abbreviated month names (texts 8801.., 8821..), normalised as
+// above. Typed dates try many prefixes, so the normalised forms are kept and
+// made again only when a text changes (another language). UI thread only, like
+// the display settings.
+const QString *normalizedMonthNames()
+{
+    static QString raw[24];
+    static QString normalized[24];
+    for (int i = 0; i < 24; ++i) {
+        const QString text = uiText(i < 12 ? 8801 + i : 8821 + i - 12);
+        if (text != raw[i]) {
+            raw[i] = text;
+            normalized[i] = normalizedMonthText(text);
+        }
+    }
+    return normalized;
+}
+
+// Start of word as a whole word (bounded by blanks or the ends), any case; -1 if none.
+qsizetype findWholeWord(const QString &s, const QString &capsWord)
+{
+    if (capsWord.isEmpty()) return -1;
+    const QString caps = UpperCaseLatin1(s);
+    for (qsizetype p = caps.indexOf(capsWord); p >= 0; p = caps.indexOf(capsWord, p + 1)) {
+        const qsizetype end = p + capsWord.size();
+        if ((p == 0 || caps[p - 1] == u' ') && (end == caps.size() || caps[end] == u' ')) return p;
+    }
+    return -1;
+}
+
+// Moves the longest tail of head that reads as a month back in front of tail.
+void giveBackMonth(QString &head, QString &tail)
+{
+    for (qsizetype i = 0; i < head.size(); ++i)
+        if (ParseMonth(head.mid(i), 0) != 0) {
+            tail = head.mid(i) + tail;
+            head.truncate(i);
+            return;
+        }
+}
+
+// "?" followed by the first separator is an unknown leading part ("?/1850/03"),
+// not the sign of an estimated date.
+bool startsWithUnknownPart(const QString &s, qsizetype at)
+{
+    const QString &s1 = DateDisplaySettings.Seperator1;
+    return at < s.size() && s[at] == u'?' && !s1.isEmpty() &&
+           QStringView(s).mid(at + 1).startsWith(s1);
+}
+
+// A part of a typed date: empty or "?" means unknown and is understood.
+bool isUnknownPart(const QString &t)
+{
+    return t.isEmpty() || t == QLatin1String("?");
+}
+
+int readDayPart(const QString &text, bool &ok)
+{
+    const QString t = text.trimmed();
+    const auto n = readNumber(t);
+    if (!n && !isUnknownPart(t)) ok = false;
+    return n && *n <= 0xFFFF ? int(*n) : 0;
+}
+
+int readMonthPart(const QString &text, bool &ok)
+{
+    const QString t = text.trimmed();
+    const int m = ParseMonth(t, 0);
+    if (m == 0 && !isUnknownPart(t)) ok = false;
+    return m;
+}
+
+// Reads a year part; a two-digit year is widened only when typed with at most
+// two digits, so "0050" stays the year 50.
+int readYearPart(const QString &text, bool &isdouble, bool &ok, bool &shortForm)
+{
+    const QString t = text.trimmed();
+    int year = kYearNotGiven;
+    ParseYear(t, kYearNotGiven, year, isdouble);
+    if (year == kYearNotGiven && !isUnknownPart(t)) ok = false;
+    const qsizetype slash = t.indexOf(u'/');
+    shortForm = (slash < 0 ? t.size() : slash) <= 2;
+    return year;
+}
+
+} // namespace
+
+QString DayToDisplayStr(int day, bool twoDigits)
+{
+    if (day == 0) return QStringLiteral("?");
+    return twoDigits ? TwoDigits(day) : QString::number(day);
+}
+
+QString MonthToDisplayStr(int month, int style, TDateCalendar calendar)
+{
+    if (month == 0) return QStringLiteral("?");
+    if (calendar == calFrench || calendar == calHebrew) {
+        if (month < 1 || month > 13) return {};
+        return QString::fromLatin1(calendar == calFrench ? kFrenchNames[month - 1]
+                                                         : kHebrewNames[month - 1]);
+    }
+    if (month <= 12) {
+        if (style == 3) return uiText(8820 + month);
+        if (style == 4) return uiText(8800 + month);
+    }
+    return style == 2 ? TwoDigits(month) : QString::number(month);
+}
+
+QString YearToDisplayStr(int year, bool isdouble)
+{
+    if (year == 0) return QStringLiteral("?");
+    if (isdouble) return QString::number(year) + u'/' + TwoDigits((year + 1) % 100);
+    return QString::number(year);
+}
+
+QString FormatDisplayDate(int day, int month, int year, bool isbc, bool isdouble,
+                          TDateCalendar calendar)
+{
+    if (day == 0 && month == 0 && year == 0) return {};
+    const TDateDisplaySettings &st = DateDisplaySettings;
+    const QString D = DayToDisplayStr(day, st.Day2digits);
+    const QString M = MonthToDisplayStr(month, st.MonthDigits, calendar);
+    const QString Y = YearToDisplayStr(year, isdouble);
+    const QString &S1 = st.Seperator1, &S2 = st.Seperator2, &SX = st.Suffix;
+
+    QString r;
+    switch (st.order) {
+    case DMY:
+        if (day)
+            r = D + S1 + M + S2 + Y + SX;
+        else if (month)
+            r = M + S2 + Y + SX;
+        else
+            r = Y + SX;
+        break;
+    case DYM:
+        r = D + S1 + Y + S2 + M + SX;
+        break;
+    case MDY:
+        r = day || month ? M + S1 + D + S2 + Y + SX : Y + SX;
+        break;
+    case MYD:
+        r = M + S1 + Y + S2 + D + SX;
+        break;
+    case YMD:
+        if (day)
+            r = Y + S1 + M + S2 + D + SX;
+        else if (month)
+            r = Y + S1 + M;
+        else
+            r = Y;
+        break;
+    case YDM:
+        r = day || month ? Y + S1 + D + S2 + M + SX : Y;
+        break;
+    }
+    if (isbc) r += u' ' + uiText(8096);
+    return r;
+}
+
+QString DateToDisplayStr(double dateTime)
+{
+    const QDate d = zolt::serialToDate(dateTime);
+    if (!d.isValid()) return {};
+    return FormatDisplayDate(d.day(), d.month(), std::abs(d.year()), false, false, calGregorian);
+}
+
+QString TDate::GetStr() const
+{
+    const int b = 8000 + 10 * int(relation);
+    QString r;
+    auto add = [&r](const QString &t) {
+        if (!t.isEmpty()) r += t + u' ';
+    };
+    add(uiText(b + 1));
+    add(FormatDisplayDate(day, month, year, isbc, isdouble, calendar));
+    if (HasTwoDates()) add(uiText(b + 2));
+    add(FormatDisplayDate(day2, month2, year2, isbc2, isdouble2, calendar));
+    add(uiText(b + 3));
+    while (r.endsWith(u' '))
+        r.chop(1);
+    return r;
+}
+
+void TDate::SetStr(const QString &s)
+{
+    SetStrAndCheck(s);
+}
+
+bool TDate::SetStrAndCheck(const QString &text)
+{
+    const quint16 oldD = day, oldM = month, oldY = year, oldD2 = day2, oldM2 = month2,
+                  oldY2 = year2;
+    day = month = year = day2 = month2 = year2 = 0;
+    isbc2 = isdouble2 = false;
+    relation = rel_none;
+    bool ok = true;
+
+    // 1. The qualifier is what precedes the first digit, less a month word at its end.
+    QString s = text.trimmed();
+    QString prefix;
+    while (!s.isEmpty() && !isAsciiDigit(s[0]) && !startsWithUnknownPart(s, 0) &&
+           ParseMonth(prefix, 0) == 0) {
+        prefix += s[0];
+        s.remove(0, 1);
+    }
+    giveBackMonth(prefix, s);
+    s = s.trimmed();
+
+    // 2. The qualifier word.
+    const QString q = UpperCaseLatin1(prefix.trimmed());
+    if (q.isEmpty() || q == capsText(8001))
+        relation = rel_none;
+    else if (q == u"~" || q == capsText(8041) || q == u"CA" || q == u"CA.")
+        relation = rel_about;
+    else if (q == u"<" || q == capsText(8011))
+        relation = rel_before;
+    else if (q == u">" || q == capsText(8021))
+        relation = rel_after;
+    else if (q == capsText(8071))
+        relation = rel_from;
+    else if (q == u"-" || q == capsText(8081))
+        relation = rel_to;
+    else if (q == u"?" || q == capsText(8051))
+        relation = rel_estimated;
+    else if (q == u"=" || q == capsText(8061))
+        relation = rel_calculated;
+    else if (q == capsText(8031))
+        relation = rel_between;
+    else if (q == capsText(8091))
+        relation = rel_from_to;
+    else
+        ok = false;
+
+    // 3. Where the first date ends: at a dash set off by a blank ("1850 - 1860",
+    // "1850 -"), or at the range words. Splitting at any blank would cut typed
+    // dates such as "12 03.1850" or "Mai 1850" in two.
+    const TDateDisplaySettings &st = DateDisplaySettings;
+    qsizetype split = -1;
+    if (!st.Seperator1.contains(u' ') && !st.Seperator2.contains(u' ')) {
+        for (qsizetype i = 0; i < s.size() && split < 0; ++i) {
+            if (s[i] != u' ') continue;
+            qsizetype k = i;
+            while (k < s.size() && s[k] == u' ')
+                ++k;
+            if (k < s.size() && s[k] == u'-') split = i;
+        }
+    }
+    if (const qsizetype w = findWholeWord(s, capsText(8092)); w >= 0) split = w;
+    if (const qsizetype w = findWholeWord(s, capsText(8032)); w >= 0) split = w;
+    const QString first = split >= 0 ? s.left(split).trimmed() : s;
+    QString rest = split >= 0 ? s.mid(split).trimmed() : QString();
+
+    // 4. The first date.
+    int d = 0, m = 0, y = 0;
+    ok &= ParseDateText(first, d, m, isbc, isdouble, y);
+    day = quint16(d);
+    month = quint16(m);
+    year = quint16(y);
+
+    // 5. The connector and the second date.
+    if (!rest.isEmpty()) {
+        qsizetype k = 0;
+        while (k < rest.size() && !isAsciiDigit(rest[k]) && !startsWithUnknownPart(rest, k))
+            ++k;
+        QString connector = rest.left(k);
+        rest = rest.mid(k);
+        giveBackMonth(connector, rest);
+        rest = rest.trimmed();
+        const QString w = UpperCaseLatin1(connector.trimmed());
+        if (!rest.isEmpty() && (w == capsText(8092) || w == u"-"))
+            relation = rel_from_to;
+        else if (!rest.isEmpty() && w == capsText(8032))
+            relation = rel_between;
+        else if (rest.isEmpty() && w.contains(u'-') && relation == rel_none)
+            relation = rel_from;
+        else
+            ok = false;
+        if (!rest.isEmpty()) {
+            ok &= ParseDateText(rest, d, m, isbc2, isdouble2, y);
+            day2 = quint16(d);
+            month2 = quint16(m);
+            year2 = quint16(y);
+            if (relation == rel_none) {
+                relation = rel_between;
+                ok = false;
+            }
+        }
+    }
+
+    touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
+    return ok;
+}
+
+int ParseMonth(const QString &text, int defaultMonth)
+{
+    const QString t = normalizedMonthText(text);
+    if (t.isEmpty()) return defaultMonth;
+    if (t.size() == 1 && t[0] >= u'1' && t[0] <= u'9') return t[0].unicode() - '0';
+    if (t.size() == 2 && t[0] == u'0' && t[1] >= u'1' && t[1] <= u'9') return t[1].unicode() - '0';
+    if (t == u"10" || t == u"11" || t == u"12") return t.toInt();
+    // The names go through the same normalisation, so a shown "Jan." reads back.
+    const QString *names = normalizedMonthNames();
+    for (int mo = 1; mo <= 12; ++mo)
+        if (t == names[mo - 1] || t == names[mo + 11])
+            return mo;
+    int mo = 0;
+    TDateCalendar ignored = calGregorian;
+    MonthFromWord(t, mo, ignored);
+    return mo != 0 ? mo : defaultMonth;
+}
+
+void ParseYear(const QString &text, int defaultYear, int &year, bool &isdouble)
+{
+    const QString t = text.trimmed();
+    const qsizetype slash = t.indexOf(u'/');
+    const auto n = readNumber(slash < 0 ? t : t.left(slash));
+    isdouble = false;
+    if (!n || *n > 2999) {
+        year = defaultYear;
+        return;
+    }
+    year = int(*n);
+    isdouble = slash >= 0;
+}
+
+bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble, int &year)
+{
+    const TDateDisplaySettings &st = DateDisplaySettings;
+    const QString &s1 = st.Seperator1;
+    const QString &s2 = st.Seperator2;
+    day = month = 0;
+    isbc = isdouble = false;
+    int y = kYearNotGiven;
+    bool ok = true;
+    bool shortYear = false;
+
+    QString t = text.trimmed();
+
+    // 1. B.C.
+    if (const QString bc = capsText(8096); !bc.isEmpty()) {
+        if (const qsizetype p = UpperCaseLatin1(t).indexOf(bc); p >= 0) {
+            isbc = true;
+            t = (t.left(p) + t.mid(p + bc.size())).trimmed();
+        }
+    }
+
+    // A dual year alone ("1699/00") would otherwise be split at its slash.
+    static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
+    const bool dualYearAlone = dualYear.match(t).hasMatch();
+
+    // 2. Digits typed without the separators.
+    if (!dualYearAlone && find(t, s1) < 0 && find(t, s2) < 0 && t.size() > 4) {
+        bool replaced = false;
+        for (QChar &c : t)
+            if (isSepChar(c)) {
+                c = u'%';
+                replaced = true;
+            }
+        if (!replaced && t.size() == 8) {
+            switch (st.order) {
+            case DMY:
+            case MDY:
+                t = t.left(2) + u'%' + t.mid(2, 2) + u'%' + t.mid(4);
+                break;
+            case DYM:
+            case MYD:
+                t = t.left(2) + u'%' + t.mid(2, 4) + u'%' + t.mid(6);
+                break;
+            case YMD:
+            case YDM:
+                t = t.left(4) + u'%' + t.mid(4, 2) + u'%' + t.mid(6);
+                break;
+            }
+        } else if (!replaced && t.size() == 6) {
+            const QString a = t.left(2), b = t.mid(2, 2), c = t.mid(4, 2);
+            switch (st.order) {
+            case DMY: {
+                const auto n = readNumber(b);
+                t = n && *n >= 1 && *n <= 12 ? a + u'%' + b + u'%' + c : a + u'%' + b + c;
+                break;
+            }
+            case MDY:
+                t = a + u'%' + b + u'%' + c;
+                break;
+            case MYD:
+                t = a + u'%' + b + c;
+                break;
+            case DYM:
+            case YMD:
+            case YDM:
+                t = a + b + u'%' + c;
+                break;
+            }
+        }
+    }
+
+    // 3. Separator repair: other separator characters stand for the missing separators.
+    if (!dualYearAlone && !s1.isEmpty() && !s2.isEmpty()) {
+        const qsizetype p1 = t.indexOf(s1);
+        const qsizetype p2 =
+            s1.contains(s2) && p1 >= 0 ? t.indexOf(s2, p1 + s1.size()) : t.indexOf(s2);
+        if (p1 < 0 || p2 < 0) {
+            const qsizetype from = p1 >= 0 ? p1 + s1.size() : 0;
+            const qsizetype to = p2 >= 0 ? p2 : t.size();
+            QString out;
+            bool any = false;
+            for (qsizetype i = from; i < to;) {
+                if (!isSepChar(t[i])) {
+                    out += t[i++];
+                    continue;
+                }
+                const qsizetype runStart = i;
+                while (i < to && isSepChar(t[i]))
+                    ++i;
+                // Blanks next to a separator that is there pad it ("12. März 1850").
+                if ((runStart == from && p1 >= 0) || (i == to && p2 >= 0)) continue;
+                out += (p1 < 0 && !any) ? s1 : s2;
+                any = true;
+            }
+            if (any) {
+                t = t.left(from) + out + t.mid(to);
+            } else if (p1 > 0) {
+                // "12 03.1850": the separator before the first one is the first.
+                qsizetype k = p1 - 1;
+                while (k >= 0 && !isSepChar(t[k]))
+                    --k;
+                if (k >= 0)
+                    t = t.left(k) + s1 + t.mid(k + 1, p1 - k - 1) + s2 + t.mid(p1 + s1.size());
+            }
+        }
+    }
+
+    // 4. A year alone.
+    t = t.trimmed();
+    const bool noSeparator = find(t, s1) < 0 && find(t, s2) < 0;
+    if (dualYearAlone || (noSeparator && ((!s1.isEmpty() && !s2.isEmpty()) || t.size() < 5))) {
+        y = readYearPart(t, isdouble, ok, shortYear);
+    } else {
+        // 5. Three parts.
+        QString rest = t, a, b, c;
+        auto take = [&rest](const QString &sep, QString &part) {
+            const QString use = sep.isEmpty() ? QStringLiteral("%") : sep;
+            const qsizetype p = rest.indexOf(use);
+            if (p < 0) return false;
+            part = rest.left(p).trimmed();
+            rest = rest.mid(p + use.size());
+            return true;
+        };
+        const bool hasA = take(s1, a);
+        const bool hasB = take(s2, b);
+        c = rest.trimmed();
+        if (const qsizetype p = find(c, st.Suffix); p >= 0) c = c.left(p).trimmed();
+
+        // 6. Two parts: the first (DMY, DYM) or the last (MYD, YMD) is the middle one.
+        if (hasA && !hasB) {
+            if (!c.isEmpty()) {
+                if (st.order == DMY || st.order == DYM)
+                    std::swap(a, b);
+                else if (st.order == MYD || st.order == YMD)
+                    std::swap(c, b);
+            } else if (st.order == DMY || st.order == DYM) {
+                std::swap(a, b);
+            }
+        }
+
+        // 7. Read by order.
+        const QString *dt = &a, *mt = &b, *yt = &c;
+        switch (st.order) {
+        case DMY:
+            dt = &a, mt = &b, yt = &c;
+            break;
+        case DYM:
+            dt = &a, yt = &b, mt = &c;
+            break;
+        case MDY:
+            mt = &a, dt = &b, yt = &c;
+            break;
+        case MYD:
+            mt = &a, yt = &b, dt = &c;
+            break;
+        case YMD:
+            yt = &a, mt = &b, dt = &c;
+            break;
+        case YDM:
+            yt = &a, dt = &b, mt = &c;
+            break;
+        }
+        day = readDayPart(*dt, ok);
+        month = readMonthPart(*mt, ok);
+        y = readYearPart(*yt, isdouble, ok, shortYear);
+    }
+
+    // 8. Months.
+    if (month > 12) {
+        month = 0;
+        ok = false;
+    }
+
+    // 9. Years.
+    if (y == kYearNotGiven) {
+        y = 0;
+    } else if (y < 100 && st.YearConvert && !isbc && shortYear) {
+        int widened = (st.YearConvertMax / 100) * 100 + y;
+        if (widened > st.YearConvertMax) widened -= 100;
+        if (widened >= 0) y = widened;
+    }
+    year = y;
+
+    // 10. Days the month does not have.
+    const bool shortMonth = month == 4 || month == 6 || month == 9 || month == 11;
+    if (day > 31 || (day == 31 && (month == 2 || shortMonth)) || (day == 30 && month == 2) ||
+        (day == 29 && month == 2 && !isLeapYear(year))) {
+        day = 0;
+        ok = false;
+    }
+
+    // 11. Gaps.
+    if ((day != 0 && month == 0) || (month != 0 && year == 0)) ok = false;
+    return ok;
+}
