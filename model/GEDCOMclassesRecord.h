@@ -1,0 +1,270 @@
+#pragma once
+
+// The chain of record base classes (times, reference numbers, notes, media,
+// citations, events) and the reference numbers with the UID text form.
+
+#include "model/EventCodes.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/InstanceCounts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+
+class TDate;
+
+// Reference numbers
+
+enum TReferenceNumberClass : quint8 { rnRIN, rnRFN, rnAFN, rnREFN, rnUID };
+
+using TGedUID = std::array<quint8, 16>;
+
+class TReferenceNumber
+{
+public:
+    explicit TReferenceNumber(TReferenceNumberClass cls = rnRIN, const QString &number = {})
+        : refclass(cls), refnumber(number)
+    {
+    }
+    virtual ~TReferenceNumber() = default;
+
+    TReferenceNumberClass refclass;
+    QString refnumber;
+};
+
+class TUserReferenceNumber : public TReferenceNumber
+{
+public:
+    TUserReferenceNumber(const QString &number, const QString &type)
+        : TReferenceNumber(rnREFN, number), reftype(type)
+    {
+    }
+    QString reftype;
+};
+
+class TUIDReferenceNumber : public TReferenceNumber
+{
+public:
+    explicit TUIDReferenceNumber(const TGedUID &uid) : TReferenceNumber(rnUID), UID(uid) {}
+    TGedUID UID;
+};
+
+// Owned by its record.
+class TReferenceNumbers : public TTypedList<TReferenceNumber>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+// 32 upper-case hex digits of the bytes and 4 of the checksum.
+QByteArray UIDToHex(const TGedUID &uid);
+// Takes the first 32 hex digits, ignoring everything else; missing bytes are 0.
+TGedUID HexToUID(const QByteArray &text);
+int HexDigitToValue(char c);
+
+// Measures text for the list fillers; an empty function means no width limit.
+using TTextWidth = std::function<int(const QString &)>;
+
+// Objects that ride along with the lines of the list fillers.
+struct TRecordNoteRef {
+    TRecordWithNotes *rec = nullptr;
+    TNote *Note = nullptr;
+};
+struct TRecordSourceCitRef {
+    TRecordWithMMandNotesAndSources *rec = nullptr;
+    TSourceCit *SourceCit = nullptr;
+};
+struct TMultimediaRef {
+    void *rec = nullptr;
+    TMultimedia *Medium = nullptr;
+};
+
+// One line of a list filler: the text to show and the object of the line.
+template <class Ref> struct TListLine {
+    QString text;
+    Ref ref;
+};
+using TNoteListLine = TListLine<TRecordNoteRef>;
+using TSourceCitListLine = TListLine<TRecordSourceCitRef>;
+using TMediaListLine = TListLine<TMultimediaRef>;
+
+ZOLT_COUNTED_NAME(TRecord)
+ZOLT_COUNTED_NAME(TRecordWithNotes)
+ZOLT_COUNTED_NAME(TRecordWithMMandNotesAndSources)
+ZOLT_COUNTED_NAME(TRecordWithEvents)
+
+// Records are built into the current tree and stamp their times there.
+class TRecord : private zolt::TInstanceCounter<zolt::counted_name::TRecord>
+{
+public:
+    TRecord();
+    virtual ~TRecord();
+    TRecord(const TRecord &) = delete;
+    TRecord &operator=(const TRecord &) = delete;
+
+    // No content of its own, as far as the class knows.
+    virtual bool Empty();
+    // Stamps the modification time and marks the tree, except while loading.
+    void Touch();
+
+    double Creation() const { return FCreation; }
+    void SetCreation(double t) { FCreation = t; }
+    double Modification() const { return FModification; }
+    void SetModification(double t) { FModification = t; }
+
+    QString AutomatedRecordID() const { return GetReferenceNumber(rnRIN); }
+    void SetAutomatedRecordID(const QString &v) { SetReferenceNumber(rnRIN, v); }
+    QString RecordFileNumber() const { return GetReferenceNumber(rnRFN); }
+    void SetRecordFileNumber(const QString &v) { SetReferenceNumber(rnRFN, v); }
+    QString AncestralFileNumber() const { return GetReferenceNumber(rnAFN); }
+    void SetAncestralFileNumber(const QString &v) { SetReferenceNumber(rnAFN, v); }
+
+    TReferenceNumber *GetReferenceNumberObj(TReferenceNumberClass refclass) const;
+    QString GetReferenceNumber(TReferenceNumberClass refclass) const;
+    int ReferenceNumberClassCount(TReferenceNumberClass aclass) const;
+    void SetReferenceNumber(TReferenceNumberClass refclass, const QString &val);
+    void AddUserReferenceNumber(const QString &val, const QString &reftype);
+    void SetLastUserReferenceNumberType(const QString &val);
+    int GetUserReferenceCount() const { return ReferenceNumberClassCount(rnREFN); }
+    QString UserReferenceNumber(int i) const;
+    QString UserReferenceType(int i) const;
+    // Keeps the first of user reference numbers with equal type and number.
+    void RemoveDuplicateUserReferenceNumbers();
+    int UIDCount() const { return ReferenceNumberClassCount(rnUID); }
+    TGedUID GetUID(int i) const;
+    bool HasUID(const TGedUID &AGedUid) const;
+    void AddUID(const TGedUID &AGedUid);
+    void AddUIDHex(const QByteArray &AHexUid);
+    void CreateUID();
+    QByteArray GetUIDHex(int i) const;
+    QByteArray NeedUIDHex();
+
+    const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers; }
+
+protected:
+    double FCreation = 0;
+    double FModification = 0;
+    TReferenceNumbers *FReferenceNumbers = nullptr;
+
+private:
+    TReferenceNumber *nthOfClass(TReferenceNumberClass refclass, int i) const;
+    TReferenceNumbers &referenceNumbers();
+};
+
+class TRecordWithNotes : public TRecord,
+                         private zolt::TInstanceCounter<zolt::counted_name::TRecordWithNotes>
+{
+public:
+    TRecordWithNotes() = default;
+    ~TRecordWithNotes() override;
+
+    bool Empty() override;
+    void AddNote(TNote *n);
+    // Removes every occurrence, one usage count each.
+    void DropNote(TNote *n);
+    int NotesCount() const;
+    TNote *Note(int i) const;
+    bool HasNote(const TNote *n) const;
+    bool HasIdenticalNote(const TNote *n) const;
+    // Sorts the notes and gives one line per note: prefix and short text, cut to
+    // width when textWidth is given.
+    QList<TNoteListLine> NotesList(const QString &prefix, const TTextWidth &textWidth = {},
+                                   int width = 0);
+
+protected:
+    TNotes *FNotes = nullptr;
+};
+
+class TRecordWithMMandNotes : public TRecordWithNotes
+{
+public:
+    TRecordWithMMandNotes() = default;
+    ~TRecordWithMMandNotes() override;
+
+    bool Empty() override;
+    void AddMedium(TMultimedia *m);
+    void DropMedium(TMultimedia *m);
+    void ExchangeMedia(int index1, int index2);
+    int MediaCount() const;
+    TMultimedia *Medium(int i) const;
+    bool HasMedium(const TMultimedia *m) const;
+    bool HasIdenticalMedium(const TMultimedia *m) const;
+    TMultimedia *Picture(int i) const;
+    int PictureCount() const;
+    // One line per medium in list order: prefix and title.
+    QList<TMediaListLine> MediaList(const QString &prefix) const;
+
+protected:
+    TMultimedias *Fmedia = nullptr;
+};
+
+class TRecordWithMMandNotesAndSources
+    : public TRecordWithMMandNotes,
+      private zolt::TInstanceCounter<zolt::counted_name::TRecordWithMMandNotesAndSources>
+{
+public:
+    TRecordWithMMandNotesAndSources() = default;
+    ~TRecordWithMMandNotesAndSources() override;
+
+    bool Empty() override;
+    // Takes ownership.
+    void AddSourceCit(TSourceCit *s);
+    // Removes and frees s when it is one of this record's citations.
+    void DropSourceCit(TSourceCit *s);
+    int SourceCitsCount() const;
+    TSourceCit *SourceCit(int i) const;
+    bool HasSource(const TSource *s) const;
+    bool HasAnySource(const TSources *list) const;
+    QList<TSourceCitListLine> SourceCitList(const QString &prefix, const TTextWidth &textWidth = {},
+                                            int width = 0);
+
+protected:
+    TSourceCits *FSourceCits = nullptr;
+};
+
+class TRecordWithEvents : public TRecordWithMMandNotesAndSources,
+                          private zolt::TInstanceCounter<zolt::counted_name::TRecordWithEvents>
+{
+public:
+    TRecordWithEvents() = default;
+    ~TRecordWithEvents() override;
+
+    int EventCount() const { return FEvents.Count(); }
+    TEvent *Event(int i) const { return FEvents.GetItem(i); }
+    const TEvents &Events() const { return FEvents; }
+    // Takes ownership; no duplicate test.
+    void AddEvent(TEvent *ev);
+    // Takes ev out without freeing it.
+    void RemoveEvent(TEvent *ev);
+
+    void Primarycheck();
+    TEvent *FindPrimary(TEventCode code) const;
+    TEvent *FindPrimaryUserDefined(const QString &evtype) const;
+    TEvent *FindNth(TEventCode code, int n) const;
+
+    TDate *GetPrimaryDate(TEventCode code) const;
+    QString GetPrimaryDateStr(TEventCode code) const;
+    QString GetPrimaryLocation(TEventCode code) const;
+    QString GetPrimaryEventType(TEventCode code) const;
+    // These create the primary event when needed and free it when it becomes empty.
+    void SetPrimaryDateStr(TEventCode code, const QString &s);
+    void SetPrimaryLocation(TEventCode code, const QString &s);
+    void SetPrimaryEventType(TEventCode code, const QString &s);
+
+    void AddTypedEvent(TEventCode code, const QString &evtype);
+    // Removes and frees every event of the code with exactly this type.
+    void RemoveTypedEvent(TEventCode code, const QString &evtype);
+    void SortEventsByDate();
+
+protected:
+    TEvents FEvents;
+
+private:
+    // Takes ev out and frees it when it has become empty.
+    void dropWhenEmpty(TEvent *ev);
+};
+
+// The order of SortEventsByDate: negative when a comes first.
+int CompareEventsByDate(const TEvent *a, const TEvent *b);

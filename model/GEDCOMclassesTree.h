@@ -1,0 +1,312 @@
+#pragma once
+
+// The database object: the current family tree with its typed record lists,
+// the facts of the file it came from and the modified flag.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <utility>
+
+class TRecord;
+class TRecordWithNotes;
+class TRecordWithMMandNotes;
+class TRecordWithMMandNotesAndSources;
+class TRecordWithEvents;
+class TIndividual;
+class TFamily;
+class TEvent;
+class TWitnessRecord;
+class TSource;
+class TSourceCit;
+class TSourceEvent;
+class TSourceCallNumber;
+class TRepository;
+class TNote;
+class TSubmitter;
+class TLocation;
+class TMultimedia;
+class TTask;
+class TAddress;
+class TStringHashTable;
+struct TStringHashTableEntry;
+enum class TCharacterSet : quint8;
+
+// A list of records that does not own them. Positions outside the list answer nil.
+template <class T> class TTypedList : public QList<T *>
+{
+public:
+    using QList<T *>::QList;
+
+    T *GetItem(qsizetype index) const { return this->value(index, nullptr); }
+    void SetItem(qsizetype index, T *item)
+    {
+        if (index >= 0 && index < this->size()) (*this)[index] = item;
+    }
+    T *Items(qsizetype index) const { return GetItem(index); }
+    int Count() const { return int(this->size()); }
+    // Removes the last occurrence. Lists are usually emptied from the end, so
+    // searching backwards keeps that linear.
+    bool RemoveItem(const T *item)
+    {
+        for (qsizetype i = this->size() - 1; i >= 0; --i)
+            if (this->at(i) == item) {
+                this->removeAt(i);
+                return true;
+            }
+        return false;
+    }
+};
+
+// The id trie of a record list while a file is read. It owns the trie; a copied
+// list starts without one.
+class TIDhashTableHolder
+{
+public:
+    TIDhashTableHolder() = default;
+    TIDhashTableHolder(const TIDhashTableHolder &) {}
+    TIDhashTableHolder &operator=(const TIDhashTableHolder &other)
+    {
+        if (this != &other) reset();
+        return *this;
+    }
+    TIDhashTableHolder(TIDhashTableHolder &&other) noexcept
+        : table(std::exchange(other.table, nullptr))
+    {
+    }
+    TIDhashTableHolder &operator=(TIDhashTableHolder &&other) noexcept
+    {
+        if (this != &other) reset(std::exchange(other.table, nullptr));
+        return *this;
+    }
+    ~TIDhashTableHolder() { reset(); }
+
+    TStringHashTable *get() const { return table; }
+    TStringHashTable *operator->() const { return table; }
+    operator TStringHashTable *() const { return table; }
+    // Frees the current trie and takes t (none by default).
+    void reset(TStringHashTable *t = nullptr);
+    // Creates an empty trie unless one exists.
+    void prepare();
+
+private:
+    TStringHashTable *table = nullptr;
+};
+
+class TIndividuals : public TTypedList<TIndividual>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+    // Appends unless present.
+    void AddUnique(TIndividual *indi);
+    // Number of persons in export state.
+    int CountExportTags() const;
+};
+
+class TFamilies : public TTypedList<TFamily>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+};
+
+class TSources : public TTypedList<TSource>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+};
+
+class TRepositories : public TTypedList<TRepository>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+    // The first repository whose name equals name exactly, or nil.
+    TRepository *Find(const QString &name) const;
+};
+
+class TNotes : public TTypedList<TNote>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+    // By the comma text of the notes' lines, locale-aware and case-sensitive.
+    void SortAlpha();
+};
+
+class TMultimedias : public TTypedList<TMultimedia>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+};
+
+class TLocations : public TTypedList<TLocation>
+{
+public:
+    using TTypedList::TTypedList;
+    TIDhashTableHolder IDhashTable;
+
+    void HashPrepare() { IDhashTable.prepare(); }
+    // The first place whose name equals name exactly, or nil.
+    TLocation *Find(const QString &name) const;
+    // Find, or a new place of that name in the current tree.
+    TLocation *GetItemByName(const QString &name);
+};
+
+class TSubmitters : public TTypedList<TSubmitter>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+class TTasks : public TTypedList<TTask>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+class TEvents : public TTypedList<TEvent>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+class TWitnesses : public TTypedList<TWitnessRecord>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+class TSourceCits : public TTypedList<TSourceCit>
+{
+public:
+    using TTypedList::TTypedList;
+    // By the citations' short texts, locale-aware and case-sensitive.
+    void SortAlpha();
+};
+
+class TSourceEvents : public TTypedList<TSourceEvent>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+class TSourceCallNumbers : public TTypedList<TSourceCallNumber>
+{
+public:
+    using TTypedList::TTypedList;
+};
+
+// What a GEDCOM export of a selection takes along of the media.
+enum TMediaExportOption : quint8 { meoAll, meoURLs, meoNone };
+
+// Header facts of the program that wrote the loaded file.
+struct TGedSourceInfo {
+    QString Software;
+    QString Version;
+    QString internal;
+    QString CorpInfo;
+    TAddress *Corpaddr = nullptr; // owned by the tree
+    TCharacterSet code;
+    bool hasQUAY1or3 = false;
+    bool hasMARC = false;
+    bool hasMARS = false;
+
+    TGedSourceInfo();
+};
+
+class TFamTree
+{
+public:
+    TFamTree();
+    ~TFamTree();
+    TFamTree(const TFamTree &) = delete;
+    TFamTree &operator=(const TFamTree &) = delete;
+
+    bool Touched() const { return Ftouched; }
+
+    TSubmitters SUBMitters;
+    TIndividuals INDIviduals;
+    TFamilies FAMilies;
+    TSources SOURces;
+    TRepositories REPOsitories;
+    TNotes Notes;
+    TMultimedias Multimedias;
+    TTasks TASKs;
+    TLocations Locations;
+    TSubmitter *FileSubmitter = nullptr;
+    TIndividual *HomeIndividual = nullptr;
+    double FileCreationDate = 0;
+    // Receives zolt::ZoltEvent::UpdateTitle when the tree becomes modified.
+    QPointer<QObject> FormNotificationHandle;
+    QByteArray IDSubmitter;
+    QByteArray IDMergeSubmitter;
+    TStringHashTableEntry *HASHhomeIndividual = nullptr;
+    QString GEDfilename;
+    qint32 GEDfilesize = 0;
+    QString LOGfilename;
+    TGedSourceInfo GEDSource;
+    bool hasnewtasks = false;
+    bool isloading = false;
+
+    void SetHomeIndividual(TIndividual *indi) { HomeIndividual = indi; }
+    // Two notes with equal lines.
+    bool HasDuplicateNotes() const;
+    // Takes the note off every holder; the note stays in Notes for the caller to free.
+    void DropNote(TNote *n);
+    // Takes the medium off every holder and frees it.
+    void DropMedium(TMultimedia *m);
+    void MergeRepository(TRepository *KeepRepository, TRepository *DeleteRepository);
+    void ClearAllTagsForExport();
+    // Sets the export marks of what an export of the persons in export state
+    // includes. Creates no records and leaves the modified flag as it was.
+    void PrepareForExport(bool WithLivingEvents, bool WithSources, bool WithNotes,
+                          TMediaExportOption Media, bool WithConfidentialData);
+
+    // The time stamp of records made while loading. The system clock costs a
+    // time zone lookup per call, so a read takes it at most once a millisecond.
+    double LoadingStamp();
+
+private:
+    friend void MarkTreeModified();
+    friend void ClearTreeModified();
+    bool Ftouched = false;
+    double FStamp = 0;
+    qint64 FStampTakenNs = -1;
+};
+
+namespace zolt::detail
+{
+extern TFamTree *currentTree;
+}
+
+// The current tree, or nil before the first tree exists and while the shell
+// replaces it. Record constructors build into this tree.
+inline TFamTree *CurrentTree()
+{
+    return zolt::detail::currentTree;
+}
+void SetCurrentTree(TFamTree *tree);
+
+// Sets the current tree's modified flag; the first change after a clear posts
+// UpdateTitle to the tree's notification receiver. Nothing while loading.
+void MarkTreeModified();
+// Clears the current tree's modified flag; posts nothing.
+void ClearTreeModified();
