@@ -1,4 +1,5 @@
 #include "templates/Parser.h"
+#include "templates/ParserFunctions.h"
 
 #include <QHash>
 #include <cmath>
@@ -65,6 +66,10 @@ void RegisterBuiltinFunction(const QString &name, TBuiltinFunction impl)
 
 TBuiltinFunction FindBuiltinFunction(const QString &name)
 {
+    // Registered here rather than by static objects, which the linker would drop from a
+    // static library.
+    static const bool builtinsRegistered = (RegisterBuiltinFunctions(), true);
+    Q_UNUSED(builtinsRegistered);
     // Parsed names are upper case already; only others need a copy.
     const QHash<QString, TBuiltinFunction> &registry = builtinRegistry();
     const auto hit = registry.constFind(name);
