@@ -1,8 +1,27 @@
 #include "model/GEDCOMclassesLocation.h"
 
-#include "model/StringHashTable.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesText.h"
+#include "model/InfoVocabulary.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
 
 #include <QSet>
+#include <QtDebug>
+#include <cmath>
+
+namespace
+{
+
+// Degrees, minutes and seconds of the absolute value, then the hemisphere's text.
+QString coordinateText(float value, int positiveText, int negativeText)
+{
+    if (value == TLocation::NotSet) return QString();
+    return LatLonToDMS(std::fabs(value)) + u' ' + GetText(value > 0 ? positiveText : negativeText);
+}
+
+} // namespace
 
 // TLocation
 
@@ -13,6 +32,8 @@ TLocation::TLocation()
 
 TLocation::~TLocation()
 {
+    if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
+    XREFdone();
     if (TFamTree *tree = CurrentTree()) tree->Locations.RemoveItem(this);
 }
 
@@ -20,6 +41,103 @@ bool TLocation::Empty()
 {
     if (latitude != NotSet || longitude != NotSet || !zipcode.isEmpty()) return false;
     return morenames.isEmpty() && TRecordWithMMandNotesAndSources::Empty();
+}
+
+void TLocation::XREFprepare(const QByteArray &id)
+{
+    if (!xrec) xrec = new TLocationXREF;
+    if (TFamTree *tree = CurrentTree())
+        xrec->HASHself = RegisterImportRecord(tree->Locations.IDhashTable, id, this);
+}
+
+void TLocation::XRef()
+{
+    RemoveDuplicateUserReferenceNumbers();
+    if (!xrec) return;
+    if (xrec->HASHnotes)
+        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
+            AddNote(ResolvedPointer<TNote>(e));
+    if (xrec->HASHmultimedias)
+        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHmultimedias))
+            AddMedium(ResolvedPointer<TMultimedia>(e));
+}
+
+void TLocation::XREFdone()
+{
+    delete xrec;
+    xrec = nullptr;
+}
+
+TParserObjects *TLocation::getProperties(TOptionalFields optionalfields)
+{
+    auto *v = new TParserObjects;
+    if (optionalfields.contains(ofLocNo))
+        v->AddItem(QStringLiteral("LOCATION_NO"), vtNumeric, 8219);
+    v->AddItem(QStringLiteral("NAME"), vtString, 5101);
+    v->AddItem(QStringLiteral("LONGITUDE"), vtString, 5110);
+    v->AddItem(QStringLiteral("LATITUDE"), vtString, 5111);
+    v->AddItem(QStringLiteral("POSTALCODE"), vtString, 5124);
+    // The citation's own names join once citations answer paths.
+    v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150);
+    v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+namespace
+{
+
+// A citation answers paths once its kind derives from TInfoObject; until then none.
+TInfoObject *citationInfo(const TLocation *place, int i)
+{
+    return dynamic_cast<TInfoObject *>(place->SourceCit(i));
+}
+
+} // namespace
+
+QString TLocation::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    const QString &head = path.head;
+    if (head == u"NAME") return name;
+    if (head == u"LONGITUDE") return coordinateText(longitude, 5120, 5121);
+    if (head == u"LATITUDE") return coordinateText(latitude, 5122, 5123);
+    if (head == u"POSTALCODE") return zipcode;
+    if (head == u"SOURCES") {
+        const int n = path.Number();
+        if (n < 1 || n > SourceCitsCount()) return QString();
+        if (path.rest == u"INDEX") return path.index;
+        return SubInfo(citationInfo(this, n - 1), path.rest, parentlist);
+    }
+    if (head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == u"PICTURES")
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    return QString();
+}
+
+int TLocation::InfoCount(const TInfoPath &path)
+{
+    const QString &head = path.head;
+    if (head == u"NAME") return 1;
+    if (head == u"LONGITUDE") return longitude != NotSet ? 1 : 0;
+    if (head == u"LATITUDE") return latitude != NotSet ? 1 : 0;
+    if (head == u"POSTALCODE") return zipcode.isEmpty() ? 0 : 1;
+    if (head == u"SOURCES") {
+        if (path.rest == u"INDEX" && !path.IsAll() && !path.index.isEmpty()) {
+            const int n = path.Number();
+            return n >= 1 && n <= SourceCitsCount() ? 1 : 0;
+        }
+        return ListCount(path, SourceCitsCount(), [this](int i) { return citationInfo(this, i); });
+    }
+    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == u"PICTURE") return SubCount(Picture(0), path.rest);
+    if (head == u"PICTURES")
+        return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
+    return 0;
 }
 
 // TMultimedia
@@ -56,4 +174,51 @@ bool TMultimedia::IsPicture() const
         QStringLiteral("PBM"),  QStringLiteral("PPM"),  QStringLiteral("PGM"),
         QStringLiteral("PNG"),  QStringLiteral("PCX")};
     return pictureFormats.contains(format);
+}
+
+TParserObjects *TMultimedia::getProperties(bool printable)
+{
+    auto *v = new TParserObjects;
+    if (printable) v->AddItem(QStringLiteral("PICTURE"), vtString, 5603);
+    v->AddItem(QStringLiteral("TITLE"), vtString, 5310);
+    v->AddItem(QStringLiteral("FORMAT"), vtString, 5311);
+    v->AddItem(QStringLiteral("FILENAME"), vtString, 5312);
+    return v;
+}
+
+QString TMultimedia::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    if (Info == u"<NEWLINE>" || Info.startsWith(u'"'))
+        return TInfoObject::GetInfo(Info, parentlist);
+    if (Info == u"PICTURE") return u'@' + filename + u'@';
+    if (Info == u"FILENAME") return filename;
+    if (Info == u"FORMAT") return format;
+    if (Info == u"TITLE") return title;
+    return QString();
+}
+
+int TMultimedia::GetInfoCount(const QString &)
+{
+    return 1;
+}
+
+TMultimedia *AddFromFile(TMultimedias &media, const QString &filename)
+{
+    auto *m = new TMultimedia(QByteArrayLiteral("@TEMPORARY@"));
+    // Without a current tree (or for another list) the object would belong to nobody.
+    if (!media.contains(m)) media.append(m);
+    m->filename = filename;
+    const qsizetype slash = std::max(filename.lastIndexOf(u'/'), filename.lastIndexOf(u'\\'));
+    const QString base = filename.mid(slash + 1);
+    const qsizetype dot = base.lastIndexOf(u'.');
+    QString extension = dot < 0 ? QString() : UpperCaseLatin1(base.mid(dot + 1));
+    constexpr qsizetype maxFormat = 255;
+    if (extension.size() > maxFormat) {
+        qWarning("Media file extension longer than %d characters cut: %s", int(maxFormat),
+                 qUtf8Printable(filename));
+        extension.truncate(maxFormat);
+    }
+    m->format = extension;
+    m->title = dot < 0 ? base : base.left(dot);
+    return m;
 }

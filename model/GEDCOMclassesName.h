@@ -1,12 +1,18 @@
 #pragma once
 
-// One name of a person. Texts are kept as UTF-8 and handed out as UTF-16.
+// One name of a person: first names with call-name marks, last name, affixes,
+// type and order, romanized and phonetic variants, notes and citations.
+// Texts are kept as UTF-8 and handed out as UTF-16.
 
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/InstanceCounts.h"
 
 #include <QByteArray>
 #include <QString>
+
+class THashList;
+class TParserObjects;
 
 enum TNameCode : quint8 {
     namCalled,
@@ -22,6 +28,9 @@ enum TNameCode : quint8 {
     phonKana,
     phonOther
 };
+
+// The UI text id that names a name type.
+int NameCodeTextId(TNameCode code);
 
 enum TNameCulturalOrder : quint8 { namFirstLast, namLastFirst };
 
@@ -43,17 +52,17 @@ struct TNameExtension {
     TSourceCits FSourceCits; // owned
     TNames FRomanized;       // owned
     TNames FPhonetic;        // owned
+    // Note ids met under the name while a file is read; owned, gone after XRef.
+    THashList *FIDhashNotes = nullptr;
 };
 
 ZOLT_COUNTED_NAME(TName)
 
-class TName : private zolt::TInstanceCounter<zolt::counted_name::TName>
+class TName : public TInfoObject, private zolt::TInstanceCounter<zolt::counted_name::TName>
 {
 public:
     TName() = default;
-    ~TName();
-    TName(const TName &) = delete;
-    TName &operator=(const TName &) = delete;
+    ~TName() override;
 
     QByteArray FFirstName;
     QByteArray FLastName;
@@ -61,15 +70,25 @@ public:
     TNameCulturalOrder FCulturalOrder = namFirstLast;
     TNameCode FCode = namCalled;
 
-    // Read and write the fields directly; the tree is not marked.
+    // The setters mark the tree modified when the value changes.
     QString Firstname() const { return QString::fromUtf8(FFirstName); }
-    void SetFirstname(const QString &s) { FFirstName = s.toUtf8(); }
+    void SetFirstname(const QString &s);
     QString Lastname() const { return QString::fromUtf8(FLastName); }
-    void SetLastname(const QString &s) { FLastName = s.toUtf8(); }
+    void SetLastname(const QString &s);
     TNameCulturalOrder CulturalOrder() const { return FCulturalOrder; }
-    void SetCulturalOrder(TNameCulturalOrder o) { FCulturalOrder = o; }
+    void SetCulturalOrder(TNameCulturalOrder o);
     TNameCode code() const { return FCode; }
-    void SetCode(TNameCode c) { FCode = c; }
+    void SetCode(TNameCode c);
+    bool IsRomanized() const { return FCode >= romanPinyin && FCode <= romanOther; }
+    bool IsPhonetic() const { return FCode >= phonHangul && FCode <= phonOther; }
+
+    // Empty without an extension; writing an empty text makes none.
+    QString NamePrefix() const;
+    void SetNamePrefix(const QString &s);
+    QString SurnamePrefix() const;
+    void SetSurnamePrefix(const QString &s);
+    QString NameSuffix() const;
+    void SetNameSuffix(const QString &s);
 
     // These create the extension on first access.
     TNotes &Notes();
@@ -77,11 +96,16 @@ public:
     TNames &Romanized();
     TNames &Phonetic();
 
+    // These never create anything.
+    bool HasRomanized() const { return extension && !extension->FRomanized.isEmpty(); }
+    bool HasPhonetic() const { return extension && !extension->FPhonetic.isEmpty(); }
     bool HasNotes() const { return NoteCount() > 0; }
     bool HasSources() const { return SourceCitsCount() > 0; }
     int NoteCount() const { return extension ? extension->FNotes.Count() : 0; }
     int SourceCitsCount() const { return extension ? extension->FSourceCits.Count() : 0; }
     bool HasNote(const TNote *n) const;
+    // A citation of this name or of one of its variants cites s.
+    bool HasSource(const TSource *s) const;
 
     // Appends when not yet present, raising the note's usage; marks the tree.
     void AddNote(TNote *n);
@@ -91,7 +115,45 @@ public:
     void AddSourceCit(TSourceCit *s);
     // Removes and frees s when it is one of this name's citations.
     void DropSourceCit(TSourceCit *s);
+    // Removes and frees every citation of s, here and in the variants.
+    void DropSource(const TSource *s);
+
+    // A NOTE pointer read under the name: queued as an entry of the tree's note
+    // id trie until XRef.
+    void AddNoteByHashId(const QString &aid);
+    // After the file is read: adds the notes the queued ids name, frees the queue.
+    void XRef();
+
+    // The GEDCOM NAME form: first names, the last name between slashes, a suffix.
+    QString GEDname() const;
+    // Parses a NAME value. Text after the closing slash becomes the name suffix
+    // (an NSFX line read later replaces it), or the first names when there are
+    // none before the slashes.
+    void SetGEDname(const QString &s);
+
+    // The marked call-name parts of the first names, joined by blanks.
+    QString Rufname() const;
+    // Marks value as a whole word (or words) of the first names, or puts it
+    // marked in front; marks already present stay. Empty clears every mark.
+    void SetRufname(const QString &value);
+
+    QString FirstNamePlain() const;
+    QString Fullname() const;
+    QString FullnamePlain() const;
+    // Call names underlined, surname prefix and last name bold, all else escaped.
+    QString FullnameHTML() const;
+    // The type with the name, as lists of names show it.
+    QString Description() const;
+
+    // Info interface. The caller owns the schema.
+    static TParserObjects *getProperties();
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
 
 private:
     TNameExtension &ext();
+    void setAffix(QByteArray TNameExtension::*field, const QString &s);
+    QString fullname(const QString &first) const;
 };

@@ -1,8 +1,10 @@
 #include "model/GEDCOMclassesNote.h"
 
 #include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
+#include "model/InfoVocabulary.h"
 #include "model/StringHashTable.h"
 
 // TNote
@@ -44,6 +46,34 @@ QString TNote::CommaText() const
     return out;
 }
 
+TParserObjects *TNote::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("TEXT"), vtString, 5201);
+    return v;
+}
+
+QString TNote::InfoValue(const TInfoPath &path, TRepList *)
+{
+    return path.head == u"TEXT" ? LinesText(Text) : QString();
+}
+
+int TNote::GetInfoCount(const QString &)
+{
+    return 1;
+}
+
+void TNote::SetInfo(const QString &Info, const QString &value)
+{
+    const TInfoPath path(Info);
+    if (path.head != u"TEXT") return;
+    const QStringList lines{value};
+    if (Text == lines) return;
+    Text = lines;
+    // A change nobody marks would be lost: closing would not ask to save it.
+    Touch();
+}
+
 // TRepository
 
 TRepository::TRepository()
@@ -53,6 +83,8 @@ TRepository::TRepository()
 
 TRepository::~TRepository()
 {
+    if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
+    XREFdone();
     delete address;
     // Nothing may keep pointing at a freed repository.
     if (TFamTree *tree = CurrentTree()) {
@@ -64,9 +96,58 @@ TRepository::~TRepository()
     }
 }
 
+void TRepository::XREFprepare(const QByteArray &id)
+{
+    if (!xrec) xrec = new TRepositoryXREF;
+    if (TFamTree *tree = CurrentTree())
+        xrec->HASHself = RegisterImportRecord(tree->REPOsitories.IDhashTable, id, this);
+}
+
+void TRepository::XRef()
+{
+    RemoveDuplicateUserReferenceNumbers();
+    if (!xrec || !xrec->HASHnotes) return;
+    for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
+        AddNote(ResolvedPointer<TNote>(e));
+}
+
+void TRepository::XREFdone()
+{
+    delete xrec;
+    xrec = nullptr;
+}
+
+TParserObjects *TRepository::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("NAME"), vtString, 5134);
+    v->AddItem(QStringLiteral("ADDRESS"), vtString, 5440);
+    v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    return v;
+}
+
+QString TRepository::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    if (path.head == u"NAME") return name;
+    if (path.head == u"ADDRESS") return address ? LinesText(address->postal) : QString();
+    if (path.head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    return QString();
+}
+
+int TRepository::InfoCount(const TInfoPath &path)
+{
+    if (path.head == u"NAME" || path.head == u"ADDRESS") return 1;
+    if (path.head == u"NOTES")
+        return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    return 0;
+}
+
 // TSubmitter
 
-TSubmitter::TSubmitter(const QByteArray &id) : address(new TAddress), xref_id(id)
+TSubmitter::TSubmitter(const QByteArray &id)
+    : address(new TAddress), HASHnotes(new THashList), xref_id(id)
 {
     if (TFamTree *tree = CurrentTree()) tree->SUBMitters.append(this);
 }
@@ -80,4 +161,58 @@ TSubmitter::~TSubmitter()
     delete address;
     delete Languages;
     delete HASHnotes;
+}
+
+void TSubmitter::XRef()
+{
+    if (HASHnotes) {
+        // AddNote raises the note's usage count and ignores ids no record defined.
+        for (const TStringHashTableEntry *e : std::as_const(*HASHnotes))
+            AddNote(ResolvedPointer<TNote>(e));
+    }
+    delete HASHnotes;
+    HASHnotes = nullptr;
+}
+
+TParserObjects *TSubmitter::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("NAME"), vtString, 5851);
+    v->AddItem(QStringLiteral("ADDRESS"), vtString, 5440);
+    v->AddItem(QStringLiteral("PHONE"), vtArray, 5853);
+    v->AddItem(QStringLiteral("FAX"), vtArray, 5854);
+    v->AddItem(QStringLiteral("EMAIL"), vtArray, 5855);
+    v->AddItem(QStringLiteral("WWW"), vtArray, 5856);
+    return v;
+}
+
+const QStringList *TSubmitter::contactList(const QString &head) const
+{
+    if (!address) return nullptr;
+    if (head == u"PHONE") return &address->phones;
+    if (head == u"FAX") return &address->fax;
+    if (head == u"EMAIL") return &address->eMail;
+    if (head == u"WWW") return &address->WebURL;
+    return nullptr;
+}
+
+QString TSubmitter::InfoValue(const TInfoPath &path, TRepList *)
+{
+    if (path.head == u"NAME") return Name;
+    if (path.head == u"ADDRESS") return address ? LinesText(address->postal) : QString();
+    if (const QStringList *lines = contactList(path.head)) {
+        const int n = path.Number();
+        return n >= 1 && n <= lines->size() ? lines->at(n - 1) : QString();
+    }
+    return QString();
+}
+
+int TSubmitter::InfoCount(const TInfoPath &path)
+{
+    if (path.head == u"NAME") return 1;
+    // The address is one value when there is one.
+    if (path.head == u"ADDRESS") return address && !address->postal.isEmpty() ? 1 : 0;
+    // The contact lists count their lines, with or without an index.
+    if (const QStringList *lines = contactList(path.head)) return int(lines->size());
+    return 0;
 }

@@ -3,11 +3,13 @@
 // Notes, repositories and submitters.
 
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
+#include "model/StringHashTable.h"
 
 #include <QStringList>
 
-class THashList;
+class TParserObjects;
 
 struct TNoteData {
     TRestrictionNotice restriction = resNone;
@@ -19,7 +21,9 @@ struct TNoteData {
 ZOLT_COUNTED_NAME(TNote)
 
 // A shared note; its holders count themselves in data.usage.
-class TNote : public TRecord, private zolt::TInstanceCounter<zolt::counted_name::TNote>
+class TNote : public TRecord,
+              public TInfoObject,
+              private zolt::TInstanceCounter<zolt::counted_name::TNote>
 {
 public:
     // Joins the current tree's note list and, while a file is read, its id trie.
@@ -31,13 +35,40 @@ public:
     // The lines joined by commas, a line with a blank, comma or quote quoted.
     QString CommaText() const;
 
+    // Info interface: TEXT, all lines each ended by CR LF. The caller owns the schema.
+    static TParserObjects *getProperties();
+    // Every path of a note is one value.
+    int GetInfoCount(const QString &Info) override;
+    // TEXT replaces the lines by value as one line and marks the note modified; other
+    // paths are ignored.
+    void SetInfo(const QString &Info, const QString &value);
+
     QStringList Text;
     TNoteData data;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+};
+
+// Import links of a repository (model/GEDCOMclassesImport.h); exists only while a
+// file is read. Owns its list, not the notes it names.
+struct TRepositoryXREF {
+    TRepositoryXREF() = default;
+    ~TRepositoryXREF() { delete HASHnotes; }
+    TRepositoryXREF(const TRepositoryXREF &) = delete;
+    TRepositoryXREF &operator=(const TRepositoryXREF &) = delete;
+
+    QByteArray export_id;
+    bool import_FTWflag = false;
+    THashList *HASHnotes = nullptr; // note ids in file order
+    // The entry of the repository's own id, taken back when it is freed mid-read.
+    TStringHashTableEntry *HASHself = nullptr;
 };
 
 ZOLT_COUNTED_NAME(TRepository)
 
 class TRepository : public TRecordWithNotes,
+                    public TInfoObject,
                     private zolt::TInstanceCounter<zolt::counted_name::TRepository>
 {
 public:
@@ -45,15 +76,30 @@ public:
     TRepository();
     ~TRepository() override;
 
+    // Import links: registers the repository under id in the tree's repository trie.
+    void XREFprepare(const QByteArray &id);
+    // Attaches the queued notes in file order.
+    void XRef();
+    void XREFdone();
+
+    // Info interface: NAME, ADDRESS, NOTES[n]. The caller owns the schema.
+    static TParserObjects *getProperties();
+
     QString name;
-    TAddress *address = nullptr; // owned
+    TAddress *address = nullptr;     // owned
+    TRepositoryXREF *xrec = nullptr; // owned, only while a file is read
     void *tempp = nullptr;
     bool export_tag = false;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
 };
 
 ZOLT_COUNTED_NAME(TSubmitter)
 
 class TSubmitter : public TRecordWithMMandNotes,
+                   public TInfoObject,
                    private zolt::TInstanceCounter<zolt::counted_name::TSubmitter>
 {
 public:
@@ -61,9 +107,23 @@ public:
     explicit TSubmitter(const QByteArray &id = {});
     ~TSubmitter() override;
 
+    // Attaches the queued notes whose records exist, then frees the queue.
+    void XRef();
+
+    // Info interface: NAME, ADDRESS, PHONE[n], FAX[n], EMAIL[n], WWW[n]. The caller
+    // owns the schema.
+    static TParserObjects *getProperties();
+
     QString Name;
     TAddress *address = nullptr;      // owned, made with the submitter
     QStringList *Languages = nullptr; // owned
     THashList *HASHnotes = nullptr;   // owned
     QByteArray xref_id;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
+
+private:
+    const QStringList *contactList(const QString &head) const;
 };

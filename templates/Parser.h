@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/InfoVocabulary.h"
 #include "model/InstanceCounts.h"
 
 #include <QList>
@@ -32,8 +33,7 @@ enum TParserOperator : quint8 {
     opIsNotEqual
 };
 
-// The kind of a value. vtArray only describes vocabulary entries; no expression yields it.
-enum TValueType : quint8 { vtNull, vtNumeric, vtString, vtBoolean, vtError, vtArray };
+// TValueType, the kind of a value, is shared with the record model.
 
 // Binding strength of each operation, indexed by TParserOperator.
 extern const int OperatorPriority[16];

@@ -1,0 +1,229 @@
+#include "model/GEDCOMclassesInfo.h"
+
+#include "model/InfoVocabulary.h"
+#include "model/Language.h"
+
+#include <QtDebug>
+#include <climits>
+#include <cmath>
+
+// Paths
+
+void SplitInfoPath(const QString &path, QString &head, QString &index, QString &rest)
+{
+    const bool quoted = path.startsWith(u'"');
+    const qsizetype dot = quoted ? -1 : path.indexOf(u'.');
+    head = dot < 0 ? path : path.left(dot);
+    rest = dot < 0 ? QString() : path.mid(dot + 1);
+    index.clear();
+    if (quoted) return;
+    const qsizetype open = head.indexOf(u'[');
+    if (open < 0) return;
+    const qsizetype close = head.indexOf(u']', open);
+    index = head.mid(open + 1, close < 0 ? -1 : close - open - 1);
+    head.truncate(open);
+}
+
+TInfoPath::TInfoPath(const QString &path)
+{
+    SplitInfoPath(path, head, index, rest);
+}
+
+bool TInfoPath::IsNewline() const
+{
+    return head == u"<NEWLINE>";
+}
+
+bool TInfoPath::IsQuoted() const
+{
+    return head.startsWith(u'"');
+}
+
+bool TInfoPath::IsExpression() const
+{
+    return head.startsWith(u"\"=");
+}
+
+QString TInfoPath::QuotedText() const
+{
+    return head.size() < 2 ? QString() : head.mid(1, head.size() - 2);
+}
+
+QString TInfoPath::ExpressionText() const
+{
+    return head.size() < 3 ? QString() : head.mid(2, head.size() - 3);
+}
+
+int TInfoPath::Number() const
+{
+    bool ok = false;
+    const int n = index.toInt(&ok);
+    return ok ? n : 1;
+}
+
+// The expression engine
+
+namespace
+{
+TInfoExpressionEngine *expressionEngine = nullptr;
+}
+
+TInfoExpressionEngine *InfoExpressionEngine()
+{
+    return expressionEngine;
+}
+
+void SetInfoExpressionEngine(TInfoExpressionEngine *engine)
+{
+    expressionEngine = engine;
+}
+
+// TInfoObject
+
+QString TInfoObject::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    const TInfoPath path(Info);
+    if (path.IsNewline()) return path.head;
+    if (path.IsExpression()) return EvaluateExpression(path.ExpressionText(), parentlist);
+    if (path.IsQuoted()) return path.QuotedText();
+    return InfoValue(path, parentlist);
+}
+
+int TInfoObject::GetInfoCount(const QString &Info)
+{
+    const TInfoPath path(Info);
+    // A marker, a literal and an expression are one value each.
+    if (path.IsNewline() || path.IsQuoted()) return 1;
+    return InfoCount(path);
+}
+
+void TInfoObject::PerformMethod(TParserTree *) {}
+
+QString TInfoObject::InfoValue(const TInfoPath &, TRepList *)
+{
+    return QString();
+}
+
+int TInfoObject::InfoCount(const TInfoPath &)
+{
+    return 0;
+}
+
+QString TInfoObject::EvaluateExpression(const QString &expression, TRepList *parentlist)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!engine) {
+        qWarning("Info path expression ignored: no expression engine installed");
+        return QString();
+    }
+    return engine->Evaluate(
+        expression,
+        [this, parentlist](const QString &identifier) { return GetInfo(identifier, parentlist); },
+        [this](TParserTree *call) { PerformMethod(call); });
+}
+
+QString TInfoObject::SubInfo(TInfoObject *object, const QString &rest, TRepList *parentlist)
+{
+    return object ? object->GetInfo(rest, parentlist) : QString();
+}
+
+int TInfoObject::SubCount(TInfoObject *object, const QString &rest)
+{
+    return object ? object->GetInfoCount(rest) : 0;
+}
+
+QString TInfoObject::ListInfo(const TInfoPath &path, int count,
+                              const std::function<TInfoObject *(int)> &element,
+                              TRepList *parentlist)
+{
+    const int n = path.Number();
+    if (n < 1 || n > count) return QString();
+    return SubInfo(element(n - 1), path.rest, parentlist);
+}
+
+int TInfoObject::ListCount(const TInfoPath &path, int count,
+                           const std::function<TInfoObject *(int)> &element)
+{
+    if (path.index.isEmpty() || path.IsAll()) return count;
+    const int n = path.Number();
+    if (n < 1 || n > count) return 0;
+    if (path.rest.isEmpty()) return 1;
+    return SubCount(element(n - 1), path.rest);
+}
+
+QString TInfoObject::LinesText(const QStringList &lines)
+{
+    QString out;
+    for (const QString &line : lines)
+        out += line + QStringLiteral("\r\n");
+    return out;
+}
+
+// TZoltObject
+
+TParserObjects *TZoltObject::getProperties()
+{
+    auto *v = new TParserObjects;
+    TParserObjects *f = v->AddFunction(QStringLiteral("GENERATIONNAME"), vtNull, 9540);
+    f->AddParameter(QStringLiteral("generation_number"), vtNumeric, 0);
+    return v;
+}
+
+QString TZoltObject::GetInfo(const QString &, TRepList *)
+{
+    return QString();
+}
+
+int TZoltObject::GetInfoCount(const QString &)
+{
+    return 0;
+}
+
+void TZoltObject::PerformMethod(TParserTree *p)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!p || !engine) return;
+    if (engine->FunctionName(p) == u"ZOLT.GENERATIONNAME") PerformGenerationName(p);
+}
+
+void TZoltObject::PerformGenerationName(TParserTree *p)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!p || !engine || !engine->CheckNumericParameters(p, 1)) return;
+    // Halves to even; a value beyond int is held at its edge rather than overflowing.
+    const long double r = std::nearbyint(engine->NumericParameter(p, 0));
+    int n = 0;
+    if (r >= INT_MAX)
+        n = INT_MAX;
+    else if (r <= -INT_MAX)
+        n = -INT_MAX;
+    else if (!std::isnan(r))
+        n = int(r);
+    engine->SetStringValue(p, GenerationName(n));
+}
+
+TZoltObject *ZoltObject()
+{
+    static TZoltObject root;
+    return &root;
+}
+
+QString GenerationName(int n)
+{
+    if (n >= -5 && n <= 5) {
+        const QString named = GetText(9005 + n);
+        if (!named.isEmpty()) return named;
+    }
+    if (n < 0) return ReplaceAll(GetText(9040), QStringLiteral("%i"), QString::number(-qint64(n)));
+    if (n > 0) return ReplaceAll(GetText(9041), QStringLiteral("%i"), QString::number(n));
+    return QString();
+}
+
+QString ReplaceAll(const QString &text, const QString &placeholder, const QString &value)
+{
+    if (placeholder.isEmpty()) return text;
+    QString out = text;
+    // QString::replace does not search the inserted text again, and carries the whole
+    // rest of the text over, however long.
+    return out.replace(placeholder, value);
+}

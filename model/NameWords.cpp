@@ -1,0 +1,182 @@
+#include "model/NameWords.h"
+
+#include "model/CodePages.h"
+#include "model/StringHashTable.h"
+#include "model/StringTools.h"
+
+#include <memory>
+
+namespace
+{
+
+constexpr int Deleted = 1;
+
+struct TPhoneticRule {
+    const char16_t *key;
+    char16_t result;
+};
+
+// Keys as upper-cased text; "ß" has no upper case and stays.
+constexpr TPhoneticRule Rules1[] = {
+    {u"B", u'P'},      {u"C", u'S'},      {u"D", u'T'},  {u"F", u'V'},  {u"G", u'K'},
+    {u"H", Deleted},   {u"J", u'I'},      {u"Q", u'K'},  {u"Z", u'S'},  {u"\u00C4", u'E'},
+    {u"\u00DC", u'Y'}, {u"\u00DF", u'S'}, {u"CH", u'C'}, {u"CK", u'K'}, {u"N", u'M'},
+    {u"W", u'V'},      {u"SCH", u'C'},    {u"SZ", u'C'}, {u"CZ", u'C'}, {u"SS", u'S'},
+    {u"EE", u'E'},     {u"TH", u'T'},     {u"FF", u'F'}, {u"IE", u'I'},
+};
+
+constexpr TPhoneticRule Rules2[] = {
+    {u"E", u'I'},  {u"DS", u'S'}, {u"TS", u'S'}, {u"ER$", u'A'},
+    {u"LM", u'M'}, {u"IA", u'A'}, {u"NN", u'N'}, {u"EA", u'A'},
+};
+
+// The 8-bit form of a key; false when a character has no byte, so that no
+// rule can match it.
+bool toKey(QStringView s, QByteArray &key)
+{
+    key.resize(0);
+    for (const QChar c : s) {
+        const int b = CodePageByte(TCodePage::Windows1252, c.unicode());
+        if (b < 0) return false;
+        key.append(char(b));
+    }
+    return true;
+}
+
+template <size_t N> TStringHashTable *buildTable(const TPhoneticRule (&rules)[N])
+{
+    auto *table = new TStringHashTable;
+    QByteArray key;
+    for (const TPhoneticRule &rule : rules) {
+        const QString upper = UpperCaseLatin1(QString::fromUtf16(rule.key));
+        if (toKey(upper, key)) table->Add(key, int(rule.result));
+    }
+    return table;
+}
+
+constexpr int NoRule = -1;
+
+// Replacement code of a key (with "$" for the end of the word), NoRule when no
+// rule has it. bytes is scratch space, reused across lookups.
+int lookup(QStringView key, bool atEnd, int mode, QByteArray &bytes)
+{
+    if (!toKey(key, bytes)) return NoRule;
+    if (atEnd) bytes.append('$');
+    int r = PhoneticTable1().Get(bytes);
+    if (r == 0 && mode >= 2) r = PhoneticTable2().Get(bytes);
+    return r == 0 ? NoRule : r;
+}
+
+QString normaliseOnce(const QString &s, int mode)
+{
+    const QStringView v(s);
+    const qsizetype n = s.size();
+    QString result;
+    result.reserve(n);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < n; ++i) {
+        int found = NoRule;
+        qsizetype skip = 0;
+        if (i + 3 <= n) {
+            found = lookup(v.mid(i, 3), false, mode, bytes);
+            if (found != NoRule) skip = 2;
+        }
+        // A doubled letter stands for itself, without a lookup.
+        if (found == NoRule && i == n - 2) {
+            if (s.at(i) == s.at(i + 1))
+                found = s.at(i).unicode();
+            else
+                found = lookup(v.mid(i, 2), true, mode, bytes);
+            if (found != NoRule) skip = 1;
+        }
+        if (found == NoRule && i < n - 1) {
+            if (s.at(i) == s.at(i + 1))
+                found = s.at(i).unicode();
+            else
+                found = lookup(v.mid(i, 2), false, mode, bytes);
+            if (found != NoRule) skip = 1;
+        }
+        if (found == NoRule) {
+            found = lookup(v.mid(i, 1), false, mode, bytes);
+            if (found == NoRule) {
+                result += s.at(i);
+                continue;
+            }
+        }
+        if (found != Deleted) result += QChar(char16_t(found));
+        i += skip;
+    }
+    return result;
+}
+
+bool isSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+    case u'"':
+    case u'(':
+    case u')':
+    case u',':
+    case u'-':
+    case u'_':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const TStringHashTable &PhoneticTable1()
+{
+    static const std::unique_ptr<TStringHashTable> table(buildTable(Rules1));
+    return *table;
+}
+
+const TStringHashTable &PhoneticTable2()
+{
+    static const std::unique_ptr<TStringHashTable> table(buildTable(Rules2));
+    return *table;
+}
+
+QString NormaliseWordPhonetic(const QString &word, int mode)
+{
+    QString s = UpperCaseLatin1(word);
+    QString r = normaliseOnce(s, mode);
+    if (mode < 3) return r;
+    // A pass never lengthens the word and settles once no rule shortens it,
+    // so this ends within a few passes; the bound only guards the loop.
+    for (qsizetype pass = 0; r != s && pass <= word.size() + 2; ++pass) {
+        s = r;
+        r = normaliseOnce(s, mode);
+    }
+    return r;
+}
+
+void SplitNameWords(const QString &text, QStringList &list, int mode)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && isSeparator(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isSeparator(text.at(i)))
+            ++i;
+        if (i == start) continue;
+        const QString word = text.mid(start, i - start);
+        list.append(mode == 0 ? word : NormaliseWordPhonetic(word, mode));
+    }
+}
+
+void RemoveMatchingWords(const QStringList &words, QStringList &searchwords)
+{
+    for (qsizetype i = searchwords.size() - 1; i >= 0; --i) {
+        const QString &pattern = searchwords.at(i);
+        for (const QString &w : words)
+            if (WildcardMatch(w, pattern)) {
+                searchwords.removeAt(i);
+                break;
+            }
+    }
+}

@@ -1,0 +1,105 @@
+#include "model/NameWords.h"
+#include "model/StringHashTable.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(PhoneticTest, SplitKeepsWordsBetweenSeparators)
+{
+    QStringList list{QStringLiteral("kept")};
+    SplitNameWords(QStringLiteral("von Müller-Lüdenscheidt (geb. Schulze)"), list, 0);
+    EXPECT_EQ(list, QStringList({"kept", "von", "Müller", "Lüdenscheidt", "geb.", "Schulze"}));
+
+    QStringList none;
+    SplitNameWords(QStringLiteral(" \"(),-_  "), none, 0);
+    SplitNameWords(QString(), none, 2);
+    EXPECT_TRUE(none.isEmpty());
+
+    // Tabs and dots are no separators.
+    QStringList other;
+    SplitNameWords(QStringLiteral("a\tb_c.d"), other, 0);
+    EXPECT_EQ(other, QStringList({"a\tb", "c.d"}));
+}
+
+TEST(PhoneticTest, SplitWithModeAppendsKeys)
+{
+    QStringList list;
+    SplitNameWords(QStringLiteral("Hans-Peter Schmidt"), list, 1);
+    EXPECT_EQ(list, QStringList({"AMS", "PETER", "CMITT"}));
+    list.clear();
+    SplitNameWords(QStringLiteral("Schmidt, Schmitt"), list, 3);
+    EXPECT_EQ(list, QStringList({"SMIT", "SMIT"}));
+}
+
+struct KeyCase {
+    const char *word;
+    int mode;
+    const char *key;
+};
+
+TEST(PhoneticTest, NormaliseWord)
+{
+    const KeyCase cases[] = {
+        {"Schmidt", 1, "CMITT"},
+        {"Schmitt", 1, "CMIT"},
+        {"Hans", 1, "AMS"},
+        {"Maier", 1, "MAIR"},
+        {"Müller", 1, "MYLER"},
+        {"Meyer", 2, "MIYA"},
+        {"Weber", 2, "VIPA"},
+        {"Schmidt", 3, "SMIT"},
+        {"Schmitt", 3, "SMIT"},
+        {"Hanna", 3, "AMA"},
+        {"Hanna", 2, "ANA"},
+        {"", 3, ""},
+        // Mode 0 is the basic rules, like mode 1.
+        {"Schmidt", 0, "CMITT"},
+        // Lower case goes through the Latin-1 upper case; ß has none and maps to S.
+        {"straße", 1, "STRASE"},
+        {"Jäger", 1, "IEKER"},
+        // A doubled letter stands for itself: single N becomes M, NN stays N.
+        {"Anna", 1, "ANA"},
+        {"Ana", 1, "AMA"},
+        // "$" only binds at the end of the word.
+        {"Ernst", 2, "IRMST"},
+        {"Becker", 2, "PIKA"},
+        {"Thea", 2, "TA"},
+        // Letters outside the 8-bit code page match no rule and stay.
+        {"Łukasz", 1, "ŁUKAC"},
+        {"Zoë", 1, "SOË"},
+    };
+    for (const KeyCase &c : cases)
+        EXPECT_EQ(NormaliseWordPhonetic(QString::fromUtf8(c.word), c.mode),
+                  QString::fromUtf8(c.key))
+            << c.word << " mode " << c.mode;
+}
+
+TEST(PhoneticTest, TablesHoldTheRules)
+{
+    EXPECT_EQ(PhoneticTable1().Count(), 24);
+    EXPECT_EQ(PhoneticTable2().Count(), 8);
+    EXPECT_EQ(PhoneticTable1().Get(QByteArray("H")), 1);
+    EXPECT_EQ(PhoneticTable1().Get(QByteArray("\xDF")), 'S');
+    EXPECT_EQ(PhoneticTable2().Get(QByteArray("ER$")), 'A');
+}
+
+TEST(PhoneticTest, RemoveMatchingWords)
+{
+    QStringList search{QStringLiteral("Mül"), QStringLiteral("Otto"), QStringLiteral("Hans")};
+    RemoveMatchingWords({QStringLiteral("Müller"), QStringLiteral("Hans-Peter")}, search);
+    EXPECT_EQ(search, QStringList({"Otto"}));
+
+    // Case-insensitive, with the wildcards of the filter boxes.
+    QStringList wild{QStringLiteral("hans."), QStringLiteral("MÜLLER"), QStringLiteral("Ma?er")};
+    RemoveMatchingWords(
+        {QStringLiteral("Hansen"), QStringLiteral("müller"), QStringLiteral("Mayr")}, wild);
+    EXPECT_EQ(wild, QStringList({"Ma?er"}));
+
+    QStringList untouched{QStringLiteral("x")};
+    RemoveMatchingWords({}, untouched);
+    EXPECT_EQ(untouched, QStringList({"x"}));
+}
+
+} // namespace
