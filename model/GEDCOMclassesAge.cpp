@@ -207,7 +207,7 @@ void TAge::CalcDiff(const TDate &olderDate, const TDate &newerDate)
     days = d;
 }
 
-QString TAge::GetInfo(const QString &Info, const QList<void *> *) const
+QString TAge::GetInfo(const QString &Info, const TRepList *) const
 {
     if (Info == QLatin1String("<NEWLINE>")) return Info;
     if (Info.startsWith(u'"')) return Info.size() >= 2 ? Info.mid(1, Info.size() - 2) : QString();

@@ -11,6 +11,8 @@
 #include <QtGlobal>
 
 class TDate;
+class TRep;
+using TRepList = QList<TRep *>;
 
 enum TAgeRelation : quint8 { rel_exact, rel_more, rel_less, rel_child, rel_infant, rel_stillborn };
 
@@ -35,7 +37,7 @@ public:
     // The distance of two complete dates; unchanged when a part is unknown.
     void CalcDiff(const TDate &olderDate, const TDate &newerDate);
 
-    QString GetInfo(const QString &Info, const QList<void *> *parentlist = nullptr) const;
+    QString GetInfo(const QString &Info, const TRepList *parentlist = nullptr) const;
     int GetInfoCount(const QString &Info) const;
 };
 

@@ -43,10 +43,38 @@ public:
     void SetFRel(int index, TChildRelation item);
     void SetMRel(int index, TChildRelation item);
 
+    // Birth order (model/GEDCOMclassesChildOrder.h).
+    bool CheckOrder() const;
+    void ForceOrder();
+    void SortByDate();
+
     QList<TChildRecord *> flist;
 
 private:
     bool valid(int index) const { return index >= 0 && index < flist.size(); }
+};
+
+class TFamilyChildXref;
+class THashList;
+
+// Import links of a family (model/GEDCOMclassesImport.h); exists only while a
+// file is read. Owns its lists and child links, not the records they name.
+struct TFamilyXREF {
+    TFamilyXREF() = default;
+    ~TFamilyXREF();
+    TFamilyXREF(const TFamilyXREF &) = delete;
+    TFamilyXREF &operator=(const TFamilyXREF &) = delete;
+
+    QByteArray export_id;
+    TStringHashTableEntry *HASHhusband = nullptr;
+    TStringHashTableEntry *HASHwife = nullptr;
+    QList<TFamilyChildXref *> *HASHchildren = nullptr;
+    THashList *HASHnotes = nullptr;
+    THashList *HASHmultimedias = nullptr;
+    QString MarriedName;
+    int SortHelper = 0; // position in the file; the tie-break of the date order
+    // The entry of the family's own id, taken back when the family is freed mid-read.
+    TStringHashTableEntry *HASHself = nullptr;
 };
 
 ZOLT_COUNTED_NAME(TFamily)
@@ -66,4 +94,21 @@ public:
     TChildren *Children = nullptr; // owned, made with the family
     QList<TFamRep *> *Freps = nullptr;
     bool export_tag = false;
+    TFamilyXREF *xrec = nullptr; // owned; only while a file is read
+
+    // Swaps the partners when the husband is female and the wife is not, or the
+    // wife is male and the husband is not.
+    void Check();
+
+    // Registers id for this family in the current tree's family trie and makes
+    // the import record; nothing when there is one.
+    void XREFprepare(const QByteArray &id);
+    void XREFdone();
+    // After the whole file is read, before the persons' XREFpostfamily: makes the
+    // links of the import record. The record stays until XREFdone.
+    void XRef();
 };
+
+// Negative when a comes first: by the primary marriage (else divorce) dates, then
+// by the position in the file or in the tree's family list.
+int CompareFamiliesByDate(const TFamily *a, const TFamily *b);

@@ -2,8 +2,12 @@
 
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/StringHashTable.h"
+#include "model/StringTools.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -31,6 +35,8 @@ TIndividual::~TIndividual()
 {
     // Every unlinking step runs on its own: a freed person must not stay in
     // any list or link.
+    if (const TIndividualTempImport *imp = TempImport())
+        UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));
     releaseTemp();
 
     if (FMarriages) {
@@ -207,9 +213,10 @@ void TIndividual::PrepareForImport(const QByteArray &id)
 {
     if (tempmode == tmImporting) return;
     releaseTemp();
-    if (TFamTree *tree = CurrentTree(); tree && tree->INDIviduals.IDhashTable)
-        tree->INDIviduals.IDhashTable->AddPointer(id, this);
-    tempptr = new TIndividualTempImport;
+    auto *imp = new TIndividualTempImport;
+    if (TFamTree *tree = CurrentTree())
+        imp->HASHself = RegisterImportRecord(tree->INDIviduals.IDhashTable, id, this);
+    tempptr = imp;
     tempmode = tmImporting;
 }
 
@@ -261,6 +268,212 @@ TIndividualTempExport *TIndividual::TempExport() const
 TIndividualTempExport *TIndividual::TempProcessing() const
 {
     return IsProcessing() ? static_cast<TIndividualTempExport *>(tempptr) : nullptr;
+}
+
+// Import resolution
+
+namespace
+{
+
+// Relations of a child to its parents set by an association with the family.
+struct TFamilyRelationWord {
+    const char *text;
+    bool father;
+    bool mother;
+    TChildRelation relation;
+};
+
+constexpr TFamilyRelationWord FamilyRelationWords[] = {
+    {"ADOPTED", true, true, csAdoptive},
+    {"FOSTER", true, true, csFoster},
+    {"BIRTH", true, true, csGenetic},
+    {"UNCERTAIN", true, true, csUnsecured},
+    {"FATHER-BIRTH", true, false, csGenetic},
+    {"FATHER-FOSTER", true, false, csFoster},
+    {"FATHER-ADOPTED", true, false, csAdoptive},
+    {"FATHER-STEP", true, false, csStep},
+    {"FATHER-UNCERTAIN", true, false, csUnsecured},
+    {"MOTHER-BIRTH", false, true, csGenetic},
+    {"MOTHER-FOSTER", false, true, csFoster},
+    {"MOTHER-ADOPTED", false, true, csAdoptive},
+    {"MOTHER-STEP", false, true, csStep},
+    {"MOTHER-UNCERTAIN", false, true, csUnsecured},
+};
+
+void addNoteLine(TIndividual *indi, const QString &line)
+{
+    auto *note = new TNote;
+    note->Text.append(line);
+    indi->AddNote(note);
+}
+
+// Last name, ", ", first names without call-name marks.
+QString plainName(const TIndividual *indi)
+{
+    return indi->GetLastName() + QStringLiteral(", ") + StripCallNameMarks(indi->GetFirstName());
+}
+
+// The family's child link of indi, made when the family did not name indi as a
+// child. Its entry lies under a key no file can hold.
+TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
+{
+    TFamilyXREF *x = fam->xrec;
+    if (!x) return nullptr;
+    if (x->HASHchildren)
+        for (TFamilyChildXref *link : std::as_const(*x->HASHchildren))
+            if (ResolvedRecord<TIndividual>(link->hashchild) == indi) return link;
+    TFamTree *tree = CurrentTree();
+    if (!tree || !tree->INDIviduals.IDhashTable) return nullptr;
+    auto *link = new TFamilyChildXref;
+    link->hashchild = RegisterImportRecord(
+        tree->INDIviduals.IDhashTable,
+        QByteArrayLiteral("@@UNREACHABLE") + QByteArray::number(quintptr(indi)), indi);
+    if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
+    x->HASHchildren->append(link);
+    return link;
+}
+
+void applyFamilyRelation(TIndividual *indi, TFamily *fam, const QString &relation)
+{
+    for (const TFamilyRelationWord &w : FamilyRelationWords) {
+        if (relation != QLatin1String(w.text)) continue;
+        if (TFamilyChildXref *link = childLinkOf(fam, indi)) {
+            if (w.father) link->frel = w.relation;
+            if (w.mother) link->mrel = w.relation;
+        }
+        return;
+    }
+    addNoteLine(indi,
+                QStringLiteral("unknown relation: ") + relation + QStringLiteral(" to family "));
+}
+
+// R stood godparent at indi's christening: a witness event in R's own events.
+void addGodparent(TIndividual *indi, TIndividual *godparent)
+{
+    TEvent *chr = indi->FindPrimary(evCHR);
+    if (!chr) {
+        chr = new TEvent;
+        chr->code = evCHR;
+        indi->AddEvent(chr);
+    }
+    auto *w = new TWitnessRecord;
+    w->indi = godparent;
+    w->code = wiGodParent;
+    w->witnessedrec = indi;
+    auto *we = new TEvent;
+    we->code = evWITN;
+    we->witnessed = chr;
+    w->witnessevent = we;
+    godparent->AddEvent(we);
+    chr->AttendantsAlloc();
+    chr->attendants->append(w);
+}
+
+void resolveAssociation(TIndividual *indi, const TAssoTemp &asso)
+{
+    const QString &t = asso.relation;
+    if (auto *person = ResolvedRecord<TIndividual>(asso.HASHobject)) {
+        if (t == QLatin1String("DISTINCT_FROM")) {
+            indi->SetDistinctFrom(person);
+            person->SetDistinctFrom(indi);
+            return;
+        }
+        static const QStringList godparentWords = {
+            QStringLiteral("GODFATHER"), QStringLiteral("PATE"), QStringLiteral("TAUFPATE"),
+            QStringLiteral("TAUFPATIN")};
+        if (godparentWords.contains(UpperCaseLatin1(t))) {
+            addGodparent(indi, person);
+            return;
+        }
+        addNoteLine(indi, QStringLiteral("unknown relation: ") + t + QStringLiteral(" to ") +
+                              plainName(person));
+    } else if (auto *fam = ResolvedRecord<TFamily>(asso.HASHobject)) {
+        applyFamilyRelation(indi, fam, t);
+    }
+}
+
+} // namespace
+
+void TIndividual::XRef()
+{
+    RemoveDuplicateUserReferenceNumbers();
+    TIndividualTempImport *imp = TempImport();
+    if (!imp) return;
+
+    if (TFamily *fam = ResolvedRecord<TFamily>(imp->HASHfirstparents))
+        if (!ChildOfFamilies.contains(fam)) ChildOfFamilies.append(fam);
+    imp->HASHfirstparents = nullptr;
+    if (imp->HASHmoreparents) {
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
+            if (TFamily *fam = ResolvedRecord<TFamily>(e); fam && !ChildOfFamilies.contains(fam))
+                ChildOfFamilies.append(fam);
+        delete imp->HASHmoreparents;
+        imp->HASHmoreparents = nullptr;
+    }
+
+    if (imp->HASHmarriages) {
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages)) {
+            TFamily *fam = ResolvedRecord<TFamily>(e);
+            if (!fam) continue;
+            if (!FMarriages) FMarriages = new TFamilies;
+            if (!FMarriages->contains(fam)) FMarriages->append(fam);
+        }
+        delete imp->HASHmarriages;
+        imp->HASHmarriages = nullptr;
+    }
+
+    if (imp->Asso) {
+        for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+            resolveAssociation(this, *asso);
+        qDeleteAll(*imp->Asso);
+        delete imp->Asso;
+        imp->Asso = nullptr;
+    }
+
+    if (imp->HASHnotes) {
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHnotes))
+            AddNote(ResolvedPointer<TNote>(e));
+        delete imp->HASHnotes;
+        imp->HASHnotes = nullptr;
+    }
+    if (imp->HASHmultimedias) {
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmultimedias))
+            AddMedium(ResolvedPointer<TMultimedia>(e));
+        delete imp->HASHmultimedias;
+        imp->HASHmultimedias = nullptr;
+    }
+
+    if (EventCount() > 0) {
+        for (int i = EventCount() - 1; i >= 0; --i)
+            if (TEvent *ev = Event(i); ev->Empty()) {
+                RemoveEvent(ev);
+                delete ev;
+            }
+        SortEventsByDate();
+        Primarycheck();
+    }
+
+    delete imp;
+    tempptr = nullptr; // the mode stays until FinishImport
+}
+
+void TIndividual::XREFpostfamily()
+{
+    for (TFamily *fam : std::as_const(ChildOfFamilies))
+        if (fam->Children->IndexOf(this) < 0) fam->Children->Add(this, csUnknown, csUnknown);
+
+    if (!FMarriages) return;
+    for (qsizetype i = FMarriages->size() - 1; i >= 0; --i) {
+        TFamily *fam = FMarriages->at(i);
+        if (fam->Husband == this || fam->wife == this) continue;
+        if (!fam->Husband)
+            fam->Husband = this;
+        else if (!fam->wife)
+            fam->wife = this;
+        else
+            FMarriages->removeAt(i);
+    }
+    if (FMarriages->size() > 1) FMarriages->SortByDate();
 }
 
 // Living and the birth estimate

@@ -14,15 +14,10 @@ enum TGender : quint8 { female, male, sexunknown };
 
 enum TTempMode : quint8 { tmNone, tmImporting, tmExporting, tmProcessing };
 
-// One association or pedigree line of a person while a file is read.
-class TAssoTemp
-{
-public:
-    TStringHashTableEntry *HASHobject = nullptr;
-    QString relation;
-};
+class TAssoTemp;
 
-// Import links of a person; exists only while a file is read.
+// Import links of a person (model/GEDCOMclassesImport.h); exists only while a
+// file is read.
 struct TIndividualTempImport {
     TIndividualTempImport();
     ~TIndividualTempImport();
@@ -35,6 +30,8 @@ struct TIndividualTempImport {
     THashList *HASHnotes = nullptr;
     THashList *HASHmultimedias = nullptr;
     QList<TAssoTemp *> *Asso = nullptr;
+    // The entry of the person's own id, taken back when the person is freed mid-read.
+    TStringHashTableEntry *HASHself = nullptr;
 };
 
 // Scratch record of the writer and of processing code.
@@ -98,6 +95,13 @@ public:
     TIndividualTempImport *TempImport() const;
     TIndividualTempExport *TempExport() const;
     TIndividualTempExport *TempProcessing() const;
+
+    // After the whole file is read: makes the links of the import record and
+    // releases it; the mode stays tmImporting until FinishImport.
+    void XRef();
+    // After the families resolved theirs: the person's side of parent and own
+    // families is made to agree with the families' side.
+    void XREFpostfamily();
 
     // Living unless the estimated birth is over 110 years ago or a death or
     // burial is recorded; living when there is no estimate.

@@ -115,6 +115,8 @@ public:
     TIDhashTableHolder IDhashTable;
 
     void HashPrepare() { IDhashTable.prepare(); }
+    // By CompareFamiliesByDate (model/GEDCOMclassesFamily.h).
+    void SortByDate();
 };
 
 class TSources : public TTypedList<TSource>

@@ -1,0 +1,72 @@
+#pragma once
+
+// Links collected while a GEDCOM file is read. The reader never looks records up:
+// each record list keeps an id trie during the read, every reference is kept as
+// the trie entry of its id (which exists before the record it names), and after
+// the last line each record resolves its entries (XRef).
+//
+// The person and family tries hold TRecord pointers, so that a link that may name
+// either kind (an association) can tell by type what it found. Notes and media
+// objects enter themselves with their own pointers.
+
+#include "model/GEDCOMclassesFamily.h"
+#include "model/StringHashTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TFamTree;
+class TNote;
+class TRecord;
+
+// One CHIL line of a family.
+class TFamilyChildXref
+{
+public:
+    TNote *shortnote = nullptr; // a short note given with the child link
+    TChildRelation frel = csUnknown;
+    TChildRelation mrel = csUnknown;
+    TStringHashTableEntry *hashchild = nullptr;
+};
+
+// One association or pedigree line of a person.
+class TAssoTemp
+{
+public:
+    TStringHashTableEntry *HASHobject = nullptr; // a person or a family
+    QString relation;
+};
+
+// Enters id with record as payload and returns its entry; a later record with the
+// same id takes the entry over. None without a trie or for an empty id.
+TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByteArray &id,
+                                            TRecord *record);
+// The entry of id, made without payload when the id is not known yet. None without
+// a trie or for an empty id: such a reference resolves to nothing.
+TStringHashTableEntry *RegisterImportReference(TStringHashTable *table, const QByteArray &id);
+// Appends the entry of id to list, which is made when missing.
+void AddImportReference(THashList *&list, TStringHashTable *table, const QByteArray &id);
+// A record freed during the read takes its payload back, so that references to its
+// id resolve to nothing rather than to freed memory.
+void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record);
+
+// The person or family a reference resolved to; none when unresolved or of
+// another kind.
+template <class T> T *ResolvedRecord(const TStringHashTableEntry *entry)
+{
+    return entry ? dynamic_cast<T *>(static_cast<TRecord *>(entry->ptr())) : nullptr;
+}
+// The note or media object a reference resolved to.
+template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)
+{
+    return entry ? static_cast<T *>(entry->ptr()) : nullptr;
+}
+
+// Starts a read: empty id tries for the seven lists that have them (a trie or an
+// import record left over from earlier use is dropped, so that the file's ids
+// never reach older records) and isloading set.
+void PrepareImportTries(TFamTree &tree);
+// Ends a read: releases the import records of persons and families that still hold
+// some (their entries live in the tries), clears HASHhomeIndividual, frees the
+// seven tries and clears isloading.
+void FreeImportTries(TFamTree &tree);
