@@ -3,10 +3,17 @@
 // Events and attributes of persons and families, and their attendees.
 
 #include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
+
+#include <QStringList>
 
 class TAge;
 class TIndividual;
+class THashList;
+class TEventRep;
+class TRenderContents;
+class TGraphOutput;
 
 enum TRestrictionNotice : quint8 { resNone, resConfidential, resLocked, resPrivacy };
 
@@ -25,7 +32,25 @@ public:
     TEvent *witnessevent = nullptr;
     TRecord *witnessedrec = nullptr; // owner of the attended event
     TWitnessCode code = wiNone;
-    QString witnesstype;
+    QString witnesstype; // the role text for wiOther
+};
+
+// Import links of an event (model/GEDCOMclassesImport.h); exists only while a file is
+// read. Owns its lists, not the records they name.
+struct TEventXREF {
+    TEventXREF() = default;
+    ~TEventXREF();
+    TEventXREF(const TEventXREF &) = delete;
+    TEventXREF &operator=(const TEventXREF &) = delete;
+
+    THashList *HASHnotes = nullptr;
+    THashList *HASHmultimedias = nullptr;
+    THashList *HASHwitnesses = nullptr; // attendees (person ids)
+    QByteArray IDlocation;              // id of a place record the event names
+    double GEDlatitude = -1000;         // -1000: not given
+    double GEDlongitude = -1000;
+    QString GEDpostcode;
+    QStringList GEDwitnessfunc; // the role text of each attendee, at its position
 };
 
 ZOLT_COUNTED_NAME(TEvent)
@@ -35,9 +60,12 @@ class TEvent : public TRecordWithMMandNotesAndSources,
 {
 public:
     TEvent() = default;
+    // Frees the attendees with their witness events; a witness event takes its
+    // attendee record out of the attended event.
     ~TEvent() override;
 
-    // A witness event is never empty; agency, ages and restriction do not count.
+    // A witness event is never empty, nor is an event the file only stated to have
+    // taken place; agency, ages and restriction do not count.
     bool Empty() override;
 
     TDate *date() { return &FDate; }
@@ -52,12 +80,32 @@ public:
     // For a witness event: its attendee record in the attended event.
     TWitnessRecord *FindWitnessRec() const;
 
+    // "date: name: type in place"; for a witness event the attended event's date and
+    // the role with the attended event's owner.
+    QString GetDescription() const;
+    QString Description() const { return GetDescription(); }
+    // For a witness event: the role ("Godfather Witness of ") and the owner's name.
+    QString GetWitnessedDescription() const;
+
+    // The box of this event of belongsto in an output; output generation defines it.
+    TEventRep *createRep(TRecord *belongsto, TRenderContents *contents, TGraphOutput *parentoutput,
+                         TRepList *parentlist, TGraphOutput *indexedoutput);
+
+    // Import links.
+    void XREFprepare();
+    void XREFdone();
+    // After the whole file is read, from the owner's XRef: citations, notes, media,
+    // attendees, the place record and the parts of a physical description.
+    void XRef(TRecord *parentrec);
+
     // Small fields first: no padding between them.
     TDate FDate;
     TEventCode code = evNONE;
     TRestrictionNotice restriction = resNone;
     bool isprimary = false;
     bool export_tag = false;
+    // The file said no more than that the event took place ("1 DEAT Y").
+    bool happened = false;
     int entrynum = 0; // the event's place in the order of entry
     TPlace place;
     QString eventtype;
@@ -70,4 +118,15 @@ public:
     TAddress *address = nullptr;
     TWitnesses *attendants = nullptr; // owned with its records
     TEvent *witnessed = nullptr;      // for a witness event: the attended event
+    TEventXREF *xrec = nullptr;       // owned, only while a file is read
 };
+
+// Number of live events.
+inline int LiveEventCount()
+{
+    return zolt::TInstanceCounter<zolt::counted_name::TEvent>::live();
+}
+
+// When text holds both "<tag>" and a later "</tag>": the text between them, and the
+// element (tags included) is cut out of text. Otherwise empty, and text stays.
+QString CutTaggedElement(const QString &tag, QString &text);

@@ -1,6 +1,112 @@
 #include "model/GEDCOMclassesSource.h"
 
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/InfoVocabulary.h"
 #include "model/Language.h"
+#include "model/SafeSort.h"
+#include "model/StringHashTable.h"
+
+namespace
+{
+
+// Heads shared by sources and citations: a marker answers itself, a quoted head the
+// text between its quotes (these kinds evaluate no expressions).
+bool answerCommonHead(const TInfoPath &path, QString &answer)
+{
+    if (path.IsNewline()) {
+        answer = path.head;
+        return true;
+    }
+    if (path.IsQuoted()) {
+        answer = path.QuotedText();
+        return true;
+    }
+    return false;
+}
+
+// Lines as a text list holds them: a final line break adds no empty line, and the
+// empty text has no lines.
+QStringList splitLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    if (t.endsWith(u'\n')) t.chop(1);
+    if (t.isEmpty() && text.isEmpty()) return {};
+    return t.split(u'\n');
+}
+
+void attachNotes(TRecordWithNotes *rec, const THashList *list)
+{
+    if (!list) return;
+    for (const TStringHashTableEntry *e : *list)
+        rec->AddNote(ResolvedPointer<TNote>(e));
+}
+
+void attachMedia(TRecordWithMMandNotes *rec, const THashList *list)
+{
+    if (!list) return;
+    for (const TStringHashTableEntry *e : *list)
+        rec->AddMedium(ResolvedPointer<TMultimedia>(e));
+}
+
+} // namespace
+
+// TSourceCallNumber
+
+TParserObjects *TSourceCallNumber::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("NUMBER"), vtString, 5153);
+    v->AddItem(QStringLiteral("MEDIATYPE"), vtString, 5154);
+    return v;
+}
+
+QString TSourceCallNumber::InfoValue(const TInfoPath &path, TRepList *)
+{
+    if (path.head == u"NUMBER") return number;
+    if (path.head == u"MEDIATYPE") return GetText(9300 + mediatype);
+    return QString();
+}
+
+int TSourceCallNumber::InfoCount(const TInfoPath &path)
+{
+    return path.head == u"NUMBER" || path.head == u"MEDIATYPE" ? 1 : 0;
+}
+
+// TSourceEvent
+
+TParserObjects *TSourceEvent::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("EVENT"), vtString, 5401);
+    v->AddItem(QStringLiteral("TIMERANGE"), vtString, 5163);
+    v->AddItem(QStringLiteral("LOCATION"), vtString, 5101);
+    return v;
+}
+
+int TSourceEvent::GetInfoCount(const QString &)
+{
+    return 1;
+}
+
+QString TSourceEvent::InfoValue(const TInfoPath &path, TRepList *)
+{
+    if (path.head == u"EVENT") return EventTypeName(eventcode);
+    if (path.head == u"TIMERANGE") return dateperiod.Str();
+    if (path.head == u"LOCATION") return place.name;
+    return QString();
+}
+
+// TSource
+
+TSourceXREF::~TSourceXREF()
+{
+    delete HASHnotes;
+    delete HASHmultimedias;
+}
 
 TSource::TSource()
 {
@@ -9,11 +115,25 @@ TSource::TSource()
 
 TSource::~TSource()
 {
-    if (TFamTree *tree = CurrentTree()) tree->SOURces.RemoveItem(this);
+    for (TSourceCit *c : std::as_const(citedBy))
+        c->FSource = nullptr;
+    citedBy.clear();
+    if (TFamTree *tree = CurrentTree()) {
+        // Freed during a read: its id no longer names it. Looked up by id, since the
+        // trie may have gone (and another come) since the source was registered.
+        TStringHashTable *ids = tree->SOURces.IDhashTable;
+        if (xrec && ids && !xrec->xref_id.isEmpty() &&
+            ids->GetPointer(xrec->xref_id) == static_cast<TRecord *>(this))
+            ids->SetNull(xrec->xref_id);
+        tree->SOURces.RemoveItem(this);
+    }
+    XREFdone();
     qDeleteAll(DataEvents);
+    DataEvents.clear();
     if (CallNumbers) {
         qDeleteAll(*CallNumbers);
         delete CallNumbers;
+        CallNumbers = nullptr;
     }
 }
 
@@ -26,6 +146,172 @@ QString TSource::Name() const
         return GetText(9300 + c->mediatype) + u' ' + c->number;
     }
     return GetText(8110);
+}
+
+void TSource::XREFprepare(const QByteArray &id)
+{
+    if (!xrec) xrec = new TSourceXREF;
+    xrec->xref_id = id;
+    if (TFamTree *tree = CurrentTree()) RegisterImportRecord(tree->SOURces.IDhashTable, id, this);
+}
+
+void TSource::XREFdone()
+{
+    delete xrec;
+    xrec = nullptr;
+}
+
+void TSource::XRef()
+{
+    RemoveDuplicateUserReferenceNumbers();
+    if (!xrec) return;
+    if (xrec->HASHrepository)
+        Repository = ResolvedRecord<TRepository>(xrec->HASHrepository);
+    else if (CallNumbers && !CallNumbers->isEmpty() && !Repository)
+        // Call numbers mean little without the place that issued them.
+        Repository = new TRepository;
+    attachNotes(this, xrec->HASHnotes);
+    attachMedia(this, xrec->HASHmultimedias);
+    if (Abbr.isEmpty() && !title.isEmpty()) Abbr = title.first();
+    SortSourceEventsByLocationEventDate(DataEvents);
+}
+
+TParserObjects *TSource::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("TITLE"), vtString, 5166);
+    v->AddItem(QStringLiteral("ABBR"), vtString, 5152);
+    v->AddItem(QStringLiteral("TEXT"), vtString, 5156);
+    v->AddItem(QStringLiteral("AUTHOR"), vtString, 5167);
+    v->AddItem(QStringLiteral("PUBLICATION"), vtString, 5168);
+    v->AddItem(QStringLiteral("DATAEVENTS"), vtArray, 5162, TSourceEvent::getProperties());
+    v->AddItem(QStringLiteral("AGENCY"), vtString, 5420);
+    v->AddItem(QStringLiteral("REPOSITORY"), vtNull, 5131, TRepository::getProperties());
+    v->AddItem(QStringLiteral("CALLNUMBERS"), vtArray, 5153, TSourceCallNumber::getProperties());
+    v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+QString TSource::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    const TInfoPath path(Info);
+    QString answer;
+    if (answerCommonHead(path, answer)) return answer;
+    return InfoValue(path, parentlist);
+}
+
+QString TSource::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    const QString &head = path.head;
+    if (head == u"TITLE") return LinesText(title);
+    if (head == u"AUTHOR") return LinesText(Author);
+    if (head == u"PUBLICATION") return LinesText(PublicationFacts);
+    if (head == u"TEXT") return LinesText(Text);
+    if (head == u"ABBR") return Abbr;
+    if (head == u"AGENCY") return DataAgency;
+    if (head == u"REPOSITORY") return SubInfo(Repository, path.rest, parentlist);
+    if (head == u"CALLNUMBERS") {
+        const int count = CallNumbers ? CallNumbers->Count() : 0;
+        return ListInfo(
+            path, count, [this](int i) { return CallNumbers->at(i); }, parentlist);
+    }
+    if (head == u"DATAEVENTS")
+        return ListInfo(
+            path, DataEvents.Count(), [this](int i) { return DataEvents.at(i); }, parentlist);
+    if (head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    if (head == u"PICTURES" || head == u"PICTURE")
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    return QString();
+}
+
+int TSource::InfoCount(const TInfoPath &path)
+{
+    const QString &head = path.head;
+    if (head == u"TITLE" || head == u"AUTHOR" || head == u"ABBR" || head == u"PUBLICATION" ||
+        head == u"TEXT" || head == u"AGENCY")
+        return 1;
+    if (head == u"REPOSITORY") return SubCount(Repository, path.rest);
+    if (head == u"CALLNUMBERS") {
+        const int count = CallNumbers ? CallNumbers->Count() : 0;
+        return ListCount(path, count, [this](int i) { return CallNumbers->at(i); });
+    }
+    if (head == u"DATAEVENTS")
+        return ListCount(path, DataEvents.Count(), [this](int i) { return DataEvents.at(i); });
+    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == u"PICTURES")
+        return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
+    if (head == u"PICTURE") {
+        const int n = path.Number();
+        return n >= 1 && n <= PictureCount() ? SubCount(Picture(n - 1), path.rest) : 0;
+    }
+    return 0;
+}
+
+// The source list
+
+void HashSources(TSources &sources)
+{
+    sources.HashPrepare();
+    for (TSource *s : std::as_const(sources))
+        if (s->xrec) RegisterImportRecord(sources.IDhashTable, s->xrec->xref_id, s);
+}
+
+TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid)
+{
+    if (hexuid.isEmpty()) return nullptr;
+    const TGedUID uid = HexToUID(hexuid);
+    for (TSource *s : sources)
+        if (s->HasUID(uid)) return s;
+    return nullptr;
+}
+
+// TSourceCit
+
+TSourceCitXREF::~TSourceCitXREF()
+{
+    delete HASHnotes;
+    delete HASHmultimedias;
+}
+
+TSourceCit::~TSourceCit()
+{
+    SetSource(nullptr);
+    XREFdone();
+}
+
+void TSourceCit::SetSource(TSource *ASource)
+{
+    if (FSource == ASource) return;
+    if (FSource) {
+        // Citations are mostly freed in the reverse order of their making.
+        QList<TSourceCit *> &list = FSource->citedBy;
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list.at(i) == this) {
+                list.removeAt(i);
+                break;
+            }
+    }
+    FSource = ASource;
+    if (FSource) FSource->citedBy.append(this);
+}
+
+TSourceCit *TSourceCit::Clone() const
+{
+    auto *c = new TSourceCit;
+    c->page = page;
+    c->Text = Text;
+    c->Quality = Quality;
+    c->eventcode = eventcode;
+    c->role = role;
+    c->rolestring = rolestring;
+    c->SetSource(FSource);
+    c->recordingdate.SetStr(recordingdate.GetStr());
+    return c;
 }
 
 QString CutToWidth(QString text, QString ellipsis, const TTextWidth &textWidth, int width)
@@ -60,4 +346,212 @@ QString TSourceCit::shorttext(const TTextWidth &textWidth, int width) const
         if (Text.size() > 1) ellipsis = QStringLiteral(" ...");
     }
     return CutToWidth(text, ellipsis, textWidth, width);
+}
+
+void TSourceCit::XREFprepare()
+{
+    if (!xrec) xrec = new TSourceCitXREF;
+}
+
+void TSourceCit::XREFdone()
+{
+    delete xrec;
+    xrec = nullptr;
+}
+
+void TSourceCit::XRef(TRecord *)
+{
+    RemoveDuplicateUserReferenceNumbers();
+    if (!xrec) return;
+    if (!FSource && xrec->HASHsource) SetSource(ResolvedRecord<TSource>(xrec->HASHsource));
+    // Every citation names a source afterwards, if only an empty one.
+    if (!FSource) SetSource(new TSource);
+    attachNotes(this, xrec->HASHnotes);
+    attachMedia(this, xrec->HASHmultimedias);
+    XREFdone();
+}
+
+TParserObjects *TSourceCit::getProperties()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("INDEX"), vtNumeric, 8219);
+    v->AddItem(QStringLiteral("PAGE"), vtString, 5176);
+    v->AddItem(QStringLiteral("TEXT"), vtString, 5177);
+    v->AddItem(QStringLiteral("TITLE"), vtString, 5166);
+    v->AddItem(QStringLiteral("ABBR"), vtString, 5152);
+    v->AddItem(QStringLiteral("RECDATE"), vtString, 5181);
+    v->AddItem(QStringLiteral("RECEVENT"), vtString, 5182);
+    v->AddItem(QStringLiteral("ROLE"), vtString, 5183);
+    v->AddItem(QStringLiteral("AGENCY"), vtString, 5420);
+    v->AddItem(QStringLiteral("AUTHOR"), vtString, 5167);
+    v->AddItem(QStringLiteral("PUBLICATION"), vtString, 5168);
+    v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+QString TSourceCit::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    const TInfoPath path(Info);
+    QString answer;
+    if (answerCommonHead(path, answer)) return answer;
+    return InfoValue(path, parentlist);
+}
+
+namespace
+{
+
+QString roleText(TSourceCitRole role, const QString &rolestring)
+{
+    switch (role) {
+    case scrOther:
+        return rolestring;
+    case scrCHIL:
+        return GetText(5031);
+    case scrHUSB:
+        return GetText(5021);
+    case scrWIFE:
+        return GetText(5022);
+    case scrMOTH:
+        return GetText(5001);
+    case scrFATH:
+        return GetText(5000);
+    case scrSPOU:
+        return GetText(5023);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString TSourceCit::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    const QString &head = path.head;
+    if (head == u"PAGE") return page;
+    if (head == u"TEXT") return LinesText(Text);
+    if (head == u"RECDATE") return recordingdate.Str();
+    if (head == u"RECEVENT") return eventcode == evEVEN ? QString() : EventTypeName(eventcode);
+    if (head == u"ROLE") return roleText(role, rolestring);
+    if (head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    if (head == u"PICTURES" || head == u"PICTURE")
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    // The rest is the source's.
+    if (!FSource) return QString();
+    if (head == u"ABBR") return FSource->Abbr;
+    if (head == u"TITLE") return LinesText(FSource->title);
+    if (head == u"AGENCY") return FSource->DataAgency;
+    if (head == u"AUTHOR") return LinesText(FSource->Author);
+    if (head == u"PUBLICATION") return LinesText(FSource->PublicationFacts);
+    if (head == u"REPOSITORY") return SubInfo(FSource->Repository, path.rest, parentlist);
+    if (head == u"CALLNUMBERS") {
+        const TSourceCallNumbers *numbers = FSource->CallNumbers;
+        return ListInfo(
+            path, numbers ? numbers->Count() : 0, [numbers](int i) { return numbers->at(i); },
+            parentlist);
+    }
+    return QString();
+}
+
+int TSourceCit::InfoCount(const TInfoPath &path)
+{
+    static const QStringList single = {
+        QStringLiteral("INDEX"),    QStringLiteral("PAGE"),       QStringLiteral("TEXT"),
+        QStringLiteral("TITLE"),    QStringLiteral("ABBR"),       QStringLiteral("RECDATE"),
+        QStringLiteral("RECEVENT"), QStringLiteral("ROLE"),       QStringLiteral("AGENCY"),
+        QStringLiteral("AUTHOR"),   QStringLiteral("PUBLICATION")};
+    const QString &head = path.head;
+    if (single.contains(head)) return 1;
+    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == u"PICTURES")
+        return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
+    if (head == u"PICTURE") {
+        const int n = path.Number();
+        return n >= 1 && n <= PictureCount() ? SubCount(Picture(n - 1), path.rest) : 0;
+    }
+    if (head == u"REPOSITORY") return FSource ? SubCount(FSource->Repository, path.rest) : 0;
+    if (head == u"CALLNUMBERS") {
+        const TSourceCallNumbers *numbers = FSource ? FSource->CallNumbers : nullptr;
+        return ListCount(path, numbers ? numbers->Count() : 0,
+                         [numbers](int i) { return numbers->at(i); });
+    }
+    return 0;
+}
+
+void TSourceCit::SetInfo(const QString &Info, const QString &value)
+{
+    const TInfoPath path(Info);
+    if (path.head == u"PAGE") {
+        page = value;
+    } else if (path.head == u"ABBR" || path.head == u"TITLE") {
+        if (!FSource) SetSource(new TSource);
+        if (path.head == u"ABBR")
+            FSource->Abbr = value;
+        else
+            FSource->title = splitLines(value);
+    }
+}
+
+// Citation lists
+
+namespace
+{
+
+// Same set of notes and media: a clean-up may then drop one of the two without
+// losing a link.
+bool sameNotesAndMedia(const TSourceCit *a, const TSourceCit *b)
+{
+    if (a->NotesCount() != b->NotesCount() || a->MediaCount() != b->MediaCount()) return false;
+    for (int i = 0; i < a->NotesCount(); ++i)
+        if (!b->HasNote(a->Note(i))) return false;
+    for (int i = 0; i < a->MediaCount(); ++i)
+        if (!b->HasMedium(a->Medium(i))) return false;
+    return true;
+}
+
+bool sameCitation(const TSourceCit *a, const TSourceCit *b)
+{
+    return a->source() == b->source() && a->page == b->page && a->Text == b->Text &&
+           a->Quality == b->Quality && a->eventcode == b->eventcode &&
+           a->recordingdate.Str() == b->recordingdate.Str() && a->role == b->role &&
+           a->rolestring == b->rolestring && sameNotesAndMedia(a, b);
+}
+
+} // namespace
+
+void CleanUpSourceCits(TSourceCits &cits)
+{
+    for (qsizetype i = 0; i < cits.size(); ++i)
+        for (qsizetype j = cits.size() - 1; j > i; --j)
+            if (sameCitation(cits.at(i), cits.at(j))) delete cits.takeAt(j);
+}
+
+// Source event lists
+
+namespace
+{
+
+int compareByEvent(const TSourceEvent *a, const TSourceEvent *b)
+{
+    if (const int r = EventTypeName(a->eventcode).compare(EventTypeName(b->eventcode))) return r;
+    if (a->eventcode != b->eventcode) return 0;
+    return int(a->dateperiod.year) - int(b->dateperiod.year);
+}
+
+} // namespace
+
+void SortSourceEventsByEvent(TSourceEvents &events)
+{
+    zolt::SafeSort(events, compareByEvent);
+}
+
+void SortSourceEventsByLocationEventDate(TSourceEvents &events)
+{
+    zolt::SafeSort(events, [](const TSourceEvent *a, const TSourceEvent *b) {
+        if (const int r = a->place.name.compare(b->place.name)) return r;
+        return compareByEvent(a, b);
+    });
 }

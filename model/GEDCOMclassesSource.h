@@ -4,9 +4,13 @@
 
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
 
 #include <QStringList>
+
+class THashList;
+class TParserObjects;
 
 // UI text 9300 + ordinal names each kind.
 enum TSourceMediaType : quint8 {
@@ -26,36 +30,81 @@ enum TSourceMediaType : quint8 {
     smtVideo
 };
 
-class TSourceCallNumber
+// Where the repository keeps the source.
+class TSourceCallNumber : public TInfoObject
 {
 public:
+    // Info interface: NUMBER, MEDIATYPE. The caller owns the schema.
+    static TParserObjects *getProperties();
+
     QString number;
     TSourceMediaType mediatype = smtUnknown;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
 };
 
-// A kind of event the source records.
-class TSourceEvent
+// A kind of event the source records, with its time range and place.
+class TSourceEvent : public TInfoObject
 {
 public:
+    // Info interface: EVENT, TIMERANGE, LOCATION. The caller owns the schema.
+    static TParserObjects *getProperties();
+    // Every path is one value.
+    int GetInfoCount(const QString &Info) override;
+
     TEventCode eventcode = evNONE;
     TDate dateperiod;
     TPlace place;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
 };
+
+// Import links of a source (model/GEDCOMclassesImport.h); exists only while a file
+// is read. Owns its lists, not the records they name.
+struct TSourceXREF {
+    TSourceXREF() = default;
+    ~TSourceXREF();
+    TSourceXREF(const TSourceXREF &) = delete;
+    TSourceXREF &operator=(const TSourceXREF &) = delete;
+
+    QByteArray xref_id;
+    THashList *HASHnotes = nullptr;
+    THashList *HASHmultimedias = nullptr;
+    TStringHashTableEntry *HASHrepository = nullptr;
+};
+
+class TSourceCit;
 
 ZOLT_COUNTED_NAME(TSource)
 
 class TSource : public TRecordWithMMandNotes,
+                public TInfoObject,
                 private zolt::TInstanceCounter<zolt::counted_name::TSource>
 {
 public:
     // Joins the current tree's source list.
     TSource();
+    // Leaves the list; the citations of this source are left without source.
     ~TSource() override;
 
     // Abbreviation, else first title line, else the first call number, else "no title".
     QString Name() const;
 
-    TSourceEvents DataEvents; // owned
+    // Import links: registers the source under id in the tree's source trie.
+    void XREFprepare(const QByteArray &id);
+    // Repository, notes and media; the abbreviation from the title when missing.
+    void XRef();
+    void XREFdone();
+
+    // Info interface. The caller owns the schema.
+    static TParserObjects *getProperties();
+    // A quoted head answers the text between the quotes; no expressions here.
+    QString GetInfo(const QString &Info, TRepList *parentlist = nullptr) override;
+
+    TSourceEvents DataEvents; // owned with its entries
     QString DataAgency;
     QStringList Author;
     QStringList title;
@@ -63,8 +112,31 @@ public:
     QStringList PublicationFacts;
     QStringList Text;
     TRepository *Repository = nullptr;
-    TSourceCallNumbers *CallNumbers = nullptr; // owned
+    TSourceCallNumbers *CallNumbers = nullptr; // owned with its entries
+    TSourceXREF *xrec = nullptr;               // owned, only while a file is read
     bool export_tag = false;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
+
+private:
+    friend class TSourceCit;
+    // The citations that name this source, so that none keeps naming it once it
+    // is freed.
+    QList<TSourceCit *> citedBy;
+};
+
+// Import links of a citation; exists only while a file is read.
+struct TSourceCitXREF {
+    TSourceCitXREF() = default;
+    ~TSourceCitXREF();
+    TSourceCitXREF(const TSourceCitXREF &) = delete;
+    TSourceCitXREF &operator=(const TSourceCitXREF &) = delete;
+
+    THashList *HASHnotes = nullptr;
+    THashList *HASHmultimedias = nullptr;
+    TStringHashTableEntry *HASHsource = nullptr;
 };
 
 enum TSourceCitRole : quint8 { scrOther, scrCHIL, scrHUSB, scrWIFE, scrMOTH, scrFATH, scrSPOU };
@@ -73,30 +145,77 @@ ZOLT_COUNTED_NAME(TSourceCit)
 
 // Belongs to the record, name or note that holds it.
 class TSourceCit : public TRecordWithMMandNotes,
+                   public TInfoObject,
                    private zolt::TInstanceCounter<zolt::counted_name::TSourceCit>
 {
 public:
     TSourceCit() = default;
-    ~TSourceCit() override = default;
+    ~TSourceCit() override;
 
     TSource *source() const { return FSource; }
-    void SetSource(TSource *ASource)
-    {
-        if (FSource != ASource) FSource = ASource;
-    }
+    void SetSource(TSource *ASource);
+
+    // A new citation of the same source with the same page, text, quality, event,
+    // role and recording date; notes, media and reference numbers stay here.
+    TSourceCit *Clone() const;
+
     // Source name and page, else the first quoted line; cut to width when
     // textWidth is given, with " ..." where something was left out.
     QString shorttext(const TTextWidth &textWidth = {}, int width = 0) const;
 
-    TSource *FSource = nullptr;
+    // Import links.
+    void XREFprepare();
+    // The source (a new empty one when the file named none), notes and media; then
+    // the import links are released.
+    void XRef(TRecord *parentrec);
+    void XREFdone();
+
+    // Info interface. The caller owns the schema. INDEX is the holder's to answer.
+    static TParserObjects *getProperties();
+    // A quoted head answers the text between the quotes; no expressions here.
+    QString GetInfo(const QString &Info, TRepList *parentlist = nullptr) override;
+    // PAGE, ABBR and TITLE (the last two of the source, made when missing); other
+    // paths are ignored. Does not mark the tree modified.
+    void SetInfo(const QString &Info, const QString &value);
+
     QString page;
     QStringList Text;
     int Quality = 0;
     TEventCode eventcode = evNONE;
     TDate recordingdate;
     TSourceCitRole role = scrOther;
-    QString rolestring;
+    QString rolestring;             // the role for scrOther
+    TSourceCitXREF *xrec = nullptr; // owned, only while a file is read
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
+
+private:
+    friend class TSource; // leaves its citations without source when freed
+    TSource *FSource = nullptr;
 };
+
+// Number of live citations.
+inline int LiveSourceCitCount()
+{
+    return zolt::TInstanceCounter<zolt::counted_name::TSourceCit>::live();
+}
 
 // Drops the last characters of text until text + ellipsis fits width.
 QString CutToWidth(QString text, QString ellipsis, const TTextWidth &textWidth, int width);
+
+// Operations of the source list classes.
+
+// Makes the id trie when missing and enters every source that is being imported
+// under its id.
+void HashSources(TSources &sources);
+// The first source holding the UID of the hex text (32 digits and 4 of checksum).
+TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid);
+// Removes and frees each citation that repeats an earlier one. Citations with
+// different notes or media are kept, so that none of those is lost.
+void CleanUpSourceCits(TSourceCits &cits);
+// By the UI names of the codes; the same code by the year of the time range.
+void SortSourceEventsByEvent(TSourceEvents &events);
+// By place name, then as SortSourceEventsByEvent.
+void SortSourceEventsByLocationEventDate(TSourceEvents &events);
