@@ -8,11 +8,15 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesText.h"
+#include "model/InfoVocabulary.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
 
+#include <QHash>
 #include <QtDebug>
+#include <climits>
 #include <exception>
+#include <type_traits>
 
 TEventXREF::~TEventXREF()
 {
@@ -303,4 +307,565 @@ void TEvent::XRef(TRecord *parentrec)
     if (code == evDSCR) unpackPhysicalDescription(eventtype);
 
     XREFdone();
+}
+
+// Info interface
+
+namespace
+{
+
+// Persons answer paths and offer their schema once their class does; until then the
+// attendee's names below stand in and INDI and PERSON carry no sub-schema.
+template <class P> TInfoObject *personInfo(P *p)
+{
+    if constexpr (std::is_base_of_v<TInfoObject, P>)
+        return p;
+    else
+        return nullptr;
+}
+
+template <class P>
+TParserObjects *personSchema(TOptionalFields optionalfields, const TEventCodeSet &single,
+                             const TEventCodeSet &multiple, bool allowarrays, bool allowfam,
+                             bool allowattendants)
+{
+    if constexpr (requires(TOptionalFields o, TEventCodeSet s, bool b) {
+                      P::getProperties(o, s, s, s, s, b, b, b);
+                  })
+        return P::getProperties(optionalfields, single, multiple, TEventCodeSet(), TEventCodeSet(),
+                                allowarrays, allowfam, allowattendants);
+    else
+        return nullptr;
+}
+
+// The attendee's name fields as the person schema offers them (last name, first names
+// as stored with their call-name marks).
+bool attendeeNameField(const TIndividual *indi, const QString &field, QString &answer)
+{
+    if (field == u"LASTNAME") {
+        answer = indi ? indi->GetLastName() : QString();
+        return true;
+    }
+    if (field == u"FIRSTNAMES") {
+        answer = indi ? indi->GetFirstName() : QString();
+        return true;
+    }
+    return false;
+}
+
+// Codes whose type text is part of their name: user events, attributes, marriage.
+bool hasTypeText(TEventCode code)
+{
+    return code == evEVEN || (code >= evCAST && code <= evTITL) || code == evMARR;
+}
+
+bool isLDSOrdinance(TEventCode code)
+{
+    return code == evBAPL || code == evCONL || code == evENDL || code == evSLGC || code == evSLGS;
+}
+
+TParserObjects *ageSchema()
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("YEARS"), vtNumeric, 5923);
+    v->AddItem(QStringLiteral("MONTHS"), vtNumeric, 5924);
+    v->AddItem(QStringLiteral("DAYS"), vtNumeric, 5925);
+    return v;
+}
+
+enum class EventName {
+    Unknown,
+    Exists,
+    Date,
+    Year,
+    Month,
+    Day,
+    Year2,
+    Month2,
+    Day2,
+    DateRelation,
+    SerialDate,
+    Location,
+    Name,
+    Type,
+    Agency,
+    Cause,
+    Primary,
+    Age,
+    HusbAge,
+    WifeAge,
+    CalcAge,
+    Notes,
+    Address,
+    Phone,
+    Fax,
+    Email,
+    Www,
+    Pictures,
+    Picture,
+    Attendants,
+    NumberOfAttendants,
+    Sources
+};
+
+EventName eventName(const QString &head)
+{
+    static const QHash<QString, EventName> names = {
+        {QStringLiteral("EXISTS"), EventName::Exists},
+        {QStringLiteral("DATE"), EventName::Date},
+        {QStringLiteral("YEAR"), EventName::Year},
+        {QStringLiteral("MONTH"), EventName::Month},
+        {QStringLiteral("DAY"), EventName::Day},
+        {QStringLiteral("YEAR2"), EventName::Year2},
+        {QStringLiteral("MONTH2"), EventName::Month2},
+        {QStringLiteral("DAY2"), EventName::Day2},
+        {QStringLiteral("DATERELATION"), EventName::DateRelation},
+        {QStringLiteral("SERIALDATE"), EventName::SerialDate},
+        {QStringLiteral("LOCATION"), EventName::Location},
+        {QStringLiteral("NAME"), EventName::Name},
+        {QStringLiteral("TYPE"), EventName::Type},
+        {QStringLiteral("AGENCY"), EventName::Agency},
+        {QStringLiteral("CAUSE"), EventName::Cause},
+        {QStringLiteral("PRIMARY"), EventName::Primary},
+        {QStringLiteral("AGE"), EventName::Age},
+        {QStringLiteral("HUSB_AGE"), EventName::HusbAge},
+        {QStringLiteral("WIFE_AGE"), EventName::WifeAge},
+        {QStringLiteral("CALCAGE"), EventName::CalcAge},
+        {QStringLiteral("NOTES"), EventName::Notes},
+        {QStringLiteral("ADDRESS"), EventName::Address},
+        {QStringLiteral("PHONE"), EventName::Phone},
+        {QStringLiteral("FAX"), EventName::Fax},
+        {QStringLiteral("EMAIL"), EventName::Email},
+        {QStringLiteral("WWW"), EventName::Www},
+        {QStringLiteral("PICTURES"), EventName::Pictures},
+        {QStringLiteral("PICTURE"), EventName::Picture},
+        {QStringLiteral("ATTENDANTS"), EventName::Attendants},
+        {QStringLiteral("NUMBER_OF_ATTENDANTS"), EventName::NumberOfAttendants},
+        {QStringLiteral("SOURCES"), EventName::Sources},
+    };
+    return names.value(head, EventName::Unknown);
+}
+
+const QStringList *contactList(const TAddress *address, EventName name)
+{
+    if (!address) return nullptr;
+    switch (name) {
+    case EventName::Phone:
+        return &address->phones;
+    case EventName::Fax:
+        return &address->fax;
+    case EventName::Email:
+        return &address->eMail;
+    case EventName::Www:
+        return &address->WebURL;
+    default:
+        return nullptr;
+    }
+}
+
+// A number written by path: 0 when the text is no number; false (with a log line)
+// when it is one but lies outside min..max, so that no field takes a cut-off value.
+bool readNumber(const QString &value, qint64 min, qint64 max, const char *what, int &number)
+{
+    bool ok = false;
+    const qint64 n = value.trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        number = 0;
+        return true;
+    }
+    if (n < min || n > max) {
+        qWarning("Event info: %s %lld refused, it must lie between %lld and %lld", what,
+                 static_cast<long long>(n), static_cast<long long>(min),
+                 static_cast<long long>(max));
+        return false;
+    }
+    number = int(n);
+    return true;
+}
+
+} // namespace
+
+TParserObjects *TEvent::getProperties(const TEventCodeSet &eventcodes, bool hasIndiPointer,
+                                      const TEventCodeSet &indievents_single,
+                                      const TEventCodeSet &indievents_multiple, bool allowarrays,
+                                      bool allowattendants)
+{
+    int count = 0;
+    TEventCode single = evNONE;
+    bool personAge = false, coupleAge = false;
+    for (int c = 0; c < EventCodeCount; ++c) {
+        if (!eventcodes.test(c)) continue;
+        ++count;
+        single = TEventCode(c);
+        personAge =
+            personAge || c == evEVEN || (c >= evADOP && c <= evRELI) || c == evSSN || c == evTITL;
+        coupleAge = coupleAge || c == evEVEN || (c >= evANUL && c <= evMARS);
+    }
+    if (count != 1) single = evNONE;
+
+    auto *v = new TParserObjects;
+    if (count > 1) v->AddItem(QStringLiteral("NAME"), vtString, 5401);
+    if (count == 1 && hasTypeText(single))
+        v->AddItem(QStringLiteral("TYPE"), vtString, 9100 + single);
+    v->AddItem(QStringLiteral("DATE"), vtString, 5410);
+    v->AddItem(QStringLiteral("LOCATION"), vtString, 5101);
+    if (!isLDSOrdinance(single)) v->AddItem(QStringLiteral("CAUSE"), vtString, 5430);
+    v->AddItem(QStringLiteral("AGENCY"), vtString, 5420);
+    v->AddItem(QStringLiteral("ADDRESS"), vtString, 5440);
+    v->AddItem(QStringLiteral("PRIMARY"), vtBoolean, 1923);
+    if (hasIndiPointer)
+        v->AddItem(QStringLiteral("INDI"), vtNull, 5010,
+                   personSchema<TIndividual>({}, indievents_single, indievents_multiple,
+                                             allowarrays, true, allowattendants));
+    if (single == evRESI && allowarrays) {
+        v->AddItem(QStringLiteral("PHONE"), vtArray, 5853);
+        v->AddItem(QStringLiteral("FAX"), vtArray, 5854);
+        v->AddItem(QStringLiteral("EMAIL"), vtArray, 5855);
+        v->AddItem(QStringLiteral("WWW"), vtArray, 5856);
+    }
+    if (personAge && single != evBIRT) {
+        v->AddItem(QStringLiteral("AGE"), vtNull, 8160, ageSchema());
+        v->AddItem(QStringLiteral("CALCAGE"), vtNull, 8166, ageSchema());
+    }
+    if (coupleAge) {
+        v->AddItem(QStringLiteral("HUSB_AGE"), vtNull, 8170, ageSchema());
+        v->AddItem(QStringLiteral("WIFE_AGE"), vtNull, 8180, ageSchema());
+    }
+
+    auto *dateParts = new TParserObjects;
+    dateParts->AddItem(QStringLiteral("YEAR"), vtNumeric, 5920);
+    dateParts->AddItem(QStringLiteral("MONTH"), vtNumeric, 5921);
+    dateParts->AddItem(QStringLiteral("DAY"), vtNumeric, 5922);
+    dateParts->AddItem(QStringLiteral("DATERELATION"), vtString, 5926);
+    dateParts->AddItem(QStringLiteral("YEAR2"), vtNumeric, 5927);
+    dateParts->AddItem(QStringLiteral("MONTH2"), vtNumeric, 5928);
+    dateParts->AddItem(QStringLiteral("DAY2"), vtNumeric, 5929);
+    dateParts->AddItem(QStringLiteral("SERIALDATE"), vtNumeric, 5941);
+    v->AddItem(QString(), vtNull, 5410, dateParts);
+
+    auto *attendee = new TParserObjects;
+    attendee->AddItem(QStringLiteral("ROLE"), vtString, 5510);
+    if (allowattendants) {
+        attendee->AddItem(QStringLiteral("PERSON"), vtNull, 5501,
+                          personSchema<TIndividual>({ofIndiNo}, indievents_single,
+                                                    indievents_multiple, false, false, false));
+    } else {
+        attendee->AddItem(QStringLiteral("PERSON.LASTNAME"), vtString, 5011);
+        attendee->AddItem(QStringLiteral("PERSON.FIRSTNAMES"), vtString, 5012);
+    }
+    v->AddItem(QStringLiteral("ATTENDANTS"), vtArray, 5500, attendee);
+
+    v->AddItem(QStringLiteral("LOCATION"), vtNull, 5101, TLocation::getProperties());
+    if (allowarrays) {
+        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
+        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    }
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    if (allowarrays)
+        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+TEvent *TEvent::dateEvent()
+{
+    return code == evWITN && witnessed ? witnessed : this;
+}
+
+QString TEvent::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    return GetInfoX(Info, parentlist, nullptr);
+}
+
+QString TEvent::GetInfoX(const QString &Info, TRepList *parentlist, TRecord *parentobject)
+{
+    const TInfoPath path(Info);
+    if (path.IsNewline()) return path.head;
+    if (path.IsExpression()) {
+        TInfoExpressionEngine *engine = InfoExpressionEngine();
+        if (!engine) {
+            qWarning("Info path expression ignored: no expression engine installed");
+            return QString();
+        }
+        // Names in the expression are read in the same context as the path itself.
+        return engine->Evaluate(
+            path.ExpressionText(),
+            [this, parentlist, parentobject](const QString &identifier) {
+                return GetInfoX(identifier, parentlist, parentobject);
+            },
+            [this](TParserTree *call) { PerformMethod(call); });
+    }
+    if (path.IsQuoted()) return path.QuotedText();
+    return infoValueX(path, parentlist, parentobject);
+}
+
+QString TEvent::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    return infoValueX(path, parentlist, nullptr);
+}
+
+QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord *parentobject)
+{
+    const bool witness = code == evWITN;
+    const TEvent *dated = dateEvent();
+    const TDate &d = dated->FDate;
+    const EventName name = eventName(path.head);
+    switch (name) {
+    case EventName::Unknown:
+        return QString();
+    case EventName::Exists:
+        return QStringLiteral("TRUE");
+    case EventName::Date:
+        return d.Str();
+    case EventName::Year:
+        return PadLeft(d.year, 4);
+    case EventName::Month:
+        return PadLeft(d.month, 2);
+    case EventName::Day:
+        return PadLeft(d.day, 2);
+    case EventName::Year2:
+        return PadLeft(d.year2, 4);
+    case EventName::Month2:
+        return PadLeft(d.month2, 2);
+    case EventName::Day2:
+        return PadLeft(d.day2, 2);
+    case EventName::DateRelation:
+        return d.GetRelationStr();
+    case EventName::SerialDate:
+        return d.SerialDateString();
+    case EventName::Location: {
+        const QString &placeName = dated->place.name;
+        if (path.rest.isEmpty()) return placeName;
+        TFamTree *tree = CurrentTree();
+        if (!tree || placeName.isEmpty()) return QString();
+        return SubInfo(tree->Locations.Find(placeName), path.rest, parentlist);
+    }
+    case EventName::Name:
+        if (code == evEVEN) return eventtype;
+        if (witness) return GetWitnessedDescription();
+        if (hasTypeText(code)) return EventTypeName(code) + u' ' + eventtype;
+        return EventTypeName(code);
+    case EventName::Type:
+        return hasTypeText(code) ? eventtype : QString();
+    case EventName::Agency:
+        return witness ? QString() : FAgency;
+    case EventName::Cause:
+        return witness ? QString() : FCause;
+    case EventName::Primary:
+        return isprimary ? QStringLiteral("1") : QString();
+    case EventName::Age:
+    case EventName::HusbAge:
+    case EventName::WifeAge: {
+        const TAge *age = name == EventName::Age       ? Age
+                          : name == EventName::HusbAge ? HusbAge
+                                                       : WifeAge;
+        return age && !witness ? age->GetInfo(path.rest, parentlist) : QString();
+    }
+    case EventName::CalcAge: {
+        const auto *indi = dynamic_cast<const TIndividual *>(parentobject);
+        if (!indi) return QString();
+        const TEvent *birth = indi->FindPrimary(evBIRT);
+        if (!birth) birth = indi->FindPrimary(evCHR);
+        if (!birth) return QString();
+        TAge age;
+        age.CalcDiff(birth->FDate, d);
+        return age.GetInfo(path.rest, parentlist);
+    }
+    case EventName::Notes:
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    case EventName::Address:
+        return address ? LinesText(address->postal) : QString();
+    case EventName::Phone:
+    case EventName::Fax:
+    case EventName::Email:
+    case EventName::Www: {
+        const QStringList *list = contactList(address, name);
+        return list ? list->value(path.Number() - 1) : QString();
+    }
+    case EventName::Pictures:
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    case EventName::Picture:
+        return SubInfo(Picture(0), path.rest, parentlist);
+    case EventName::Attendants:
+        return ListInfo(
+            path, AttendantsCount(), [this](int i) { return attendants->at(i); }, parentlist);
+    case EventName::NumberOfAttendants:
+        return QString::number(AttendantsCount());
+    case EventName::Sources: {
+        const int n = path.Number();
+        if (n < 1 || n > SourceCitsCount()) return QString();
+        if (path.rest == u"INDEX") return QString::number(n);
+        return SubInfo(SourceCit(n - 1), path.rest, parentlist);
+    }
+    }
+    return QString();
+}
+
+int TEvent::InfoCount(const TInfoPath &path)
+{
+    const EventName name = eventName(path.head);
+    switch (name) {
+    case EventName::Date:
+    case EventName::Year:
+    case EventName::Month:
+    case EventName::Day:
+    case EventName::Name:
+    case EventName::Agency:
+    case EventName::Cause:
+    case EventName::Address:
+        return 1;
+    case EventName::Location: {
+        // The place record answers the count of its own lists.
+        if (path.rest.isEmpty()) return 1;
+        const QString &placeName = dateEvent()->place.name;
+        TFamTree *tree = CurrentTree();
+        if (!tree || placeName.isEmpty()) return 0;
+        return SubCount(tree->Locations.Find(placeName), path.rest);
+    }
+    case EventName::Notes:
+        return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    case EventName::Pictures:
+        return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
+    case EventName::Attendants:
+        return ListCount(path, AttendantsCount(), [this](int i) { return attendants->at(i); });
+    case EventName::Sources: {
+        if (path.IsAll() || (path.index.isEmpty() && path.rest.isEmpty())) return SourceCitsCount();
+        const int n = path.Number();
+        if (n < 1 || n > SourceCitsCount()) return 0;
+        if (path.rest.isEmpty() || path.rest == u"INDEX") return 1;
+        return SourceCit(n - 1)->GetInfoCount(path.rest);
+    }
+    case EventName::Phone:
+    case EventName::Fax:
+    case EventName::Email:
+    case EventName::Www: {
+        const QStringList *list = contactList(address, name);
+        return list ? int(list->size()) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TEvent::SetInfo(const QString &Info, const QString &value)
+{
+    const TInfoPath path(Info);
+    const QString &head = path.head;
+    TEvent *dated = dateEvent();
+    TDate &d = dated->FDate;
+
+    if (head == u"DATE") {
+        const QByteArray before = d.GetGEDstr();
+        d.SetStr(value);
+        if (d.GetGEDstr() != before) dated->Touch();
+        return;
+    }
+    if (head == u"DAY" || head == u"MONTH" || head == u"YEAR") {
+        const bool isDay = head == u"DAY", isMonth = head == u"MONTH";
+        const int max = isDay     ? 31
+                        : isMonth ? (d.calendar == calFrench || d.calendar == calHebrew ? 13 : 12)
+                                  : 0xFFFF;
+        int n = 0;
+        if (!readNumber(value, 0, max, isDay ? "day" : isMonth ? "month" : "year", n)) return;
+        quint16 &part = isDay ? d.day : isMonth ? d.month : d.year;
+        if (part == quint16(n)) return;
+        part = quint16(n);
+        dated->Touch();
+        return;
+    }
+    if (head == u"AGE") {
+        const QString &part = path.rest;
+        if (part != u"YEARS" && part != u"MONTHS" && part != u"DAYS") return;
+        int n = 0;
+        if (!readNumber(value, 0, INT_MAX, "age", n)) return;
+        if (!Age) Age = new TAge;
+        int &field = part == u"YEARS" ? Age->years : part == u"MONTHS" ? Age->months : Age->days;
+        if (field == n) return;
+        field = n;
+        Touch();
+        return;
+    }
+    if (head == u"LOCATION") {
+        if (dated->place.name == value) return;
+        dated->place.name = value;
+        dated->Touch();
+        return;
+    }
+    if (head == u"NAME") {
+        if (eventtype == value) return;
+        eventtype = value;
+        Touch();
+        return;
+    }
+    if (head == u"AGENCY" || head == u"CAUSE") {
+        if (code == evWITN) return;
+        const bool agency = head == u"AGENCY";
+        if ((agency ? FAgency : FCause) == value) return;
+        if (agency)
+            SetAgency(value);
+        else
+            SetCause(value);
+        Touch();
+        return;
+    }
+    if (head == u"NOTES") {
+        const int n = path.Number();
+        TNote *note = path.index == u"ADD" ? nullptr : Note(n - 1);
+        if (!note) {
+            note = new TNote;
+            AddNote(note);
+        }
+        note->SetInfo(path.rest, value);
+        Touch();
+        return;
+    }
+    if (head == u"SOURCES") {
+        const int n = path.Number();
+        TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(n - 1);
+        if (!cit) {
+            cit = new TSourceCit;
+            AddSourceCit(cit);
+        }
+        cit->SetInfo(path.rest, value);
+        // The citation does not mark anything itself.
+        Touch();
+        return;
+    }
+}
+
+// TWitnessRecord
+
+QString TWitnessRecord::RoleText() const
+{
+    switch (code) {
+    case wiOther:
+        return witnesstype;
+    case wiGodParent:
+        return GetText(indi && indi->sex() == u"F" ? 9202 : 9201);
+    case wiMarriageWitness:
+        return GetText(9203);
+    case wiNone:
+        break;
+    }
+    return QString();
+}
+
+QString TWitnessRecord::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    const TInfoPath path(Info);
+    if (path.IsNewline()) return path.head;
+    if (path.IsQuoted()) return path.QuotedText();
+    if (path.head == u"ROLE") return RoleText();
+    if (path.head == u"PERSON") {
+        QString answer;
+        if (attendeeNameField(indi, path.rest, answer)) return answer;
+        return SubInfo(personInfo(indi), path.rest, parentlist);
+    }
+    return QString();
+}
+
+int TWitnessRecord::GetInfoCount(const QString &)
+{
+    return 1;
 }

@@ -10,6 +10,7 @@
 
 class TAge;
 class TIndividual;
+class TParserObjects;
 class THashList;
 class TEventRep;
 class TRenderContents;
@@ -25,9 +26,18 @@ struct TPlace {
 
 // One attendee of an event. Its witness event sits in the attendee's own events
 // and points back to the attended event.
-class TWitnessRecord
+class TWitnessRecord : public TInfoObject
 {
 public:
+    // "<NEWLINE>", a quoted literal (no expressions here), PERSON.rest (the attendee
+    // answers the rest) and ROLE.
+    QString GetInfo(const QString &Info, TRepList *parentlist = nullptr) override;
+    // Every path is one value.
+    int GetInfoCount(const QString &Info) override;
+    // The role text: witnesstype, godfather or godmother by the attendee's sex, or
+    // marriage witness.
+    QString RoleText() const;
+
     TIndividual *indi = nullptr;
     TEvent *witnessevent = nullptr;
     TRecord *witnessedrec = nullptr; // owner of the attended event
@@ -56,6 +66,7 @@ struct TEventXREF {
 ZOLT_COUNTED_NAME(TEvent)
 
 class TEvent : public TRecordWithMMandNotesAndSources,
+               public TInfoObject,
                private zolt::TInstanceCounter<zolt::counted_name::TEvent>
 {
 public:
@@ -98,6 +109,25 @@ public:
     // attendees, the place record and the parts of a physical description.
     void XRef(TRecord *parentrec);
 
+    // Info interface. The schema of events of the codes in eventcodes; INDI (the
+    // person, with the person event sets) only with hasIndiPointer; arrays only with
+    // allowarrays; the attendee as a whole person only with allowattendants. The
+    // caller owns the schema.
+    static TParserObjects *getProperties(const TEventCodeSet &eventcodes, bool hasIndiPointer,
+                                         const TEventCodeSet &indievents_single,
+                                         const TEventCodeSet &indievents_multiple, bool allowarrays,
+                                         bool allowattendants);
+    QString GetInfo(const QString &Info, TRepList *parentlist = nullptr) override;
+    // parentobject is the record whose event is read; a person gives CALCAGE its
+    // birth (or christening). For a witness event the date names and LOCATION read
+    // the attended event.
+    QString GetInfoX(const QString &Info, TRepList *parentlist, TRecord *parentobject);
+    // DATE, DAY, MONTH, YEAR, AGE.YEARS/MONTHS/DAYS, LOCATION, NAME, AGENCY, CAUSE,
+    // NOTES[n or ADD].rest, SOURCES[n or ADD].rest. A change marks the changed record
+    // and the tree modified; a number that does not fit its part is refused with a log
+    // line. Other paths are ignored.
+    void SetInfo(const QString &Info, const QString &value);
+
     // Small fields first: no padding between them.
     TDate FDate;
     TEventCode code = evNONE;
@@ -119,6 +149,16 @@ public:
     TWitnesses *attendants = nullptr; // owned with its records
     TEvent *witnessed = nullptr;      // for a witness event: the attended event
     TEventXREF *xrec = nullptr;       // owned, only while a file is read
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
+
+private:
+    QString infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord *parentobject);
+    // The event whose date and place the date names read and write: for a witness
+    // event the attended one.
+    TEvent *dateEvent();
 };
 
 // Number of live events.
