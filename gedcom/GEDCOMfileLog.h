@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <memory>
+
+class QFile;
+class TNote;
+class TRecordWithNotes;
+struct TGedReadContext;
+struct TGEDCOMLine;
+
+// The import log and the handling of GEDCOM data the readers do not take over.
+
+// What becomes of unknown data in this read: 0 not decided yet, 1 kept as notes,
+// 2 dropped. The reader driver resets it to 0 for every read.
+extern quint8 UnknownDataAnswer;
+// Lines skipped as sub-structure of unknown elements in this read.
+extern int SkippedLineCount;
+
+// Writes one log line: "Line #" + line number + ":" + message + " " + tag + " " +
+// value, or without the "Line #...:" prefix while GEDCOMLineNumber is 0. Then,
+// for severity 1 or more with a record, settles the question about unknown data;
+// when the answer is to keep it, tag and value become a note of the record. With
+// skip, the sub-structure of the current line is passed over (and kept in that
+// note). Throws std::runtime_error when the log cannot be written.
+void WriteImportLog(int severity, const QString &message, const QString &tag, const QString &value,
+                    TGedReadContext &context, TRecordWithNotes *record, bool skip);
+// The same for the current line's tag and value.
+void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
+                    TGedReadContext &context, TRecordWithNotes *record, bool skip);
+
+// Passes over the lines below the current line. When unknown data is kept, they
+// become lines of note (a new note of record, or a note without holder, when
+// note is none), each as tag, blank, value.
+void SkipUnknownGEDCOMStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note);
+
+// Passes over the lines below the current line and counts them, keeping nothing
+// (the header's unknown lines are never stored).
+void SkipGEDCOMStructure(TGedReadContext &context);
+
+// Settles UnknownDataAnswer from the setting ExceptionsToNotes, or by asking the
+// user (UI text 8530) when the setting says to ask; asked at most once per read.
+void AskConvertUnknownToNotes();
+
+// The tag text of a line as a string, decoded like a value of the file.
+QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);
+
+// The log of reading fileName: "<name without extension>-import.log" in the
+// user's private temporary folder. Throws std::runtime_error when that folder
+// cannot be had.
+QString ImportLogFileName(const QString &fileName);
+// Creates the log empty, replacing an older file of that name, and opens it for
+// writing. The file is made anew (never opened through a link or over a file
+// someone else placed). Nothing, with a message in error, on failure.
+std::unique_ptr<QFile> CreateImportLog(const QString &logFileName, QString *error = nullptr);

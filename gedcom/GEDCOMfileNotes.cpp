@@ -1,0 +1,377 @@
+#include "gedcom/GEDCOMfileNotes.h"
+
+#include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/StringTools.h"
+
+#include <algorithm>
+#include <utility>
+
+QList<TNoteSourceLink> NoteSourceLinks;
+int InlineObjectNumber = 1;
+
+TSourceCit *TNoteSourceLink::CitationForHolder()
+{
+    if (!sourcecit) return nullptr;
+    return holders++ == 0 ? sourcecit : sourcecit->Clone();
+}
+
+void FreeNoteSourceLinks()
+{
+    for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
+        if (link.holders == 0) delete link.sourcecit;
+    NoteSourceLinks.clear();
+}
+
+namespace
+{
+
+// Enters id in the notes' id trie and queues the entry with the owner, in the
+// import links its kind keeps. Owners of other kinds get nothing.
+void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree || id.isEmpty()) return;
+    TStringHashTable *trie = tree->Notes.IDhashTable;
+    if (owner.name) {
+        owner.name->Notes(); // makes the extension that keeps the queue
+        AddImportReference(owner.name->extension->FIDhashNotes, trie, id);
+        return;
+    }
+    TRecord *r = owner.record;
+    if (!r) return;
+    THashList **list = nullptr;
+    if (auto *indi = dynamic_cast<TIndividual *>(r)) {
+        if (TIndividualTempImport *imp = indi->TempImport()) list = &imp->HASHnotes;
+    } else if (auto *fam = dynamic_cast<TFamily *>(r)) {
+        if (fam->xrec) list = &fam->xrec->HASHnotes;
+    } else if (auto *ev = dynamic_cast<TEvent *>(r)) {
+        if (ev->xrec) list = &ev->xrec->HASHnotes;
+    } else if (auto *cit = dynamic_cast<TSourceCit *>(r)) {
+        if (cit->xrec) list = &cit->xrec->HASHnotes;
+    } else if (auto *src = dynamic_cast<TSource *>(r)) {
+        if (src->xrec) list = &src->xrec->HASHnotes;
+    } else if (auto *repo = dynamic_cast<TRepository *>(r)) {
+        if (repo->xrec) list = &repo->xrec->HASHnotes;
+    } else if (auto *subm = dynamic_cast<TSubmitter *>(r)) {
+        list = &subm->HASHnotes;
+    } else if (auto *task = dynamic_cast<TTask *>(r)) {
+        if (task->xrec) list = &task->xrec->HASHnotes;
+    } else if (auto *place = dynamic_cast<TLocation *>(r)) {
+        if (place->xrec) list = &place->xrec->HASHnotes;
+    }
+    if (list) AddImportReference(*list, trie, id);
+}
+
+void attachNote(const TNoteOwner &owner, TNote *note)
+{
+    if (owner.name)
+        owner.name->AddNote(note);
+    else if (auto *rec = dynamic_cast<TRecordWithNotes *>(owner.record))
+        rec->AddNote(note);
+}
+
+void detachNote(const TNoteOwner &owner, TNote *note)
+{
+    if (owner.name)
+        owner.name->DropNote(note);
+    else if (auto *rec = dynamic_cast<TRecordWithNotes *>(owner.record))
+        rec->DropNote(note);
+}
+
+// The text after the tag word of a record line's tag text ("NOTE first line").
+QByteArrayView textAfterTagWord(QByteArrayView tag)
+{
+    const qsizetype blank = tag.indexOf(' ');
+    return blank < 0 ? QByteArrayView() : tag.sliced(blank + 1);
+}
+
+bool isBlankLine(const QString &s)
+{
+    return s.trimmed().isEmpty();
+}
+
+// Frees a note that ended up empty. Citations collected for it go first: nothing
+// may keep pointing at the freed note.
+void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
+                 const QByteArray &id)
+{
+    for (qsizetype i = NoteSourceLinks.size() - 1; i >= 0; --i) {
+        const TNoteSourceLink &link = NoteSourceLinks.at(i);
+        if (link.note != note) continue;
+        WriteImportLog(2,
+                       QStringLiteral("Could not resolve SOURce to NOTE from line #") +
+                           QString::number(link.lineno),
+                       QString(), QString(), context, nullptr, false);
+        delete link.sourcecit;
+        NoteSourceLinks.removeAt(i);
+    }
+    detachNote(owner, note);
+    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable && !id.isEmpty())
+        UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
+    delete note;
+}
+
+void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note)
+{
+    TSourceCit *cit = ReadSourceCitation(context);
+    auto *holder = dynamic_cast<TRecordWithMMandNotesAndSources *>(owner.record);
+    if (holder) {
+        holder->AddSourceCit(cit);
+        WriteImportLog(1, QStringLiteral("Source to note moved to main record"), QString(),
+                       QString(), context, nullptr, false);
+        return;
+    }
+    const int lineno = context.GEDCOMLineNumber - 1;
+    if (note) {
+        NoteSourceLinks.append({note, cit, lineno, 0});
+        return;
+    }
+    // Below a note reference with a holder that takes no citations.
+    WriteImportLog(
+        2, QStringLiteral("Could not resolve SOURce to NOTE from line #") + QString::number(lineno),
+        QString(), QString(), context, nullptr, false);
+    delete cit;
+}
+
+} // namespace
+
+TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    const quint8 firstCode = first.tagCode;
+    TNote *note = nullptr;
+    QByteArray recordId;
+
+    const bool recordLine =
+        level == 0 && (firstCode == tagNOTE || firstCode == tagCOMM || firstCode == tag_COM ||
+                       firstCode == tag_COMM || firstCode == tagLABL);
+    if (recordLine) {
+        owner = {};
+        if (first.value.trimmed().startsWith(u'@')) {
+            recordId = XrefKey(first.value);
+            note = new TNote(recordId);
+            const QByteArrayView text = textAfterTagWord(first.tag);
+            if (!text.isEmpty()) note->Text.append(DecodeGEDCOMText(context.encoding, text));
+        } else {
+            // "0 NOTE text": a record without id, whose text is the value.
+            note = new TNote;
+            if (!first.value.isEmpty()) note->Text.append(first.value.toString());
+        }
+    } else if (first.value.trimmed().startsWith(u'@')) {
+        queueNoteLink(owner, XrefKey(first.value));
+    } else {
+        note = new TNote;
+        attachNote(owner, note);
+        if (!first.value.isEmpty()) note->Text.append(first.value.toString());
+    }
+
+    const QString &internal = CurrentTree() ? CurrentTree()->GEDSource.internal : QString();
+    const bool familiendatei = internal == u"Familiendatei-V1.0";
+    const bool genMaster = internal == u"GEN-Master-3.0";
+    auto *unknownHolder = dynamic_cast<TRecordWithNotes *>(owner.record);
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        quint8 code = line.tagCode;
+        if (familiendatei && (code == tagNOTE || (code == tagMEDI && firstCode == tagMEDI)))
+            code = tagCONT;
+        if (genMaster && code == tagCONT) code = tagCONC;
+        // Several programs write continuation lines at the level of the NOTE line. A
+        // level-0 line always begins a new record.
+        const bool sameLevelCont =
+            line.level == level && level > 0 && (line.tagCode == tagCONT || code == tagCONT);
+        if (line.level <= level && !sameLevelCont) break;
+
+        if (line.tag.isEmpty() && line.level == 10) { // a line without level
+            if (note) note->Text.append(line.value.toString());
+            continue;
+        }
+        if (line.tag == "COLR" || (line.tag == "PRIN" && line.value.startsWith(u"MH:"))) continue;
+        if (line.tag == "_PRIV" && line.value == u"Y") {
+            if (note) note->data.restriction = resConfidential;
+            continue;
+        }
+        switch (code) {
+        case tagCHAN: {
+            const double t = ReadGEDCOMChange(context);
+            if (note) note->SetModification(t);
+            break;
+        }
+        case tagCREA: {
+            const double t = ReadGEDCOMChange(context);
+            if (note) note->SetCreation(t);
+            break;
+        }
+        case tagCONC:
+            if (!note) break;
+            if (note->Text.isEmpty())
+                note->Text.append(line.value.toString());
+            else
+                note->Text.last() += line.value;
+            break;
+        case tagCONT:
+        case tagNOTE:
+            if (note) note->Text.append(line.value.toString());
+            break;
+        case tagRIN:
+            if (note) note->SetAutomatedRecordID(line.value.trimmed().toString());
+            break;
+        case tagSOUR:
+            readNoteCitation(context, owner, note);
+            break;
+        case tagTITL:
+            if (note) note->Text.prepend(line.value.toString());
+            break;
+        case tag_UID:
+            if (note) ReadGEDCOMUID(context, note, line.value.toString());
+            break;
+        default:
+            WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
+                           true);
+            break;
+        }
+    }
+
+    if (note) {
+        while (!note->Text.isEmpty() && isBlankLine(note->Text.first()))
+            note->Text.removeFirst();
+        while (!note->Text.isEmpty() && isBlankLine(note->Text.last()))
+            note->Text.removeLast();
+        if (!note->Text.isEmpty() && note->Text.first().startsWith(u'~')) {
+            note->data.restriction = resConfidential;
+            note->Text.first().remove(0, 1);
+        }
+        if (note->Text.isEmpty()) {
+            discardNote(context, owner, note, recordId);
+            note = nullptr;
+        }
+    }
+    PushBackGEDCOMLine(context);
+    return note;
+}
+
+QByteArray ReadGEDCOMObject(TGedReadContext &context)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    TMultimedia *object = nullptr;
+    QByteArray id;
+    if (level == 0 && first.tagCode == tagOBJE) {
+        id = XrefKey(first.value);
+        object = new TMultimedia(id);
+    } else if (first.value.trimmed().startsWith(u'@')) {
+        id = XrefKey(first.value);
+    } else {
+        id = "INLINEOBJECT" + QByteArray::number(InlineObjectNumber++);
+        object = new TMultimedia(id);
+    }
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        if (!object) {
+            WriteImportLog(2, QStringLiteral("OBJE-Tag without corresponding object:"), line,
+                           context, nullptr, true);
+            continue;
+        }
+        const QString value = line.value.toString();
+        if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
+            (line.tag == "_SENS" && value == u"N") ||
+            (line.tagCode == tagRIN && line.tag == "RIN" && value.startsWith(u"MH:")))
+            continue;
+        switch (line.tagCode) {
+        case tagCHAN:
+            object->Modification = ReadGEDCOMChange(context);
+            break;
+        case tagCREA:
+            object->Creation = ReadGEDCOMChange(context);
+            break;
+        case tagFILE:
+            if (!object->filename.isEmpty()) {
+                WriteImportLog(2, QStringLiteral("only one FILE per OBJEct supported"), line,
+                               context, nullptr, true);
+            } else if (!value.isEmpty()) {
+                // The first character stays, so a network path keeps its leading "\\".
+                QString rest = value.mid(1);
+                rest.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                object->filename = value.left(1) + rest;
+            }
+            break;
+        case tagFORM:
+            object->format = UpperCaseLatin1(value.trimmed());
+            break;
+        case tagMEDI:
+            object->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value.trimmed()));
+            break;
+        case tagTITL:
+            object->title = value;
+            break;
+        case tagTYPE:
+        case tag_TYPE: {
+            const QString type = UpperCaseLatin1(value.trimmed());
+            if (type != u"PHOTO" && type != u"PHOTO DOCUMENT")
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr,
+                               true);
+            break;
+        }
+        default:
+            WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, true);
+            break;
+        }
+    }
+
+    if (object) {
+        if (object->format.isEmpty()) {
+            // The extension of the file name, wherever its folders are separated.
+            const QString &name = object->filename;
+            const qsizetype dot = name.lastIndexOf(u'.');
+            const qsizetype folder = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+            if (dot > folder) object->format = UpperCaseLatin1(name.mid(dot + 1));
+        }
+        if (object->format == u"JPEG") object->format = QStringLiteral("JPG");
+    }
+    PushBackGEDCOMLine(context);
+    return id;
+}
+
+void ReadTitledEntries(TGedReadContext &context, TIndividual *person)
+{
+    PushBackGEDCOMLine(context);
+    const int level = ReadGEDCOMLine(context).level;
+    TEvent *event = nullptr;
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        if (line.level != level + 1) continue;
+        if (line.tagCode == tagTITL && line.tag == "TITL") {
+            event = new TEvent;
+            event->code = evEVEN;
+            event->eventtype = line.value.toString();
+            event->XREFprepare();
+            if (person)
+                person->AddEvent(event);
+            else
+                delete std::exchange(event, nullptr);
+        } else if (line.tagCode == tagNOTE && event && !line.value.trimmed().isEmpty()) {
+            ReadGEDCOMNote(context, event);
+        }
+    }
+    PushBackGEDCOMLine(context);
+}

@@ -1,0 +1,444 @@
+#include "gedcom/GEDCOMfileSubstructures.h"
+
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesRecord.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/StringHashTable.h"
+#include "model/StringTools.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+int InlineSourceNumber = 1;
+
+namespace
+{
+
+bool isHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// Digits as one number, exactly as written.
+double digitsValue(const QByteArray &digits, bool fraction)
+{
+    if (digits.isEmpty()) return 0;
+    const QByteArray text = fraction ? "0." + digits : digits;
+    double v = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), v);
+    return v;
+}
+
+void addPostalLine(TAddress *address, const QString &line)
+{
+    if (line.isEmpty()) return;
+    for (const QString &l : std::as_const(address->postal))
+        if (l.compare(line, Qt::CaseInsensitive) == 0) return;
+    address->postal.append(line);
+}
+
+} // namespace
+
+TAddress *ReadGEDCOMAddress(TGedReadContext &context)
+{
+    auto *address = new TAddress;
+    PushBackGEDCOMLine(context);
+    const int level = ReadGEDCOMLine(context).level;
+    PushBackGEDCOMLine(context);
+    for (bool first = true;; first = false) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (!first && line.level <= level) break;
+        const QString value = line.value.trimmed().toString();
+        switch (line.tagCode) {
+        case tagADDR:
+        case tagADR1:
+        case tagADR2:
+        case tagADR3:
+        case tagCITY:
+        case tagCONT:
+        case tagCTRY:
+        case tagGIVN:
+        case tagPLAC:
+        case tag_PLZ:
+        case tagPOST:
+        case tagSTAE:
+        case tag_STR:
+        case tagSURN:
+            addPostalLine(address, value);
+            break;
+        case tagCONC:
+            if (address->postal.isEmpty())
+                address->postal.append(value);
+            else
+                address->postal.last() += value;
+            break;
+        case tagEMA:
+        case tagEMAI:
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+            address->eMail.append(value);
+            break;
+        case tagFAX:
+            address->fax.append(value);
+            break;
+        case tagPHON:
+            address->phones.append(value);
+            break;
+        case tagWWW:
+        case tag_WWW:
+            address->WebURL.append(value);
+            break;
+        default:
+            WriteImportLog(2, QStringLiteral("ADDR-Tag unknown:"), line, context, nullptr, true);
+            break;
+        }
+    }
+    PushBackGEDCOMLine(context);
+    return address;
+}
+
+double ReadGEDCOMChange(TGedReadContext &context)
+{
+    const int level = LastGEDCOMLineLevel(context);
+    double result = 0;
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        if (line.tagCode == tagDATE)
+            result += GEDStrToDate(line.value.toString().toLatin1());
+        else if (line.tagCode == tagTIME)
+            result += StrToTimeValue(line.value.toString());
+        else
+            WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, true);
+    }
+    PushBackGEDCOMLine(context);
+    return result;
+}
+
+double ParseGEDCOMDateTime(const QString &text)
+{
+    if (text.isEmpty()) return 0;
+    qsizetype blank = -1;
+    for (int n = 0; n < 3; ++n) {
+        blank = text.indexOf(u' ', blank + 1);
+        if (blank < 0) break;
+    }
+    if (blank < 0) return GEDStrToDate(text.toLatin1());
+    return GEDStrToDate(text.left(blank).toLatin1()) + StrToTimeValue(text.mid(blank + 1));
+}
+
+double ParseGEDCOMCoordinate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return -1000;
+    double sign = 1;
+    qsizetype i = 0;
+    switch (t.at(0).toUpper().unicode()) {
+    case u'+':
+    case u'E':
+    case u'N':
+        i = 1;
+        break;
+    case u'-':
+    case u'S':
+    case u'W':
+        sign = -1;
+        i = 1;
+        break;
+    default:
+        break;
+    }
+    // Every run of digits after a separator counts from the first decimal place
+    // again; all other characters (degree and minute signs) are passed over.
+    QByteArray whole;
+    QByteArray fraction;
+    bool inFraction = false;
+    double value = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c == u'.' || c == u',') {
+            if (inFraction) value += digitsValue(fraction, true);
+            fraction.clear();
+            inFraction = true;
+        } else if (c >= u'0' && c <= u'9') {
+            (inFraction ? fraction : whole).append(char(c));
+        }
+    }
+    value += digitsValue(whole, false) + digitsValue(fraction, true);
+    return sign * value;
+}
+
+QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees)
+{
+    char buf[64];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(degrees), std::chars_format::general, 10);
+    return (degrees >= 0 ? positiveLetter : negativeLetter) + QString::fromLatin1(buf, r.ptr - buf);
+}
+
+void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value)
+{
+    const QString tag = QStringLiteral("_UID");
+    const QString text = value.trimmed();
+    if (text.isEmpty()) {
+        WriteImportLog(1, QStringLiteral("UID is empty - ignored"), tag, QString(), context,
+                       nullptr, false);
+        return;
+    }
+    QByteArray digits;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == u'-' || c == u'.') continue;
+        if (!isHexDigit(c)) {
+            WriteImportLog(1,
+                           QStringLiteral("UID contains an invalid character ") + ch +
+                               QStringLiteral(" - ignored"),
+                           tag, QString::fromLatin1(digits), context, nullptr, false);
+            return;
+        }
+        digits.append(char(c));
+    }
+    if (digits.size() != 32 && digits.size() != 36) {
+        WriteImportLog(1, QStringLiteral("UID must have 32 or 36 characters - ignored"), tag,
+                       QString::fromLatin1(digits), context, nullptr, false);
+        return;
+    }
+    const TGedUID uid = HexToUID(digits.left(32));
+    if (digits.size() == 36) {
+        const QByteArray checksum = digits.mid(32).toUpper();
+        if (checksum != "0000" && checksum != UIDToHex(uid).mid(32, 4)) {
+            WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag,
+                           QString::fromLatin1(digits.left(32)), context, nullptr, false);
+            return;
+        }
+    }
+    if (record) record->AddUID(uid);
+}
+
+namespace
+{
+
+TSource *newInlineSource(const QString &title)
+{
+    auto *src = new TSource;
+    src->XREFprepare("INLINESOURCE" + QByteArray::number(InlineSourceNumber++));
+    src->title.append(title);
+    src->Abbr = title;
+    return src;
+}
+
+void addTextLine(TSourceCit *cit, const QString &line)
+{
+    cit->Text.append(line);
+}
+
+void readRole(TSourceCit *cit, const QString &value)
+{
+    static const struct {
+        const char16_t *word;
+        TSourceCitRole role;
+    } kRoles[] = {{u"CHIL", scrCHIL}, {u"HUSB", scrHUSB}, {u"WIFE", scrWIFE},
+                  {u"MOTH", scrMOTH}, {u"FATH", scrFATH}, {u"SPOU", scrSPOU}};
+    const QString upper = UpperCaseLatin1(value.trimmed());
+    for (const auto &r : kRoles)
+        if (upper == QStringView(r.word)) {
+            cit->role = r.role;
+            return;
+        }
+    cit->role = scrOther;
+    QString text = value.trimmed();
+    if (text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')'))
+        text = text.mid(1, text.size() - 2).trimmed();
+    cit->rolestring = text;
+}
+
+} // namespace
+
+TSourceCit *ReadSourceCitation(TGedReadContext &context)
+{
+    TFamTree *tree = CurrentTree();
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    auto *cit = new TSourceCit;
+    cit->XREFprepare();
+    TSource *inlineSource = nullptr;
+
+    const QString head = first.value.trimmed().toString();
+    if (head.startsWith(u'@')) {
+        if (tree)
+            cit->xrec->HASHsource =
+                RegisterImportReference(tree->SOURces.IDhashTable, XrefKey(head));
+    } else if (!head.isEmpty()) {
+        inlineSource = newInlineSource(head);
+        cit->SetSource(inlineSource);
+    }
+
+    std::array<quint8, 100> parents{};
+    if (level >= 0 && level < int(parents.size())) parents[level] = first.tagCode;
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        // An age inside a citation belongs to the event around it.
+        if (line.level <= level || line.tagCode == tagAGE) break;
+        const quint8 parent = parents[line.level - 1];
+        for (qsizetype l = line.level; l < qsizetype(parents.size()); ++l)
+            parents[l] = 0;
+        parents[line.level] = line.tagCode;
+        const QString value = line.value.toString();
+
+        switch (line.tagCode) {
+        case tag_ABBR:
+            addTextLine(cit, QStringLiteral("Short Title: ") + value);
+            continue;
+        case tagDATA:
+            continue;
+        case tagCONC:
+            if (parent == tag_ORI || parent == tagTEXT) {
+                if (cit->Text.isEmpty())
+                    cit->Text.append(value);
+                else
+                    cit->Text.last() += value;
+            } else if (parent == tagSOUR && inlineSource) {
+                if (inlineSource->title.isEmpty())
+                    inlineSource->title.append(value);
+                else
+                    inlineSource->title.last() += value;
+                inlineSource->Abbr = inlineSource->title.first();
+            } else {
+                SkipUnknownGEDCOMStructure(context, cit, nullptr);
+            }
+            continue;
+        case tagCONT:
+            if (parent == tag_ORI || parent == tagTEXT) {
+                cit->Text.append(value);
+            } else if (parent == tagSOUR) {
+                if (!inlineSource) {
+                    inlineSource = newInlineSource(value);
+                    cit->SetSource(inlineSource);
+                } else {
+                    inlineSource->title.append(value);
+                }
+            }
+            continue;
+        case tagDATE:
+            cit->recordingdate.SetGEDstr(value.toLatin1());
+            continue;
+        case tagEVEN:
+            cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
+            continue;
+        case tag_FOOT:
+            addTextLine(cit, QStringLiteral("Footnote: ") + value);
+            continue;
+        case tagNOTE:
+            if (inlineSource) {
+                const bool proSAhn = tree && tree->GEDSource.internal.startsWith(u"Pro-S-Ahn");
+                if (proSAhn && inlineSource->title.size() == 1 &&
+                    inlineSource->title.first() == inlineSource->Abbr)
+                    inlineSource->title = QStringList{value};
+                else
+                    ReadGEDCOMNote(context, inlineSource);
+            } else {
+                ReadGEDCOMNote(context, cit);
+            }
+            continue;
+        case tagOBJE: {
+            const QByteArray id = ReadGEDCOMObject(context);
+            if (!tree) continue;
+            THashList *&media = inlineSource && inlineSource->xrec
+                                    ? inlineSource->xrec->HASHmultimedias
+                                    : cit->xrec->HASHmultimedias;
+            AddImportReference(media, tree->Multimedias.IDhashTable, id);
+            continue;
+        }
+        case tag_ORI:
+        case tagTEXT:
+            addTextLine(cit, value);
+            continue;
+        case tagPAGE:
+            cit->page = value;
+            continue;
+        case tagQUAY:
+            cit->Quality = value.trimmed().toInt();
+            if ((cit->Quality == 1 || cit->Quality == 3) && tree)
+                tree->GEDSource.hasQUAY1or3 = true;
+            continue;
+        case tagROLE:
+            readRole(cit, value);
+            continue;
+        case tagSTAT:
+            if (inlineSource)
+                inlineSource->Abbr += QStringLiteral(" (") + value.trimmed() + u')';
+            else
+                WriteImportLog(2, QStringLiteral("SOURce Citation-Tag unknown:"), line, context,
+                               cit, true);
+            continue;
+        case tag_ZUS:
+            cit->page = (value + u' ' + cit->page).trimmed();
+            continue;
+        case tagRIN:
+            if (value.startsWith(u"MH:")) continue;
+            break;
+        default:
+            break;
+        }
+        if (inlineSource)
+            WriteImportLog(2, QStringLiteral("SOURce Tag unknown:"), line, context, inlineSource,
+                           true);
+        else
+            WriteImportLog(2, QStringLiteral("SOURce Citation Tag unknown:"), line, context, cit,
+                           true);
+    }
+    PushBackGEDCOMLine(context);
+    return cit;
+}
+
+TEventCode EventCodeFromTagOrAlias(const QByteArray &tag)
+{
+    const TEventCode code = EventCodeFromTag(tag);
+    if (code != evNONE || tag.isEmpty()) return code;
+    if (!GEDCOMTagTrie) InitGEDCOMTagTrie();
+    const int row = GEDCOMTagTrie->Get(tag);
+    if (row <= 0 || row >= GEDCOMTagCount) return evNONE;
+    const TEventCode byRow = EventCodeFromTag(QByteArray(GEDCOMTags[row].tag));
+    return byRow <= evMARS ? byRow : evNONE;
+}
+
+TSourceMediaType SourceMediaTypeFromText(const QString &word)
+{
+    static const struct {
+        const char16_t *word;
+        TSourceMediaType type;
+    } kTypes[] = {
+        {u"AUDIO", smtAudio},       {u"BOOK", smtBook},
+        {u"CARD", smtCard},         {u"ELECTRONIC", smtElectronic},
+        {u"FICHE", smtFiche},       {u"FILM", smtFilm},
+        {u"MAGAZINE", smtMagazine}, {u"MANUSCRIPT", smtManuscript},
+        {u"MAP", smtMap},           {u"NEWSPAPER", smtNewspaper},
+        {u"PHOTO", smtPhoto},       {u"TOMBSTONE", smtTombstone},
+        {u"VIDEO", smtVideo},
+    };
+    for (const auto &t : kTypes)
+        if (word == QStringView(t.word)) return t.type;
+    return smtUnknown;
+}
+
+double ParseGEDCOMDecimal(QStringView text)
+{
+    QByteArray s = text.trimmed().toLatin1();
+    if (s.startsWith('+')) s.remove(0, 1);
+    if (s.isEmpty()) return 0;
+    double v = 0;
+    const auto r = std::from_chars(s.constData(), s.constData() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.constData() + s.size() || !std::isfinite(v)) return 0;
+    return v;
+}

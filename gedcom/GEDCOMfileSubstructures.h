@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/EventCodes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+class TAddress;
+class TRecord;
+class TSourceCit;
+struct TGedReadContext;
+enum TSourceMediaType : quint8;
+
+// Readers of the small structures many GEDCOM records share. Each is called while
+// its first line is the current line and pushes back the first line that no
+// longer belongs to it.
+
+// Numbers the inline sources of one read; the reader driver sets it to 1.
+extern int InlineSourceNumber;
+
+// A new address from an ADDR structure.
+TAddress *ReadGEDCOMAddress(TGedReadContext &context);
+// The date and time of a CHAN or CREA structure; 0 when it names neither.
+double ReadGEDCOMChange(TGedReadContext &context);
+// A GEDCOM date, a blank and a time ("12 MAY 2009 14:05:33").
+double ParseGEDCOMDateTime(const QString &text);
+// Degrees of a LATI or LONG value ("N53.5", "S12,25", "-7.1"); -1000 when empty.
+double ParseGEDCOMCoordinate(const QString &text);
+// The LATI or LONG value of degrees: the letter and the absolute value ("W7.25").
+QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees);
+// Checks a _UID value and adds the UID to record; faults go to the log.
+void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value);
+// A new citation from a SOUR line below a record or event.
+TSourceCit *ReadSourceCitation(TGedReadContext &context);
+// The event code of one of the 52 tags or of a long form of the tag table
+// ("BIRTH"); evNONE for anything else.
+TEventCode EventCodeFromTagOrAlias(const QByteArray &tag);
+// The media type of an upper-case word ("BOOK"); smtUnknown when unknown.
+TSourceMediaType SourceMediaTypeFromText(const QString &word);
+// A number with "." as decimal separator; 0 when the text is no number.
+double ParseGEDCOMDecimal(QStringView text);
