@@ -1,0 +1,650 @@
+#include "gedcom/GEDCOMfileEvents.h"
+
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/CodePages.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesText.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
+
+const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
+
+// Church-book fields of German programs: church, book and register number, which
+// become citations of inline sources.
+struct TChurchBook {
+    QString church;
+    QString book;
+    QString number;
+
+    bool pending() const { return !church.isEmpty() || !book.isEmpty() || !number.isEmpty(); }
+    QString title() const { return (church + u' ' + book).trimmed(); }
+    void clear()
+    {
+        church.clear();
+        book.clear();
+        number.clear();
+    }
+};
+
+QByteArray windows1252(const QString &s)
+{
+    return EncodeCodePage(TCodePage::Windows1252, s);
+}
+
+// A whole number, 0 for anything else.
+int wholeNumber(const QString &s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// Minutes and seconds move a coordinate away from zero, so that west and south
+// values written with a negative degree stay on their side.
+void addToCoordinate(double &coordinate, double part)
+{
+    const double base = coordinate <= -1000 ? 0 : coordinate;
+    coordinate = base < 0 ? base - part : base + part;
+}
+
+TNote *newEventNote(TEvent *ev, const QString &text)
+{
+    auto *note = new TNote;
+    note->Text.append(text);
+    ev->AddNote(note);
+    return note;
+}
+
+// Appends part to the place name; no separator before the first part.
+void appendToPlace(TEvent *ev, const QString &separator, const QString &part)
+{
+    if (ev->place.name.isEmpty())
+        ev->place.name = part;
+    else
+        ev->place.name += separator + part;
+}
+
+TAddress *addressOf(TEvent *ev)
+{
+    if (!ev->address) ev->address = new TAddress;
+    return ev->address;
+}
+
+void setLastRole(TEvent *ev, const QString &role)
+{
+    if (!ev->xrec->GEDwitnessfunc.isEmpty()) ev->xrec->GEDwitnessfunc.last() = role;
+}
+
+// The note of a place's NOTE line in files of GESW2010 goes to the place record; an
+// equal note there already makes the new one redundant.
+void giveNoteToPlace(TEvent *ev, TNote *note)
+{
+    if (!note) return;
+    TFamTree *tree = CurrentTree();
+    if (!tree || ev->place.name.isEmpty()) {
+        ev->AddNote(note);
+        return;
+    }
+    TLocation *place = tree->Locations.GetItemByName(ev->place.name);
+    for (int i = 0; i < place->NotesCount(); ++i) {
+        TNote *kept = place->Note(i);
+        if (kept->Text != note->Text) continue;
+        // Citations found inside the redundant note now travel with the kept one.
+        for (TNoteSourceLink &link : NoteSourceLinks)
+            if (link.note == note) link.note = kept;
+        delete note;
+        return;
+    }
+    place->AddNote(note);
+}
+
+void addWitness(TEvent *ev, const QString &value)
+{
+    TFamTree *tree = CurrentTree();
+    AddImportReference(ev->xrec->HASHwitnesses,
+                       tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
+    ev->xrec->GEDwitnessfunc.append(QString());
+}
+
+// FAMC below a birth, christening or adoption: the family is a parent family of the
+// person, with the kind of relation the event tells.
+bool addParentFamily(TIndividual *person, TEventCode code, const QString &value)
+{
+    TIndividualTempImport *imp = person ? person->TempImport() : nullptr;
+    if (!imp || (code != evADOP && code != evBIRT && code != evCHR)) return false;
+    TFamTree *tree = CurrentTree();
+    TStringHashTable *families = tree ? tree->FAMilies.IDhashTable.get() : nullptr;
+    const QByteArray id = XrefKey(value);
+    TStringHashTableEntry *entry = RegisterImportReference(families, id);
+    if (!imp->HASHfirstparents)
+        imp->HASHfirstparents = entry;
+    else
+        AddImportReference(imp->HASHmoreparents, families, id);
+    auto *asso = new TAssoTemp;
+    asso->HASHobject = entry;
+    asso->relation = code == evADOP ? QStringLiteral("ADOPTED") : QStringLiteral("BIRTH");
+    if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+    imp->Asso->append(asso);
+    return true;
+}
+
+void addReligion(TRecordWithEvents *owner, bool isFamily, const QString &religion)
+{
+    if (!owner) return;
+    if (!isFamily) {
+        for (int i = 0; i < owner->EventCount(); ++i) {
+            const TEvent *e = owner->Event(i);
+            if (e->code == evRELI || e->eventtype == religion) return;
+        }
+    }
+    auto *ev = new TEvent;
+    ev->code = evRELI;
+    ev->eventtype = religion;
+    owner->AddEvent(ev);
+}
+
+// Makes an event of a kind its owner cannot have a generic event named after it.
+void makeGeneric(TEvent *ev)
+{
+    ev->eventtype = (EventTypeName(ev->code) + u' ' + ev->eventtype).trimmed();
+    ev->code = evEVEN;
+}
+
+bool familyKeepsCode(TEventCode c)
+{
+    return c == evEVEN || c == evCENS || c == evRESI || (c >= evANUL && c <= evMARS) || c == evSLGS;
+}
+
+bool personKeepsCode(TEventCode c)
+{
+    return c <= evTITL || c == evBAPL || c == evCONL || c == evENDL || c == evSLGC;
+}
+
+} // namespace
+
+QString QualityNoteText(const QString &value)
+{
+    static const int ids[] = {5193, 5192, 5191, 5194};
+    const QString v = value.trimmed();
+    if (v.size() == 1 && v.at(0) >= u'1' && v.at(0) <= u'4')
+        return GetText(ids[v.at(0).unicode() - u'1']);
+    return QStringLiteral("QUAY: ") + value;
+}
+
+void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
+{
+    if (!read) return;
+    if (!target) {
+        target = read;
+        return;
+    }
+    target->postal += read->postal;
+    target->phones += read->phones;
+    target->fax += read->fax;
+    target->eMail += read->eMail;
+    target->WebURL += read->WebURL;
+    delete read;
+}
+
+TSourceCit *MakeInlineCitation(const QString &title, const QString &page)
+{
+    auto *source = new TSource;
+    source->XREFprepare(QByteArray());
+    source->title.append(title);
+    auto *cit = new TSourceCit;
+    cit->XREFprepare();
+    cit->SetSource(source);
+    cit->page = page;
+    return cit;
+}
+
+TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
+{
+    TFamTree *tree = CurrentTree();
+    auto *person = dynamic_cast<TIndividual *>(owner);
+    auto *family = dynamic_cast<TFamily *>(owner);
+    const QString program = tree ? tree->GEDSource.internal : QString();
+
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = std::min(first.level, kMaxLevel);
+    quint8 tags[kMaxLevel + 1] = {};
+    tags[level] = first.tagCode;
+
+    // Owned here until it is returned, so that an error while reading frees it.
+    auto guard = std::make_unique<TEvent>();
+    TEvent *ev = guard.get();
+    ev->XREFprepare();
+    TEventXREF *x = ev->xrec;
+
+    const QString firstValue = first.value.toString();
+    ev->happened = firstValue == u"Y";
+    ev->code = EventCodeFromTagOrAlias(first.tag.toByteArray());
+    if (ev->code == evNONE) {
+        ev->code = evEVEN;
+        ev->eventtype = GEDCOMTagText(context, first.tag);
+    } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
+        ev->eventtype = firstValue.trimmed();
+    }
+    if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
+    if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
+    if (firstValue.startsWith(u'@'))
+        AddImportReference(x->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
+                           XrefKey(firstValue));
+
+    const bool lds = ev->code >= evBAPL && ev->code <= evSLGS;
+    const bool ftwAttribute = ev->code >= evCAST && ev->code <= evTITL && program == u"FTW";
+    TChurchBook churchBook;
+    TNote *godparentNote = nullptr;
+    TNote *witnessNote = nullptr; // of _DEP or _WITN
+
+    auto logUnknown = [&](const TGEDCOMLine &line, const QString &message = kUnknownTag) {
+        WriteImportLog(2, message, line, context, ev, true);
+    };
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        const int lv = line.level;
+        const quint8 code = line.tagCode;
+        const quint8 parent = tags[lv - 1];
+        tags[lv] = code;
+        std::fill(tags + lv + 1, tags + kMaxLevel + 1, quint8(0));
+        const QString value = line.value.toString();
+
+        if (code == tagCONT && parent != tag_GODP && parent != tag_DEP &&
+            program == u"AHNENWIN-4.0")
+            break; // that program ends its events with such a line
+
+        switch (code) {
+        case tagADDR:
+            MergeGEDCOMAddress(ev->address, ReadGEDCOMAddress(context));
+            break;
+        case tagAGE: {
+            TAge **age = &ev->Age;
+            if (parent == tagHUSB) {
+                age = &ev->HusbAge;
+            } else if (parent == tagWIFE) {
+                age = &ev->WifeAge;
+            } else if (parent == tagASSO) {
+                logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
+                break;
+            }
+            if (!*age) *age = new TAge;
+            (*age)->SetGEDstr(value.toLatin1());
+            break;
+        }
+        case tagAGNC:
+            ev->FAgency = value;
+            break;
+        case tagASSO:
+        case tag_ASSO:
+        case tag_SHAR:
+        case tag_WTN:
+            addWitness(ev, value);
+            break;
+        case tagCAUS:
+            if (lds)
+                WriteImportLog(2,
+                               QStringLiteral("CAUSe not supported in ") +
+                                   QString::fromLatin1(EventTag(ev->code)) +
+                                   QStringLiteral(" EVENT: "),
+                               GetText(5430), value, context, ev, true);
+            else
+                ev->FCause = value;
+            break;
+        case tagCHAN:
+            ev->SetModification(ReadGEDCOMChange(context));
+            break;
+        case tagCREA:
+            ev->SetCreation(ReadGEDCOMChange(context));
+            break;
+        case tag_CHUR:
+            if (!churchBook.church.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(churchBook.church, churchBook.number));
+                churchBook.church.clear();
+                churchBook.number.clear();
+            }
+            if (program.startsWith(u"PRO-GEN"))
+                ev->FAgency = value;
+            else
+                churchBook.church = value;
+            break;
+        case tag_STAM:
+            if (!churchBook.book.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(churchBook.book, churchBook.number));
+                churchBook.book.clear();
+                churchBook.number.clear();
+            }
+            churchBook.book = value;
+            break;
+        case tag_REGNR:
+            if (!churchBook.number.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
+                churchBook.clear();
+            }
+            churchBook.number = value;
+            break;
+        case tagSOUR: {
+            TSourceCit *cit = ReadSourceCitation(context);
+            if (!cit) break;
+            if (!churchBook.number.isEmpty()) cit->page = churchBook.number;
+            const QString extra = churchBook.title();
+            if (!extra.isEmpty()) {
+                if (TSource *source = cit->source()) {
+                    if (source->title.isEmpty())
+                        source->title.append(extra);
+                    else
+                        source->title.last() = (source->title.last() + u' ' + extra).trimmed();
+                    source->Abbr = (source->Abbr + u' ' + extra).trimmed();
+                } else {
+                    // A source named by id is not there yet: the church and book keep
+                    // a citation of their own rather than being lost.
+                    ev->AddSourceCit(MakeInlineCitation(extra, QString()));
+                }
+            }
+            churchBook.clear();
+            ev->AddSourceCit(cit);
+            break;
+        }
+        case tagCOMM:
+        case tag_COM:
+        case tagNOTE:
+            if (parent == tagPLAC && program.startsWith(u"Pro-S-Ahn"))
+                appendToPlace(ev, QStringLiteral(", "), value);
+            else if (parent == tagPLAC && program.startsWith(u"GESW2010"))
+                giveNoteToPlace(ev, ReadGEDCOMNote(context, nullptr));
+            else
+                ReadGEDCOMNote(context, ev);
+            break;
+        case tagLABL:
+            ReadGEDCOMNote(context, ev);
+            break;
+        case tagCONC:
+            if (parent == tagPLAC) {
+                if (ftwAttribute)
+                    ev->eventtype += value.trimmed();
+                else
+                    ev->place.name += value;
+            } else if (parent == tagCAUS && !lds) {
+                ev->FCause += value;
+            } else if (parent == tag_GODP) {
+                if (godparentNote) godparentNote->Text.last() += value;
+            } else if (parent == tag_DEP || parent == tag_WITN) {
+                if (witnessNote) witnessNote->Text.last() += value;
+            } else if (lv == level + 1) {
+                ev->eventtype += value;
+            } else {
+                logUnknown(line);
+            }
+            break;
+        case tagCONT:
+            if (parent == tag_GODP) {
+                if (godparentNote) godparentNote->Text.append(value);
+            } else if (parent == tag_DEP) {
+                if (witnessNote) witnessNote->Text.append(value);
+            } else if (lv == level + 1) {
+                if (ev->eventtype.isEmpty())
+                    ev->eventtype = value.trimmed();
+                else
+                    ev->eventtype += u' ' + value.trimmed();
+            } else {
+                logUnknown(line);
+            }
+            break;
+        case tag_CONFIDENTIAL:
+            if (value.trimmed() == u"Y")
+                ev->restriction = resConfidential;
+            else
+                logUnknown(line);
+            break;
+        case tag_COR:
+        case tagHUSB:
+        case tagMAP:
+        case tagWIFE:
+            break; // their lines below belong to the event
+        case tag_COU:
+            appendToPlace(ev, QStringLiteral(", "), value);
+            break;
+        case tagDATE:
+            if (parent == tagCHAN)
+                ev->SetModification(GEDStrToDate(windows1252(value)));
+            else if (value == u"NOT MARRIED")
+                ev->eventtype = value;
+            else
+                ev->FDate.SetGEDstr(windows1252(value));
+            break;
+        case tag_DEP:
+            witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value);
+            break;
+        case tag_GODP:
+            godparentNote = newEventNote(ev, GetText(9201) + u'/' + GetText(9202) +
+                                                 QStringLiteral(": ") + value);
+            break;
+        case tagDIV:
+            if (value.trimmed() == u"Y" && family)
+                family->MarriageStatus = msDivorced;
+            else
+                logUnknown(line);
+            break;
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+            addressOf(ev)->eMail.append(value.trimmed());
+            break;
+        case tagFAX:
+            addressOf(ev)->fax.append(value.trimmed());
+            break;
+        case tagPHON:
+            addressOf(ev)->phones.append(value);
+            break;
+        case tagURL:
+        case tagWWW:
+            addressOf(ev)->WebURL.append(value.trimmed());
+            break;
+        case tagFAMC:
+            if (!addParentFamily(person, ev->code, value))
+                logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
+            break;
+        case tag_LAD:
+            x->GEDlongitude = wholeNumber(value);
+            break;
+        case tag_LAM:
+            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 60.0);
+            break;
+        case tag_LAS:
+            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 3600.0);
+            break;
+        case tag_LOD:
+            x->GEDlatitude = wholeNumber(value);
+            break;
+        case tag_LOM:
+            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 60.0);
+            break;
+        case tag_LOS:
+            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 3600.0);
+            break;
+        case tagLATI:
+            x->GEDlatitude = ParseGEDCOMCoordinate(value);
+            break;
+        case tagLONG:
+            x->GEDlongitude = ParseGEDCOMCoordinate(value);
+            break;
+        case tag_LOC:
+            x->IDlocation = XrefKey(value);
+            break;
+        case tagOBJE: {
+            const QByteArray id = ReadGEDCOMObject(context);
+            AddImportReference(x->HASHmultimedias,
+                               tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
+            break;
+        }
+        case tagPLAC: {
+            const QString place = value.trimmed();
+            if (ftwAttribute)
+                ev->eventtype = place;
+            else if (place.startsWith(u"@P"))
+                x->IDlocation = XrefKey(place);
+            else
+                ev->place.name = place;
+            break;
+        }
+        case tagPOST:
+            x->GEDpostcode = value;
+            break;
+        case tag_PRI:
+            ev->isprimary = true;
+            break;
+        case tagQUAY:
+            if (!program.startsWith(u"GESW")) {
+                newEventNote(ev, QualityNoteText(value));
+            } else if (value.trimmed() == u"r") {
+                ev->FDate.relation = rel_calculated;
+            } else if (value.trimmed() == u"u") {
+                ev->FDate.relation = rel_about;
+            } else {
+                logUnknown(line);
+            }
+            break;
+        case tagRELA:
+            if (parent == tagASSO || parent == tag_ASSO)
+                setLastRole(ev, value);
+            else
+                logUnknown(line, QStringLiteral("tag not supported in this context "));
+            break;
+        case tagRELI:
+            addReligion(owner, family != nullptr, value.trimmed());
+            break;
+        case tagRESN: {
+            const QString r = UpperCaseLatin1(value.trimmed());
+            if (r == u"CONFIDENTIAL")
+                ev->restriction = resConfidential;
+            else if (r == u"LOCKED")
+                ev->restriction = resLocked;
+            else if (r == u"PRIVACY")
+                ev->restriction = resPrivacy;
+            else
+                logUnknown(line);
+            break;
+        }
+        case tag_SIC:
+            if (parent == tagPLAC && !value.isEmpty())
+                appendToPlace(ev, QStringLiteral(" "), value);
+            else
+                logUnknown(line);
+            break;
+        case tagSTAT: {
+            if (parent != tagDATE) break;
+            const QString s = value.trimmed();
+            if (s == u"c" || s == u"u")
+                ev->FDate.relation = rel_about;
+            else if (s == u"n")
+                ev->FDate.relation = rel_after;
+            else if (s == u"v")
+                ev->FDate.relation = rel_before;
+            else if (s == u"?")
+                ev->FDate.relation = rel_estimated;
+            else if (s == u"R")
+                ev->FDate.relation = rel_calculated;
+            else if (s != u"!")
+                logUnknown(line);
+            break;
+        }
+        case tagTEMP:
+            ev->temple = value.toLatin1();
+            break;
+        case tagTYPE:
+            // Below ASSO it names the kind of the associated record.
+            if (parent == tag_WTN)
+                setLastRole(ev, value);
+            else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
+                ev->eventtype = value;
+            break;
+        case tag_UID:
+            ReadGEDCOMUID(context, ev, value);
+            break;
+        default: {
+            // Tags of other programs, compared as written.
+            const QByteArrayView tag = line.tag;
+            if (tag == "_TYPE" && parent == tagPHON && ev->address &&
+                !ev->address->phones.isEmpty()) {
+                ev->address->phones.last() += QStringLiteral(" (") + value + u')';
+            } else if (tag == "SITE" || tag == "_SITE") {
+                ev->FAgency = value;
+            } else if (tag == "_ZUS") {
+                ev->place.name = (value + u' ' + ev->place.name).trimmed();
+            } else if (tag == "_MAIDENHEAD") {
+                double lon = 0, lat = 0;
+                if (LocatorToLatLon(value, lon, lat)) {
+                    x->GEDlongitude = lon;
+                    x->GEDlatitude = lat;
+                }
+            } else if (tag == "_WITN") {
+                if (ev->code == evMARR)
+                    witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value);
+                else if (ev->code == evCHR)
+                    witnessNote = newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value);
+                else
+                    witnessNote = newEventNote(ev, value);
+            } else if ((tag == "ROLE" && parent == tag_SHAR) ||
+                       (tag == "_WGFM" && parent == tagASSO)) {
+                setLastRole(ev, value);
+            } else if (tag == "FROM") {
+                ev->FDate.SetGEDstr("FROM " + windows1252(value));
+            } else if (tag == "TO") {
+                if (ev->FDate.relation != rel_none) {
+                    int day = 0, month = 0, year = 0;
+                    bool isbc = false, isdouble = false;
+                    TDateCalendar calendar = ev->FDate.calendar;
+                    SplitDateParts(windows1252(value.trimmed()), day, month, calendar, isbc,
+                                   isdouble, year);
+                    ev->FDate.day2 = quint16(day);
+                    ev->FDate.month2 = quint16(month);
+                    ev->FDate.year2 = quint16(year);
+                    ev->FDate.isbc2 = isbc;
+                    ev->FDate.isdouble2 = isdouble;
+                    ev->FDate.relation = rel_from_to;
+                } else {
+                    ev->FDate.SetGEDstr("TO " + windows1252(value));
+                }
+            } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
+                newEventNote(ev, value.mid(5));
+            } else if (tag == "RIN" && value.startsWith(u"MH:")) {
+                // a record id of another program's database
+            } else {
+                logUnknown(line);
+            }
+            break;
+        }
+        }
+    }
+
+    if (churchBook.pending())
+        ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
+    if ((family && !familyKeepsCode(ev->code)) || (person && !personKeepsCode(ev->code)))
+        makeGeneric(ev);
+
+    PushBackGEDCOMLine(context);
+    return guard.release();
+}

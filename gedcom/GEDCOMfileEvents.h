@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class TAddress;
+class TEvent;
+class TRecordWithEvents;
+class TSourceCit;
+struct TGedReadContext;
+
+// Reads the event or attribute structure of owner (a person or a family) whose line is
+// current into a new event, and pushes back the first line after it. The caller adds
+// the event to owner.
+TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
+
+// A new citation of a new source (import links prepared, no id) with this title line
+// and page; church-book fields of other programs become such citations.
+TSourceCit *MakeInlineCitation(const QString &title, const QString &page);
+
+// The note text of a QUAY value: the wording of the quality levels 1 to 4, else
+// "QUAY: " and the value.
+QString QualityNoteText(const QString &value);
+
+// Adds the lines of a further address structure (read, freed here) to target, or makes
+// it target when there is none yet, so that lines read before it are kept.
+void MergeGEDCOMAddress(TAddress *&target, TAddress *read);

@@ -1,0 +1,616 @@
+#include "gedcom/GEDCOMfileSources.h"
+
+#include "gedcom/GEDCOMfileEvents.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/CodePages.h"
+#include "model/DateDisplaySettings.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/Language.h"
+#include "model/StringHashTable.h"
+#include "platform/Clock.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace
+{
+
+constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
+
+// The paths of the lines of one record: the tag alone one level below the record,
+// the parent's path, "." and the tag further down ("REPO.CALN.MEDI").
+class TLinePaths
+{
+public:
+    explicit TLinePaths(int recordLevel) : recordLevel(recordLevel) {}
+
+    const QByteArray &enter(const TGEDCOMLine &line)
+    {
+        const int level = std::clamp(line.level, 0, kMaxLevel);
+        QByteArray tag = line.tag.toByteArray();
+        // A long form ("TITLE", "REPOSITORY") names the same tag as its short form.
+        if (line.tagCode != tagUnknown) {
+            const TGEDCOMTag &row = GEDCOMTags[line.tagCode];
+            if (row.alias && tag == row.alias) tag = row.tag;
+        }
+        paths[level] = level <= recordLevel + 1 ? tag : paths[level - 1] + '.' + tag;
+        for (int i = level + 1; i <= kMaxLevel; ++i)
+            paths[i].clear();
+        return paths[level];
+    }
+
+private:
+    int recordLevel;
+    QByteArray paths[kMaxLevel + 1];
+};
+
+bool isOneOf(const QByteArray &path, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        if (path == n) return true;
+    return false;
+}
+
+// Appends to the last line, or makes the first line.
+void appendToLast(QStringList &lines, const QString &text)
+{
+    if (lines.isEmpty())
+        lines.append(text);
+    else
+        lines.last() += text;
+}
+
+QByteArray windows1252(const QString &s)
+{
+    return EncodeCodePage(TCodePage::Windows1252, s);
+}
+
+int integerOr(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+TStringHashTable *repositoryIds()
+{
+    TFamTree *tree = CurrentTree();
+    return tree ? tree->REPOsitories.IDhashTable.get() : nullptr;
+}
+
+// The repository of that name, or a new one registered under id (none for no id).
+TRepository *repositoryNamed(const QString &name, const QByteArray &id)
+{
+    if (TFamTree *tree = CurrentTree())
+        if (TRepository *found = tree->REPOsitories.Find(name)) return found;
+    auto *repo = new TRepository;
+    if (!id.isEmpty()) repo->XREFprepare(id);
+    repo->name = name;
+    return repo;
+}
+
+// The PAF formatting notes: one shared note per value.
+void attachFormatNote(TSource *source, const QString &idPrefix, const QString &linePrefix,
+                      const QString &value)
+{
+    const QByteArray id = (idPrefix + value).toUtf8();
+    TNote *note = nullptr;
+    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable)
+        note = static_cast<TNote *>(tree->Notes.IDhashTable->GetPointer(id));
+    if (!note) {
+        note = new TNote(id);
+        note->Text.append(linePrefix + value);
+    }
+    source->AddNote(note);
+}
+
+// The date of the platform's short date format; 0 when the text is no such date.
+double shortFormatDate(const QString &text)
+{
+    const QLocale locale = zolt::userLocale();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QDate d = locale.toDate(text.trimmed(), format);
+    // Short formats often show two-digit years; files write all four.
+    if (!d.isValid() && !format.contains(QLatin1String("yyyy")))
+        d = locale.toDate(text.trimmed(),
+                          QString(format).replace(QLatin1String("yy"), QLatin1String("yyyy")));
+    return d.isValid() ? zolt::dateToSerial(d) : 0;
+}
+
+// One line of a source record by its path; false for a path the reader does not know.
+struct TSourceReader {
+    TSourceReader(TGedReadContext &c, TSource *s) : context(c), source(s) {}
+
+    TGedReadContext &context;
+    TSource *source;
+    TSourceCallNumber *callNumber = nullptr;
+    QList<TSourceEvent *> recordedEvents; // of the last DATA.EVEN line
+    QString typeTitle;
+    QString location;
+
+    bool line(const QByteArray &path, const QString &value);
+};
+
+bool TSourceReader::line(const QByteArray &path, const QString &value)
+{
+    TSource *s = source;
+    if (path == "ABBR") {
+        s->Abbr = value;
+    } else if (path == "ABBR.CONT") {
+        s->Abbr += u' ' + value;
+    } else if (path == "ABBR.CONC") {
+        s->Abbr += value;
+    } else if (isOneOf(path, {"TITL", "TITL.CONT"})) {
+        s->title.append(value);
+    } else if (path == "TITL.CONC") {
+        appendToLast(s->title, value);
+    } else if (isOneOf(path, {"AUTH", "AUTH.CONT"})) {
+        s->Author.append(value);
+    } else if (path == "AUTH.CONC") {
+        appendToLast(s->Author, value);
+    } else if (isOneOf(path, {"TEXT", "TEXT.CONT"})) {
+        s->Text.append(value);
+    } else if (path == "TEXT.CONC") {
+        appendToLast(s->Text, value);
+    } else if (isOneOf(path, {"PUBL", "PUBL.CONT"})) {
+        s->PublicationFacts.append(value);
+    } else if (path == "PUBL.CONC") {
+        appendToLast(s->PublicationFacts, value);
+    } else if (path == "RIN") {
+        s->SetAutomatedRecordID(value.trimmed());
+    } else if (path == "_UID") {
+        ReadGEDCOMUID(context, s, value);
+    } else if (path == "REPO") {
+        const QString name = value.trimmed();
+        if (name.startsWith(u'@'))
+            s->xrec->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(name));
+        else if (!name.isEmpty())
+            s->Repository = repositoryNamed(name, QByteArray());
+        else
+            s->Repository = new TRepository;
+    } else if (path == "REPO.NOTE") {
+        if (TRepository *repo = s->Repository) {
+            if (!repo->xrec) repo->XREFprepare(QByteArray());
+            repo->xrec->import_FTWflag = true;
+            ReadGEDCOMNote(context, repo);
+        } else {
+            ReadGEDCOMNote(context, s);
+        }
+    } else if (isOneOf(path, {"REPO.CALN", "CALN"})) {
+        if (!s->CallNumbers) s->CallNumbers = new TSourceCallNumbers;
+        callNumber = new TSourceCallNumber;
+        callNumber->number = value;
+        s->CallNumbers->append(callNumber);
+    } else if (path == "REPO.CALN.MEDI") {
+        if (callNumber) callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value));
+    } else if (path == "DATA") {
+        // its lines carry the data
+    } else if (isOneOf(path, {"DATA.AGNC", "AGNC"})) {
+        s->DataAgency = value;
+    } else if (path == "DATA.EVEN") {
+        // The standard allows a list of recorded events ("BIRT, DEAT"); each gets
+        // the date and place that follow.
+        recordedEvents.clear();
+        const QStringList kinds = value.split(u',');
+        for (const QString &kind : kinds) {
+            const QString k = kind.trimmed();
+            if (k.isEmpty() && kinds.size() > 1) continue;
+            auto *e = new TSourceEvent;
+            e->eventcode = EventCodeFromTagOrAlias(k.toUtf8());
+            s->DataEvents.append(e);
+            recordedEvents.append(e);
+        }
+    } else if (path == "DATA.EVEN.DATE") {
+        for (TSourceEvent *e : std::as_const(recordedEvents))
+            e->dateperiod.SetGEDstr(windows1252(value));
+    } else if (path == "DATA.EVEN.PLAC") {
+        for (TSourceEvent *e : std::as_const(recordedEvents))
+            e->place.name = value.trimmed();
+    } else if (isOneOf(path, {"NOTE", "DATA.NOTE"})) {
+        ReadGEDCOMNote(context, s);
+    } else if (path == "OBJE") {
+        TFamTree *tree = CurrentTree();
+        AddImportReference(s->xrec->HASHmultimedias,
+                           tree ? tree->Multimedias.IDhashTable.get() : nullptr,
+                           ReadGEDCOMObject(context));
+    } else if (path == "CHAN") {
+        s->SetModification(ReadGEDCOMChange(context));
+    } else if (path == "CREA") {
+        s->SetCreation(ReadGEDCOMChange(context));
+    } else if (path == "_UPD") {
+        s->SetModification(ParseGEDCOMDateTime(value));
+    } else if (path == "_ITALIC") {
+        attachFormatNote(s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "), value);
+    } else if (path == "_PAREN") {
+        attachFormatNote(s, QStringLiteral("PAF_PAREN_"), QStringLiteral("Parentheses: "), value);
+    } else if (path == "QUAY") {
+        s->PublicationFacts.append(QualityNoteText(value));
+    } else if (isOneOf(path, {"REFN", "REFN.TYPE", "MEDI"})) {
+        s->PublicationFacts.append(value);
+    } else if (path == "TYPE") {
+        s->PublicationFacts.append(value);
+        typeTitle = value;
+    } else if (path == "OWNR") {
+        if (!s->Repository && s->xrec->HASHrepository)
+            s->Repository = repositoryNamed(value, "EASYTREEREPOSITORY");
+        else
+            s->Text.append(QStringLiteral("Owner :") + value);
+    } else if (path == "EDTN") {
+        s->PublicationFacts.append(QStringLiteral("Edition: ") + value);
+    } else if (path == "URL") {
+        s->PublicationFacts.append(QStringLiteral("URL: ") + value);
+    } else if (path == "_LEVEL") {
+        s->PublicationFacts.append(QStringLiteral("Level ") + value);
+    } else if (path == "VOL") {
+        s->PublicationFacts.append(QStringLiteral("Volume: ") + value);
+    } else if (path == "EDTR") {
+        s->PublicationFacts.append(QStringLiteral("Editor: ") + value);
+    } else if (path == "REGI") {
+        s->PublicationFacts.append(QStringLiteral("Register: ") + value);
+    } else if (isOneOf(path, {"EDTR.CONT", "REGI.CONT"})) {
+        s->PublicationFacts.append(value);
+    } else if (isOneOf(path, {"EDTR.CONC", "REGI.CONC"})) {
+        appendToLast(s->PublicationFacts, value);
+    } else if (path == "PERI") {
+        s->title.append(QStringLiteral("Periodikum: ") + value);
+    } else if (path == "PERI.CONT") {
+        s->title.append(value);
+    } else if (path == "PERI.CONC") {
+        appendToLast(s->title, value);
+    } else if (isOneOf(path, {"INFT", "_MAI", "CPLR", "SUBM", "INTE", "INTV"})) {
+        static const struct {
+            const char *path;
+            const char *label;
+        } authorLines[] = {{"INFT", "Informant: "},   {"_MAI", "Email: "},
+                           {"CPLR", "Compiler: "},    {"SUBM", "Submitter: "},
+                           {"INTE", "Interviewee: "}, {"INTV", "Interviewer: "}};
+        for (const auto &a : authorLines)
+            if (path == a.path) s->Author.append(QLatin1String(a.label) + value);
+    } else if (isOneOf(path, {"DETA", "-DET"})) {
+        s->Text.append(QStringLiteral("Detail: ") + value);
+    } else if (isOneOf(path, {"DATE", "PAGE", "FILE", "FILN", "PLAC", "_JAG"})) {
+        static const struct {
+            const char *path;
+            const char *label;
+        } titleLines[] = {{"DATE", "Date: "},       {"PAGE", "Page: "},     {"FILE", "Filename: "},
+                          {"FILN", "Filenumber: "}, {"PLAC", "Locality: "}, {"_JAG", "Jahrgang: "}};
+        for (const auto &t : titleLines)
+            if (path == t.path) s->title.append(QLatin1String(t.label) + value);
+    } else if (path == "LOCA") {
+        location = value.trimmed();
+    } else if (isOneOf(path, {"KTIT", "_KTIT"})) {
+        if (!value.contains(u'@')) s->Abbr = value;
+    } else if (path == "_TYPE" && value == u"Database GenDaWin") {
+        s->PublicationFacts.append(value);
+    } else if (path == "TITL.NOTE" && value.trimmed().isEmpty()) {
+        // an empty note of the title
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TSource *ReadGEDCOMSource(TGedReadContext &context)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = std::min(first.level, kMaxLevel);
+    auto *source = new TSource;
+    source->XREFprepare(XrefKey(first.value));
+    TSourceReader reader(context, source);
+    TLinePaths paths(level);
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        const QByteArray path = paths.enter(line);
+        const QString value = line.value.toString();
+        if (!reader.line(path, value))
+            WriteImportLog(2, QStringLiteral("SOUR Tag unknown:"), GEDCOMTagText(context, path),
+                           value, context, source, true);
+    }
+
+    if (source->title.isEmpty() && !reader.typeTitle.isEmpty())
+        source->title.append(reader.typeTitle);
+    if (!reader.location.isEmpty()) {
+        if (source->Repository || source->xrec->HASHrepository)
+            source->Text.append(QStringLiteral("Location of Source :") + reader.location);
+        else
+            source->Repository = repositoryNamed(reader.location, "GENREPOSITORY");
+    }
+    if (source->Abbr.isEmpty() && !source->title.isEmpty()) source->Abbr = source->title.first();
+    PushBackGEDCOMLine(context);
+    return source;
+}
+
+TRepository *ReadGEDCOMRepository(TGedReadContext &context)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = std::min(first.level, kMaxLevel);
+    auto *repo = new TRepository;
+    repo->XREFprepare(XrefKey(first.value));
+    TLinePaths paths(level);
+
+    auto addressOf = [repo]() {
+        if (!repo->address) repo->address = new TAddress;
+        return repo->address;
+    };
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        const QByteArray path = paths.enter(line);
+        const QString value = line.value.toString();
+        const QString trimmed = value.trimmed();
+        if (path == "NAME") {
+            repo->name = value;
+        } else if (path == "NAME.CONC") {
+            repo->name += value;
+        } else if (path == "RIN") {
+            repo->SetAutomatedRecordID(trimmed);
+        } else if (path == "_UID") {
+            ReadGEDCOMUID(context, repo, value);
+        } else if (path == "ADDR") {
+            MergeGEDCOMAddress(repo->address, ReadGEDCOMAddress(context));
+        } else if (isOneOf(path, {"EMAIL", "PHON", "FAX", "WWW"})) {
+            if (trimmed.isEmpty()) continue;
+            TAddress *a = addressOf();
+            if (path == "EMAIL")
+                a->eMail.append(trimmed);
+            else if (path == "PHON")
+                a->phones.append(value);
+            else if (path == "FAX")
+                a->fax.append(value);
+            else
+                a->WebURL.append(value);
+        } else if (isOneOf(path, {"NOTE", "WWW.NOTE"})) {
+            ReadGEDCOMNote(context, repo);
+        } else if (path == "REFN") {
+            repo->AddUserReferenceNumber(trimmed, QString());
+        } else if (path == "REFN.TYPE") {
+            repo->SetLastUserReferenceNumberType(value);
+        } else if (path == "CHAN") {
+            repo->SetModification(ReadGEDCOMChange(context));
+        } else if (path == "_UPD") {
+            repo->SetModification(ParseGEDCOMDateTime(value));
+        } else {
+            WriteImportLog(2, QStringLiteral("REPO Tag unknown:"), GEDCOMTagText(context, path),
+                           value, context, repo, true);
+        }
+    }
+    repo->name = repo->name.trimmed();
+    PushBackGEDCOMLine(context);
+    return repo;
+}
+
+TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = std::min(first.level, kMaxLevel);
+    // Kept with its delimiters: the header's SUBM value names it that way.
+    auto *subm = new TSubmitter(first.value.trimmed().toUtf8());
+    TLinePaths paths(level);
+
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        const QByteArray path = paths.enter(line);
+        if (line.tagCode == tagCOMM || line.tagCode == tagNOTE) {
+            ReadGEDCOMNote(context, subm);
+            continue;
+        }
+        const QString value = line.value.toString();
+        const QString trimmed = value.trimmed();
+        TAddress *a = subm->address;
+        if (path == "NAME") {
+            subm->Name = value == u"unknown" ? QString() : value;
+        } else if (isOneOf(path,
+                           {"ADDR", "ADDR.CONT", "ADDR.ADR1", "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY",
+                            "ADDR.STAE", "ADDR.POST", "ADDR.CTRY", "RESI", "RESI.CONT"})) {
+            if (!trimmed.isEmpty()) a->postal.append(trimmed);
+        } else if (isOneOf(path, {"ADDR.PHON", "PHON"})) {
+            a->phones.append(value);
+        } else if (isOneOf(path, {"ADDR.EMAIL", "EMAIL", "EMAL", "_EMAIL"})) {
+            a->eMail.append(trimmed);
+        } else if (path == "FAX") {
+            a->fax.append(value);
+        } else if (isOneOf(path, {"URL", "WWW", "WEB"})) {
+            a->WebURL.append(trimmed);
+        } else if (path == "_URL") {
+            a->WebURL.append(value);
+        } else if (path == "WWW.CONC") {
+            if (!a->WebURL.isEmpty()) a->WebURL.last() += trimmed;
+        } else if (path == "LANG") {
+            if (!subm->Languages) subm->Languages = new QStringList;
+            subm->Languages->append(trimmed);
+        } else if (path == "CHAN") {
+            subm->SetModification(ReadGEDCOMChange(context));
+        } else if (path == "_UID") {
+            ReadGEDCOMUID(context, subm, value);
+        } else if (path == "RFN" || path == "RIN") {
+            const TReferenceNumberClass cls = path == "RFN" ? rnRFN : rnRIN;
+            if (subm->GetReferenceNumber(cls).isEmpty())
+                subm->SetReferenceNumber(cls, trimmed);
+            else
+                WriteImportLog(1,
+                               QStringLiteral("more than one %1 in submitter (SUBM): ")
+                                   .arg(QString::fromLatin1(path)),
+                               GEDCOMTagText(context, path), value, context, nullptr, true);
+        } else if (path == "@S1@") {
+            // a stray reference some programs write
+        } else {
+            WriteImportLog(1, QStringLiteral("unknown tag in submitter (SUBM): "),
+                           GEDCOMTagText(context, path), value, context, nullptr, true);
+        }
+    }
+    PushBackGEDCOMLine(context);
+    return subm;
+}
+
+TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
+{
+    TFamTree *tree = CurrentTree();
+    PushBackGEDCOMLine(context);
+    const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
+    // In the list from the start, so that an error while reading cannot lose it.
+    auto *task = new TTask;
+    if (tree) tree->TASKs.append(task);
+    task->XREFprepare(QByteArray());
+    TTaskXREF *x = task->xrec;
+
+    const QString unknownTag = QStringLiteral("Task Tag unknown:");
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        const QByteArrayView tag = line.tag;
+        const QString value = line.value.toString();
+        const QString trimmed = value.trimmed();
+        auto logUnknown = [&](const QString &message) {
+            WriteImportLog(2, message, line, context, task, true);
+        };
+        // Percent: a value outside 0..100 is brought into range and logged.
+        auto setProgress = [&](int percent) {
+            task->progress = std::clamp(percent, 0, 100);
+            if (task->progress != percent)
+                WriteImportLog(2, QStringLiteral("Task progress out of range:"), line, context,
+                               task, false);
+        };
+
+        if (tag == "DUE_DATE") {
+            task->date = shortFormatDate(value);
+        } else if (tag == "EXPENSES") {
+            bool ok = false;
+            const double v = zolt::userLocale().toDouble(trimmed, &ok);
+            task->expenses = ok ? v : 0;
+        } else if (tag == "DESC") {
+            task->Description.append(value);
+        } else if (tag == "PROGRESS") {
+            setProgress(integerOr(value, 0));
+        } else if (tag == "PRIORITY") {
+            const int p = integerOr(value, 1);
+            if (p == 0 || p == 1)
+                task->priority = 0;
+            else if (p == 2)
+                task->priority = 1;
+            else if (p == 3 || p == 4)
+                task->priority = 2;
+        } else if (tag == "PRTY") {
+            const int p = integerOr(value, 1);
+            task->priority = p == 1 ? 2 : p == 8 ? 0 : 1;
+        } else if (tag == "PRIO") {
+            if (trimmed == u"HIGH")
+                task->priority = 2;
+            else if (trimmed == u"REGULAR")
+                task->priority = 1;
+            else if (trimmed == u"LOW")
+                task->priority = 0;
+            else
+                logUnknown(QStringLiteral("Task priority unknown:"));
+        } else if (tag == "COMPLETE") {
+            if (value == u"Yes")
+                task->progress = 100;
+            else if (value == u"No")
+                task->progress = 0;
+            else
+                logUnknown(unknownTag);
+        } else if (tag == "REF") {
+            AddImportReference(x->HASHreferencedIndividuals,
+                               tree ? tree->INDIviduals.IDhashTable.get() : nullptr,
+                               XrefKey(value));
+        } else if (tag == "_CAT") {
+            task->title = value;
+        } else if (tag == "LOCA") {
+            task->Description.append(GetText(5101) + QStringLiteral(": ") + value);
+        } else if (tag == "RIN" && value.startsWith(u"MH:")) {
+            // a record id of another program's database
+        } else {
+            switch (line.tagCode) {
+            case tag_AUTO:
+                task->automatic = true;
+                task->autochecknum = integerOr(value, 0);
+                break;
+            case tag_AUTODELETE:
+                task->autodelete = true;
+                break;
+            case tag_AUTOTEXT:
+                task->autotext = true;
+                break;
+            case tagTEXT:
+            case tagCONT:
+                task->Description.append(value);
+                break;
+            case tagCONC:
+                appendToLast(task->Description, value);
+                break;
+            case tagDATE:
+                task->date = GEDStrToDate(windows1252(value));
+                break;
+            case tag_EXP:
+                task->expenses = ParseGEDCOMDecimal(value);
+                break;
+            case tagNOTE:
+                ReadGEDCOMNote(context, task);
+                break;
+            case tag_PERC:
+                setProgress(integerOr(value, 0));
+                break;
+            case tag_PRIO: {
+                // Priorities other than low, regular and high have no meaning here.
+                const int p = integerOr(value, 1);
+                if (p >= 0 && p <= 2)
+                    task->priority = p;
+                else
+                    logUnknown(QStringLiteral("Task priority unknown:"));
+                break;
+            }
+            case tagSTAT:
+                if (trimmed == u"COMPLETED" || trimmed == u"COMPLETE")
+                    task->progress = 100;
+                else if (trimmed == u"IN_PROGRESS")
+                    task->progress = 50;
+                else if (trimmed == u"NOT_STARTED")
+                    task->progress = 0;
+                else
+                    logUnknown(unknownTag);
+                break;
+            case tag_REC:
+                task->automatic = true;
+                x->IDAutocheckRec = XrefKey(value);
+                break;
+            case tagREPO:
+                x->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(value));
+                break;
+            case tagTITL:
+                task->title = value;
+                break;
+            case tag_UID:
+                ReadGEDCOMUID(context, task, value);
+                break;
+            default:
+                logUnknown(unknownTag);
+                break;
+            }
+        }
+    }
+
+    if (person) task->Description.append(TaskPersonLink(person));
+    PushBackGEDCOMLine(context);
+    return task;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+class TIndividual;
+class TRepository;
+class TSource;
+class TSubmitter;
+class TTask;
+struct TGedReadContext;
+
+// Readers of the SOUR, REPO, SUBM and task records. Each is called while the record's
+// level-0 line is current, adds the new record to the current tree and pushes back the
+// first line after the record.
+
+TSource *ReadGEDCOMSource(TGedReadContext &context);
+TRepository *ReadGEDCOMRepository(TGedReadContext &context);
+TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context);
+// A TASK, _TASK or _TODO record, or (with person) a person's _TODO structure, which
+// ends with a line linking to the person.
+TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person = nullptr);
