@@ -5,9 +5,16 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesRep.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
+#include "model/InfoVocabulary.h"
+#include "model/Language.h"
 #include "model/SafeSort.h"
+
+#include <QtDebug>
 
 // TChildren
 
@@ -74,9 +81,18 @@ void TChildren::SetMRel(int index, TChildRelation item)
     if (valid(index)) flist[index]->mrel = item;
 }
 
-bool TChildren::CheckOrder() const { return ChildrenCheckOrder(*this); }
-void TChildren::ForceOrder() { ChildrenForceOrder(*this); }
-void TChildren::SortByDate() { ChildrenSortByDate(*this); }
+bool TChildren::CheckOrder() const
+{
+    return ChildrenCheckOrder(*this);
+}
+void TChildren::ForceOrder()
+{
+    ChildrenForceOrder(*this);
+}
+void TChildren::SortByDate()
+{
+    ChildrenSortByDate(*this);
+}
 
 // TFamilyXREF
 
@@ -125,6 +141,44 @@ void TFamily::Check()
     if ((h == female && w != female) || (w == male && h != male)) std::swap(Husband, wife);
 }
 
+QString TFamily::Names() const
+{
+    const QString unknown = GetText(8100);
+    return (Husband ? Husband->name() : unknown) + QStringLiteral(" & ") +
+           (wife ? wife->name() : unknown);
+}
+
+QString TFamily::NamesAndDatesShort() const
+{
+    const QString unknown = GetText(8100);
+    return (Husband ? Husband->NameAndYearsShort() : unknown) + QStringLiteral("  &  ") +
+           (wife ? wife->NameAndYearsShort() : unknown);
+}
+
+// Representations
+
+void TFamily::RepAdd(TRep *rep)
+{
+    if (!rep) return;
+    if (!Freps) Freps = new QList<TRep *>;
+    Freps->append(rep);
+}
+
+void TFamily::RepRemove(TRep *rep)
+{
+    if (!Freps) return;
+    Freps->removeOne(rep);
+    if (Freps->isEmpty()) {
+        delete Freps;
+        Freps = nullptr;
+    }
+}
+
+TRep *TFamily::GetRepInList(int n, const TRepList *list) const
+{
+    return RepInList(Freps, n, list);
+}
+
 // Import
 
 void TFamily::XREFprepare(const QByteArray &id)
@@ -169,6 +223,9 @@ void TFamily::XRef()
     }
     Children->SortByDate();
 
+    for (int i = 0; i < SourceCitsCount(); ++i)
+        SourceCit(i)->XRef(this);
+    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
     if (xrec->HASHnotes) {
         for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
             AddNote(ResolvedPointer<TNote>(e));
@@ -183,6 +240,9 @@ void TFamily::XRef()
     }
 
     if (EventCount() > 0) {
+        const TEvents events = FEvents;
+        for (TEvent *ev : events)
+            ev->XRef(this);
         for (int i = EventCount() - 1; i >= 0; --i)
             if (TEvent *ev = Event(i); ev->Empty()) {
                 RemoveEvent(ev);
@@ -194,6 +254,10 @@ void TFamily::XRef()
         SortEventsByDate();
         Primarycheck();
     }
+
+    if (!xrec->MarriedName.isEmpty())
+        for (TIndividual *partner : {Husband, wife})
+            if (partner) partner->NameAdd(namMarried, u'/' + xrec->MarriedName + u'/');
 }
 
 // Order by date
@@ -231,4 +295,300 @@ int CompareFamiliesByDate(const TFamily *a, const TFamily *b)
 void TFamilies::SortByDate()
 {
     zolt::SafeSort(*this, CompareFamiliesByDate);
+}
+
+// Info interface
+
+namespace
+{
+
+// The kinds of a family's sub-objects answer paths and offer schemas as their own
+// classes provide them; a kind that does not (yet) is left out rather than guessed.
+template <class T, class... Args> TParserObjects *schemaOf(Args &&...args)
+{
+    if constexpr (requires { T::getProperties(std::forward<Args>(args)...); })
+        return T::getProperties(std::forward<Args>(args)...);
+    else
+        return nullptr;
+}
+
+template <class T> void setInfoOf(T *object, const QString &info, const QString &value)
+{
+    if constexpr (requires { object->SetInfo(info, value); })
+        object->SetInfo(info, value);
+    else
+        qWarning("Value for %s not written: the record kind takes no values by path",
+                 qUtf8Printable(info));
+}
+
+TInfoObject *infoOf(TEvent *ev)
+{
+    return dynamic_cast<TInfoObject *>(static_cast<TRecord *>(ev));
+}
+
+TInfoObject *infoOf(TSourceCit *cit)
+{
+    return cit;
+}
+
+TOptionalFields without(TOptionalFields fields, std::initializer_list<TOptionalField> drop)
+{
+    TOptionalFields out;
+    for (int f = ofGeneration; f <= ofPartnerNo; ++f) {
+        const auto field = TOptionalField(f);
+        if (fields.contains(field) && std::find(drop.begin(), drop.end(), field) == drop.end())
+            out << field;
+    }
+    return out;
+}
+
+TEventCodeSet familyEventCodes()
+{
+    TEventCodeSet codes;
+    for (TEventCode c : {evEVEN, evCENS, evRESI, evSLGS})
+        codes.set(c);
+    for (int c = evANUL; c <= evMARS; ++c)
+        codes.set(c);
+    return codes;
+}
+
+TEventCodeSet singleCode(int code)
+{
+    TEventCodeSet codes;
+    codes.set(code);
+    return codes;
+}
+
+// The event of a tag head: with an index the n-th of that code, else the primary one.
+TEvent *taggedEvent(const TRecordWithEvents *rec, TEventCode code, const TInfoPath &path)
+{
+    return path.index.isEmpty() ? rec->FindPrimary(code) : rec->FindNth(code, path.Number());
+}
+
+int positionIn(const TIndividual *partner, const TFamily *fam)
+{
+    if (!partner || !partner->FMarriages) return 0;
+    return int(partner->FMarriages->indexOf(fam)) + 1;
+}
+
+} // namespace
+
+TParserObjects *TFamily::getProperties(TOptionalFields optionalfields,
+                                       const TEventCodeSet &indievents_single,
+                                       const TEventCodeSet &indievents_multiple,
+                                       const TEventCodeSet &famevents_single,
+                                       const TEventCodeSet &famevents_multiple, bool allowarrays,
+                                       bool allowattendants)
+{
+    auto *v = new TParserObjects;
+    v->AddItem(QStringLiteral("STATUS"), vtString, 5047);
+    if (optionalfields.contains(ofFamNo)) v->AddItem(QStringLiteral("FAM_NO"), vtString, 8219);
+    if (optionalfields.contains(ofPartnerNo))
+        v->AddItem(QStringLiteral("PARTNER_NO"), vtString, 8235);
+
+    // The partners' schemas ask for no families of their own, which ends the recursion.
+    const TOptionalFields partnerFields =
+        without(optionalfields, {ofFamNo, ofPartner, ofPartnerNo});
+    TOptionalFields parentsFields = partnerFields;
+    parentsFields << ofParents;
+    auto person = [&](TOptionalFields fields) {
+        return schemaOf<TIndividual>(fields, indievents_single, indievents_multiple,
+                                     famevents_single, famevents_multiple, allowarrays, false,
+                                     allowattendants);
+    };
+    v->AddItem(QStringLiteral("HUSB"), vtNull, 5021, person(parentsFields));
+    v->AddItem(QStringLiteral("WIFE"), vtNull, 5022, person(parentsFields));
+    if (optionalfields.contains(ofPartner))
+        v->AddItem(QStringLiteral("PARTNER"), vtNull, 5023, person(partnerFields));
+
+    const TEventCodeSet none;
+    auto events = [&](const TEventCodeSet &codes) {
+        return schemaOf<TEvent>(codes, false, none, none, allowarrays, allowattendants);
+    };
+    auto *facts = new TParserObjects;
+    if (allowarrays)
+        facts->AddItem(QStringLiteral("EVENTS"), vtArray, 9100, events(familyEventCodes()));
+    for (int c = 0; c < EventCodeCount; ++c) {
+        const QString tag = QString::fromLatin1(EventTags[c]);
+        if (famevents_single.test(c)) facts->AddItem(tag, vtNull, 9100 + c, events(singleCode(c)));
+        if (famevents_multiple.test(c) && allowarrays)
+            facts->AddItem(tag, vtArray, 9400 + c, events(singleCode(c)));
+    }
+    facts->Sort();
+    v->AddItem(QString(), vtNull, 5050, facts);
+
+    if (allowarrays) {
+        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
+        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    }
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    if (allowarrays)
+        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+QString TFamily::GetInfo(const QString &Info, TRepList *parentlist)
+{
+    return GetInfoX(Info, parentlist, nullptr);
+}
+
+QString TFamily::GetInfoX(const QString &Info, TRepList *parentlist, TIndividual *context)
+{
+    const TInfoPath path(Info);
+    if (path.IsNewline()) return path.head;
+    if (path.IsExpression()) {
+        TInfoExpressionEngine *engine = InfoExpressionEngine();
+        if (!engine) {
+            qWarning("Info path expression ignored: no expression engine installed");
+            return QString();
+        }
+        return engine->Evaluate(
+            path.ExpressionText(),
+            [this, parentlist, context](const QString &identifier) {
+                return GetInfoX(identifier, parentlist, context);
+            },
+            [this](TParserTree *call) { PerformMethod(call); });
+    }
+    if (path.IsQuoted()) return path.QuotedText();
+    return infoValue(path, parentlist, context);
+}
+
+QString TFamily::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    return infoValue(path, parentlist, nullptr);
+}
+
+QString TFamily::infoValue(const TInfoPath &path, TRepList *parentlist, TIndividual *context)
+{
+    const QString &head = path.head;
+    if (head == u"HUSB_PARTNER_NO" || head == u"WIFE_PARTNER_NO") {
+        // A missing partner, or one whose list lacks the family, has no position.
+        const int n = positionIn(head == u"HUSB_PARTNER_NO" ? Husband : wife, this);
+        return n > 0 ? QString::number(n) : QString();
+    }
+    if (head == u"NUMBER_OF_CHILDREN") return QString::number(Children->count());
+    if (head == u"HUSB") return SubInfo(Husband, path.rest, parentlist);
+    if (head == u"WIFE") return SubInfo(wife, path.rest, parentlist);
+    if (head == u"INDI") {
+        const bool partner = context && (context == Husband || context == wife);
+        return partner ? SubInfo(context, path.rest, parentlist) : QString();
+    }
+    if (head == u"PARTNER") {
+        TIndividual *other = nullptr;
+        if (context && context == Husband)
+            other = wife;
+        else if (context && context == wife)
+            other = Husband;
+        return SubInfo(other, path.rest, parentlist);
+    }
+    if (head == u"STATUS") return GetText(8120 + MarriageStatus);
+    if (head == u"STATUS_CODE") {
+        static const char *const codes[] = {"1", "4", "3", "5", "2"};
+        return MarriageStatus <= msUnsecured ? QString::fromLatin1(codes[MarriageStatus])
+                                             : QString();
+    }
+    if (head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    if (head == u"PICTURES")
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == u"EVENTS")
+        return ListInfo(
+            path, EventCount(), [this](int i) { return infoOf(Event(i)); }, parentlist);
+    if (head == u"SOURCES") {
+        if (path.rest == u"INDEX") return path.index;
+        return ListInfo(
+            path, SourceCitsCount(), [this](int i) { return infoOf(SourceCit(i)); }, parentlist);
+    }
+    if (const TEventCode code = EventCodeFromTag(head); code != evNONE)
+        return SubInfo(infoOf(taggedEvent(this, code, path)), path.rest, parentlist);
+    return QString();
+}
+
+int TFamily::InfoCount(const TInfoPath &path)
+{
+    const QString &head = path.head;
+    if (head == u"HUSB_PARTNER_NO") return positionIn(Husband, this) > 0 ? 1 : 0;
+    if (head == u"WIFE_PARTNER_NO") return positionIn(wife, this) > 0 ? 1 : 0;
+    if (head == u"HUSB") return SubCount(Husband, path.rest);
+    if (head == u"WIFE") return SubCount(wife, path.rest);
+    if (head == u"STATUS") return 1;
+    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == u"PICTURES")
+        return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
+    if (head == u"SOURCES")
+        return ListCount(path, SourceCitsCount(), [this](int i) { return infoOf(SourceCit(i)); });
+    if (head == u"EVENTS")
+        return ListCount(path, EventCount(), [this](int i) { return infoOf(Event(i)); });
+    if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
+        if (!path.rest.isEmpty() && !path.index.isEmpty() && !path.IsAll())
+            return SubCount(infoOf(FindNth(code, path.Number())), path.rest);
+        int n = 0;
+        for (const TEvent *ev : std::as_const(FEvents))
+            if (ev->code == code) ++n;
+        if (path.rest.isEmpty() && n == 0) {
+            // The status tells of a marriage (or divorce) the file gave no event for.
+            if (code == evMARR && (MarriageStatus == msMarried || MarriageStatus == msDivorced))
+                return 1;
+            if (code == evDIV && MarriageStatus == msDivorced) return 1;
+        }
+        return n;
+    }
+    return 0;
+}
+
+void TFamily::SetInfo(const QString &Info, const QString &value)
+{
+    const TInfoPath path(Info);
+    const QString &head = path.head;
+    if (head == u"XREF_ID") {
+        if (!IsValidXRefID(value)) {
+            qWarning("Family cross-reference id refused: \"%s\"", qUtf8Printable(value));
+            return;
+        }
+        const QByteArray id = value.toUtf8();
+        // A new import record also enters the id in the trie of a read under way.
+        if (!xrec) XREFprepare(id);
+        xrec->export_id = id;
+        return;
+    }
+    if (head == u"HUSB" || head == u"WIFE") {
+        TIndividual *&partner = head == u"HUSB" ? Husband : wife;
+        if (!partner) {
+            partner = new TIndividual;
+            partner->AddMarriage(this);
+        }
+        setInfoOf(partner, path.rest, value);
+        return;
+    }
+    const bool add = path.index == u"ADD";
+    if (head == u"NOTES") {
+        TNote *note = add ? nullptr : Note(path.Number() - 1);
+        if (!note) {
+            note = new TNote;
+            AddNote(note);
+        }
+        note->SetInfo(path.rest, value);
+        return;
+    }
+    if (head == u"SOURCES") {
+        TSourceCit *cit = add ? nullptr : SourceCit(path.Number() - 1);
+        if (!cit) {
+            cit = new TSourceCit;
+            AddSourceCit(cit);
+        }
+        cit->SetInfo(path.rest, value);
+        return;
+    }
+    if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
+        TEvent *ev = FindNth(code, path.Number());
+        if (!ev) {
+            ev = new TEvent;
+            ev->code = code;
+            AddEvent(ev);
+        }
+        setInfoOf(ev, path.rest, value);
+    }
 }

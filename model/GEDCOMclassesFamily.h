@@ -2,9 +2,8 @@
 
 // The partnership record.
 
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
-
-class TFamRep;
 
 enum TMarriageStatus : quint8 { msUnknown, msMarried, msUnmarried, msDivorced, msUnsecured };
 
@@ -80,6 +79,7 @@ struct TFamilyXREF {
 ZOLT_COUNTED_NAME(TFamily)
 
 class TFamily : public TRecordWithEvents,
+                public TInfoObject,
                 private zolt::TInstanceCounter<zolt::counted_name::TFamily>
 {
 public:
@@ -91,14 +91,24 @@ public:
     TIndividual *Husband = nullptr;
     TIndividual *wife = nullptr;
     TMarriageStatus MarriageStatus = msUnknown;
-    TChildren *Children = nullptr; // owned, made with the family
-    QList<TFamRep *> *Freps = nullptr;
+    TChildren *Children = nullptr;  // owned, made with the family
+    QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
     bool export_tag = false;
     TFamilyXREF *xrec = nullptr; // owned; only while a file is read
 
     // Swaps the partners when the husband is female and the wife is not, or the
     // wife is male and the husband is not.
     void Check();
+
+    // "husband & wife" by their names; "unknown" for a missing partner.
+    QString Names() const;
+    // Short names with years, joined by "  &  ".
+    QString NamesAndDatesShort() const;
+
+    // The family's boxes in outputs register themselves here.
+    void RepAdd(TRep *rep);
+    void RepRemove(TRep *rep);
+    TRep *GetRepInList(int n, const TRepList *list) const;
 
     // Registers id for this family in the current tree's family trie and makes
     // the import record; nothing when there is one.
@@ -107,6 +117,25 @@ public:
     // After the whole file is read, before the persons' XREFpostfamily: makes the
     // links of the import record. The record stays until XREFdone.
     void XRef();
+
+    // Info interface. The caller owns the schema.
+    static TParserObjects *
+    getProperties(TOptionalFields optionalfields, const TEventCodeSet &indievents_single,
+                  const TEventCodeSet &indievents_multiple, const TEventCodeSet &famevents_single,
+                  const TEventCodeSet &famevents_multiple, bool allowarrays, bool allowattendants);
+    QString GetInfo(const QString &Info, TRepList *parentlist = nullptr) override;
+    // context: the person from whose side the family is read (INDI, PARTNER), or nil.
+    QString GetInfoX(const QString &Info, TRepList *parentlist, TIndividual *context);
+    // Writes by path. XREF_ID takes only an id without "@", blanks and control
+    // characters; another value is refused with a log line.
+    void SetInfo(const QString &Info, const QString &value);
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
+
+private:
+    QString infoValue(const TInfoPath &path, TRepList *parentlist, TIndividual *context);
 };
 
 // Negative when a comes first: by the primary marriage (else divorce) dates, then

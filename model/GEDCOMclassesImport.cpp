@@ -1,6 +1,11 @@
 #include "model/GEDCOMclassesImport.h"
 
+#include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
 
 TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByteArray &id,
                                             TRecord *record)
@@ -28,6 +33,14 @@ void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record)
     if (entry && entry->ptr() == record) entry->setPtr(nullptr);
 }
 
+bool IsValidXRefID(const QString &id)
+{
+    if (id.isEmpty()) return false;
+    for (const QChar c : id)
+        if (c == u'@' || c.isSpace() || c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
 namespace
 {
 
@@ -37,13 +50,59 @@ template <class List> void resetTrie(List &list)
     list.HashPrepare();
 }
 
-// Import records hold entries of the tries; they go before the tries do.
+void releaseCitations(const TRecordWithMMandNotesAndSources *rec)
+{
+    for (int i = 0; i < rec->SourceCitsCount(); ++i)
+        rec->SourceCit(i)->XREFdone();
+}
+
+void releaseName(TName *name)
+{
+    if (!name->extension) return;
+    delete std::exchange(name->extension->FIDhashNotes, nullptr);
+    for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
+        c->XREFdone();
+    for (TName *v : std::as_const(name->extension->FRomanized))
+        releaseName(v);
+    for (TName *v : std::as_const(name->extension->FPhonetic))
+        releaseName(v);
+}
+
+void releaseEvents(const TRecordWithEvents *rec)
+{
+    releaseCitations(rec);
+    for (TEvent *ev : rec->Events()) {
+        ev->XREFdone();
+        releaseCitations(ev);
+    }
+}
+
+// Import records hold entries of the tries; they go before the tries do. A read
+// that broke off leaves them behind on every kind.
 void releaseImportRecords(TFamTree &tree)
 {
-    for (TIndividual *indi : std::as_const(tree.INDIviduals))
+    for (TIndividual *indi : std::as_const(tree.INDIviduals)) {
         indi->FinishImport();
-    for (TFamily *fam : std::as_const(tree.FAMilies))
+        for (TName *name : std::as_const(indi->FNames))
+            releaseName(name);
+        releaseEvents(indi);
+    }
+    for (TFamily *fam : std::as_const(tree.FAMilies)) {
         fam->XREFdone();
+        releaseEvents(fam);
+    }
+    for (TSource *s : std::as_const(tree.SOURces))
+        s->XREFdone();
+    for (TRepository *r : std::as_const(tree.REPOsitories))
+        r->XREFdone();
+    for (TLocation *l : std::as_const(tree.Locations)) {
+        l->XREFdone();
+        releaseCitations(l);
+    }
+    for (TTask *t : std::as_const(tree.TASKs))
+        t->XREFdone();
+    for (TSubmitter *s : std::as_const(tree.SUBMitters))
+        delete std::exchange(s->HASHnotes, nullptr);
     tree.HASHhomeIndividual = nullptr;
 }
 

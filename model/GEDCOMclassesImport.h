@@ -62,6 +62,10 @@ template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)
     return entry ? static_cast<T *>(entry->ptr()) : nullptr;
 }
 
+// An id the writer can put between "@" signs: not empty, no "@", no blank or other
+// white space, no control character.
+bool IsValidXRefID(const QString &id);
+
 // Starts a read: empty id tries for the seven lists that have them (a trie or an
 // import record left over from earlier use is dropped, so that the file's ids
 // never reach older records) and isloading set.

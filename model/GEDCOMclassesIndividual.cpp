@@ -3,14 +3,19 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesRep.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 #include "platform/Clock.h"
 
+#include <QtDebug>
 #include <algorithm>
+#include <exception>
 
 TIndividualTempImport::TIndividualTempImport() = default;
 
@@ -31,15 +36,46 @@ TIndividual::TIndividual()
     if (TFamTree *tree = CurrentTree()) tree->INDIviduals.append(this);
 }
 
+namespace
+{
+
+// Each unlinking step of freeing a person runs even when an earlier one failed, so
+// that no record is left pointing at the freed person.
+template <class F> void unlinkStep(const char *what, F &&step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        qWarning("Freeing a person: %s failed: %s", what, e.what());
+    } catch (...) {
+        qWarning("Freeing a person: %s failed", what);
+    }
+}
+
+// The key of the child link an association makes for a family that did not name
+// the person as a child; no file can hold it.
+QByteArray unreachableKey(const TIndividual *indi)
+{
+    return QByteArrayLiteral("@@UNREACHABLE") + QByteArray::number(quintptr(indi));
+}
+
+} // namespace
+
 TIndividual::~TIndividual()
 {
-    // Every unlinking step runs on its own: a freed person must not stay in
-    // any list or link.
-    if (const TIndividualTempImport *imp = TempImport())
-        UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));
-    releaseTemp();
+    unlinkStep("releasing the scratch record", [this] {
+        if (const TIndividualTempImport *imp = TempImport())
+            UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));
+        if (TFamTree *tree = CurrentTree(); tree && tree->INDIviduals.IDhashTable) {
+            TStringHashTable *ids = tree->INDIviduals.IDhashTable;
+            const QByteArray key = unreachableKey(this);
+            if (ids->GetPointer(key) == static_cast<TRecord *>(this)) ids->SetNull(key);
+        }
+        releaseTemp();
+    });
 
-    if (FMarriages) {
+    unlinkStep("leaving the own families", [this] {
+        if (!FMarriages) return;
         while (!FMarriages->isEmpty()) {
             TFamily *fam = FMarriages->takeLast();
             if (fam->Husband == this) fam->Husband = nullptr;
@@ -48,29 +84,34 @@ TIndividual::~TIndividual()
         }
         delete FMarriages;
         FMarriages = nullptr;
-    }
+    });
 
-    for (TFamily *fam : std::as_const(ChildOfFamilies))
-        fam->Children->Remove(this);
-    ChildOfFamilies.clear();
+    unlinkStep("leaving the parent families", [this] {
+        for (TFamily *fam : std::as_const(ChildOfFamilies))
+            fam->Children->Remove(this);
+        ChildOfFamilies.clear();
+    });
     delete Freps;
     Freps = nullptr;
     qDeleteAll(FNames);
     FNames.clear();
 
-    if (FDistinctFrom) {
+    unlinkStep("leaving the distinct persons", [this] {
+        if (!FDistinctFrom) return;
         for (TIndividual *other : std::as_const(*FDistinctFrom))
             if (other != this && other->FDistinctFrom) other->FDistinctFrom->removeAll(this);
         delete FDistinctFrom;
         FDistinctFrom = nullptr;
-    }
+    });
 
-    if (TFamTree *tree = CurrentTree()) {
+    unlinkStep("leaving the tree", [this] {
+        TFamTree *tree = CurrentTree();
+        if (!tree) return;
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
             if (tree->TASKs.at(i)->autocheckrec == this) delete tree->TASKs.takeAt(i);
         tree->INDIviduals.RemoveItem(this);
         if (tree->HomeIndividual == this) tree->HomeIndividual = nullptr;
-    }
+    });
 }
 
 // Names
@@ -98,17 +139,17 @@ TName *TIndividual::primaryNameForWrite()
 
 namespace
 {
-QByteArray cleanNamePart(const QString &s)
+QString cleanNamePart(const QString &s)
 {
     QString v = s;
     v.replace(u'/', u' ');
-    return v.trimmed().toUtf8();
+    return v.trimmed();
 }
 } // namespace
 
 void TIndividual::SetLastName(const QString &s)
 {
-    const QByteArray v = cleanNamePart(s);
+    const QByteArray v = cleanNamePart(s).toUtf8();
     if (FNames.isEmpty() ? v.isEmpty() : FNames.first()->FLastName == v) return;
     Touch();
     primaryNameForWrite()->FLastName = v;
@@ -116,10 +157,233 @@ void TIndividual::SetLastName(const QString &s)
 
 void TIndividual::SetFirstName(const QString &s)
 {
-    const QByteArray v = cleanNamePart(s);
+    const QByteArray v = cleanNamePart(s).toUtf8();
     if (FNames.isEmpty() ? v.isEmpty() : FNames.first()->FFirstName == v) return;
     Touch();
     primaryNameForWrite()->FFirstName = v;
+}
+
+void TIndividual::AddLastName(const QString &s)
+{
+    const QString v = cleanNamePart(s);
+    const QByteArray key = v.toUtf8();
+    for (const TName *n : std::as_const(FNames))
+        if (n->FLastName == key) return;
+    NameAdd(namUnspecified, u'/' + v + u'/');
+}
+
+void TIndividual::AddFirstName(const QString &s)
+{
+    const QByteArray key = s.toUtf8();
+    for (const TName *n : std::as_const(FNames))
+        if (n->FFirstName == key) return;
+    NameAdd(namUnspecified, s + QStringLiteral("//"));
+}
+
+void TIndividual::RemoveFirstName(const QString &s)
+{
+    const QByteArray key = s.toUtf8();
+    for (qsizetype i = FNames.size() - 1; i >= 0; --i) {
+        TName *n = FNames.at(i);
+        if (n->FFirstName != key) continue;
+        if (!n->FLastName.isEmpty())
+            n->SetFirstname(QString());
+        else
+            NameRemove(n);
+    }
+}
+
+void TIndividual::RemoveLastName(const QString &s)
+{
+    const QByteArray key = s.toUtf8();
+    for (qsizetype i = FNames.size() - 1; i >= 0; --i) {
+        TName *n = FNames.at(i);
+        if (n->FLastName != key) continue;
+        if (!n->FFirstName.isEmpty())
+            n->SetLastname(QString());
+        else
+            NameRemove(n);
+    }
+}
+
+TName *TIndividual::NameAdd(TNameCode code, const QString &s)
+{
+    Touch();
+    auto *name = new TName;
+    name->FCode = code;
+    name->FCulturalOrder = namFirstLast;
+    name->SetGEDname(s);
+    FNames.append(name);
+    return name;
+}
+
+void TIndividual::NameRemove(TName *name)
+{
+    Touch();
+    // A name of another person is not ours to free.
+    if (name && FNames.RemoveItem(name)) delete name;
+}
+
+void TIndividual::ExchangeNames(int i, int j)
+{
+    if (i < 0 || j < 0 || i >= FNames.size() || j >= FNames.size()) return;
+    FNames.swapItemsAt(i, j);
+}
+
+QString TIndividual::name() const
+{
+    return GetLastName() + QStringLiteral(", ") + StripCallNameMarks(GetFirstName());
+}
+
+void TIndividual::SetName(const QString &value)
+{
+    Touch();
+    if (FNames.isEmpty())
+        NameAdd(namUnspecified, value);
+    else
+        FNames.first()->SetGEDname(value);
+}
+
+TName *TIndividual::SetNameFast(const QString &value)
+{
+    constexpr QChar mark = u'_';
+    const qsizetype slash = value.indexOf(u'/');
+    if (slash < 0) {
+        SetFirstName(BlankUnpairedCallNameMark(value));
+        return NameGet(0);
+    }
+    QString first = value.left(slash);
+    QString last = value.mid(slash + 1);
+    QString suffix;
+    if (const qsizetype close = last.indexOf(u'/'); close >= 0) {
+        suffix = last.mid(close + 1);
+        last.truncate(close);
+    }
+    if (first.contains(mark)) first = BlankUnpairedCallNameMark(first);
+    SetFirstName(first);
+
+    // The repair goes by the suffix's own marks: a value such as "/Meier/ _Hans"
+    // would otherwise keep a mark that opens nothing.
+    suffix = suffix.trimmed();
+    if (suffix.contains(mark)) suffix = BlankUnpairedCallNameMark(suffix);
+    bool lastFirst = false;
+    if (!GetFirstName().isEmpty()) {
+        suffix.remove(u'/');
+        if (TName *primary = NameGet(0)) primary->SetNameSuffix(suffix.trimmed());
+    } else {
+        // The value began with the slashed last name.
+        SetFirstName(suffix);
+        lastFirst = true;
+    }
+
+    last = last.trimmed();
+    if (last.contains(mark)) last = UnderscoresToBlanks(last);
+    SetLastName(last);
+
+    TName *primary = NameGet(0);
+    if (primary && lastFirst) primary->FCulturalOrder = namLastFirst;
+    return primary;
+}
+
+QString TIndividual::firstnameshort() const
+{
+    const QString stored = GetFirstName();
+    if (!StripCallNameMarks(stored).contains(u' ')) return stored;
+
+    QString out;
+    QString rest = stored;
+    if (!stored.contains(u'_')) {
+        // The first given name stays whole.
+        const qsizetype blank = stored.indexOf(u' ');
+        out = stored.left(blank + 1);
+        rest = stored.mid(blank + 1);
+    }
+    for (qsizetype i = 0; i < rest.size();) {
+        const QChar c = rest.at(i);
+        if (c == u' ') {
+            ++i;
+        } else if (c == u'_') {
+            const qsizetype close = rest.indexOf(u'_', i + 1);
+            const qsizetype end = close < 0 ? rest.size() : close + 1;
+            out += rest.mid(i, end - i) + u' ';
+            i = end;
+        } else if (c > u'@') {
+            out += c;
+            out += QStringLiteral(". ");
+            ++i;
+            while (i < rest.size() && rest.at(i) >= u'A')
+                ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    while (out.endsWith(u' '))
+        out.chop(1);
+    return out;
+}
+
+namespace
+{
+
+QString yearOf(const TRecordWithEvents *rec, TEventCode code)
+{
+    const TEvent *ev = rec->FindPrimary(code);
+    return ev && ev->FDate.year != 0 ? QString::number(ev->FDate.year) : QString();
+}
+
+} // namespace
+
+QString TIndividual::NameAndYearsShort() const
+{
+    QString born = yearOf(this, evBIRT);
+    if (born.isEmpty())
+        if (const QString y = yearOf(this, evCHR); !y.isEmpty()) born = u'~' + y;
+    QString died = yearOf(this, evDEAT);
+    if (died.isEmpty())
+        if (const QString y = yearOf(this, evBURI); !y.isEmpty())
+            died = QStringLiteral("[\u2020]") + y;
+    QString s = StripCallNameMarks(firstnameshort()) + u' ' + GetLastName();
+    if (!born.isEmpty() || !died.isEmpty()) s += QStringLiteral(" (") + born + u'-' + died + u')';
+    return s;
+}
+
+// Citations of names
+
+TSourceCit *TIndividual::NameSourceCit(int nameno, int i) const
+{
+    const TName *n = NameGet(nameno);
+    if (!n || !n->extension) return nullptr;
+    return n->extension->FSourceCits.GetItem(i);
+}
+
+int TIndividual::NameSourceCitsCount(int nameno) const
+{
+    const TName *n = NameGet(nameno);
+    return n ? n->SourceCitsCount() : 0;
+}
+
+void TIndividual::NameAddSourceCit(int nameno, TSourceCit *cit)
+{
+    if (TName *n = NameGet(nameno); n && cit) n->AddSourceCit(cit);
+}
+
+void TIndividual::NameDropSourceCit(int nameno, TSourceCit *cit)
+{
+    if (TName *n = NameGet(nameno); n && cit) n->DropSourceCit(cit);
+}
+
+QList<TSourceCitListLine> TIndividual::NameSourceCitList(int nameno, const QString &prefix,
+                                                         const TTextWidth &textWidth, int width)
+{
+    QList<TSourceCitListLine> lines;
+    const TName *n = NameGet(nameno);
+    if (!n || !n->extension) return lines;
+    const QString p = prefix.trimmed() + u' ';
+    const int room = textWidth ? width - textWidth(p) - 15 : 0;
+    for (TSourceCit *c : std::as_const(n->extension->FSourceCits))
+        lines.append({p + c->shorttext(textWidth, room), {this, c}});
+    return lines;
 }
 
 // Sex
@@ -190,11 +454,185 @@ void TIndividual::RemoveMarriage(TFamily *fam)
     Touch();
 }
 
+void TIndividual::SortMarriages()
+{
+    if (FMarriages) FMarriages->SortByDate();
+}
+
+TIndividual *TIndividual::married_to(int i) const
+{
+    const TFamily *fam = GetMarriage(i);
+    if (!fam) return nullptr;
+    return fam->Husband == this ? fam->wife : fam->Husband;
+}
+
+bool TIndividual::HasChildren() const
+{
+    for (int i = 0; i < MarriageCount(); ++i)
+        if (GetMarriage(i)->Children->count() > 0) return true;
+    return false;
+}
+
+TChildRelation TIndividual::getparentrel(const TIndividual *parent) const
+{
+    TChildRelation rel = csUnknown;
+    if (!parent) return rel;
+    for (const TFamily *fam : ChildOfFamilies) {
+        const int c = fam->Children->IndexOf(this);
+        if (fam->Husband == parent) rel = fam->Children->GetFRel(c);
+        if (fam->wife == parent) rel = fam->Children->GetMRel(c);
+    }
+    return rel;
+}
+
+TChildRelation TIndividual::parentRel(int i, bool father) const
+{
+    const TFamily *fam = ChildOfFamilies.GetItem(i);
+    if (!fam) return csUnknown;
+    const int c = fam->Children->IndexOf(this);
+    return father ? fam->Children->GetFRel(c) : fam->Children->GetMRel(c);
+}
+
+void TIndividual::setParentRel(int i, bool father, TChildRelation rel)
+{
+    TFamily *fam = ChildOfFamilies.GetItem(i);
+    if (!fam) return;
+    const int c = fam->Children->IndexOf(this);
+    if (c < 0 || parentRel(i, father) == rel) return;
+    if (father)
+        fam->Children->SetFRel(c, rel);
+    else
+        fam->Children->SetMRel(c, rel);
+    // A change nobody marks would be lost: closing would not ask to save it.
+    Touch();
+}
+
+TChildRelation TIndividual::GetFatherRel(int i) const
+{
+    return parentRel(i, true);
+}
+
+TChildRelation TIndividual::GetMotherRel(int i) const
+{
+    return parentRel(i, false);
+}
+
+void TIndividual::SetFatherRel(int i, TChildRelation rel)
+{
+    setParentRel(i, true, rel);
+}
+
+void TIndividual::SetMotherRel(int i, TChildRelation rel)
+{
+    setParentRel(i, false, rel);
+}
+
+void TIndividual::RemoveFromFather(int i)
+{
+    removeFromParent(i, true);
+}
+
+void TIndividual::RemoveFromMother(int i)
+{
+    removeFromParent(i, false);
+}
+
+// fromFather: the person leaves the father and stays with the mother; otherwise the
+// other way round.
+void TIndividual::removeFromParent(int i, bool fromFather)
+{
+    TFamily *fam = ChildOfFamilies.GetItem(i);
+    if (!fam) return;
+    TIndividual *staying = fromFather ? fam->wife : fam->Husband;
+    const TChildRelation keptRel = fromFather ? GetMotherRel(i) : GetFatherRel(i);
+    Touch();
+    fam->Children->Remove(this);
+    ChildOfFamilies.removeAt(i);
+
+    if (!staying && fam->Children->count() == 0) {
+        // Nothing is left in the family but the parent the person leaves.
+        TIndividual *leaving = fromFather ? fam->Husband : fam->wife;
+        if (leaving) leaving->RemoveMarriage(fam);
+        fam->Husband = nullptr;
+        fam->wife = nullptr;
+        delete fam;
+    }
+    if (!staying) return;
+
+    const TChildRelation frel = fromFather ? csUnknown : keptRel;
+    const TChildRelation mrel = fromFather ? keptRel : csUnknown;
+    TFamily *alone = nullptr;
+    for (int f = 0; f < staying->MarriageCount(); ++f)
+        if (!staying->married_to(f)) {
+            alone = staying->GetMarriage(f);
+            break;
+        }
+    if (!alone) {
+        alone = new TFamily;
+        (fromFather ? alone->wife : alone->Husband) = staying;
+        staying->AddMarriage(alone);
+    }
+    alone->Children->Add(this, frel, mrel);
+    if (!ChildOfFamilies.contains(alone)) ChildOfFamilies.append(alone);
+}
+
 void TIndividual::SetDistinctFrom(TIndividual *other)
 {
     if (!other) return;
     if (!FDistinctFrom) FDistinctFrom = new TIndividuals;
     FDistinctFrom->AddUnique(other);
+}
+
+// Representations
+
+namespace
+{
+TIndiRepFactory indiRepFactory = nullptr;
+}
+
+void SetIndiRepFactory(TIndiRepFactory factory)
+{
+    indiRepFactory = factory;
+}
+
+TRep *RepInList(const QList<TRep *> *reps, int n, const TRepList *list)
+{
+    if (!reps || n < 1) return nullptr;
+    for (TRep *rep : *reps)
+        if (rep->parentlist == list && --n == 0) return rep;
+    return nullptr;
+}
+
+void TIndividual::RepAdd(TRep *rep)
+{
+    if (!rep) return;
+    if (!Freps) Freps = new QList<TRep *>;
+    Freps->append(rep);
+}
+
+void TIndividual::RepRemove(TRep *rep)
+{
+    if (!Freps) return;
+    Freps->removeOne(rep);
+    if (Freps->isEmpty()) {
+        delete Freps;
+        Freps = nullptr;
+    }
+}
+
+TRep *TIndividual::GetRepInList(int n, const TRepList *list) const
+{
+    return RepInList(Freps, n, list);
+}
+
+TRep *TIndividual::createRep(TRenderContents *contents, TGraphOutput *parentoutput,
+                             TRepList *parentlist, TGraphOutput *indexedoutput)
+{
+    if (!indiRepFactory) {
+        qWarning("No person box made: output generation is not installed");
+        return nullptr;
+    }
+    return indiRepFactory(this, contents, parentoutput, parentlist, indexedoutput);
 }
 
 // Scratch modes
@@ -307,12 +745,6 @@ void addNoteLine(TIndividual *indi, const QString &line)
     indi->AddNote(note);
 }
 
-// Last name, ", ", first names without call-name marks.
-QString plainName(const TIndividual *indi)
-{
-    return indi->GetLastName() + QStringLiteral(", ") + StripCallNameMarks(indi->GetFirstName());
-}
-
 // The family's child link of indi, made when the family did not name indi as a
 // child. Its entry lies under a key no file can hold.
 TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
@@ -325,9 +757,8 @@ TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
     TFamTree *tree = CurrentTree();
     if (!tree || !tree->INDIviduals.IDhashTable) return nullptr;
     auto *link = new TFamilyChildXref;
-    link->hashchild = RegisterImportRecord(
-        tree->INDIviduals.IDhashTable,
-        QByteArrayLiteral("@@UNREACHABLE") + QByteArray::number(quintptr(indi)), indi);
+    link->hashchild =
+        RegisterImportRecord(tree->INDIviduals.IDhashTable, unreachableKey(indi), indi);
     if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
     x->HASHchildren->append(link);
     return link;
@@ -386,16 +817,40 @@ void resolveAssociation(TIndividual *indi, const TAssoTemp &asso)
             return;
         }
         addNoteLine(indi, QStringLiteral("unknown relation: ") + t + QStringLiteral(" to ") +
-                              plainName(person));
+                              person->name());
     } else if (auto *fam = ResolvedRecord<TFamily>(asso.HASHobject)) {
         applyFamilyRelation(indi, fam, t);
     }
+}
+
+// Notes queued under a name and its variants.
+void resolveName(TName *name)
+{
+    name->XRef();
+    if (!name->extension) return;
+    for (TName *v : std::as_const(name->extension->FRomanized))
+        resolveName(v);
+    for (TName *v : std::as_const(name->extension->FPhonetic))
+        resolveName(v);
+}
+
+void resolveNameCitations(TName *name, TRecord *parent)
+{
+    if (!name->extension) return;
+    for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
+        c->XRef(parent);
+    for (TName *v : std::as_const(name->extension->FRomanized))
+        resolveNameCitations(v, parent);
+    for (TName *v : std::as_const(name->extension->FPhonetic))
+        resolveNameCitations(v, parent);
 }
 
 } // namespace
 
 void TIndividual::XRef()
 {
+    for (TName *name : std::as_const(FNames))
+        resolveName(name);
     RemoveDuplicateUserReferenceNumbers();
     TIndividualTempImport *imp = TempImport();
     if (!imp) return;
@@ -422,6 +877,12 @@ void TIndividual::XRef()
         imp->HASHmarriages = nullptr;
     }
 
+    for (int i = 0; i < SourceCitsCount(); ++i)
+        SourceCit(i)->XRef(this);
+    for (TName *name : std::as_const(FNames))
+        resolveNameCitations(name, this);
+    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+
     if (imp->Asso) {
         for (const TAssoTemp *asso : std::as_const(*imp->Asso))
             resolveAssociation(this, *asso);
@@ -444,6 +905,13 @@ void TIndividual::XRef()
     }
 
     if (EventCount() > 0) {
+        // Resolving may add witness events elsewhere, never here; a copy keeps
+        // the walk independent of that.
+        const TEvents events = FEvents;
+        for (TEvent *ev : events)
+            ev->XRef(this);
+        // An event the file only stated to have happened ("1 DEAT Y") is not
+        // empty: dropping it would lose the death.
         for (int i = EventCount() - 1; i >= 0; --i)
             if (TEvent *ev = Event(i); ev->Empty()) {
                 RemoveEvent(ev);

@@ -2,13 +2,17 @@
 
 // The person record.
 
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesRecord.h"
 
 #include <QByteArray>
 
-class TIndiRep;
 class THashList;
+class TRenderContents;
+class TGraphOutput;
+class TIndividual;
+enum TChildRelation : quint8;
 
 enum TGender : quint8 { female, male, sexunknown };
 
@@ -42,25 +46,73 @@ struct TIndividualTempExport {
     qint32 processid = 0;
 };
 
+// Makes the box of a person in an output; the box registers itself with the person
+// (RepAdd). Output generation installs it.
+using TIndiRepFactory = TRep *(*)(TIndividual *indi, TRenderContents *contents,
+                                  TGraphOutput *parentoutput, TRepList *parentlist,
+                                  TGraphOutput *indexedoutput);
+void SetIndiRepFactory(TIndiRepFactory factory);
+
+// The n-th (from 1) rep of reps whose output list is list; nil when there is none.
+TRep *RepInList(const QList<TRep *> *reps, int n, const TRepList *list);
+
 ZOLT_COUNTED_NAME(TIndividual)
 
 class TIndividual : public TRecordWithEvents,
+                    public TInfoObject,
                     private zolt::TInstanceCounter<zolt::counted_name::TIndividual>
 {
 public:
     // Joins the current tree's person list.
     TIndividual();
+    // Leaves every family, person, task and list that refers to it.
     ~TIndividual() override;
 
     // Names
     int NameCount() const { return FNames.Count(); }
     TName *NameGet(int i) const { return FNames.GetItem(i); }
     int IndexOfName(const TName *name) const { return int(FNames.indexOf(name)); }
+    void ExchangeNames(int i, int j);
     QString GetLastName() const;
     QString GetFirstName() const;
     // "/" becomes a blank, the text is trimmed; the primary name is made when missing.
     void SetLastName(const QString &s);
     void SetFirstName(const QString &s);
+    // A further name with this last name (cleaned like SetLastName) unless some name
+    // has it already.
+    void AddLastName(const QString &s);
+    // A further name with these first names unless some name has them already.
+    void AddFirstName(const QString &s);
+    // Clears the part in every name that has it; a name left without either part goes.
+    void RemoveFirstName(const QString &s);
+    void RemoveLastName(const QString &s);
+    // A new name of the code from the GEDCOM NAME form s, appended.
+    TName *NameAdd(TNameCode code, const QString &s);
+    // Removes and frees name when it is one of this person's.
+    void NameRemove(TName *name);
+    // Last name, ", ", first names without call-name marks.
+    QString name() const;
+    // From a GEDCOM NAME value: the primary name, made when missing.
+    void SetName(const QString &value);
+    // The reader's fast path for a NAME value; repairs a single unpaired call-name
+    // mark. The primary name, or nil when the person has none.
+    TName *SetNameFast(const QString &value);
+    // Abbreviated first names, keeping the call name whole and marked.
+    QString firstnameshort() const;
+    // Abbreviated first names without marks, last name and the years of life.
+    QString NameAndYearsShort() const;
+
+    // Citations of the name at nameno; nothing happens for a position without a name
+    // (the citation then stays the caller's).
+    TSourceCit *NameSourceCit(int nameno, int i) const;
+    int NameSourceCitsCount(int nameno) const;
+    void NameAddSourceCit(int nameno, TSourceCit *cit);
+    // Removes and frees cit when it is a citation of that name.
+    void NameDropSourceCit(int nameno, TSourceCit *cit);
+    QList<TSourceCitListLine> NameSourceCitList(int nameno, const QString &prefix,
+                                                const TTextWidth &textWidth = {}, int width = 0);
+    bool NameHasSource(int, const TSource *) const { return false; }
+    bool NameHasAnySource(int, const TSources *) const { return false; }
 
     // Sex
     TGender sex_code() const { return Fsex; }
@@ -73,14 +125,39 @@ public:
     // Parents and partnerships
     TIndividual *father() const;
     TIndividual *mother() const;
-    // The family becomes the main parent family.
+    // The family becomes the main parent family. The caller adds the person to the
+    // family's children.
     void AddParents(TFamily *fam);
     void AddMarriage(TFamily *fam);
     void RemoveMarriage(TFamily *fam);
+    void SortMarriages();
     int MarriageCount() const { return FMarriages ? FMarriages->Count() : 0; }
     TFamily *GetMarriage(int i) const { return FMarriages ? FMarriages->GetItem(i) : nullptr; }
+    // The other partner of the i-th own family, nil when there is none.
+    TIndividual *married_to(int i) const;
+    bool HasChildren() const;
+    // The relation to parent over all parent families (the last match counts).
+    TChildRelation getparentrel(const TIndividual *parent) const;
+    // The relation to the father / mother in the i-th parent family.
+    TChildRelation GetFatherRel(int i) const;
+    TChildRelation GetMotherRel(int i) const;
+    void SetFatherRel(int i, TChildRelation rel);
+    void SetMotherRel(int i, TChildRelation rel);
+    // Takes the person out of the i-th parent family and puts it with the mother
+    // (father) alone, in a family of hers without partner, made when she has none.
+    // The old family is freed when nothing but the other parent is left in it.
+    void RemoveFromFather(int i);
+    void RemoveFromMother(int i);
     void SetDistinctFrom(TIndividual *other);
     const TIndividuals *DistinctFrom() const { return FDistinctFrom; }
+
+    // Representations in outputs
+    void RepAdd(TRep *rep);
+    void RepRemove(TRep *rep);
+    TRep *GetRepInList(int n, const TRepList *list) const;
+    // A new box of this person (nil until output generation installed its factory).
+    TRep *createRep(TRenderContents *contents, TGraphOutput *parentoutput, TRepList *parentlist,
+                    TGraphOutput *indexedoutput);
 
     // Scratch modes
     void PrepareForImport(const QByteArray &id);
@@ -111,8 +188,8 @@ public:
     // 0 when either bound is open.
     int EstimateBirthYear(const TIndividual *callfrom) const;
 
-    QList<TIndiRep *> *Freps = nullptr;
-    TNames FNames; // owned; the first is the primary name
+    QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
+    TNames FNames;                  // owned; the first is the primary name
     TFamilies *FMarriages = nullptr;
     void *tempptr = nullptr;
     TTempMode tempmode = tmNone;
@@ -123,4 +200,7 @@ public:
 private:
     void releaseTemp();
     TName *primaryNameForWrite();
+    void removeFromParent(int i, bool fromFather);
+    TChildRelation parentRel(int i, bool father) const;
+    void setParentRel(int i, bool father, TChildRelation rel);
 };

@@ -147,13 +147,20 @@ TMultimedia::TMultimedia(const QByteArray &id) : xref_id(id)
     TFamTree *tree = CurrentTree();
     if (!tree) return;
     tree->Multimedias.append(this);
-    if (tree->Multimedias.IDhashTable) tree->Multimedias.IDhashTable->AddPointer(id, this);
+    if (tree->Multimedias.IDhashTable && !id.isEmpty())
+        tree->Multimedias.IDhashTable->AddPointer(id, this);
     MarkTreeModified();
 }
 
 TMultimedia::~TMultimedia()
 {
-    if (TFamTree *tree = CurrentTree()) tree->Multimedias.RemoveItem(this);
+    if (TFamTree *tree = CurrentTree()) {
+        tree->Multimedias.RemoveItem(this);
+        // Freed during a read: its id no longer names it.
+        if (TStringHashTable *ids = tree->Multimedias.IDhashTable;
+            ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
+            ids->SetNull(xref_id);
+    }
     if (ReferenceNumbers) {
         qDeleteAll(*ReferenceNumbers);
         delete ReferenceNumbers;

@@ -9,18 +9,24 @@
 
 // TNote
 
-TNote::TNote(const QByteArray &id)
+TNote::TNote(const QByteArray &id) : xref_id(id)
 {
     TFamTree *tree = CurrentTree();
     if (!tree) return;
     tree->Notes.append(this);
     // Earlier pointers to the id find the note through its trie entry.
-    if (tree->Notes.IDhashTable) tree->Notes.IDhashTable->AddPointer(id, this);
+    if (tree->Notes.IDhashTable && !id.isEmpty()) tree->Notes.IDhashTable->AddPointer(id, this);
 }
 
 TNote::~TNote()
 {
-    if (TFamTree *tree = CurrentTree()) tree->Notes.RemoveItem(this);
+    TFamTree *tree = CurrentTree();
+    if (!tree) return;
+    tree->Notes.RemoveItem(this);
+    // By id rather than by a kept entry: the trie may have gone (and another come).
+    if (TStringHashTable *ids = tree->Notes.IDhashTable;
+        ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
+        ids->SetNull(xref_id);
 }
 
 QString TNote::shorttext(const TTextWidth &textWidth, int width) const
@@ -161,6 +167,14 @@ TSubmitter::~TSubmitter()
     delete address;
     delete Languages;
     delete HASHnotes;
+}
+
+TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
+{
+    const QByteArray id = xref_id.trimmed();
+    for (TSubmitter *s : *this)
+        if (s && s->xref_id == id) return s;
+    return nullptr;
 }
 
 void TSubmitter::XRef()

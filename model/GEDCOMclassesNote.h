@@ -45,6 +45,9 @@ public:
 
     QStringList Text;
     TNoteData data;
+    // The id the note was made with; a note freed during a read takes it back from
+    // the id trie, so that later references do not reach the freed note.
+    QByteArray xref_id;
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

@@ -63,6 +63,18 @@ void TIndividuals::AddUnique(TIndividual *indi)
     if (!contains(indi)) append(indi);
 }
 
+TIndividual *TIndividuals::GetGedUID(const TGedUID &uid) const
+{
+    for (TIndividual *indi : *this)
+        if (indi && indi->HasUID(uid)) return indi;
+    return nullptr;
+}
+
+TIndividual *TIndividuals::GetHexUID(const QByteArray &text) const
+{
+    return GetGedUID(HexToUID(text));
+}
+
 int TIndividuals::CountExportTags() const
 {
     int n = 0;
@@ -104,6 +116,11 @@ TLocation *TLocations::GetItemByName(const QString &name)
 {
     if (TLocation *l = Find(name)) return l;
     auto *l = new TLocation;
+    // A new place joins the current tree's list; it belongs to this one, which
+    // need not be that list, and to no other.
+    if (TFamTree *tree = CurrentTree(); tree && &tree->Locations != this)
+        tree->Locations.RemoveItem(l);
+    if (!contains(l)) append(l);
     l->name = name;
     return l;
 }

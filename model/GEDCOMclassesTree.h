@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <utility>
 
 class TRecord;
@@ -33,6 +34,8 @@ class TAddress;
 class TStringHashTable;
 struct TStringHashTableEntry;
 enum class TCharacterSet : quint8;
+
+using TGedUID = std::array<quint8, 16>;
 
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
@@ -104,6 +107,10 @@ public:
     void HashPrepare() { IDhashTable.prepare(); }
     // Appends unless present.
     void AddUnique(TIndividual *indi);
+    // The first person with the UID, or nil.
+    TIndividual *GetGedUID(const TGedUID &uid) const;
+    // The same for the hex form (32 digits and 4 of checksum).
+    TIndividual *GetHexUID(const QByteArray &text) const;
     // Number of persons in export state.
     int CountExportTags() const;
 };
@@ -168,7 +175,7 @@ public:
     void HashPrepare() { IDhashTable.prepare(); }
     // The first place whose name equals name exactly, or nil.
     TLocation *Find(const QString &name) const;
-    // Find, or a new place of that name in the current tree.
+    // Find, or a new place of that name in this list.
     TLocation *GetItemByName(const QString &name);
 };
 
@@ -176,6 +183,8 @@ class TSubmitters : public TTypedList<TSubmitter>
 {
 public:
     using TTypedList::TTypedList;
+    // The first submitter whose id equals the trimmed argument, or nil.
+    TSubmitter *GetXRefID(const QByteArray &xref_id) const;
 };
 
 class TTasks : public TTypedList<TTask>

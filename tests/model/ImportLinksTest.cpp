@@ -498,3 +498,170 @@ TEST_F(ImportLinksTest, FamilyEventsSetTheStatusAndEmptyEventsGo)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
+{
+    auto *source = new TSource;
+    source->XREFprepare("@S1@");
+    auto *note = new TNote("@N1@");
+    note->Text << "under the name";
+
+    TIndividual *p = person("@I1@", "M");
+    p->SetNameFast(QStringLiteral("Hans /Meier/"));
+    TName *name = p->NameGet(0);
+    name->AddNoteByHashId(QStringLiteral("@N1@"));
+    auto *nameCit = new TSourceCit;
+    nameCit->XREFprepare();
+    nameCit->xrec->HASHsource = RegisterImportReference(tree->SOURces.IDhashTable, "@S1@");
+    name->AddSourceCit(nameCit);
+    // Two citations of the same source and page: one is dropped.
+    for (int i = 0; i < 2; ++i) {
+        auto *cit = new TSourceCit;
+        cit->page = QStringLiteral("p. 3");
+        cit->XREFprepare();
+        cit->xrec->HASHsource = RegisterImportReference(tree->SOURces.IDhashTable, "@S1@");
+        p->AddSourceCit(cit);
+    }
+    // "1 DEAT Y": the file states the death and nothing more.
+    TEvent *death = addEvent(p, evDEAT);
+    death->happened = true;
+    TEvent *birth = addEvent(p, evBIRT, 1950);
+    birth->XREFprepare();
+    AddImportReference(birth->xrec->HASHnotes, tree->Notes.IDhashTable, "@N1@");
+    addEvent(p, evRESI); // empty: goes
+
+    TIndividual *w = person("@I2@", "F");
+    TFamily *fam = family("@F1@");
+    fam->xrec->HASHhusband = indiRef("@I1@");
+    fam->xrec->HASHwife = indiRef("@I2@");
+    fam->xrec->MarriedName = QStringLiteral("Meier");
+    auto *famCit = new TSourceCit;
+    famCit->XREFprepare();
+    famCit->xrec->HASHsource = RegisterImportReference(tree->SOURces.IDhashTable, "@S1@");
+    fam->AddSourceCit(famCit);
+    TEvent *marr = addEvent(fam, evMARR, 1975);
+    marr->XREFprepare();
+    marr->xrec->HASHwitnesses = new THashList;
+    marr->xrec->HASHwitnesses->append(indiRef("@I1@")); // a partner attends his own wedding
+    source->XRef();
+    resolve();
+    source->XREFdone();
+
+    EXPECT_EQ(name->Notes(), TNotes({note}));
+    EXPECT_EQ(nameCit->source(), source);
+    ASSERT_EQ(p->SourceCitsCount(), 1);
+    EXPECT_EQ(p->SourceCit(0)->source(), source);
+    EXPECT_EQ(famCit->source(), source);
+    EXPECT_EQ(birth->Note(0), note);
+    EXPECT_EQ(note->data.usage, 2);
+    // The death stays; the witness event of the wedding came after the sort.
+    ASSERT_EQ(p->EventCount(), 3);
+    EXPECT_EQ(p->Event(0), birth);
+    EXPECT_EQ(p->Event(1), death);
+    EXPECT_EQ(p->Event(2)->code, evWITN);
+    zolt::Clock::setSource([] { return QDateTime(QDate(2020, 1, 1), QTime(12, 0)); });
+    EXPECT_FALSE(p->living());
+    EXPECT_EQ(marr->AttendantsCount(), 1);
+
+    // The married name goes to both partners as a further name.
+    EXPECT_EQ(p->NameCount(), 2);
+    EXPECT_EQ(p->NameGet(1)->code(), namMarried);
+    EXPECT_EQ(p->NameGet(1)->Lastname(), QStringLiteral("Meier"));
+    ASSERT_EQ(w->NameCount(), 1);
+    EXPECT_EQ(w->NameGet(0)->code(), namMarried);
+}
+
+TEST_F(ImportLinksTest, BrokenOffReadReleasesTheImportRecordsOfEveryKind)
+{
+    TIndividual *p = person("@I1@");
+    TName *name = p->NameAdd(namUnspecified, QStringLiteral("Hans /Meier/"));
+    name->AddNoteByHashId(QStringLiteral("@N1@"));
+    auto *nameCit = new TSourceCit;
+    nameCit->XREFprepare();
+    name->AddSourceCit(nameCit);
+    TEvent *ev = addEvent(p, evBIRT, 1900);
+    ev->XREFprepare();
+    auto *evCit = new TSourceCit;
+    evCit->XREFprepare();
+    evCit->xrec->HASHsource = RegisterImportReference(tree->SOURces.IDhashTable, "@S1@");
+    ev->AddSourceCit(evCit);
+    TFamily *fam = family("@F1@");
+    TEvent *famEv = addEvent(fam, evMARR);
+    famEv->XREFprepare();
+    auto *source = new TSource;
+    source->XREFprepare("@S1@");
+    auto *repo = new TRepository;
+    repo->XREFprepare("@R1@");
+    auto *place = new TLocation;
+    place->XREFprepare("@P1@");
+    auto *placeCit = new TSourceCit;
+    placeCit->XREFprepare();
+    place->AddSourceCit(placeCit);
+    auto *submitter = new TSubmitter("@U1@");
+    AddImportReference(submitter->HASHnotes, tree->Notes.IDhashTable, "@N1@");
+    auto *task = new TTask;
+    tree->TASKs.append(task);
+    task->XREFprepare("@T1@");
+
+    FreeImportTries(*tree);
+    EXPECT_EQ(task->xrec, nullptr);
+    EXPECT_EQ(p->tempptr, nullptr);
+    EXPECT_EQ(name->extension->FIDhashNotes, nullptr);
+    for (const TSourceCit *c : {nameCit, evCit, placeCit})
+        EXPECT_EQ(c->xrec, nullptr);
+    EXPECT_EQ(ev->xrec, nullptr);
+    EXPECT_EQ(famEv->xrec, nullptr);
+    EXPECT_EQ(fam->xrec, nullptr);
+    EXPECT_EQ(source->xrec, nullptr);
+    EXPECT_EQ(repo->xrec, nullptr);
+    EXPECT_EQ(place->xrec, nullptr);
+    EXPECT_EQ(submitter->HASHnotes, nullptr);
+    // Resolving afterwards finds nothing to follow.
+    submitter->XRef();
+    name->XRef();
+    EXPECT_EQ(submitter->NotesCount(), 0);
+}
+
+TEST_F(ImportLinksTest, NotesAndMediaFreedMidReadGiveTheirIdsBack)
+{
+    TIndividual *p = person("@I1@");
+    AddImportReference(p->TempImport()->HASHnotes, tree->Notes.IDhashTable, "@N1@");
+    AddImportReference(p->TempImport()->HASHmultimedias, tree->Multimedias.IDhashTable, "@M1@");
+    delete new TNote("@N1@");
+    delete new TMultimedia("@M1@");
+    // A freed earlier record does not take the id from a later one.
+    auto *earlier = new TNote("@N2@");
+    auto *later = new TNote("@N2@");
+    AddImportReference(p->TempImport()->HASHnotes, tree->Notes.IDhashTable, "@N2@");
+    delete earlier;
+    resolve();
+
+    EXPECT_EQ(p->MediaCount(), 0);
+    ASSERT_EQ(p->NotesCount(), 1);
+    EXPECT_EQ(p->Note(0), later);
+}
+
+// The look-ups the reader resolves places and submitters with.
+TEST_F(TreeTest, PlacesAndSubmittersAreFoundInTheirOwnList)
+{
+    auto *other = new TFamTree; // not current
+    TLocation *made = other->Locations.GetItemByName(QStringLiteral("Bonn"));
+    EXPECT_EQ(other->Locations, TLocations({made}));
+    EXPECT_TRUE(tree->Locations.isEmpty());
+    EXPECT_EQ(other->Locations.GetItemByName(QStringLiteral("Bonn")), made);
+    TLocation *own = tree->Locations.GetItemByName(QStringLiteral("Bonn"));
+    EXPECT_NE(own, made);
+    EXPECT_EQ(tree->Locations, TLocations({own}));
+    delete other;
+    EXPECT_EQ(CurrentTree(), tree);
+
+    auto *first = new TSubmitter("@U1@");
+    new TSubmitter("@U1@");
+    EXPECT_EQ(tree->SUBMitters.GetXRefID("@U1@ "), first);
+    EXPECT_EQ(tree->SUBMitters.GetXRefID("@U2@"), nullptr);
+}
+
+} // namespace
