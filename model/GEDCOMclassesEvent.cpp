@@ -580,20 +580,11 @@ QString TEvent::GetInfoX(const QString &Info, TRepList *parentlist, TRecord *par
 {
     const TInfoPath path(Info);
     if (path.IsNewline()) return path.head;
-    if (path.IsExpression()) {
-        TInfoExpressionEngine *engine = InfoExpressionEngine();
-        if (!engine) {
-            qWarning("Info path expression ignored: no expression engine installed");
-            return QString();
-        }
-        // Names in the expression are read in the same context as the path itself.
-        return engine->Evaluate(
-            path.ExpressionText(),
-            [this, parentlist, parentobject](const QString &identifier) {
-                return GetInfoX(identifier, parentlist, parentobject);
-            },
-            [this](TParserTree *call) { PerformMethod(call); });
-    }
+    // Names in the expression are read in the same context as the path itself.
+    if (path.IsExpression())
+        return EvaluateExpressionWith(path.ExpressionText(), [&](const QString &identifier) {
+            return GetInfoX(identifier, parentlist, parentobject);
+        });
     if (path.IsQuoted()) return path.QuotedText();
     return infoValueX(path, parentlist, parentobject);
 }

@@ -157,22 +157,9 @@ QString TFamily::NamesAndDatesShort() const
 
 // Representations
 
-void TFamily::RepAdd(TRep *rep)
-{
-    if (!rep) return;
-    if (!Freps) Freps = new QList<TRep *>;
-    Freps->append(rep);
-}
+void TFamily::RepAdd(TRep *rep) { RepListAdd(Freps, rep); }
 
-void TFamily::RepRemove(TRep *rep)
-{
-    if (!Freps) return;
-    Freps->removeOne(rep);
-    if (Freps->isEmpty()) {
-        delete Freps;
-        Freps = nullptr;
-    }
-}
+void TFamily::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TFamily::GetRepInList(int n, const TRepList *list) const
 {
@@ -436,19 +423,10 @@ QString TFamily::GetInfoX(const QString &Info, TRepList *parentlist, TIndividual
 {
     const TInfoPath path(Info);
     if (path.IsNewline()) return path.head;
-    if (path.IsExpression()) {
-        TInfoExpressionEngine *engine = InfoExpressionEngine();
-        if (!engine) {
-            qWarning("Info path expression ignored: no expression engine installed");
-            return QString();
-        }
-        return engine->Evaluate(
-            path.ExpressionText(),
-            [this, parentlist, context](const QString &identifier) {
-                return GetInfoX(identifier, parentlist, context);
-            },
-            [this](TParserTree *call) { PerformMethod(call); });
-    }
+    if (path.IsExpression())
+        return EvaluateExpressionWith(path.ExpressionText(), [&](const QString &identifier) {
+            return GetInfoX(identifier, parentlist, context);
+        });
     if (path.IsQuoted()) return path.QuotedText();
     return infoValue(path, parentlist, context);
 }

@@ -603,22 +603,26 @@ TRep *RepInList(const QList<TRep *> *reps, int n, const TRepList *list)
     return nullptr;
 }
 
-void TIndividual::RepAdd(TRep *rep)
+void RepListAdd(QList<TRep *> *&reps, TRep *rep)
 {
     if (!rep) return;
-    if (!Freps) Freps = new QList<TRep *>;
-    Freps->append(rep);
+    if (!reps) reps = new QList<TRep *>;
+    reps->append(rep);
 }
 
-void TIndividual::RepRemove(TRep *rep)
+void RepListRemove(QList<TRep *> *&reps, TRep *rep)
 {
-    if (!Freps) return;
-    Freps->removeOne(rep);
-    if (Freps->isEmpty()) {
-        delete Freps;
-        Freps = nullptr;
+    if (!reps) return;
+    reps->removeOne(rep);
+    if (reps->isEmpty()) {
+        delete reps;
+        reps = nullptr;
     }
 }
+
+void TIndividual::RepAdd(TRep *rep) { RepListAdd(Freps, rep); }
+
+void TIndividual::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TIndividual::GetRepInList(int n, const TRepList *list) const
 {

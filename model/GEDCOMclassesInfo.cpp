@@ -111,15 +111,20 @@ int TInfoObject::InfoCount(const TInfoPath &)
 
 QString TInfoObject::EvaluateExpression(const QString &expression, TRepList *parentlist)
 {
+    return EvaluateExpressionWith(expression, [this, parentlist](const QString &identifier) {
+        return GetInfo(identifier, parentlist);
+    });
+}
+
+QString TInfoObject::EvaluateExpressionWith(const QString &expression,
+                                            const std::function<QString(const QString &)> &lookup)
+{
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!engine) {
         qWarning("Info path expression ignored: no expression engine installed");
         return QString();
     }
-    return engine->Evaluate(
-        expression,
-        [this, parentlist](const QString &identifier) { return GetInfo(identifier, parentlist); },
-        [this](TParserTree *call) { PerformMethod(call); });
+    return engine->Evaluate(expression, lookup, [this](TParserTree *call) { PerformMethod(call); });
 }
 
 QString TInfoObject::SubInfo(TInfoObject *object, const QString &rest, TRepList *parentlist)

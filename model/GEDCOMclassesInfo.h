@@ -143,6 +143,9 @@ protected:
 
     // The value of an expression with this object answering its names and methods.
     QString EvaluateExpression(const QString &expression, TRepList *parentlist);
+    // The same with the names read through lookup, for kinds that answer in a context.
+    QString EvaluateExpressionWith(const QString &expression,
+                                   const std::function<QString(const QString &)> &lookup);
 
     // A sub-object answers the rest; empty when it is absent.
     static QString SubInfo(TInfoObject *object, const QString &rest, TRepList *parentlist);

@@ -36,3 +36,7 @@ public:
     // Another output whose boxes this one refers to by page (index lists of books).
     TGraphOutput *indexedoutput;
 };
+
+// The boxes that show one record, created on the first and freed with the last.
+void RepListAdd(QList<TRep *> *&reps, TRep *rep);
+void RepListRemove(QList<TRep *> *&reps, TRep *rep);
