@@ -483,15 +483,26 @@ int TSourceCit::InfoCount(const TInfoPath &path)
 
 void TSourceCit::SetInfo(const QString &Info, const QString &value)
 {
+    // A write that changes something stamps the record it changed and marks the tree.
     const TInfoPath path(Info);
     if (path.head == u"PAGE") {
+        if (page == value) return;
         page = value;
+        Touch();
     } else if (path.head == u"ABBR" || path.head == u"TITLE") {
-        if (!FSource) SetSource(new TSource);
-        if (path.head == u"ABBR")
+        if (!FSource) {
+            SetSource(new TSource);
+            Touch();
+        }
+        if (path.head == u"ABBR") {
+            if (FSource->Abbr == value) return;
             FSource->Abbr = value;
-        else
-            FSource->title = splitLines(value);
+        } else {
+            const QStringList lines = splitLines(value);
+            if (FSource->title == lines) return;
+            FSource->title = lines;
+        }
+        FSource->Touch();
     }
 }
 

@@ -357,7 +357,16 @@ TEST_F(SourceTest, CitationAnswersAndSetsInfoPaths)
     EXPECT_EQ(tree->SOURces, TSources({c->source()}));
     EXPECT_EQ(c->source()->title, QStringList({"Kirchenbuch", "Band 2"}));
     c->SetInfo(QStringLiteral("ABBR"), QStringLiteral("KB"));
+    // Writes that change something mark the tree; unchanged values do not.
+    ClearTreeModified();
+    c->SetInfo(QStringLiteral("ABBR"), QStringLiteral("KB"));
+    EXPECT_FALSE(tree->Touched());
     c->SetInfo(QStringLiteral("PAGE"), QStringLiteral("S. 5"));
+    EXPECT_TRUE(tree->Touched());
+    ClearTreeModified();
+    c->SetInfo(QStringLiteral("ABBR"), QStringLiteral("KB2"));
+    EXPECT_TRUE(tree->Touched());
+    c->SetInfo(QStringLiteral("ABBR"), QStringLiteral("KB"));
     c->SetInfo(QStringLiteral("QUALITY"), QStringLiteral("3"));
     EXPECT_EQ(c->Quality, 0);
     addCallNumber(c->source(), smtFiche, "M 3");
