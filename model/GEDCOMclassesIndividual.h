@@ -101,6 +101,17 @@ public:
     QString firstnameshort() const;
     // Abbreviated first names without marks, last name and the years of life.
     QString NameAndYearsShort() const;
+    // Forms of the primary name; empty without names.
+    QString Fullname() const;
+    QString namehtml() const;
+    QString namefirstlast() const;
+    // Names with the life span (dates of the primary events).
+    QString nameanddates() const;
+    QString nameanddateshtml() const;
+    QString nameanddateslastfirsthtml() const;
+    QString namedatesplaces() const;
+    // The multi-line hint; lines end with CR LF.
+    QString InfoTip() const;
 
     // Citations of the name at nameno; nothing happens for a position without a name
     // (the citation then stays the caller's).
@@ -188,6 +199,38 @@ public:
     // 0 when either bound is open.
     int EstimateBirthYear(const TIndividual *callfrom) const;
 
+    // Relations; only blood links (unknown, genetic, unsecured) are followed.
+    // checkedlist nil: the call keeps its own visited list.
+    bool IsDescendentOf(const TIndividual *someone, int maxRecurse,
+                        QList<const TIndividual *> *checkedlist = nullptr) const;
+    // Ancestor number relative to reference, 0 when not an ancestor within maxRecurse
+    // steps. The depth is capped at 63 generations so the number fits 64 bits.
+    quint64 GetKekule(const TIndividual *reference, int maxRecurse) const;
+    bool IsSiblingOf(const TIndividual *someone) const;
+    bool IsTwinOf(const TIndividual *someone) const;
+    // Father, his father ... through the main parent families; the caller frees it.
+    TIndividuals *CreatePaternalList() const;
+    void FindClosestLinkingFamily(const TIndividual *otherindi, bool allowinlaws,
+                                  TFamily *&LinkingFamily, TIndividual *&LinkingIndividual,
+                                  int &Distance1, int &Distance2, bool &inlaw1,
+                                  bool &inlaw2) const;
+    // -1 when otherindi is nil or not linked.
+    int RelationDegree(const TIndividual *otherindi) const;
+    // German relation word of this person seen from otherindi, with the distance code.
+    QString RelationName(const TIndividual *otherindi) const;
+
+    // Info interface (model/GEDCOMclassesIndividualInfo.cpp). The caller owns the schema.
+    static TParserObjects *getProperties(TOptionalFields optionalfields,
+                                         const TEventCodeSet &indievents_single,
+                                         const TEventCodeSet &indievents_multiple,
+                                         const TEventCodeSet &famevents_single,
+                                         const TEventCodeSet &famevents_multiple, bool allowarrays,
+                                         bool allowfam, bool allowattendants);
+    void PerformMethod(TParserTree *p) override;
+    void PerformNameMatch(TParserTree *p);
+    // Every write touches the person, which marks the tree modified.
+    void SetInfo(const QString &Info, const QString &value);
+
     QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
     TNames FNames;                  // owned; the first is the primary name
     TFamilies *FMarriages = nullptr;
@@ -196,6 +239,10 @@ public:
     TGender Fsex = sexunknown;
     TFamilies ChildOfFamilies; // the first is the main parent family
     TIndividuals *FDistinctFrom = nullptr;
+
+protected:
+    QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+    int InfoCount(const TInfoPath &path) override;
 
 private:
     void releaseTemp();

@@ -1,0 +1,438 @@
+// The info interface of persons: schema, path answers, counts, methods and writes.
+
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/InfoVocabulary.h"
+#include "model/Language.h"
+#include "model/NameWords.h"
+#include "model/StringTools.h"
+#include "platform/Clock.h"
+
+#include <QtDebug>
+
+namespace
+{
+
+TOptionalFields dropFields(TOptionalFields fields, std::initializer_list<TOptionalField> drop)
+{
+    TOptionalFields out;
+    for (int f = ofGeneration; f <= ofPartnerNo; ++f) {
+        const auto field = TOptionalField(f);
+        if (fields.contains(field) && std::find(drop.begin(), drop.end(), field) == drop.end())
+            out << field;
+    }
+    return out;
+}
+
+TEventCodeSet oneCode(int code)
+{
+    TEventCodeSet codes;
+    codes.set(code);
+    return codes;
+}
+
+// A numeric index as written, or fallback when there is none or it is no number.
+int indexNumber(const QString &index, int fallback)
+{
+    bool ok = false;
+    const int n = index.toInt(&ok);
+    return ok ? n : fallback;
+}
+
+} // namespace
+
+TParserObjects *TIndividual::getProperties(TOptionalFields optionalfields,
+                                           const TEventCodeSet &indievents_single,
+                                           const TEventCodeSet &indievents_multiple,
+                                           const TEventCodeSet &famevents_single,
+                                           const TEventCodeSet &famevents_multiple,
+                                           bool allowarrays, bool allowfam, bool allowattendants)
+{
+    auto *v = new TParserObjects;
+    if (TParserObjects *f = v->AddFunction(QStringLiteral("NAMEMATCH"), vtBoolean, 9500))
+        f->AddParameter(QStringLiteral("search_for"), vtString, 9501);
+    if (TParserObjects *f = v->AddFunction(QStringLiteral("EVENTMATCH"), vtBoolean, 9530)) {
+        f->AddParameter(QStringLiteral("event_code"), vtString, 9531);
+        f->AddParameter(QStringLiteral("event_type"), vtString, 9532, true);
+        f->AddParameter(QStringLiteral("event_date"), vtString, 9533, true);
+        f->AddParameter(QStringLiteral("event_location"), vtString, 9534, true);
+    }
+    v->AddItem(QStringLiteral("SEX"), vtString, 3201);
+    if (optionalfields.contains(ofKekule)) v->AddItem(QStringLiteral("KEKULE"), vtNumeric, 8210);
+    if (optionalfields.contains(ofSaragossa)) {
+        v->AddItem(QStringLiteral("SARAGOSSA"), vtString, 8230);
+        v->AddItem(QStringLiteral("DABOVILLE"), vtString, 8231);
+        v->AddItem(QStringLiteral("HENRY_CLASSIC"), vtString, 8232);
+        v->AddItem(QStringLiteral("HENRY_MODERN"), vtString, 8233);
+        v->AddItem(QStringLiteral("HENRY_MODIFIED"), vtString, 8234);
+    }
+    if (optionalfields.contains(ofIndiNo)) v->AddItem(QStringLiteral("INDI_NO"), vtNumeric, 8219);
+    if (optionalfields.contains(ofGeneration))
+        v->AddItem(QStringLiteral("GENERATION"), vtNumeric, 8211);
+
+    auto *name = new TParserObjects;
+    name->AddItem(QStringLiteral("FULLNAME"), vtString, 5015);
+    name->AddItem(QStringLiteral("PREFIX"), vtString, 5071);
+    name->AddItem(QStringLiteral("FIRSTNAMES"), vtString, 5012);
+    name->AddItem(QStringLiteral("FIRSTNAMESSHORT"), vtString, 5014);
+    name->AddItem(QStringLiteral("SPREFIX"), vtString, 5072);
+    name->AddItem(QStringLiteral("LASTNAME"), vtString, 5011);
+    name->AddItem(QStringLiteral("SUFFIX"), vtString, 5073);
+    if (allowarrays) {
+        name->AddItem(QStringLiteral("NAMESOURCES"), vtArray, 5074, TSourceCit::getProperties());
+        name->AddItem(QStringLiteral("NAMENOTES"), vtArray, 5076, TNote::getProperties());
+    }
+    v->AddItem(QString(), vtNull, 5018, name);
+    if (allowarrays) v->AddItem(QStringLiteral("MORENAMES"), vtArray, 3203, TName::getProperties());
+
+    if (allowarrays && allowfam) {
+        const TOptionalFields base =
+            dropFields(optionalfields, {ofGeneration, ofKekule, ofSaragossa, ofIndiNo});
+        TOptionalFields partnerships = base;
+        partnerships << ofPartner;
+        v->AddItem(QStringLiteral("PARTNERSHIPS"), vtArray, 5020,
+                   TFamily::getProperties(partnerships, indievents_single, indievents_multiple,
+                                          famevents_single, famevents_multiple, allowarrays,
+                                          false));
+        v->AddItem(QStringLiteral("PARENTS"), vtArray, 9006,
+                   TFamily::getProperties(dropFields(base, {ofPartner}), indievents_single,
+                                          indievents_multiple, famevents_single, famevents_multiple,
+                                          allowarrays, false));
+    }
+    if (optionalfields.contains(ofParents)) {
+        const TOptionalFields parentFields =
+            dropFields(optionalfields, {ofGeneration, ofSaragossa, ofParents, ofPartner});
+        for (auto [tag, id] : {std::pair{"FATHER", 5000}, std::pair{"MOTHER", 5001}})
+            v->AddItem(QString::fromLatin1(tag), vtNull, id,
+                       getProperties(parentFields, indievents_single, indievents_multiple,
+                                     famevents_single, famevents_multiple, allowarrays, allowfam,
+                                     false));
+    }
+
+    TEventCodeSet single = indievents_single;
+    TEventCodeSet multiple = indievents_multiple;
+    if (single.none()) {
+        single.reset();
+        for (int c = evEVEN; c <= evTITL; ++c)
+            single.set(c);
+        multiple = single;
+    }
+    const TEventCodeSet none;
+    auto *facts = new TParserObjects;
+    if (allowarrays)
+        facts->AddItem(QStringLiteral("EVENTS"), vtArray, 9100,
+                       TEvent::getProperties(single | multiple, false, none, none, allowarrays,
+                                             allowattendants));
+    for (int c = 0; c < EventCodeCount; ++c) {
+        const QString tag = QString::fromLatin1(EventTags[c]);
+        auto schema = [&] {
+            return TEvent::getProperties(oneCode(c), false, none, none, allowarrays,
+                                         allowattendants);
+        };
+        if (single.test(c)) facts->AddItem(tag, vtNull, 9100 + c, schema());
+        if (multiple.test(c) && allowarrays) facts->AddItem(tag, vtArray, 9400 + c, schema());
+    }
+    facts->Sort();
+    v->AddItem(QString(), vtNull, 5050, facts);
+
+    if (allowarrays) {
+        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
+        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    }
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    if (allowarrays)
+        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    return v;
+}
+
+QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
+{
+    const QString &head = path.head;
+    TName *primary = NameGet(0);
+    if (head == u"FULLNAME" || head == u"SUFFIX" || head == u"PREFIX" || head == u"SPREFIX")
+        return primary ? primary->GetInfo(head, parentlist) : QString();
+    if (head == u"LASTNAME") return GetLastName();
+    if (head == u"FIRSTNAMES") return GetFirstName();
+    if (head == u"FIRSTNAMESSHORT") return firstnameshort();
+    if (head == u"NAMENOTES" || head == u"NAMESOURCES") {
+        if (!primary) return QString();
+        const QString list =
+            head == u"NAMENOTES" ? QStringLiteral("NOTES[") : QStringLiteral("SOURCES[");
+        return primary->GetInfo(list + path.index + QStringLiteral("].") + path.rest, parentlist);
+    }
+    if (head == u"MORENAMES") {
+        TName *n = NameGet(path.Number());
+        return n ? n->GetInfo(path.rest, parentlist) : QString();
+    }
+    if (head == u"PARTNERSHIPS" || head == u"MARRIAGES") {
+        TFamily *fam = GetMarriage(path.Number() - 1);
+        return fam ? fam->GetInfoX(path.rest, parentlist, this) : QString();
+    }
+    if (head == u"PARENTS") {
+        TFamily *fam = ChildOfFamilies.GetItem(path.Number() - 1);
+        return fam ? fam->GetInfoX(path.rest, parentlist, this) : QString();
+    }
+    if (head == u"FATHER" || head == u"MOTHER") {
+        TFamily *fam = ChildOfFamilies.GetItem(path.Number() - 1);
+        if (!fam) return QString();
+        return SubInfo(head == u"FATHER" ? fam->Husband : fam->wife, path.rest, parentlist);
+    }
+    if (head == u"FATHER_REL" || head == u"MOTHER_REL") {
+        const int i = path.Number() - 1;
+        if (!ChildOfFamilies.GetItem(i)) return QString();
+        return head == u"FATHER_REL" ? GetText(8130 + int(GetFatherRel(i)))
+                                     : GetText(8140 + int(GetMotherRel(i)));
+    }
+    if (head == u"NOTES")
+        return ListInfo(
+            path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
+    if (head == u"PICTURES")
+        return ListInfo(
+            path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
+    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == u"SOURCES") {
+        const int i = path.Number() - 1;
+        if (!SourceCit(i)) return QString();
+        if (path.rest == u"INDEX") return path.index;
+        return SubInfo(SourceCit(i), path.rest, parentlist);
+    }
+    if (head == u"EVENTS") {
+        TEvent *ev = Event(path.Number() - 1);
+        return ev ? ev->GetInfoX(path.rest, parentlist, this) : QString();
+    }
+    if (head == u"SEX") return sex();
+    if (head == u"UID") {
+        const int i = path.Number() - 1;
+        return i >= 0 && i < UIDCount() ? QString::fromLatin1(GetUIDHex(i)) : QString();
+    }
+    if (head == u"NUMBER_OF_CHILDREN") {
+        int n = 0;
+        for (int i = 0; i < MarriageCount(); ++i)
+            if (GetMarriage(i)->Children) n += GetMarriage(i)->Children->count();
+        return QString::number(n);
+    }
+    if (head == u"CHILD_NO") {
+        TFamily *fam = ChildOfFamilies.GetItem(0);
+        if (!fam || !fam->Children) return QString();
+        const int n = fam->Children->IndexOf(this);
+        return n >= 0 ? QString::number(n + 1) : QString();
+    }
+    if (head == u"NUMBER_OF_PARTNERS") return QString::number(MarriageCount());
+    if (head == u"NUMBER_OF_PARENTS") return QString::number(ChildOfFamilies.Count());
+    if (head == u"NUMBER_OF_KNOWN_PARTNERS" || head == u"NUMBER_OF_UNKNOWN_PARTNERS") {
+        int known = 0;
+        for (int i = 0; i < MarriageCount(); ++i)
+            if (married_to(i)) ++known;
+        return QString::number(head == u"NUMBER_OF_KNOWN_PARTNERS" ? known
+                                                                   : MarriageCount() - known);
+    }
+    if (head == u"ESTIMATED_BIRTH_YEAR") return QString::number(EstimateBirthYear(nullptr));
+    if (head == u"ESTIMATED_BIRTH_RANGE") {
+        int lo = -9999, hi = 9999;
+        EstimateBirthRange(nullptr, lo, hi);
+        const bool hasLo = lo != -9999, hasHi = hi != 9999;
+        if (path.rest == u"FROM") return hasLo ? QString::number(lo) : QString();
+        if (path.rest == u"TO") return hasHi ? QString::number(hi) : QString();
+        return hasLo && hasHi ? QString::number(lo) + u'-' + QString::number(hi) : QString();
+    }
+    if (head == u"LOCATIONUSE") {
+        int n = 0;
+        auto countIn = [&](const TRecordWithEvents *rec) {
+            for (const TEvent *ev : rec->Events())
+                if (UpperCaseLatin1(ev->place.name) == path.index) ++n;
+        };
+        countIn(this);
+        for (int i = 0; i < MarriageCount(); ++i)
+            countIn(GetMarriage(i));
+        return QString::number(n);
+    }
+    if (head == u"CURRENTAGE") {
+        const TEvent *birth = FindPrimary(evBIRT);
+        if (!birth) birth = FindPrimary(evCHR);
+        if (!birth) return QString();
+        const QDate today = zolt::Clock::nowDateTime().date();
+        TDate now;
+        now.day = quint16(today.day());
+        now.month = quint16(today.month());
+        now.year = quint16(today.year());
+        TAge age;
+        age.CalcDiff(birth->FDate, now);
+        return age.GetInfo(path.rest, parentlist);
+    }
+    if (head == u"DECEASED") return living() ? QString() : QStringLiteral("1");
+    if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
+        TEvent *ev = path.index.isEmpty() ? FindPrimary(code) : FindNth(code, path.Number());
+        if (!ev) return path.rest == u"EXISTS" ? QStringLiteral("FALSE") : QString();
+        return ev->GetInfoX(path.rest, parentlist, this);
+    }
+    return QString();
+}
+
+int TIndividual::InfoCount(const TInfoPath &path)
+{
+    const QString &head = path.head;
+    const bool numbered = !path.index.isEmpty() && !path.IsAll();
+    if (head == u"LASTNAME" || head == u"FIRSTNAMES" || head == u"ALIVE") return 1;
+    if (head == u"MORENAMES") {
+        if (numbered) return SubCount(NameGet(path.Number()), path.rest);
+        return NameCount() > 0 ? NameCount() - 1 : 0;
+    }
+    if (head == u"NAMENOTES" || head == u"NAMESOURCES") {
+        const TName *primary = NameGet(0);
+        if (!primary) return 0;
+        return head == u"NAMENOTES" ? primary->NoteCount() : primary->SourceCitsCount();
+    }
+    if (head == u"PARTNERSHIPS" || head == u"MARRIAGES") {
+        if (numbered) return SubCount(GetMarriage(path.Number() - 1), path.rest);
+        return MarriageCount();
+    }
+    if (head == u"NOTES") return NotesCount();
+    if (head == u"PICTURES") return PictureCount();
+    if (head == u"SOURCES") {
+        if (numbered) return SubCount(SourceCit(path.Number() - 1), path.rest);
+        return SourceCitsCount();
+    }
+    if (head == u"EVENTS") {
+        if (numbered) return SubCount(Event(path.Number() - 1), path.rest);
+        return EventCount();
+    }
+    if (head == u"UID") return UIDCount();
+    if (head == u"PARENTS") return ChildOfFamilies.Count();
+    if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
+        if (!path.rest.isEmpty() && !path.IsAll())
+            return SubCount(FindNth(code, path.Number()), path.rest);
+        int n = 0;
+        for (const TEvent *ev : Events())
+            if (ev->code == code) ++n;
+        return n;
+    }
+    return 0;
+}
+
+void TIndividual::PerformMethod(TParserTree *p)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!engine || !p) return;
+    if (engine->FunctionName(p) == u"NAMEMATCH" && engine->CheckStringParameters(p, 1))
+        PerformNameMatch(p);
+}
+
+void TIndividual::PerformNameMatch(TParserTree *p)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!engine) return;
+    QStringList search;
+    SplitNameWords(engine->StringParameter(p, 0), search, 0);
+    auto removeWords = [&](const QString &text) {
+        if (search.isEmpty()) return;
+        QStringList words;
+        SplitNameWords(text, words, 0);
+        RemoveMatchingWords(words, search);
+    };
+    removeWords(GetLastName() + u' ' + GetFirstName());
+    for (int i = 0; i < MarriageCount() && !search.isEmpty(); ++i)
+        if (const TIndividual *partner = married_to(i))
+            for (int k = 0; k < partner->NameCount(); ++k)
+                removeWords(partner->NameGet(k)->Lastname());
+    for (int i = 0; i < MarriageCount() && !search.isEmpty(); ++i)
+        if (const TFamily *fam = GetMarriage(i); fam->Children)
+            for (int k = 0; k < fam->Children->count(); ++k)
+                if (const TIndividual *child = fam->Children->GetIndi(k))
+                    removeWords(child->GetLastName());
+    for (const TEvent *ev : Events())
+        if (ev->code == evTITL) removeWords(ev->eventtype);
+    for (int k = 0; k < NameCount(); ++k)
+        removeWords(NameGet(k)->Lastname());
+    for (int k = 0; k < NameCount(); ++k)
+        removeWords(NameGet(k)->Firstname());
+    engine->SetBooleanValue(p, search.isEmpty());
+}
+
+void TIndividual::SetInfo(const QString &Info, const QString &value)
+{
+    const TInfoPath path(Info);
+    const QString &head = path.head;
+    if (head == u"LASTNAME") {
+        SetLastName(value);
+    } else if (head == u"FIRSTNAMES") {
+        SetFirstName(value);
+    } else if (head == u"SEX") {
+        SetSex(value);
+    } else if (head == u"NAMES") {
+        const bool lastname = path.rest == u"LASTNAME";
+        const bool firstnames = path.rest == u"FIRSTNAMES";
+        if (path.index == u"PREFERRED" || path.index == u"ADD") {
+            if (!lastname && !firstnames) {
+                qWarning("Name part not written: \"%s\"", qUtf8Printable(Info));
+                return;
+            }
+            const QString old = lastname ? GetLastName() : GetFirstName();
+            if (old.isEmpty() || path.index == u"PREFERRED") {
+                if (lastname)
+                    SetLastName(value);
+                else
+                    SetFirstName(value);
+            }
+            if (!old.isEmpty()) {
+                const QString further = path.index == u"PREFERRED" ? old : value;
+                if (lastname)
+                    AddLastName(further);
+                else
+                    AddFirstName(further);
+            }
+        } else {
+            // The name the index names gets the part the path names; a path naming
+            // no name or no known part changes nothing.
+            TName *name = NameGet(indexNumber(path.index, 1));
+            if (!name) {
+                qWarning("No name at \"%s\"", qUtf8Printable(Info));
+                return;
+            }
+            if (lastname || path.rest.isEmpty())
+                name->SetLastname(value);
+            else if (firstnames)
+                name->SetFirstname(value);
+            else if (path.rest == u"PREFIX")
+                name->SetNamePrefix(value);
+            else if (path.rest == u"SPREFIX")
+                name->SetSurnamePrefix(value);
+            else if (path.rest == u"SUFFIX")
+                name->SetNameSuffix(value);
+            else {
+                qWarning("Name part not written: \"%s\"", qUtf8Printable(Info));
+                return;
+            }
+        }
+    } else if (head == u"NOTES") {
+        TNote *note = path.index == u"ADD" ? nullptr : Note(path.Number() - 1);
+        if (!note) {
+            note = new TNote;
+            AddNote(note);
+        }
+        note->SetInfo(path.rest, value);
+    } else if (head == u"SOURCES") {
+        TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(path.Number() - 1);
+        if (!cit) {
+            cit = new TSourceCit;
+            AddSourceCit(cit);
+        }
+        cit->SetInfo(path.rest, value);
+    } else if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
+        TEvent *ev = FindNth(code, path.Number());
+        if (!ev) {
+            ev = new TEvent;
+            ev->code = code;
+            AddEvent(ev);
+        }
+        ev->SetInfo(path.rest, value);
+    } else {
+        qWarning("Person value not written: unknown path \"%s\"", qUtf8Printable(Info));
+        return;
+    }
+    Touch();
+}

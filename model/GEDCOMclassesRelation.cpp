@@ -1,0 +1,339 @@
+// Relationship and ancestor-number calculations on the person graph.
+
+#include "model/GEDCOMclassesRelation.h"
+
+#include "model/EventCodes.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
+
+#include <algorithm>
+#include <limits>
+
+int TIndiDistList::IndexOf(const TIndividual *indi) const
+{
+    for (int i = 0; i < size(); ++i)
+        if (at(i).indi == indi) return i;
+    return -1;
+}
+
+int TFamilyDistList::IndexOf(const TFamily *fam) const
+{
+    for (int i = 0; i < size(); ++i)
+        if (at(i).fam == fam) return i;
+    return -1;
+}
+
+bool CompareRelationsByDegree(const TFamilyRelation &a, const TFamilyRelation &b)
+{
+    return a.degree < b.degree;
+}
+
+namespace
+{
+
+// Adoptive, foster and step links are not blood links.
+bool followed(TChildRelation rel)
+{
+    return rel == csUnknown || rel == csGenetic || rel == csUnsecured;
+}
+
+// Generations beyond this would not fit an unsigned 64-bit ancestor number.
+constexpr int kMaxKekuleDepth = 63;
+
+} // namespace
+
+bool TIndividual::IsDescendentOf(const TIndividual *someone, int maxRecurse,
+                                 QList<const TIndividual *> *checkedlist) const
+{
+    QList<const TIndividual *> own;
+    if (!checkedlist) checkedlist = &own;
+    if (checkedlist->contains(this)) return false;
+    checkedlist->append(this);
+    bool found = false;
+    for (const TFamily *fam : ChildOfFamilies) {
+        if (maxRecurse <= 0 || found) break;
+        if (fam->Husband)
+            found = fam->Husband == someone ||
+                    fam->Husband->IsDescendentOf(someone, maxRecurse - 1, checkedlist);
+        if (!found && fam->wife)
+            found = fam->wife == someone ||
+                    fam->wife->IsDescendentOf(someone, maxRecurse - 1, checkedlist);
+    }
+    return found;
+}
+
+quint64 TIndividual::GetKekule(const TIndividual *reference, int maxRecurse) const
+{
+    if (this == reference) return 1;
+    maxRecurse = std::min(maxRecurse, kMaxKekuleDepth);
+    if (maxRecurse <= 0) return 0;
+    quint64 best = 0;
+    for (int f = 0; f < MarriageCount(); ++f) {
+        const TFamily *fam = GetMarriage(f);
+        for (int c = 0; c < fam->Children->count(); ++c) {
+            const TIndividual *child = fam->Children->GetIndi(c);
+            if (!child) continue;
+            const quint64 n = child->GetKekule(reference, maxRecurse - 1);
+            if (n != 0 && (best == 0 || n < best)) best = n;
+        }
+    }
+    if (best == 0) return 0;
+    // The depth cap keeps this in range; the check guards the arithmetic all the same.
+    if (best > (std::numeric_limits<quint64>::max() - 1) / 2) return 0;
+    return Fsex == male ? 2 * best : 2 * best + 1;
+}
+
+bool TIndividual::IsSiblingOf(const TIndividual *someone) const
+{
+    if (!someone) return false;
+    for (const TFamily *fam : ChildOfFamilies)
+        if (someone->ChildOfFamilies.contains(fam)) return true;
+    return false;
+}
+
+bool TIndividual::IsTwinOf(const TIndividual *someone) const
+{
+    if (!IsSiblingOf(someone)) return false;
+    const TEvent *a = FindPrimary(evBIRT);
+    const TEvent *b = someone->FindPrimary(evBIRT);
+    return a && b && a->FDate.year == b->FDate.year && a->FDate.month == b->FDate.month;
+}
+
+TIndividuals *TIndividual::CreatePaternalList() const
+{
+    auto *list = new TIndividuals;
+    for (TIndividual *f = father(); f && !list->contains(f); f = f->father())
+        list->append(f);
+    return list;
+}
+
+void TIndividual::FindClosestLinkingFamily(const TIndividual *other, bool allowinlaws,
+                                           TFamily *&LinkingFamily, TIndividual *&LinkingIndividual,
+                                           int &Distance1, int &Distance2, bool &inlaw1,
+                                           bool &inlaw2) const
+{
+    LinkingFamily = nullptr;
+    LinkingIndividual = nullptr;
+    Distance1 = Distance2 = -1;
+    inlaw1 = inlaw2 = false;
+    if (!other) return;
+    if (other == this) {
+        LinkingIndividual = const_cast<TIndividual *>(this);
+        Distance1 = Distance2 = 0;
+        return;
+    }
+
+    TIndiDistList p1;
+    TFamilyDistList f1;
+    p1.Add(this, 0, false);
+    for (int i = 0; i < MarriageCount(); ++i)
+        f1.Add(GetMarriage(i), 0, false);
+    if (allowinlaws)
+        for (int i = 0; i < MarriageCount(); ++i)
+            if (const TIndividual *partner = married_to(i)) p1.Add(partner, 0, true);
+
+    for (int k = 0; k < p1.size(); ++k) {
+        const TIndiDist e = p1.at(k);
+        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+            const TFamily *fam = e.indi->ChildOfFamilies.at(i);
+            const bool fl = followed(e.indi->GetFatherRel(i));
+            const bool ml = followed(e.indi->GetMotherRel(i));
+            if (fl && ml) f1.Add(fam, e.dist + 1, e.inlaw);
+            if (fam->Husband && fl && p1.IndexOf(fam->Husband) < 0)
+                p1.Add(fam->Husband, e.dist + 1, e.inlaw);
+            if (fam->wife && ml && p1.IndexOf(fam->wife) < 0)
+                p1.Add(fam->wife, e.dist + 1, e.inlaw);
+        }
+    }
+
+    TIndiDistList p2;
+    p2.Add(other, 0, false);
+    if (allowinlaws)
+        for (int i = 0; i < other->MarriageCount(); ++i)
+            if (const TIndividual *partner = other->married_to(i)) p2.Add(partner, 0, true);
+
+    TFamilyRelationList c;
+    for (int i = 0; i < other->MarriageCount(); ++i) {
+        TFamily *g = other->GetMarriage(i);
+        if (const int at = f1.IndexOf(g); at >= 0)
+            c.Add(g, nullptr, f1.at(at).dist, 0, f1.at(at).inlaw, false);
+    }
+    if (c.isEmpty()) {
+        for (int k = 0; k < p2.size(); ++k) {
+            const TIndiDist e = p2.at(k);
+            if (const int at = p1.IndexOf(e.indi); at >= 0) {
+                c.Add(nullptr, const_cast<TIndividual *>(e.indi), p1.at(at).dist, e.dist,
+                      p1.at(at).inlaw, e.inlaw);
+                continue;
+            }
+            for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+                TFamily *fam = e.indi->ChildOfFamilies.at(i);
+                const bool fl = followed(e.indi->GetFatherRel(i));
+                const bool ml = followed(e.indi->GetMotherRel(i));
+                if (fl && ml) {
+                    if (const int at = f1.IndexOf(fam); at >= 0) {
+                        c.Add(fam, nullptr, f1.at(at).dist, e.dist + 1, f1.at(at).inlaw, e.inlaw);
+                        continue;
+                    }
+                }
+                if (fam->Husband && fl && p2.IndexOf(fam->Husband) < 0)
+                    p2.Add(fam->Husband, e.dist + 1, e.inlaw);
+                if (fam->wife && ml && p2.IndexOf(fam->wife) < 0)
+                    p2.Add(fam->wife, e.dist + 1, e.inlaw);
+            }
+        }
+    }
+
+    if (c.isEmpty()) return;
+    std::sort(c.begin(), c.end(), CompareRelationsByDegree);
+    const TFamilyRelation &best = c.first();
+    LinkingFamily = best.fam;
+    LinkingIndividual = best.indi;
+    Distance1 = best.dist1;
+    Distance2 = best.dist2;
+    inlaw1 = best.inlaw1;
+    inlaw2 = best.inlaw2;
+}
+
+int TIndividual::RelationDegree(const TIndividual *otherindi) const
+{
+    if (!otherindi) return -1;
+    TFamily *fam;
+    TIndividual *indi;
+    int d1, d2;
+    bool i1, i2;
+    FindClosestLinkingFamily(otherindi, true, fam, indi, d1, d2, i1, i2);
+    if (!fam && !indi) return -1;
+    return d1 + d2;
+}
+
+namespace
+{
+
+QString RelationRepeatPrefix(int k)
+{
+    if (k <= 0) return {};
+    if (k == 1) return QStringLiteral("Ur");
+    return QStringLiteral("Ur(x") + QString::number(k) + QStringLiteral(")-");
+}
+
+// The prefix goes once in front of the chosen word.
+QString RelationWordBySex(TGender sex, const QString &prefix, const QString &m, const QString &f,
+                          const QString &n = {})
+{
+    if (sex == male) return prefix + m;
+    if (sex == female) return prefix + f;
+    if (!n.isEmpty()) return prefix + n;
+    return prefix + m + u'/' + f;
+}
+
+QString RelationWordWithGrade(const QString &word, int g)
+{
+    if (g > 1) return word + u' ' + QString::number(g) + QStringLiteral(". Grades");
+    return word;
+}
+
+} // namespace
+
+QString TIndividual::RelationName(const TIndividual *otherindi) const
+{
+    if (!otherindi) return {};
+    TFamily *fam;
+    TIndividual *indi;
+    int d1, d2;
+    bool inlaw1, inlaw2;
+    FindClosestLinkingFamily(otherindi, true, fam, indi, d1, d2, inlaw1, inlaw2);
+    if (!fam && !indi) return {};
+
+    const TGender sx = Fsex;
+    const bool self = otherindi == this;
+    const auto word = [sx](const QString &m, const QString &f, const QString &n = {},
+                           const QString &prefix = {}) {
+        return RelationWordBySex(sx, prefix, m, f, n);
+    };
+    QString w;
+    if (inlaw2) {
+        if (d1 == 0 && d2 == 1 && fam)
+            w = word(QStringLiteral("Schwiegervater"), QStringLiteral("Schwiegermutter"),
+                     QStringLiteral("Schwiegerelternteil"));
+        else if (d1 == 1 && d2 == 1)
+            w = sx == male     ? QStringLiteral("Schwager")
+                : sx == female ? QStringLiteral("Schwägerin")
+                               : QString();
+        else if (d1 == 1 && d2 == 0)
+            w = word(QStringLiteral("Schwiegersohn"), QStringLiteral("Schwiegertochter"),
+                     QStringLiteral("Schwiegerkind"));
+    } else if (d1 == 0 && d2 == 0) {
+        if (self)
+            w = QStringLiteral("selbst");
+        else if (fam && (fam->MarriageStatus == msUnknown || fam->MarriageStatus == msMarried ||
+                         fam->MarriageStatus == msDivorced))
+            w = word(QStringLiteral("Ehemann"), QStringLiteral("Ehefrau"),
+                     QStringLiteral("Ehepartner"));
+        else if (fam)
+            w = word(QStringLiteral("Partner"), QStringLiteral("Partnerin"),
+                     QStringLiteral("Partner"));
+        // Meeting at 0 and 0 through a person has no word.
+    } else if (d1 == 0 && d2 == 1) {
+        w = inlaw1 ? word(QStringLiteral("Stiefvater"), QStringLiteral("Stiefmutter"),
+                          QStringLiteral("Stiefelternteil"))
+                   : word(QStringLiteral("Vater"), QStringLiteral("Mutter"),
+                          QStringLiteral("Elternteil"));
+    } else if (d1 == 0 && d2 == 2) {
+        w = inlaw1 ? word(QStringLiteral("Stiefgroßvater"), QStringLiteral("Stiefgroßmutter"),
+                          QStringLiteral("Stiefgroßelternteil"))
+                   : word(QStringLiteral("Großvater"), QStringLiteral("Großmutter"),
+                          QStringLiteral("Großelternteil"));
+    } else if (d1 == 0) {
+        w = word(QStringLiteral("großvater"), QStringLiteral("großmutter"),
+                 QStringLiteral("großelternteil"), RelationRepeatPrefix(d2 - 2));
+    } else if (d1 == 1 && d2 == 0) {
+        w = word(QStringLiteral("Sohn"), QStringLiteral("Tochter"), QStringLiteral("Kind"));
+    } else if (d1 == 2 && d2 == 0) {
+        w = word(QStringLiteral("Enkelsohn"), QStringLiteral("Enkeltochter"),
+                 QStringLiteral("Enkelkind"));
+    } else if (d2 == 0) {
+        // Great-grandchildren and further down: a line of descent, not a nephew.
+        w = word(QStringLiteral("enkelsohn"), QStringLiteral("enkeltochter"),
+                 QStringLiteral("enkelkind"), RelationRepeatPrefix(d1 - 2));
+    } else if (d1 == 1 && d2 == 1 && fam && !inlaw1) {
+        w = word(QStringLiteral("Bruder"), QStringLiteral("Schwester"),
+                 QStringLiteral("Geschwisterkind"));
+    } else if (d1 == 1 && d2 == 1 && inlaw1) {
+        w = word(QStringLiteral("Schwager"), QStringLiteral("Schwägerin"));
+    } else if (d1 == 1 && d2 == 1 && indi) {
+        w = word(QStringLiteral("Halbbruder"), QStringLiteral("Halbschwester"),
+                 QStringLiteral("Halbgeschwisterkind"));
+    } else {
+        const int D = d2 - d1;
+        if (D >= 3)
+            w = RelationWordWithGrade(word(QStringLiteral("großonkel"), QStringLiteral("großtante"),
+                                           {}, RelationRepeatPrefix(D - 2)),
+                                      d1);
+        else if (D == 2)
+            w = RelationWordWithGrade(
+                word(QStringLiteral("Großonkel"), QStringLiteral("Großtante")), d1);
+        else if (D == 1)
+            w = RelationWordWithGrade(word(QStringLiteral("Onkel"), QStringLiteral("Tante")), d1);
+        else if (D == 0)
+            w = RelationWordWithGrade(word(QStringLiteral("Cousin"), QStringLiteral("Cousine")),
+                                      d1 - 1);
+        else if (D == -1)
+            w = RelationWordWithGrade(word(QStringLiteral("Neffe"), QStringLiteral("Nichte")), d2);
+        else if (D == -2)
+            w = RelationWordWithGrade(
+                word(QStringLiteral("Großneffe"), QStringLiteral("Großnichte")), d2);
+        else
+            w = RelationWordWithGrade(word(QStringLiteral("großneffe"),
+                                           QStringLiteral("großnichte"), {},
+                                           RelationRepeatPrefix(d1 - d2 - 2)),
+                                      d2);
+    }
+
+    const QString i1 = inlaw1 ? QStringLiteral("i") : QString();
+    const QString i2 = inlaw2 ? QStringLiteral("i") : QString();
+    return w + QStringLiteral(" [") + QString::number(d1) + i1 + u'-' + QString::number(d2) + i2 +
+           u'-' + sex() + (!fam && !self ? QStringLiteral("-HALF") : QString()) + u']';
+}

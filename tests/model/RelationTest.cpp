@@ -1,0 +1,214 @@
+#include "model/GEDCOMclassesRelation.h"
+#include "tests/model/TreeFixture.h"
+
+#include <QDateTime>
+#include <limits>
+
+using zolt::test::TreeTest;
+
+namespace
+{
+
+class RelationTest : public TreeTest
+{
+protected:
+    TIndividual *person(TGender sex)
+    {
+        auto *p = new TIndividual;
+        p->Fsex = sex;
+        return p;
+    }
+    // A family of father and mother with the given children.
+    TFamily *family(TIndividual *h, TIndividual *w, std::initializer_list<TIndividual *> kids)
+    {
+        TFamily *fam = addFamily(h, w);
+        for (TIndividual *k : kids)
+            addChild(fam, k);
+        return fam;
+    }
+};
+
+} // namespace
+
+// ggg - gg+ggm -> gf+gm, gu; gf+gm -> father, uncle; gu -> guc -> second cousin;
+// father+mother -> me, brother, adopted; father+second wife -> half-brother;
+// uncle -> cousin; brother+his wife; me+wife -> son -> grandson -> ggson -> gggson.
+TEST_F(RelationTest, NamesAndDegreesOverAFamilyTree)
+{
+    auto *ggg = person(male), *gg = person(male), *ggm = person(female);
+    auto *gf = person(male), *gm = person(female), *gu = person(male), *guc = person(female);
+    auto *secondCousin = person(male), *father = person(male), *mother = person(female);
+    auto *uncle = person(male), *cousin = person(male), *me = person(male);
+    auto *brother = person(male), *brotherWife = person(female), *sister = person(female);
+    auto *half = person(male), *secondWife = person(female), *adopted = person(male);
+    auto *wife = person(female), *son = person(male), *grandson = person(male);
+    auto *ggson = person(male), *gggson = person(male), *unknown = person(sexunknown);
+
+    family(ggg, nullptr, {gg});
+    family(gg, ggm, {gf, gu});
+    family(gu, nullptr, {guc});
+    family(nullptr, guc, {secondCousin});
+    family(gf, gm, {father, uncle});
+    family(uncle, nullptr, {cousin});
+    TFamily *parents = family(father, mother, {me, brother, sister});
+    parents->Children->Add(adopted, csAdoptive, csAdoptive);
+    adopted->AddParents(parents);
+    family(father, secondWife, {half});
+    family(brother, brotherWife, {});
+    TFamily *marriage = family(me, wife, {son});
+    family(son, nullptr, {grandson});
+    family(grandson, nullptr, {ggson});
+    family(ggson, nullptr, {gggson, unknown});
+
+    struct Case {
+        TIndividual *who;
+        const char *name;
+        int degree;
+    };
+    const Case cases[] = {
+        {me, "selbst [0-0-M]", 0},
+        {wife, "Ehefrau [0-0-F]", 0},
+        {father, "Vater [0-1-M]", 1},
+        {mother, "Mutter [0-1-F]", 1},
+        {gm, "Großmutter [0-2-F]", 2},
+        {gg, "Urgroßvater [0-3-M]", 3},
+        {ggg, "Ur(x2)-großvater [0-4-M]", 4},
+        {son, "Sohn [1-0-M]", 1},
+        {grandson, "Enkelsohn [2-0-M]", 2},
+        {ggson, "Urenkelsohn [3-0-M]", 3},
+        {gggson, "Ur(x2)-enkelsohn [4-0-M]", 4},
+        {unknown, "Ur(x2)-enkelkind [4-0--]", 4},
+        {brother, "Bruder [1-1-M]", 2},
+        {sister, "Schwester [1-1-F]", 2},
+        {half, "Halbbruder [1-1-M-HALF]", 2},
+        {brotherWife, "Schwägerin [1i-1-F]", 2},
+        {uncle, "Onkel [1-2-M]", 3},
+        {gu, "Großonkel [1-3-M]", 4},
+        {cousin, "Cousin [2-2-M]", 4},
+        {secondCousin, "Cousin 2. Grades [3-3-M]", 6},
+        {guc, "Tante 2. Grades [2-3-F]", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.who->RelationName(me), QString::fromUtf8(c.name));
+        EXPECT_EQ(c.who->RelationDegree(me), c.degree);
+    }
+    // The other way round.
+    EXPECT_EQ(me->RelationName(uncle), QStringLiteral("Neffe [2-1-M]"));
+    EXPECT_EQ(me->RelationName(gu), QStringLiteral("Großneffe [3-1-M]"));
+    EXPECT_EQ(me->RelationName(wife), QStringLiteral("Ehemann [0-0-M]"));
+    // Reached through her own partner: the in-law mark sits on her side only.
+    EXPECT_EQ(wife->RelationName(father), QStringLiteral("Tochter [1i-0-F]"));
+    EXPECT_EQ(father->RelationName(wife), QStringLiteral("Schwiegervater [0-1i-M]"));
+    marriage->MarriageStatus = msUnmarried;
+    EXPECT_EQ(wife->RelationName(me), QStringLiteral("Partnerin [0-0-F]"));
+
+    // Adoption is not a blood link.
+    EXPECT_EQ(adopted->RelationDegree(me), -1);
+    EXPECT_EQ(adopted->RelationName(me), QString());
+    EXPECT_EQ(me->RelationDegree(nullptr), -1);
+    EXPECT_EQ(me->RelationName(nullptr), QString());
+
+    EXPECT_TRUE(me->IsSiblingOf(brother));
+    EXPECT_FALSE(me->IsSiblingOf(half));
+    EXPECT_TRUE(me->IsDescendentOf(gg, 99));
+    EXPECT_FALSE(me->IsDescendentOf(gg, 2));
+    EXPECT_FALSE(me->IsDescendentOf(uncle, 99));
+}
+
+TEST_F(RelationTest, TwinsShareYearAndMonthOfBirth)
+{
+    auto *a = person(male), *b = person(female), *c = person(male);
+    family(person(male), person(female), {a, b, c});
+    addEvent(a, evBIRT, 1900, 5, 1);
+    addEvent(b, evBIRT, 1900, 5, 2);
+    addEvent(c, evBIRT, 1900, 6, 1);
+    EXPECT_TRUE(a->IsTwinOf(b));
+    EXPECT_FALSE(a->IsTwinOf(c));
+}
+
+TEST_F(RelationTest, KekuleNumbers)
+{
+    auto *root = person(male), *father = person(male), *mother = person(female);
+    auto *fm = person(female), *ff = person(male);
+    family(father, mother, {root});
+    family(ff, fm, {father});
+    EXPECT_EQ(root->GetKekule(root, 99), 1u);
+    EXPECT_EQ(father->GetKekule(root, 99), 2u);
+    EXPECT_EQ(mother->GetKekule(root, 99), 3u);
+    EXPECT_EQ(ff->GetKekule(root, 99), 4u);
+    EXPECT_EQ(fm->GetKekule(root, 99), 5u);
+    EXPECT_EQ(fm->GetKekule(root, 1), 0u);
+    EXPECT_EQ(root->GetKekule(father, 99), 0u);
+    mother->Fsex = sexunknown;
+    EXPECT_EQ(mother->GetKekule(root, 99), 3u);
+}
+
+TEST_F(RelationTest, KekuleStopsBeforeItWouldOverflow)
+{
+    // A line of 70 mothers: the number of the 63rd is 2^64 - 1, beyond that none fits.
+    QList<TIndividual *> line{person(female)};
+    for (int i = 1; i <= 70; ++i) {
+        line.append(person(female));
+        family(nullptr, line.last(), {line.at(i - 1)});
+    }
+    EXPECT_EQ(line.at(63)->GetKekule(line.first(), 99), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(line.at(64)->GetKekule(line.first(), 99), 0u);
+    EXPECT_EQ(line.at(70)->GetKekule(line.first(), 999), 0u);
+}
+
+TEST_F(RelationTest, PaternalListEndsAtARepeatedFather)
+{
+    auto *a = person(male), *b = person(male), *c = person(male);
+    family(b, nullptr, {a});
+    family(c, nullptr, {b});
+    family(b, nullptr, {c}); // b is wrongly his own grandfather
+    TIndividuals *list = a->CreatePaternalList();
+    EXPECT_EQ(*list, (TIndividuals{b, c}));
+    delete list;
+}
+
+TEST_F(RelationTest, BirthEstimates)
+{
+    struct Case {
+        TGender sex;
+        int lo, hi;
+    };
+    for (const Case c :
+         {Case{male, 1840, 1885}, Case{female, 1850, 1885}, Case{sexunknown, -9999, 9999}}) {
+        auto *p = person(c.sex);
+        auto *child = person(male);
+        addEvent(child, evBIRT, 1900);
+        family(c.sex == female ? nullptr : p, c.sex == female ? p : nullptr, {child});
+        int lo = 0, hi = 0;
+        p->EstimateBirthRange(p, lo, hi);
+        EXPECT_EQ(lo, c.lo);
+        EXPECT_EQ(hi, c.hi);
+    }
+    auto *married = person(male);
+    addEvent(addFamily(married, nullptr), evMARR, 1880);
+    int lo = 0, hi = 0;
+    married->EstimateBirthRange(married, lo, hi);
+    EXPECT_EQ(lo, 1780);
+    EXPECT_EQ(hi, 1864);
+    EXPECT_EQ(married->EstimateBirthYear(married), 1822);
+}
+
+TEST_F(RelationTest, LivingReadsTheReplaceableClock)
+{
+    zolt::Clock::setSource([] { return QDateTime(QDate(2020, 6, 1), QTime(12, 0)); });
+    auto *undated = person(male);
+    addEvent(undated, evDEAT);
+    EXPECT_TRUE(undated->living());
+    auto *old = person(male);
+    addEvent(old, evBIRT, 1909);
+    EXPECT_FALSE(old->living());
+    auto *hundred = person(female);
+    addEvent(hundred, evBIRT, 1920);
+    EXPECT_TRUE(hundred->living());
+    addEvent(hundred, evBURI);
+    EXPECT_FALSE(hundred->living());
+    zolt::Clock::setSource([] { return QDateTime(QDate(2025, 6, 1), QTime(12, 0)); });
+    EXPECT_TRUE(person(male)->living());
+    EXPECT_FALSE(hundred->living());
+}
