@@ -249,12 +249,8 @@ void TEvent::XRef(TRecord *parentrec)
     for (int i = 0; i < SourceCitsCount(); ++i)
         SourceCit(i)->XRef(this);
     if (FSourceCits) CleanUpSourceCits(*FSourceCits);
-    if (xrec->HASHnotes)
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
-    if (xrec->HASHmultimedias)
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHmultimedias))
-            AddMedium(ResolvedPointer<TMultimedia>(e));
+    AttachResolvedNotes(this, xrec->HASHnotes);
+    AttachResolvedMedia(this, xrec->HASHmultimedias);
 
     // Attendees; nobody attends his own event.
     if (xrec->HASHwitnesses) {

@@ -213,18 +213,12 @@ void TFamily::XRef()
     for (int i = 0; i < SourceCitsCount(); ++i)
         SourceCit(i)->XRef(this);
     if (FSourceCits) CleanUpSourceCits(*FSourceCits);
-    if (xrec->HASHnotes) {
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
-        delete xrec->HASHnotes;
-        xrec->HASHnotes = nullptr;
-    }
-    if (xrec->HASHmultimedias) {
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHmultimedias))
-            AddMedium(ResolvedPointer<TMultimedia>(e));
-        delete xrec->HASHmultimedias;
-        xrec->HASHmultimedias = nullptr;
-    }
+    AttachResolvedNotes(this, xrec->HASHnotes);
+    delete xrec->HASHnotes;
+    xrec->HASHnotes = nullptr;
+    AttachResolvedMedia(this, xrec->HASHmultimedias);
+    delete xrec->HASHmultimedias;
+    xrec->HASHmultimedias = nullptr;
 
     if (EventCount() > 0) {
         const TEvents events = FEvents;

@@ -133,3 +133,17 @@ void FreeImportTries(TFamTree &tree)
     tree.Locations.IDhashTable.reset();
     tree.isloading = false;
 }
+
+void AttachResolvedNotes(TRecordWithNotes *rec, const THashList *refs)
+{
+    if (!refs) return;
+    for (const TStringHashTableEntry *e : *refs)
+        rec->AddNote(ResolvedPointer<TNote>(e));
+}
+
+void AttachResolvedMedia(TRecordWithMMandNotes *rec, const THashList *refs)
+{
+    if (!refs) return;
+    for (const TStringHashTableEntry *e : *refs)
+        rec->AddMedium(ResolvedPointer<TMultimedia>(e));
+}

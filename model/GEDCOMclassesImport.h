@@ -18,6 +18,8 @@
 class TFamTree;
 class TNote;
 class TRecord;
+class TRecordWithNotes;
+class TRecordWithMMandNotes;
 
 // One CHIL line of a family.
 class TFamilyChildXref
@@ -61,6 +63,11 @@ template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)
 {
     return entry ? static_cast<T *>(entry->ptr()) : nullptr;
 }
+
+// Links the notes and media objects the stored references resolved to; references
+// to ids no record defined are skipped. A missing list links nothing.
+void AttachResolvedNotes(TRecordWithNotes *rec, const THashList *refs);
+void AttachResolvedMedia(TRecordWithMMandNotes *rec, const THashList *refs);
 
 // An id the writer can put between "@" signs: not empty, no "@", no blank or other
 // white space, no control character.

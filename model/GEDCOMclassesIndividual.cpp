@@ -895,18 +895,12 @@ void TIndividual::XRef()
         imp->Asso = nullptr;
     }
 
-    if (imp->HASHnotes) {
-        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
-        delete imp->HASHnotes;
-        imp->HASHnotes = nullptr;
-    }
-    if (imp->HASHmultimedias) {
-        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmultimedias))
-            AddMedium(ResolvedPointer<TMultimedia>(e));
-        delete imp->HASHmultimedias;
-        imp->HASHmultimedias = nullptr;
-    }
+    AttachResolvedNotes(this, imp->HASHnotes);
+    delete imp->HASHnotes;
+    imp->HASHnotes = nullptr;
+    AttachResolvedMedia(this, imp->HASHmultimedias);
+    delete imp->HASHmultimedias;
+    imp->HASHmultimedias = nullptr;
 
     if (EventCount() > 0) {
         // Resolving may add witness events elsewhere, never here; a copy keeps

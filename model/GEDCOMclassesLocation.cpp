@@ -54,12 +54,8 @@ void TLocation::XRef()
 {
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
-    if (xrec->HASHnotes)
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
-    if (xrec->HASHmultimedias)
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHmultimedias))
-            AddMedium(ResolvedPointer<TMultimedia>(e));
+    AttachResolvedNotes(this, xrec->HASHnotes);
+    AttachResolvedMedia(this, xrec->HASHmultimedias);
 }
 
 void TLocation::XREFdone()

@@ -112,9 +112,7 @@ void TRepository::XREFprepare(const QByteArray &id)
 void TRepository::XRef()
 {
     RemoveDuplicateUserReferenceNumbers();
-    if (!xrec || !xrec->HASHnotes) return;
-    for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
-        AddNote(ResolvedPointer<TNote>(e));
+    if (xrec) AttachResolvedNotes(this, xrec->HASHnotes);
 }
 
 void TRepository::XREFdone()
@@ -179,11 +177,7 @@ TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
 
 void TSubmitter::XRef()
 {
-    if (HASHnotes) {
-        // AddNote raises the note's usage count and ignores ids no record defined.
-        for (const TStringHashTableEntry *e : std::as_const(*HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
-    }
+    AttachResolvedNotes(this, HASHnotes);
     delete HASHnotes;
     HASHnotes = nullptr;
 }

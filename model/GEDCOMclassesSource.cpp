@@ -38,20 +38,6 @@ QStringList splitLines(const QString &text)
     return t.split(u'\n');
 }
 
-void attachNotes(TRecordWithNotes *rec, const THashList *list)
-{
-    if (!list) return;
-    for (const TStringHashTableEntry *e : *list)
-        rec->AddNote(ResolvedPointer<TNote>(e));
-}
-
-void attachMedia(TRecordWithMMandNotes *rec, const THashList *list)
-{
-    if (!list) return;
-    for (const TStringHashTableEntry *e : *list)
-        rec->AddMedium(ResolvedPointer<TMultimedia>(e));
-}
-
 } // namespace
 
 // TSourceCallNumber
@@ -170,8 +156,8 @@ void TSource::XRef()
     else if (CallNumbers && !CallNumbers->isEmpty() && !Repository)
         // Call numbers mean little without the place that issued them.
         Repository = new TRepository;
-    attachNotes(this, xrec->HASHnotes);
-    attachMedia(this, xrec->HASHmultimedias);
+    AttachResolvedNotes(this, xrec->HASHnotes);
+    AttachResolvedMedia(this, xrec->HASHmultimedias);
     if (Abbr.isEmpty() && !title.isEmpty()) Abbr = title.first();
     SortSourceEventsByLocationEventDate(DataEvents);
 }
@@ -366,8 +352,8 @@ void TSourceCit::XRef(TRecord *)
     if (!FSource && xrec->HASHsource) SetSource(ResolvedRecord<TSource>(xrec->HASHsource));
     // Every citation names a source afterwards, if only an empty one.
     if (!FSource) SetSource(new TSource);
-    attachNotes(this, xrec->HASHnotes);
-    attachMedia(this, xrec->HASHmultimedias);
+    AttachResolvedNotes(this, xrec->HASHnotes);
+    AttachResolvedMedia(this, xrec->HASHmultimedias);
     XREFdone();
 }
 

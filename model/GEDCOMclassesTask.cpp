@@ -134,9 +134,7 @@ void TTask::XRef()
         if (!found) automatic = false;
     }
 
-    if (xrec->HASHnotes)
-        for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHnotes))
-            AddNote(ResolvedPointer<TNote>(e));
+    AttachResolvedNotes(this, xrec->HASHnotes);
     if (xrec->HASHreferencedIndividuals)
         for (const TStringHashTableEntry *e : std::as_const(*xrec->HASHreferencedIndividuals))
             if (TIndividual *indi = ResolvedRecord<TIndividual>(e))
