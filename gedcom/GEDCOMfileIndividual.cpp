@@ -1,0 +1,9 @@
+#include "gedcom/GEDCOMfileIndividual.h"
+
+#include "gedcom/GEDCOMfileLog.h"
+
+// Placeholder until the individual reader lands: the record is passed over.
+void ReadGEDCOMIndividual(TGedReadContext &context, TSource *)
+{
+    SkipGEDCOMStructure(context);
+}

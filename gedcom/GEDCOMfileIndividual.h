@@ -1,0 +1,9 @@
+#pragma once
+
+class TSource;
+struct TGedReadContext;
+
+// Reads the INDI record (or level-0 _WITN record) whose line is current into a new
+// person of the current tree; every person read cites mergeSource when one is given.
+// Pushes back the first line after the record.
+void ReadGEDCOMIndividual(TGedReadContext &context, TSource *mergeSource);
