@@ -95,9 +95,11 @@ bool readUtf16Units(TGedReadContext &c)
         }
         if (complete) return false;
         if (len + 1 >= c.utf16Line.size()) {
-            if (len >= kMaxUtf16Line)
+            if (len >= kMaxUtf16Line) {
+                c.reader.failed = true;
                 throw std::runtime_error("A line is longer than " + std::to_string(kMaxUtf16Line) +
                                          " characters; this is no GEDCOM file");
+            }
             out = reserveUnits(c.utf16Line, len * 2);
         }
         out[len++] = u;

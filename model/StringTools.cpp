@@ -33,6 +33,7 @@ void TLineReader::Reset(QIODevice *device)
 {
     file = device;
     eof = false;
+    failed = false;
     blockCount = 0;
     position = 0;
     percent = 0;
@@ -44,9 +45,11 @@ void ReadNextBlock(TLineReader &c)
     qint64 n = 0;
     if (c.file) {
         n = c.file->read(c.block.data(), TLineReader::BlockSize);
-        if (n < 0)
+        if (n < 0) {
+            c.failed = true;
             throw std::runtime_error(
                 QStringLiteral("Read error: %1").arg(c.file->errorString()).toStdString());
+        }
     }
     c.blockCount = int(n);
     c.eof = n == 0;
@@ -76,11 +79,13 @@ bool ReadLine(TLineReader &c, QByteArray &line)
         while (p != end && (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n')))
             ++p;
         if (p != start) {
-            if (line.size() + (p - start) > TLineReader::MaxLineLength)
+            if (line.size() + (p - start) > TLineReader::MaxLineLength) {
+                c.failed = true;
                 throw std::runtime_error(
                     QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
                         .arg(TLineReader::MaxLineLength)
                         .toStdString());
+            }
             line.append(start, p - start);
         }
         c.position = int(p - buf);

@@ -37,6 +37,7 @@ struct TLineReader {
     int blockCount = 0; // bytes of block filled
     int position = 0;   // next unread byte in block
     quint8 percent = 0; // share of the file read, 0..100
+    bool failed = false; // a read error or an overlong line ended the reading
     QByteArray block;   // BlockSize bytes
 
     TLineReader();

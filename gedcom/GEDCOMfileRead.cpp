@@ -1,0 +1,502 @@
+#include "gedcom/GEDCOMfileRead.h"
+
+#include "gedcom/GEDCOMfileFamily.h"
+#include "gedcom/GEDCOMfileHeader.h"
+#include "gedcom/GEDCOMfileIndividual.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileSources.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "platform/Clock.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+#include <limits>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+TGEDCOMReadOpener ReadOpener;
+
+std::unique_ptr<QIODevice> openForReading(const QString &fileName)
+{
+    if (ReadOpener) return ReadOpener(fileName);
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    return file;
+}
+
+QString lineTag(const TGedReadContext &context)
+{
+    return GEDCOMTagText(context, context.line.tag);
+}
+
+// A log line that must not end the read when the log itself fails: the tree
+// matters more than its log.
+void logSafely(TGedReadContext &context, int severity, const QString &message, const QString &tag,
+               const QString &value, bool skip)
+{
+    try {
+        WriteImportLog(severity, message, tag, value, context, nullptr, skip);
+    } catch (const std::exception &e) {
+        if (context.reader.failed) throw;
+        qWarning("GEDCOM import log disabled: %s", e.what());
+        context.importLog = nullptr;
+        if (skip) SkipGEDCOMStructure(context);
+    }
+}
+
+bool endsWith(QStringView text, QStringView tail)
+{
+    return text.size() > tail.size() && text.endsWith(tail);
+}
+
+// One level-0 record by its tag.
+void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenSubmitter,
+                    bool &endOfRecords)
+{
+    const TGEDCOMLine &line = context.line;
+    switch (line.tagCode) {
+    case tagHEAD:
+        ReadGEDCOMHeader(context, mergeSource);
+        return;
+    case tagTRLR:
+        SkipUnknownGEDCOMStructure(context, nullptr, nullptr);
+        endOfRecords = true;
+        return;
+    case tagINDI:
+        ReadGEDCOMIndividual(context, mergeSource);
+        return;
+    case tagFAM:
+        ReadGEDCOMFamily(context, mergeSource);
+        return;
+    case tagNOTE:
+    case tagLABL:
+        ReadGEDCOMNote(context);
+        return;
+    case tagOBJE:
+        ReadGEDCOMObject(context);
+        return;
+    case tagREPO:
+        ReadGEDCOMRepository(context);
+        return;
+    case tagSOUR:
+        ReadGEDCOMSource(context);
+        return;
+    case tagSUBM:
+        if (!seenSubmitter) {
+            seenSubmitter = true;
+            ReadGEDCOMSubmitter(context);
+        } else {
+            logSafely(context, 2, QStringLiteral("only one SUBMitter per file supported"),
+                      lineTag(context), line.value.toString(), true);
+        }
+        return;
+    case tagSUBN:
+        logSafely(context, 1, QStringLiteral("SUBN-Records not supported"), lineTag(context),
+                  line.value.toString(), true);
+        return;
+    case tagTASK:
+    case tag_TASK:
+    case tag_TODO:
+        ReadGEDCOMTask(context);
+        return;
+    case tag_LOC:
+    case tagPLAC:
+    case tag_PLAC:
+    case tag_PLAC_DEFN:
+        ReadGEDCOMPlace(context);
+        return;
+    case tag_WITN:
+        ReadGEDCOMIndividual(context, mergeSource);
+        return;
+    case tagCSTA: {
+        const int number = ChildStatusNumber(line.value.toString());
+        const TGEDCOMLine &text = ReadGEDCOMLine(context);
+        if (text.level == 0) {
+            // The definition is missing; the line belongs to the next record.
+            PushBackGEDCOMLine(context);
+            return;
+        }
+        ChildStatusTexts[number] = text.value.toString();
+        return;
+    }
+    default:
+        break;
+    }
+    // "0 @I5@INDI": the blank between id and tag is missing.
+    if (line.tag.isEmpty() && line.value.startsWith(u'@')) {
+        if (endsWith(line.value, u"@INDI")) {
+            ReadGEDCOMIndividual(context, mergeSource);
+            return;
+        }
+        if (endsWith(line.value, u"@FAM") || endsWith(line.value, u"@FAMI")) {
+            ReadGEDCOMFamily(context, mergeSource);
+            return;
+        }
+    }
+    logSafely(context, 2, QStringLiteral("unknown level 0 record:"), lineTag(context),
+              line.value.toString(), true);
+}
+
+// Hands every citation found under a NOTE record to the persons, families and
+// events that use the note. The holders of each note are gathered in one pass, so
+// the work is linear in the tree and the links.
+void MoveNoteCitationsToUsers(TFamTree &tree, TGedReadContext &context)
+{
+    if (NoteSourceLinks.isEmpty()) return;
+
+    std::unordered_map<const TNote *, std::vector<TRecordWithMMandNotesAndSources *>> holders;
+    QSet<const TNote *> wanted;
+    for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
+        if (link.note) wanted.insert(link.note);
+
+    auto collect = [&](TRecordWithEvents *rec) {
+        for (int i = 0, n = rec->NotesCount(); i < n; ++i)
+            if (wanted.contains(rec->Note(i))) holders[rec->Note(i)].push_back(rec);
+        for (int c = 0, n = rec->SourceCitsCount(); c < n; ++c) {
+            TSourceCit *cit = rec->SourceCit(c);
+            for (int i = 0, m = cit->NotesCount(); i < m; ++i)
+                if (wanted.contains(cit->Note(i))) holders[cit->Note(i)].push_back(rec);
+        }
+        for (int e = 0, n = rec->EventCount(); e < n; ++e) {
+            TEvent *ev = rec->Event(e);
+            for (int i = 0, m = ev->NotesCount(); i < m; ++i)
+                if (wanted.contains(ev->Note(i))) holders[ev->Note(i)].push_back(ev);
+            for (int c = 0, m = ev->SourceCitsCount(); c < m; ++c) {
+                TSourceCit *cit = ev->SourceCit(c);
+                for (int i = 0, k = cit->NotesCount(); i < k; ++i)
+                    if (wanted.contains(cit->Note(i))) holders[cit->Note(i)].push_back(ev);
+            }
+        }
+    };
+    for (TIndividual *indi : std::as_const(tree.INDIviduals))
+        collect(indi);
+    for (TFamily *fam : std::as_const(tree.FAMilies))
+        collect(fam);
+
+    for (TNoteSourceLink &link : NoteSourceLinks) {
+        if (!link.sourcecit) continue;
+        link.sourcecit->XRef(nullptr);
+        const auto it = holders.find(link.note);
+        if (it != holders.end())
+            for (TRecordWithMMandNotesAndSources *target : it->second)
+                target->AddSourceCit(link.CitationForHolder());
+        if (link.holders == 0) {
+            // The line number is part of the message; no prefix of the last line read.
+            const int lines = std::exchange(context.GEDCOMLineNumber, 0);
+            logSafely(context, 2,
+                      QStringLiteral("Could not resolve SOURce to NOTE from line #") +
+                          QString::number(link.lineno),
+                      {}, {}, false);
+            context.GEDCOMLineNumber = lines;
+        }
+    }
+}
+
+// Whether the repository still holds links of a note that described it under a
+// source's REPO line; its one-line note then becomes its name.
+void NameRepositoryFromNote(TRepository *repo)
+{
+    if (!repo->xrec || !repo->xrec->import_FTWflag || !repo->name.isEmpty()) return;
+    if (repo->NotesCount() != 1) return;
+    TNote *note = repo->Note(0);
+    if (!note || note->Text.size() != 1) return;
+    repo->name = note->Text.first();
+    repo->DropNote(note);
+}
+
+void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndividual, int firstFamily,
+                       TSource *mergeSource)
+{
+    ReportGEDCOMProgress(91);
+    for (TSource *s : std::as_const(tree.SOURces)) {
+        s->XRef();
+        s->XREFdone();
+    }
+
+    ReportGEDCOMProgress(92);
+    for (TRepository *r : std::as_const(tree.REPOsitories)) {
+        r->XRef();
+        NameRepositoryFromNote(r);
+        r->XREFdone();
+    }
+    MergeSameNameRepositories();
+
+    ReportGEDCOMProgress(93);
+    for (TLocation *l : std::as_const(tree.Locations))
+        l->XRef();
+
+    ReportGEDCOMProgress(94);
+    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i)
+        tree.INDIviduals.at(i)->XRef();
+
+    ReportGEDCOMProgress(95);
+    for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
+        TFamily *fam = tree.FAMilies.at(i);
+        fam->XRef();
+        if (fam->xrec) fam->xrec->SortHelper = i;
+    }
+
+    ReportGEDCOMProgress(96);
+    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
+        TIndividual *indi = tree.INDIviduals.at(i);
+        indi->XREFpostfamily();
+        indi->FinishImport();
+    }
+    for (TFamily *fam : std::as_const(tree.FAMilies))
+        fam->XREFdone();
+    for (TLocation *l : std::as_const(tree.Locations))
+        l->XREFdone();
+
+    ReportGEDCOMProgress(97);
+    for (TTask *t : std::as_const(tree.TASKs)) {
+        t->XRef();
+        t->XREFdone();
+    }
+
+    ReportGEDCOMProgress(98);
+    // Submitters queue the ids of their notes; without this they would be lost.
+    for (TSubmitter *s : std::as_const(tree.SUBMitters))
+        s->XRef();
+    if (!tree.FileSubmitter) {
+        if (!tree.IDSubmitter.isEmpty())
+            tree.FileSubmitter = tree.SUBMitters.GetXRefID(tree.IDSubmitter);
+        else if (tree.SUBMitters.Count() == 1)
+            tree.FileSubmitter = tree.SUBMitters.first();
+    } else if (mergeSource && !tree.IDMergeSubmitter.isEmpty()) {
+        if (TSubmitter *subm = tree.SUBMitters.GetXRefID(tree.IDMergeSubmitter)) {
+            QStringList author{subm->Name};
+            if (subm->address) author << subm->address->postal << subm->address->phones;
+            mergeSource->Author = author;
+        }
+    }
+
+    IndiSchemaTags.Clear();
+    FamSchemaTags.Clear();
+    MoveNoteCitationsToUsers(tree, context);
+
+    ReportGEDCOMProgress(99);
+    if (tree.HASHhomeIndividual) {
+        tree.HomeIndividual = ResolvedRecord<TIndividual>(tree.HASHhomeIndividual);
+        tree.HASHhomeIndividual = nullptr;
+    }
+}
+
+// The per-read values of the readers.
+void resetReaderState()
+{
+    UnknownDataAnswer = 0;
+    SkippedLineCount = 0;
+    IndiSchemaTags.Clear();
+    FamSchemaTags.Clear();
+    FreeNoteSourceLinks();
+    EarliestAncestorNote = nullptr;
+    InlineObjectNumber = 1;
+    InlineSourceNumber = 1;
+    // Texts of child states belong to the file that defines them.
+    for (QString &text : ChildStatusTexts)
+        text.clear();
+}
+
+} // namespace
+
+void SetGEDCOMReadOpener(TGEDCOMReadOpener opener)
+{
+    ReadOpener = std::move(opener);
+}
+
+void MergeSameNameRepositories()
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) return;
+    QHash<QString, QList<TRepository *>> groups;
+    QStringList order;
+    for (TRepository *r : std::as_const(tree->REPOsitories)) {
+        auto it = groups.find(r->name);
+        if (it == groups.end()) {
+            order.append(r->name);
+            it = groups.insert(r->name, {});
+        }
+        it->append(r);
+    }
+    for (const QString &name : std::as_const(order)) {
+        QList<TRepository *> group = groups.value(name);
+        if (group.size() < 2) continue;
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            TRepository *keep = group.at(i);
+            if (!keep->address) continue;
+            for (qsizetype j = i + 1; j < group.size();) {
+                TRepository *other = group.at(j);
+                if (other->address && other->address->postal == keep->address->postal) {
+                    tree->MergeRepository(keep, other);
+                    group.removeAt(j);
+                } else {
+                    ++j;
+                }
+            }
+        }
+        int number = 2;
+        for (qsizetype i = 1; i < group.size(); ++i) {
+            QString renamed;
+            do
+                renamed = name + QStringLiteral(" (%1)").arg(number++);
+            while (groups.contains(renamed));
+            group.at(i)->name = renamed;
+            groups.insert(renamed, {group.at(i)});
+        }
+        groups.insert(name, group);
+    }
+}
+
+bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
+                    IGEDCOMProgress *progressTaskbar, bool KeepLocked, TSource *MergeSource,
+                    QString *errorMessage)
+{
+    resetReaderState();
+    if (!CurrentTree()) SetCurrentTree(new TFamTree);
+    TFamTree &tree = *CurrentTree();
+    tree.GEDSource.internal.clear();
+    tree.GEDSource.CorpInfo.clear();
+    delete tree.GEDSource.Corpaddr;
+    tree.GEDSource.Corpaddr = nullptr;
+
+    ProgressStartTime = zolt::Clock::now();
+    ProgressControl = progressControl;
+    ProgressTaskbar = progressTaskbar;
+    ReportGEDCOMProgress(0);
+
+    const int firstIndividual = tree.INDIviduals.Count();
+    const int firstFamily = tree.FAMilies.Count();
+
+    auto finishProgress = [] {
+        ProgressControl = nullptr;
+        ProgressTaskbar = nullptr;
+    };
+
+    // The log's folder comes first: without it nothing is read.
+    QString logName;
+    try {
+        logName = ImportLogFileName(FileName);
+    } catch (const std::exception &e) {
+        if (errorMessage) *errorMessage = QString::fromStdString(e.what());
+        finishProgress();
+        return false;
+    }
+
+    std::unique_ptr<QIODevice> file = openForReading(FileName);
+    if (!file) {
+        if (errorMessage) *errorMessage = QStringLiteral("Could not open ") + FileName;
+        if (progressControl) progressControl->SetGEDCOMProgress(0, false);
+        finishProgress();
+        return false;
+    }
+    if (KeepLocked && IsGEDCOMFileLocked()) UnlockGEDCOMFile();
+
+    PrepareImportTries(tree);
+
+    tree.FileCreationDate = 0;
+    const QFileInfo info(FileName);
+    if (info.exists())
+        tree.FileCreationDate = zolt::dateTimeToSerial(info.lastModified());
+    tree.LOGfilename = logName;
+    QString logError;
+    std::unique_ptr<QFile> log = CreateImportLog(logName, &logError);
+    if (!log) qWarning("Cannot create the import log %s: %s", qPrintable(logName), qPrintable(logError));
+
+    // A file that can only be read is read all the same and not held.
+    if (KeepLocked) HoldGEDCOMFile(FileName);
+
+    TGedReadContext context;
+    BeginGEDCOMRead(context, file.get());
+    context.importLog = log.get();
+    tree.GEDfilesize = qint32(std::min<qint64>(file->size(), std::numeric_limits<qint32>::max()));
+
+    TSource *mergeSource = MergeSource;
+    bool seenSubmitter = false;
+    bool endOfRecords = false;
+    QString failure;
+    while (!endOfRecords) {
+        try {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level != 0) {
+                logSafely(context, 2, QStringLiteral("indentation fault"), lineTag(context),
+                          line.value.toString(), false);
+                continue;
+            }
+            dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
+        } catch (const std::exception &e) {
+            if (context.reader.failed) {
+                failure = QString::fromStdString(e.what());
+                break;
+            }
+            try {
+                logSafely(context, 2, QStringLiteral("Exception: ") + QString::fromStdString(e.what()),
+                          lineTag(context), context.line.value.toString(), true);
+            } catch (const std::exception &e2) {
+                failure = QString::fromStdString(e2.what());
+                break;
+            }
+        }
+    }
+
+    try {
+        if (!failure.isEmpty())
+            logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
+        if (SkippedLineCount > 0) {
+            const int lines = context.GEDCOMLineNumber;
+            context.GEDCOMLineNumber = 0;
+            logSafely(context, 0, QStringLiteral("------------------"), {}, {}, false);
+            logSafely(context, 0, QStringLiteral("total # lines") + QString::number(lines), {}, {},
+                      false);
+            logSafely(context, 0, QStringLiteral("skipped#lines") + QString::number(SkippedLineCount),
+                      {}, {}, false);
+        }
+    } catch (const std::exception &) {
+        // logSafely only rethrows read failures, which cannot occur here.
+    }
+    file.reset();
+
+    // What was read is linked among itself also after a failure, so the tree stays
+    // consistent.
+    resolveReferences(tree, context, firstIndividual, firstFamily, mergeSource);
+    tree.GEDSource.code = context.encoding;
+    FreeNoteSourceLinks();
+    FreeImportTries(tree);
+
+    if (SkippedLineCount > 0) {
+        context.GEDCOMLineNumber = 0;
+        logSafely(context, 0, QStringLiteral("done."), {}, {}, false);
+    }
+    ReportGEDCOMProgress(100);
+    if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(100, false);
+    finishProgress();
+    if (log) log->close();
+
+    if (!failure.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("Reading %1 failed: %2").arg(FileName, failure);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,251 @@
+// The reader driver: opening and encodings, the level-0 dispatch, the log, the
+// resolution steps that belong to the driver, and reading that fails midway.
+
+#include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileFamily.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+
+#include "common/TestData.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zolt::test;
+
+namespace
+{
+
+// Serves its bytes up to a limit, then fails like a disk that went away.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : data(std::move(bytes)), limit(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (offset >= limit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, limit - offset, qint64(data.size()) - offset});
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 limit;
+    qint64 offset = 0;
+};
+
+class ReadFileTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        ExceptionsToNotes = 2; // unknown data is dropped without asking
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        UnlockGEDCOMFile();
+        SetGEDCOMReadOpener({});
+        ExceptionsToNotes = 0;
+        TreeTest::TearDown();
+    }
+
+    QString write(const QByteArray &bytes, const QString &name = QStringLiteral("tree.ged"))
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    bool read(const QString &path, TSource *merge = nullptr, bool keepLocked = false)
+    {
+        error.clear();
+        return ReadGEDCOMFile(path, nullptr, nullptr, keepLocked, merge, &error);
+    }
+    QStringList log() const
+    {
+        QFile f(tree->LOGfilename);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+    QStringList sourceTitles() const
+    {
+        QStringList titles;
+        for (TSource *s : std::as_const(tree->SOURces))
+            titles << s->title.join(u'|');
+        return titles;
+    }
+
+    QTemporaryDir dir;
+    QString error;
+};
+
+const QByteArray kSources = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Kirchenbuch Müller\n"
+                            "0 @S2@ SOUR\n1 TITL Zweite\n0 TRLR\n";
+
+} // namespace
+
+TEST_F(ReadFileTest, EncodingsByTheFirstBytes)
+{
+    const QString text = QString::fromUtf8(kSources);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TCharacterSet code;
+    } cases[] = {
+        {"utf8-bom", "\xEF\xBB\xBF" + kSources, TCharacterSet::UTF8},
+        {"utf16le-bom", "\xFF\xFE" + UnicodeToUTF16(text, false), TCharacterSet::UnicodeLH},
+        {"utf16be-bom", "\xFE\xFF" + UnicodeToUTF16(text, true), TCharacterSet::UnicodeHL},
+        {"utf16le", UnicodeToUTF16(text, false), TCharacterSet::UnicodeLH},
+        {"utf16be", UnicodeToUTF16(text, true), TCharacterSet::UnicodeHL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(read(write(c.bytes, QString::fromLatin1(c.name) + u".ged"_qs))) << error.toStdString();
+        EXPECT_EQ(sourceTitles(), QStringList({u"Kirchenbuch Müller"_qs, u"Zweite"_qs}));
+        EXPECT_EQ(tree->GEDSource.code, c.code);
+        qDeleteAll(tree->SOURces);
+        tree->SOURces.clear();
+    }
+}
+
+TEST_F(ReadFileTest, OpeningAndFileFacts)
+{
+    EXPECT_FALSE(read(dir.filePath(u"missing.ged"_qs)));
+    EXPECT_TRUE(error.startsWith(u"Could not open "_qs)) << error.toStdString();
+    EXPECT_FALSE(tree->isloading);
+
+    const QString empty = write({}, u"empty.ged"_qs);
+    EXPECT_TRUE(read(empty));
+    EXPECT_EQ(tree->SOURces.Count(), 0);
+    EXPECT_TRUE(tree->LOGfilename.endsWith(u"/empty-import.log"_qs)) << tree->LOGfilename.toStdString();
+
+    const QString path = write(kSources);
+    ASSERT_TRUE(read(path, nullptr, true));
+    EXPECT_EQ(tree->GEDfilesize, kSources.size());
+    EXPECT_GT(tree->FileCreationDate, 0);
+    EXPECT_FALSE(tree->isloading);
+    EXPECT_TRUE(IsGEDCOMFileLocked());
+    EXPECT_EQ(HeldGEDCOMFileName, path);
+}
+
+TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
+{
+    const QString path = write("0 HEAD\n1 CHAR ANSI\n"
+                               "0 @U1@ SUBM\n1 NAME First\n"
+                               "0 @U2@ SUBM\n1 NAME Second\n"
+                               "0 @X1@ SUBN\n1 FAMF x\n"
+                               "0 @Q1@ WHATEVER text\n1 DEEP line\n"
+                               "0 @C12@ CSTA\n1 NAME Pflegekind\n1 STRAY line\n"
+                               "0 @S1@ SOUR\n1 TITL Before\n"
+                               "0 TRLR\n"
+                               "0 @S2@ SOUR\n1 TITL After the trailer\n");
+    ASSERT_TRUE(read(path)) << error.toStdString();
+    EXPECT_EQ(sourceTitles(), QStringList{u"Before"_qs});
+    ASSERT_EQ(tree->SUBMitters.Count(), 1);
+    EXPECT_EQ(tree->FileSubmitter, tree->SUBMitters.first());
+    EXPECT_EQ(tree->FileSubmitter->Name, u"First"_qs);
+    EXPECT_EQ(ChildStatusTexts[9], u"Pflegekind"_qs);
+    EXPECT_EQ(tree->GEDSource.code, TCharacterSet::ANSI);
+
+    const QStringList lines = log();
+    const QStringList expected = {
+        u"Line #5:only one SUBMitter per file supported SUBM @U2@"_qs,
+        u"Line #7:SUBN-Records not supported SUBN @X1@"_qs,
+        u"Line #9:unknown level 0 record: WHATEVER text @Q1@"_qs,
+        u"Line #13:indentation fault STRAY line"_qs,
+        u"------------------  "_qs,
+        u"total # lines17  "_qs,
+        u"skipped#lines3  "_qs,
+        u"done.  "_qs,
+    };
+    EXPECT_EQ(lines, expected);
+
+    // The texts of child states belong to the file that defines them.
+    ASSERT_TRUE(read(write("0 HEAD\n0 TRLR\n", u"plain.ged"_qs)));
+    EXPECT_TRUE(ChildStatusTexts[9].isEmpty());
+}
+
+TEST_F(ReadFileTest, CstaReadsOnlyItsOwnLines)
+{
+    // The definition is missing: the next record is not eaten.
+    ASSERT_TRUE(read(write("0 @C3@ CSTA\n0 @S1@ SOUR\n1 TITL Kept\n0 TRLR\n")));
+    EXPECT_EQ(sourceTitles(), QStringList{u"Kept"_qs});
+    EXPECT_TRUE(ChildStatusTexts[3].isEmpty());
+}
+
+TEST_F(ReadFileTest, RepositoriesOfOneName)
+{
+    // The tree holds an Archive (2) already, so the renamed one skips that number.
+    auto *old = new TRepository;
+    old->name = u"Archive (2)"_qs;
+    const QString path = write("0 @R1@ REPO\n1 NAME Archive\n1 ADDR Main Street 1\n"
+                               "0 @R2@ REPO\n1 NAME Archive\n1 ADDR Main Street 1\n"
+                               "0 @R3@ REPO\n1 NAME Archive\n1 ADDR Other Road 5\n"
+                               "0 @R4@ REPO\n1 NAME Archive\n"
+                               "0 @S1@ SOUR\n1 REPO @R2@\n0 TRLR\n");
+    ASSERT_TRUE(read(path)) << error.toStdString();
+    QStringList names;
+    for (TRepository *r : std::as_const(tree->REPOsitories))
+        names << r->name;
+    EXPECT_EQ(names, QStringList({u"Archive (2)"_qs, u"Archive"_qs, u"Archive (3)"_qs,
+                                  u"Archive (4)"_qs}));
+    // The source named the repository that was merged away: it follows the merge.
+    ASSERT_EQ(tree->SOURces.Count(), 1);
+    EXPECT_EQ(tree->SOURces.first()->Repository, tree->REPOsitories.at(1));
+}
+
+TEST_F(ReadFileTest, UnusedNoteCitationIsLogged)
+{
+    const QString path = write("0 @N1@ NOTE Lonely note\n1 SOUR @S1@\n"
+                               "0 @S1@ SOUR\n1 TITL T\n0 TRLR\n");
+    ASSERT_TRUE(read(path));
+    const QStringList lines = log();
+    EXPECT_TRUE(lines.contains(u"Could not resolve SOURce to NOTE from line #2  "_qs))
+        << lines.join(u'\n').toStdString();
+}
+
+TEST_F(ReadFileTest, FailureMidwayIsReported)
+{
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Read\n";
+    const qint64 failAt = bytes.size();
+    // Enough lines that the failure falls behind the first 64 KB block.
+    for (int i = 0; i < 4000; ++i)
+        bytes += "0 @X" + QByteArray::number(i) + "@ SOUR\n1 TITL Source number " +
+                 QByteArray::number(i) + "\n";
+    bytes += "0 TRLR\n";
+    const QString path = write(bytes);
+    SetGEDCOMReadOpener([&](const QString &) -> std::unique_ptr<QIODevice> {
+        return std::make_unique<FailingDevice>(bytes, failAt + 70000);
+    });
+    EXPECT_FALSE(read(path));
+    EXPECT_TRUE(error.contains(u"Input/output error"_qs)) << error.toStdString();
+    EXPECT_FALSE(tree->isloading);
+    // What was read before the failure stays, fully linked.
+    EXPECT_GT(tree->SOURces.Count(), 1);
+    EXPECT_LT(tree->SOURces.Count(), 4001);
+    for (TSource *s : std::as_const(tree->SOURces))
+        EXPECT_EQ(s->xrec, nullptr);
+}
