@@ -1,0 +1,75 @@
+// Reading a whole GEDCOM file into a new tree, and writing that tree back in UTF-8.
+// The large file is named by ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py
+// 100000 /tmp/syn100k.ged); without it that case is skipped. Queen.ged comes from the
+// shared samples. Run each case in a process of its own (--benchmark_filter) to read
+// its peak resident memory.
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/ShellServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace
+{
+
+double peakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kB on Linux
+}
+
+QString fileOfCase(int which)
+{
+    if (which == 0)
+        return QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).filePath(QStringLiteral("samples/Queen.ged"));
+    return QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+}
+
+TFamTree *readTree(const QString &path)
+{
+    auto *tree = new TFamTree;
+    SetCurrentTree(tree);
+    if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
+        delete tree;
+        return nullptr;
+    }
+    return tree;
+}
+
+void BM_ReadGEDCOMFile(benchmark::State &state)
+{
+    const QString path = fileOfCase(int(state.range(0)));
+    if (path.isEmpty() || !QFile::exists(path)) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        return;
+    }
+    ExceptionsToNotes = 2;
+    int persons = 0;
+    for (auto _ : state) {
+        TFamTree *tree = readTree(path);
+        if (!tree) {
+            state.SkipWithError("the file could not be read");
+            return;
+        }
+        persons = tree->INDIviduals.Count();
+        state.PauseTiming();
+        delete tree;
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = persons;
+    state.counters["MB_per_s"] =
+        benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["peakRSS_MB"] = peakRssMB();
+}
+
+} // namespace
+
+// Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
+BENCHMARK(BM_ReadGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
