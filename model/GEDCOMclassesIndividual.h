@@ -228,6 +228,7 @@ public:
                                          bool allowfam, bool allowattendants);
     void PerformMethod(TParserTree *p) override;
     void PerformNameMatch(TParserTree *p);
+    void PerformEventMatch(TParserTree *p);
     // Every write touches the person, which marks the tree modified.
     void SetInfo(const QString &Info, const QString &value);
 

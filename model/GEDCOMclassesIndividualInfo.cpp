@@ -3,17 +3,22 @@
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesRep.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
 #include "model/NameWords.h"
 #include "model/StringTools.h"
 #include "platform/Clock.h"
 
+#include <QScopedValueRollback>
 #include <QtDebug>
+#include <memory>
 
 namespace
 {
@@ -43,6 +48,20 @@ int indexNumber(const QString &index, int fallback)
     const int n = index.toInt(&ok);
     return ok ? n : fallback;
 }
+
+// The index of a name that takes a place name or a source abbreviation. The path was
+// split at its first dot, so "LOCATIONUSE[ST. GALLEN]" arrives as index "ST" and rest
+// " GALLEN]": the index then runs on to the last "]".
+QString textIndex(const TInfoPath &path)
+{
+    const qsizetype close = path.rest.lastIndexOf(u']');
+    if (close < 0) return path.index;
+    return path.index + u'.' + path.rest.left(close);
+}
+
+// Set while a person asks its box for INDI_NO: a box that hands the name back to its
+// person then gets empty text instead of an endless round.
+bool askingBoxForIndiNo = false;
 
 } // namespace
 
@@ -240,16 +259,56 @@ QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
         if (path.rest == u"TO") return hasHi ? QString::number(hi) : QString();
         return hasLo && hasHi ? QString::number(lo) + u'-' + QString::number(hi) : QString();
     }
+    if (head == u"PATERNALLINE") {
+        bool numbered = false;
+        const int n = path.index.toInt(&numbered);
+        if (!numbered) return QString();
+        const std::unique_ptr<TIndividuals> line(CreatePaternalList());
+        if (n < 1 || n > line->size()) return QString();
+        if (path.rest == u"NUMBER") return QString::number(line->size() - n + 1);
+        return SubInfo(line->at(n - 1), path.rest, parentlist);
+    }
     if (head == u"LOCATIONUSE") {
+        const QString place = textIndex(path);
         int n = 0;
         auto countIn = [&](const TRecordWithEvents *rec) {
             for (const TEvent *ev : rec->Events())
-                if (UpperCaseLatin1(ev->place.name) == path.index) ++n;
+                if (UpperCaseLatin1(ev->place.name) == place) ++n;
         };
         countIn(this);
         for (int i = 0; i < MarriageCount(); ++i)
             countIn(GetMarriage(i));
         return QString::number(n);
+    }
+    if (head == u"SOURCEUSE") {
+        const QString abbr = textIndex(path);
+        const TSource *source = nullptr;
+        if (const TFamTree *tree = CurrentTree())
+            for (const TSource *s : tree->SOURces)
+                if (UpperCaseLatin1(s->Abbr) == abbr) {
+                    source = s;
+                    break;
+                }
+        if (!source) return QStringLiteral("0");
+        int n = HasSource(source) ? 1 : 0;
+        auto countEvents = [&](const TRecordWithEvents *rec) {
+            for (const TEvent *ev : rec->Events())
+                if (ev->HasSource(source)) ++n;
+        };
+        countEvents(this);
+        for (int i = 0; i < MarriageCount(); ++i) {
+            const TFamily *fam = GetMarriage(i);
+            if (fam->HasSource(source)) ++n;
+            countEvents(fam);
+        }
+        return QString::number(n);
+    }
+    if (head == u"INDI_NO") {
+        // The running number belongs to the person's first box in the asking output.
+        TRep *rep = parentlist ? GetRepInList(1, parentlist) : nullptr;
+        if (!rep || askingBoxForIndiNo) return QString();
+        const QScopedValueRollback<bool> asking(askingBoxForIndiNo, true);
+        return rep->GetInfo(QStringLiteral("INDI_NO"), parentlist);
     }
     if (head == u"CURRENTAGE") {
         const TEvent *birth = FindPrimary(evBIRT);
@@ -303,6 +362,10 @@ int TIndividual::InfoCount(const TInfoPath &path)
     }
     if (head == u"UID") return UIDCount();
     if (head == u"PARENTS") return ChildOfFamilies.Count();
+    if (head == u"PATERNALLINE") {
+        const std::unique_ptr<TIndividuals> line(CreatePaternalList());
+        return int(line->size());
+    }
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         if (!path.rest.isEmpty() && !path.IsAll())
             return SubCount(FindNth(code, path.Number()), path.rest);
@@ -318,8 +381,11 @@ void TIndividual::PerformMethod(TParserTree *p)
 {
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!engine || !p) return;
-    if (engine->FunctionName(p) == u"NAMEMATCH" && engine->CheckStringParameters(p, 1))
+    const QString name = engine->FunctionName(p);
+    if (name == u"NAMEMATCH" && engine->CheckStringParameters(p, 1))
         PerformNameMatch(p);
+    else if (name == u"EVENTMATCH" && engine->CheckStringParameterRange(p, 1, 4))
+        PerformEventMatch(p);
 }
 
 void TIndividual::PerformNameMatch(TParserTree *p)
@@ -353,10 +419,52 @@ void TIndividual::PerformNameMatch(TParserTree *p)
     engine->SetBooleanValue(p, search.isEmpty());
 }
 
+void TIndividual::PerformEventMatch(TParserTree *p)
+{
+    TInfoExpressionEngine *engine = InfoExpressionEngine();
+    if (!engine) return;
+    // A text that is no event tag (or none) matches every code.
+    const TEventCode code = EventCodeFromTag(engine->StringParameter(p, 0));
+    const QString type = engine->StringParameter(p, 1);
+    const QString dateText = engine->StringParameter(p, 2);
+    const QString place = engine->StringParameter(p, 3);
+    TDate date;
+    date.notreetouch = true; // reading a condition never marks the tree modified
+    if (!dateText.isEmpty()) date.SetStrAndCheck(dateText);
+    bool found = false;
+    for (const TEvent *ev : Events()) {
+        if (code != evNONE && ev->code != code) continue;
+        if (!type.isEmpty() && ev->eventtype != type) continue;
+        if (!dateText.isEmpty() && !ev->FDate.Matches(date)) continue;
+        if (!place.isEmpty() && ev->place.name != place) continue;
+        found = true;
+        break;
+    }
+    engine->SetBooleanValue(p, found);
+}
+
 void TIndividual::SetInfo(const QString &Info, const QString &value)
 {
     const TInfoPath path(Info);
     const QString &head = path.head;
+    if (head == u"XREF_ID") {
+        // The id lives in the export record. While a file is read the person holds the
+        // import record instead, which must not be taken for one.
+        if (!IsValidXRefID(value)) {
+            qWarning("Person cross-reference id refused: \"%s\"", qUtf8Printable(value));
+            return;
+        }
+        if (tempmode == tmImporting) {
+            qWarning("Person cross-reference id \"%s\" not kept: the person is being read",
+                     qUtf8Printable(value));
+            return;
+        }
+        // Without a record the id gets one of its own that the next export keeps and
+        // the end of processing frees.
+        if (tempmode == tmNone) PrepareForProcessing();
+        TempProcessing()->xref_id = value.toUtf8();
+        return;
+    }
     if (head == u"LASTNAME") {
         SetLastName(value);
     } else if (head == u"FIRSTNAMES") {

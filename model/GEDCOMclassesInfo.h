@@ -104,6 +104,12 @@ public:
     // when the call does not have exactly count parameters of these kinds.
     virtual bool CheckNumericParameters(TParserTree *call, int count) = 0;
     virtual bool CheckStringParameters(TParserTree *call, int count) = 0;
+    // The same for methods with optional parameters: mincount to maxcount texts. An
+    // engine without it accepts only a fixed count.
+    virtual bool CheckStringParameterRange(TParserTree *call, int mincount, int maxcount)
+    {
+        return mincount == maxcount && CheckStringParameters(call, mincount);
+    }
     virtual long double NumericParameter(const TParserTree *call, int i) const = 0;
     virtual QString StringParameter(const TParserTree *call, int i) const = 0;
     virtual void SetStringValue(TParserTree *call, const QString &value) = 0;

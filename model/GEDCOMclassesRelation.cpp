@@ -262,9 +262,13 @@ QString TIndividual::RelationName(const TIndividual *otherindi) const
             w = sx == male     ? QStringLiteral("Schwager")
                 : sx == female ? QStringLiteral("Schwägerin")
                                : QString();
-        else if (d1 == 1 && d2 == 0)
+        else if (d1 == 1 && d2 == 0 && inlaw1)
             w = word(QStringLiteral("Schwiegersohn"), QStringLiteral("Schwiegertochter"),
                      QStringLiteral("Schwiegerkind"));
+        else if (d1 == 1 && d2 == 0)
+            // A child of the other's partner only, met at that partner: a stepchild.
+            w = word(QStringLiteral("Stiefsohn"), QStringLiteral("Stieftochter"),
+                     QStringLiteral("Stiefkind"));
     } else if (d1 == 0 && d2 == 0) {
         if (self)
             w = QStringLiteral("selbst");
@@ -290,7 +294,10 @@ QString TIndividual::RelationName(const TIndividual *otherindi) const
         w = word(QStringLiteral("großvater"), QStringLiteral("großmutter"),
                  QStringLiteral("großelternteil"), RelationRepeatPrefix(d2 - 2));
     } else if (d1 == 1 && d2 == 0) {
-        w = word(QStringLiteral("Sohn"), QStringLiteral("Tochter"), QStringLiteral("Kind"));
+        // Reached through the own partner, a child of the other is a child-in-law.
+        w = inlaw1 ? word(QStringLiteral("Schwiegersohn"), QStringLiteral("Schwiegertochter"),
+                          QStringLiteral("Schwiegerkind"))
+                   : word(QStringLiteral("Sohn"), QStringLiteral("Tochter"), QStringLiteral("Kind"));
     } else if (d1 == 2 && d2 == 0) {
         w = word(QStringLiteral("Enkelsohn"), QStringLiteral("Enkeltochter"),
                  QStringLiteral("Enkelkind"));

@@ -36,6 +36,17 @@ public:
         return checkParameters(call, count, vtString);
     }
 
+    bool CheckStringParameterRange(TParserTree *call, int mincount, int maxcount) override
+    {
+        if (mincount == maxcount) return checkParameters(call, mincount, vtString);
+        call->CheckParamCtMin(mincount);
+        // The maximum check starts from a clean state: it may run only after a passed minimum.
+        if (call->FunctionParametersOK()) call->CheckParamCtMax(maxcount);
+        for (int i = 0; i < call->ParamCount() && call->FunctionParametersOK(); ++i)
+            call->CheckParamType(i, vtString);
+        return call->FunctionParametersOK();
+    }
+
     long double NumericParameter(const TParserTree *call, int i) const override
     {
         return call->HasParam(i) ? call->Param(i)->NumericValue() : 0;

@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "model/GEDCOMclassesRep.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
 
@@ -193,6 +194,203 @@ TEST_F(PersonInfoTest, Schema)
     EXPECT_EQ(flat->Find(QStringLiteral("EVENTS")), nullptr);
     EXPECT_EQ(flat->Find(QStringLiteral("FATHER")), nullptr);
     EXPECT_NE(flat->Find(QStringLiteral("LASTNAME")), nullptr);
+}
+
+TEST_F(PersonInfoTest, PaternalLineCountsFromTheFather)
+{
+    // Paul -> Hans -> Otto -> Wilhelm -> Karl -> Fritz: five men above Paul.
+    TIndividual *above = father;
+    for (const char *first : {"Wilhelm", "Karl", "Fritz"}) {
+        TIndividual *next = named(first, "Müller", "M");
+        addChild(addFamily(next, nullptr), above);
+        above = next;
+    }
+    struct {
+        const char *path, *value;
+    } cases[] = {
+        {"PATERNALLINE[1].NUMBER", "5"},
+        {"PATERNALLINE[5].NUMBER", "1"},
+        {"PATERNALLINE[1].FIRSTNAMES", "Hans Karl"},
+        {"PATERNALLINE[3].FIRSTNAMES", "Wilhelm"},
+        {"PATERNALLINE[5].FATHER.FIRSTNAMES", ""},
+        {"PATERNALLINE[6].NUMBER", ""},
+        {"PATERNALLINE[0].NUMBER", ""},
+        {"PATERNALLINE.NUMBER", ""}, // only with an index
+        {"PATERNALLINE[ALL].NUMBER", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(child->GetInfo(QString::fromUtf8(c.path)), QString::fromUtf8(c.value)) << c.path;
+    EXPECT_EQ(child->GetInfoCount(QStringLiteral("PATERNALLINE")), 5);
+    EXPECT_EQ(above->GetInfoCount(QStringLiteral("PATERNALLINE")), 0);
+    EXPECT_EQ(above->GetInfo(QStringLiteral("PATERNALLINE[1].NUMBER")), QString());
+}
+
+TEST_F(PersonInfoTest, SourceAndPlaceUseCompareUpperCasedTexts)
+{
+    auto cite = [](TRecordWithMMandNotesAndSources *rec, TSource *source) {
+        auto *c = new TSourceCit;
+        c->SetSource(source);
+        rec->AddSourceCit(c);
+    };
+    auto *kb = new TSource;
+    kb->Abbr = QStringLiteral("Kb 12");
+    auto *dup = new TSource; // same abbreviation: only the first counts
+    dup->Abbr = QStringLiteral("KB 12");
+    auto *dotted = new TSource;
+    dotted->Abbr = QStringLiteral("K.B. St. Gallen");
+    cite(hans, kb);
+    cite(hans, kb);                      // the person counts once
+    cite(hans->FindPrimary(evBIRT), kb); // each event once
+    cite(hans->FindNth(evOCCU, 2), dup);
+    TFamily *marriage = hans->GetMarriage(0);
+    cite(marriage, kb);
+    cite(addEvent(marriage, evMARR), kb);
+    cite(hans, dotted);
+    addEvent(hans, evRESI)->place.name = QStringLiteral("St. Gallen");
+
+    struct {
+        const char *path, *value;
+    } cases[] = {
+        {"SOURCEUSE[KB 12]", "4"},
+        {"SOURCEUSE[kb 12]", "0"},
+        {"SOURCEUSE[NONE]", "0"},
+        {"SOURCEUSE[K.B. ST. GALLEN]", "1"},
+        {"LOCATIONUSE[ST. GALLEN]", "1"},
+        {"LOCATIONUSE[ST]", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hans->GetInfo(QString::fromUtf8(c.path)), QString::fromUtf8(c.value)) << c.path;
+    EXPECT_EQ(wife->GetInfo(QStringLiteral("SOURCEUSE[KB 12]")), QStringLiteral("2"));
+}
+
+// A person box as output generation makes it: answers INDI_NO with its running number.
+class NumberedRep : public TRep
+{
+public:
+    NumberedRep(TIndividual *indi, TRepList *list, QString nr, bool handBack = false)
+        : TRep(nullptr, nullptr, list, nullptr), indi(indi), indi_nr(std::move(nr)),
+          handBack(handBack)
+    {
+        indi->RepAdd(this);
+        list->append(this);
+    }
+    ~NumberedRep() override { indi->RepRemove(this); }
+    QString GetInfo(const QString &Info, TRepList *list) override
+    {
+        if (Info == u"INDI_NO" && !handBack) return indi_nr;
+        return indi->GetInfo(Info, list);
+    }
+    int GetInfoCount(const QString &Info) override { return indi->GetInfoCount(Info); }
+    void PerformMethod(TParserTree *p) override { indi->PerformMethod(p); }
+    TIndividual *indi;
+    QString indi_nr;
+    bool handBack;
+};
+
+TEST_F(PersonInfoTest, IndiNoIsTheNumberOfTheFirstBoxInTheAskingOutput)
+{
+    TRepList list, other;
+    NumberedRep elsewhere(hans, &other, QStringLiteral("9"));
+    NumberedRep first(hans, &list, QStringLiteral("3"));
+    NumberedRep second(hans, &list, QStringLiteral("7"));
+    NumberedRep wifes(wife, &list, QStringLiteral("4"), true);
+    EXPECT_EQ(hans->GetInfo(QStringLiteral("INDI_NO"), &list), QStringLiteral("3"));
+    EXPECT_EQ(hans->GetInfo(QStringLiteral("INDI_NO"), &other), QStringLiteral("9"));
+    EXPECT_EQ(hans->GetInfo(QStringLiteral("INDI_NO")), QString());
+    // Through a path the list travels along.
+    EXPECT_EQ(wife->GetInfo(QStringLiteral("PARTNERSHIPS.HUSB.INDI_NO"), &list),
+              QStringLiteral("3"));
+    EXPECT_EQ(child->GetInfo(QStringLiteral("INDI_NO"), &list), QString());
+    // A box that hands the name back to its person ends the round with empty text.
+    EXPECT_EQ(wife->GetInfo(QStringLiteral("INDI_NO"), &list), QString());
+}
+
+TEST_F(PersonInfoTest, XrefIdWritesTheExportRecordOnly)
+{
+    ClearTreeModified();
+    // Processing and export keep the id in their record.
+    hans->PrepareForExport();
+    hans->SetInfo(QStringLiteral("XREF_ID"), QStringLiteral("I7"));
+    EXPECT_EQ(hans->TempExport()->xref_id, QByteArray("I7"));
+    // A value the writer cannot put between "@" signs is refused.
+    for (const char *bad : {"", "I 7", "@I7@", "I\t7"}) {
+        hans->SetInfo(QStringLiteral("XREF_ID"), QString::fromUtf8(bad));
+        EXPECT_EQ(hans->TempExport()->xref_id, QByteArray("I7")) << bad;
+    }
+    hans->FinishExport();
+
+    // Without a record the id gets one that a following export keeps.
+    wife->SetInfo(QStringLiteral("XREF_ID"), QStringLiteral("I8"));
+    ASSERT_NE(wife->TempProcessing(), nullptr);
+    EXPECT_EQ(wife->TempProcessing()->xref_id, QByteArray("I8"));
+    wife->PrepareForExport();
+    EXPECT_EQ(wife->TempExport()->xref_id, QByteArray("I8"));
+    wife->FinishExport();
+    EXPECT_EQ(wife->tempptr, nullptr);
+
+    // While the person is read, its import record is left alone.
+    tree->INDIviduals.HashPrepare();
+    child->PrepareForImport("@I9@");
+    TIndividualTempImport *imported = child->TempImport();
+    child->SetInfo(QStringLiteral("XREF_ID"), QStringLiteral("I9"));
+    EXPECT_EQ(child->TempImport(), imported);
+    EXPECT_EQ(child->TempExport(), nullptr);
+    child->FinishImport();
+    EXPECT_FALSE(tree->Touched());
+}
+
+TEST_F(PersonInfoTest, SchemaPathByPath)
+{
+    const TEventCodeSet none;
+    std::unique_ptr<TParserObjects> v(TIndividual::getProperties(
+        {ofKekule, ofSaragossa, ofIndiNo, ofGeneration, ofParents}, none, none, none, none, true,
+        true, false));
+    struct {
+        const char *path;
+        TValueType kind;
+        int lngid;
+    } cases[] = {
+        {"NAMEMATCH", vtBoolean, 9500},
+        {"EVENTMATCH", vtBoolean, 9530},
+        {"SEX", vtString, 3201},
+        {"KEKULE", vtNumeric, 8210},
+        {"SARAGOSSA", vtString, 8230},
+        {"HENRY_MODIFIED", vtString, 8234},
+        {"INDI_NO", vtNumeric, 8219},
+        {"GENERATION", vtNumeric, 8211},
+        {"FULLNAME", vtString, 5015},
+        {"FIRSTNAMESSHORT", vtString, 5014},
+        {"SUFFIX", vtString, 5073},
+        {"NAMESOURCES", vtArray, 5074},
+        {"NAMENOTES", vtArray, 5076},
+        {"MORENAMES", vtArray, 3203},
+        {"PARTNERSHIPS", vtArray, 5020},
+        {"PARENTS", vtArray, 9006},
+        {"FATHER", vtNull, 5000},
+        {"MOTHER.LASTNAME", vtString, 5011},
+        {"EVENTS", vtArray, 9100},
+        {"BIRT", vtNull, 9100 + evBIRT},
+        {"SOURCES", vtArray, 5150},
+        {"NOTES", vtArray, 5200},
+        {"PICTURE", vtNull, 8221},
+        {"PICTURES", vtArray, 8220},
+    };
+    for (const auto &c : cases) {
+        const TParserObjects *item = v->Find(QString::fromUtf8(c.path));
+        ASSERT_NE(item, nullptr) << c.path;
+        EXPECT_EQ(item->propertytype, c.kind) << c.path;
+        EXPECT_EQ(item->lngid, c.lngid) << c.path;
+    }
+    // EVENTMATCH takes one required and three optional texts.
+    const TParserObjects *match = v->Find(QStringLiteral("EVENTMATCH"));
+    EXPECT_EQ(match->RequiredParameters(), 1);
+    EXPECT_EQ(match->Count(), 4);
+    // The parents drop the numbering of the output but keep the ancestor number.
+    EXPECT_NE(v->Find(QStringLiteral("FATHER.KEKULE")), nullptr);
+    EXPECT_EQ(v->Find(QStringLiteral("FATHER.SARAGOSSA")), nullptr);
+    EXPECT_EQ(v->Find(QStringLiteral("FATHER.GENERATION")), nullptr);
+    // Partnerships and parents do not carry the person numbering.
+    EXPECT_EQ(v->Find(QStringLiteral("PARTNERSHIPS.KEKULE")), nullptr);
 }
 
 } // namespace

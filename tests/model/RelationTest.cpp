@@ -97,9 +97,22 @@ TEST_F(RelationTest, NamesAndDegreesOverAFamilyTree)
     EXPECT_EQ(me->RelationName(uncle), QStringLiteral("Neffe [2-1-M]"));
     EXPECT_EQ(me->RelationName(gu), QStringLiteral("Großneffe [3-1-M]"));
     EXPECT_EQ(me->RelationName(wife), QStringLiteral("Ehemann [0-0-M]"));
-    // Reached through her own partner: the in-law mark sits on her side only.
-    EXPECT_EQ(wife->RelationName(father), QStringLiteral("Tochter [1i-0-F]"));
-    EXPECT_EQ(father->RelationName(wife), QStringLiteral("Schwiegervater [0-1i-M]"));
+    // In-law and step relations: the in-law mark sits on the side reached through a
+    // partner, and either side's mark selects the word.
+    struct Seen {
+        TIndividual *who, *from;
+        const char *name;
+    };
+    const Seen inlaws[] = {
+        {wife, father, "Schwiegertochter [1i-0-F]"},
+        {father, wife, "Schwiegervater [0-1i-M]"},
+        {brotherWife, mother, "Schwiegertochter [1i-0-F]"},
+        {me, secondWife, "Stiefsohn [1-0i-M-HALF]"},
+        {secondWife, me, "Stiefmutter [0i-1-F-HALF]"},
+        {wife, secondWife, "Schwiegertochter [1i-0i-F-HALF]"},
+    };
+    for (const Seen &c : inlaws)
+        EXPECT_EQ(c.who->RelationName(c.from), QString::fromUtf8(c.name)) << c.name;
     marriage->MarriageStatus = msUnmarried;
     EXPECT_EQ(wife->RelationName(me), QStringLiteral("Partnerin [0-0-F]"));
 
@@ -211,4 +224,48 @@ TEST_F(RelationTest, LivingReadsTheReplaceableClock)
     zolt::Clock::setSource([] { return QDateTime(QDate(2025, 6, 1), QTime(12, 0)); });
     EXPECT_TRUE(person(male)->living());
     EXPECT_FALSE(hundred->living());
+}
+
+// Implex: first cousins marry, so their child reaches the shared grandparents along
+// both of its parents' lines. Every answer takes the closer line.
+TEST_F(RelationTest, ImplexTakesTheCloserLine)
+{
+    auto *gf = person(male), *gm = person(female), *sonA = person(male), *wifeA = person(female);
+    auto *daughterB = person(female), *husbandB = person(male);
+    auto *cousin1 = person(male), *cousin2 = person(female), *kid = person(female);
+    family(gf, gm, {sonA, daughterB});
+    family(sonA, wifeA, {cousin1});
+    family(husbandB, daughterB, {cousin2});
+    family(cousin1, cousin2, {kid});
+
+    struct Case {
+        TIndividual *who;
+        quint64 kekule;
+        const char *name;
+        int degree;
+    };
+    const Case cases[] = {
+        {cousin1, 2, "Vater [0-1-M]", 1},
+        {cousin2, 3, "Mutter [0-1-F]", 1},
+        {sonA, 4, "Großvater [0-2-M]", 2},
+        {wifeA, 5, "Großmutter [0-2-F]", 2},
+        {husbandB, 6, "Großvater [0-2-M]", 2},
+        {daughterB, 7, "Großmutter [0-2-F]", 2},
+        // 8 through the father, 14 through the mother; 9 against 15.
+        {gf, 8, "Urgroßvater [0-3-M]", 3},
+        {gm, 9, "Urgroßmutter [0-3-F]", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.who->GetKekule(kid, 99), c.kekule);
+        EXPECT_EQ(c.who->RelationName(kid), QString::fromUtf8(c.name));
+        EXPECT_EQ(c.who->RelationDegree(kid), c.degree);
+    }
+    EXPECT_EQ(kid->RelationName(gf), QStringLiteral("Urenkeltochter [3-0-F]"));
+    // The cousins are partners first: their own family is the closest link.
+    EXPECT_EQ(cousin2->RelationName(cousin1), QStringLiteral("Ehefrau [0-0-F]"));
+    EXPECT_TRUE(kid->IsDescendentOf(gm, 99));
+    TIndividuals *line = kid->CreatePaternalList();
+    EXPECT_EQ(*line, (TIndividuals{cousin1, sonA, gf}));
+    delete line;
 }
