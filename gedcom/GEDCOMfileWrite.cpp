@@ -17,7 +17,6 @@
 #include "platform/Clock.h"
 #include "platform/FileReplace.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <charconv>
@@ -107,9 +106,8 @@ void writeRaw(const QByteArray &bytes)
 }
 
 // The length of the next piece of a text line wrapped at width 70: the whole rest
-// when it is shorter than 70, otherwise at most 69 characters, cut inside a word
-// so that the rest begins with the last non-blank character at or before 70 and
-// the piece does not end with a blank.
+// when it is shorter than 70, otherwise at most 69 characters, cut inside a word so
+// that the piece neither ends nor the rest begins with a blank.
 qsizetype wrapPiece(QStringView rest)
 {
     if (rest.size() < WrapWidth) return rest.size();
@@ -622,6 +620,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
 
     // Linux lets a held file be renamed, so the hold on the old version stays
     // until the new one is in place; a failed replacement leaves it as it was.
+    // Without KeepLocked a held target is held again afterwards, lest the hold
+    // stay on the old version, which is now the backup.
+    const bool targetHeld =
+        IsGEDCOMFileLocked() && QFileInfo(HeldGEDCOMFileName).absoluteFilePath() ==
+                                    QFileInfo(fileName).absoluteFilePath();
     zolt::replaceFileKeepingBackup(newVersion.path(), fileName,
                                    fileName + QStringLiteral(".backup"));
     newVersion.committed();
@@ -633,7 +636,7 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
     releaseWriteIds(*tree);
 
     TGEDCOMFileHold hold = TGEDCOMFileHold::NotAsked;
-    if (KeepLocked) {
+    if (KeepLocked || targetHeld) {
         // Releases whatever was held, the old version included.
         if (HoldGEDCOMFile(fileName)) {
             hold = TGEDCOMFileHold::Held;

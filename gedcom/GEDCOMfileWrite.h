@@ -62,7 +62,7 @@ void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory);
 
 // Whether the file is held after a successful write.
 enum class TGEDCOMFileHold {
-    NotAsked, // KeepLocked was not set; the hold is as it was
+    NotAsked, // KeepLocked was not set and the file was not held; the hold is as it was
     Held,     // the new file is held (HeldGEDCOMFileName)
     NotHeld,  // the file was saved, but could not be held; nothing is held now
 };
@@ -72,6 +72,8 @@ enum class TGEDCOMFileHold {
 // fileName; the previous version is kept as fileName + ".backup". Throws
 // std::runtime_error on failure; fileName and its backup are then as they were,
 // the new file is gone, and the tree's file size and date are unchanged.
+// KeepLocked holds the new file afterwards (releasing any other); a file that was
+// held is held again in its new version even without KeepLocked.
 //
 // Ids assigned kind by kind (counting from 1 in list order), where the record
 // writers read them:

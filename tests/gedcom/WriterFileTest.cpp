@@ -508,6 +508,29 @@ TEST_F(FileWriterTest, KeepLockedHoldsTheNewFileAndReleasesTheOldHold)
     EXPECT_TRUE(heldByAnother(target));
     EXPECT_FALSE(heldByAnother(target + ".backup"));
     EXPECT_TRUE(readFile(target + ".backup").endsWith("0 TRLR\r\n"));
+
+    // An export over the held file keeps the hold on the file, not on its backup.
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, false, false), TGEDCOMFileHold::Held);
+    EXPECT_TRUE(heldByAnother(target));
+    EXPECT_FALSE(heldByAnother(target + ".backup"));
+}
+
+// A read-only file is replaced by a read-only new version, which cannot be held:
+// the save stands, and nothing is recorded as held.
+TEST_F(FileWriterTest, ANewVersionThatCannotBeHeldIsStillSaved)
+{
+    writeFile(target, "old\r\n");
+    ASSERT_TRUE(HoldGEDCOMFile(target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup);
+    if (QFileInfo(target).isWritable()) GTEST_SKIP() << "running with rights that ignore modes";
+
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, true), TGEDCOMFileHold::NotHeld);
+    EXPECT_TRUE(readFile(target).endsWith("0 TRLR\r\n"));
+    // The new version keeps the old one's modes (owner, group, others).
+    EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::Permissions(0x7077),
+              QFile::ReadOwner | QFile::ReadGroup);
+    EXPECT_FALSE(IsGEDCOMFileLocked());
+    EXPECT_EQ(HeldGEDCOMFileName, QString());
 }
 
 // Every failure leaves the file and its backup as they were, no new file behind,
