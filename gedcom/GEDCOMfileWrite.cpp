@@ -1,11 +1,29 @@
 #include "gedcom/GEDCOMfileWrite.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "platform/Clock.h"
+#include "platform/FileReplace.h"
+
+#include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace
 {
@@ -23,25 +41,29 @@ bool isBlank(QChar c)
     return c == u' ';
 }
 
+bool splitsPair(QStringView text, qsizetype p)
+{
+    return text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate();
+}
+
 // Characters [0, n) of text, moved back by one when n would split a surrogate pair.
 qsizetype safeCut(QStringView text, qsizetype n)
 {
     if (n <= 0 || n >= text.size()) return std::min(n, text.size());
-    if (text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate() && n > 1) return n - 1;
+    if (n > 1 && splitsPair(text, n)) return n - 1;
     return n;
 }
 
-// A fixed-count cut of a CONC split, moved back so that neither piece has a blank at
-// the cut (readers drop blanks at line ends) and no surrogate pair is split.
+// A cut of a CONC split at most n characters in, moved back so that neither piece
+// has a blank at the cut (readers drop blanks at line ends) and no surrogate pair
+// is split. A text that offers no such place up to n is cut at n.
 qsizetype concCut(QStringView text, qsizetype n)
 {
     if (n >= text.size()) return text.size();
-    qsizetype p = safeCut(text, n);
-    const qsizetype fixed = p;
-    while (p > 1 && (isBlank(text.at(p - 1)) || isBlank(text.at(p))))
-        --p;
-    if (p <= 1) return fixed; // nothing but blanks to cut at
-    return safeCut(text, p);
+    const qsizetype fixed = safeCut(text, n);
+    for (qsizetype p = fixed; p > 1; --p)
+        if (!isBlank(text.at(p - 1)) && !isBlank(text.at(p)) && !splitsPair(text, p)) return p;
+    return fixed;
 }
 
 void appendUtf8(QByteArray &out, QStringView text)
@@ -83,15 +105,13 @@ void writeRaw(const QByteArray &bytes)
         throw std::runtime_error("Could not write the GEDCOM file");
 }
 
-// Characters 1..p of the rest of a text line by the width-70 rule.
+// The length of the next piece of a text line wrapped at width 70: the whole rest
+// when it is shorter than 70, otherwise at most 69 characters, cut inside a word so
+// that the piece neither ends nor the rest begins with a blank.
 qsizetype wrapPiece(QStringView rest)
 {
     if (rest.size() < WrapWidth) return rest.size();
-    qsizetype p = WrapWidth;
-    while (p > 1 && isBlank(rest.at(p - 1)))
-        --p;
-    if (p > 1) --p;
-    return safeCut(rest, p);
+    return concCut(rest, WrapWidth - 1);
 }
 
 } // namespace
@@ -211,15 +231,421 @@ void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines)
 
 void WriteGEDCOMDecimal(int level, QStringView tag, double number)
 {
-    char digits[64];
+    // Room for the largest double written out in full.
+    char digits[400];
     const auto [end, ec] =
         std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 2);
     QString text = tag.toString();
-    text.append(u' ').append(QLatin1StringView(digits, end - digits));
+    text.append(u' ');
+    if (ec == std::errc())
+        text.append(QLatin1StringView(digits, end - digits));
+    else
+        text.append(u"0.00");
     WriteGEDCOMLine(level, text);
 }
 
 void WriteStreamByte(quint8 byte)
 {
     writeRaw(QByteArray(1, char(byte)));
+}
+
+// ------------------------------------------------------------------ whole file
+
+TGEDCOMProducer GEDCOMProducer;
+
+namespace
+{
+
+constexpr int OutputCacheSize = 65536;
+constexpr int ProgressStep = 1000;
+
+TGEDCOMOutputStreamFactory OutputStreamFactory;
+
+std::unique_ptr<TWriteCachedFileStream> makeOutputStream(const QString &fileName,
+                                                         zolt::FileHandle handle)
+{
+    if (OutputStreamFactory) return OutputStreamFactory(fileName, handle, OutputCacheSize);
+    return std::make_unique<TWriteCachedFileStream>(fileName, OutputCacheSize, handle);
+}
+
+QByteArray numberedId(char kind, int n)
+{
+    return '@' + QByteArray(1, kind) + QByteArray::number(n) + '@';
+}
+
+// Gives every record that is written its id, kind by kind in list order, and
+// returns the progress total.
+int assignIds(TFamTree &tree, bool WholeTree)
+{
+    int total = 1;
+    int n = 0;
+    for (TIndividual *indi : std::as_const(tree.INDIviduals)) {
+        if (!WholeTree && !indi->IsExporting()) continue;
+        indi->PrepareForExport();
+        indi->TempExport()->xref_id = numberedId('I', ++n);
+    }
+    total += n;
+    n = 0;
+    for (TFamily *fam : std::as_const(tree.FAMilies)) {
+        if (WholeTree || fam->export_tag) {
+            fam->XREFprepare({});
+            fam->xrec->export_id = numberedId('F', ++n);
+        } else {
+            fam->XREFdone();
+        }
+    }
+    total += n;
+    n = 0;
+    for (TNote *note : std::as_const(tree.Notes))
+        note->data.export_id = WholeTree || note->data.export_tag ? numberedId('N', ++n)
+                                                                  : QByteArray();
+    total += n;
+    n = 0;
+    for (TMultimedia *m : std::as_const(tree.Multimedias)) {
+        if (m->xref_id == "@TEMPORARY@") continue; // a medium still being added
+        m->xref_id = numberedId('O', ++n);
+    }
+    total += n;
+    n = 0;
+    for (TSource *src : std::as_const(tree.SOURces)) {
+        if (WholeTree || src->export_tag) {
+            src->XREFprepare({});
+            src->xrec->xref_id = numberedId('S', ++n);
+        } else if (src->xrec) {
+            src->xrec->xref_id.clear();
+        }
+    }
+    total += n;
+    n = 0;
+    for (TRepository *repo : std::as_const(tree.REPOsitories)) {
+        if (WholeTree || repo->export_tag) {
+            repo->XREFprepare({});
+            repo->xrec->export_id = numberedId('R', ++n);
+        } else if (repo->xrec) {
+            repo->xrec->export_id.clear();
+        }
+    }
+    total += n;
+    n = 0;
+    for (TLocation *place : std::as_const(tree.Locations)) {
+        if (WholeTree || place->export_tag) {
+            place->XREFprepare({});
+            place->xrec->export_id = numberedId('L', ++n);
+            place->usageflag = false; // set by the events that name the place
+        } else if (place->xrec) {
+            place->xrec->export_id.clear();
+        }
+    }
+    total += n;
+    return total + int(tree.TASKs.size());
+}
+
+// Ends what the ids of individuals and families need during a write.
+void releaseWriteIds(TFamTree &tree)
+{
+    for (TIndividual *indi : std::as_const(tree.INDIviduals))
+        indi->FinishExport();
+    for (TFamily *fam : std::as_const(tree.FAMilies))
+        fam->XREFdone();
+}
+
+class TProgressCounter
+{
+public:
+    explicit TProgressCounter(int total) : total(std::max(total, 1)) {}
+    void step()
+    {
+        if (++count % ProgressStep == 0) ReportGEDCOMProgress(float(qint64(count) * 100 / total));
+    }
+
+private:
+    int total;
+    int count = 1;
+};
+
+// Writes one record body; a plain std::runtime_error from inside stops the write
+// with a message that names the record. label is asked only then.
+template <class Body, class Label>
+void writeGuarded(const char *prefix, Label &&label, Body &&body)
+{
+    try {
+        body();
+    } catch (const std::runtime_error &e) {
+        if (typeid(e) != typeid(std::runtime_error)) throw;
+        throw std::runtime_error(std::string(prefix) + '"' + QString(label()).toStdString() +
+                                 "\" :" + e.what());
+    }
+}
+
+// "tag value", or the tag alone for an empty value.
+void writeTagged(int level, QStringView tag, QStringView value)
+{
+    if (value.isEmpty()) {
+        WriteGEDCOMLine(level, tag);
+        return;
+    }
+    QString text = tag.toString();
+    text.append(u' ').append(value);
+    WriteGEDCOMLine(level, text);
+}
+
+void writeHeader(const TFamTree &tree, const QString &fileName)
+{
+    const TGEDCOMProducer &producer = GEDCOMProducer;
+    const double now = zolt::Clock::now();
+    WriteGEDCOMLine(0, u"HEAD");
+    WriteGEDCOMLine(1, u"SOUR ZOLT");
+    writeTagged(2, u"VERS", ProgramVersion);
+    WriteGEDCOMLine(2, u"NAME Zolt!");
+    writeTagged(2, u"CORP", producer.Company);
+    if (!producer.Street.isEmpty() || !producer.PostcodeTown.isEmpty() ||
+        !producer.Country.isEmpty()) {
+        writeTagged(3, u"ADDR", producer.Street);
+        if (!producer.PostcodeTown.isEmpty()) writeTagged(4, u"CONT", producer.PostcodeTown);
+        if (!producer.Country.isEmpty()) writeTagged(4, u"CONT", producer.Country);
+    }
+    if (!producer.WebAddress.isEmpty()) writeTagged(3, u"WWW", producer.WebAddress);
+    WriteGEDCOMLine(1, u"DEST ZOLT");
+    writeTagged(1, u"DATE", QString::fromLatin1(DateToGEDStr(now)));
+    writeTagged(2, u"TIME", TimeToStr(now));
+    switch (GEDCOMOutputEncoding()) {
+    case TCharacterSet::ANSEL:
+        WriteGEDCOMLine(1, u"CHAR ANSEL");
+        break;
+    case TCharacterSet::ANSI:
+        WriteGEDCOMLine(1, u"CHAR ANSI");
+        break;
+    default:
+        WriteGEDCOMLine(1, u"CHAR UTF-8");
+        break;
+    }
+    WriteGEDCOMLine(1, u"SUBM @SUBM@");
+    writeTagged(1, u"FILE", QFileInfo(fileName).fileName());
+    WriteGEDCOMLine(1, u"GEDC");
+    WriteGEDCOMLine(2, u"VERS 5.5.1");
+    WriteGEDCOMLine(2, u"FORM LINEAGE-LINKED");
+    if (TIndividual *home = tree.HomeIndividual; home && home->TempExport())
+        writeTagged(1, u"_HOME", QString::fromUtf8(home->TempExport()->xref_id));
+
+    WriteGEDCOMLine(0, u"@SUBM@ SUBM");
+    TSubmitter *sub = tree.FileSubmitter;
+    if (sub && !sub->Name.trimmed().isEmpty())
+        writeTagged(1, u"NAME", sub->Name);
+    else
+        WriteGEDCOMLine(1, u"NAME unknown");
+    if (!sub) return;
+    if (sub->address) WriteGEDCOMAddress(1, sub->address);
+    if (const QString rin = sub->AutomatedRecordID(); !rin.isEmpty()) writeTagged(1, u"RIN", rin);
+    if (const QString rfn = sub->RecordFileNumber(); !rfn.isEmpty()) writeTagged(1, u"RFN", rfn);
+    for (int i = 0; i < sub->UIDCount(); ++i)
+        writeTagged(1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
+}
+
+bool taskIsWritten(const TTask *task, bool WholeTree)
+{
+    if (WholeTree || !task->automatic) return true;
+    if (const auto *indi = dynamic_cast<const TIndividual *>(task->autocheckrec))
+        return indi->IsExporting();
+    if (const auto *fam = dynamic_cast<const TFamily *>(task->autocheckrec))
+        return fam->export_tag;
+    return false;
+}
+
+void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressCounter &progress)
+{
+    const bool whole = options.WholeTree;
+    // Index loops: a body may add to other lists (a UID, a note) but never to these.
+    for (qsizetype i = 0; i < tree.INDIviduals.size(); ++i) {
+        TIndividual *indi = tree.INDIviduals.at(i);
+        if (!indi->TempExport()) continue;
+        writeGuarded(
+            "Error writing individual record for ", [indi] { return indi->namefirstlast(); },
+            [&] { WriteGEDCOMIndividual(indi, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.FAMilies.size(); ++i) {
+        TFamily *fam = tree.FAMilies.at(i);
+        if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;
+        writeGuarded(
+            "Error writing family record for ", [fam] { return fam->Names(); },
+            [&] { WriteGEDCOMFamily(fam, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.Notes.size(); ++i) {
+        TNote *note = tree.Notes.at(i);
+        if (note->data.export_id.isEmpty()) continue;
+        writeGuarded(
+            "Error writing note record ", [note] { return note->Text.join(u' ').left(30); },
+            [&] { WriteGEDCOMNoteRecord(note, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.Multimedias.size(); ++i) {
+        TMultimedia *m = tree.Multimedias.at(i);
+        if (m->xref_id == "@TEMPORARY@" || !(whole || m->export_tag)) continue;
+        writeGuarded(
+            "Error writing media record ", [m] { return m->title; },
+            [&] { WriteGEDCOMMediaRecord(m, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.SOURces.size(); ++i) {
+        TSource *src = tree.SOURces.at(i);
+        if (!src->xrec || src->xrec->xref_id.isEmpty()) continue;
+        writeGuarded(
+            "Error writing source record ", [src] { return src->Abbr; },
+            [&] { WriteGEDCOMSourceRecord(src, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.REPOsitories.size(); ++i) {
+        TRepository *repo = tree.REPOsitories.at(i);
+        if (!repo->xrec || repo->xrec->export_id.isEmpty()) continue;
+        writeGuarded(
+            "Error writing repository record ", [repo] { return repo->name; },
+            [&] { WriteGEDCOMRepositoryRecord(repo, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.Locations.size(); ++i) {
+        TLocation *place = tree.Locations.at(i);
+        if (!place->xrec || place->xrec->export_id.isEmpty() || !place->usageflag) continue;
+        writeGuarded(
+            "Error writing location record ", [place] { return place->name; },
+            [&] { WriteGEDCOMPlaceRecord(place, options); });
+        progress.step();
+    }
+    for (qsizetype i = 0; i < tree.TASKs.size(); ++i) {
+        TTask *task = tree.TASKs.at(i);
+        if (taskIsWritten(task, whole))
+            writeGuarded(
+                "Error writing task record ", [task] { return task->title; },
+                [&] { WriteGEDCOMTaskRecord(task, options); });
+        progress.step();
+    }
+}
+
+// The new file beside the target until it replaces the target: a failure on the way
+// closes and deletes it.
+class TNewVersion
+{
+public:
+    explicit TNewVersion(const QString &target) : file(zolt::createSiblingFile(target)) {}
+    ~TNewVersion()
+    {
+        if (file.handle.isValid()) zolt::fileClose(file.handle);
+        if (file.path.isEmpty()) return;
+        if (const int err = zolt::fileRemove(file.path))
+            qWarning("Cannot delete %s: %s", qUtf8Printable(file.path),
+                     qUtf8Printable(zolt::systemErrorText(err)));
+    }
+    TNewVersion(const TNewVersion &) = delete;
+    TNewVersion &operator=(const TNewVersion &) = delete;
+
+    const QString &path() const { return file.path; }
+    zolt::FileHandle handle() const { return file.handle; }
+
+    // Brings the data to the disk and closes the file, so that no error can come
+    // after the rename.
+    void close()
+    {
+        const zolt::FileHandle h = std::exchange(file.handle, zolt::FileHandle{});
+        const int syncError = zolt::fileSync(h);
+        const bool closed = zolt::fileClose(h);
+        const int err = syncError ? syncError : closed ? 0 : zolt::lastFileError();
+        if (err)
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                         .arg(file.path, zolt::systemErrorText(err))
+                                         .toStdString());
+    }
+    // The file is in its place: nothing to delete any more.
+    void committed() { file.path.clear(); }
+
+private:
+    zolt::SiblingFile file;
+};
+
+// Resets the state of a write however it ends.
+struct TWriteState {
+    TFamTree &tree;
+    ~TWriteState()
+    {
+        EndGEDCOMOutput();
+        releaseWriteIds(tree);
+        ProgressControl = nullptr;
+        ProgressTaskbar = nullptr;
+    }
+};
+
+} // namespace
+
+void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory)
+{
+    OutputStreamFactory = std::move(factory);
+}
+
+TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
+                                IGEDCOMProgress *progressTaskbar, bool WholeTree,
+                                bool PrivacyForLiving, bool KeepPrivateNames,
+                                bool UseExportMediaNames, bool KeepLocked,
+                                TCharacterSet encoding)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) throw std::runtime_error("There is no family tree to save");
+    if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
+    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames,
+                                      UseExportMediaNames};
+
+    TWriteState state{*tree};
+    TProgressCounter progress(assignIds(*tree, WholeTree));
+    ProgressControl = progressControl;
+    ProgressTaskbar = progressTaskbar;
+    ProgressStartTime = zolt::Clock::now();
+
+    qint64 size = 0;
+    TNewVersion newVersion(fileName);
+    {
+        std::unique_ptr<TWriteCachedFileStream> stream =
+            makeOutputStream(newVersion.path(), newVersion.handle());
+        BeginGEDCOMOutput(stream.get(), encoding);
+        if (GEDCOMOutputEncoding() == TCharacterSet::UTF8) {
+            WriteStreamByte(0xEF);
+            WriteStreamByte(0xBB);
+            WriteStreamByte(0xBF);
+        }
+        writeHeader(*tree, fileName);
+        writeRecords(*tree, options, progress);
+        WriteGEDCOMLine(0, u"TRLR");
+        size = stream->GetFileSize();
+        EndGEDCOMOutput();
+        stream->Close();
+    }
+    newVersion.close();
+
+    // Linux lets a held file be renamed, so the hold on the old version stays
+    // until the new one is in place; a failed replacement leaves it as it was.
+    // Without KeepLocked a held target is held again afterwards, lest the hold
+    // stay on the old version, which is now the backup.
+    const bool targetHeld =
+        IsGEDCOMFileLocked() && QFileInfo(HeldGEDCOMFileName).absoluteFilePath() ==
+                                    QFileInfo(fileName).absoluteFilePath();
+    zolt::replaceFileKeepingBackup(newVersion.path(), fileName,
+                                   fileName + QStringLiteral(".backup"));
+    newVersion.committed();
+
+    if (WholeTree) {
+        tree->GEDfilesize = qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max()));
+        tree->FileCreationDate = zolt::Clock::now();
+    }
+    releaseWriteIds(*tree);
+
+    TGEDCOMFileHold hold = TGEDCOMFileHold::NotAsked;
+    if (KeepLocked || targetHeld) {
+        // Releases whatever was held, the old version included.
+        if (HoldGEDCOMFile(fileName)) {
+            hold = TGEDCOMFileHold::Held;
+        } else {
+            hold = TGEDCOMFileHold::NotHeld;
+            qWarning("Saved %s, but cannot hold it against other writers",
+                     qUtf8Printable(fileName));
+        }
+    }
+    ReportGEDCOMProgress(100);
+    return hold;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "model/StringTools.h"
+#include "platform/FileHandle.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
+#include <memory>
 
 class TBaseCachedFileStream;
+class TWriteCachedFileStream;
 class IGEDCOMProgress;
 
 // The GEDCOM writer: GEDCOM 5.5.1 files in ANSEL, ANSI (Windows-1252) or UTF-8.
@@ -38,10 +42,60 @@ void WriteGEDCOMDecimal(int level, QStringView tag, double number);
 // One raw byte (the byte-order mark).
 void WriteStreamByte(quint8 byte);
 
+// The producer block of the header: fixed facts about the program's maker. An
+// empty value leaves its line out.
+struct TGEDCOMProducer {
+    QString Company = QStringLiteral("Quor");
+    QString Street;
+    QString PostcodeTown;
+    QString Country;
+    QString WebAddress;
+};
+extern TGEDCOMProducer GEDCOMProducer;
+
+// Makes the output stream of a write over the handle of the new file (the writer
+// owns the handle and closes it after the stream's Close). Tests install one to
+// make writes fail; an empty function restores the plain TWriteCachedFileStream.
+using TGEDCOMOutputStreamFactory = std::function<std::unique_ptr<TWriteCachedFileStream>(
+    const QString &fileName, zolt::FileHandle handle, int cacheSize)>;
+void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory);
+
+// Whether the file is held after a successful write.
+enum class TGEDCOMFileHold {
+    NotAsked, // KeepLocked was not set and the file was not held; the hold is as it was
+    Held,     // the new file is held (HeldGEDCOMFileName)
+    NotHeld,  // the file was saved, but could not be held; nothing is held now
+};
+
 // Writes the current tree (the whole tree, or what is marked for export) to
-// fileName. Throws std::runtime_error on failure; the file named and its backup
-// are then left as they were.
-void WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
-                     IGEDCOMProgress *progressTaskbar, bool WholeTree, bool PrivacyForLiving,
-                     bool KeepPrivateNames, bool UseExportMediaNames, bool KeepLocked,
-                     TCharacterSet encoding);
+// fileName: first into a new file in the same folder, which then replaces
+// fileName; the previous version is kept as fileName + ".backup". Throws
+// std::runtime_error on failure; fileName and its backup are then as they were,
+// the new file is gone, and the tree's file size and date are unchanged.
+// KeepLocked holds the new file afterwards (releasing any other); a file that was
+// held is held again in its new version even without KeepLocked.
+//
+// Ids assigned kind by kind (counting from 1 in list order), where the record
+// writers read them:
+//   individual  "@In@"  TIndividual::TempExport()->xref_id (export mode; ended
+//                       after the write)
+//   family      "@Fn@"  TFamily::xrec->export_id (XREFprepare with an empty id;
+//                       released after the write)
+//   note        "@Nn@"  TNote::data.export_id (stays)
+//   media       "@On@"  TMultimedia::xref_id (stays; "@TEMPORARY@" is skipped)
+//   source      "@Sn@"  TSource::xrec->xref_id (stays until prepared again)
+//   repository  "@Rn@"  TRepository::xrec->export_id (likewise)
+//   place       "@Ln@"  TLocation::xrec->export_id (likewise)
+//   submitter   "@SUBM@", tasks have no id.
+// A note, source, repository or place that gets no id in a write has its id
+// emptied, so an empty id means "not in this file". The record writers are called
+// only for records that are written: individuals and families with an id; notes,
+// sources and repositories with an id; media with an id that are in the whole tree
+// or marked; places with an id whose usage mark a written event set; tasks of the
+// whole tree, tasks without an automatic check, and tasks whose checked record is
+// written.
+TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
+                                IGEDCOMProgress *progressTaskbar, bool WholeTree,
+                                bool PrivacyForLiving, bool KeepPrivateNames,
+                                bool UseExportMediaNames, bool KeepLocked,
+                                TCharacterSet encoding);

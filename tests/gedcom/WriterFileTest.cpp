@@ -1,0 +1,643 @@
+#include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/CachedFiles.h"
+#include "model/Language.h"
+#include "model/TreeFixture.h"
+#include "platform/Clock.h"
+#include "platform/FileLock.h"
+
+#include "common/TestData.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+using zolt::test::gedcomSample;
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QStringList linesOf(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.takeLast(), QString()) << "the last line ends with CR LF";
+    return lines;
+}
+
+// ------------------------------------------------------------- line writers
+
+// Runs write with the line writers directed to a file and returns its bytes.
+class LineWriterTest : public ::testing::Test
+{
+public:
+    template <class F> QByteArray capture(TCharacterSet encoding, F &&write)
+    {
+        const QString path = dir.filePath(QStringLiteral("lines.ged"));
+        {
+            TWriteCachedFileStream stream(path);
+            BeginGEDCOMOutput(&stream, encoding);
+            write();
+            EndGEDCOMOutput();
+            stream.Close();
+        }
+        return readFile(path);
+    }
+    template <class F> QStringList lines(F &&write)
+    {
+        return linesOf(capture(TCharacterSet::UTF8, write));
+    }
+
+    QTemporaryDir dir;
+};
+
+QString repeat(QChar c, int n)
+{
+    return QString(n, c);
+}
+
+// Joins CONC pieces (the part after "CONC ") onto the first line's value.
+QString joinConc(const QStringList &lines, qsizetype valueStart)
+{
+    QString value = lines.value(0).mid(valueStart);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        value += lines.at(i).mid(QStringLiteral("2 CONC ").size());
+    return value;
+}
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one surrogate pair
+
+struct ValueCase {
+    const char *name;
+    QString value;
+    QList<int> pieceSizes; // value characters on each line
+};
+
+TEST_F(LineWriterTest, LongValuesSplitIntoConcLinesOf245)
+{
+    const QString a244 = repeat(u'a', 244);
+    const QList<ValueCase> cases = {
+        {"245 characters fit one line", repeat(u'x', 245), {245}},
+        {"246 put one into CONC", repeat(u'x', 246), {245, 1}},
+        {"600 give 245, 245, 110", repeat(u'x', 600), {245, 245, 110}},
+        // The fixed cut would leave a blank at a line end: the cut moves into the word.
+        {"blank at the cut", a244 + u' ' + repeat(u'b', 10), {243, 12}},
+        {"blank after the cut", repeat(u'a', 245) + u' ' + u'b', {244, 3}},
+        {"surrogate pair at the cut", a244 + kEmoji + u'y', {244, 3}},
+    };
+    for (const ValueCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList out = lines([&] { WriteGEDCOMValue(1, u"PAGE", c.value); });
+        ASSERT_EQ(out.size(), c.pieceSizes.size());
+        EXPECT_TRUE(out.first().startsWith(QStringLiteral("1 PAGE ")));
+        for (qsizetype i = 1; i < out.size(); ++i)
+            EXPECT_TRUE(out.at(i).startsWith(QStringLiteral("2 CONC "))) << i;
+        for (qsizetype i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out.at(i).size() - 7, c.pieceSizes.at(i)) << i; // "1 PAGE ", "2 CONC "
+        EXPECT_EQ(joinConc(out, 7), c.value);
+    }
+    EXPECT_EQ(lines([] { WriteGEDCOMValue(3, u"PAGE", u""); }), QStringList{"3 PAGE"});
+}
+
+struct TextCase {
+    const char *name;
+    QStringList text;
+    QStringList expected;
+};
+
+TEST_F(LineWriterTest, TextLinesWrapAtWidth70)
+{
+    const QString a60 = repeat(u'a', 60);
+    // 70th character a blank, a word ending at 69: cut after 68.
+    const QString blankAt70 = a60 + u' ' + repeat(u'b', 8) + u' ' + repeat(u'c', 20);
+    // 69th character a blank: the piece must not end with it.
+    const QString blankAt69 = repeat(u'a', 68) + u' ' + repeat(u'b', 10);
+    const QList<TextCase> cases = {
+        {"69 characters whole", {repeat(u'x', 69)}, {"1 TEXT " + repeat(u'x', 69)}},
+        {"70 characters: 69 and 1",
+         {repeat(u'x', 70)},
+         {"1 TEXT " + repeat(u'x', 69), "2 CONC x"}},
+        {"blank at 70",
+         {blankAt70},
+         {"1 TEXT " + a60 + " " + repeat(u'b', 7), "2 CONC b " + repeat(u'c', 20)}},
+        {"blank at 69",
+         {blankAt69},
+         {"1 TEXT " + repeat(u'a', 67), "2 CONC a " + repeat(u'b', 10)}},
+        {"surrogate pair at the cut",
+         {repeat(u'a', 68) + kEmoji + "bbbbb"},
+         {"1 TEXT " + repeat(u'a', 68), "2 CONC " + kEmoji + "bbbbb"}},
+        {"further lines as CONT, empty ones bare",
+         {"", "second", "", "   third"},
+         {"1 TEXT", "2 CONT second", "2 CONT", "2 CONT    third"}},
+        {"all blank: nothing, not even the tag", {"  ", "", " "}, {}},
+        {"empty list: nothing", {}, {}},
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lines([&] { WriteGEDCOMText(1, u"TEXT", c.text); }), c.expected);
+    }
+}
+
+TEST_F(LineWriterTest, LinesAreCutAt250CharactersAndEncoded)
+{
+    // 250 characters after level and blank, even when UTF-8 needs more bytes.
+    const QByteArray utf8 = capture(TCharacterSet::UTF8,
+                                    [] { WriteGEDCOMLine(2, QString(300, QChar(0xE4))); });
+    EXPECT_EQ(utf8, "2 " + QString(250, QChar(0xE4)).toUtf8() + "\r\n");
+    // The cut does not split a surrogate pair.
+    const QByteArray pair = capture(TCharacterSet::UTF8, [] {
+        WriteGEDCOMLine(0, repeat(u'x', 249) + kEmoji);
+    });
+    EXPECT_EQ(pair, "0 " + QByteArray(249, 'x') + "\r\n");
+
+    const QString text = QStringLiteral("NAME J\u00FCrgen \u0141uk");
+    EXPECT_EQ(capture(TCharacterSet::MACRoman, [&] { WriteGEDCOMLine(1, text); }),
+              "1 NAME J\xFCrgen ?uk\r\n");
+    EXPECT_EQ(capture(TCharacterSet::ANSEL, [&] { WriteGEDCOMLine(1, text); }),
+              "1 NAME J\xE8urgen \xA1uk\r\n");
+    EXPECT_EQ(capture(TCharacterSet::UnicodeHL, [&] { WriteGEDCOMLine(1, text); }),
+              "1 NAME " + text.mid(5).toUtf8() + "\r\n");
+}
+
+TEST_F(LineWriterTest, DecimalsHaveTwoPlacesAndAPoint)
+{
+    const QList<std::pair<double, QString>> cases = {
+        {0, "1 _EXP 0.00"},         {12.5, "1 _EXP 12.50"},
+        {-3.456, "1 _EXP -3.46"},   {1234567.891, "1 _EXP 1234567.89"},
+        {1e20, "1 _EXP 100000000000000000000.00"},
+    };
+    for (const auto &[number, expected] : cases)
+        EXPECT_EQ(lines([&] { WriteGEDCOMDecimal(1, u"_EXP", number); }), QStringList{expected});
+    // A huge number is written out, never garbage; the line cut keeps it to 250.
+    const QStringList huge = lines([] { WriteGEDCOMDecimal(1, u"_EXP", 1e300); });
+    ASSERT_EQ(huge.size(), 1);
+    EXPECT_TRUE(huge.first().startsWith(QStringLiteral("1 _EXP 1000000")));
+    EXPECT_EQ(huge.first().size(), 2 + 250);
+}
+
+// Values of real files, written as long values and as texts and read back with
+// the reader, come back unchanged, and no CONC cut is next to a blank.
+TEST_F(LineWriterTest, RealValuesRoundTripThroughTheReader)
+{
+    for (const char *sample : {"samples/royal92.ged", "gedcom555/555SAMPLE16LE.GED",
+                               "samples/bourbon.ged", "samples/allged.ged"}) {
+        SCOPED_TRACE(sample);
+        QFile in(gedcomSample(QString::fromLatin1(sample)));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        TGedReadContext source;
+        BeginGEDCOMRead(source, &in);
+        QStringList values;
+        while (!source.eof())
+            values.append(ReadGEDCOMLine(source).value.toString());
+        ASSERT_GT(values.size(), 20);
+
+        // Long values from runs of consecutive values; texts from 5-line groups.
+        QStringList longValues;
+        QList<QStringList> texts;
+        for (qsizetype i = 0; i + 40 <= values.size(); i += 40) {
+            longValues.append(values.mid(i, 40).join(u' '));
+            texts.append(values.mid(i, 5));
+            texts.last().first() = values.mid(i + 5, 12).join(u' '); // a long first line
+        }
+        const QByteArray bytes = capture(TCharacterSet::UTF8, [&] {
+            for (const QString &v : std::as_const(longValues))
+                WriteGEDCOMValue(1, u"NOTE", v);
+            for (const QStringList &t : std::as_const(texts))
+                WriteGEDCOMText(1, u"TEXT", t);
+        });
+
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TGedReadContext back;
+        BeginGEDCOMRead(back, &buffer);
+        back.encoding = TCharacterSet::UTF8; // no BOM, no header
+        QStringList gotValues;
+        QList<QStringList> gotTexts;
+        QString previous;
+        bool inText = false;
+        while (!back.eof()) {
+            const TGEDCOMLine &l = ReadGEDCOMLine(back);
+            const QString v = l.value.toString();
+            if (l.tagCode == tagNOTE) {
+                gotValues.append(v);
+            } else if (l.tagCode == tagTEXT) {
+                inText = true;
+                gotTexts.append({v});
+            } else if (l.tagCode == tagCONT) {
+                gotTexts.last().append(v);
+            } else if (l.tagCode == tagCONC) {
+                const bool blankCut = (!previous.isEmpty() && previous.back() == u' ') ||
+                                      v.startsWith(u' ');
+                const bool allBlank = (previous + v).trimmed().isEmpty();
+                EXPECT_FALSE(blankCut && !allBlank) << v.toStdString();
+                (inText ? gotTexts.last().last() : gotValues.last()) += v;
+            } else {
+                ADD_FAILURE() << "unexpected tag " << l.tag.toByteArray().toStdString();
+            }
+            previous = v;
+        }
+        // A text whose lines are all blank is not written at all.
+        QList<QStringList> expectedTexts;
+        for (const QStringList &t : std::as_const(texts))
+            if (!t.join(QString()).trimmed().isEmpty()) expectedTexts.append(t);
+        // Element by element: the whole lists would drown the difference.
+        ASSERT_EQ(gotValues.size(), longValues.size());
+        for (qsizetype i = 0; i < gotValues.size(); ++i)
+            ASSERT_EQ(gotValues.at(i), longValues.at(i)) << i;
+        ASSERT_EQ(gotTexts.size(), expectedTexts.size());
+        for (qsizetype i = 0; i < gotTexts.size(); ++i)
+            ASSERT_EQ(gotTexts.at(i), expectedTexts.at(i)) << i;
+    }
+}
+
+// --------------------------------------------------------------- whole file
+
+struct RecordingProgress : IGEDCOMProgress {
+    QList<int> positions;
+    void SetGEDCOMProgress(int position, bool) override { positions.append(position); }
+};
+
+class FileWriterTest : public zolt::test::TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        savedVersion = ProgramVersion;
+        savedProducer = GEDCOMProducer;
+        ProgramVersion = QStringLiteral("1.2.3");
+        GEDCOMProducer = TGEDCOMProducer{};
+        zolt::Clock::setSource([] {
+            return QDateTime(QDate(2024, 3, 5), QTime(14, 3, 7));
+        });
+        ASSERT_TRUE(dir.isValid());
+        target = dir.filePath(QStringLiteral("family.ged"));
+    }
+    void TearDown() override
+    {
+        SetGEDCOMOutputStreamFactory({});
+        UnlockGEDCOMFile();
+        ProgramVersion = savedVersion;
+        GEDCOMProducer = savedProducer;
+        TreeTest::TearDown();
+    }
+
+    TGEDCOMFileHold save(const QString &name, TCharacterSet encoding = TCharacterSet::UTF8,
+                         bool wholeTree = true, bool keepLocked = false)
+    {
+        return WriteGEDCOMFile(name, nullptr, nullptr, wholeTree, false, false, false,
+                               keepLocked, encoding);
+    }
+    QStringList files() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
+                                          QDir::Hidden, QDir::Name);
+    }
+    static bool heldByAnother(const QString &path)
+    {
+        const zolt::FileHandle h = zolt::fileHold(path);
+        if (!h.isValid()) return true;
+        zolt::fileClose(h);
+        return false;
+    }
+
+    QTemporaryDir dir;
+    QString target;
+    QString savedVersion;
+    TGEDCOMProducer savedProducer;
+};
+
+const QStringList kHeader = {
+    "0 HEAD",          "1 SOUR ZOLT",        "2 VERS 1.2.3", "2 NAME Zolt!",
+    "2 CORP Quor",     "1 DEST ZOLT",        "1 DATE 5 MAR 2024",
+    "2 TIME 14:03:07", "1 CHAR UTF-8",       "1 SUBM @SUBM@", "1 FILE family.ged",
+    "1 GEDC",          "2 VERS 5.5.1",       "2 FORM LINEAGE-LINKED",
+};
+
+TEST_F(FileWriterTest, EmptyTreeGivesHeaderSubmitterAndTrailer)
+{
+    EXPECT_EQ(save(target), TGEDCOMFileHold::NotAsked);
+    const QByteArray bytes = readFile(target);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList expected =
+        kHeader + QStringList{"0 @SUBM@ SUBM", "1 NAME unknown", "0 TRLR"};
+    EXPECT_EQ(linesOf(bytes.mid(3)), expected);
+    EXPECT_EQ(tree->GEDfilesize, bytes.size());
+    EXPECT_EQ(tree->FileCreationDate, zolt::Clock::now());
+    EXPECT_EQ(files(), QStringList{"family.ged"});
+    EXPECT_FALSE(IsGEDCOMFileLocked());
+}
+
+TEST_F(FileWriterTest, HeaderNamesProducerHomePersonAndSubmitter)
+{
+    GEDCOMProducer = {"Quor", "Street 1", "12345 Town", "Country", "https://example.org"};
+    new TIndividual;
+    tree->SetHomeIndividual(new TIndividual);
+    auto *sub = new TSubmitter;
+    tree->FileSubmitter = sub;
+    sub->Name = QStringLiteral(" Erika Muster ");
+    sub->SetAutomatedRecordID(QStringLiteral("R7"));
+    TGedUID uid{};
+    uid[0] = 0xAB;
+    sub->AddUID(uid);
+
+    save(target);
+    const QStringList out = linesOf(readFile(target).mid(3));
+    const QStringList producer = {"2 CORP Quor", "3 ADDR Street 1", "4 CONT 12345 Town",
+                                  "4 CONT Country", "3 WWW https://example.org"};
+    EXPECT_EQ(out.mid(4, 5), producer);
+    EXPECT_TRUE(out.contains(QStringLiteral("1 _HOME @I2@")));
+    const qsizetype subm = out.indexOf(QStringLiteral("0 @SUBM@ SUBM"));
+    ASSERT_GE(subm, 0);
+    EXPECT_EQ(out.at(subm + 1), "1 NAME  Erika Muster "); // written untrimmed
+    EXPECT_TRUE(out.contains(QStringLiteral("1 RIN R7")));
+    EXPECT_TRUE(out.contains("1 _UID " + QString::fromLatin1(sub->GetUIDHex(0))));
+    EXPECT_EQ(out.last(), "0 TRLR");
+
+    // A blank name is unknown; the rest of the submitter still follows.
+    sub->Name = QStringLiteral("  ");
+    save(target);
+    const QStringList again = linesOf(readFile(target).mid(3));
+    EXPECT_EQ(again.at(again.indexOf(QStringLiteral("0 @SUBM@ SUBM")) + 1), "1 NAME unknown");
+    EXPECT_TRUE(again.contains(QStringLiteral("1 RIN R7")));
+}
+
+TEST_F(FileWriterTest, EncodingsReduceToAnsiAnselOrUtf8)
+{
+    auto *sub = new TSubmitter;
+    tree->FileSubmitter = sub;
+    sub->Name = QStringLiteral("J\u00FCrgen");
+    const struct {
+        TCharacterSet requested;
+        const char *charLine;
+        QByteArray bom;
+        QByteArray name;
+    } cases[] = {
+        {TCharacterSet::MACRoman, "1 CHAR ANSI", "", "1 NAME J\xFCrgen"},
+        {TCharacterSet::DOS, "1 CHAR ANSI", "", "1 NAME J\xFCrgen"},
+        {TCharacterSet::ASCII, "1 CHAR ANSI", "", "1 NAME J\xFCrgen"},
+        {TCharacterSet::ANSEL, "1 CHAR ANSEL", "", "1 NAME J\xE8urgen"},
+        {TCharacterSet::UnicodeLH, "1 CHAR UTF-8", "\xEF\xBB\xBF", "1 NAME J\xC3\xBCrgen"},
+        {TCharacterSet::UnicodeHL, "1 CHAR UTF-8", "\xEF\xBB\xBF", "1 NAME J\xC3\xBCrgen"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charLine);
+        save(target, c.requested);
+        const QByteArray bytes = readFile(target);
+        EXPECT_TRUE(bytes.startsWith(c.bom + "0 HEAD\r\n"));
+        EXPECT_TRUE(bytes.contains(QByteArray("\r\n") + c.charLine + "\r\n"));
+        EXPECT_TRUE(bytes.contains("\r\n" + c.name + "\r\n"));
+    }
+}
+
+TEST_F(FileWriterTest, IdsAreNumberedPerKindAndExportModesEnd)
+{
+    // A selection: persons 2 and 3 of 3, notes 1 and 3, media all but the one
+    // being added.
+    auto *p1 = new TIndividual;
+    auto *p2 = new TIndividual;
+    auto *p3 = new TIndividual;
+    p2->PrepareForExport();
+    p3->PrepareForExport();
+    tree->SetHomeIndividual(p3);
+    auto *fam = addFamily(p2, p3);
+    fam->export_tag = true;
+    TNote *notes[3] = {new TNote, new TNote, new TNote};
+    notes[0]->data.export_tag = notes[2]->data.export_tag = true;
+    notes[1]->data.export_id = "@N9@"; // left from an earlier write
+    auto *m1 = new TMultimedia;
+    auto *busy = new TMultimedia(QByteArrayLiteral("@TEMPORARY@"));
+    auto *m2 = new TMultimedia;
+    auto *src = new TSource;
+    auto *unmarked = new TSource;
+    src->export_tag = true;
+    tree->GEDfilesize = 77;
+
+    save(target, TCharacterSet::UTF8, /*wholeTree=*/false);
+    EXPECT_TRUE(linesOf(readFile(target).mid(3)).contains(QStringLiteral("1 _HOME @I2@")));
+    EXPECT_EQ(notes[0]->data.export_id, "@N1@");
+    EXPECT_EQ(notes[1]->data.export_id, "");
+    EXPECT_EQ(notes[2]->data.export_id, "@N2@");
+    EXPECT_EQ(m1->xref_id, "@O1@");
+    EXPECT_EQ(busy->xref_id, "@TEMPORARY@");
+    EXPECT_EQ(m2->xref_id, "@O2@");
+    ASSERT_TRUE(src->xrec);
+    EXPECT_EQ(src->xrec->xref_id, "@S1@");
+    EXPECT_TRUE(!unmarked->xrec || unmarked->xrec->xref_id.isEmpty());
+    // A selection leaves the tree's file facts alone.
+    EXPECT_EQ(tree->GEDfilesize, 77);
+    for (TIndividual *p : {p1, p2, p3})
+        EXPECT_FALSE(p->IsExporting());
+    EXPECT_EQ(fam->xrec, nullptr);
+    src->XREFdone();
+}
+
+TEST_F(FileWriterTest, ProgressIsReportedEvery1000Records)
+{
+    for (int i = 0; i < 2500; ++i)
+        new TIndividual;
+    RecordingProgress control, taskbar;
+    WriteGEDCOMFile(target, &control, &taskbar, true, false, false, false, false,
+                    TCharacterSet::UTF8);
+    // Total 2501: the counter starts at 1 and reaches 1000 and 2000.
+    EXPECT_EQ(control.positions, (QList<int>{39, 79, 100}));
+    EXPECT_EQ(taskbar.positions, control.positions);
+    EXPECT_EQ(ProgressControl, nullptr);
+}
+
+TEST_F(FileWriterTest, SavingKeepsThePreviousVersionAsBackup)
+{
+    writeFile(target, "first version\r\n");
+    writeFile(target + ".backup", "an old backup\r\n");
+    save(target);
+    EXPECT_EQ(readFile(target + ".backup"), "first version\r\n");
+    const QByteArray second = readFile(target);
+    EXPECT_TRUE(second.endsWith("0 TRLR\r\n"));
+
+    save(target, TCharacterSet::ANSEL);
+    EXPECT_EQ(readFile(target + ".backup"), second);
+    EXPECT_EQ(files(), (QStringList{"family.ged", "family.ged.backup"}));
+
+    // A new name gets no backup.
+    save(dir.filePath(QStringLiteral("other.ged")));
+    EXPECT_EQ(files(), (QStringList{"family.ged", "family.ged.backup", "other.ged"}));
+}
+
+TEST_F(FileWriterTest, KeepLockedHoldsTheNewFileAndReleasesTheOldHold)
+{
+    const QString other = dir.filePath(QStringLiteral("other.ged"));
+    writeFile(other, "held\r\n");
+    writeFile(target, "old\r\n");
+    ASSERT_TRUE(HoldGEDCOMFile(other));
+
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, /*keepLocked=*/true),
+              TGEDCOMFileHold::Held);
+    EXPECT_EQ(HeldGEDCOMFileName, target);
+    EXPECT_TRUE(heldByAnother(target));
+    EXPECT_FALSE(zolt::fileCreate(target).isValid()); // no other writer gets in
+    EXPECT_FALSE(heldByAnother(other));
+
+    // Saving the held file again holds the new version, not the backup.
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, true), TGEDCOMFileHold::Held);
+    EXPECT_TRUE(heldByAnother(target));
+    EXPECT_FALSE(heldByAnother(target + ".backup"));
+    EXPECT_TRUE(readFile(target + ".backup").endsWith("0 TRLR\r\n"));
+
+    // An export over the held file keeps the hold on the file, not on its backup.
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, false, false), TGEDCOMFileHold::Held);
+    EXPECT_TRUE(heldByAnother(target));
+    EXPECT_FALSE(heldByAnother(target + ".backup"));
+}
+
+// A read-only file is replaced by a read-only new version, which cannot be held:
+// the save stands, and nothing is recorded as held.
+TEST_F(FileWriterTest, ANewVersionThatCannotBeHeldIsStillSaved)
+{
+    writeFile(target, "old\r\n");
+    ASSERT_TRUE(HoldGEDCOMFile(target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup);
+    if (QFileInfo(target).isWritable()) GTEST_SKIP() << "running with rights that ignore modes";
+
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, true), TGEDCOMFileHold::NotHeld);
+    EXPECT_TRUE(readFile(target).endsWith("0 TRLR\r\n"));
+    // The new version keeps the old one's modes (owner, group, others).
+    EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::Permissions(0x7077),
+              QFile::ReadOwner | QFile::ReadGroup);
+    EXPECT_FALSE(IsGEDCOMFileLocked());
+    EXPECT_EQ(HeldGEDCOMFileName, QString());
+}
+
+// Every failure leaves the file and its backup as they were, no new file behind,
+// the hold and the tree's file facts unchanged, and no person in export mode.
+class FailedSaveTest : public FileWriterTest
+{
+public:
+    void SetUp() override
+    {
+        FileWriterTest::SetUp();
+        writeFile(target, "old version\r\n");
+        writeFile(target + ".backup", "old backup\r\n");
+        person = new TIndividual;
+        tree->GEDfilesize = 13;
+        tree->FileCreationDate = 1.0;
+        ASSERT_TRUE(HoldGEDCOMFile(target));
+    }
+    void expectFailure(const char *messagePart)
+    {
+        try {
+            save(target, TCharacterSet::UTF8, true, true);
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(target), "old version\r\n");
+        EXPECT_EQ(readFile(target + ".backup"), "old backup\r\n");
+        EXPECT_EQ(files(), (QStringList{"family.ged", "family.ged.backup"}));
+        EXPECT_EQ(HeldGEDCOMFileName, target);
+        EXPECT_TRUE(heldByAnother(target));
+        EXPECT_EQ(tree->GEDfilesize, 13);
+        EXPECT_EQ(tree->FileCreationDate, 1.0);
+        EXPECT_FALSE(person->IsExporting());
+        EXPECT_EQ(ProgressControl, nullptr);
+    }
+
+    TIndividual *person = nullptr;
+};
+
+// Accepts the header, then refuses to take more.
+class RefusingStream : public TWriteCachedFileStream
+{
+public:
+    using TWriteCachedFileStream::TWriteCachedFileStream;
+    qint64 Write(const void *buffer, qint64 count) override
+    {
+        if (Position() + count > 200) return 0;
+        return TWriteCachedFileStream::Write(buffer, count);
+    }
+};
+
+TEST_F(FailedSaveTest, RefusedWrite)
+{
+    SetGEDCOMOutputStreamFactory([](const QString &name, zolt::FileHandle h, int cache) {
+        return std::make_unique<RefusingStream>(name, cache, h);
+    });
+    expectFailure("Could not write the GEDCOM file");
+}
+
+// Every write is taken into the cache; the disk is full when it is written out.
+TEST_F(FailedSaveTest, DiskFullWhenTheStreamCloses)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    zolt::FileHandle full;
+    SetGEDCOMOutputStreamFactory([&full](const QString &, zolt::FileHandle, int cache) {
+        full = zolt::fileCreate(QStringLiteral("/dev/full"));
+        return std::make_unique<TWriteCachedFileStream>(QStringLiteral("/dev/full"), cache,
+                                                        full);
+    });
+    expectFailure("No space left on device");
+    ASSERT_TRUE(full.isValid());
+    zolt::fileClose(full);
+}
+
+TEST_F(FailedSaveTest, BackupCannotBeReplaced)
+{
+    // The backup's name is taken by a folder with something in it.
+    QFile::remove(target + ".backup");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("family.ged.backup/inside")));
+    try {
+        save(target, TCharacterSet::UTF8, true, true);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot keep the previous version of family.ged"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(readFile(target), "old version\r\n");
+    EXPECT_EQ(files(), (QStringList{"family.ged", "family.ged.backup"}));
+    EXPECT_TRUE(heldByAnother(target));
+}
+
+TEST_F(FailedSaveTest, ReadOnlyFolder)
+{
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool ignored = QFileInfo(dir.path()).isWritable();
+    if (!ignored) expectFailure("Cannot create a new file in");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (ignored) GTEST_SKIP() << "running with rights that ignore modes";
+}
+
+TEST_F(FileWriterTest, AFolderIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("family.ged")));
+    EXPECT_THROW(save(target), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(files(), QStringList{"family.ged"});
+}
+
+} // namespace
