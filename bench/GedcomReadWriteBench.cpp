@@ -69,7 +69,32 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     state.counters["peakRSS_MB"] = peakRssMB();
 }
 
+void BM_WriteGEDCOMFile(benchmark::State &state)
+{
+    const QString path = fileOfCase(int(state.range(0)));
+    if (path.isEmpty() || !QFile::exists(path)) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        return;
+    }
+    ExceptionsToNotes = 2;
+    TFamTree *tree = readTree(path);
+    if (!tree) {
+        state.SkipWithError("the file could not be read");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.ged"));
+    for (auto _ : state)
+        WriteGEDCOMFile(out, nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+    state.counters["persons"] = tree->INDIviduals.Count();
+    state.counters["bytes"] = double(QFile(out).size());
+    state.counters["peakRSS_MB"] = peakRssMB();
+    delete tree;
+}
+
 } // namespace
 
 // Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
 BENCHMARK(BM_ReadGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
