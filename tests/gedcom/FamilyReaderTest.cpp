@@ -36,6 +36,7 @@ public:
     // does; other records are passed over.
     void readFixture(const QString &name) { readFrom(&openFixture(name)); }
     void readText(const QByteArray &text) { readFrom(&open(text)); }
+    void readSample(const QString &name) { readFrom(&openSample(name)); }
 
     // The family registered under id.
     TFamily *family(const char *id) const
@@ -360,6 +361,67 @@ TEST_F(FamilyReaderTest, PlaceRecords)
                            "Line #19:Map information not supported in extended locations: MAP 53.5",
                            "Line #20:Tag not supported in extended locations: _XYZ foo"}));
     EXPECT_EQ(SkippedLineCount, 1);
+}
+
+TEST_F(FamilyReaderTest, TwoDigitLevelsAndContinuationText)
+{
+    // Levels up to 99 inside the record and inside its events; a line without level
+    // (level 10) belongs to the structure above it.
+    readText("0 @F1@ FAM\n1 MARR\n2 DATE 1900\n15 _X a\n99 _Y b\n1 _NAME Smith\n"
+             "more text\n1 HUSB @I1@\n98 _Z c\n1 WIFE @I2@\n0 TRLR\n");
+    const TFamily *f = family("F1");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(events(f), u"MARR:");
+    EXPECT_EQ(f->xrec->MarriedName, u"Smith");
+    EXPECT_EQ(f->xrec->HASHhusband, person("I1"));
+    EXPECT_EQ(f->xrec->HASHwife, person("I2"));
+    EXPECT_EQ(logLines(), QStringList({"Line #4:unknown tag in EVENT:  _X a",
+                                       "Line #7:FAM Tag unknown:  more text",
+                                       "Line #9:FAM Tag unknown: _Z c"}));
+}
+
+TEST_F(FamilyReaderTest, PublicSamples)
+{
+    readSample(QStringLiteral("torture/TGC55CLF.ged"));
+    EXPECT_EQ(tree->FAMilies.size(), 7);
+    const TFamily *f = family("FAMILY1");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->xrec->HASHhusband, person("PERSON1"));
+    EXPECT_EQ(f->xrec->HASHwife, person("PERSON2"));
+    EXPECT_EQ(f->xrec->HASHchildren->size(), 2);
+    EXPECT_EQ(
+        events(f),
+        u"MARR:Man and Wife EVEN:Number of Children 42 ENGA:ENGA MARB:MARB MARC:MARC MARL:MARL "
+        u"MARS:MARS DIV:DIV DIVF: ANUL: CENS:CENS EVEN:EVEN SLGS:");
+    for (int i = 0; i < f->EventCount(); ++i)
+        EXPECT_EQ(f->Event(i)->entrynum, i);
+    EXPECT_EQ(f->NotesCount(), 1);
+    EXPECT_EQ(f->SourceCitsCount(), 1);
+    EXPECT_EQ(f->xrec->HASHmultimedias->size(), 1);
+    EXPECT_EQ(f->UserReferenceNumber(0), u"User Reference Number");
+    EXPECT_EQ(f->AutomatedRecordID(), u"1");
+    EXPECT_GT(f->Modification(), 0);
+    EXPECT_EQ(family("ADOPTIVE_PARENTS")->xrec->HASHwife, person("PERSON6"));
+    // The submitter of a family is not taken over.
+    EXPECT_EQ(logLines(), QStringList({"Line #1347:FAM Tag unknown: SUBM @SUBMITTER@"}));
+
+    // The same families in UTF-16 of either byte order.
+    for (const char *name : {"gedcom555/555SAMPLE.GED", "gedcom555/555SAMPLE16LE.GED",
+                             "gedcom555/555SAMPLE16BE.GED"}) {
+        SCOPED_TRACE(name);
+        FreeImportTries(*tree);
+        PrepareImportTries(*tree);
+        readSample(QString::fromLatin1(name));
+        const TFamily *f1 = family("F1");
+        const TFamily *f2 = family("F2");
+        ASSERT_TRUE(f1 && f2);
+        EXPECT_EQ(f1->xrec->HASHhusband, person("I1"));
+        EXPECT_EQ(f1->xrec->HASHwife, person("I2"));
+        EXPECT_EQ(f1->xrec->HASHchildren->at(0)->hashchild, person("I3"));
+        EXPECT_EQ(events(f1), u"MARR:");
+        EXPECT_EQ(f2->xrec->HASHhusband, person("I1"));
+        EXPECT_EQ(f2->xrec->HASHchildren->at(0)->hashchild, person("I3"));
+    }
 }
 
 } // namespace
