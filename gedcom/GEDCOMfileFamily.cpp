@@ -361,9 +361,11 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
             if (r.child) r.child->mrel = childRelation(line.value);
             break;
         case tagCSTA:
-            if (r.child)
+            // Without a child it describes nothing; a status no CSTA record defined
+            // would be an empty note.
+            if (r.child && !ChildStatusTexts[ChildStatusNumber(line.value.toString())].isEmpty())
                 r.childStatus(line.value.toString());
-            else // nothing it could describe
+            else
                 WriteImportLog(2, kFamTagUnknown, line, context, family, true);
             break;
         case tag_MSTAT:

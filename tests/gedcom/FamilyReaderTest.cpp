@@ -120,7 +120,9 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
         {"I8", csGenetic, csGenetic},    // PEDI biological resets both
         {"I9", csUnsecured, csUnknown},  // 6 is no relation digit
         {"I10", csAdoptive, csAdoptive}, // child status texts, in any case
-        {"I11", csFoster, csFoster},     {"I12", csGenetic, csGenetic},
+        {"I11", csFoster, csFoster},     // "pflegekind"
+        {"I12", csGenetic, csGenetic},   // other texts become a note
+        {"I13", csGenetic, csGenetic},   // a status no CSTA record defined is logged
     };
     ASSERT_EQ(children.size(), std::size(cases));
     for (qsizetype i = 0; i < children.size(); ++i) {
@@ -141,7 +143,8 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
     EXPECT_EQ(f2->xrec->HASHchildren, nullptr);
     EXPECT_EQ(f2->xrec->HASHhusband, person("I21"));
     EXPECT_EQ(f2->xrec->HASHwife, nullptr);
-    EXPECT_EQ(logLines(), QStringList({"Line #33:FAM Tag unknown: CSTA @C3@"}));
+    EXPECT_EQ(logLines(), QStringList({"Line #32:FAM Tag unknown: CSTA @C7@",
+                                       "Line #35:FAM Tag unknown: CSTA @C3@"}));
     EXPECT_EQ(tree->FAMilies.size(), 2);
 }
 
