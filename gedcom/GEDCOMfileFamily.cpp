@@ -215,14 +215,14 @@ struct TFamilyReader {
         return ev->address;
     }
 
-    void childStatus(const QString &value);
+    // text: the child-status text the CSTA line names.
+    void childStatus(const QString &text);
     void otherEvent();
     void otherLine(const TGEDCOMLine &line, quint8 parent, int levelBelowRecord);
 };
 
-void TFamilyReader::childStatus(const QString &value)
+void TFamilyReader::childStatus(const QString &text)
 {
-    const QString &text = ChildStatusTexts[ChildStatusNumber(value)];
     if (isWordInCapitals(text, "ADOPTIERT")) {
         child->frel = child->mrel = csAdoptive;
     } else if (isWordInCapitals(text, "PFLEGEKIND")) {
@@ -360,14 +360,16 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
         case tag_MREL:
             if (r.child) r.child->mrel = childRelation(line.value);
             break;
-        case tagCSTA:
+        case tagCSTA: {
             // Without a child it describes nothing; a status no CSTA record defined
             // would be an empty note.
-            if (r.child && !ChildStatusTexts[ChildStatusNumber(line.value.toString())].isEmpty())
-                r.childStatus(line.value.toString());
+            const QString &text = ChildStatusTexts[ChildStatusNumber(line.value.toString())];
+            if (r.child && !text.isEmpty())
+                r.childStatus(text);
             else
                 WriteImportLog(2, kFamTagUnknown, line, context, family, true);
             break;
+        }
         case tag_MSTAT:
         case tag_STAT:
             family->MarriageStatus = marriageStatus(line.value);
