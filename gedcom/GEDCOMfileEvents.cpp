@@ -26,6 +26,7 @@ namespace
 {
 
 constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
+constexpr int kLevels = 100;  // levels have at most two digits
 
 const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
 
@@ -228,7 +229,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
-    quint8 tags[kMaxLevel + 1] = {};
+    quint8 tags[kLevels] = {};
     tags[level] = first.tagCode;
 
     // Owned here until it is returned, so that an error while reading frees it.
@@ -269,7 +270,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         const quint8 code = line.tagCode;
         const quint8 parent = tags[lv - 1];
         tags[lv] = code;
-        std::fill(tags + lv + 1, tags + kMaxLevel + 1, quint8(0));
+        std::fill(tags + lv + 1, tags + kLevels, quint8(0));
         const QString value = line.value.toString();
 
         if (code == tagCONT && parent != tag_GODP && parent != tag_DEP &&

@@ -230,7 +230,8 @@ void TFamily::XRef()
                 delete ev;
             }
         if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
-        if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && FindPrimary(evDIV))
+        if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&
+            FindPrimary(evDIV))
             MarriageStatus = msDivorced;
         SortEventsByDate();
         Primarycheck();

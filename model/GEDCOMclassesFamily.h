@@ -71,6 +71,9 @@ struct TFamilyXREF {
     THashList *HASHnotes = nullptr;
     THashList *HASHmultimedias = nullptr;
     QString MarriedName;
+    // The file said the couple is not divorced ("DIV N") and its divorce event was
+    // kept for what it carries: that event makes no divorce.
+    bool notDivorced = false;
     int SortHelper = 0; // position in the file; the tie-break of the date order
     // The entry of the family's own id, taken back when the family is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
