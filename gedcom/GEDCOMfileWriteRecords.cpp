@@ -14,19 +14,42 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 
-#include <QHash>
+#include <QStringDecoder>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+
+// What an event needs of the place it names.
+struct TGEDCOMPlaceEntry {
+    TLocation *place = nullptr;
+    bool empty = true;
+    // LATI and LONG lines without level, empty when not set.
+    QString latitude;
+    QString longitude;
+};
 
 // The first place of each name in the tree's place list, as TLocations::Find gives
-// it; a tree has many events, and a linear search per event would cost seconds.
+// it, with its coordinate lines made once: a tree has many events, and a linear
+// search per event would cost seconds.
 struct TGEDCOMPlaceIndex {
+    // Place names are short; FNV-1a hashes them several times faster than qHash.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(QStringView name) const noexcept
+        {
+            size_t h = 14695981039346656037ull;
+            for (const QChar c : name)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+
     const TLocations *list = nullptr;
     const void *data = nullptr;
     qsizetype size = -1;
-    QHash<QString, TLocation *> byName;
+    std::unordered_map<QString, TGEDCOMPlaceEntry, NameHash, std::equal_to<>> byName;
 };
 
 namespace
@@ -82,6 +105,8 @@ const QByteArray *placeId(const TLocation *l, const TGEDCOMWriteOptions &o)
     return validId(l->xrec->export_id);
 }
 
+constexpr qsizetype MaxLineText = 250;
+
 // Lines. One buffer serves every line, so the common lines allocate nothing; each
 // helper fills it and writes it before anything else can use it.
 
@@ -119,6 +144,20 @@ void writeLine(int level, QStringView tag, QLatin1StringView text)
 void writePointer(int level, QStringView tag, const QByteArray &id)
 {
     writeLine(level, tag, QLatin1StringView(id));
+}
+
+// WriteGEDCOMValue, with a value that fits one line written without its splitting.
+void writeValue(int level, QStringView tag, QStringView value)
+{
+    if (value.isEmpty()) {
+        WriteGEDCOMLine(level, tag);
+    } else if (value.size() <= MaxLineText - 1 - tag.size()) {
+        QString &b = lineBuffer();
+        b.append(tag).append(u' ').append(value);
+        WriteGEDCOMLine(level, b);
+    } else {
+        WriteGEDCOMValue(level, tag, value);
+    }
 }
 
 // The record line: id, blank and tag.
@@ -222,18 +261,29 @@ bool coordinateSet(float degrees)
     return std::isfinite(degrees) && degrees != TLocation::NotSet;
 }
 
-// MAP with LATI and LONG, when either is set.
-void writeMap(int level, const TLocation *place)
+TGEDCOMPlaceEntry placeEntry(TLocation *place)
 {
-    const bool lat = coordinateSet(place->latitude);
-    const bool lon = coordinateSet(place->longitude);
-    if (!lat && !lon) return;
-    writeLine(level, u"MAP");
-    if (lat) writeLine(level + 1, u"LATI ", FormatGEDCOMCoordinate(u'S', u'N', place->latitude));
-    if (lon) writeLine(level + 1, u"LONG ", FormatGEDCOMCoordinate(u'W', u'E', place->longitude));
+    TGEDCOMPlaceEntry e;
+    e.place = place;
+    e.empty = place->Empty();
+    if (coordinateSet(place->latitude))
+        e.latitude = QStringLiteral("LATI ") + FormatGEDCOMCoordinate(u'S', u'N', place->latitude);
+    if (coordinateSet(place->longitude))
+        e.longitude =
+            QStringLiteral("LONG ") + FormatGEDCOMCoordinate(u'W', u'E', place->longitude);
+    return e;
 }
 
-TLocation *findPlace(const QString &name, const TGEDCOMWriteOptions &o)
+// MAP with LATI and LONG, when either is set.
+void writeMap(int level, const TGEDCOMPlaceEntry &e)
+{
+    if (e.latitude.isEmpty() && e.longitude.isEmpty()) return;
+    writeLine(level, u"MAP");
+    if (!e.latitude.isEmpty()) writeLine(level + 1, e.latitude);
+    if (!e.longitude.isEmpty()) writeLine(level + 1, e.longitude);
+}
+
+const TGEDCOMPlaceEntry *findPlace(const QString &name, const TGEDCOMWriteOptions &o)
 {
     TFamTree *tree = CurrentTree();
     if (!tree) return nullptr;
@@ -247,9 +297,11 @@ TLocation *findPlace(const QString &name, const TGEDCOMWriteOptions &o)
         index->size = list.size();
         index->byName.reserve(list.size());
         for (TLocation *l : list)
-            if (l && !index->byName.contains(l->name)) index->byName.insert(l->name, l);
+            if (l && !index->byName.contains(l->name))
+                index->byName.emplace(l->name, placeEntry(l));
     }
-    return index->byName.value(name);
+    const auto it = index->byName.find(QStringView(name));
+    return it == index->byName.end() ? nullptr : &it->second;
 }
 
 // The words of child relations after _FREL and _MREL.
@@ -330,13 +382,42 @@ QStringView mediaTypeWord(TSourceMediaType type)
     return type < std::size(words) ? QStringView(words[type]) : QStringView();
 }
 
-// T(a + " " + b): the ends of the joined text trimmed, the inside kept as it is.
-QString joinedTrimmed(QStringView a, QStringView b)
+// T(a + " " + b) appended to out: the ends of the joined text trimmed, the inside
+// kept as it is.
+void appendJoinedTrimmed(QString &out, QStringView a, QStringView b)
 {
-    QString s;
-    s.reserve(a.size() + b.size() + 1);
-    s.append(a).append(u' ').append(b);
-    return s.trimmed();
+    const QStringView ta = a.trimmed();
+    const QStringView tb = b.trimmed();
+    if (ta.isEmpty()) {
+        out.append(tb);
+    } else if (tb.isEmpty()) {
+        out.append(ta);
+    } else {
+        out.append(a.sliced(ta.data() - a.data()))
+            .append(u' ')
+            .append(b.first(tb.data() - b.data() + tb.size()));
+    }
+}
+
+// A name part decoded into buffer, which keeps its memory from name to name.
+QStringView decodeNamePart(QString &buffer, const QByteArray &utf8)
+{
+    buffer.resize(0);
+    bool ascii = true;
+    for (const char c : utf8)
+        if (quint8(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        buffer.append(QLatin1StringView(utf8));
+    } else {
+        static QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        buffer.resize(utf8.size()); // UTF-8 never takes fewer bytes than UTF-16 code units
+        const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+        buffer.resize(end - buffer.constData());
+    }
+    return buffer;
 }
 
 } // namespace
@@ -480,7 +561,7 @@ void WriteGEDCOMSourceRecord(TSource *source, const TGEDCOMWriteOptions &options
     writeRecordLine(*id, u" SOUR");
     writeRinAndRefns(1, source);
     writeUIDs(1, source);
-    if (!source->Abbr.isEmpty()) WriteGEDCOMValue(1, u"ABBR", source->Abbr);
+    if (!source->Abbr.isEmpty()) writeValue(1, u"ABBR", source->Abbr);
     WriteGEDCOMText(1, u"AUTH", source->Author);
 
     if (!source->DataAgency.isEmpty() || !source->DataEvents.isEmpty()) {
@@ -498,7 +579,7 @@ void WriteGEDCOMSourceRecord(TSource *source, const TGEDCOMWriteOptions &options
     if (!isBlank(source->title))
         WriteGEDCOMText(1, u"TITL", source->title);
     else if (!source->Abbr.isEmpty())
-        WriteGEDCOMValue(1, u"TITL", source->Abbr);
+        writeValue(1, u"TITL", source->Abbr);
     WriteGEDCOMText(1, u"TEXT", source->Text);
 
     if (TRepository *repo = source->Repository) {
@@ -534,7 +615,7 @@ void WriteGEDCOMRepositoryRecord(TRepository *repository, const TGEDCOMWriteOpti
     writeUIDs(1, repository);
     writeRinAndRefns(1, repository);
     // A value, not a line: the reader joins CONC lines, so a long name is not cut.
-    if (!repository->name.isEmpty()) WriteGEDCOMValue(1, u"NAME", repository->name);
+    if (!repository->name.isEmpty()) writeValue(1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(1, repository, options);
 }
@@ -551,7 +632,7 @@ void WriteGEDCOMPlaceRecord(TLocation *place, const TGEDCOMWriteOptions &options
     writeRecordLine(*id, u" _LOC");
     writeLine(1, u"NAME ", place->name);
     if (!place->zipcode.isEmpty()) writeLine(1, u"POST ", place->zipcode);
-    writeMap(1, place);
+    writeMap(1, placeEntry(place));
     writeCitations(1, place, options);
     writeNotePointers(1, place, options);
     writeMediaPointers(1, place, options);
@@ -602,57 +683,67 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
 {
     if (!name) return;
     const bool surnameForm = isProtected && !options.KeepPrivateNames;
-    const QString npfx = name->NamePrefix();
-    const QString spfx = name->SurnamePrefix();
-    const QString nsfx = name->NameSuffix();
-    const QString first = name->Firstname();
+    // Names are the most frequent structure: their parts are decoded into buffers
+    // that keep their memory, and the value is built in place.
+    static QString firstBuffer, lastBuffer, valueBuffer;
+    const TNameExtension *ext = name->extension;
+    const QString npfx = ext ? QString::fromUtf8(ext->FNPFX) : QString();
+    const QString spfx = ext ? QString::fromUtf8(ext->FSPFX) : QString();
+    const QString nsfx = ext ? QString::fromUtf8(ext->FNSFX) : QString();
     // Call-name marks only where there are some: most names have none.
     const bool marked = name->FFirstName.contains('_');
-    const QString givn = marked ? name->FirstNamePlain() : first;
-    const QString surn = name->Lastname();
-    const QString surname = joinedTrimmed(spfx, surn);
+    QString plain;
+    const QStringView givn = marked ? QStringView(plain = name->FirstNamePlain())
+                                    : decodeNamePart(firstBuffer, name->FFirstName);
+    const QStringView surn = decodeNamePart(lastBuffer, name->FLastName);
 
-    QString value;
-    value.reserve(npfx.size() + givn.size() + surname.size() + nsfx.size() + 8);
+    QString &v = valueBuffer;
+    v.resize(0);
+    QStringView value;
     if (surnameForm) {
-        value.append(u'/').append(surname).append(u'/');
+        v.append(u'/');
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u'/');
+        value = v;
     } else if (name->CulturalOrder() == namFirstLast) {
-        value.append(joinedTrimmed(npfx, givn))
-            .append(u" /")
-            .append(surname)
-            .append(u"/ ")
-            .append(QStringView(nsfx).trimmed());
-        value = value.trimmed();
-    } else if (!npfx.trimmed().isEmpty()) {
-        value.append(QStringView(npfx).trimmed())
-            .append(u" /")
-            .append(surname)
-            .append(u"/ ")
-            .append(joinedTrimmed(givn, nsfx));
-        value = value.trimmed();
+        appendJoinedTrimmed(v, npfx, givn);
+        v.append(u" /");
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u"/ ").append(QStringView(nsfx).trimmed());
+        value = QStringView(v).trimmed();
+    } else if (!QStringView(npfx).trimmed().isEmpty()) {
+        v.append(QStringView(npfx).trimmed()).append(u" /");
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u"/ ");
+        appendJoinedTrimmed(v, givn, nsfx);
+        value = QStringView(v).trimmed();
     } else {
-        value.append(u'/').append(surname).append(u'/').append(joinedTrimmed(givn, nsfx));
+        v.append(u'/');
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u'/');
+        appendJoinedTrimmed(v, givn, nsfx);
+        value = v;
     }
-    WriteGEDCOMValue(level, tag, value);
+    writeValue(level, tag, value);
 
     const int sub = level + 1;
-    if (!npfx.isEmpty()) WriteGEDCOMValue(sub, u"NPFX", npfx);
-    if (!givn.isEmpty() && !surnameForm) WriteGEDCOMValue(sub, u"GIVN", givn);
-    if (!spfx.isEmpty()) WriteGEDCOMValue(sub, u"SPFX", spfx);
-    if (!surn.isEmpty()) WriteGEDCOMValue(sub, u"SURN", surn);
-    if (!nsfx.isEmpty() && !surnameForm) WriteGEDCOMValue(sub, u"NSFX", nsfx);
+    if (!npfx.isEmpty()) writeValue(sub, u"NPFX", npfx);
+    if (!givn.isEmpty() && !surnameForm) writeValue(sub, u"GIVN", givn);
+    if (!spfx.isEmpty()) writeValue(sub, u"SPFX", spfx);
+    if (!surn.isEmpty()) writeValue(sub, u"SURN", surn);
+    if (!nsfx.isEmpty() && !surnameForm) writeValue(sub, u"NSFX", nsfx);
     if (!isProtected) {
         const QStringView type = nameTypeWord(name->code());
         if (!type.isEmpty()) writeLine(sub, u"TYPE ", type);
     }
     if (marked && !surnameForm) {
         const QString callName = name->Rufname();
-        if (!callName.isEmpty()) WriteGEDCOMValue(sub, u"_RUFNAME", callName);
+        if (!callName.isEmpty()) writeValue(sub, u"_RUFNAME", callName);
     }
-    if (name->extension) {
-        for (const TNote *n : std::as_const(name->extension->FNotes))
+    if (ext) {
+        for (const TNote *n : ext->FNotes)
             if (const QByteArray *id = noteId(n, options)) writePointer(sub, u"NOTE ", *id);
-        for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
+        for (TSourceCit *c : ext->FSourceCits)
             WriteGEDCOMCitation(sub, c, options);
     }
 }
@@ -669,7 +760,7 @@ void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &optio
     const QByteArray date = event->FDate.GetGEDstr();
 
     if (isAttribute(event->code)) {
-        WriteGEDCOMValue(level, tag, event->eventtype);
+        writeValue(level, tag, event->eventtype);
     } else if (event->happened && event->eventtype.isEmpty() && date.isEmpty() &&
                event->place.name.isEmpty()) {
         // Without "Y" a death known only to have happened would read back as an
@@ -677,7 +768,7 @@ void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &optio
         writeLine(level, tag, u" Y");
     } else {
         writeLine(level, tag);
-        if (!event->eventtype.isEmpty()) WriteGEDCOMValue(sub, u"TYPE", event->eventtype);
+        if (!event->eventtype.isEmpty()) writeValue(sub, u"TYPE", event->eventtype);
     }
 
     switch (event->restriction) {
@@ -698,19 +789,19 @@ void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &optio
 
     if (!event->place.name.isEmpty()) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
-        WriteGEDCOMValue(sub, u"PLAC", event->place.name);
-        TLocation *place = findPlace(event->place.name, options);
-        if (place && !place->Empty()) {
-            writeMap(sub + 1, place);
-            if (const QByteArray *id = placeId(place, options))
+        writeValue(sub, u"PLAC", event->place.name);
+        const TGEDCOMPlaceEntry *e = findPlace(event->place.name, options);
+        if (e && !e->empty) {
+            writeMap(sub + 1, *e);
+            if (const QByteArray *id = placeId(e->place, options))
                 writePointer(sub + 1, u"_LOC ", *id);
-            place->usageflag = true;
+            e->place->usageflag = true;
         }
     }
 
-    if (!event->FCause.isEmpty()) WriteGEDCOMValue(sub, u"CAUS", event->FCause);
+    if (!event->FCause.isEmpty()) writeValue(sub, u"CAUS", event->FCause);
     if (!event->temple.isEmpty()) writeLine(sub, u"TEMP ", QLatin1StringView(event->temple));
-    if (!event->FAgency.isEmpty()) WriteGEDCOMValue(sub, u"AGNC", event->FAgency);
+    if (!event->FAgency.isEmpty()) writeValue(sub, u"AGNC", event->FAgency);
     if (event->address) WriteGEDCOMAddress(sub, event->address);
 
     if (event->Age) {
@@ -769,7 +860,7 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
         writeLine(level, u"SOUR");
     }
     const int sub = level + 1;
-    if (!citation->page.isEmpty()) WriteGEDCOMValue(sub, u"PAGE", citation->page);
+    if (!citation->page.isEmpty()) writeValue(sub, u"PAGE", citation->page);
     if (citation->Quality != 0) writeLine(sub, u"QUAY ", QString::number(citation->Quality));
     writeMediaPointers(sub, citation, options);
 
@@ -796,7 +887,7 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
             break;
         default:
             if (!citation->rolestring.isEmpty())
-                WriteGEDCOMValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
+                writeValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
             break;
         }
     }
@@ -821,5 +912,5 @@ void WriteGEDCOMAddress(int level, TAddress *address)
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
           std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})
         for (const QString &v : std::as_const(*list))
-            if (!v.isEmpty()) WriteGEDCOMValue(level, tag, v);
+            if (!v.isEmpty()) writeValue(level, tag, v);
 }
