@@ -1,12 +1,15 @@
 // The bodies of the written GEDCOM records: small trees built by hand, written to a
 // file through the line writers and compared line by line.
 
+#include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/TreeFixture.h"
+
+#include "ReaderTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +34,27 @@ QString uidHex(quint8 n)
     return QString::fromLatin1(UIDToHex(uid(n)));
 }
 
+// What body writes into a file in dir, lines joined by "\n".
+std::string writeLines(const QTemporaryDir &dir, const std::function<void()> &body)
+{
+    const QString path = dir.filePath(QStringLiteral("out.ged"));
+    {
+        TWriteCachedFileStream stream(path);
+        BeginGEDCOMOutput(&stream, TCharacterSet::UTF8);
+        body();
+        EndGEDCOMOutput();
+        stream.Close();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n"));
+    bytes.chop(2);
+    return QString::fromUtf8(bytes)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .toStdString();
+}
+
 class WriterRecordsTest : public TreeTest
 {
 public:
@@ -40,27 +64,7 @@ public:
         tree->isloading = true; // built as a read builds it: no change times stamped
     }
 
-    // What body writes, lines joined by "\n".
-    std::string write(const std::function<void()> &body,
-                      TCharacterSet encoding = TCharacterSet::UTF8)
-    {
-        const QString path = dir.filePath(QStringLiteral("out.ged"));
-        {
-            TWriteCachedFileStream stream(path);
-            BeginGEDCOMOutput(&stream, encoding);
-            body();
-            EndGEDCOMOutput();
-            stream.Close();
-        }
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n"));
-        bytes.chop(2);
-        return QString::fromUtf8(bytes)
-            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-            .toStdString();
-    }
+    std::string write(const std::function<void()> &body) { return writeLines(dir, body); }
 
     // A person in export mode with an id and a fixed UID.
     static TIndividual *person(const char *id, quint8 uidByte = 1)
@@ -777,6 +781,77 @@ TEST_F(WriterRecordsTest, LongPlaceNameIsContinuedNotCut)
     EXPECT_EQ(write([&] { WriteGEDCOMEvent(1, p->Event(0), options); }),
               "1 BIRT\n2 PLAC " + name.left(245).toStdString() + "\n3 CONC " +
                   name.mid(245).toStdString());
+}
+
+// The event reader takes back what the event writer wrote.
+class WriterReadBackTest : public ReaderTest
+{
+public:
+    QTemporaryDir dir;
+};
+
+TEST_F(WriterReadBackTest, EventsReadBackAsWritten)
+{
+    auto *writer = new TIndividual;
+    writer->PrepareForExport();
+    writer->TempExport()->xref_id = "@I1@";
+    TLocation *town = tree->Locations.GetItemByName(QStringLiteral("Hamburg"));
+    town->latitude = 53.550003f;
+    town->longitude = -0.00001234f;
+    town->XREFprepare({});
+    town->xrec->export_id = "@L1@";
+
+    TEvent *full = addEvent(writer, evCHR, 1850, 3, 12);
+    full->eventtype = QStringLiteral("emergency");
+    full->restriction = resPrivacy;
+    full->place.name = town->name;
+    full->FCause = QStringLiteral("custom");
+    full->FAgency = QStringLiteral("St. Michaelis");
+    full->Age = new TAge;
+    full->Age->relation = rel_more;
+    full->Age->years = 3;
+    full->WifeAge = new TAge;
+    full->WifeAge->years = 25;
+    full->isprimary = true;
+    TEvent *death = addEvent(writer, evDEAT);
+    death->happened = true;
+    TEvent *job = addEvent(writer, evOCCU);
+    job->eventtype = QStringLiteral("Baker");
+    TGEDCOMWriteOptions options;
+    const std::string text = writeLines(dir, [&] {
+        for (TEvent *ev : writer->Events())
+            WriteGEDCOMEvent(1, ev, options);
+    });
+
+    auto *reader = new TIndividual;
+    reader->PrepareForImport("I9");
+    const TGEDCOMLine *line = &open(QByteArray::fromStdString(text + "\n0 TRLR\n"));
+    while (line->level == 1) {
+        reader->AddEvent(ReadGEDCOMEvent(context, reader));
+        line = &next();
+    }
+    ASSERT_EQ(reader->EventCount(), 3) << text;
+    const TEvent *back = reader->Event(0);
+    EXPECT_EQ(back->code, evCHR);
+    EXPECT_EQ(back->eventtype, full->eventtype);
+    EXPECT_EQ(back->restriction, resPrivacy);
+    EXPECT_EQ(back->FDate.GetGEDstr(), "12 MAR 1850");
+    EXPECT_EQ(back->place.name, town->name);
+    EXPECT_EQ(back->FCause, full->FCause);
+    EXPECT_EQ(back->FAgency, full->FAgency);
+    ASSERT_TRUE(back->Age && back->WifeAge);
+    EXPECT_EQ(back->Age->GetGEDstr(), "> 3y");
+    EXPECT_EQ(back->WifeAge->GetGEDstr(), "25y");
+    EXPECT_TRUE(back->isprimary);
+    ASSERT_TRUE(back->xrec);
+    EXPECT_EQ(float(back->xrec->GEDlatitude), town->latitude);
+    EXPECT_EQ(float(back->xrec->GEDlongitude), town->longitude);
+    EXPECT_EQ(back->xrec->IDlocation, "L1");
+    EXPECT_EQ(reader->Event(1)->code, evDEAT);
+    EXPECT_TRUE(reader->Event(1)->happened);
+    EXPECT_FALSE(reader->Event(1)->Empty()); // the death is kept
+    EXPECT_EQ(reader->Event(2)->eventtype, QStringLiteral("Baker"));
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
 TEST(WriterCoordinates, FixedNotationThatReadsBack)
