@@ -149,6 +149,7 @@ TEST_F(WriterRecordsTest, IndividualRecordInFull)
     name->Romanized().append(pinyin);
     p->NameAdd(namMarried, QStringLiteral("Anna /Berg/"));
     p->SetDistinctFrom(other);
+    other->SetDistinctFrom(p);
     p->SetAncestralFileNumber(QStringLiteral("AFN-7"));
     p->SetAutomatedRecordID(QStringLiteral("12"));
     p->SetRecordFileNumber(QStringLiteral("RF-3"));
@@ -323,7 +324,9 @@ public:
         p->NameAdd(namMarried, QStringLiteral("Anna Maria /Berg/"));
         p->SetSex(QStringLiteral("F"));
         p->SetAutomatedRecordID(QStringLiteral("7"));
-        p->SetDistinctFrom(person("@I2@", 2));
+        TIndividual *other = person("@I2@", 2);
+        p->SetDistinctFrom(other);
+        other->SetDistinctFrom(p);
         addChild(family("@F1@", person("@I3@", 3), nullptr), p);
         family("@F2@", nullptr, p);
         options.PrivacyForLiving = true;
@@ -718,6 +721,7 @@ TEST_F(WriterRecordsTest, SelectionLeavesOutUnmarkedRecords)
     TIndividual *kid = person("@I2@", 2);
     p->NameAdd(namUnspecified, QStringLiteral("Anna /Weber/"));
     p->SetDistinctFrom(left);
+    left->SetDistinctFrom(p);
     TFamily *marked = family("@F1@", nullptr, p);
     marked->export_tag = true;
     addChild(marked, kid);
