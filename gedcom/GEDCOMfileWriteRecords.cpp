@@ -202,20 +202,7 @@ void writeUIDs(int level, const TRecord *rec)
         writeLine(level, u"_UID ", QLatin1StringView(rec->GetUIDHex(i)));
 }
 
-// RIN, then REFN with TYPE.
-void writeRinAndRefns(int level, const TRecord *rec)
-{
-    if (!rec->ReferenceNumbers()) return;
-    const QString rin = rec->AutomatedRecordID();
-    if (!rin.isEmpty()) writeLine(level, u"RIN ", rin);
-    const int n = rec->GetUserReferenceCount();
-    for (int i = 0; i < n; ++i) {
-        writeLine(level, u"REFN ", rec->UserReferenceNumber(i));
-        const QString type = rec->UserReferenceType(i);
-        if (!type.isEmpty()) writeLine(level + 1, u"TYPE ", type);
-    }
-}
-
+// REFN with TYPE.
 void writeRefns(int level, const TRecord *rec)
 {
     const int n = rec->GetUserReferenceCount();
@@ -224,6 +211,15 @@ void writeRefns(int level, const TRecord *rec)
         const QString type = rec->UserReferenceType(i);
         if (!type.isEmpty()) writeLine(level + 1, u"TYPE ", type);
     }
+}
+
+// RIN, then REFN with TYPE.
+void writeRinAndRefns(int level, const TRecord *rec)
+{
+    if (!rec->ReferenceNumbers()) return;
+    const QString rin = rec->AutomatedRecordID();
+    if (!rin.isEmpty()) writeLine(level, u"RIN ", rin);
+    writeRefns(level, rec);
 }
 
 void writeNotePointers(int level, const TRecordWithNotes *rec, const TGEDCOMWriteOptions &o)
