@@ -13,6 +13,7 @@
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -180,10 +181,47 @@ double ParseGEDCOMCoordinate(const QString &text)
 
 QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees)
 {
-    char buf[64];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(degrees), std::chars_format::general, 10);
-    return (degrees >= 0 ? positiveLetter : negativeLetter) + QString::fromLatin1(buf, r.ptr - buf);
+    // The reader knows no exponent: "1e-05" would come back as 105.
+    const double magnitude = std::fabs(degrees);
+    char buf[400]; // fixed notation of the largest single-precision number fits
+    char *end = buf;
+    if (!std::isfinite(magnitude)) {
+        *end++ = '0';
+    } else if (const float single = float(magnitude); double(single) == magnitude) {
+        end = std::to_chars(buf, buf + sizeof buf, single, std::chars_format::fixed).ptr;
+    } else {
+        // 10 significant digits: round in scientific form, then place the point.
+        char sci[32];
+        const auto r =
+            std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 9);
+        const char *e = std::find(sci, r.ptr, 'e');
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+        char digits[10];
+        int n = 0;
+        for (const char *p = sci; p < e; ++p)
+            if (*p != '.') digits[n++] = *p;
+        if (exponent < 0) {
+            *end++ = '0';
+            *end++ = '.';
+            for (int i = -1; i > exponent; --i)
+                *end++ = '0';
+            end = std::copy(digits, digits + n, end);
+        } else {
+            for (int i = 0; i <= exponent; ++i)
+                *end++ = i < n ? digits[i] : '0';
+            if (exponent + 1 < n) {
+                *end++ = '.';
+                end = std::copy(digits + exponent + 1, digits + n, end);
+            }
+        }
+        if (std::find(buf, end, '.') != end) {
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.') --end;
+        }
+    }
+    return (degrees >= 0 ? positiveLetter : negativeLetter) + QString::fromLatin1(buf, end - buf);
 }
 
 void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value)

@@ -27,7 +27,10 @@ double ReadGEDCOMChange(TGedReadContext &context);
 double ParseGEDCOMDateTime(const QString &text);
 // Degrees of a LATI or LONG value ("N53.5", "S12,25", "-7.1"); -1000 when empty.
 double ParseGEDCOMCoordinate(const QString &text);
-// The LATI or LONG value of degrees: the letter and the absolute value ("W7.25").
+// The LATI or LONG value of degrees: the letter and the absolute value ("W7.25"),
+// always in fixed notation. A value that is exactly a single-precision number (the
+// model keeps coordinates so) gets the shortest digits that read back to it; any
+// other value gets at most 10 significant digits.
 QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees);
 // Checks a _UID value and adds the UID to record; faults go to the log.
 void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value);

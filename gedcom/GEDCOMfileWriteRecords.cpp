@@ -1,15 +1,912 @@
 #include "gedcom/GEDCOMfileWriteRecords.h"
 
-// Placeholder bodies; the record writers replace them.
-void WriteGEDCOMIndividual(TIndividual *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMFamily(TFamily *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMNoteRecord(TNote *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMMediaRecord(TMultimedia *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMSourceRecord(TSource *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMRepositoryRecord(TRepository *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMPlaceRecord(TLocation *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMTaskRecord(TTask *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMName(int, const QString &, TName *, const TGEDCOMWriteOptions &, bool) {}
-void WriteGEDCOMEvent(int, TEvent *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMCitation(int, TSourceCit *, const TGEDCOMWriteOptions &) {}
-void WriteGEDCOMAddress(int, TAddress *) {}
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+// What an event needs of the place it names.
+struct TGEDCOMPlaceEntry {
+    TLocation *place = nullptr;
+    bool empty = true;
+    // LATI and LONG lines without level, empty when not set.
+    QString latitude;
+    QString longitude;
+};
+
+// The first place of each name in the tree's place list, as TLocations::Find gives
+// it, with its coordinate lines made once: a tree has many events, and a linear
+// search per event would cost seconds.
+struct TGEDCOMPlaceIndex {
+    // Place names are short; FNV-1a hashes them several times faster than qHash.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(QStringView name) const noexcept
+        {
+            size_t h = 14695981039346656037ull;
+            for (const QChar c : name)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+
+    const TLocations *list = nullptr;
+    const void *data = nullptr;
+    qsizetype size = -1;
+    std::unordered_map<QString, TGEDCOMPlaceEntry, NameHash, std::equal_to<>> byName;
+};
+
+namespace
+{
+
+// Ids
+
+const QByteArray *validId(const QByteArray &id)
+{
+    return id.isEmpty() ? nullptr : &id;
+}
+
+// Each answers the id when the record is written in this write, else nil.
+const QByteArray *personId(const TIndividual *p)
+{
+    const TIndividualTempExport *t = p ? p->TempExport() : nullptr;
+    return t ? validId(t->xref_id) : nullptr;
+}
+
+const QByteArray *familyId(const TFamily *f, const TGEDCOMWriteOptions &o)
+{
+    if (!f || !f->xrec || !(o.WholeTree || f->export_tag)) return nullptr;
+    return validId(f->xrec->export_id);
+}
+
+const QByteArray *noteId(const TNote *n, const TGEDCOMWriteOptions &o)
+{
+    if (!n || !(o.WholeTree || n->data.export_tag)) return nullptr;
+    return validId(n->data.export_id);
+}
+
+const QByteArray *mediumId(const TMultimedia *m, const TGEDCOMWriteOptions &o)
+{
+    if (!m || !(o.WholeTree || m->export_tag) || m->xref_id == "@TEMPORARY@") return nullptr;
+    return validId(m->xref_id);
+}
+
+const QByteArray *sourceId(const TSource *s, const TGEDCOMWriteOptions &o)
+{
+    if (!s || !s->xrec || !(o.WholeTree || s->export_tag)) return nullptr;
+    return validId(s->xrec->xref_id);
+}
+
+const QByteArray *repositoryId(const TRepository *r, const TGEDCOMWriteOptions &o)
+{
+    if (!r || !r->xrec || !(o.WholeTree || r->export_tag)) return nullptr;
+    return validId(r->xrec->export_id);
+}
+
+const QByteArray *placeId(const TLocation *l, const TGEDCOMWriteOptions &o)
+{
+    if (!l || !l->xrec || !(o.WholeTree || l->export_tag)) return nullptr;
+    return validId(l->xrec->export_id);
+}
+
+constexpr qsizetype MaxLineText = 250;
+
+// Lines. One buffer serves every line, so the common lines allocate nothing; each
+// helper fills it and writes it before anything else can use it.
+
+QString &lineBuffer()
+{
+    static QString buffer = [] {
+        QString b;
+        b.reserve(512);
+        return b;
+    }();
+    buffer.resize(0);
+    return buffer;
+}
+
+void writeLine(int level, QStringView text)
+{
+    WriteGEDCOMLine(level, text);
+}
+
+// tag (with its blank) and text, as one line.
+void writeLine(int level, QStringView tag, QStringView text)
+{
+    QString &b = lineBuffer();
+    b.append(tag).append(text);
+    WriteGEDCOMLine(level, b);
+}
+
+void writeLine(int level, QStringView tag, QLatin1StringView text)
+{
+    QString &b = lineBuffer();
+    b.append(tag).append(text);
+    WriteGEDCOMLine(level, b);
+}
+
+void writePointer(int level, QStringView tag, const QByteArray &id)
+{
+    writeLine(level, tag, QLatin1StringView(id));
+}
+
+// WriteGEDCOMValue, with a value that fits one line written without its splitting.
+void writeValue(int level, QStringView tag, QStringView value)
+{
+    if (value.isEmpty()) {
+        WriteGEDCOMLine(level, tag);
+    } else if (value.size() <= MaxLineText - 1 - tag.size()) {
+        QString &b = lineBuffer();
+        b.append(tag).append(u' ').append(value);
+        WriteGEDCOMLine(level, b);
+    } else {
+        WriteGEDCOMValue(level, tag, value);
+    }
+}
+
+// The record line: id, blank and tag.
+void writeRecordLine(const QByteArray &id, QStringView tag)
+{
+    QString &b = lineBuffer();
+    b.append(QLatin1StringView(id)).append(tag);
+    WriteGEDCOMLine(0, b);
+}
+
+bool isBlank(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        if (!l.trimmed().isEmpty()) return false;
+    return true;
+}
+
+// Tags of the event codes as texts; "----" (no code) is written as EVEN.
+const QString &eventTag(TEventCode code)
+{
+    static const std::array<QString, EventCodeCount> tags = [] {
+        std::array<QString, EventCodeCount> t;
+        for (int i = 0; i < EventCodeCount; ++i)
+            t[i] = QString::fromLatin1(EventTags[i]);
+        t[evNONE] = QStringLiteral("EVEN");
+        return t;
+    }();
+    return tags[code < EventCodeCount ? code : evEVEN];
+}
+
+bool isAttribute(TEventCode code)
+{
+    return code >= evCAST && code <= evTITL;
+}
+
+// Shared parts of records
+
+void writeUIDs(int level, const TRecord *rec)
+{
+    const int n = rec->UIDCount();
+    for (int i = 0; i < n; ++i)
+        writeLine(level, u"_UID ", QLatin1StringView(rec->GetUIDHex(i)));
+}
+
+// REFN with TYPE.
+void writeRefns(int level, const TRecord *rec)
+{
+    const int n = rec->GetUserReferenceCount();
+    for (int i = 0; i < n; ++i) {
+        writeLine(level, u"REFN ", rec->UserReferenceNumber(i));
+        const QString type = rec->UserReferenceType(i);
+        if (!type.isEmpty()) writeLine(level + 1, u"TYPE ", type);
+    }
+}
+
+// RIN, then REFN with TYPE.
+void writeRinAndRefns(int level, const TRecord *rec)
+{
+    if (!rec->ReferenceNumbers()) return;
+    const QString rin = rec->AutomatedRecordID();
+    if (!rin.isEmpty()) writeLine(level, u"RIN ", rin);
+    writeRefns(level, rec);
+}
+
+void writeNotePointers(int level, const TRecordWithNotes *rec, const TGEDCOMWriteOptions &o)
+{
+    const int n = rec->NotesCount();
+    for (int i = 0; i < n; ++i)
+        if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(level, u"NOTE ", *id);
+}
+
+void writeMediaPointers(int level, const TRecordWithMMandNotes *rec, const TGEDCOMWriteOptions &o)
+{
+    const int n = rec->MediaCount();
+    for (int i = 0; i < n; ++i)
+        if (const QByteArray *id = mediumId(rec->Medium(i), o)) writePointer(level, u"OBJE ", *id);
+}
+
+void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
+                    const TGEDCOMWriteOptions &o)
+{
+    const int n = rec->SourceCitsCount();
+    for (int i = 0; i < n; ++i)
+        WriteGEDCOMCitation(level, rec->SourceCit(i), o);
+}
+
+void writeChange(int level, double modification)
+{
+    if (modification == 0) return;
+    writeLine(level, u"CHAN");
+    writeLine(level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
+    writeLine(level + 2, u"TIME ", TimeToStr(modification));
+}
+
+bool coordinateSet(float degrees)
+{
+    return std::isfinite(degrees) && degrees != TLocation::NotSet;
+}
+
+TGEDCOMPlaceEntry placeEntry(TLocation *place)
+{
+    TGEDCOMPlaceEntry e;
+    e.place = place;
+    e.empty = place->Empty();
+    if (coordinateSet(place->latitude))
+        e.latitude = QStringLiteral("LATI ") + FormatGEDCOMCoordinate(u'S', u'N', place->latitude);
+    if (coordinateSet(place->longitude))
+        e.longitude =
+            QStringLiteral("LONG ") + FormatGEDCOMCoordinate(u'W', u'E', place->longitude);
+    return e;
+}
+
+// MAP with LATI and LONG, when either is set.
+void writeMap(int level, const TGEDCOMPlaceEntry &e)
+{
+    if (e.latitude.isEmpty() && e.longitude.isEmpty()) return;
+    writeLine(level, u"MAP");
+    if (!e.latitude.isEmpty()) writeLine(level + 1, e.latitude);
+    if (!e.longitude.isEmpty()) writeLine(level + 1, e.longitude);
+}
+
+const TGEDCOMPlaceEntry *findPlace(const QString &name, const TGEDCOMWriteOptions &o)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) return nullptr;
+    const TLocations &list = tree->Locations;
+    std::shared_ptr<TGEDCOMPlaceIndex> &index = o.placeIndex;
+    if (!index || index->list != &list || index->data != list.constData() ||
+        index->size != list.size()) {
+        index = std::make_shared<TGEDCOMPlaceIndex>();
+        index->list = &list;
+        index->data = list.constData();
+        index->size = list.size();
+        index->byName.reserve(list.size());
+        for (TLocation *l : list)
+            if (l && !index->byName.contains(l->name))
+                index->byName.emplace(l->name, placeEntry(l));
+    }
+    const auto it = index->byName.find(QStringView(name));
+    return it == index->byName.end() ? nullptr : &it->second;
+}
+
+// The words of child relations after _FREL and _MREL.
+QStringView relationWord(TChildRelation rel)
+{
+    switch (rel) {
+    case csGenetic:
+        return u"BIRTH";
+    case csAdoptive:
+        return u"ADOPTED";
+    case csFoster:
+        return u"FOSTER";
+    case csStep:
+        return u"STEP";
+    case csUnsecured:
+        return u"UNCERTAIN";
+    default:
+        return {};
+    }
+}
+
+void writeChildRelation(int level, TChildRelation f, TChildRelation m)
+{
+    if (f == csUnknown && m == csUnknown) return;
+    if (f == m) {
+        switch (f) {
+        case csGenetic:
+            writeLine(level, u"PEDI birth");
+            return;
+        case csAdoptive:
+            writeLine(level, u"PEDI adopted");
+            return;
+        case csFoster:
+            writeLine(level, u"PEDI foster");
+            return;
+        case csUnsecured:
+            writeLine(level, u"STAT challenged");
+            return;
+        default:
+            break;
+        }
+    }
+    if (f != csUnknown) writeLine(level, u"_FREL ", relationWord(f));
+    if (m != csUnknown) writeLine(level, u"_MREL ", relationWord(m));
+}
+
+QStringView nameTypeWord(TNameCode code)
+{
+    switch (code) {
+    case namCalled:
+        return u"called";
+    case namAlias:
+        return u"aka";
+    case namMarried:
+        return u"married";
+    case namWrittenVersion:
+        return u"variant";
+    case romanPinyin:
+        return u"pinyin";
+    case romanRomaji:
+        return u"romaji";
+    case romanWadegiles:
+        return u"wadegiles";
+    case phonHangul:
+        return u"hangul";
+    case phonKana:
+        return u"kana";
+    default:
+        return {};
+    }
+}
+
+QStringView mediaTypeWord(TSourceMediaType type)
+{
+    static constexpr const char16_t *words[] = {
+        u"",         u"AUDIO",      u"BOOK", u"CARD",      u"ELECTRONIC", u"FICHE",     u"FILM",
+        u"MAGAZINE", u"MANUSCRIPT", u"MAP",  u"NEWSPAPER", u"PHOTO",      u"TOMBSTONE", u"VIDEO"};
+    return type < std::size(words) ? QStringView(words[type]) : QStringView();
+}
+
+// T(a + " " + b) appended to out: the ends of the joined text trimmed, the inside
+// kept as it is.
+void appendJoinedTrimmed(QString &out, QStringView a, QStringView b)
+{
+    const QStringView ta = a.trimmed();
+    const QStringView tb = b.trimmed();
+    if (ta.isEmpty()) {
+        out.append(tb);
+    } else if (tb.isEmpty()) {
+        out.append(ta);
+    } else {
+        out.append(a.sliced(ta.data() - a.data()))
+            .append(u' ')
+            .append(b.first(tb.data() - b.data() + tb.size()));
+    }
+}
+
+// A name part decoded into buffer, which keeps its memory from name to name.
+QStringView decodeNamePart(QString &buffer, const QByteArray &utf8)
+{
+    buffer.resize(0);
+    bool ascii = true;
+    for (const char c : utf8)
+        if (quint8(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        buffer.append(QLatin1StringView(utf8));
+    } else {
+        static QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        buffer.resize(utf8.size()); // UTF-8 never takes fewer bytes than UTF-16 code units
+        const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+        buffer.resize(end - buffer.constData());
+    }
+    return buffer;
+}
+
+} // namespace
+
+// Individuals
+
+void WriteGEDCOMIndividual(TIndividual *person, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = personId(person);
+    if (!id) return;
+    const bool isProtected = options.PrivacyForLiving && person->living();
+
+    writeRecordLine(*id, u" INDI");
+    if (person->UIDCount() == 0) person->CreateUID();
+    writeUIDs(1, person);
+
+    const int names = isProtected ? std::min(1, person->NameCount()) : person->NameCount();
+    for (int i = 0; i < names; ++i) {
+        TName *name = person->NameGet(i);
+        if (!name) continue;
+        WriteGEDCOMName(1, QStringLiteral("NAME"), name, options, isProtected);
+        if (name->HasRomanized())
+            for (TName *v : std::as_const(name->extension->FRomanized))
+                WriteGEDCOMName(2, QStringLiteral("ROMN"), v, options, isProtected);
+        if (name->HasPhonetic())
+            for (TName *v : std::as_const(name->extension->FPhonetic))
+                WriteGEDCOMName(2, QStringLiteral("FONE"), v, options, isProtected);
+    }
+
+    if (!isProtected && person->DistinctFrom()) {
+        for (const TIndividual *other : *person->DistinctFrom()) {
+            const QByteArray *otherId = personId(other);
+            if (!otherId) continue;
+            writePointer(1, u"ASSO ", *otherId);
+            writeLine(2, u"RELA DISTINCT_FROM");
+        }
+    }
+
+    if (person->ReferenceNumbers()) {
+        for (const auto &[cls, tag] :
+             {std::pair{rnAFN, u"AFN "}, std::pair{rnRIN, u"RIN "}, std::pair{rnRFN, u"RFN "}}) {
+            const QString number = person->GetReferenceNumber(cls);
+            if (!number.isEmpty()) writeLine(1, tag, number);
+        }
+        writeRefns(1, person);
+    }
+
+    if (!isProtected || options.KeepPrivateNames) {
+        if (person->sex_code() == female)
+            writeLine(1, u"SEX F");
+        else if (person->sex_code() == male)
+            writeLine(1, u"SEX M");
+    }
+
+    for (int i = 0; i < person->ChildOfFamilies.Count(); ++i) {
+        const QByteArray *famId = familyId(person->ChildOfFamilies.at(i), options);
+        if (!famId) continue;
+        writePointer(1, u"FAMC ", *famId);
+        writeChildRelation(2, person->GetFatherRel(i), person->GetMotherRel(i));
+    }
+    for (int i = 0; i < person->MarriageCount(); ++i)
+        if (const QByteArray *famId = familyId(person->GetMarriage(i), options))
+            writePointer(1, u"FAMS ", *famId);
+
+    writeCitations(1, person, options);
+    writeNotePointers(1, person, options);
+    writeMediaPointers(1, person, options);
+    for (TEvent *ev : person->Events())
+        if (ev->code != evWITN) WriteGEDCOMEvent(1, ev, options);
+    writeChange(1, person->Modification());
+}
+
+// Families
+
+void WriteGEDCOMFamily(TFamily *family, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = familyId(family, options);
+    if (!id) return;
+    writeRecordLine(*id, u" FAM");
+    writeUIDs(1, family);
+    writeRinAndRefns(1, family);
+    if (const QByteArray *h = personId(family->Husband)) writePointer(1, u"HUSB ", *h);
+    if (const QByteArray *w = personId(family->wife)) writePointer(1, u"WIFE ", *w);
+    if (family->MarriageStatus == msUnmarried)
+        writeLine(1, u"_STAT NOT MARRIED");
+    else if (family->MarriageStatus == msUnsecured)
+        writeLine(1, u"_STAT UNCERTAIN");
+    if (const TChildren *children = family->Children)
+        for (const TChildRecord *c : children->flist)
+            if (const QByteArray *childId = personId(c->indi)) writePointer(1, u"CHIL ", *childId);
+    for (TEvent *ev : family->Events())
+        WriteGEDCOMEvent(1, ev, options);
+    const bool married =
+        family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
+    if (married && !family->FindPrimary(evMARR)) writeLine(1, u"MARR Y");
+    if (family->MarriageStatus == msDivorced && !family->FindPrimary(evDIV)) writeLine(1, u"DIV Y");
+    writeCitations(1, family, options);
+    writeNotePointers(1, family, options);
+    writeMediaPointers(1, family, options);
+}
+
+// Notes
+
+void WriteGEDCOMNoteRecord(TNote *note, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = noteId(note, options);
+    if (!id) return;
+    QString head = QString::fromLatin1(*id);
+    head.append(u" NOTE");
+    if (isBlank(note->Text)) {
+        writeLine(0, head);
+    } else if (note->data.restriction == resConfidential) {
+        QStringList lines = note->Text;
+        lines.first().prepend(u'~');
+        WriteGEDCOMText(0, head, lines);
+    } else {
+        WriteGEDCOMText(0, head, note->Text);
+    }
+    writeUIDs(1, note);
+    writeRinAndRefns(1, note);
+}
+
+// Media objects
+
+void WriteGEDCOMMediaRecord(TMultimedia *medium, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = mediumId(medium, options);
+    if (!id) return;
+    writeRecordLine(*id, u" OBJE");
+    writeLine(1, u"FILE ", options.UseExportMediaNames ? medium->exportfilename : medium->filename);
+    writeLine(2, u"FORM ", medium->format);
+    writeLine(2, u"TITL ", medium->title);
+}
+
+// Sources
+
+void WriteGEDCOMSourceRecord(TSource *source, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = sourceId(source, options);
+    if (!id) return;
+    writeRecordLine(*id, u" SOUR");
+    writeRinAndRefns(1, source);
+    writeUIDs(1, source);
+    if (!source->Abbr.isEmpty()) writeValue(1, u"ABBR", source->Abbr);
+    WriteGEDCOMText(1, u"AUTH", source->Author);
+
+    if (!source->DataAgency.isEmpty() || !source->DataEvents.isEmpty()) {
+        writeLine(1, u"DATA");
+        for (const TSourceEvent *e : source->DataEvents) {
+            writeLine(2, u"EVEN ", eventTag(e->eventcode));
+            if (!e->dateperiod.GetStr().isEmpty())
+                writeLine(3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
+            if (!e->place.name.isEmpty()) writeLine(3, u"PLAC ", e->place.name);
+        }
+        if (!source->DataAgency.isEmpty()) writeLine(2, u"AGNC ", source->DataAgency);
+    }
+
+    WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
+    if (!isBlank(source->title))
+        WriteGEDCOMText(1, u"TITL", source->title);
+    else if (!source->Abbr.isEmpty())
+        writeValue(1, u"TITL", source->Abbr);
+    WriteGEDCOMText(1, u"TEXT", source->Text);
+
+    if (TRepository *repo = source->Repository) {
+        // A repository left out of a selection gets no pointer, which would dangle;
+        // the call numbers stay, under a REPO without pointer.
+        const QByteArray *repoId = repositoryId(repo, options);
+        const bool hasCallNumbers = source->CallNumbers && !source->CallNumbers->isEmpty();
+        if (repoId)
+            writePointer(1, u"REPO ", *repoId);
+        else if (hasCallNumbers)
+            writeLine(1, u"REPO");
+        if (repoId || hasCallNumbers) {
+            if (source->CallNumbers) {
+                for (const TSourceCallNumber *c : *source->CallNumbers) {
+                    writeLine(2, u"CALN ", c->number);
+                    if (c->mediatype != smtUnknown)
+                        writeLine(3, u"MEDI ", mediaTypeWord(c->mediatype));
+                }
+            }
+        }
+    }
+    writeNotePointers(1, source, options);
+    writeMediaPointers(1, source, options);
+}
+
+// Repositories
+
+void WriteGEDCOMRepositoryRecord(TRepository *repository, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = repositoryId(repository, options);
+    if (!id) return;
+    writeRecordLine(*id, u" REPO");
+    writeUIDs(1, repository);
+    writeRinAndRefns(1, repository);
+    // A value, not a line: the reader joins CONC lines, so a long name is not cut.
+    if (!repository->name.isEmpty()) writeValue(1, u"NAME", repository->name);
+    if (repository->address) WriteGEDCOMAddress(1, repository->address);
+    writeNotePointers(1, repository, options);
+}
+
+// Places
+
+void WriteGEDCOMPlaceRecord(TLocation *place, const TGEDCOMWriteOptions &options)
+{
+    const QByteArray *id = placeId(place, options);
+    if (!id) return;
+    // Every place of the tree is saved, also one no event names yet: a save must not
+    // drop the user's places. A selection takes the places its events use.
+    if (!options.WholeTree && !place->usageflag) return;
+    writeRecordLine(*id, u" _LOC");
+    writeLine(1, u"NAME ", place->name);
+    if (!place->zipcode.isEmpty()) writeLine(1, u"POST ", place->zipcode);
+    writeMap(1, placeEntry(place));
+    writeCitations(1, place, options);
+    writeNotePointers(1, place, options);
+    writeMediaPointers(1, place, options);
+}
+
+// Research tasks
+
+void WriteGEDCOMTaskRecord(TTask *task, const TGEDCOMWriteOptions &options)
+{
+    if (!task) return;
+    auto *recPerson = dynamic_cast<TIndividual *>(task->autocheckrec);
+    auto *recFamily = dynamic_cast<TFamily *>(task->autocheckrec);
+    if (!options.WholeTree && task->automatic && !(recFamily && recFamily->export_tag) &&
+        !(recPerson && recPerson->IsExporting()))
+        return;
+
+    writeLine(0, u"_TASK");
+    writeUIDs(1, task);
+    if (!task->title.isEmpty()) writeLine(1, u"TITL ", task->title);
+    WriteGEDCOMText(1, u"TEXT", task->Description);
+    if (task->automatic && task->autocheckrec) {
+        char digits[12];
+        const auto r = std::to_chars(digits, digits + sizeof digits, task->autochecknum);
+        writeLine(1, u"_AUTO ", QLatin1StringView(digits, r.ptr - digits));
+        // The record's id in this write, whatever its export mark.
+        const QByteArray *recId = nullptr;
+        if (recPerson)
+            recId = personId(recPerson);
+        else if (recFamily && recFamily->xrec)
+            recId = validId(recFamily->xrec->export_id);
+        if (recId) writePointer(2, u"_REC ", *recId);
+        if (task->autotext) writeLine(2, u"_AUTOTEXT 1");
+        if (task->autodelete) writeLine(2, u"_AUTODELETE 1");
+    }
+    if (task->progress > 0) writeLine(1, u"_PERC ", QString::number(task->progress));
+    writeLine(1, u"_PRIO ", QString::number(task->priority));
+    if (const QByteArray *repoId = repositoryId(task->Repository, options))
+        writePointer(1, u"REPO ", *repoId);
+    if (task->date != 0) writeLine(1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
+    writeNotePointers(1, task, options);
+    if (task->expenses != 0) WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
+}
+
+// Names
+
+void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWriteOptions &options,
+                     bool isProtected)
+{
+    if (!name) return;
+    const bool surnameForm = isProtected && !options.KeepPrivateNames;
+    // Names are the most frequent structure: their parts are decoded into buffers
+    // that keep their memory, and the value is built in place.
+    static QString firstBuffer, lastBuffer, valueBuffer;
+    const TNameExtension *ext = name->extension;
+    const QString npfx = ext ? QString::fromUtf8(ext->FNPFX) : QString();
+    const QString spfx = ext ? QString::fromUtf8(ext->FSPFX) : QString();
+    const QString nsfx = ext ? QString::fromUtf8(ext->FNSFX) : QString();
+    // Call-name marks only where there are some: most names have none.
+    const bool marked = name->FFirstName.contains('_');
+    QString plain;
+    const QStringView givn = marked ? QStringView(plain = name->FirstNamePlain())
+                                    : decodeNamePart(firstBuffer, name->FFirstName);
+    const QStringView surn = decodeNamePart(lastBuffer, name->FLastName);
+
+    QString &v = valueBuffer;
+    v.resize(0);
+    QStringView value;
+    if (surnameForm) {
+        v.append(u'/');
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u'/');
+        value = v;
+    } else if (name->CulturalOrder() == namFirstLast) {
+        appendJoinedTrimmed(v, npfx, givn);
+        v.append(u" /");
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u"/ ").append(QStringView(nsfx).trimmed());
+        value = QStringView(v).trimmed();
+    } else if (!QStringView(npfx).trimmed().isEmpty()) {
+        v.append(QStringView(npfx).trimmed()).append(u" /");
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u"/ ");
+        appendJoinedTrimmed(v, givn, nsfx);
+        value = QStringView(v).trimmed();
+    } else {
+        v.append(u'/');
+        appendJoinedTrimmed(v, spfx, surn);
+        v.append(u'/');
+        appendJoinedTrimmed(v, givn, nsfx);
+        value = v;
+    }
+    writeValue(level, tag, value);
+
+    const int sub = level + 1;
+    if (!npfx.isEmpty()) writeValue(sub, u"NPFX", npfx);
+    if (!givn.isEmpty() && !surnameForm) writeValue(sub, u"GIVN", givn);
+    if (!spfx.isEmpty()) writeValue(sub, u"SPFX", spfx);
+    if (!surn.isEmpty()) writeValue(sub, u"SURN", surn);
+    if (!nsfx.isEmpty() && !surnameForm) writeValue(sub, u"NSFX", nsfx);
+    if (!isProtected) {
+        const QStringView type = nameTypeWord(name->code());
+        if (!type.isEmpty()) writeLine(sub, u"TYPE ", type);
+    }
+    if (marked && !surnameForm) {
+        const QString callName = name->Rufname();
+        if (!callName.isEmpty()) writeValue(sub, u"_RUFNAME", callName);
+    }
+    if (ext) {
+        for (const TNote *n : ext->FNotes)
+            if (const QByteArray *id = noteId(n, options)) writePointer(sub, u"NOTE ", *id);
+        for (TSourceCit *c : ext->FSourceCits)
+            WriteGEDCOMCitation(sub, c, options);
+    }
+}
+
+// Events
+
+void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &options)
+{
+    // A witness event is written through the attended event's _ASSO line.
+    if (!event || event->code == evWITN) return;
+    if (!options.WholeTree && !event->export_tag) return;
+    const int sub = level + 1;
+    const QString &tag = eventTag(event->code);
+    const QByteArray date = event->FDate.GetGEDstr();
+
+    if (isAttribute(event->code)) {
+        writeValue(level, tag, event->eventtype);
+    } else if (event->happened && event->eventtype.isEmpty() && date.isEmpty() &&
+               event->place.name.isEmpty()) {
+        // Without "Y" a death known only to have happened would read back as an
+        // empty event, and readers drop those.
+        writeLine(level, tag, u" Y");
+    } else {
+        writeLine(level, tag);
+        if (!event->eventtype.isEmpty()) writeValue(sub, u"TYPE", event->eventtype);
+    }
+
+    switch (event->restriction) {
+    case resConfidential:
+        writeLine(sub, u"RESN confidential");
+        break;
+    case resLocked:
+        writeLine(sub, u"RESN locked");
+        break;
+    case resPrivacy:
+        writeLine(sub, u"RESN privacy");
+        break;
+    default:
+        break;
+    }
+    writeUIDs(sub, event);
+    if (!date.isEmpty()) writeLine(sub, u"DATE ", QLatin1StringView(date));
+
+    if (!event->place.name.isEmpty()) {
+        // A value, not a line: the reader joins CONC lines, so a long name is not cut.
+        writeValue(sub, u"PLAC", event->place.name);
+        const TGEDCOMPlaceEntry *e = findPlace(event->place.name, options);
+        if (e && !e->empty) {
+            writeMap(sub + 1, *e);
+            if (const QByteArray *id = placeId(e->place, options))
+                writePointer(sub + 1, u"_LOC ", *id);
+            e->place->usageflag = true;
+        }
+    }
+
+    if (!event->FCause.isEmpty()) writeValue(sub, u"CAUS", event->FCause);
+    if (!event->temple.isEmpty()) writeLine(sub, u"TEMP ", QLatin1StringView(event->temple));
+    if (!event->FAgency.isEmpty()) writeValue(sub, u"AGNC", event->FAgency);
+    if (event->address) WriteGEDCOMAddress(sub, event->address);
+
+    if (event->Age) {
+        const QByteArray age = event->Age->GetGEDstr();
+        if (!age.isEmpty()) writeLine(sub, u"AGE ", QLatin1StringView(age));
+    }
+    for (const auto &[age, partner] :
+         {std::pair{event->HusbAge, u"HUSB"}, std::pair{event->WifeAge, u"WIFE"}}) {
+        if (!age) continue;
+        const QByteArray text = age->GetGEDstr();
+        if (text.isEmpty()) continue;
+        writeLine(sub, partner);
+        writeLine(sub + 1, u"AGE ", QLatin1StringView(text));
+    }
+
+    if (event->attendants) {
+        for (const TWitnessRecord *w : std::as_const(*event->attendants)) {
+            const QByteArray *id = personId(w->indi);
+            if (!id) continue;
+            writePointer(sub, u"_ASSO ", *id);
+            switch (w->code) {
+            case wiOther:
+                if (const QStringView role = QStringView(w->witnesstype).trimmed(); !role.isEmpty())
+                    writeLine(sub + 1, u"RELA ", role);
+                break;
+            case wiGodParent:
+                writeLine(sub + 1, u"RELA GODPARENT");
+                break;
+            case wiMarriageWitness:
+                writeLine(sub + 1, u"RELA WITNESS_OF_MARRIAGE");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    writeCitations(sub, event, options);
+    writeMediaPointers(sub, event, options);
+    writeNotePointers(sub, event, options);
+    if (event->isprimary) writeLine(sub, u"_PRI");
+}
+
+// Citations
+
+void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOptions &options)
+{
+    if (!citation) return;
+    // A citation without source has no mark to test; it is written in every export,
+    // so that its page and text go along with the record that holds it.
+    if (const TSource *source = citation->source()) {
+        const QByteArray *id = sourceId(source, options);
+        if (!id) return;
+        writePointer(level, u"SOUR ", *id);
+    } else {
+        writeLine(level, u"SOUR");
+    }
+    const int sub = level + 1;
+    if (!citation->page.isEmpty()) writeValue(sub, u"PAGE", citation->page);
+    if (citation->Quality != 0) writeLine(sub, u"QUAY ", QString::number(citation->Quality));
+    writeMediaPointers(sub, citation, options);
+
+    if (citation->eventcode != evNONE) {
+        writeLine(sub, u"EVEN ", eventTag(citation->eventcode));
+        switch (citation->role) {
+        case scrCHIL:
+            writeLine(sub + 1, u"ROLE CHIL");
+            break;
+        case scrHUSB:
+            writeLine(sub + 1, u"ROLE HUSB");
+            break;
+        case scrWIFE:
+            writeLine(sub + 1, u"ROLE WIFE");
+            break;
+        case scrMOTH:
+            writeLine(sub + 1, u"ROLE MOTH");
+            break;
+        case scrFATH:
+            writeLine(sub + 1, u"ROLE FATH");
+            break;
+        case scrSPOU:
+            writeLine(sub + 1, u"ROLE SPOU");
+            break;
+        default:
+            if (!citation->rolestring.isEmpty())
+                writeValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
+            break;
+        }
+    }
+
+    const bool hasDate = !citation->recordingdate.GetStr().isEmpty();
+    if (!citation->Text.isEmpty() || hasDate) {
+        writeLine(sub, u"DATA");
+        if (hasDate)
+            writeLine(sub + 1, u"DATE ", QLatin1StringView(citation->recordingdate.GetGEDstr()));
+        WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
+    }
+    writeNotePointers(sub, citation, options);
+}
+
+// Addresses
+
+void WriteGEDCOMAddress(int level, TAddress *address)
+{
+    if (!address) return;
+    WriteGEDCOMText(level, u"ADDR", address->postal);
+    for (const auto &[list, tag] :
+         {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
+          std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})
+        for (const QString &v : std::as_const(*list))
+            if (!v.isEmpty()) writeValue(level, tag, v);
+}
