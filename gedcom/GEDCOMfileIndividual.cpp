@@ -584,7 +584,8 @@ private:
     {
         assign(givnText, v);
         if (v.isEmpty()) return; // an empty given name neither clears nor adds one
-        if (TName *target = targetName()) {
+        TName *target = targetName();
+        if (target) {
             const QString suffix = target->NameSuffix();
             if (suffix.startsWith(v)) {
                 // "/Meier/ Hans jr." with GIVN Hans: Hans is the first name.
@@ -597,7 +598,9 @@ private:
         }
         const TName *primary = person->NameGet(0);
         if (primary && equalsUtf8(primary->FFirstName, v)) return;
-        if (person->NameCount() > 1 || parent() != tagNAME) return;
+        // Below a further name the given name is that name's; a GIVN outside any
+        // name structure becomes a variant like a SURN there.
+        if (target && (person->NameCount() > 1 || parent() != tagNAME)) return;
         if (containsWord(StripCallNameMarks(person->GetFirstName()), v)) return;
         person->NameAdd(namWrittenVersion, givnText + QStringLiteral("//"));
     }
