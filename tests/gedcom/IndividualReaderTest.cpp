@@ -103,6 +103,21 @@ public:
         return out;
     }
 
+    // Ends the read so far and starts another into a new tree.
+    void freshTree()
+    {
+        FreeNoteSourceLinks();
+        FreeImportTries(*tree);
+        IndiSchemaTags.Clear();
+        FamSchemaTags.Clear();
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        PrepareImportTries(*tree);
+        headerSource = mergeSource = nullptr;
+        records = 0;
+    }
+
     TSource *mergeSource = nullptr;
     TSource *headerSource = nullptr;
     int records = 0;
@@ -591,17 +606,11 @@ TEST_F(IndividualReaderTest, DialectsOfOtherPrograms)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        PrepareImportTries(*tree);
-        IndiSchemaTags.Clear();
+        freshTree();
         readText("0 HEAD\n" + c.head + "0 @I1@ INDI\n" + c.record + "0 TRLR\n");
         TIndividual *p = person("I1");
         ASSERT_NE(p, nullptr);
         c.check(p);
-        FreeNoteSourceLinks();
-        FreeImportTries(*tree);
     }
 }
 
@@ -614,18 +623,15 @@ TEST_F(IndividualReaderTest, PublicFilesLoseNoPersonNorLink)
                            "torture/TGC55C.ged", "gedcom555/555SAMPLE.GED"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        PrepareImportTries(*tree);
-        records = 0;
+        freshTree();
 
         // Counted from the text: the records and their level-1 lines.
         QFile f(zolt::test::gedcomSample(QString::fromLatin1(file)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         int persons = 0, named = 0, links = 0;
-        bool inPerson = false, hasName = false;
+        bool inPerson = false, hasName = false, inBirth = false;
         static const QRegularExpression lineEnd(QStringLiteral("[\r\n]+"));
+        static const QRegularExpression birth(QStringLiteral("^1 (BIRT|CHR|ADOP)\\b"));
         for (const QString &l : QString::fromLatin1(f.readAll()).split(lineEnd)) {
             const QString t = l.trimmed();
             if (t.startsWith(u"0 ")) {
@@ -633,12 +639,14 @@ TEST_F(IndividualReaderTest, PublicFilesLoseNoPersonNorLink)
                 inPerson = t.endsWith(u" INDI");
                 hasName = false;
                 persons += inPerson;
-            } else if (inPerson && t.startsWith(u"1 NAME")) {
-                hasName = true;
-            } else if (inPerson && (t.startsWith(u"1 FAMC ") || t.startsWith(u"1 FAMS ") ||
-                                    t.startsWith(u"2 FAMC "))) {
-                ++links;
             }
+            if (!inPerson) continue;
+            if (t.startsWith(u"1 ")) inBirth = birth.match(t).hasMatch();
+            hasName = hasName || t.startsWith(u"1 NAME");
+            // The event reader takes FAMC below births, christenings and adoptions.
+            if (t.startsWith(u"1 FAMC ") || t.startsWith(u"1 FAMS ") ||
+                (inBirth && t.startsWith(u"2 FAMC ")))
+                ++links;
         }
 
         readSample(QString::fromLatin1(file));
@@ -655,10 +663,6 @@ TEST_F(IndividualReaderTest, PublicFilesLoseNoPersonNorLink)
         }
         EXPECT_GE(withNames, named);
         EXPECT_EQ(linksRead, links);
-        FreeNoteSourceLinks();
-        FreeImportTries(*tree);
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
     }
 }
 
