@@ -1,11 +1,1165 @@
 #include "gedcom/GEDCOMfileIndividual.h"
 
+#include "gedcom/GEDCOMfileEvents.h"
+#include "gedcom/GEDCOMfileHeader.h"
+#include "gedcom/GEDCOMfileLabelled.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileSources.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesText.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+
+#include <QAnyStringView>
+
+#include <algorithm>
 
 TNote *EarliestAncestorNote = nullptr;
 
-// Placeholder until the individual reader lands: the record is passed over.
-void ReadGEDCOMIndividual(TGedReadContext &context, TSource *)
+namespace
 {
-    SkipGEDCOMStructure(context);
+
+constexpr int kLevels = 100; // levels have at most two digits
+constexpr int kNoLine = -1;  // a level the record skipped
+
+// The reader is not re-entrant, so these buffers are shared by all calls: the
+// lines every person has then build no strings.
+QByteArray keyBuffer;
+QString nameText;                // the last NAME value with its CONC lines
+QString givnText;                // the trimmed value of the last GIVN line
+QByteArray unknownTags[kLevels]; // the tag of a path level whose tag has no code
+
+const QString &msgUnknown()
+{
+    static const QString s = QStringLiteral("INDI Tag unknown:");
+    return s;
+}
+
+// The key of an id in the id tries, the same as XrefKey gives, in the shared buffer.
+const QByteArray &xrefKey(QStringView value)
+{
+    QStringView v = value.trimmed();
+    if (v.startsWith(u'@')) v = v.sliced(1);
+    if (v.endsWith(u'@')) v.chop(1);
+    v = v.trimmed();
+    keyBuffer.resize(0);
+    for (const QChar c : v) {
+        if (c.unicode() >= 0x80) {
+            keyBuffer = v.toUtf8();
+            break;
+        }
+        keyBuffer.append(char(c.unicode()));
+    }
+    return keyBuffer;
+}
+
+void assign(QString &buffer, QStringView v)
+{
+    buffer.resize(0);
+    buffer.append(v);
+}
+
+bool equalsUtf8(const QByteArray &utf8, QStringView v)
+{
+    return QAnyStringView::equal(QUtf8StringView(utf8.constData(), utf8.size()), v);
+}
+
+// A whole number, 0 for anything else.
+int number(QStringView s)
+{
+    bool ok = false;
+    const int n = s.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+// v occurs in text as a whole word: at its ends or between blanks.
+bool containsWord(QStringView text, QStringView v)
+{
+    if (v.isEmpty()) return false;
+    for (qsizetype at = text.indexOf(v); at >= 0; at = text.indexOf(v, at + 1)) {
+        const qsizetype end = at + v.size();
+        if ((at == 0 || text[at - 1] == u' ') && (end == text.size() || text[end] == u' '))
+            return true;
+    }
+    return false;
+}
+
+// An affix found at the start (end) of a name part only counts when it ends (begins)
+// there: "Dr" is no prefix of "Drusilla", while "d'" is one of "d'Artagnan".
+bool beginsWithAffix(QStringView text, QStringView v)
+{
+    if (v.isEmpty() || !text.startsWith(v)) return false;
+    return text.size() == v.size() || text[v.size()] == u' ' || !v.back().isLetterOrNumber();
+}
+
+bool endsWithAffix(QStringView text, QStringView v)
+{
+    if (v.isEmpty() || !text.endsWith(v)) return false;
+    const qsizetype before = text.size() - v.size() - 1;
+    return before < 0 || text[before] == u' ' || !v.front().isLetterOrNumber();
+}
+
+// "45 Jahre + 3 Mon." and "7 Mon."; false for a text with neither word.
+bool parseAge(QStringView v, int &years, int &months)
+{
+    years = months = 0;
+    if (const qsizetype j = v.indexOf(u"Jahre"); j >= 0) {
+        years = number(v.left(j));
+        QStringView rest = v.sliced(j + 5);
+        if (const qsizetype plus = rest.indexOf(u'+'); plus >= 0) rest = rest.sliced(plus + 1);
+        if (const qsizetype m = rest.indexOf(u"Mo"); m >= 0) months = number(rest.left(m));
+        return true;
+    }
+    if (const qsizetype m = v.indexOf(u"Mon."); m >= 0) {
+        months = number(v.left(m));
+        return true;
+    }
+    return false;
+}
+
+// The format of a media file from its extension, as the media reader finds it.
+QString mediaFormat(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype folder = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (dot <= folder) return {};
+    const QString format = UpperCaseLatin1(name.mid(dot + 1));
+    return format == u"JPEG" ? QStringLiteral("JPG") : format;
+}
+
+// A cause joins one already given rather than replacing it.
+QString joinedCause(const QString &old, const QString &text)
+{
+    if (old.isEmpty() || old == text) return text;
+    if (text.isEmpty()) return old;
+    return old + QStringLiteral("; ") + text;
+}
+
+class TIndividualReader
+{
+public:
+    TIndividualReader(TGedReadContext &c, TSource *source) : context(c), mergeSource(source) {}
+
+    void read()
+    {
+        PushBackGEDCOMLine(context);
+        const TGEDCOMLine &first = ReadGEDCOMLine(context);
+        recordLevel = first.level;
+        path[0] = first.tagCode;
+
+        tree = CurrentTree();
+        if (tree) {
+            families = tree->FAMilies.IDhashTable.get();
+            individuals = tree->INDIviduals.IDhashTable.get();
+            media = tree->Multimedias.IDhashTable.get();
+            const TGedSourceInfo &info = tree->GEDSource;
+            easyTree = info.Software == u"EasyTree";
+            genDaWin = info.internal.startsWith(u"GenDaWin(c)");
+            genMaster = info.internal == u"GEN-Master-3.0";
+            chronicle = info.internal == u"Familienchronik" ||
+                        info.internal == u"Ahnen-Chronik-3" || info.internal == u"Ahnen-Chronik-4";
+        }
+
+        person = new TIndividual;
+        // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
+        xrefKey(first.value);
+        if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
+        person->PrepareForImport(keyBuffer);
+        imp = person->TempImport();
+        nameText.resize(0);
+        givnText.resize(0);
+
+        if (mergeSource) {
+            auto *cit = new TSourceCit;
+            cit->SetSource(mergeSource);
+            person->AddSourceCit(cit);
+        }
+
+        for (;;) {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level <= recordLevel) break;
+            enter(line);
+            handle(line);
+        }
+        close();
+        PushBackGEDCOMLine(context);
+    }
+
+private:
+    // Tag path
+
+    void enter(const TGEDCOMLine &line)
+    {
+        depth = std::min(line.level - recordLevel, kLevels - 1);
+        for (int d = deepest + 1; d < depth; ++d)
+            path[d] = kNoLine;
+        deepest = depth;
+        path[depth] = line.tagCode;
+        if (line.tagCode == tagUnknown) unknownTags[depth] = line.tag.toByteArray();
+    }
+
+    int parent() const { return path[depth - 1]; }
+
+    // The tags of the levels above the line, each followed by ".", and the line's tag.
+    QString tagPath(const TGEDCOMLine &line) const
+    {
+        const QString tag = GEDCOMTagText(context, line.tag);
+        if (tag.startsWith(QStringLiteral("GP."))) return tag;
+        QString p;
+        for (int d = 1; d < depth; ++d) {
+            if (path[d] == kNoLine) continue;
+            p += path[d] == tagUnknown ? GEDCOMTagText(context, unknownTags[d])
+                                       : QString::fromLatin1(GEDCOMTags[path[d]].tag);
+            p += u'.';
+        }
+        return p + tag;
+    }
+
+    // The name that a line's name parts go to, by its parent.
+    TName *targetName() const
+    {
+        switch (parent()) {
+        case tagNAME:
+            return currentName;
+        case tagROMN:
+            return currentRomanized;
+        case tagFONE:
+            return currentPhonetic;
+        default:
+            return nullptr;
+        }
+    }
+
+    // Logging
+
+    // Logged with its sub-structure passed over (kept as a note when the user wants).
+    void logSkipped(const QString &message, const TGEDCOMLine &line)
+    {
+        WriteImportLog(2, message, line, context, person, true);
+    }
+    // Logged only; the line's sub-lines are read on.
+    void logOnly(int severity, const QString &message, const TGEDCOMLine &line)
+    {
+        WriteImportLog(severity, message, line, context, nullptr, false);
+    }
+
+    // Dispatch
+
+    void handle(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagNAME:
+            readNAME(line.value);
+            break;
+        case tagROMN:
+        case tagFONE:
+            readVariant(line);
+            break;
+        case tagGIVN:
+            readGIVN(line.value.trimmed());
+            break;
+        case tagSURN:
+        case tag_SURN:
+            readSURN(line.value);
+            break;
+        case tagNPFX:
+        case tagNSFX:
+        case tagSPFX:
+            readAffix(line.tagCode, line.value.trimmed());
+            break;
+        case tag_RUFNAME:
+            if (targetName() && currentName) currentName->SetRufname(line.value.toString());
+            break;
+        case tagNAMS:
+        case tagSURB:
+        case tag_MARNM:
+        case tag_AKAN:
+        case tagALIA:
+        case tag_AKA:
+        case tag_ALIA:
+        case tagNICK:
+        case tagSECG:
+            readFurtherName(line);
+            break;
+        case tagTYPE:
+            readTYPE(line);
+            break;
+        case tagCONC:
+            readCONC(line);
+            break;
+
+        case tagSEX:
+            // Read at once; no copy of the value is needed.
+            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            break;
+        case tagFAMC:
+            readFAMC(line.value);
+            break;
+        case tagFAMS:
+            if (xrefKey(line.value).isEmpty())
+                logOnly(1, QStringLiteral("empty marriage pointer"), line);
+            else
+                addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
+            break;
+        case tagPEDI:
+        case tagSTAT:
+        case tag_FREL:
+        case tag_MREL:
+            readPedigree(line);
+            break;
+        case tagASSO:
+            addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
+            break;
+        case tagRELA:
+            if (parent() == tagASSO && imp->Asso && !imp->Asso->isEmpty())
+                imp->Asso->last()->relation = line.value.toString();
+            else
+                WriteImportLog(
+                    1, QStringLiteral("Tag RELA not inside ASSO structure. ") + person->name(),
+                    line, context, person, false);
+            break;
+
+        case tagRIN:
+        case tagAFN:
+        case tagRFN:
+            readRecordNumber(line);
+            break;
+        case tagREFN:
+            person->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
+            break;
+        case tag_UID:
+            ReadGEDCOMUID(context, person, line.value.toString());
+            break;
+        case tagCHAN:
+            person->SetModification(ReadGEDCOMChange(context));
+            break;
+        case tagCREA:
+            person->SetCreation(ReadGEDCOMChange(context));
+            break;
+        case tag_CREAT:
+            person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+            break;
+        case tagDATE:
+            if (parent() == tag_CREAT)
+                person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+            else
+                readOther(line);
+            break;
+        case tag_MODIF:
+            person->SetModification(GEDStrToDate(line.value.toString().toLatin1()));
+            break;
+
+        case tagSOUR:
+            readSOUR();
+            break;
+        case tagOBJE: {
+            const QByteArray id = ReadGEDCOMObject(context);
+            AddImportReference(imp->HASHmultimedias, media, id);
+            break;
+        }
+        case tagNOTE:
+        case tagNOTP:
+        case tagCOMM:
+        case tag_COMM:
+        case tagCONT:
+        case tagLABL:
+        case tagMEDI:
+            readNote(line);
+            break;
+        case tagAUDIO:
+        case tagDOC:
+        case tagPHOTO:
+            readMediaLine(line.value);
+            break;
+        case tag_PHOTO:
+            photoId = line.value.trimmed().toString();
+            break;
+        case tag_TITRE:
+            if (lastMedia)
+                lastMedia->title = line.value.toString();
+            else
+                readOther(line);
+            break;
+
+        case tag_ADR:
+        case tagADOP:
+        case tagANUL:
+        case tagBAPL:
+        case tagBAPM:
+        case tagBARM:
+        case tagBASM:
+        case tagBIRT:
+        case tagBLES:
+        case tagBURI:
+        case tagCAST:
+        case tagCENS:
+        case tagCHR:
+        case tagCHRA:
+        case tagCONF:
+        case tagCONL:
+        case tagCREM:
+        case tagDEAT:
+        case tagDIV:
+        case tagDIVF:
+        case tagDSCR:
+        case tagEDUC:
+        case tagENGA:
+        case tagEMIG:
+        case tagENDL:
+        case tagEVEN:
+        case tagFCOM:
+        case tagGRAD:
+        case tagIDNO:
+        case tagIMMI:
+        case tagMARB:
+        case tagMARC:
+        case tagMARL:
+        case tagMARR:
+        case tagMARS:
+        case tagNATI:
+        case tagNATU:
+        case tagNCHI:
+        case tagNMR:
+        case tagOCCU:
+        case tagORDN:
+        case tagPROB:
+        case tagPROP:
+        case tagRELI:
+        case tagRESI:
+        case tagRETI:
+        case tagSLGC:
+        case tagSLGS:
+        case tagSSN:
+        case tagTITL:
+        case tagWILL: {
+            TEvent *ev = ReadGEDCOMEvent(context, person);
+            if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
+            addEvent(ev, true);
+            break;
+        }
+        case tagFACT: {
+            const QString value = line.value.toString();
+            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
+                           person, false);
+            readEventAs(value, QString(), true, true);
+            break;
+        }
+        case tag_HEIM:
+            readEventAs(line.value.toString(), QStringLiteral("Bürgerort"), true, true);
+            break;
+        case tagADDR:
+            if (depth == 2 && parent() == tagEMAI) {
+                appendTrimmed(residenceAddress()->eMail, line.value);
+            } else {
+                TEvent *ev = newEvent(evRESI);
+                MergeGEDCOMAddress(ev->address, ReadGEDCOMAddress(context));
+            }
+            break;
+        case tagADR1:
+        case tagADR2:
+        case tagADR3:
+        case tagADR4:
+            if (!line.value.isEmpty()) residenceAddress()->postal.append(line.value.toString());
+            break;
+        case tagEMA:
+        case tagEMAI:
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+            appendTrimmed(residenceAddress()->eMail, line.value);
+            break;
+        case tagFAX:
+            appendTrimmed(residenceAddress()->fax, line.value);
+            break;
+        case tagPHON:
+            if (!line.value.trimmed().isEmpty())
+                residenceAddress()->phones.append(line.value.toString());
+            break;
+        case tagPLAC: {
+            TEvent *ev = residence();
+            const QStringView place = line.value.trimmed();
+            if (place.startsWith(u"@P"))
+                ev->xrec->IDlocation = xrefKey(place);
+            else
+                ev->place.name = line.value.toString();
+            break;
+        }
+        case tagAGE:
+            readAGE(line);
+            break;
+        case tagCAUS:
+        case tag_DCAUSE:
+            readCAUS(line.value.toString());
+            break;
+        case tag_GODF:
+        case tag_CWITN:
+            readGodparent(line);
+            break;
+        case tag_GODP:
+            ReadGEDCOMNote(context, christening());
+            break;
+        case tag_TODO:
+            ReadGEDCOMTask(context, person);
+            break;
+        case tag_ROOT:
+        case tag_STP:
+            if (tree) tree->SetHomeIndividual(person);
+            break;
+        default:
+            readOther(line);
+            break;
+        }
+    }
+
+    // Names
+
+    bool hasNameParts() const
+    {
+        const TName *primary = person->NameGet(0);
+        return primary && (!primary->FFirstName.isEmpty() || !primary->FLastName.isEmpty());
+    }
+
+    void readNAME(QStringView value)
+    {
+        struct Prefix {
+            QStringView text;
+            TNameCode code;
+        };
+        static const Prefix prefixes[] = {
+            {u"a.k.a. ", namAlias}, {u"marr. ", namMarried}, {u"VARIATION ", namWrittenVersion}};
+        for (const Prefix &p : prefixes) {
+            if (!value.startsWith(p.text)) continue;
+            // The name text leaves the prefix out, so that CONC lines extend the name.
+            assign(nameText, value.sliced(p.text.size()));
+            currentName = person->NameAdd(p.code, nameText);
+            return;
+        }
+        assign(nameText, value);
+        TName *name = nullptr;
+        if (!hasNameParts()) {
+            if (!value.isEmpty()) name = person->SetNameFast(nameText);
+            // A NAME without name parts still names the person, so that its GIVN and
+            // SURN lines have a name to fill.
+            if (!name && person->NameCount() == 0) name = person->NameAdd(namUnspecified, nameText);
+        }
+        currentName = name ? name : person->NameAdd(namAlias, nameText);
+    }
+
+    void readVariant(const TGEDCOMLine &line)
+    {
+        const bool romanized = line.tagCode == tagROMN;
+        if (depth != 2 || parent() != tagNAME || !currentName) {
+            logSkipped(romanized ? QStringLiteral("ROMN Tag out of context:")
+                                 : QStringLiteral("FONE Tag out of context:"),
+                       line);
+            return;
+        }
+        auto *name = new TName;
+        name->FCode = romanized ? romanOther : phonOther;
+        name->SetGEDname(line.value.toString());
+        if (romanized) {
+            currentName->Romanized().append(name);
+            currentRomanized = name;
+        } else {
+            currentName->Phonetic().append(name);
+            currentPhonetic = name;
+        }
+    }
+
+    void readGIVN(QStringView v)
+    {
+        assign(givnText, v);
+        if (v.isEmpty()) return; // an empty given name neither clears nor adds one
+        TName *target = targetName();
+        if (target) {
+            const QString suffix = target->NameSuffix();
+            if (suffix.startsWith(v)) {
+                // "/Meier/ Hans jr." with GIVN Hans: Hans is the first name.
+                target->SetFirstname(givnText);
+                target->SetNameSuffix(suffix.mid(v.size()).trimmed());
+                target->SetCulturalOrder(namLastFirst);
+            } else if (target->FFirstName.isEmpty()) {
+                target->SetFirstname(givnText);
+            }
+        }
+        const TName *primary = person->NameGet(0);
+        if (primary && equalsUtf8(primary->FFirstName, v)) return;
+        // Below a further name the given name is that name's; a GIVN outside any
+        // name structure becomes a variant like a SURN there.
+        if (target && (person->NameCount() > 1 || parent() != tagNAME)) return;
+        if (containsWord(StripCallNameMarks(person->GetFirstName()), v)) return;
+        person->NameAdd(namWrittenVersion, givnText + QStringLiteral("//"));
+    }
+
+    void readSURN(QStringView value)
+    {
+        TName *target = targetName();
+        surnHadTarget = target != nullptr;
+        const TName *primary = person->NameGet(0);
+        if (equalsUtf8(primary ? primary->FLastName : QByteArray(), value)) return;
+        const QStringView v = value.trimmed();
+        if (v.isEmpty()) return;
+        if (!target) {
+            person->NameAdd(namWrittenVersion, u'/' + v.toString() + u'/');
+        } else if (target->FLastName.isEmpty()) {
+            target->SetLastname(v.toString());
+        } else {
+            const QString last = target->Lastname();
+            if (!last.contains(v)) target->SetLastname((last + u' ' + v.toString()).trimmed());
+        }
+    }
+
+    void readAffix(quint8 code, QStringView v)
+    {
+        if (v.isEmpty()) return;
+        const QString affix = v.toString();
+        TName *target = targetName();
+        if (!target) {
+            const QString text = code == tagNPFX   ? affix + QStringLiteral("//")
+                                 : code == tagNSFX ? QStringLiteral("//") + affix
+                                                   : u'/' + affix + u'/';
+            currentName = person->NameAdd(namUnspecified, text);
+            return;
+        }
+        if (code == tagNPFX) {
+            const QString first = target->Firstname();
+            if (beginsWithAffix(first, v)) target->SetFirstname(first.mid(v.size()).trimmed());
+            target->SetNamePrefix(affix);
+        } else if (code == tagNSFX) {
+            target->SetNameSuffix(affix);
+            const QString first = target->Firstname();
+            if (endsWithAffix(first, v)) target->SetFirstname(first.chopped(v.size()).trimmed());
+        } else {
+            const QString last = target->Lastname();
+            if (beginsWithAffix(last, v)) target->SetLastname(last.mid(v.size()).trimmed());
+            target->SetSurnamePrefix(affix);
+        }
+    }
+
+    // Name lines that add a name of their own. Empty values add no empty names.
+    void readFurtherName(const TGEDCOMLine &line)
+    {
+        const QStringView v = line.value.trimmed();
+        if (v.isEmpty()) return;
+        const QString value = line.value.toString();
+        switch (line.tagCode) {
+        case tagNAMS:
+            if (person->GetLastName() != value)
+                person->NameAdd(namUnspecified, u'/' + v.toString() + u'/');
+            break;
+        case tagSURB: {
+            const QString old = person->GetLastName();
+            if (old == value) break;
+            if (!old.isEmpty()) person->NameAdd(namMarried, u'/' + old + u'/');
+            person->SetLastName(value);
+            break;
+        }
+        case tag_MARNM:
+            person->NameAdd(namMarried, u'/' + value + u'/');
+            break;
+        case tag_AKAN:
+            person->NameAdd(namWrittenVersion, u'/' + value + u'/');
+            break;
+        case tagALIA:
+            // A pointer to another person's record has no place here.
+            if (value.contains(u'@'))
+                logSkipped(msgUnknown(), line);
+            else
+                person->NameAdd(namAlias, value);
+            break;
+        case tag_AKA:
+        case tag_ALIA:
+            person->NameAdd(namAlias, value);
+            break;
+        case tagNICK:
+            person->NameAdd(namCalled, value);
+            break;
+        case tagSECG: {
+            // A further given name, unless the first names hold it as a word already.
+            const QString first = person->GetFirstName();
+            if (!containsWord(StripCallNameMarks(first), v))
+                person->SetFirstName(first + u' ' + v.toString());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void readTYPE(const TGEDCOMLine &line)
+    {
+        const int top = path[1];
+        const int up = parent();
+        const QStringView v = line.value.trimmed();
+        if (top == tagNICK) {
+            if (!v.isEmpty()) person->NameAdd(namCalled, line.value.toString());
+            return;
+        }
+        if (top == tagREFN) {
+            person->SetLastUserReferenceNumberType(v.toString());
+            return;
+        }
+        if (top == tagNAME) {
+            if (up == tagNAME && currentName) {
+                if (v == u"aka")
+                    currentName->SetCode(namAlias);
+                else if (v == u"variant")
+                    currentName->SetCode(namWrittenVersion);
+                else if (v == u"married")
+                    currentName->SetCode(namMarried);
+                else if (v == u"called")
+                    currentName->SetCode(namCalled);
+                return; // other name types are no error
+            }
+            if (up == tagROMN && currentRomanized) {
+                if (v == u"pinyin")
+                    currentRomanized->SetCode(romanPinyin);
+                else if (v == u"romaji")
+                    currentRomanized->SetCode(romanRomaji);
+                else if (v == u"wadegiles")
+                    currentRomanized->SetCode(romanWadegiles);
+                else
+                    logSkipped(msgUnknown(), line);
+                return;
+            }
+            if (up == tagFONE && currentPhonetic) {
+                if (v == u"hangul")
+                    currentPhonetic->SetCode(phonHangul);
+                else if (v == u"kana")
+                    currentPhonetic->SetCode(phonKana);
+                else
+                    logSkipped(msgUnknown(), line);
+                return;
+            }
+            if (up == tagGIVN && v == u"RUF" && currentName) {
+                currentName->SetRufname(givnText);
+                return;
+            }
+        }
+        logSkipped(msgUnknown(), line);
+    }
+
+    void readCONC(const TGEDCOMLine &line)
+    {
+        const int up = parent();
+        if (up == tagNAME) {
+            nameText += line.value;
+            if (currentName)
+                currentName->SetGEDname(nameText);
+            else
+                logSkipped(QStringLiteral("Concatenation of Name failed"), line);
+        } else if (up == tagSURN) {
+            // The name itself came with its NAME line.
+            if (!surnHadTarget) logSkipped(QStringLiteral("Concatenation of Name failed"), line);
+        } else if (up == tagCAUS || up == tag_DCAUSE) {
+            if (!causeToDeath) {
+                pendingCause += line.value;
+            } else if (TEvent *death = person->FindPrimary(evDEAT)) {
+                death->SetCause(death->Cause() + line.value.toString());
+            }
+        } else if (up == tag_TITL2 && titl2) {
+            titl2->eventtype += line.value;
+        } else if (up == tag_TITL3 && titl3) {
+            titl3->eventtype += line.value;
+        } else {
+            logSkipped(QStringLiteral("INDI Tag not supported in this context:"), line);
+        }
+    }
+
+    // Families and associations
+
+    static void addEntry(THashList *&list, TStringHashTableEntry *entry)
+    {
+        if (!list) list = new THashList;
+        list->append(entry);
+    }
+
+    void addAsso(TStringHashTableEntry *entry, const QString &relation)
+    {
+        auto *asso = new TAssoTemp;
+        asso->HASHobject = entry;
+        asso->relation = relation;
+        if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+        imp->Asso->append(asso);
+    }
+
+    void readFAMC(QStringView value)
+    {
+        famcEntry = RegisterImportReference(families, xrefKey(value));
+        // A FAMC below a birth may have named the first parent family already.
+        if (!imp->HASHfirstparents)
+            imp->HASHfirstparents = famcEntry;
+        else
+            addEntry(imp->HASHmoreparents, famcEntry);
+    }
+
+    void readPedigree(const TGEDCOMLine &line)
+    {
+        const bool underFAMC = depth == 2 && parent() == tagFAMC;
+        if (!underFAMC) {
+            logOnly(2,
+                    QLatin1String(GEDCOMTags[line.tagCode].tag) +
+                        QStringLiteral(" not supported in this context."),
+                    line);
+            return;
+        }
+        switch (line.tagCode) {
+        case tagPEDI: {
+            const QString v = UpperCaseLatin1(line.value.trimmed().toString());
+            if (v == u"ADOPTED" || v == u"BIRTH" || v == u"FOSTER")
+                addAsso(famcEntry, v);
+            else
+                logOnly(2, QStringLiteral("PEDI type not supported."), line);
+            break;
+        }
+        case tagSTAT:
+            if (UpperCaseLatin1(line.value.trimmed().toString()) == u"CHALLENGED")
+                addAsso(famcEntry, QStringLiteral("UNCERTAIN"));
+            else
+                logOnly(2, QStringLiteral("STAT type not supported."), line);
+            break;
+        case tag_FREL:
+            addAsso(famcEntry, QStringLiteral("FATHER-") + line.value.toString());
+            break;
+        default:
+            addAsso(famcEntry, QStringLiteral("MOTHER-") + line.value.toString());
+            break;
+        }
+    }
+
+    // Reference numbers
+
+    void readRecordNumber(const TGEDCOMLine &line)
+    {
+        const TReferenceNumberClass cls = line.tagCode == tagRIN   ? rnRIN
+                                          : line.tagCode == tagAFN ? rnAFN
+                                                                   : rnRFN;
+        if (person->GetReferenceNumber(cls).isEmpty()) {
+            person->SetReferenceNumber(cls, line.value.trimmed().toString());
+            return;
+        }
+        const char *name = cls == rnRIN ? "RIN" : cls == rnAFN ? "AFN" : "RFN";
+        logOnly(2,
+                QStringLiteral("only one ") + QLatin1String(name) +
+                    QStringLiteral(" per individual allowed."),
+                line);
+    }
+
+    // Citations, notes and media
+
+    void readSOUR()
+    {
+        const bool ofName = depth == 2 && parent() == tagNAME && !easyTree;
+        TSourceCit *cit = ReadSourceCitation(context);
+        if (!cit) return;
+        // The citation of a NAME structure belongs to that structure's name.
+        if (ofName && currentName)
+            currentName->AddSourceCit(cit);
+        else
+            person->AddSourceCit(cit);
+    }
+
+    void readNote(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        if (value.startsWith(u'\t')) {
+            struct NameLine {
+                QStringView prefix;
+                TNameCode code;
+            };
+            static const NameLine nameLines[] = {{u"1  NAME VARIATION", namWrittenVersion},
+                                                 {u"1  NAME marr.", namMarried},
+                                                 {u"1  NAME a.k.a.", namAlias}};
+            const QStringView rest = value.sliced(1);
+            for (const NameLine &n : nameLines)
+                if (rest.startsWith(n.prefix)) {
+                    person->NameAdd(n.code, rest.sliced(n.prefix.size()).trimmed().toString());
+                    return;
+                }
+        }
+        if (chronicle && value.trimmed().startsWith(u"Geburtsname: ")) {
+            // The NAME held the married name; the note gives the birth name.
+            const QString birthName = value.trimmed().sliced(13).trimmed().toString();
+            const QString last = person->GetLastName();
+            if (!last.isEmpty()) person->NameAdd(namMarried, u'/' + last + u'/');
+            person->SetLastName(birthName);
+            return;
+        }
+        const bool confidential = line.tagCode == tagNOTP;
+        TName *target = targetName();
+        TNote *note = target ? ReadGEDCOMNote(context, target) : ReadGEDCOMNote(context, person);
+        // Only a note of the person itself: the conversion may take it off the person
+        // and free it, which a name holding it would not learn of.
+        if (genMaster && !target) ConvertCodedPersonNote(person, note);
+        if (confidential && note) note->data.restriction = resConfidential;
+    }
+
+    void readMediaLine(QStringView value)
+    {
+        // The file name follows the first word.
+        const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
+        const QByteArray id = "PHOTO" + QByteArray::number(InlineObjectNumber++);
+        auto *object = new TMultimedia(id);
+        object->filename = file;
+        object->format = mediaFormat(file);
+        AddImportReference(imp->HASHmultimedias, media, id);
+        lastMedia = object;
+    }
+
+    // Events
+
+    void addEvent(TEvent *ev, bool numbered)
+    {
+        person->AddEvent(ev);
+        if (numbered) ev->entrynum = person->EventCount();
+    }
+
+    // A new event of the code with its import record, added to the person.
+    TEvent *newEvent(TEventCode code, const QString &type = QString())
+    {
+        auto *ev = new TEvent;
+        ev->code = code;
+        ev->eventtype = type;
+        ev->XREFprepare();
+        person->AddEvent(ev);
+        return ev;
+    }
+
+    // The event reader names an event of a tag it does not know after the tag and
+    // has no place for the line's value; the value is kept as a note of the event.
+    static void keepLineValue(TEvent *ev, const QString &value)
+    {
+        const QString v = value.trimmed();
+        if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
+        auto *note = new TNote;
+        note->Text.append(v);
+        ev->AddNote(note);
+    }
+
+    // Reads the event of the current line as a generic event; type replaces the name
+    // the event reader gave it unless empty.
+    void readEventAs(const QString &value, const QString &type, bool numbered, bool keepValue)
+    {
+        TEvent *ev = ReadGEDCOMEvent(context, person);
+        ev->code = evEVEN;
+        if (!type.isEmpty()) ev->eventtype = type;
+        if (keepValue) keepLineValue(ev, value);
+        addEvent(ev, numbered);
+    }
+
+    TEvent *residence()
+    {
+        TEvent *ev = person->FindPrimary(evRESI);
+        if (!ev) return newEvent(evRESI);
+        ev->XREFprepare();
+        return ev;
+    }
+
+    TAddress *residenceAddress()
+    {
+        TEvent *ev = residence();
+        if (!ev->address) ev->address = new TAddress;
+        return ev->address;
+    }
+
+    static void appendTrimmed(QStringList &list, QStringView value)
+    {
+        const QStringView v = value.trimmed();
+        if (!v.isEmpty()) list.append(v.toString());
+    }
+
+    TEvent *death()
+    {
+        TEvent *ev = person->FindPrimary(evDEAT);
+        return ev ? ev : newEvent(evDEAT);
+    }
+
+    TEvent *christening()
+    {
+        if (TEvent *ev = person->FindPrimary(evCHR)) {
+            ev->XREFprepare();
+            return ev;
+        }
+        WriteImportLog(2, QStringLiteral("implicit declaration of CHR"), QString(), QString(),
+                       context, person, false);
+        return newEvent(evCHR);
+    }
+
+    void readAGE(const TGEDCOMLine &line)
+    {
+        int years = 0, months = 0;
+        if (!parseAge(line.value, years, months)) {
+            logSkipped(msgUnknown(), line);
+            return;
+        }
+        auto *age = new TAge;
+        age->years = years;
+        age->months = months;
+        TEvent *ev = death();
+        delete ev->Age;
+        ev->Age = age;
+    }
+
+    void readCAUS(const QString &value)
+    {
+        TEvent *ev = person->FindPrimary(evDEAT);
+        causeToDeath = ev != nullptr;
+        if (ev)
+            ev->SetCause(joinedCause(ev->Cause(), value));
+        else
+            pendingCause = joinedCause(pendingCause, value);
+    }
+
+    void readGodparent(const TGEDCOMLine &line)
+    {
+        const bool pointer = line.value.trimmed().startsWith(u'@');
+        TEvent *chr = christening();
+        if (!pointer) {
+            // A godparent given by name only: the name is kept as a note.
+            ReadGEDCOMNote(context, chr);
+            return;
+        }
+        AddImportReference(chr->xrec->HASHwitnesses, individuals, xrefKey(line.value));
+        chr->xrec->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
+    }
+
+    // Other tags: custom tags, tags of other programs, and the rest
+
+    void readOther(const TGEDCOMLine &line)
+    {
+        const QByteArrayView tag = line.tag;
+        const QString value = line.value.toString();
+        if (const TSchemaTag *custom = IndiSchemaTags.Find(tag)) {
+            readEventAs(value, custom->taglabel, false, true);
+            return;
+        }
+        const QString p = tagPath(line);
+        const QString trimmed = value.trimmed();
+
+        if (tag == "_MILI") {
+            TEvent *ev = ReadGEDCOMEvent(context, person);
+            keepLineValue(ev, value);
+            addEvent(ev, true);
+        } else if (tag == "_LEBENSORT") {
+            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value;
+        } else if (tag == "_BUERGERORT") {
+            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = value;
+        } else if (tag == "_DIVERSES") {
+            ReadTitledEntries(context, person);
+        } else if (p == u"_TITL2" || p == u"_TITL3") {
+            (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value);
+        } else if ((p == u"MILI" || p == u"ANCI" || p == u"DESI") && value.startsWith(u'@')) {
+            const QString type = p == u"MILI"   ? QStringLiteral("Military")
+                                 : p == u"ANCI" ? QStringLiteral("Ancestry Information")
+                                                : QStringLiteral("Descendant Information");
+            ReadGEDCOMNote(context, newEvent(evEVEN, type));
+        } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
+            ReadGEDCOMNote(context, newEvent(evEVEN, p));
+        } else if (p == u"EARL" && trimmed == u"Y") {
+            if (!EarliestAncestorNote) {
+                EarliestAncestorNote = new TNote(QByteArrayLiteral("@EARL_Y@"));
+                EarliestAncestorNote->Text.append(QStringLiteral("Earliest Ancestor"));
+            }
+            person->AddNote(EarliestAncestorNote);
+        } else if (p == u"EMPL" || p == u"HONO") {
+            const bool german = CurrentLanguage == lngGERMAN;
+            const QString type =
+                p == u"EMPL"
+                    ? (german ? QStringLiteral("Beschäftigung") : QStringLiteral("Employment"))
+                    : (german ? QStringLiteral("Ehrung") : QStringLiteral("Honor"));
+            readEventAs(value, type, true, true);
+        } else if (p == u"EYES" && !trimmed.isEmpty()) {
+            newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed);
+        } else if (p == u"_UPD") {
+            person->SetModification(ParseGEDCOMDateTime(value));
+        } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
+            currentName = person->NameAdd(namUnspecified, value);
+            auto *note = new TNote;
+            note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
+                                                  : QStringLiteral("former name"));
+            currentName->AddNote(note);
+        } else {
+            WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
+        }
+    }
+
+    // Closing
+
+    void close()
+    {
+        if (!photoId.isEmpty()) {
+            // The primary photo leads the person's media.
+            TStringHashTableEntry *entry = RegisterImportReference(media, XrefKey(photoId));
+            if (entry) {
+                if (!imp->HASHmultimedias) imp->HASHmultimedias = new THashList;
+                THashList &list = *imp->HASHmultimedias;
+                const qsizetype at = list.indexOf(entry);
+                if (at > 0)
+                    list.move(at, 0);
+                else if (at < 0)
+                    list.prepend(entry);
+            }
+        }
+        if (!pendingCause.isEmpty()) {
+            if (TEvent *ev = person->FindPrimary(evDEAT)) {
+                ev->SetCause(joinedCause(ev->Cause(), pendingCause));
+            } else {
+                WriteImportLog(2, QStringLiteral("implicit declaration of DEAT"), QString(),
+                               QString(), context, person, false);
+                newEvent(evDEAT)->SetCause(pendingCause);
+            }
+        }
+    }
+
+    TGedReadContext &context;
+    TSource *mergeSource;
+    TFamTree *tree = nullptr;
+    TStringHashTable *families = nullptr;
+    TStringHashTable *individuals = nullptr;
+    TStringHashTable *media = nullptr;
+    bool easyTree = false;
+    bool genDaWin = false;
+    bool genMaster = false;
+    bool chronicle = false; // programs whose notes carry the birth name
+
+    TIndividual *person = nullptr;
+    TIndividualTempImport *imp = nullptr;
+
+    int recordLevel = 0;
+    int depth = 0;        // the current line's level below the record
+    int deepest = 0;      // the deepest level set in path
+    qint16 path[kLevels]; // set as lines arrive (see enter)
+
+    TName *currentName = nullptr;
+    TName *currentRomanized = nullptr;
+    TName *currentPhonetic = nullptr;
+    bool surnHadTarget = false;
+    TStringHashTableEntry *famcEntry = nullptr;
+    TMultimedia *lastMedia = nullptr;
+    QString photoId;
+    TEvent *titl2 = nullptr;
+    TEvent *titl3 = nullptr;
+    QString pendingCause;      // causes read before any death event
+    bool causeToDeath = false; // the last cause went to the death event
+};
+
+} // namespace
+
+void ReadGEDCOMIndividual(TGedReadContext &context, TSource *mergeSource)
+{
+    TIndividualReader(context, mergeSource).read();
 }
