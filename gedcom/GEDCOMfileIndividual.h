@@ -12,6 +12,3 @@ extern TNote *EarliestAncestorNote;
 // person of the current tree; every person read cites mergeSource when one is given.
 // Pushes back the first line after the record.
 void ReadGEDCOMIndividual(TGedReadContext &context, TSource *mergeSource);
-
-// The note that EARL lines of one read share; the reader driver clears it.
-extern TNote *EarliestAncestorNote;
