@@ -75,9 +75,15 @@ TEvent::~TEvent()
 bool TEvent::Empty()
 {
     if (code == evWITN || happened) return false;
-    return FDate.Str().isEmpty() && place.name.isEmpty() && eventtype.isEmpty() &&
-           FCause.isEmpty() && temple.isEmpty() && NotesCount() == 0 && MediaCount() == 0 &&
-           AttendantsCount() == 0 && SourceCitsCount() == 0 && (!address || address->Empty());
+    if (!place.name.isEmpty() || !eventtype.isEmpty() || !FCause.isEmpty() ||
+        !temple.isEmpty() || NotesCount() != 0 || MediaCount() != 0 || AttendantsCount() != 0 ||
+        SourceCitsCount() != 0 || (address && !address->Empty()))
+        return false;
+    // A date with a number always shows; only a bare qualifier needs the display text,
+    // which is dear enough to matter when a whole file is read.
+    const TDate &d = FDate;
+    if (d.day || d.month || d.year || d.day2 || d.month2 || d.year2) return false;
+    return FDate.Str().isEmpty();
 }
 
 void TEvent::SetAgency(const QString &text)
