@@ -611,8 +611,22 @@ private:
         surnHadTarget = target != nullptr;
         const TName *primary = person->NameGet(0);
         if (equalsUtf8(primary ? primary->FLastName : QByteArray(), value)) return;
-        const QStringView v = value.trimmed();
+        // A surname never holds the slashes that delimit it in a NAME; a stray one
+        // would be written inside them and break the name apart on the next read.
+        QStringView v = value.trimmed();
+        while (v.startsWith(u'/'))
+            v = v.mid(1).trimmed();
+        while (v.endsWith(u'/'))
+            v = v.chopped(1).trimmed();
         if (v.isEmpty()) return;
+        QString inner;
+        if (v.contains(u'/')) {
+            // Slashes inside cannot be written back between the delimiting ones: the
+            // NAME line's own surname stands; otherwise the slashes become blanks.
+            if (target && !target->FLastName.isEmpty()) return;
+            inner = v.toString().replace(u'/', u' ').simplified();
+            v = inner;
+        }
         if (!target) {
             person->NameAdd(namWrittenVersion, u'/' + v.toString() + u'/');
         } else if (target->FLastName.isEmpty()) {

@@ -346,6 +346,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                     cit->Text.append(value);
                 else
                     cit->Text.last() += value;
+            } else if (parent == tagPAGE) {
+                // The writer continues pages longer than a line.
+                cit->page += value;
             } else if (parent == tagSOUR && inlineSource) {
                 if (inlineSource->title.isEmpty())
                     inlineSource->title.append(value);

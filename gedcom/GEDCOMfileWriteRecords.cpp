@@ -686,11 +686,23 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
     const QString npfx = ext ? QString::fromUtf8(ext->FNPFX) : QString();
     const QString spfx = ext ? QString::fromUtf8(ext->FSPFX) : QString();
     const QString nsfx = ext ? QString::fromUtf8(ext->FNSFX) : QString();
-    // Call-name marks only where there are some: most names have none.
-    const bool marked = name->FFirstName.contains('_');
-    QString plain;
-    const QStringView givn = marked ? QStringView(plain = name->FirstNamePlain())
-                                    : decodeNamePart(firstBuffer, name->FFirstName);
+    // Call-name marks only where there are some: most names have none. The plain
+    // first names with the call name beside them are written when a reader can put
+    // the marks back from the two; other marks (underscores inside words, marks around
+    // nothing) go out as they are, so that a save never changes the name.
+    bool marked = name->FFirstName.contains('_');
+    const bool hasMarks = marked;
+    QString plain, callName;
+    if (marked) {
+        plain = name->FirstNamePlain();
+        callName = name->Rufname();
+        if (FirstNamesWithCallName(plain, callName) != name->Firstname()) {
+            plain = name->Firstname();
+            marked = false;
+        }
+    }
+    const QStringView givn = hasMarks ? QStringView(plain)
+                                             : decodeNamePart(firstBuffer, name->FFirstName);
     const QStringView surn = decodeNamePart(lastBuffer, name->FLastName);
 
     QString &v = valueBuffer;
@@ -732,10 +744,7 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
         const QStringView type = nameTypeWord(name->code());
         if (!type.isEmpty()) writeLine(sub, u"TYPE ", type);
     }
-    if (marked && !surnameForm) {
-        const QString callName = name->Rufname();
-        if (!callName.isEmpty()) writeValue(sub, u"_RUFNAME", callName);
-    }
+    if (marked && !surnameForm && !callName.isEmpty()) writeValue(sub, u"_RUFNAME", callName);
     if (ext) {
         for (const TNote *n : ext->FNotes)
             if (const QByteArray *id = noteId(n, options)) writePointer(sub, u"NOTE ", *id);

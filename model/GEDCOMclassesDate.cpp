@@ -571,6 +571,12 @@ void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar 
     if (bc >= 0) {
         isbc = true;
         t = t.left(bc).trimmed();
+    } else if (t.size() > 3 && (t.endsWith(" BC") || t.endsWith(" bc"))) {
+        // Many files write the era without its points; read as a year it would
+        // silently move the date to our era.
+        isbc = true;
+        t.chop(3);
+        t = t.trimmed();
     }
 
     if (t.contains(' ')) {

@@ -355,12 +355,10 @@ QString TName::Rufname() const
     return parts.join(QLatin1Char(' '));
 }
 
-void TName::SetRufname(const QString &value)
+QString FirstNamesWithCallName(const QString &first, const QString &callName)
 {
     // Marks in the value would pair up with the marks around it.
-    const QString v = StripCallNameMarks(value).trimmed();
-    if (Rufname() == v) return;
-    const QString first = Firstname();
+    const QString v = StripCallNameMarks(callName).trimmed();
     QString result;
     if (v.isEmpty()) {
         result = StripCallNameMarks(first);
@@ -369,7 +367,13 @@ void TName::SetRufname(const QString &value)
     } else {
         result = Mark + v + Mark + QLatin1Char(' ') + first;
     }
-    SetFirstname(result.trimmed());
+    return result.trimmed();
+}
+
+void TName::SetRufname(const QString &value)
+{
+    if (Rufname() == StripCallNameMarks(value).trimmed()) return;
+    SetFirstname(FirstNamesWithCallName(Firstname(), value));
 }
 
 // ---- display texts

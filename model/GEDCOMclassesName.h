@@ -31,6 +31,9 @@ enum TNameCode : quint8 {
 
 // The UI text id that names a name type.
 int NameCodeTextId(TNameCode code);
+// The first names with callName marked: its words where they occur as whole words,
+// else put in front. An empty call name removes every mark.
+QString FirstNamesWithCallName(const QString &first, const QString &callName);
 
 enum TNameCulturalOrder : quint8 { namFirstLast, namLastFirst };
 

@@ -178,6 +178,9 @@ TEST_F(IndividualReaderTest, NamesAndTheirParts)
         {"N14", {"U|Eva|Roth|"}},
         // Outside a name structure GIVN and SURN add variants.
         {"N15", {"W|Karl||", "W||Kurz|"}},
+        // Slashes in a SURN never reach the surname: the NAME line's surname stands.
+        {"N16", {"U|Gunnora|Mistress|wife of Richard"}},
+        {"N17", {"U|Eithne|Edna of Orkney|Edna of Orkney"}},
     };
     for (const Case &c : cases) {
         const TIndividual *p = person(c.id);

@@ -120,6 +120,18 @@ TEST_F(SubstructureTest, AddressChangeAndCitations)
                    }));
 }
 
+TEST_F(SubstructureTest, LongPageIsContinued)
+{
+    // The writer continues a page longer than a line with CONC.
+    open("1 SOUR @S1@\n2 PAGE first par\n3 CONC t and the rest\n2 QUAY 2\n0 TRLR\n");
+    auto *person = new TIndividual;
+    TSourceCit *cit = ReadSourceCitation(context);
+    person->AddSourceCit(cit);
+    EXPECT_EQ(cit->page, u"first part and the rest");
+    EXPECT_EQ(cit->Quality, 2);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
 TEST_F(SubstructureTest, CitationNoteOfProSAhnReplacesTheTitle)
 {
     openFixture(QStringLiteral("header-pro-s-ahn.ged"));

@@ -16,6 +16,8 @@
 #include "model/GEDCOMclassesTree.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace zolt::test
@@ -122,7 +124,10 @@ private:
     }
     void address(int level, const TAddress *a)
     {
-        if (!a) return;
+        // An address without a line holds nothing.
+        if (!a || (a->postal.isEmpty() && a->phones.isEmpty() && a->eMail.isEmpty() &&
+                   a->fax.isEmpty() && a->WebURL.isEmpty()))
+            return;
         add(level, u"ADDR "_qs + a->postal.join(u'\n') + u'|' + a->phones.join(u',') + u'|' +
                        a->eMail.join(u',') + u'|' + a->fax.join(u',') + u'|' +
                        a->WebURL.join(u','));
@@ -163,6 +168,23 @@ private:
         for (int i = 0; i < n->SourceCitsCount(); ++i)
             citation(level + 1, n->SourceCits().at(i));
     }
+    // The events of a record as a set: the order of events whose dates do not
+    // compare depends on the order they were entered in.
+    void events(TRecordWithEvents *r, bool skipWitness)
+    {
+        QList<QStringList> blocks;
+        for (TEvent *e : r->Events()) {
+            if (skipWitness && e->code == evWITN) continue;
+            QStringList saved;
+            std::swap(saved, out);
+            event(1, e);
+            std::swap(saved, out);
+            blocks << saved;
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (const QStringList &b : std::as_const(blocks))
+            out << b;
+    }
     void person(TIndividual *p)
     {
         add(0, ref(p) + u" INDI "_qs + p->sex());
@@ -181,8 +203,7 @@ private:
         citations(1, p);
         notes(1, p);
         media(1, p);
-        for (TEvent *e : p->Events())
-            if (e->code != evWITN) event(1, e);
+        events(p, true);
     }
     void family(TFamily *f)
     {
@@ -196,8 +217,7 @@ private:
         citations(1, f);
         notes(1, f);
         media(1, f);
-        for (TEvent *e : f->Events())
-            event(1, e);
+        events(f, false);
     }
     void source(TSource *s)
     {

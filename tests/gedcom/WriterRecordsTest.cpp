@@ -271,6 +271,14 @@ TEST_F(WriterRecordsTest, NameForms)
          "2 TYPE variant"},
         {"", "Anna", "", "", "", namFirstLast, namCalled, false, false,
          "1 NAME Anna //\n2 GIVN Anna\n2 TYPE called"},
+        // A call name that a reader can mark again goes beside the plain given names;
+        // other marks (inside words, around nothing) are written as they stand.
+        {"", "Hans _Peter_", "", "Meier", "", namFirstLast, namUnspecified, false, false,
+         "1 NAME Hans Peter /Meier/\n2 GIVN Hans Peter\n2 SURN Meier\n2 _RUFNAME Peter"},
+        {"", "Louis_IV of_Hesse", "", "", "", namFirstLast, namUnspecified, false, false,
+         "1 NAME Louis_IV of_Hesse //\n2 GIVN Louis_IV of_Hesse"},
+        {"", "____", "", "Mitchell", "", namFirstLast, namUnspecified, false, false,
+         "1 NAME ____ /Mitchell/\n2 GIVN ____\n2 SURN Mitchell"},
         // Protected: the surname form keeps prefixes but drops the given names and suffix.
         {"Dr.", "Johann Georg", "von", "Berg", "jr.", namFirstLast, namMarried, true, false,
          "1 NAME /von Berg/\n2 NPFX Dr.\n2 SPFX von\n2 SURN Berg"},

@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         GedCase{"44 B.C.", rel_none, G, 0, 0, 44, false, true, 0, 0, 0, "44 B.C."},
         GedCase{"BET 100 B.C. AND 44 B.C.", rel_between, G, 0, 0, 100, false, true, 0, 0, 44,
                 "BET 100 B.C. AND 44 B.C."},
+        // the era without its points keeps the date before our era
+        GedCase{"ABT 1751 BC", rel_about, G, 0, 0, 1751, false, true, 0, 0, 0, "ABT 1751 B.C."},
         // calendars
         GedCase{"1 VEND 10", rel_none, calFrench, 1, 1, 10, false, false, 0, 0, 0, "1 VEND 10"},
         GedCase{"@#DFRENCH R@ 3 COMP 11", rel_none, calFrench, 3, 13, 11, false, false, 0, 0, 0,
