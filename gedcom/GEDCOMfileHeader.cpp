@@ -94,9 +94,12 @@ bool isUTF16(TCharacterSet e)
 
 // A file read as UTF-16 keeps its decoding whatever its header says: an 8-bit
 // decoder would garble every following line.
-void setEncoding(TGedReadContext &context, TCharacterSet e)
+// detected: the encoding the file's first bytes gave. A byte-order mark settles it:
+// only a file without one is read in the set its header names (a marked UTF-8 file
+// saying "UNICODE" is no ANSI file).
+void setEncoding(TGedReadContext &context, TCharacterSet detected, TCharacterSet e)
 {
-    if (!isUTF16(context.encoding)) context.encoding = e;
+    if (!isUTF16(detected) && detected != TCharacterSet::UTF8) context.encoding = e;
 }
 
 TCharacterSet charsetOfCHAR(const QString &value)
@@ -126,7 +129,8 @@ double dayMonthYear(const QString &value)
 class THeaderReader
 {
 public:
-    THeaderReader(TGedReadContext &c, TSource *&src) : context(c), importSource(src)
+    THeaderReader(TGedReadContext &c, TSource *&src)
+        : context(c), importSource(src), detected(c.encoding)
     {
         tree = CurrentTree();
     }
@@ -187,7 +191,7 @@ private:
         case tagVERS:
             if (parent == tagCHAR) {
                 if (value.trimmed().toUpper() == u"MACOS ROMAN")
-                    setEncoding(context, TCharacterSet::MACRoman);
+                    setEncoding(context, detected, TCharacterSet::MACRoman);
             } else if (parent == tagSOUR) {
                 readVERS(value.trimmed());
             } else if (parent != tagGEDC) {
@@ -269,7 +273,7 @@ private:
                 log(1, QStringLiteral("HEAD: TIME tag not supported in this context:"), line);
             return;
         case tagCHAR:
-            setEncoding(context, charsetOfCHAR(value.trimmed()));
+            setEncoding(context, detected, charsetOfCHAR(value.trimmed()));
             if (info().internal == u"Ahnenforscher-2000" &&
                 context.encoding == TCharacterSet::ANSEL)
                 context.encoding = TCharacterSet::ANSI;
@@ -315,7 +319,7 @@ private:
             line.tag == "_DESCRIPTION_AWARE" || (line.tagCode == tagTYPE && value == u"FULL"))
             return;
         if (line.tag == "Char" && value == u"ANSI") {
-            setEncoding(context, TCharacterSet::ANSI);
+            setEncoding(context, detected, TCharacterSet::ANSI);
             return;
         }
         log(line.tag.startsWith('_') ? 0 : 1, QStringLiteral("unknown tag in HEAD :"), line);
@@ -329,7 +333,7 @@ private:
             if (value == QLatin1StringView(d.source)) registerTags(d.indi, d.fam);
         if (!OnlineServiceSourceID.isEmpty() && value == OnlineServiceSourceID)
             registerTags({{"_MILT", "Military Service"}}, {});
-        if (value == u"GEN-Master") setEncoding(context, TCharacterSet::ANSI);
+        if (value == u"GEN-Master") setEncoding(context, detected, TCharacterSet::ANSI);
     }
 
     void readVERS(const QString &value)
@@ -390,6 +394,7 @@ private:
 
     TGedReadContext &context;
     TSource *&importSource;
+    const TCharacterSet detected;
     TFamTree *tree = nullptr;
     std::array<quint8, kLevels> parents{};
     int navm = 0;

@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/ShellServices.h"
@@ -14,6 +15,7 @@
 #include "common/TestData.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,9 +71,12 @@ public:
         TreeTest::TearDown();
     }
 
-    QString write(const QByteArray &bytes, const QString &name = QStringLiteral("tree.ged"))
+    // The import log is named after the file: a name of this process's own keeps
+    // tests running side by side apart.
+    QString write(const QByteArray &bytes, const QString &name = {})
     {
-        const QString path = dir.filePath(name);
+        const QString path = dir.filePath(
+            name.isEmpty() ? QStringLiteral("tree-%1.ged").arg(QCoreApplication::applicationPid()) : name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -248,4 +253,16 @@ TEST_F(ReadFileTest, FailureMidwayIsReported)
     EXPECT_LT(tree->SOURces.Count(), 4001);
     for (TSource *s : std::as_const(tree->SOURces))
         EXPECT_EQ(s->xrec, nullptr);
+}
+
+TEST_F(ReadFileTest, DoubledAtSignsAreTextNotPointers)
+{
+    const QString path = write("0 @I1@ INDI\n1 NAME Anna /Berg/\n1 NOTE mail anna@@example.org\n"
+                               "0 TRLR\n");
+    ASSERT_TRUE(read(path));
+    ASSERT_EQ(tree->INDIviduals.Count(), 1);
+    const TIndividual *anna = tree->INDIviduals.first();
+    ASSERT_EQ(anna->NotesCount(), 1);
+    EXPECT_EQ(anna->Note(0)->Text, QStringList{u"mail anna@@example.org"_qs});
+    EXPECT_TRUE(log().isEmpty()) << log().join(u'\n').toStdString();
 }
