@@ -488,7 +488,7 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
                                context, family, true);
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, family, line.value.toString());
+            ReadGEDCOMUID(context, family, line.value);
             break;
         case tagCHAN:
             family->SetModification(ReadGEDCOMChange(context));

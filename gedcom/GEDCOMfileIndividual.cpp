@@ -341,7 +341,7 @@ private:
             person->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, person, line.value.toString());
+            ReadGEDCOMUID(context, person, line.value);
             break;
         case tagCHAN:
             person->SetModification(ReadGEDCOMChange(context));

@@ -38,6 +38,7 @@ struct TGedReadContext {
     QString utf16Line;
     qsizetype utf16Length = 0;
     QByteArray tagBuffer;
+    QByteArray logBuffer; // the import log line being written
     int pendingByte = -1; // first byte of a UTF-16 code unit split by a block end
 
     bool eof() const { return reader.eof; }

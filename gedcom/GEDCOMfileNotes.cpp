@@ -239,7 +239,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->Text.prepend(line.value.toString());
             break;
         case tag_UID:
-            if (note) ReadGEDCOMUID(context, note, line.value.toString());
+            if (note) ReadGEDCOMUID(context, note, line.value);
             break;
         default:
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
