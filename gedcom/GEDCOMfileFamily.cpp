@@ -288,7 +288,7 @@ void TFamilyReader::otherLine(const TGEDCOMLine &line, quint8 parent, int levelB
         family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
     } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
         family->SetCreation(
-            GEDStrToDate(EncodeCodePage(TCodePage::Windows1252, line.value.toString())));
+            GEDStrToDate(Windows1252Bytes(context, line.value)));
     } else {
         WriteImportLog(2, kFamTagUnknown, line, context, family, true);
     }
@@ -498,7 +498,7 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
             break;
         case tag_CREAT:
             family->SetCreation(
-                GEDStrToDate(EncodeCodePage(TCodePage::Windows1252, line.value.toString())));
+                GEDStrToDate(Windows1252Bytes(context, line.value)));
             break;
         case tag_PREF:
             break;

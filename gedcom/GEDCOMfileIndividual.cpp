@@ -350,16 +350,16 @@ private:
             person->SetCreation(ReadGEDCOMChange(context));
             break;
         case tag_CREAT:
-            person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+            person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
         case tagDATE:
             if (parent() == tag_CREAT)
-                person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+                person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
             else
                 readOther(line);
             break;
         case tag_MODIF:
-            person->SetModification(GEDStrToDate(line.value.toString().toLatin1()));
+            person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
 
         case tagSOUR:

@@ -118,7 +118,7 @@ double ReadGEDCOMChange(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         if (line.tagCode == tagDATE)
-            result += GEDStrToDate(line.value.toString().toLatin1());
+            result += GEDStrToDate(Latin1Bytes(context, line.value));
         else if (line.tagCode == tagTIME)
             result += StrToTimeValue(line.value.toString());
         else
@@ -387,7 +387,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.SetGEDstr(value.toLatin1());
+            cit->recordingdate.SetGEDstr(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
