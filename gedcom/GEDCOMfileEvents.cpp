@@ -118,6 +118,7 @@ void giveNoteToPlace(TEvent *ev, TNote *note)
 
 void addWitness(TEvent *ev, QStringView value)
 {
+    ev->XREFprepare();
     TFamTree *tree = CurrentTree();
     AddImportReference(ev->xrec->HASHwitnesses,
                        tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
@@ -232,8 +233,12 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
     // Owned here until it is returned, so that an error while reading frees it.
     auto guard = std::make_unique<TEvent>();
     TEvent *ev = guard.get();
-    ev->XREFprepare();
-    TEventXREF *x = ev->xrec;
+    ev->XREFprepareLazily();
+    // The event's import links, made when the first one arrives.
+    const auto links = [ev] {
+        ev->XREFprepare();
+        return ev->xrec;
+    };
 
     const QStringView firstValue = first.value;
     ev->happened = firstValue == u"Y";
@@ -248,7 +253,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
     if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
     if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
     if (firstValue.startsWith(u'@'))
-        AddImportReference(x->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
+        AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
                            XrefKey(firstValue));
 
     const bool lds = ev->code >= evBAPL && ev->code <= evSLGS;
@@ -470,35 +475,35 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
                 logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
             break;
         case tag_LAD:
-            x->GEDlongitude = wholeNumber(value);
+            links()->GEDlongitude = wholeNumber(value);
             break;
         case tag_LAM:
-            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 60.0);
             break;
         case tag_LAS:
-            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 3600.0);
             break;
         case tag_LOD:
-            x->GEDlatitude = wholeNumber(value);
+            links()->GEDlatitude = wholeNumber(value);
             break;
         case tag_LOM:
-            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 60.0);
             break;
         case tag_LOS:
-            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 3600.0);
             break;
         case tagLATI:
-            x->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
+            links()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
             break;
         case tagLONG:
-            x->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
+            links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
         case tag_LOC:
-            x->IDlocation = XrefKey(value);
+            links()->IDlocation = XrefKey(value);
             break;
         case tagOBJE: {
             const QByteArray id = ReadGEDCOMObject(context);
-            AddImportReference(x->HASHmultimedias,
+            AddImportReference(links()->HASHmultimedias,
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
             break;
         }
@@ -507,13 +512,13 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             if (ftwAttribute)
                 ev->eventtype = place.toString();
             else if (place.startsWith(u"@P"))
-                x->IDlocation = XrefKey(place);
+                links()->IDlocation = XrefKey(place);
             else
                 ev->place.name = place.toString();
             break;
         }
         case tagPOST:
-            x->GEDpostcode = value.toString();
+            links()->GEDpostcode = value.toString();
             break;
         case tag_PRI:
             ev->isprimary = true;
@@ -599,8 +604,8 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             } else if (tag == "_MAIDENHEAD") {
                 double lon = 0, lat = 0;
                 if (LocatorToLatLon(value.toString(), lon, lat)) {
-                    x->GEDlongitude = lon;
-                    x->GEDlatitude = lat;
+                    links()->GEDlongitude = lon;
+                    links()->GEDlatitude = lat;
                 }
             } else if (tag == "_WITN") {
                 if (ev->code == evMARR)

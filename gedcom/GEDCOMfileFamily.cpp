@@ -203,7 +203,7 @@ struct TFamilyReader {
     }
     void addWitness(TEvent *ev, QStringView id)
     {
-        if (!ev->xrec) ev->XREFprepare();
+        ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses, persons(), referenceKey(id));
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
     }
