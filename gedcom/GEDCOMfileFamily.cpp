@@ -287,8 +287,7 @@ void TFamilyReader::otherLine(const TGEDCOMLine &line, quint8 parent, int levelB
     if (levelBelowRecord == 1 && line.tag == "_UPD") {
         family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
     } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
-        family->SetCreation(
-            GEDStrToDate(Windows1252Bytes(context, line.value)));
+        family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
     } else {
         WriteImportLog(2, kFamTagUnknown, line, context, family, true);
     }
