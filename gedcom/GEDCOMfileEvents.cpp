@@ -47,13 +47,8 @@ struct TChurchBook {
     }
 };
 
-QByteArray windows1252(const QString &s)
-{
-    return EncodeCodePage(TCodePage::Windows1252, s);
-}
-
 // A whole number, 0 for anything else.
-int wholeNumber(const QString &s)
+int wholeNumber(QStringView s)
 {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
@@ -77,12 +72,14 @@ TNote *newEventNote(TEvent *ev, const QString &text)
 }
 
 // Appends part to the place name; no separator before the first part.
-void appendToPlace(TEvent *ev, const QString &separator, const QString &part)
+void appendToPlace(TEvent *ev, const QString &separator, QStringView part)
 {
-    if (ev->place.name.isEmpty())
-        ev->place.name = part;
-    else
-        ev->place.name += separator + part;
+    if (ev->place.name.isEmpty()) {
+        ev->place.name = part.toString();
+    } else {
+        ev->place.name += separator;
+        ev->place.name += part;
+    }
 }
 
 TAddress *addressOf(TEvent *ev)
@@ -119,8 +116,9 @@ void giveNoteToPlace(TEvent *ev, TNote *note)
     place->AddNote(note);
 }
 
-void addWitness(TEvent *ev, const QString &value)
+void addWitness(TEvent *ev, QStringView value)
 {
+    ev->XREFprepare();
     TFamTree *tree = CurrentTree();
     AddImportReference(ev->xrec->HASHwitnesses,
                        tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
@@ -129,7 +127,7 @@ void addWitness(TEvent *ev, const QString &value)
 
 // FAMC below a birth, christening or adoption: the family is a parent family of the
 // person, with the kind of relation the event tells.
-bool addParentFamily(TIndividual *person, TEventCode code, const QString &value)
+bool addParentFamily(TIndividual *person, TEventCode code, QStringView value)
 {
     TIndividualTempImport *imp = person ? person->TempImport() : nullptr;
     if (!imp || (code != evADOP && code != evBIRT && code != evCHR)) return false;
@@ -235,22 +233,27 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
     // Owned here until it is returned, so that an error while reading frees it.
     auto guard = std::make_unique<TEvent>();
     TEvent *ev = guard.get();
-    ev->XREFprepare();
-    TEventXREF *x = ev->xrec;
+    ev->XREFprepareLazily();
+    // The event's import links, made when the first one arrives.
+    const auto links = [ev] {
+        ev->XREFprepare();
+        return ev->xrec;
+    };
 
-    const QString firstValue = first.value.toString();
+    const QStringView firstValue = first.value;
     ev->happened = firstValue == u"Y";
-    ev->code = EventCodeFromTagOrAlias(first.tag.toByteArray());
+    ev->code = EventCodeFromTagOrAlias(QByteArray::fromRawData(first.tag.data(), first.tag.size()));
     if (ev->code == evNONE) {
         ev->code = evEVEN;
         ev->eventtype = GEDCOMTagText(context, first.tag);
     } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
-        ev->eventtype = firstValue.trimmed();
+        const QStringView type = firstValue.trimmed();
+        if (!type.isEmpty()) ev->eventtype = type.toString();
     }
     if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
     if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
     if (firstValue.startsWith(u'@'))
-        AddImportReference(x->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
+        AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
                            XrefKey(firstValue));
 
     const bool lds = ev->code >= evBAPL && ev->code <= evSLGS;
@@ -271,7 +274,8 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         const quint8 parent = tags[lv - 1];
         tags[lv] = code;
         std::fill(tags + lv + 1, tags + kLevels, quint8(0));
-        const QString value = line.value.toString();
+        // The line's value; a string is made only where one is kept.
+        const QStringView value = line.value;
 
         if (code == tagCONT && parent != tag_GODP && parent != tag_DEP &&
             program == u"AHNENWIN-4.0")
@@ -296,7 +300,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             break;
         }
         case tagAGNC:
-            ev->FAgency = value;
+            ev->FAgency = value.toString();
             break;
         case tagASSO:
         case tag_ASSO:
@@ -312,7 +316,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
                                    QStringLiteral(" EVENT: "),
                                GetText(5430), value, context, ev, true);
             else
-                ev->FCause = value;
+                ev->FCause = value.toString();
             break;
         case tagCHAN:
             ev->SetModification(ReadGEDCOMChange(context));
@@ -327,9 +331,9 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
                 churchBook.number.clear();
             }
             if (program.startsWith(u"PRO-GEN"))
-                ev->FAgency = value;
+                ev->FAgency = value.toString();
             else
-                churchBook.church = value;
+                churchBook.church = value.toString();
             break;
         case tag_STAM:
             if (!churchBook.book.isEmpty()) {
@@ -337,14 +341,14 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
                 churchBook.book.clear();
                 churchBook.number.clear();
             }
-            churchBook.book = value;
+            churchBook.book = value.toString();
             break;
         case tag_REGNR:
             if (!churchBook.number.isEmpty()) {
                 ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
                 churchBook.clear();
             }
-            churchBook.number = value;
+            churchBook.number = value.toString();
             break;
         case tagSOUR: {
             TSourceCit *cit = ReadSourceCitation(context);
@@ -401,14 +405,16 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             break;
         case tagCONT:
             if (parent == tag_GODP) {
-                if (godparentNote) godparentNote->Text.append(value);
+                if (godparentNote) godparentNote->Text.append(value.toString());
             } else if (parent == tag_DEP) {
-                if (witnessNote) witnessNote->Text.append(value);
+                if (witnessNote) witnessNote->Text.append(value.toString());
             } else if (lv == level + 1) {
-                if (ev->eventtype.isEmpty())
-                    ev->eventtype = value.trimmed();
-                else
-                    ev->eventtype += u' ' + value.trimmed();
+                if (ev->eventtype.isEmpty()) {
+                    ev->eventtype = value.trimmed().toString();
+                } else {
+                    ev->eventtype += u' ';
+                    ev->eventtype += value.trimmed();
+                }
             } else {
                 logUnknown(line);
             }
@@ -429,18 +435,18 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             break;
         case tagDATE:
             if (parent == tagCHAN)
-                ev->SetModification(GEDStrToDate(windows1252(value)));
+                ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
             else if (value == u"NOT MARRIED")
-                ev->eventtype = value;
+                ev->eventtype = value.toString();
             else
-                ev->FDate.SetGEDstr(windows1252(value));
+                ev->FDate.SetGEDstr(Windows1252Bytes(context, value));
             break;
         case tag_DEP:
-            witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value);
+            witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
             break;
         case tag_GODP:
             godparentNote = newEventNote(ev, GetText(9201) + u'/' + GetText(9202) +
-                                                 QStringLiteral(": ") + value);
+                                                 QStringLiteral(": ") + value.toString());
             break;
         case tagDIV:
             if (value.trimmed() == u"Y" && family)
@@ -452,74 +458,74 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         case tag_EMAIL:
         case tagEMAL:
         case tag_EML:
-            addressOf(ev)->eMail.append(value.trimmed());
+            addressOf(ev)->eMail.append(value.trimmed().toString());
             break;
         case tagFAX:
-            addressOf(ev)->fax.append(value.trimmed());
+            addressOf(ev)->fax.append(value.trimmed().toString());
             break;
         case tagPHON:
-            addressOf(ev)->phones.append(value);
+            addressOf(ev)->phones.append(value.toString());
             break;
         case tagURL:
         case tagWWW:
-            addressOf(ev)->WebURL.append(value.trimmed());
+            addressOf(ev)->WebURL.append(value.trimmed().toString());
             break;
         case tagFAMC:
             if (!addParentFamily(person, ev->code, value))
                 logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
             break;
         case tag_LAD:
-            x->GEDlongitude = wholeNumber(value);
+            links()->GEDlongitude = wholeNumber(value);
             break;
         case tag_LAM:
-            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 60.0);
             break;
         case tag_LAS:
-            addToCoordinate(x->GEDlongitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 3600.0);
             break;
         case tag_LOD:
-            x->GEDlatitude = wholeNumber(value);
+            links()->GEDlatitude = wholeNumber(value);
             break;
         case tag_LOM:
-            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 60.0);
             break;
         case tag_LOS:
-            addToCoordinate(x->GEDlatitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 3600.0);
             break;
         case tagLATI:
-            x->GEDlatitude = ParseGEDCOMCoordinate(value);
+            links()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
             break;
         case tagLONG:
-            x->GEDlongitude = ParseGEDCOMCoordinate(value);
+            links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
         case tag_LOC:
-            x->IDlocation = XrefKey(value);
+            links()->IDlocation = XrefKey(value);
             break;
         case tagOBJE: {
             const QByteArray id = ReadGEDCOMObject(context);
-            AddImportReference(x->HASHmultimedias,
+            AddImportReference(links()->HASHmultimedias,
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
             break;
         }
         case tagPLAC: {
-            const QString place = value.trimmed();
+            const QStringView place = value.trimmed();
             if (ftwAttribute)
-                ev->eventtype = place;
+                ev->eventtype = place.toString();
             else if (place.startsWith(u"@P"))
-                x->IDlocation = XrefKey(place);
+                links()->IDlocation = XrefKey(place);
             else
-                ev->place.name = place;
+                ev->place.name = place.toString();
             break;
         }
         case tagPOST:
-            x->GEDpostcode = value;
+            links()->GEDpostcode = value.toString();
             break;
         case tag_PRI:
             ev->isprimary = true;
             break;
         case tagQUAY:
             if (!program.startsWith(u"GESW")) {
-                newEventNote(ev, QualityNoteText(value));
+                newEventNote(ev, QualityNoteText(value.toString()));
             } else if (value.trimmed() == u"r") {
                 ev->FDate.relation = rel_calculated;
             } else if (value.trimmed() == u"u") {
@@ -530,15 +536,15 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             break;
         case tagRELA:
             if (parent == tagASSO || parent == tag_ASSO)
-                setLastRole(ev, value);
+                setLastRole(ev, value.toString());
             else
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             break;
         case tagRELI:
-            addReligion(owner, family != nullptr, value.trimmed());
+            addReligion(owner, family != nullptr, value.trimmed().toString());
             break;
         case tagRESN: {
-            const QString r = UpperCaseLatin1(value.trimmed());
+            const QString r = UpperCaseLatin1(value.trimmed().toString());
             if (r == u"CONFIDENTIAL")
                 ev->restriction = resConfidential;
             else if (r == u"LOCKED")
@@ -557,7 +563,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             break;
         case tagSTAT: {
             if (parent != tagDATE) break;
-            const QString s = value.trimmed();
+            const QStringView s = value.trimmed();
             if (s == u"c" || s == u"u")
                 ev->FDate.relation = rel_about;
             else if (s == u"n")
@@ -578,9 +584,9 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         case tagTYPE:
             // Below ASSO it names the kind of the associated record.
             if (parent == tag_WTN)
-                setLastRole(ev, value);
+                setLastRole(ev, value.toString());
             else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
-                ev->eventtype = value;
+                ev->eventtype = value.toString();
             break;
         case tag_UID:
             ReadGEDCOMUID(context, ev, value);
@@ -590,36 +596,38 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             const QByteArrayView tag = line.tag;
             if (tag == "_TYPE" && parent == tagPHON && ev->address &&
                 !ev->address->phones.isEmpty()) {
-                ev->address->phones.last() += QStringLiteral(" (") + value + u')';
+                ev->address->phones.last() += QStringLiteral(" (") + value.toString() + u')';
             } else if (tag == "SITE" || tag == "_SITE") {
-                ev->FAgency = value;
+                ev->FAgency = value.toString();
             } else if (tag == "_ZUS") {
-                ev->place.name = (value + u' ' + ev->place.name).trimmed();
+                ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
             } else if (tag == "_MAIDENHEAD") {
                 double lon = 0, lat = 0;
-                if (LocatorToLatLon(value, lon, lat)) {
-                    x->GEDlongitude = lon;
-                    x->GEDlatitude = lat;
+                if (LocatorToLatLon(value.toString(), lon, lat)) {
+                    links()->GEDlongitude = lon;
+                    links()->GEDlatitude = lat;
                 }
             } else if (tag == "_WITN") {
                 if (ev->code == evMARR)
-                    witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value);
+                    witnessNote =
+                        newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
                 else if (ev->code == evCHR)
-                    witnessNote = newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value);
+                    witnessNote =
+                        newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value.toString());
                 else
-                    witnessNote = newEventNote(ev, value);
+                    witnessNote = newEventNote(ev, value.toString());
             } else if ((tag == "ROLE" && parent == tag_SHAR) ||
                        (tag == "_WGFM" && parent == tagASSO)) {
-                setLastRole(ev, value);
+                setLastRole(ev, value.toString());
             } else if (tag == "FROM") {
-                ev->FDate.SetGEDstr("FROM " + windows1252(value));
+                ev->FDate.SetGEDstr("FROM " + Windows1252Bytes(context, value));
             } else if (tag == "TO") {
                 if (ev->FDate.relation != rel_none) {
                     int day = 0, month = 0, year = 0;
                     bool isbc = false, isdouble = false;
                     TDateCalendar calendar = ev->FDate.calendar;
-                    SplitDateParts(windows1252(value.trimmed()), day, month, calendar, isbc,
-                                   isdouble, year);
+                    SplitDateParts(Windows1252Bytes(context, value.trimmed()), day, month,
+                                   calendar, isbc, isdouble, year);
                     ev->FDate.day2 = quint16(day);
                     ev->FDate.month2 = quint16(month);
                     ev->FDate.year2 = quint16(year);
@@ -627,10 +635,10 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
                     ev->FDate.isdouble2 = isdouble;
                     ev->FDate.relation = rel_from_to;
                 } else {
-                    ev->FDate.SetGEDstr("TO " + windows1252(value));
+                    ev->FDate.SetGEDstr("TO " + Windows1252Bytes(context, value));
                 }
             } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
-                newEventNote(ev, value.mid(5));
+                newEventNote(ev, value.mid(5).toString());
             } else if (tag == "RIN" && value.startsWith(u"MH:")) {
                 // a record id of another program's database
             } else {

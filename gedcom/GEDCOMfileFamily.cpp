@@ -203,7 +203,7 @@ struct TFamilyReader {
     }
     void addWitness(TEvent *ev, QStringView id)
     {
-        if (!ev->xrec) ev->XREFprepare();
+        ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses, persons(), referenceKey(id));
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
     }
@@ -287,8 +287,7 @@ void TFamilyReader::otherLine(const TGEDCOMLine &line, quint8 parent, int levelB
     if (levelBelowRecord == 1 && line.tag == "_UPD") {
         family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
     } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
-        family->SetCreation(
-            GEDStrToDate(EncodeCodePage(TCodePage::Windows1252, line.value.toString())));
+        family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
     } else {
         WriteImportLog(2, kFamTagUnknown, line, context, family, true);
     }
@@ -488,7 +487,7 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
                                context, family, true);
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, family, line.value.toString());
+            ReadGEDCOMUID(context, family, line.value);
             break;
         case tagCHAN:
             family->SetModification(ReadGEDCOMChange(context));
@@ -498,7 +497,7 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
             break;
         case tag_CREAT:
             family->SetCreation(
-                GEDStrToDate(EncodeCodePage(TCodePage::Windows1252, line.value.toString())));
+                GEDStrToDate(Windows1252Bytes(context, line.value)));
             break;
         case tag_PREF:
             break;

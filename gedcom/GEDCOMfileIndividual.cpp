@@ -341,7 +341,7 @@ private:
             person->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, person, line.value.toString());
+            ReadGEDCOMUID(context, person, line.value);
             break;
         case tagCHAN:
             person->SetModification(ReadGEDCOMChange(context));
@@ -350,16 +350,16 @@ private:
             person->SetCreation(ReadGEDCOMChange(context));
             break;
         case tag_CREAT:
-            person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+            person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
         case tagDATE:
             if (parent() == tag_CREAT)
-                person->SetCreation(GEDStrToDate(line.value.toString().toLatin1()));
+                person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
             else
                 readOther(line);
             break;
         case tag_MODIF:
-            person->SetModification(GEDStrToDate(line.value.toString().toLatin1()));
+            person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
 
         case tagSOUR:

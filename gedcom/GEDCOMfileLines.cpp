@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "model/CodePages.h"
 #include "platform/Clock.h"
 
 #include <QIODevice>
@@ -248,6 +249,39 @@ void PushBackGEDCOMLine(TGedReadContext &context)
 int LastGEDCOMLineLevel(const TGedReadContext &context)
 {
     return context.line.level;
+}
+
+const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text)
+{
+    QByteArray &out = context.byteBuffer;
+    out.resize(text.size());
+    char *p = out.data();
+    for (const QChar c : text)
+        *p++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+    return out;
+}
+
+const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text)
+{
+    QByteArray &out = context.byteBuffer;
+    out.resize(0);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch < 0x80) {
+            out.append(char(ch));
+            continue;
+        }
+        const int b = CodePageByte(TCodePage::Windows1252, ch);
+        if (b >= 0) {
+            out.append(char(b));
+            continue;
+        }
+        out.append('?');
+        // A character beyond the BMP is one '?', not two.
+        if (QChar::isHighSurrogate(ch) && i + 1 < n && text[i + 1].isLowSurrogate()) ++i;
+    }
+    return out;
 }
 
 void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value)

@@ -38,6 +38,8 @@ struct TGedReadContext {
     QString utf16Line;
     qsizetype utf16Length = 0;
     QByteArray tagBuffer;
+    QByteArray logBuffer;  // the import log line being written
+    QByteArray byteBuffer; // see Latin1Bytes
     int pendingByte = -1; // first byte of a UTF-16 code unit split by a block end
 
     bool eof() const { return reader.eof; }
@@ -60,6 +62,12 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
 // that read has no further effect.
 void PushBackGEDCOMLine(TGedReadContext &context);
 int LastGEDCOMLineLevel(const TGedReadContext &context);
+
+// A value as QString::toLatin1 or as Windows-1252 (EncodeCodePage) gives it, in a
+// buffer of the context that the next call overwrites: dates and numbers of every
+// line are read without a string of their own.
+const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text);
+const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text);
 
 // Splits a UTF-16 line: the rules of SplitGEDCOMLine, except that the tag of a level-0
 // line with an id starts after all blanks that follow the id.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
 #include <stdexcept>
 
 quint8 UnknownDataAnswer = 0;
@@ -18,11 +19,38 @@ namespace
 
 constexpr int kUnknownDataQuestion = 8530;
 
-void writeLogLine(TGedReadContext &context, const QString &text)
+// Appends text as the log's 8-bit form (UTF-8 here); plain ASCII needs no
+// intermediate string.
+void appendLocal8Bit(QByteArray &out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            out.append(text.sliced(i).toLocal8Bit());
+            return;
+        }
+        out.append(char(p[i]));
+    }
+}
+
+void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,
+                  QStringView value)
 {
     if (!context.importLog) return;
-    QByteArray bytes = text.toLocal8Bit();
-    bytes += "\r\n";
+    QByteArray &bytes = context.logBuffer;
+    bytes.resize(0);
+    if (context.GEDCOMLineNumber > 0) {
+        char number[16];
+        const auto r = std::to_chars(number, number + sizeof number, context.GEDCOMLineNumber);
+        bytes.append("Line #", 6).append(number, r.ptr - number).append(':');
+    }
+    appendLocal8Bit(bytes, message);
+    bytes.append(' ');
+    appendLocal8Bit(bytes, tag);
+    bytes.append(' ');
+    appendLocal8Bit(bytes, value);
+    bytes.append("\r\n", 2);
     if (context.importLog->write(bytes) != bytes.size())
         throw std::runtime_error(QStringLiteral("Cannot write the import log: %1")
                                      .arg(context.importLog->errorString())
@@ -44,20 +72,16 @@ QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
     return DecodeGEDCOMText(context.encoding, tag);
 }
 
-void WriteImportLog(int severity, const QString &message, const QString &tag, const QString &value,
+void WriteImportLog(int severity, const QString &message, QStringView tag, QStringView value,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
-    QString line;
-    if (context.GEDCOMLineNumber > 0)
-        line = QStringLiteral("Line #%1:").arg(context.GEDCOMLineNumber);
-    line += message + u' ' + tag + u' ' + value;
-    writeLogLine(context, line);
+    writeLogLine(context, message, tag, value);
 
     if (severity >= 1 && UnknownDataAnswer == 0 && record) AskConvertUnknownToNotes();
 
     TNote *note = nullptr;
     if (UnknownDataAnswer == 1 && record && (!tag.isEmpty() || !value.isEmpty()))
-        note = newUnknownDataNote(record, tag.trimmed() + u' ' + value.trimmed());
+        note = newUnknownDataNote(record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
@@ -65,9 +89,10 @@ void WriteImportLog(int severity, const QString &message, const QString &tag, co
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
-    // Copies: skipping reads further lines into the buffers the line points into.
-    WriteImportLog(severity, message, GEDCOMTagText(context, line.tag), line.value.toString(),
-                   context, record, skip);
+    // The value is used before skipping reads further lines into the buffers it
+    // points into.
+    WriteImportLog(severity, message, GEDCOMTagText(context, line.tag), line.value, context, record,
+                   skip);
 }
 
 namespace

@@ -27,7 +27,7 @@ extern int SkippedLineCount;
 // when the answer is to keep it, tag and value become a note of the record. With
 // skip, the sub-structure of the current line is passed over (and kept in that
 // note). Throws std::runtime_error when the log cannot be written.
-void WriteImportLog(int severity, const QString &message, const QString &tag, const QString &value,
+void WriteImportLog(int severity, const QString &message, QStringView tag, QStringView value,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip);
 // The same for the current line's tag and value.
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,

@@ -59,7 +59,10 @@ void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
     } else if (auto *fam = dynamic_cast<TFamily *>(r)) {
         if (fam->xrec) list = &fam->xrec->HASHnotes;
     } else if (auto *ev = dynamic_cast<TEvent *>(r)) {
-        if (ev->xrec) list = &ev->xrec->HASHnotes;
+        if (ev->xrec) {
+            ev->XREFprepare(); // an event read lazily gets its links now
+            list = &ev->xrec->HASHnotes;
+        }
     } else if (auto *cit = dynamic_cast<TSourceCit *>(r)) {
         if (cit->xrec) list = &cit->xrec->HASHnotes;
     } else if (auto *src = dynamic_cast<TSource *>(r)) {
@@ -239,7 +242,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->Text.prepend(line.value.toString());
             break;
         case tag_UID:
-            if (note) ReadGEDCOMUID(context, note, line.value.toString());
+            if (note) ReadGEDCOMUID(context, note, line.value);
             break;
         default:
             WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,

@@ -13,6 +13,8 @@
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -116,7 +118,7 @@ double ReadGEDCOMChange(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         if (line.tagCode == tagDATE)
-            result += GEDStrToDate(line.value.toString().toLatin1());
+            result += GEDStrToDate(Latin1Bytes(context, line.value));
         else if (line.tagCode == tagTIME)
             result += StrToTimeValue(line.value.toString());
         else
@@ -224,16 +226,18 @@ QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, doubl
     return (degrees >= 0 ? positiveLetter : negativeLetter) + QString::fromLatin1(buf, end - buf);
 }
 
-void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value)
+void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
 {
-    const QString tag = QStringLiteral("_UID");
-    const QString text = value.trimmed();
+    const QStringView tag = u"_UID";
+    const QStringView text = value.trimmed();
     if (text.isEmpty()) {
-        WriteImportLog(1, QStringLiteral("UID is empty - ignored"), tag, QString(), context,
-                       nullptr, false);
+        WriteImportLog(1, QStringLiteral("UID is empty - ignored"), tag, {}, context, nullptr,
+                       false);
         return;
     }
-    QByteArray digits;
+    // Every UID of a large file passes through here: the digits stay on the stack.
+    QVarLengthArray<char, 48> digits;
+    const auto digitText = [&digits](qsizetype n) { return QString::fromLatin1(digits.data(), n); };
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c == u' ' || c == u'-' || c == u'.') continue;
@@ -241,22 +245,36 @@ void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &val
             WriteImportLog(1,
                            QStringLiteral("UID contains an invalid character ") + ch +
                                QStringLiteral(" - ignored"),
-                           tag, QString::fromLatin1(digits), context, nullptr, false);
+                           tag, digitText(digits.size()), context, nullptr, false);
             return;
         }
         digits.append(char(c));
     }
     if (digits.size() != 32 && digits.size() != 36) {
         WriteImportLog(1, QStringLiteral("UID must have 32 or 36 characters - ignored"), tag,
-                       QString::fromLatin1(digits), context, nullptr, false);
+                       digitText(digits.size()), context, nullptr, false);
         return;
     }
-    const TGedUID uid = HexToUID(digits.left(32));
+    TGedUID uid{};
+    for (int i = 0; i < 16; ++i)
+        uid[i] = quint8(HexDigitToValue(digits[2 * i]) << 4 | HexDigitToValue(digits[2 * i + 1]));
     if (digits.size() == 36) {
-        const QByteArray checksum = digits.mid(32).toUpper();
-        if (checksum != "0000" && checksum != UIDToHex(uid).mid(32, 4)) {
-            WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag,
-                           QString::fromLatin1(digits.left(32)), context, nullptr, false);
+        // Two running byte sums, as the writer makes them; "0000" means none.
+        quint8 a = 0, b = 0;
+        for (const quint8 byte : uid) {
+            a = quint8(a + byte);
+            b = quint8(b + a);
+        }
+        const int sums[4] = {a >> 4, a & 15, b >> 4, b & 15};
+        bool zero = true, match = true;
+        for (int i = 0; i < 4; ++i) {
+            const char d = digits[32 + i];
+            zero = zero && d == '0';
+            match = match && HexDigitToValue(d) == sums[i];
+        }
+        if (!zero && !match) {
+            WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag, digitText(32),
+                           context, nullptr, false);
             return;
         }
     }
@@ -372,7 +390,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.SetGEDstr(value.toLatin1());
+            cit->recordingdate.SetGEDstr(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());

@@ -33,7 +33,7 @@ double ParseGEDCOMCoordinate(const QString &text);
 // other value gets at most 10 significant digits.
 QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees);
 // Checks a _UID value and adds the UID to record; faults go to the log.
-void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, const QString &value);
+void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value);
 // A new citation from a SOUR line below a record or event.
 TSourceCit *ReadSourceCitation(TGedReadContext &context);
 // The event code of one of the 52 tags or of a long form of the tag table

@@ -65,9 +65,122 @@ QByteArray upper8(const QByteArray &s)
     return UpperCaseLatin1(QString::fromLatin1(s)).toLatin1();
 }
 
-bool startsWithDigit(const QByteArray &s)
+// The byte upper8 makes of c: Latin-1 letters, without the multiplication sign.
+char upperByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7) ? char(u - 32) : c;
+}
+
+bool isTrimmedSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// QByteArray::trimmed without the copy.
+QByteArrayView trimmedView(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && isTrimmedSpace(v[b]))
+        ++b;
+    while (e > b && isTrimmedSpace(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+bool startsWithDigit(QByteArrayView s)
 {
     return !s.isEmpty() && s[0] >= '0' && s[0] <= '9';
+}
+
+// The month value of a word (MonthWordValue) after upper-casing it and dropping a
+// dot after three letters; a short word needs no allocation.
+int monthWordValueOf(QByteArrayView word)
+{
+    char buffer[32];
+    if (word.size() > qsizetype(sizeof buffer)) {
+        QByteArray w = upper8(word.toByteArray());
+        if (w.size() > 3 && w[3] == '.') w.remove(3, 1);
+        return MonthWordValue(w);
+    }
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (i == 3 && word.size() > 3 && word[3] == '.') continue;
+        buffer[n++] = upperByte(word[i]);
+    }
+    return MonthWordValue(QByteArray::fromRawData(buffer, n));
+}
+
+void monthFromWord(QByteArrayView word, int &month, TDateCalendar &calendar)
+{
+    const int v = monthWordValueOf(word);
+    if (v >= 1 && v <= 12) {
+        month = v;
+        calendar = calGregorian;
+    } else if (v >= 101 && v <= 113) {
+        month = v - 100;
+        calendar = calHebrew;
+    } else if (v >= 201 && v <= 213) {
+        month = v - 200;
+        calendar = calFrench;
+    } else {
+        month = 0;
+    }
+}
+
+// Whether SetGEDstr may read text with the view-based parser: letters, digits and
+// blanks only, and none of the German range words. Such texts hold no calendar
+// escape, date phrase, B.C. mark, dual year or numeric date, so the parser needs
+// nothing but words and numbers.
+bool isPlainDateText(QByteArrayView text)
+{
+    for (const char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == ' '))
+            return false;
+    return !text.contains(" bis ");
+}
+
+// Position of word (upper-case) in text compared without case, or -1.
+qsizetype indexOfUpper(QByteArrayView text, QByteArrayView word)
+{
+    for (qsizetype i = 0; i + word.size() <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < word.size() && upperByte(text[i + k]) == word[k])
+            ++k;
+        if (k == word.size()) return i;
+    }
+    return -1;
+}
+
+// SplitDateParts for a plain date text (see isPlainDateText).
+void splitPlainDateParts(QByteArrayView text, int &day, int &month, TDateCalendar &calendar,
+                         int &year)
+{
+    day = month = year = 0;
+    calendar = calGregorian;
+    QByteArrayView dayText, monthText, yearText;
+    QByteArrayView t = trimmedView(text);
+    if (t.contains(' ')) {
+        auto token = [&]() {
+            const qsizetype blank = t.indexOf(' ');
+            const QByteArrayView tok = t.first(blank);
+            t = trimmedView(t.sliced(blank + 1));
+            (startsWithDigit(tok) ? dayText : monthText) = tok;
+        };
+        token();
+        if (t.contains(' ')) {
+            token();
+            yearText = t;
+        } else {
+            (startsWithDigit(t) ? yearText : monthText) = t;
+        }
+    } else {
+        (startsWithDigit(t) ? yearText : monthText) = t;
+    }
+    year = toPart(readNumber(yearText));
+    if (!monthText.isEmpty()) monthFromWord(monthText, month, calendar);
+    day = toPart(readNumber(dayText));
 }
 
 qsizetype indexOfDotOrDash(const QByteArray &s, qsizetype from = 0)
@@ -296,10 +409,103 @@ QByteArray TDate::GetGEDstr() const
     return r.trimmed();
 }
 
+void TDate::setPlainGEDstr(QByteArrayView text)
+{
+    // The steps of SetGEDstr below, on views of the text.
+    QByteArrayView s = trimmedView(text);
+    auto firstWord = [&s]() -> QByteArrayView {
+        const qsizetype blank = s.indexOf(' ');
+        if (blank < 0 || startsWithDigit(s)) return {};
+        return s.first(blank);
+    };
+    auto dropFirstWord = [&s]() { s = trimmedView(s.sliced(s.indexOf(' ') + 1)); };
+    auto is = [](QByteArrayView word, const char *upper) {
+        const QByteArrayView u(upper);
+        if (word.size() != u.size()) return false;
+        for (qsizetype i = 0; i < u.size(); ++i)
+            if (upperByte(word[i]) != u[i]) return false;
+        return true;
+    };
+
+    QByteArrayView word = firstWord();
+    if (is(word, "INT")) {
+        dropFirstWord();
+        word = firstWord();
+    }
+    if (!word.isEmpty()) {
+        int m = 0;
+        TDateCalendar unused = calGregorian;
+        monthFromWord(word, m, unused);
+        if (m == 0) {
+            dropFirstWord();
+            if (is(word, "ABT") || is(word, "UM") || is(word, "CIRCA"))
+                relation = rel_about;
+            else if (is(word, "BEF") || is(word, "VOR"))
+                relation = rel_before;
+            else if (is(word, "AFT") || is(word, "NACH"))
+                relation = rel_after;
+            else if (is(word, "FROM") || is(word, "VON"))
+                relation = rel_from;
+            else if (is(word, "TO"))
+                relation = rel_to;
+            else if (is(word, "EST"))
+                relation = rel_estimated;
+            else if (is(word, "CAL"))
+                relation = rel_calculated;
+            else if (is(word, "BET"))
+                relation = rel_between;
+        }
+    }
+
+    enum { NoSplit, SplitTo, SplitAnd } split = NoSplit;
+    QByteArrayView first = s, second;
+    qsizetype p;
+    if ((p = indexOfUpper(s, " TO ")) >= 0) {
+        second = trimmedView(s.sliced(p + 4));
+        first = trimmedView(s.first(p));
+        relation = rel_from_to;
+        split = SplitTo;
+    } else if ((p = indexOfUpper(s, " AND ")) >= 0) {
+        second = trimmedView(s.sliced(p + 5));
+        first = trimmedView(s.first(p));
+        split = SplitAnd;
+    }
+
+    int d = 0, m = 0, y = 0;
+    TDateCalendar cal = calGregorian;
+    splitPlainDateParts(first, d, m, cal, y);
+    isbc = isdouble = false;
+    day = quint16(d);
+    month = quint16(m);
+    year = quint16(y);
+    calendar = cal;
+
+    isbc2 = isdouble2 = false;
+    if (split != NoSplit) {
+        TDateCalendar ignored = calGregorian;
+        splitPlainDateParts(second, d, m, ignored, y);
+        day2 = quint16(d);
+        month2 = quint16(m);
+        year2 = quint16(y);
+        if ((day2 || month2 || year2) && !HasTwoDates())
+            relation = split == SplitAnd ? rel_between : rel_from_to;
+    } else {
+        day2 = month2 = year2 = 0;
+    }
+}
+
 void TDate::SetGEDstr(const QByteArray &text)
 {
     const Parts6 old = partsOf(*this);
     relation = rel_none;
+
+    // Most dates of a file are plain words and numbers ("ABT 12 MAR 1850"): those
+    // are read without copying the text.
+    if (isPlainDateText(text)) {
+        setPlainGEDstr(text);
+        touchIfChanged(old.d, old.m, old.y, old.d2, old.m2, old.y2);
+        return;
+    }
 
     QByteArray s = text;
     const std::optional<TDateCalendar> escape = takeCalendarEscapes(s);
@@ -638,21 +844,7 @@ void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar 
 
 void MonthFromWord(const QByteArray &word, int &month, TDateCalendar &calendar)
 {
-    QByteArray w = upper8(word);
-    if (w.size() > 3 && w[3] == '.') w.remove(3, 1);
-    const int v = MonthWordValue(w);
-    if (v >= 1 && v <= 12) {
-        month = v;
-        calendar = calGregorian;
-    } else if (v >= 101 && v <= 113) {
-        month = v - 100;
-        calendar = calHebrew;
-    } else if (v >= 201 && v <= 213) {
-        month = v - 200;
-        calendar = calFrench;
-    } else {
-        month = 0;
-    }
+    monthFromWord(word, month, calendar);
 }
 
 void MonthFromWord(const QString &word, int &month, TDateCalendar &calendar)
@@ -677,14 +869,18 @@ QByteArray DateToGEDStr(double dateTime)
 
 double GEDStrToDate(const QByteArray &text)
 {
-    const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() != 3) return 0;
+    // Exactly three parts between single blanks: day, month word, year.
+    const QByteArrayView t = trimmedView(text);
+    const qsizetype blank1 = t.indexOf(' ');
+    if (blank1 < 0) return 0;
+    const qsizetype blank2 = t.indexOf(' ', blank1 + 1);
+    if (blank2 < 0 || t.indexOf(' ', blank2 + 1) >= 0) return 0;
     int month = 0;
     TDateCalendar cal = calGregorian;
-    MonthFromWord(parts[1], month, cal);
+    monthFromWord(t.sliced(blank1 + 1, blank2 - blank1 - 1), month, cal);
     if (cal != calGregorian) return 0;
-    const int day = toPart(readNumber(QByteArrayView(parts[0])));
-    const int year = toPart(readNumber(QByteArrayView(parts[2])));
+    const int day = toPart(readNumber(t.first(blank1)));
+    const int year = toPart(readNumber(t.sliced(blank2 + 1)));
     const QDate d(year, month, day);
     if (year == 0 || !d.isValid()) return 0;
     return zolt::dateToSerial(d);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -72,6 +73,8 @@ public:
     bool Matches(const TDate &matchdate) const;
 
 private:
+    // SetGEDstr of a text of letters, digits and blanks, read in place.
+    void setPlainGEDstr(QByteArrayView text);
     void touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2, quint16 y2) const;
 };
 

@@ -187,14 +187,32 @@ QString TEvent::GetWitnessedDescription() const
 
 // Import
 
+namespace
+{
+
+// The links of every event marked by XREFprepareLazily: shared, empty and never
+// written, since XREFprepare replaces it before anything is added.
+TEventXREF *noImportLinks()
+{
+    static TEventXREF none;
+    return &none;
+}
+
+} // namespace
+
 void TEvent::XREFprepare()
 {
-    if (!xrec) xrec = new TEventXREF;
+    if (!xrec || xrec == noImportLinks()) xrec = new TEventXREF;
+}
+
+void TEvent::XREFprepareLazily()
+{
+    if (!xrec) xrec = noImportLinks();
 }
 
 void TEvent::XREFdone()
 {
-    delete xrec;
+    if (xrec != noImportLinks()) delete xrec;
     xrec = nullptr;
 }
 

@@ -104,6 +104,9 @@ public:
 
     // Import links.
     void XREFprepare();
+    // Marks the event as read from a file without making its import links yet; the
+    // first XREFprepare makes them. Most events of a large file never need any.
+    void XREFprepareLazily();
     void XREFdone();
     // After the whole file is read, from the owner's XRef: citations, notes, media,
     // attendees, the place record and the parts of a physical description.

@@ -135,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         GedCase{"12 M\xC4R 1850", rel_none, G, 12, 3, 1850, false, false, 0, 0, 0, "12 MAR 1850"},
         GedCase{"Mar. 1850", rel_none, G, 0, 3, 1850, false, false, 0, 0, 0, "MAR 1850"},
         GedCase{"12 MAR", rel_none, G, 12, 3, 0, false, false, 0, 0, 0, "12 MAR"},
+        // words in any case, runs of blanks, an unknown leading word
+        GedCase{"abt 12 mar 1850", rel_about, G, 12, 3, 1850, false, false, 0, 0, 0,
+                "ABT 12 MAR 1850"},
+        GedCase{"bet  1850  and 1860 ", rel_between, G, 0, 0, 1850, false, false, 0, 0, 1860,
+                "BET 1850 AND 1860"},
+        GedCase{"from 1 may 1850 To 1860", rel_from_to, G, 1, 5, 1850, false, false, 0, 0, 1860,
+                "FROM 1 MAY 1850 TO 1860"},
+        GedCase{"Mitte 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
+        // a year must be one whole number that fits
+        GedCase{"12 MAR 1850 1851", rel_none, G, 12, 3, 0, false, false, 0, 0, 0, "12 MAR"},
+        GedCase{"1 JAN 70000", rel_none, G, 1, 1, 0, false, false, 0, 0, 0, "1 JAN"},
         // ISO order
         GedCase{"1850-03-12", rel_none, G, 12, 3, 1850, false, false, 0, 0, 0, "12 MAR 1850"},
         GedCase{"1850-03", rel_none, G, 0, 3, 1850, false, false, 0, 0, 0, "MAR 1850"},

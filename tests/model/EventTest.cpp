@@ -409,6 +409,46 @@ TEST_F(EventImportTest, PhysicalDescriptionIsUnpacked)
     }
 }
 
+// Events marked lazily share no links: one that gets a link keeps it to itself, and
+// both still count as read (their citations and descriptions are resolved).
+TEST_F(EventImportTest, LazilyMarkedEventsGetLinksOfTheirOwn)
+{
+    TIndividual *child = person("@I1@");
+    TIndividual *godmother = person("@I2@", "Eva", "F");
+    auto lazyEvent = [child](TEventCode code) {
+        auto *ev = new TEvent;
+        ev->code = code;
+        ev->XREFprepareLazily();
+        child->AddEvent(ev);
+        return ev;
+    };
+    TEvent *bapm = lazyEvent(evBAPM);
+    TEvent *dscr = lazyEvent(evDSCR);
+    ASSERT_NE(bapm->xrec, nullptr);
+    EXPECT_TRUE(bapm->xrec->GEDwitnessfunc.isEmpty());
+    bapm->XREFprepare();
+    addAttendee(bapm, "@I2@", QStringLiteral("GODPARENT"));
+    EXPECT_EQ(dscr->xrec->HASHwitnesses, nullptr);
+    EXPECT_TRUE(dscr->xrec->GEDwitnessfunc.isEmpty());
+    dscr->eventtype = QStringLiteral("<DESC><HAIR>brown</HAIR></DESC>");
+    auto *cit = new TSourceCit;
+    cit->XREFprepare();
+    dscr->AddSourceCit(cit);
+
+    bapm->XRef(child);
+    dscr->XRef(child);
+
+    EXPECT_EQ(bapm->xrec, nullptr);
+    EXPECT_EQ(dscr->xrec, nullptr);
+    ASSERT_EQ(bapm->AttendantsCount(), 1);
+    EXPECT_EQ(bapm->attendants->at(0)->indi, godmother);
+    EXPECT_EQ(dscr->AttendantsCount(), 0);
+    EXPECT_EQ(dscr->eventtype, QStringLiteral("Hair:brown"));
+    EXPECT_NE(cit->source(), nullptr); // resolved: every citation names a source
+    child->XRef();
+    child->FinishImport();
+}
+
 // The owner's resolution drops empty events; a stated event stays.
 TEST_F(EventImportTest, OwnerKeepsStatedEventsAndDropsEmptyOnes)
 {
