@@ -589,8 +589,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
     TFamTree *tree = CurrentTree();
     if (!tree) throw std::runtime_error("There is no family tree to save");
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
-    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames,
-                                      UseExportMediaNames};
+    TGEDCOMWriteOptions options;
+    options.WholeTree = WholeTree;
+    options.PrivacyForLiving = PrivacyForLiving;
+    options.KeepPrivateNames = KeepPrivateNames;
+    options.UseExportMediaNames = UseExportMediaNames;
 
     TWriteState state{*tree};
     TProgressCounter progress(assignIds(*tree, WholeTree));

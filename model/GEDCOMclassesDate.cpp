@@ -138,6 +138,9 @@ bool isPlainDateText(QByteArrayView text)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == ' '))
             return false;
+    // The era written without its points ("44 BC") is read by SplitDateParts.
+    for (const char *bc : {" BC", " bc"})
+        if (text.endsWith(bc) || text.contains(QByteArray(bc) + ' ')) return false;
     return !text.contains(" bis ");
 }
 

@@ -349,7 +349,9 @@ TEST_F(FamilyReaderTest, PlaceRecords)
         EXPECT_EQ(place->zipcode, QString::fromUtf8(c.zipcode));
         EXPECT_FLOAT_EQ(place->latitude, c.latitude);
         EXPECT_FLOAT_EQ(place->longitude, c.longitude);
-        if (*c.id) EXPECT_EQ(tree->Locations.IDhashTable->GetPointer(QByteArray(c.id)), place);
+        if (*c.id) {
+            EXPECT_EQ(tree->Locations.IDhashTable->GetPointer(QByteArray(c.id)), place);
+        }
     }
     const TLocation *berlin = tree->Locations.at(0);
     ASSERT_EQ(berlin->NotesCount(), 1);
