@@ -66,42 +66,48 @@ qsizetype concCut(QStringView text, qsizetype n)
     return fixed;
 }
 
-void appendUtf8(QByteArray &out, QStringView text)
+// Room for one UTF-8 line: the level, a blank, the text (no UTF-16 unit takes more
+// than 3 bytes, a pair 4 for 2 units) and CR LF.
+constexpr qsizetype MaxLineBytes = 16 + 3 * MaxLineText + 2;
+
+// Writes text as UTF-8 at out, which has room for 3 bytes per UTF-16 unit, and
+// answers the end. Most text is ASCII, which is copied without further tests.
+char *encodeUtf8(char *out, QStringView text)
 {
-    const qsizetype n = text.size();
     const char16_t *s = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s[i];
+    const char16_t *const end = s + text.size();
+    while (s < end) {
+        char32_t c = *s++;
         if (c < 0x80) {
-            out.append(char(c));
+            *out++ = char(c);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            c = QChar::surrogateToUcs4(char16_t(c), s[i + 1]);
-            ++i;
+        if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *s++);
         } else if (QChar::isSurrogate(c)) {
             c = 0xFFFD; // a lone half of a pair has no UTF-8 form
         }
         if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
+    return out;
 }
 
-void writeRaw(const QByteArray &bytes)
+void writeRaw(const char *bytes, qsizetype size)
 {
     if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
-    if (OutputStream->Write(bytes.constData(), bytes.size()) != bytes.size())
+    if (OutputStream->Write(bytes, size) != size)
         throw std::runtime_error("Could not write the GEDCOM file");
 }
 
@@ -150,25 +156,28 @@ TCharacterSet GEDCOMOutputEncoding()
 void WriteGEDCOMLine(int level, QStringView text)
 {
     text = text.left(safeCut(text, MaxLineText));
+    if (OutputEncoding == TCharacterSet::UTF8) {
+        char line[MaxLineBytes];
+        char *p = std::to_chars(line, line + 12, level).ptr;
+        *p++ = ' ';
+        p = encodeUtf8(p, text);
+        *p++ = '\r';
+        *p++ = '\n';
+        writeRaw(line, p - line);
+        return;
+    }
     QByteArray &line = LineBuffer;
-    line.clear();
+    line.resize(0); // keeps the capacity for the next line
     char digits[12];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
     line.append(digits, end - digits);
     line.append(' ');
-    switch (OutputEncoding) {
-    case TCharacterSet::ANSEL:
+    if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString()));
-        break;
-    case TCharacterSet::ANSI:
+    else
         line.append(UnicodeToAnsi(text.toString()));
-        break;
-    default:
-        appendUtf8(line, text);
-        break;
-    }
     line.append("\r\n", 2);
-    writeRaw(line);
+    writeRaw(line.constData(), line.size());
 }
 
 void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
@@ -246,7 +255,8 @@ void WriteGEDCOMDecimal(int level, QStringView tag, double number)
 
 void WriteStreamByte(quint8 byte)
 {
-    writeRaw(QByteArray(1, char(byte)));
+    const char c = char(byte);
+    writeRaw(&c, 1);
 }
 
 // ------------------------------------------------------------------ whole file
