@@ -195,11 +195,21 @@ bool isAttribute(TEventCode code)
 
 // Shared parts of records
 
-void writeUIDs(int level, const TRecord *rec)
+// Answers how many were written. One pass over the reference numbers: a record
+// holds them in one list with its other numbers.
+int writeUIDs(int level, const TRecord *rec)
 {
-    const int n = rec->UIDCount();
-    for (int i = 0; i < n; ++i)
-        writeLine(level, u"_UID ", QLatin1StringView(rec->GetUIDHex(i)));
+    const TReferenceNumbers *numbers = rec->ReferenceNumbers();
+    if (!numbers) return 0;
+    int n = 0;
+    for (const TReferenceNumber *r : *numbers) {
+        if (r->refclass != rnUID) continue;
+        char hex[UIDHexLength];
+        UIDToHex(static_cast<const TUIDReferenceNumber *>(r)->UID, hex);
+        writeLine(level, u"_UID ", QLatin1StringView(hex, UIDHexLength));
+        ++n;
+    }
+    return n;
 }
 
 // REFN with TYPE.
@@ -427,8 +437,10 @@ void WriteGEDCOMIndividual(TIndividual *person, const TGEDCOMWriteOptions &optio
     const bool isProtected = options.PrivacyForLiving && person->living();
 
     writeRecordLine(*id, u" INDI");
-    if (person->UIDCount() == 0) person->CreateUID();
-    writeUIDs(1, person);
+    if (writeUIDs(1, person) == 0) {
+        person->CreateUID();
+        writeUIDs(1, person);
+    }
 
     const int names = isProtected ? std::min(1, person->NameCount()) : person->NameCount();
     for (int i = 0; i < names; ++i) {

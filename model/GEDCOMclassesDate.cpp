@@ -686,8 +686,27 @@ double GEDStrToDate(const QByteArray &text)
 
 QString TimeToStr(double dateTime)
 {
-    const QTime t = zolt::serialToDateTime(dateTime).time();
-    return QString::number(t.hour()) + u':' + TwoDigits(t.minute()) + u':' + TwoDigits(t.second());
+    if (!zolt::serialToDate(dateTime).isValid()) {
+        const QTime t = zolt::serialToDateTime(dateTime).time();
+        return QString::number(t.hour()) + u':' + TwoDigits(t.minute()) + u':' +
+               TwoDigits(t.second());
+    }
+    // The time of day straight from the fraction: a save writes one per record, and a
+    // local QDateTime asks the time zone each time.
+    const double frac = std::fabs(dateTime - std::trunc(dateTime));
+    const int ms = std::min(int(std::nearbyint(frac * 86400000.0)), 86399999);
+    const int s = ms / 1000;
+    char text[8];
+    char *p = text;
+    if (s >= 36000) *p++ = char('0' + s / 36000);
+    *p++ = char('0' + s / 3600 % 10);
+    *p++ = ':';
+    *p++ = char('0' + s / 600 % 6);
+    *p++ = char('0' + s / 60 % 10);
+    *p++ = ':';
+    *p++ = char('0' + s % 60 / 10);
+    *p++ = char('0' + s % 10);
+    return QString::fromLatin1(text, p - text);
 }
 
 double StrToTimeValue(const QString &text)
