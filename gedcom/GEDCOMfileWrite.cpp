@@ -104,6 +104,21 @@ char *encodeUtf8(char *out, QStringView text)
     return out;
 }
 
+// Writes Latin-1 text as UTF-8 at out, which has room for 2 bytes per character.
+char *encodeUtf8(char *out, QLatin1StringView text)
+{
+    for (const char ch : text) {
+        const auto c = quint8(ch);
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 void writeRaw(const char *bytes, qsizetype size)
 {
     if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
@@ -180,23 +195,50 @@ void WriteGEDCOMLine(int level, QStringView text)
     writeRaw(line.constData(), line.size());
 }
 
+void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts)
+{
+    qsizetype total = 0;
+    bool joinable = true;
+    for (const TGEDCOMLinePart &part : parts) {
+        total += part.size();
+        // A pair split between two parts is one character only in the joined text.
+        if (!part.isLatin1() && part.size() > 0 && part.text().back().isHighSurrogate())
+            joinable = false;
+    }
+    if (OutputEncoding != TCharacterSet::UTF8 || total > MaxLineText || !joinable) {
+        QString joined;
+        joined.reserve(total);
+        for (const TGEDCOMLinePart &part : parts) {
+            if (part.isLatin1())
+                joined.append(part.latin1Text());
+            else
+                joined.append(part.text());
+        }
+        WriteGEDCOMLine(level, joined);
+        return;
+    }
+    char line[MaxLineBytes];
+    char *p = std::to_chars(line, line + 12, level).ptr;
+    *p++ = ' ';
+    for (const TGEDCOMLinePart &part : parts)
+        p = part.isLatin1() ? encodeUtf8(p, part.latin1Text()) : encodeUtf8(p, part.text());
+    *p++ = '\r';
+    *p++ = '\n';
+    writeRaw(line, p - line);
+}
+
 void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
 {
     if (value.isEmpty()) {
         WriteGEDCOMLine(level, tag);
         return;
     }
-    QString text;
-    text.reserve(MaxLineText);
     qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - tag.size()));
-    text.append(tag).append(u' ').append(value.left(p));
-    WriteGEDCOMLine(level, text);
+    WriteGEDCOMLineParts(level, {tag, u" ", value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
         p = concCut(value, ConcPiece);
-        text.clear();
-        text.append(u"CONC ").append(value.left(p));
-        WriteGEDCOMLine(level + 1, text);
+        WriteGEDCOMLineParts(level + 1, {u"CONC ", value.left(p)});
         value = value.mid(p);
     }
 }
@@ -207,17 +249,12 @@ void WriteWrappedLine(int firstLevel, int continuationLevel, QStringView tag, QS
         WriteGEDCOMLine(firstLevel, tag);
         return;
     }
-    QString line;
-    line.reserve(WrapWidth + tag.size() + 1);
     qsizetype p = wrapPiece(text);
-    line.append(tag).append(u' ').append(text.left(p));
-    WriteGEDCOMLine(firstLevel, line);
+    WriteGEDCOMLineParts(firstLevel, {tag, u" ", text.left(p)});
     text = text.mid(p);
     while (!text.isEmpty()) {
         p = wrapPiece(text);
-        line.clear();
-        line.append(u"CONC ").append(text.left(p));
-        WriteGEDCOMLine(continuationLevel, line);
+        WriteGEDCOMLineParts(continuationLevel, {u"CONC ", text.left(p)});
         text = text.mid(p);
     }
 }

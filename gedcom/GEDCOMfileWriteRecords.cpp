@@ -105,21 +105,8 @@ const QByteArray *placeId(const TLocation *l, const TGEDCOMWriteOptions &o)
     return validId(l->xrec->export_id);
 }
 
-constexpr qsizetype MaxLineText = 250;
-
-// Lines. One buffer serves every line, so the common lines allocate nothing; each
-// helper fills it and writes it before anything else can use it.
-
-QString &lineBuffer()
-{
-    static QString buffer = [] {
-        QString b;
-        b.reserve(512);
-        return b;
-    }();
-    buffer.resize(0);
-    return buffer;
-}
+// Lines. The line writer joins the parts of a line as it encodes them, so the common
+// lines build no text of their own.
 
 void writeLine(int level, QStringView text)
 {
@@ -129,16 +116,12 @@ void writeLine(int level, QStringView text)
 // tag (with its blank) and text, as one line.
 void writeLine(int level, QStringView tag, QStringView text)
 {
-    QString &b = lineBuffer();
-    b.append(tag).append(text);
-    WriteGEDCOMLine(level, b);
+    WriteGEDCOMLineParts(level, {tag, text});
 }
 
 void writeLine(int level, QStringView tag, QLatin1StringView text)
 {
-    QString &b = lineBuffer();
-    b.append(tag).append(text);
-    WriteGEDCOMLine(level, b);
+    WriteGEDCOMLineParts(level, {tag, text});
 }
 
 void writePointer(int level, QStringView tag, const QByteArray &id)
@@ -146,26 +129,15 @@ void writePointer(int level, QStringView tag, const QByteArray &id)
     writeLine(level, tag, QLatin1StringView(id));
 }
 
-// WriteGEDCOMValue, with a value that fits one line written without its splitting.
 void writeValue(int level, QStringView tag, QStringView value)
 {
-    if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
-    } else if (value.size() <= MaxLineText - 1 - tag.size()) {
-        QString &b = lineBuffer();
-        b.append(tag).append(u' ').append(value);
-        WriteGEDCOMLine(level, b);
-    } else {
-        WriteGEDCOMValue(level, tag, value);
-    }
+    WriteGEDCOMValue(level, tag, value);
 }
 
 // The record line: id, blank and tag.
 void writeRecordLine(const QByteArray &id, QStringView tag)
 {
-    QString &b = lineBuffer();
-    b.append(QLatin1StringView(id)).append(tag);
-    WriteGEDCOMLine(0, b);
+    WriteGEDCOMLineParts(0, {QLatin1StringView(id), tag});
 }
 
 bool isBlank(const QStringList &lines)
