@@ -315,9 +315,13 @@ std::unique_ptr<TWriteCachedFileStream> makeOutputStream(const QString &fileName
     return std::make_unique<TWriteCachedFileStream>(fileName, OutputCacheSize, handle);
 }
 
+// "@" kind n "@", made in one allocation: a write makes one per record.
 QByteArray numberedId(char kind, int n)
 {
-    return '@' + QByteArray(1, kind) + QByteArray::number(n) + '@';
+    char text[16] = {'@', kind};
+    char *end = std::to_chars(text + 2, text + sizeof text - 1, n).ptr;
+    *end++ = '@';
+    return QByteArray(text, end - text);
 }
 
 // Gives every record that is written its id, kind by kind in list order, and

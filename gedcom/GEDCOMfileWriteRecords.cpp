@@ -124,6 +124,13 @@ void writeLine(int level, QStringView tag, QLatin1StringView text)
     WriteGEDCOMLineParts(level, {tag, text});
 }
 
+void writeNumber(int level, QStringView tag, qint64 n)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    writeLine(level, tag, QLatin1StringView(digits, r.ptr - digits));
+}
+
 void writePointer(int level, QStringView tag, const QByteArray &id)
 {
     writeLine(level, tag, QLatin1StringView(id));
@@ -634,9 +641,7 @@ void WriteGEDCOMTaskRecord(TTask *task, const TGEDCOMWriteOptions &options)
     if (!task->title.isEmpty()) writeLine(1, u"TITL ", task->title);
     WriteGEDCOMText(1, u"TEXT", task->Description);
     if (task->automatic && task->autocheckrec) {
-        char digits[12];
-        const auto r = std::to_chars(digits, digits + sizeof digits, task->autochecknum);
-        writeLine(1, u"_AUTO ", QLatin1StringView(digits, r.ptr - digits));
+        writeNumber(1, u"_AUTO ", task->autochecknum);
         // The record's id in this write, whatever its export mark.
         const QByteArray *recId = nullptr;
         if (recPerson)
@@ -841,7 +846,7 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
     }
     const int sub = level + 1;
     if (!citation->page.isEmpty()) writeValue(sub, u"PAGE", citation->page);
-    if (citation->Quality != 0) writeLine(sub, u"QUAY ", QString::number(citation->Quality));
+    if (citation->Quality != 0) writeNumber(sub, u"QUAY ", citation->Quality);
     writeMediaPointers(sub, citation, options);
 
     if (citation->eventcode != evNONE) {
