@@ -21,6 +21,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <typeinfo>
@@ -126,6 +127,44 @@ void writeRaw(const char *bytes, qsizetype size)
         throw std::runtime_error("Could not write the GEDCOM file");
 }
 
+// Lines gather here and go to the stream a record at a time (FlushGEDCOMOutput) or
+// when the room runs out: one stream call per record instead of one per line.
+constexpr qsizetype PendingCapacity = 32768;
+char Pending[PendingCapacity];
+qsizetype PendingSize = 0;
+
+void flushPending()
+{
+    // Emptied first: after a refusal nothing is handed over twice.
+    const qsizetype n = std::exchange(PendingSize, 0);
+    if (n > 0) writeRaw(Pending, n);
+}
+
+// Room for size bytes at the end of the pending lines (size <= PendingCapacity).
+char *reservePending(qsizetype size)
+{
+    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
+    if (PendingSize + size > PendingCapacity) flushPending();
+    return Pending + PendingSize;
+}
+
+void commitPending(const char *end)
+{
+    PendingSize = end - Pending;
+}
+
+void appendPending(const char *bytes, qsizetype size)
+{
+    if (size > PendingCapacity) {
+        flushPending();
+        writeRaw(bytes, size);
+        return;
+    }
+    char *p = reservePending(size);
+    std::memcpy(p, bytes, size_t(size));
+    commitPending(p + size);
+}
+
 // The length of the next piece of a text line wrapped at width 70: the whole rest
 // when it is shorter than 70, otherwise at most 69 characters, cut inside a word so
 // that the piece neither ends nor the rest begins with a blank.
@@ -155,12 +194,26 @@ void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding)
 {
     OutputStream = stream;
     OutputEncoding = ReduceGEDCOMOutputEncoding(encoding);
+    PendingSize = 0;
     LineBuffer.reserve(1024);
+}
+
+void FlushGEDCOMOutput()
+{
+    flushPending();
 }
 
 void EndGEDCOMOutput()
 {
-    OutputStream = nullptr;
+    if (!OutputStream) return;
+    struct TDetach {
+        ~TDetach()
+        {
+            OutputStream = nullptr;
+            PendingSize = 0;
+        }
+    } detach;
+    flushPending();
 }
 
 TCharacterSet GEDCOMOutputEncoding()
@@ -172,13 +225,13 @@ void WriteGEDCOMLine(int level, QStringView text)
 {
     text = text.left(safeCut(text, MaxLineText));
     if (OutputEncoding == TCharacterSet::UTF8) {
-        char line[MaxLineBytes];
-        char *p = std::to_chars(line, line + 12, level).ptr;
+        char *p = reservePending(MaxLineBytes);
+        p = std::to_chars(p, p + 12, level).ptr;
         *p++ = ' ';
         p = encodeUtf8(p, text);
         *p++ = '\r';
         *p++ = '\n';
-        writeRaw(line, p - line);
+        commitPending(p);
         return;
     }
     QByteArray &line = LineBuffer;
@@ -192,7 +245,7 @@ void WriteGEDCOMLine(int level, QStringView text)
     else
         line.append(UnicodeToAnsi(text.toString()));
     line.append("\r\n", 2);
-    writeRaw(line.constData(), line.size());
+    appendPending(line.constData(), line.size());
 }
 
 void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts)
@@ -217,14 +270,14 @@ void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> part
         WriteGEDCOMLine(level, joined);
         return;
     }
-    char line[MaxLineBytes];
-    char *p = std::to_chars(line, line + 12, level).ptr;
+    char *p = reservePending(MaxLineBytes);
+    p = std::to_chars(p, p + 12, level).ptr;
     *p++ = ' ';
     for (const TGEDCOMLinePart &part : parts)
         p = part.isLatin1() ? encodeUtf8(p, part.latin1Text()) : encodeUtf8(p, part.text());
     *p++ = '\r';
     *p++ = '\n';
-    writeRaw(line, p - line);
+    commitPending(p);
 }
 
 void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
@@ -293,7 +346,7 @@ void WriteGEDCOMDecimal(int level, QStringView tag, double number)
 void WriteStreamByte(quint8 byte)
 {
     const char c = char(byte);
-    writeRaw(&c, 1);
+    appendPending(&c, 1);
 }
 
 // ------------------------------------------------------------------ whole file
@@ -421,6 +474,7 @@ void writeGuarded(const char *prefix, Label &&label, Body &&body)
 {
     try {
         body();
+        FlushGEDCOMOutput(); // a refusal is reported with the record it belongs to
     } catch (const std::runtime_error &e) {
         if (typeid(e) != typeid(std::runtime_error)) throw;
         throw std::runtime_error(std::string(prefix) + '"' + QString(label()).toStdString() +
@@ -617,7 +671,9 @@ struct TWriteState {
     TFamTree &tree;
     ~TWriteState()
     {
-        EndGEDCOMOutput();
+        // A write that failed leaves its pending lines unwritten: the file goes anyway.
+        PendingSize = 0;
+        OutputStream = nullptr;
         releaseWriteIds(tree);
         ProgressControl = nullptr;
         ProgressTaskbar = nullptr;
@@ -661,10 +717,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
             WriteStreamByte(0xBF);
         }
         writeHeader(*tree, fileName);
+        FlushGEDCOMOutput();
         writeRecords(*tree, options, progress);
         WriteGEDCOMLine(0, u"TRLR");
-        size = stream->GetFileSize();
         EndGEDCOMOutput();
+        size = stream->GetFileSize();
         stream->Close();
     }
     newVersion.close();

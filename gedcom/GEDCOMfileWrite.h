@@ -25,6 +25,10 @@ TCharacterSet ReduceGEDCOMOutputEncoding(TCharacterSet requested);
 
 // Directs the line writers to stream (not owned) in encoding (already reduced).
 void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding);
+// The line writers gather lines and hand them to the stream in blocks. Flush hands
+// over what is gathered; End does so too and ends the output. Both throw
+// std::runtime_error when the stream refuses the lines.
+void FlushGEDCOMOutput();
 void EndGEDCOMOutput();
 // The encoding of the current write.
 TCharacterSet GEDCOMOutputEncoding();
