@@ -26,6 +26,10 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -78,6 +82,18 @@ char *encodeUtf8(char *out, QStringView text)
     const char16_t *s = text.utf16();
     const char16_t *const end = s + text.size();
     while (s < end) {
+#ifdef __SSE2__
+        // Eight ASCII units at a time: 8 bytes of output where 24 are free.
+        while (end - s >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            s += 8;
+            out += 8;
+        }
+        if (s == end) break;
+#endif
         char32_t c = *s++;
         if (c < 0x80) {
             *out++ = char(c);
@@ -317,7 +333,7 @@ void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines)
     if (lines.isEmpty()) return;
     bool blank = true;
     for (const QString &l : lines) {
-        if (!l.trimmed().isEmpty()) {
+        if (!QStringView(l).trimmed().isEmpty()) {
             blank = false;
             break;
         }

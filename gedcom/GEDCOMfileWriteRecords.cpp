@@ -150,7 +150,7 @@ void writeRecordLine(const QByteArray &id, QStringView tag)
 bool isBlank(const QStringList &lines)
 {
     for (const QString &l : lines)
-        if (!l.trimmed().isEmpty()) return false;
+        if (!QStringView(l).trimmed().isEmpty()) return false;
     return true;
 }
 
