@@ -685,12 +685,18 @@ private:
 // Resets the state of a write however it ends.
 struct TWriteState {
     TFamTree &tree;
+    bool idsReleased = false;
+    // Once: each pass visits every record of the tree.
+    void releaseIds()
+    {
+        if (!std::exchange(idsReleased, true)) releaseWriteIds(tree);
+    }
     ~TWriteState()
     {
         // A write that failed leaves its pending lines unwritten: the file goes anyway.
         PendingSize = 0;
         OutputStream = nullptr;
-        releaseWriteIds(tree);
+        releaseIds();
         ProgressControl = nullptr;
         ProgressTaskbar = nullptr;
     }
@@ -757,7 +763,7 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
         tree->GEDfilesize = qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max()));
         tree->FileCreationDate = zolt::Clock::now();
     }
-    releaseWriteIds(*tree);
+    state.releaseIds();
 
     TGEDCOMFileHold hold = TGEDCOMFileHold::NotAsked;
     if (KeepLocked || targetHeld) {
