@@ -149,11 +149,22 @@ constexpr qsizetype PendingCapacity = 32768;
 char Pending[PendingCapacity];
 qsizetype PendingSize = 0;
 
+// The file of a whole write, whose disk may start early on what it got (see
+// flushPending); invalid outside WriteGEDCOMFile.
+zolt::FileHandle WritebackFile;
+constexpr qint64 WritebackStep = 8 << 20;
+qint64 HandedOver = 0;
+
 void flushPending()
 {
     // Emptied first: after a refusal nothing is handed over twice.
     const qsizetype n = std::exchange(PendingSize, 0);
-    if (n > 0) writeRaw(Pending, n);
+    if (n <= 0) return;
+    writeRaw(Pending, n);
+    // The closing sync of a large file then has only the last few megabytes to wait for.
+    if (HandedOver / WritebackStep != (HandedOver + n) / WritebackStep)
+        zolt::fileStartWriteback(WritebackFile);
+    HandedOver += n;
 }
 
 // Room for size bytes at the end of the pending lines (size <= PendingCapacity).
@@ -211,6 +222,7 @@ void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding)
     OutputStream = stream;
     OutputEncoding = ReduceGEDCOMOutputEncoding(encoding);
     PendingSize = 0;
+    HandedOver = 0;
     LineBuffer.reserve(1024);
 }
 
@@ -696,6 +708,7 @@ struct TWriteState {
         // A write that failed leaves its pending lines unwritten: the file goes anyway.
         PendingSize = 0;
         OutputStream = nullptr;
+        WritebackFile = {};
         releaseIds();
         ProgressControl = nullptr;
         ProgressTaskbar = nullptr;
@@ -733,6 +746,7 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
         std::unique_ptr<TWriteCachedFileStream> stream =
             makeOutputStream(newVersion.path(), newVersion.handle());
         BeginGEDCOMOutput(stream.get(), encoding);
+        WritebackFile = newVersion.handle();
         if (GEDCOMOutputEncoding() == TCharacterSet::UTF8) {
             WriteStreamByte(0xEF);
             WriteStreamByte(0xBB);
