@@ -35,7 +35,8 @@ TCharacterSet GEDCOMOutputEncoding();
 
 // One line: level, blank, text (cut to 250 characters), CR LF.
 void WriteGEDCOMLine(int level, QStringView text);
-// A piece of a line: UTF-16 text, or Latin-1 text (ids, dates, numbers).
+// A piece of a line: UTF-16 text, or Latin-1 text (ids, dates, numbers). It only
+// refers to the text, which must live until the line is written.
 class TGEDCOMLinePart
 {
 public:
