@@ -21,9 +21,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -66,43 +71,125 @@ qsizetype concCut(QStringView text, qsizetype n)
     return fixed;
 }
 
-void appendUtf8(QByteArray &out, QStringView text)
+// Room for one UTF-8 line: the level, a blank, the text (no UTF-16 unit takes more
+// than 3 bytes, a pair 4 for 2 units) and CR LF.
+constexpr qsizetype MaxLineBytes = 16 + 3 * MaxLineText + 2;
+
+// Writes text as UTF-8 at out, which has room for 3 bytes per UTF-16 unit, and
+// answers the end. Most text is ASCII, which is copied without further tests.
+char *encodeUtf8(char *out, QStringView text)
 {
-    const qsizetype n = text.size();
     const char16_t *s = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s[i];
+    const char16_t *const end = s + text.size();
+    while (s < end) {
+#ifdef __SSE2__
+        // Eight ASCII units at a time: 8 bytes of output where 24 are free.
+        while (end - s >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            s += 8;
+            out += 8;
+        }
+        if (s == end) break;
+#endif
+        char32_t c = *s++;
         if (c < 0x80) {
-            out.append(char(c));
+            *out++ = char(c);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            c = QChar::surrogateToUcs4(char16_t(c), s[i + 1]);
-            ++i;
+        if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *s++);
         } else if (QChar::isSurrogate(c)) {
             c = 0xFFFD; // a lone half of a pair has no UTF-8 form
         }
         if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
+    return out;
 }
 
-void writeRaw(const QByteArray &bytes)
+// Writes Latin-1 text as UTF-8 at out, which has room for 2 bytes per character.
+char *encodeUtf8(char *out, QLatin1StringView text)
+{
+    for (const char ch : text) {
+        const auto c = quint8(ch);
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void writeRaw(const char *bytes, qsizetype size)
 {
     if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
-    if (OutputStream->Write(bytes.constData(), bytes.size()) != bytes.size())
+    if (OutputStream->Write(bytes, size) != size)
         throw std::runtime_error("Could not write the GEDCOM file");
+}
+
+// Lines gather here and go to the stream a record at a time (FlushGEDCOMOutput) or
+// when the room runs out: one stream call per record instead of one per line.
+constexpr qsizetype PendingCapacity = 32768;
+char Pending[PendingCapacity];
+qsizetype PendingSize = 0;
+
+// The file of a whole write, whose disk may start early on what it got (see
+// flushPending); invalid outside WriteGEDCOMFile.
+zolt::FileHandle WritebackFile;
+constexpr qint64 WritebackStep = 8 << 20;
+qint64 HandedOver = 0;
+
+void flushPending()
+{
+    // Emptied first: after a refusal nothing is handed over twice.
+    const qsizetype n = std::exchange(PendingSize, 0);
+    if (n <= 0) return;
+    writeRaw(Pending, n);
+    // The closing sync of a large file then has only the last few megabytes to wait for.
+    if (HandedOver / WritebackStep != (HandedOver + n) / WritebackStep)
+        zolt::fileStartWriteback(WritebackFile);
+    HandedOver += n;
+}
+
+// Room for size bytes at the end of the pending lines (size <= PendingCapacity).
+char *reservePending(qsizetype size)
+{
+    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
+    if (PendingSize + size > PendingCapacity) flushPending();
+    return Pending + PendingSize;
+}
+
+void commitPending(const char *end)
+{
+    PendingSize = end - Pending;
+}
+
+void appendPending(const char *bytes, qsizetype size)
+{
+    if (size > PendingCapacity) {
+        flushPending();
+        writeRaw(bytes, size);
+        return;
+    }
+    char *p = reservePending(size);
+    std::memcpy(p, bytes, size_t(size));
+    commitPending(p + size);
 }
 
 // The length of the next piece of a text line wrapped at width 70: the whole rest
@@ -134,12 +221,27 @@ void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding)
 {
     OutputStream = stream;
     OutputEncoding = ReduceGEDCOMOutputEncoding(encoding);
+    PendingSize = 0;
+    HandedOver = 0;
     LineBuffer.reserve(1024);
+}
+
+void FlushGEDCOMOutput()
+{
+    flushPending();
 }
 
 void EndGEDCOMOutput()
 {
-    OutputStream = nullptr;
+    if (!OutputStream) return;
+    struct TDetach {
+        ~TDetach()
+        {
+            OutputStream = nullptr;
+            PendingSize = 0;
+        }
+    } detach;
+    flushPending();
 }
 
 TCharacterSet GEDCOMOutputEncoding()
@@ -150,25 +252,60 @@ TCharacterSet GEDCOMOutputEncoding()
 void WriteGEDCOMLine(int level, QStringView text)
 {
     text = text.left(safeCut(text, MaxLineText));
+    if (OutputEncoding == TCharacterSet::UTF8) {
+        char *p = reservePending(MaxLineBytes);
+        p = std::to_chars(p, p + 12, level).ptr;
+        *p++ = ' ';
+        p = encodeUtf8(p, text);
+        *p++ = '\r';
+        *p++ = '\n';
+        commitPending(p);
+        return;
+    }
     QByteArray &line = LineBuffer;
-    line.clear();
+    line.resize(0); // keeps the capacity for the next line
     char digits[12];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
     line.append(digits, end - digits);
     line.append(' ');
-    switch (OutputEncoding) {
-    case TCharacterSet::ANSEL:
+    if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString()));
-        break;
-    case TCharacterSet::ANSI:
+    else
         line.append(UnicodeToAnsi(text.toString()));
-        break;
-    default:
-        appendUtf8(line, text);
-        break;
-    }
     line.append("\r\n", 2);
-    writeRaw(line);
+    appendPending(line.constData(), line.size());
+}
+
+void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts)
+{
+    qsizetype total = 0;
+    bool joinable = true;
+    for (const TGEDCOMLinePart &part : parts) {
+        total += part.size();
+        // A pair split between two parts is one character only in the joined text.
+        if (!part.isLatin1() && part.size() > 0 && part.text().back().isHighSurrogate())
+            joinable = false;
+    }
+    if (OutputEncoding != TCharacterSet::UTF8 || total > MaxLineText || !joinable) {
+        QString joined;
+        joined.reserve(total);
+        for (const TGEDCOMLinePart &part : parts) {
+            if (part.isLatin1())
+                joined.append(part.latin1Text());
+            else
+                joined.append(part.text());
+        }
+        WriteGEDCOMLine(level, joined);
+        return;
+    }
+    char *p = reservePending(MaxLineBytes);
+    p = std::to_chars(p, p + 12, level).ptr;
+    *p++ = ' ';
+    for (const TGEDCOMLinePart &part : parts)
+        p = part.isLatin1() ? encodeUtf8(p, part.latin1Text()) : encodeUtf8(p, part.text());
+    *p++ = '\r';
+    *p++ = '\n';
+    commitPending(p);
 }
 
 void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
@@ -177,17 +314,12 @@ void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
         WriteGEDCOMLine(level, tag);
         return;
     }
-    QString text;
-    text.reserve(MaxLineText);
     qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - tag.size()));
-    text.append(tag).append(u' ').append(value.left(p));
-    WriteGEDCOMLine(level, text);
+    WriteGEDCOMLineParts(level, {tag, u" ", value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
         p = concCut(value, ConcPiece);
-        text.clear();
-        text.append(u"CONC ").append(value.left(p));
-        WriteGEDCOMLine(level + 1, text);
+        WriteGEDCOMLineParts(level + 1, {u"CONC ", value.left(p)});
         value = value.mid(p);
     }
 }
@@ -198,17 +330,12 @@ void WriteWrappedLine(int firstLevel, int continuationLevel, QStringView tag, QS
         WriteGEDCOMLine(firstLevel, tag);
         return;
     }
-    QString line;
-    line.reserve(WrapWidth + tag.size() + 1);
     qsizetype p = wrapPiece(text);
-    line.append(tag).append(u' ').append(text.left(p));
-    WriteGEDCOMLine(firstLevel, line);
+    WriteGEDCOMLineParts(firstLevel, {tag, u" ", text.left(p)});
     text = text.mid(p);
     while (!text.isEmpty()) {
         p = wrapPiece(text);
-        line.clear();
-        line.append(u"CONC ").append(text.left(p));
-        WriteGEDCOMLine(continuationLevel, line);
+        WriteGEDCOMLineParts(continuationLevel, {u"CONC ", text.left(p)});
         text = text.mid(p);
     }
 }
@@ -218,7 +345,7 @@ void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines)
     if (lines.isEmpty()) return;
     bool blank = true;
     for (const QString &l : lines) {
-        if (!l.trimmed().isEmpty()) {
+        if (!QStringView(l).trimmed().isEmpty()) {
             blank = false;
             break;
         }
@@ -246,7 +373,8 @@ void WriteGEDCOMDecimal(int level, QStringView tag, double number)
 
 void WriteStreamByte(quint8 byte)
 {
-    writeRaw(QByteArray(1, char(byte)));
+    const char c = char(byte);
+    appendPending(&c, 1);
 }
 
 // ------------------------------------------------------------------ whole file
@@ -268,9 +396,13 @@ std::unique_ptr<TWriteCachedFileStream> makeOutputStream(const QString &fileName
     return std::make_unique<TWriteCachedFileStream>(fileName, OutputCacheSize, handle);
 }
 
+// "@" kind n "@", made in one allocation: a write makes one per record.
 QByteArray numberedId(char kind, int n)
 {
-    return '@' + QByteArray(1, kind) + QByteArray::number(n) + '@';
+    char text[16] = {'@', kind};
+    char *end = std::to_chars(text + 2, text + sizeof text - 1, n).ptr;
+    *end++ = '@';
+    return QByteArray(text, end - text);
 }
 
 // Gives every record that is written its id, kind by kind in list order, and
@@ -370,6 +502,7 @@ void writeGuarded(const char *prefix, Label &&label, Body &&body)
 {
     try {
         body();
+        FlushGEDCOMOutput(); // a refusal is reported with the record it belongs to
     } catch (const std::runtime_error &e) {
         if (typeid(e) != typeid(std::runtime_error)) throw;
         throw std::runtime_error(std::string(prefix) + '"' + QString(label()).toStdString() +
@@ -564,10 +697,19 @@ private:
 // Resets the state of a write however it ends.
 struct TWriteState {
     TFamTree &tree;
+    bool idsReleased = false;
+    // Once: each pass visits every record of the tree.
+    void releaseIds()
+    {
+        if (!std::exchange(idsReleased, true)) releaseWriteIds(tree);
+    }
     ~TWriteState()
     {
-        EndGEDCOMOutput();
-        releaseWriteIds(tree);
+        // A write that failed leaves its pending lines unwritten: the file goes anyway.
+        PendingSize = 0;
+        OutputStream = nullptr;
+        WritebackFile = {};
+        releaseIds();
         ProgressControl = nullptr;
         ProgressTaskbar = nullptr;
     }
@@ -607,16 +749,18 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
         std::unique_ptr<TWriteCachedFileStream> stream =
             makeOutputStream(newVersion.path(), newVersion.handle());
         BeginGEDCOMOutput(stream.get(), encoding);
+        WritebackFile = newVersion.handle();
         if (GEDCOMOutputEncoding() == TCharacterSet::UTF8) {
             WriteStreamByte(0xEF);
             WriteStreamByte(0xBB);
             WriteStreamByte(0xBF);
         }
         writeHeader(*tree, fileName);
+        FlushGEDCOMOutput();
         writeRecords(*tree, options, progress);
         WriteGEDCOMLine(0, u"TRLR");
-        size = stream->GetFileSize();
         EndGEDCOMOutput();
+        size = stream->GetFileSize();
         stream->Close();
     }
     newVersion.close();
@@ -636,7 +780,7 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
         tree->GEDfilesize = qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max()));
         tree->FileCreationDate = zolt::Clock::now();
     }
-    releaseWriteIds(*tree);
+    state.releaseIds();
 
     TGEDCOMFileHold hold = TGEDCOMFileHold::NotAsked;
     if (KeepLocked || targetHeld) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class TBaseCachedFileStream;
@@ -24,12 +25,42 @@ TCharacterSet ReduceGEDCOMOutputEncoding(TCharacterSet requested);
 
 // Directs the line writers to stream (not owned) in encoding (already reduced).
 void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding);
+// The line writers gather lines and hand them to the stream in blocks. Flush hands
+// over what is gathered; End does so too and ends the output. Both throw
+// std::runtime_error when the stream refuses the lines.
+void FlushGEDCOMOutput();
 void EndGEDCOMOutput();
 // The encoding of the current write.
 TCharacterSet GEDCOMOutputEncoding();
 
 // One line: level, blank, text (cut to 250 characters), CR LF.
 void WriteGEDCOMLine(int level, QStringView text);
+// A piece of a line: UTF-16 text, or Latin-1 text (ids, dates, numbers). It only
+// refers to the text, which must live until the line is written.
+class TGEDCOMLinePart
+{
+public:
+    TGEDCOMLinePart(QStringView text) : utf16(text.utf16()), length(text.size()) {}
+    TGEDCOMLinePart(const QString &text) : TGEDCOMLinePart(QStringView(text)) {}
+    template <qsizetype N>
+    TGEDCOMLinePart(const char16_t (&literal)[N]) : TGEDCOMLinePart(QStringView(literal))
+    {
+    }
+    TGEDCOMLinePart(QLatin1StringView text) : latin1(text.data()), length(text.size()) {}
+
+    qsizetype size() const { return length; }
+    bool isLatin1() const { return latin1 != nullptr; }
+    QStringView text() const { return {utf16, length}; }
+    QLatin1StringView latin1Text() const { return {latin1, length}; }
+
+private:
+    const char16_t *utf16 = nullptr;
+    const char *latin1 = nullptr;
+    qsizetype length = 0;
+};
+// The parts joined into one line, written as WriteGEDCOMLine writes the joined text,
+// without building it.
+void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts);
 // A tagged value of any length, split into CONC lines of 245 characters.
 void WriteGEDCOMValue(int level, QStringView tag, QStringView value);
 // A multi-line text: the first line under tag, the others as CONT, each wrapped at

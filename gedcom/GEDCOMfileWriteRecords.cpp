@@ -105,21 +105,8 @@ const QByteArray *placeId(const TLocation *l, const TGEDCOMWriteOptions &o)
     return validId(l->xrec->export_id);
 }
 
-constexpr qsizetype MaxLineText = 250;
-
-// Lines. One buffer serves every line, so the common lines allocate nothing; each
-// helper fills it and writes it before anything else can use it.
-
-QString &lineBuffer()
-{
-    static QString buffer = [] {
-        QString b;
-        b.reserve(512);
-        return b;
-    }();
-    buffer.resize(0);
-    return buffer;
-}
+// Lines. The line writer joins the parts of a line as it encodes them, so the common
+// lines build no text of their own.
 
 void writeLine(int level, QStringView text)
 {
@@ -129,16 +116,19 @@ void writeLine(int level, QStringView text)
 // tag (with its blank) and text, as one line.
 void writeLine(int level, QStringView tag, QStringView text)
 {
-    QString &b = lineBuffer();
-    b.append(tag).append(text);
-    WriteGEDCOMLine(level, b);
+    WriteGEDCOMLineParts(level, {tag, text});
 }
 
 void writeLine(int level, QStringView tag, QLatin1StringView text)
 {
-    QString &b = lineBuffer();
-    b.append(tag).append(text);
-    WriteGEDCOMLine(level, b);
+    WriteGEDCOMLineParts(level, {tag, text});
+}
+
+void writeNumber(int level, QStringView tag, qint64 n)
+{
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    writeLine(level, tag, QLatin1StringView(digits, r.ptr - digits));
 }
 
 void writePointer(int level, QStringView tag, const QByteArray &id)
@@ -146,32 +136,21 @@ void writePointer(int level, QStringView tag, const QByteArray &id)
     writeLine(level, tag, QLatin1StringView(id));
 }
 
-// WriteGEDCOMValue, with a value that fits one line written without its splitting.
 void writeValue(int level, QStringView tag, QStringView value)
 {
-    if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
-    } else if (value.size() <= MaxLineText - 1 - tag.size()) {
-        QString &b = lineBuffer();
-        b.append(tag).append(u' ').append(value);
-        WriteGEDCOMLine(level, b);
-    } else {
-        WriteGEDCOMValue(level, tag, value);
-    }
+    WriteGEDCOMValue(level, tag, value);
 }
 
 // The record line: id, blank and tag.
 void writeRecordLine(const QByteArray &id, QStringView tag)
 {
-    QString &b = lineBuffer();
-    b.append(QLatin1StringView(id)).append(tag);
-    WriteGEDCOMLine(0, b);
+    WriteGEDCOMLineParts(0, {QLatin1StringView(id), tag});
 }
 
 bool isBlank(const QStringList &lines)
 {
     for (const QString &l : lines)
-        if (!l.trimmed().isEmpty()) return false;
+        if (!QStringView(l).trimmed().isEmpty()) return false;
     return true;
 }
 
@@ -195,11 +174,21 @@ bool isAttribute(TEventCode code)
 
 // Shared parts of records
 
-void writeUIDs(int level, const TRecord *rec)
+// Answers how many were written. One pass over the reference numbers: a record
+// holds them in one list with its other numbers.
+int writeUIDs(int level, const TRecord *rec)
 {
-    const int n = rec->UIDCount();
-    for (int i = 0; i < n; ++i)
-        writeLine(level, u"_UID ", QLatin1StringView(rec->GetUIDHex(i)));
+    const TReferenceNumbers *numbers = rec->ReferenceNumbers();
+    if (!numbers) return 0;
+    int n = 0;
+    for (const TReferenceNumber *r : *numbers) {
+        if (r->refclass != rnUID) continue;
+        char hex[UIDHexLength];
+        UIDToHex(static_cast<const TUIDReferenceNumber *>(r)->UID, hex);
+        writeLine(level, u"_UID ", QLatin1StringView(hex, UIDHexLength));
+        ++n;
+    }
+    return n;
 }
 
 // REFN with TYPE.
@@ -427,8 +416,10 @@ void WriteGEDCOMIndividual(TIndividual *person, const TGEDCOMWriteOptions &optio
     const bool isProtected = options.PrivacyForLiving && person->living();
 
     writeRecordLine(*id, u" INDI");
-    if (person->UIDCount() == 0) person->CreateUID();
-    writeUIDs(1, person);
+    if (writeUIDs(1, person) == 0) {
+        person->CreateUID();
+        writeUIDs(1, person);
+    }
 
     const int names = isProtected ? std::min(1, person->NameCount()) : person->NameCount();
     for (int i = 0; i < names; ++i) {
@@ -650,9 +641,7 @@ void WriteGEDCOMTaskRecord(TTask *task, const TGEDCOMWriteOptions &options)
     if (!task->title.isEmpty()) writeLine(1, u"TITL ", task->title);
     WriteGEDCOMText(1, u"TEXT", task->Description);
     if (task->automatic && task->autocheckrec) {
-        char digits[12];
-        const auto r = std::to_chars(digits, digits + sizeof digits, task->autochecknum);
-        writeLine(1, u"_AUTO ", QLatin1StringView(digits, r.ptr - digits));
+        writeNumber(1, u"_AUTO ", task->autochecknum);
         // The record's id in this write, whatever its export mark.
         const QByteArray *recId = nullptr;
         if (recPerson)
@@ -866,7 +855,7 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
     }
     const int sub = level + 1;
     if (!citation->page.isEmpty()) writeValue(sub, u"PAGE", citation->page);
-    if (citation->Quality != 0) writeLine(sub, u"QUAY ", QString::number(citation->Quality));
+    if (citation->Quality != 0) writeNumber(sub, u"QUAY ", citation->Quality);
     writeMediaPointers(sub, citation, options);
 
     if (citation->eventcode != evNONE) {

@@ -10,9 +10,11 @@
 #include <QCalendar>
 #include <QDate>
 #include <QTime>
+#include <QVarLengthArray>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace zolt::datedetail
 {
@@ -215,6 +217,63 @@ const char *gedMonthWord(int month, TDateCalendar calendar)
     return nullptr;
 }
 
+// GEDCOM date texts are built in place: a save formats one per event, and joined
+// byte arrays would cost several allocations each.
+using TDateBytes = QVarLengthArray<char, 160>;
+
+bool isSpace8(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+template <class Bytes> void appendNumber(Bytes &out, int n)
+{
+    char digits[12];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, r.ptr - digits);
+}
+
+// One date part, trimmed, as FormatGEDDatePart gives it; with escape in front
+// when the part is not empty.
+void appendDatePart(TDateBytes &out, int day, int month, int year, bool isbc, bool isdouble,
+                    TDateCalendar calendar, const char *escape = nullptr)
+{
+    QVarLengthArray<char, 64> p;
+    if (day != 0) {
+        appendNumber(p, day);
+        p.append(' ');
+    }
+    if (const char *w = gedMonthWord(month, calendar)) {
+        p.append(w, qsizetype(std::strlen(w)));
+        p.append(' ');
+    }
+    if (year != 0) {
+        appendNumber(p, year);
+        if (isdouble) {
+            const int next = (year + 1) % 100;
+            p.append('/');
+            if (next >= 0 && next < 10) p.append('0');
+            appendNumber(p, next);
+        }
+        if (isbc) p.append(" B.C.", 5);
+    }
+    // No trailing blank when the year is unknown ("12 MAR").
+    qsizetype begin = 0, end = p.size();
+    while (begin < end && isSpace8(p[begin])) ++begin;
+    while (end > begin && isSpace8(p[end - 1])) --end;
+    if (begin == end) return;
+    if (escape) out.append(escape, qsizetype(std::strlen(escape)));
+    out.append(p.constData() + begin, end - begin);
+}
+
+QByteArray trimmedBytes(const TDateBytes &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isSpace8(text[begin])) ++begin;
+    while (end > begin && isSpace8(text[end - 1])) --end;
+    return begin == end ? QByteArray() : QByteArray(text.constData() + begin, end - begin);
+}
+
 // Removes every calendar escape ("@#DJULIAN@", "@#DFRENCH R@" ...) with the
 // blanks behind it and answers the calendar of the first one recognised.
 std::optional<TDateCalendar> takeCalendarEscapes(QByteArray &s)
@@ -369,47 +428,58 @@ QByteArray TDate::GetGEDstr() const
 {
     // A qualifier without any date part is no date ("BET  AND").
     if (Empty() && day2 == 0 && month2 == 0 && year2 == 0) return {};
-    auto part = [this](int d, int m, int y, bool bc, bool dbl) {
-        QByteArray p = FormatGEDDatePart(d, m, y, bc, dbl, calendar);
-        // Julian dates carry their escape so they read back as Julian.
-        if (calendar == calJulian && !p.isEmpty()) p.prepend("@#DJULIAN@ ");
-        return p;
-    };
-    const QByteArray first = part(day, month, year, isbc, isdouble);
-    QByteArray r;
+    // Julian dates carry their escape so they read back as Julian.
+    const char *escape = calendar == calJulian ? "@#DJULIAN@ " : nullptr;
+    TDateBytes r;
+    auto word = [&r](const char *w) { r.append(w, qsizetype(std::strlen(w))); };
+    auto first = [&] { appendDatePart(r, day, month, year, isbc, isdouble, calendar, escape); };
+    auto second = [&] { appendDatePart(r, day2, month2, year2, isbc2, isdouble2, calendar, escape); };
     switch (relation) {
     case rel_none:
-        r = first;
+        first();
         break;
     case rel_before:
-        r = "BEF " + first;
+        word("BEF ");
+        first();
         break;
     case rel_after:
-        r = "AFT " + first;
+        word("AFT ");
+        first();
         break;
     case rel_between:
-        r = "BET " + first + " AND " + part(day2, month2, year2, isbc2, isdouble2);
+        word("BET ");
+        first();
+        word(" AND ");
+        second();
         break;
     case rel_about:
-        r = "ABT " + first;
+        word("ABT ");
+        first();
         break;
     case rel_estimated:
-        r = "EST " + first;
+        word("EST ");
+        first();
         break;
     case rel_calculated:
-        r = "CAL " + first;
+        word("CAL ");
+        first();
         break;
     case rel_from:
-        r = "FROM " + first;
+        word("FROM ");
+        first();
         break;
     case rel_to:
-        r = "TO " + first;
+        word("TO ");
+        first();
         break;
     case rel_from_to:
-        r = "FROM " + first + " TO " + part(day2, month2, year2, isbc2, isdouble2);
+        word("FROM ");
+        first();
+        word(" TO ");
+        second();
         break;
     }
-    return r.trimmed();
+    return trimmedBytes(r);
 }
 
 void TDate::setPlainGEDstr(QByteArrayView text)
@@ -755,16 +825,9 @@ bool DatesInOrder(const TDate *d1, const TDate *d2)
 QByteArray FormatGEDDatePart(int day, int month, int year, bool isbc, bool isdouble,
                              TDateCalendar calendar)
 {
-    QByteArray r;
-    if (day != 0) r += QByteArray::number(day) + ' ';
-    if (const char *w = gedMonthWord(month, calendar)) r += QByteArray(w) + ' ';
-    if (year != 0) {
-        r += QByteArray::number(year);
-        if (isdouble) r += '/' + TwoDigits((year + 1) % 100).toLatin1();
-        if (isbc) r += " B.C.";
-    }
-    // No trailing blank when the year is unknown ("12 MAR").
-    return r.trimmed();
+    TDateBytes r;
+    appendDatePart(r, day, month, year, isbc, isdouble, calendar);
+    return r.isEmpty() ? QByteArray() : QByteArray(r.constData(), r.size());
 }
 
 void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar &calendar,
@@ -891,8 +954,27 @@ double GEDStrToDate(const QByteArray &text)
 
 QString TimeToStr(double dateTime)
 {
-    const QTime t = zolt::serialToDateTime(dateTime).time();
-    return QString::number(t.hour()) + u':' + TwoDigits(t.minute()) + u':' + TwoDigits(t.second());
+    if (!zolt::serialToDate(dateTime).isValid()) {
+        const QTime t = zolt::serialToDateTime(dateTime).time();
+        return QString::number(t.hour()) + u':' + TwoDigits(t.minute()) + u':' +
+               TwoDigits(t.second());
+    }
+    // The time of day straight from the fraction: a save writes one per record, and a
+    // local QDateTime asks the time zone each time.
+    const double frac = std::fabs(dateTime - std::trunc(dateTime));
+    const int ms = std::min(int(std::nearbyint(frac * 86400000.0)), 86399999);
+    const int s = ms / 1000;
+    char text[8];
+    char *p = text;
+    if (s >= 36000) *p++ = char('0' + s / 36000);
+    *p++ = char('0' + s / 3600 % 10);
+    *p++ = ':';
+    *p++ = char('0' + s / 600 % 6);
+    *p++ = char('0' + s / 60 % 10);
+    *p++ = ':';
+    *p++ = char('0' + s % 60 / 10);
+    *p++ = char('0' + s % 10);
+    return QString::fromLatin1(text, p - text);
 }
 
 double StrToTimeValue(const QString &text)

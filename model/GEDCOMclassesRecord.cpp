@@ -14,10 +14,9 @@
 
 // UIDs
 
-QByteArray UIDToHex(const TGedUID &uid)
+void UIDToHex(const TGedUID &uid, char (&out)[UIDHexLength])
 {
     static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(36, '0');
     quint8 a = 0, b = 0;
     for (int i = 0; i < 16; ++i) {
         out[2 * i] = digits[uid[i] >> 4];
@@ -29,7 +28,13 @@ QByteArray UIDToHex(const TGedUID &uid)
     out[33] = digits[a & 15];
     out[34] = digits[b >> 4];
     out[35] = digits[b & 15];
-    return out;
+}
+
+QByteArray UIDToHex(const TGedUID &uid)
+{
+    char out[UIDHexLength];
+    UIDToHex(uid, out);
+    return QByteArray(out, UIDHexLength);
 }
 
 int HexDigitToValue(char c)

@@ -60,6 +60,8 @@ public:
 
 // 32 upper-case hex digits of the bytes and 4 of the checksum.
 QByteArray UIDToHex(const TGedUID &uid);
+constexpr int UIDHexLength = 36;
+void UIDToHex(const TGedUID &uid, char (&out)[UIDHexLength]);
 // Takes the first 32 hex digits, ignoring everything else; missing bytes are 0.
 TGedUID HexToUID(const QByteArray &text);
 int HexDigitToValue(char c);

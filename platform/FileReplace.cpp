@@ -109,6 +109,11 @@ int fileSync(FileHandle h)
     return rc == 0 || errno == EINVAL ? 0 : errno;
 }
 
+void fileStartWriteback(FileHandle h)
+{
+    if (h.isValid()) ::sync_file_range(h.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int fileRemove(const QString &path)
 {
     return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;

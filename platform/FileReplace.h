@@ -27,6 +27,11 @@ SiblingFile createSiblingFile(const QString &target);
 // error code.
 int fileSync(FileHandle h);
 
+// Lets the disk start on the data written so far without waiting for it, so that a
+// later fileSync of a large file has less left to wait for. A hint only: it reports
+// nothing, and fileSync is still what makes the data safe.
+void fileStartWriteback(FileHandle h);
+
 // Deletes path. Returns 0 or the system's error code.
 int fileRemove(const QString &path);
 

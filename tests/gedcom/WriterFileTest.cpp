@@ -184,6 +184,63 @@ TEST_F(LineWriterTest, LinesAreCutAt250CharactersAndEncoded)
               "1 NAME " + text.mid(5).toUtf8() + "\r\n");
 }
 
+struct PartsCase {
+    const char *name;
+    int level;
+    QString tag;
+    QByteArray latin1; // between tag and value
+    QString value;
+};
+
+// The parts of a line are encoded one after the other; the result must be the line
+// their joined text gives, cut, pairs and all, in every encoding.
+TEST_F(LineWriterTest, LinePartsWriteTheLineOfTheirJoinedText)
+{
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const QList<PartsCase> cases = {
+        {"tag and value", 1, "PLAC ", {}, QStringLiteral("K\u00F6ln, Hof")},
+        {"Latin-1 beyond ASCII", 0, {}, "@I\xE91@", " INDI"},
+        {"joined text over 250 is cut", 2, "NOTE ", "@N1@ ", repeat(u'z', 300)},
+        {"cut before a pair", 2, "NOTE ", {}, repeat(u'z', 244) + kEmoji},
+        {"pair split between parts", 1, "TITL a" + high, {}, low + "b"},
+        {"lone halves", 1, "TITL " + low, {}, "x" + high},
+        {"empty parts", 3, {}, {}, {}},
+    };
+    for (const TCharacterSet encoding :
+         {TCharacterSet::UTF8, TCharacterSet::ANSEL, TCharacterSet::ANSI}) {
+        for (const PartsCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QByteArray parts = capture(encoding, [&] {
+                WriteGEDCOMLineParts(c.level, {c.tag, QLatin1StringView(c.latin1), c.value});
+            });
+            const QByteArray joined = capture(encoding, [&] {
+                WriteGEDCOMLine(c.level, c.tag + QString::fromLatin1(c.latin1) + c.value);
+            });
+            EXPECT_EQ(parts, joined) << int(encoding);
+        }
+    }
+    // A half without its partner has no UTF-8 form: the replacement character.
+    const QString loneHigh = high + QStringLiteral("b");
+    EXPECT_EQ(capture(TCharacterSet::UTF8, [&] { WriteGEDCOMLineParts(1, {u"A ", loneHigh}); }),
+              "1 A \xEF\xBF\xBD" "b\r\n");
+}
+
+// Runs of ASCII are copied in blocks; every position of a wider character inside
+// and after such a run must come out as plain UTF-8.
+TEST_F(LineWriterTest, Utf8AroundRunsOfAscii)
+{
+    const QList<QString> wide = {QString(QChar(0xE9)), QString(QChar(0x20AC)), kEmoji,
+                                 QString(QChar(0x7F))};
+    for (const QString &w : wide) {
+        for (int at = 0; at < 20; ++at) {
+            const QString text = repeat(u'a', at) + w + repeat(u'b', 19 - at) + w;
+            EXPECT_EQ(capture(TCharacterSet::UTF8, [&] { WriteGEDCOMLine(0, text); }),
+                      "0 " + text.toUtf8() + "\r\n")
+                << at;
+        }
+    }
+}
+
 TEST_F(LineWriterTest, DecimalsHaveTwoPlacesAndAPoint)
 {
     const QList<std::pair<double, QString>> cases = {
@@ -591,6 +648,30 @@ TEST_F(FailedSaveTest, RefusedWrite)
 }
 
 // Every write is taken into the cache; the disk is full when it is written out.
+// Refuses the block that holds the person record.
+class RefusingRecordStream : public TWriteCachedFileStream
+{
+public:
+    using TWriteCachedFileStream::TWriteCachedFileStream;
+    qint64 Write(const void *buffer, qint64 count) override
+    {
+        if (QByteArrayView(static_cast<const char *>(buffer), count).contains(" INDI\r\n"))
+            return 0;
+        return TWriteCachedFileStream::Write(buffer, count);
+    }
+};
+
+// Lines reach the stream in blocks, but a refusal is still reported with its record.
+TEST_F(FailedSaveTest, RefusedRecordIsNamed)
+{
+    person->SetName(QStringLiteral("Anna /Roth/"));
+    SetGEDCOMOutputStreamFactory([](const QString &name, zolt::FileHandle h, int cache) {
+        return std::make_unique<RefusingRecordStream>(name, cache, h);
+    });
+    expectFailure("Error writing individual record for \"Anna Roth\" :Could not write the "
+                  "GEDCOM file");
+}
+
 TEST_F(FailedSaveTest, DiskFullWhenTheStreamCloses)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";

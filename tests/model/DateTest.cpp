@@ -418,6 +418,11 @@ TEST(Date, DateTimeValues)
 
     EXPECT_EQ(TimeToStr(0.5 + (30 * 60 + 5) / 86400.0), "12:30:05");
     EXPECT_EQ(TimeToStr(40607 + 3723 / 86400.0), "1:02:03");
+    // Before 1899 the fraction still counts from midnight; the last millisecond of a
+    // day stays in it; two-digit hours.
+    EXPECT_EQ(TimeToStr(-18190 - (23 * 3600 + 59 * 60 + 58) / 86400.0), "23:59:58");
+    EXPECT_EQ(TimeToStr(40607.9999999999), "23:59:59");
+    EXPECT_EQ(TimeToStr(40607 + 36000 / 86400.0), "10:00:00");
     EXPECT_DOUBLE_EQ(StrToTimeValue(QStringLiteral("12:30:05.25")),
                      (12 * 3600 + 30 * 60 + 5) / 86400.0);
     EXPECT_DOUBLE_EQ(StrToTimeValue(QStringLiteral("7:05")), (7 * 3600 + 5 * 60) / 86400.0);
