@@ -199,7 +199,7 @@ TEST_F(LineWriterTest, LinePartsWriteTheLineOfTheirJoinedText)
     const QString high(QChar(0xD83D)), low(QChar(0xDE00));
     const QList<PartsCase> cases = {
         {"tag and value", 1, "PLAC ", {}, QStringLiteral("K\u00F6ln, Hof")},
-        {"Latin-1 beyond ASCII", 0, {}, "@I\xE91@", " INDI"},
+        {"Latin-1 beyond ASCII", 0, {}, "@I\xE9" "1@", " INDI"},
         {"joined text over 250 is cut", 2, "NOTE ", "@N1@ ", repeat(u'z', 300)},
         {"cut before a pair", 2, "NOTE ", {}, repeat(u'z', 244) + kEmoji},
         {"pair split between parts", 1, "TITL a" + high, {}, low + "b"},
