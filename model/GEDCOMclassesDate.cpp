@@ -141,8 +141,9 @@ bool isPlainDateText(QByteArrayView text)
               c == ' '))
             return false;
     // The era written without its points ("44 BC") is read by SplitDateParts.
-    for (const char *bc : {" BC", " bc"})
-        if (text.endsWith(bc) || text.contains(QByteArray(bc) + ' ')) return false;
+    if (text.endsWith(" BC") || text.endsWith(" bc") || text.contains(" BC ") ||
+        text.contains(" bc "))
+        return false;
     return !text.contains(" bis ");
 }
 
