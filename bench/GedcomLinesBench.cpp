@@ -10,22 +10,14 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchData.h"
+
 namespace
 {
 
-const QByteArray &utf8Text()
-{
-    static const QByteArray text = [] {
-        const QByteArray path = qgetenv("ZOLT_BENCH_GEDCOM");
-        QFile f(QFile::decodeName(path));
-        return !path.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    return text;
-}
-
 QByteArray encoded(TCharacterSet encoding)
 {
-    const QByteArray &text = utf8Text();
+    const QByteArray &text = BenchGedcomText();
     switch (encoding) {
     case TCharacterSet::UnicodeLH:
         return UnicodeToUTF16(QString(QChar(0xFEFF)) + QString::fromUtf8(text), false);
@@ -38,7 +30,7 @@ QByteArray encoded(TCharacterSet encoding)
 
 void readAllLines(benchmark::State &state, TCharacterSet encoding)
 {
-    if (utf8Text().isEmpty()) {
+    if (BenchGedcomText().isEmpty()) {
         state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
         return;
     }

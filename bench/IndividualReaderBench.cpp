@@ -15,22 +15,14 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchData.h"
+
 namespace
 {
 
-const QByteArray &fileText()
-{
-    static const QByteArray text = [] {
-        const QByteArray path = qgetenv("ZOLT_BENCH_GEDCOM");
-        QFile f(QFile::decodeName(path));
-        return !path.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    return text;
-}
-
 void BM_ReadIndividuals(benchmark::State &state)
 {
-    const QByteArray &data = fileText();
+    const QByteArray &data = BenchGedcomText();
     if (data.isEmpty()) {
         state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
         return;
