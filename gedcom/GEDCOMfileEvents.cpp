@@ -248,7 +248,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         ev->eventtype = GEDCOMTagText(context, first.tag);
     } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
         const QStringView type = firstValue.trimmed();
-        if (!type.isEmpty()) ev->eventtype = type.toString();
+        if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
     }
     if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
     if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
@@ -510,11 +510,11 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         case tagPLAC: {
             const QStringView place = value.trimmed();
             if (ftwAttribute)
-                ev->eventtype = place.toString();
+                ev->eventtype = context.sharedTexts.get(place);
             else if (place.startsWith(u"@P"))
                 links()->IDlocation = XrefKey(place);
             else
-                ev->place.name = place.toString();
+                ev->place.name = context.sharedTexts.get(place);
             break;
         }
         case tagPOST:
@@ -586,7 +586,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             if (parent == tag_WTN)
                 setLastRole(ev, value.toString());
             else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
-                ev->eventtype = value.toString();
+                ev->eventtype = context.sharedTexts.get(value);
             break;
         case tag_UID:
             ReadGEDCOMUID(context, ev, value);

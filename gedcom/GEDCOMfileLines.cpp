@@ -175,6 +175,18 @@ bool read16BitLine(TGedReadContext &c)
 
 } // namespace
 
+QString TSharedTexts::get(QStringView text)
+{
+    // Long texts rarely repeat; a full pool keeps what it has.
+    constexpr qsizetype kLongest = 200;
+    constexpr size_t kMostTexts = 1 << 16;
+    if (text.isEmpty() || text.size() > kLongest) return text.toString();
+    const auto found = texts.find(text);
+    if (found != texts.end()) return *found;
+    if (texts.size() >= kMostTexts) return text.toString();
+    return *texts.insert(text.toString()).first;
+}
+
 TCharacterSet DetectGEDCOMEncoding(QByteArrayView firstBytes, int &skip)
 {
     skip = 0;

@@ -4,10 +4,35 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
+#include <unordered_set>
+
 class QIODevice;
+
+// Values that repeat across a file (place names, event types) as strings that share
+// one buffer: a large file names the same few thousand places hundreds of thousands
+// of times. The pool stops taking new texts once it is full, so a file of only
+// distinct values costs no more than a bounded table.
+class TSharedTexts
+{
+public:
+    QString get(QStringView text);
+    void clear() { texts.clear(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const noexcept { return qHash(s); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> texts;
+};
 
 // One GEDCOM line as the readers see it. The views point into the buffers of the read
 // context and stay valid until the next ReadGEDCOMLine that reads a new line.
@@ -41,6 +66,7 @@ struct TGedReadContext {
     QByteArray logBuffer;  // the import log line being written
     QByteArray byteBuffer; // see Latin1Bytes
     int pendingByte = -1; // first byte of a UTF-16 code unit split by a block end
+    TSharedTexts sharedTexts;
 
     bool eof() const { return reader.eof; }
 };

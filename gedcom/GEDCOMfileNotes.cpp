@@ -263,6 +263,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         if (note->Text.isEmpty()) {
             discardNote(context, owner, note, recordId);
             note = nullptr;
+        } else {
+            // Lines joined from CONC parts keep the slack of their growth; a large
+            // file holds tens of thousands of such notes.
+            for (QString &text : note->Text)
+                if (text.capacity() > text.size()) text.squeeze();
         }
     }
     PushBackGEDCOMLine(context);

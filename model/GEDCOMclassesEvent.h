@@ -63,6 +63,57 @@ struct TEventXREF {
     QStringList GEDwitnessfunc; // the role text of each attendee, at its position
 };
 
+// A text that most objects leave empty, in the room of one pointer: the value is
+// made on the first assignment of a non-empty text. Reads as a const T&.
+template <class T> class TRareText
+{
+public:
+    TRareText() = default;
+    TRareText(const TRareText &other) : p(other.p ? new T(*other.p) : nullptr) {}
+    TRareText &operator=(const TRareText &other)
+    {
+        if (this != &other) *this = other.value();
+        return *this;
+    }
+    ~TRareText() { delete p; }
+
+    template <class U> TRareText &operator=(U &&text)
+    {
+        if (p)
+            *p = std::forward<U>(text);
+        else if (T made(std::forward<U>(text)); !made.isEmpty())
+            p = new T(std::move(made));
+        return *this;
+    }
+    template <class U> TRareText &operator+=(const U &text)
+    {
+        if (!p) p = new T;
+        *p += text;
+        return *this;
+    }
+
+    const T &value() const { return p ? *p : empty(); }
+    operator const T &() const { return value(); }
+    operator QStringView() const
+        requires std::is_same_v<T, QString>
+    {
+        return value();
+    }
+    bool isEmpty() const { return !p || p->isEmpty(); }
+    qsizetype size() const { return p ? p->size() : 0; }
+
+    friend bool operator==(const TRareText &a, const TRareText &b) { return a.value() == b.value(); }
+    template <class U> friend bool operator==(const TRareText &a, const U &b) { return a.value() == b; }
+
+private:
+    static const T &empty()
+    {
+        static const T none;
+        return none;
+    }
+    T *p = nullptr;
+};
+
 ZOLT_COUNTED_NAME(TEvent)
 
 class TEvent : public TRecordWithMMandNotesAndSources,
@@ -142,9 +193,10 @@ public:
     int entrynum = 0; // the event's place in the order of entry
     TPlace place;
     QString eventtype;
-    QByteArray temple;
-    QString FAgency;
-    QString FCause;
+    // Rarely given: a pointer each in place of a string.
+    TRareText<QByteArray> temple;
+    TRareText<QString> FAgency;
+    TRareText<QString> FCause;
     TAge *Age = nullptr; // owned, as are the other two ages and the address
     TAge *HusbAge = nullptr;
     TAge *WifeAge = nullptr;
