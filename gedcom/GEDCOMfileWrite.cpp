@@ -627,6 +627,13 @@ void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressC
     }
     for (qsizetype i = 0; i < tree.FAMilies.size(); ++i) {
         prefetchRecord(tree.FAMilies, i + 2);
+        // The partners' ids of the next family, which is at hand by now.
+        if (i + 1 < tree.FAMilies.size()) {
+            const TFamily *next = tree.FAMilies.at(i + 1);
+            if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
+            if (next->wife) __builtin_prefetch(&next->wife->tempptr);
+            if (next->Children) __builtin_prefetch(next->Children);
+        }
         TFamily *fam = tree.FAMilies.at(i);
         if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;
         writeGuarded(
