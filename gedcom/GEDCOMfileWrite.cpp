@@ -405,20 +405,42 @@ QByteArray numberedId(char kind, int n)
     return QByteArray(text, end - text);
 }
 
+// The passes over the record lists visit objects spread over the heap, one cache
+// miss each; asking for the next ones ahead lets the misses overlap.
+constexpr qsizetype PrefetchAhead = 8;
+
+// Inlined by force: as a call of its own, the compiler takes it for a function
+// without effect and drops it.
+template <class List>
+[[gnu::always_inline]] inline void prefetchRecord(const List &list, qsizetype i)
+{
+    if (i >= list.size()) return;
+    const char *p = reinterpret_cast<const char *>(list.at(i));
+    using T = std::remove_pointer_t<typename List::value_type>;
+    for (size_t line = 0; line < sizeof(T); line += 64)
+        __builtin_prefetch(p + line);
+}
+
 // Gives every record that is written its id, kind by kind in list order, and
 // returns the progress total.
 int assignIds(TFamTree &tree, bool WholeTree)
 {
     int total = 1;
     int n = 0;
-    for (TIndividual *indi : std::as_const(tree.INDIviduals)) {
+    const TIndividuals &persons = tree.INDIviduals;
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        prefetchRecord(persons, i + PrefetchAhead);
+        TIndividual *indi = persons.at(i);
         if (!WholeTree && !indi->IsExporting()) continue;
         indi->PrepareForExport();
         indi->TempExport()->xref_id = numberedId('I', ++n);
     }
     total += n;
     n = 0;
-    for (TFamily *fam : std::as_const(tree.FAMilies)) {
+    const TFamilies &families = tree.FAMilies;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        prefetchRecord(families, i + PrefetchAhead);
+        TFamily *fam = families.at(i);
         if (WholeTree || fam->export_tag) {
             fam->XREFprepare({});
             fam->xrec->export_id = numberedId('F', ++n);
@@ -475,10 +497,16 @@ int assignIds(TFamTree &tree, bool WholeTree)
 // Ends what the ids of individuals and families need during a write.
 void releaseWriteIds(TFamTree &tree)
 {
-    for (TIndividual *indi : std::as_const(tree.INDIviduals))
-        indi->FinishExport();
-    for (TFamily *fam : std::as_const(tree.FAMilies))
-        fam->XREFdone();
+    const TIndividuals &persons = tree.INDIviduals;
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        prefetchRecord(persons, i + PrefetchAhead);
+        persons.at(i)->FinishExport();
+    }
+    const TFamilies &families = tree.FAMilies;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        prefetchRecord(families, i + PrefetchAhead);
+        families.at(i)->XREFdone();
+    }
 }
 
 class TProgressCounter
@@ -589,6 +617,7 @@ void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressC
     const bool whole = options.WholeTree;
     // Index loops: a body may add to other lists (a UID, a note) but never to these.
     for (qsizetype i = 0; i < tree.INDIviduals.size(); ++i) {
+        prefetchRecord(tree.INDIviduals, i + 2);
         TIndividual *indi = tree.INDIviduals.at(i);
         if (!indi->TempExport()) continue;
         writeGuarded(
@@ -597,6 +626,14 @@ void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressC
         progress.step();
     }
     for (qsizetype i = 0; i < tree.FAMilies.size(); ++i) {
+        prefetchRecord(tree.FAMilies, i + 2);
+        // The partners' ids of the next family, which is at hand by now.
+        if (i + 1 < tree.FAMilies.size()) {
+            const TFamily *next = tree.FAMilies.at(i + 1);
+            if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
+            if (next->wife) __builtin_prefetch(&next->wife->tempptr);
+            if (next->Children) __builtin_prefetch(next->Children);
+        }
         TFamily *fam = tree.FAMilies.at(i);
         if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;
         writeGuarded(
