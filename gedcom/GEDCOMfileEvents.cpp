@@ -657,3 +657,13 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
     PushBackGEDCOMLine(context);
     return guard.release();
 }
+
+TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type)
+{
+    auto *ev = new TEvent;
+    ev->code = code;
+    ev->eventtype = type;
+    ev->XREFprepare();
+    owner->AddEvent(ev);
+    return ev;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EventCodes.h"
+
 #include <QString>
 
 class TAddress;
@@ -13,6 +15,8 @@ struct TGedReadContext;
 // the event to owner.
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
 
+// A new event of code and type with its import record, added to owner.
+TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});
 // A new citation of a new source (import links prepared, no id) with this title line
 // and page; church-book fields of other programs become such citations.
 TSourceCit *MakeInlineCitation(const QString &title, const QString &page);

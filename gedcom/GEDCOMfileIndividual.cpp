@@ -945,12 +945,7 @@ private:
     // A new event of the code with its import record, added to the person.
     TEvent *newEvent(TEventCode code, const QString &type = QString())
     {
-        auto *ev = new TEvent;
-        ev->code = code;
-        ev->eventtype = type;
-        ev->XREFprepare();
-        person->AddEvent(ev);
-        return ev;
+        return AddImportedEvent(person, code, type);
     }
 
     // The event reader names an event of a tag it does not know after the tag and

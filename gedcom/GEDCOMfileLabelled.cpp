@@ -1,5 +1,7 @@
 #include "gedcom/GEDCOMfileLabelled.h"
 
+#include "gedcom/GEDCOMfileEvents.h"
+
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesName.h"
@@ -102,12 +104,7 @@ public:
 private:
     TEvent *newEvent(TEventCode code, const QString &type = {})
     {
-        auto *ev = new TEvent;
-        ev->code = code;
-        ev->eventtype = type;
-        ev->XREFprepare();
-        person->AddEvent(ev);
-        return ev;
+        return AddImportedEvent(person, code, type);
     }
 
     TEvent *primary(TEventCode code)

@@ -860,30 +860,15 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
 
     if (citation->eventcode != evNONE) {
         writeLine(sub, u"EVEN ", eventTag(citation->eventcode));
-        switch (citation->role) {
-        case scrCHIL:
-            writeLine(sub + 1, u"ROLE CHIL");
-            break;
-        case scrHUSB:
-            writeLine(sub + 1, u"ROLE HUSB");
-            break;
-        case scrWIFE:
-            writeLine(sub + 1, u"ROLE WIFE");
-            break;
-        case scrMOTH:
-            writeLine(sub + 1, u"ROLE MOTH");
-            break;
-        case scrFATH:
-            writeLine(sub + 1, u"ROLE FATH");
-            break;
-        case scrSPOU:
-            writeLine(sub + 1, u"ROLE SPOU");
-            break;
-        default:
-            if (!citation->rolestring.isEmpty())
-                writeValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
-            break;
-        }
+        // The roles GEDCOM names, in the order of TSourceCitRole; others in parentheses.
+        static constexpr const char16_t *roleLines[] = {nullptr,         u"ROLE CHIL", u"ROLE HUSB",
+                                                        u"ROLE WIFE",    u"ROLE MOTH", u"ROLE FATH",
+                                                        u"ROLE SPOU"};
+        const auto role = qsizetype(citation->role);
+        if (role > 0 && role < qsizetype(std::size(roleLines)))
+            writeLine(sub + 1, QStringView(roleLines[role]));
+        else if (!citation->rolestring.isEmpty())
+            writeValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
     }
 
     const bool hasDate = !citation->recordingdate.GetStr().isEmpty();
