@@ -56,10 +56,12 @@ QString lineTag(const TGedReadContext &context)
 void logSafely(TGedReadContext &context, int severity, const QString &message, const QString &tag,
                const QString &value, bool skip)
 {
+    const bool failedBefore = context.reader.failed;
     try {
         WriteImportLog(severity, message, tag, value, context, nullptr, skip);
     } catch (const std::exception &e) {
-        if (context.reader.failed) throw;
+        // Reading on past the line (skip) can fail too: that ends the read.
+        if (context.reader.failed && !failedBefore) throw;
         qWarning("GEDCOM import log disabled: %s", e.what());
         context.importLog = nullptr;
         if (skip) SkipGEDCOMStructure(context);
@@ -171,24 +173,20 @@ void MoveNoteCitationsToUsers(TFamTree &tree, TGedReadContext &context)
     for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
         if (link.note) wanted.insert(link.note);
 
+    // A record or event holds a note itself or through one of its citations.
+    auto collectFrom = [&](TRecordWithMMandNotesAndSources *holder) {
+        auto take = [&](const TRecordWithNotes *r) {
+            for (int i = 0, n = r->NotesCount(); i < n; ++i)
+                if (wanted.contains(r->Note(i))) holders[r->Note(i)].push_back(holder);
+        };
+        take(holder);
+        for (int c = 0, n = holder->SourceCitsCount(); c < n; ++c)
+            take(holder->SourceCit(c));
+    };
     auto collect = [&](TRecordWithEvents *rec) {
-        for (int i = 0, n = rec->NotesCount(); i < n; ++i)
-            if (wanted.contains(rec->Note(i))) holders[rec->Note(i)].push_back(rec);
-        for (int c = 0, n = rec->SourceCitsCount(); c < n; ++c) {
-            TSourceCit *cit = rec->SourceCit(c);
-            for (int i = 0, m = cit->NotesCount(); i < m; ++i)
-                if (wanted.contains(cit->Note(i))) holders[cit->Note(i)].push_back(rec);
-        }
-        for (int e = 0, n = rec->EventCount(); e < n; ++e) {
-            TEvent *ev = rec->Event(e);
-            for (int i = 0, m = ev->NotesCount(); i < m; ++i)
-                if (wanted.contains(ev->Note(i))) holders[ev->Note(i)].push_back(ev);
-            for (int c = 0, m = ev->SourceCitsCount(); c < m; ++c) {
-                TSourceCit *cit = ev->SourceCit(c);
-                for (int i = 0, k = cit->NotesCount(); i < k; ++i)
-                    if (wanted.contains(cit->Note(i))) holders[cit->Note(i)].push_back(ev);
-            }
-        }
+        collectFrom(rec);
+        for (int e = 0, n = rec->EventCount(); e < n; ++e)
+            collectFrom(rec->Event(e));
     };
     for (TIndividual *indi : std::as_const(tree.INDIviduals))
         collect(indi);
@@ -460,20 +458,15 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
         }
     }
 
-    try {
-        if (!failure.isEmpty())
-            logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
-        if (SkippedLineCount > 0) {
-            const int lines = context.GEDCOMLineNumber;
-            context.GEDCOMLineNumber = 0;
-            logSafely(context, 0, QStringLiteral("------------------"), {}, {}, false);
-            logSafely(context, 0, QStringLiteral("total # lines") + QString::number(lines), {}, {},
-                      false);
-            logSafely(context, 0, QStringLiteral("skipped#lines") + QString::number(SkippedLineCount),
-                      {}, {}, false);
-        }
-    } catch (const std::exception &) {
-        // logSafely only rethrows read failures, which cannot occur here.
+    if (!failure.isEmpty())
+        logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
+    if (SkippedLineCount > 0) {
+        const int lines = context.GEDCOMLineNumber;
+        context.GEDCOMLineNumber = 0;
+        logSafely(context, 0, QStringLiteral("------------------"), {}, {}, false);
+        logSafely(context, 0, QStringLiteral("total # lines") + QString::number(lines), {}, {}, false);
+        logSafely(context, 0, QStringLiteral("skipped#lines") + QString::number(SkippedLineCount), {},
+                  {}, false);
     }
     file.reset();
 

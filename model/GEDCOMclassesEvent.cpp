@@ -576,13 +576,7 @@ TParserObjects *TEvent::getProperties(const TEventCodeSet &eventcodes, bool hasI
     v->AddItem(QStringLiteral("ATTENDANTS"), vtArray, 5500, attendee);
 
     v->AddItem(QStringLiteral("LOCATION"), vtNull, 5101, TLocation::getProperties());
-    if (allowarrays) {
-        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
-        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
-    }
-    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
-    if (allowarrays)
-        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    AddSourcesNotesPictures(v, allowarrays);
     return v;
 }
 

@@ -399,13 +399,7 @@ TParserObjects *TFamily::getProperties(TOptionalFields optionalfields,
     facts->Sort();
     v->AddItem(QString(), vtNull, 5050, facts);
 
-    if (allowarrays) {
-        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
-        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
-    }
-    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
-    if (allowarrays)
-        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+    AddSourcesNotesPictures(v, allowarrays);
     return v;
 }
 

@@ -552,3 +552,14 @@ void SortSourceEventsByLocationEventDate(TSourceEvents &events)
         return compareByEvent(a, b);
     });
 }
+
+void AddSourcesNotesPictures(TParserObjects *v, bool allowarrays)
+{
+    if (allowarrays) {
+        v->AddItem(QStringLiteral("SOURCES"), vtArray, 5150, TSourceCit::getProperties());
+        v->AddItem(QStringLiteral("NOTES"), vtArray, 5200, TNote::getProperties());
+    }
+    v->AddItem(QStringLiteral("PICTURE"), vtNull, 8221, TMultimedia::getProperties(true));
+    if (allowarrays)
+        v->AddItem(QStringLiteral("PICTURES"), vtArray, 8220, TMultimedia::getProperties(true));
+}

@@ -219,3 +219,7 @@ void CleanUpSourceCits(TSourceCits &cits);
 void SortSourceEventsByEvent(TSourceEvents &events);
 // By place name, then as SortSourceEventsByEvent.
 void SortSourceEventsByLocationEventDate(TSourceEvents &events);
+
+// The names SOURCES and NOTES (only with allowarrays), PICTURE and PICTURES (only
+// with allowarrays) that the schemas of persons, families and events end with.
+void AddSourcesNotesPictures(TParserObjects *v, bool allowarrays);

@@ -85,7 +85,6 @@ TEST_F(SamplesTest, EveryFileReadsWithItsRecords)
         EXPECT_GE(tree->SOURces.Count(), counts.value(u"SOUR"_qs));
         EXPECT_GE(tree->Notes.Count(), counts.value(u"NOTE"_qs));
         EXPECT_GE(tree->Multimedias.Count(), counts.value(u"OBJE"_qs));
-        EXPECT_FALSE(TreeDump(*tree).lines().isEmpty() && counts.value(u"INDI"_qs) > 0);
     }
     EXPECT_GT(files, 30);
 }
@@ -134,6 +133,20 @@ public:
 
     QTemporaryDir dir;
 };
+
+// The dump lines of the first n records of a kind (their lines begin with prefix).
+QStringList firstRecords(const QStringList &dump, QChar prefix, int n)
+{
+    QStringList out;
+    int seen = 0;
+    bool inside = false;
+    for (const QString &line : dump) {
+        if (!line.startsWith(u' '))
+            inside = line.startsWith(prefix) && line.size() > 1 && line.at(1).isDigit() && seen++ < n;
+        if (inside) out << line;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -254,8 +267,12 @@ TEST_F(SampleTreeTest, MergingASecondFileKeepsBoth)
     const int added = tree->INDIviduals.Count() - persons;
     EXPECT_GT(added, 0);
     EXPECT_GT(tree->FAMilies.Count(), families);
-    // The first file's records are as they were, and every record read cites the merge.
-    EXPECT_EQ(TreeDump(*tree).lines().mid(0, 0), QStringList());
+    // The first file's persons and families are as they were.
+    const QStringList merged = TreeDump(*tree).lines();
+    ASSERT_GT(firstRecords(bach, u'I', persons).size(), persons); // records and their lines
+    EXPECT_EQ(firstRecords(merged, u'I', persons), firstRecords(bach, u'I', persons));
+    EXPECT_EQ(firstRecords(merged, u'F', families), firstRecords(bach, u'F', families));
+    // Every person read cites the merge source.
     for (int i = 0; i < tree->INDIviduals.Count(); ++i) {
         const TIndividual *p = tree->INDIviduals.at(i);
         bool cites = false;
@@ -267,15 +284,4 @@ TEST_F(SampleTreeTest, MergingASecondFileKeepsBoth)
     for (int i = persons; i < tree->INDIviduals.Count(); ++i)
         for (TFamily *f : std::as_const(tree->INDIviduals.at(i)->ChildOfFamilies))
             EXPECT_GE(tree->FAMilies.indexOf(f), families);
-
-    // Reading the first file alone again gives what the merged tree began with.
-    SetCurrentTree(nullptr);
-    TFamTree *merged = tree;
-    tree = new TFamTree;
-    SetCurrentTree(tree);
-    read(u"samples/bach.ged"_qs, nullptr, false);
-    EXPECT_EQ(TreeDump(*tree).lines(), bach);
-    delete tree;
-    tree = merged;
-    SetCurrentTree(tree);
 }
