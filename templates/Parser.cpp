@@ -353,8 +353,7 @@ TParserTree *TParserTree::CreateFunction(const QString &name, int offset, const 
     return outside.ParseFunction(name, offset, args);
 }
 
-TParserTree *TParserTree::ParseFunction(const QString &name, int offset,
-                                        const QString &args) const
+TParserTree *TParserTree::ParseFunction(const QString &name, int offset, const QString &args) const
 {
     auto *f = new TParserTree;
     f->op = opFunction;
@@ -560,8 +559,8 @@ private:
         }
         const QByteArray token = text.mid(i, j - i).toLatin1();
         long double value = 0;
-        const auto res = std::from_chars(token.constData(), token.constData() + token.size(),
-                                         value, std::chars_format::general);
+        const auto res = std::from_chars(token.constData(), token.constData() + token.size(), value,
+                                         std::chars_format::general);
         TParserTree *operand;
         if (res.ec == std::errc::result_out_of_range && overflows(token)) {
             const QString message =
