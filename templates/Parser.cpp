@@ -9,9 +9,6 @@
 
 const int OperatorPriority[16] = {0, 0, 0, 0, 3, 3, 4, 4, 5, 2, 1, 1, 1, 1, 1, 1};
 
-TParserErrorLines *ParserErrorList = nullptr;
-int ParserErrorMask = 0;
-
 namespace
 {
 
@@ -19,14 +16,8 @@ namespace
 // whatever text arrives.
 constexpr int MaxNesting = 200;
 constexpr int MaxTreeDepth = 1000;
-thread_local int parseNesting = 0;
 
 const char *const NestingError = "expression nested too deeply";
-
-struct NestingGuard {
-    NestingGuard() { ++parseNesting; }
-    ~NestingGuard() { --parseNesting; }
-};
 
 bool isDigit(QChar c)
 {
@@ -137,6 +128,46 @@ bool overflows(const QByteArray &token)
 int rankOf(const QString &text)
 {
     return OperatorPriority[OperatorFromText(text)] * 2;
+}
+
+bool isOperatorChar(char16_t u)
+{
+    return u == '&' || u == '*' || u == '+' || u == '/' || u == '<' || u == '=' || u == '>' ||
+           u == '^' || u == '-';
+}
+
+// The arguments of a call: split at commas outside text literals and nested parentheses,
+// each with where it starts in args.
+struct Argument {
+    int start;
+    QString text;
+};
+
+QList<Argument> splitArguments(const QString &args)
+{
+    QList<Argument> result;
+    int start = 0;
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const char16_t c = args.at(i).unicode();
+        if (inString) {
+            if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (c == ',' && depth <= 0) {
+            result.append({start, args.mid(start, i - start)});
+            start = i + 1;
+        }
+    }
+    if (start < args.size()) result.append({start, args.mid(start)});
+    return result;
 }
 
 } // namespace
@@ -268,9 +299,10 @@ long double IntegerPower(long double base, long double wholeExponent)
 
 // ---------------------------------------------------------------------------------------
 
-TParserTree::TParserTree(const QString &s, int AErrorOffset) : ferroroffset(AErrorOffset)
+TParserTree::TParserTree(const QString &s, int AErrorOffset, TParserErrorSink errors)
+    : ferroroffset(AErrorOffset)
 {
-    if (!s.isEmpty()) SetCode(s);
+    if (!s.isEmpty()) SetCode(s, errors);
 }
 
 TParserTree::~TParserTree()
@@ -316,33 +348,28 @@ TParserTree *TParserTree::CreateBoolean(bool value)
 
 TParserTree *TParserTree::CreateFunction(const QString &name, int offset, const QString &args)
 {
+    // Outside any parse: the arguments parse without error sink, as texts of their own.
+    const TParserTree outside;
+    return outside.ParseFunction(name, offset, args);
+}
+
+TParserTree *TParserTree::ParseFunction(const QString &name, int offset, const QString &args) const
+{
     auto *f = new TParserTree;
     f->op = opFunction;
     f->func_name = upperAscii(name);
     f->func_parameters = std::make_unique<QList<TParserTree *>>();
-    // Split at commas outside text literals and nested parentheses.
-    int start = 0;
-    int depth = 0;
-    bool inString = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const char16_t c = args.at(i).unicode();
-        if (inString) {
-            if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '(')
-            ++depth;
-        else if (c == ')')
-            --depth;
-        else if (c == ',' && depth <= 0) {
-            f->AddParameter(new TParserTree(args.mid(start, i - start), offset + start));
-            start = i + 1;
-        }
-    }
-    if (start < args.size()) f->AddParameter(new TParserTree(args.mid(start), offset + start));
+    for (const Argument &a : splitArguments(args))
+        f->AddParameter(ParseSubtree(a.text, offset + a.start));
     return f;
+}
+
+TParserTree *TParserTree::ParseSubtree(const QString &text, int offset) const
+{
+    auto *sub = new TParserTree(QString(), offset);
+    // An empty text stays an empty node without error, as the constructor leaves it.
+    if (!text.isEmpty()) sub->ParseAt(text, errorsink, parsenesting + 1);
+    return sub;
 }
 
 void TParserTree::Clear()
@@ -393,14 +420,16 @@ void TParserTree::SetBooleanValue(bool v)
     value_type = vtBoolean;
 }
 
-void TParserTree::LogMessage(int kind, const QString &text, std::optional<TParserErrorObject> error)
+void TParserTree::LogMessage(int kind, const QString &text,
+                             std::optional<TParserErrorObject> error) const
 {
-    if (ParserErrorList && (ParserErrorMask & kind)) ParserErrorList->append({text, error});
+    if (errorsink.ParserErrorList && (errorsink.ParserErrorMask & kind))
+        errorsink.ParserErrorList->append({text, error});
 }
 
 void TParserTree::SetError(const QString &message, int pos, int len)
 {
-    if (ParserErrorList && pos > 0)
+    if (errorsink.ParserErrorList && pos > 0)
         LogMessage(ParserLogError, QStringLiteral("ERROR: ") + message,
                    TParserErrorObject{pos + ferroroffset, len});
     else
@@ -410,203 +439,246 @@ void TParserTree::SetError(const QString &message, int pos, int len)
     func_parametersok = false;
 }
 
-void TParserTree::SetCode(const QString &text)
+// One parse of a text into a node: the scan turns the text into operands and the
+// operators between them, the build then combines them by rank.
+class TParserTree::TScanner
 {
-    Clear();
-    NestingGuard guard;
-    Parse(text);
-}
+public:
+    TScanner(TParserTree &target, const QString &text)
+        : node(target), text(text), n(int(text.size()))
+    {
+    }
 
-void TParserTree::Parse(const QString &text)
-{
-    std::vector<TParserTree *> operands;
-    std::vector<int> depths;
-    std::vector<PendingOperator> operators;
-    auto push = [&](TParserTree *node) {
-        operands.push_back(node);
-        depths.push_back(node->op == opFunction || node->left ? treeDepth(node) : 1);
-    };
-    auto nestedError = [&](int pos) {
-        SetError(QString::fromLatin1(NestingError), pos, 1);
-        auto *n = new TParserTree;
-        n->SetEvalError(QString::fromLatin1(NestingError));
-        return n;
-    };
-
-    const int n = int(text.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        const int pos = i + 1;
-        if (u == '\t' || u == '\n' || u == '\r' || u == ' ') {
-            ++i;
-        } else if (u == '"') {
-            QString value;
-            int j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (text.at(j) == u'"') {
-                    if (j + 1 < n && text.at(j + 1) == u'"') {
-                        value += u'"';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                value += text.at(j++);
-            }
-            if (!closed) SetError(QStringLiteral("unterminated string, missing \""), pos, 1);
-            if (operands.size() != operators.size())
-                SetError(QStringLiteral("unexpected string value: ") + value, pos, j - i);
-            push(CreateString(value));
-            i = j;
-        } else if (isDigit(c)) {
-            int j = i;
-            while (j < n && (isDigit(text.at(j)) || text.at(j) == u'.'))
-                ++j;
-            // An exponent as the writer produces it for large and small numbers (1E20, 1.5E-7).
-            if (j + 1 < n && (text.at(j) == u'E' || text.at(j) == u'e')) {
-                int k = j + 1;
-                if (text.at(k) == u'+' || text.at(k) == u'-') ++k;
-                if (k < n && isDigit(text.at(k))) {
-                    while (k < n && isDigit(text.at(k)))
-                        ++k;
-                    j = k;
-                }
-            }
-            const QByteArray token = text.mid(i, j - i).toLatin1();
-            long double value = 0;
-            const auto res = std::from_chars(token.constData(), token.constData() + token.size(),
-                                             value, std::chars_format::general);
-            TParserTree *node;
-            if (res.ec == std::errc::result_out_of_range && overflows(token)) {
-                const QString message =
-                    QStringLiteral("numeric value out of range: ") + QString::fromLatin1(token);
-                SetError(message, pos, j - i);
-                node = new TParserTree;
-                node->op = opConst;
-                node->SetEvalError(message);
+    void run()
+    {
+        while (i < n) {
+            const QChar c = text.at(i);
+            const char16_t u = c.unicode();
+            if (u == '\t' || u == '\n' || u == '\r' || u == ' ') {
+                ++i;
+            } else if (u == '"') {
+                scanString();
+            } else if (isDigit(c)) {
+                scanNumber();
+            } else if (isLetter(c)) {
+                scanName();
+            } else if (u == '(') {
+                scanParenthesis();
+            } else if (u == ')') {
+                node.SetError(QStringLiteral("unexpected \")\""), i + 1, 1);
+                ++i;
+            } else if (isOperatorChar(u)) {
+                scanOperator();
+            } else if (u == '%') {
+                push(CreateNumeric(100));
+                operators.push_back({QStringLiteral("/"), rankOf(QStringLiteral("/")), false});
+                ++i;
             } else {
-                // A malformed number such as 1.2.3 is 0; an underflow is 0 as well.
-                if (res.ec != std::errc() || res.ptr != token.constData() + token.size()) value = 0;
-                node = CreateNumeric(value);
+                node.SetError(QStringLiteral("unexpected character: \"") + c +
+                                  QStringLiteral("\" (") + QString::number(u) + QLatin1Char(')'),
+                              i + 1, 1);
+                ++i;
             }
-            if (operands.size() != operators.size())
-                SetError(QStringLiteral("unexpected numeric value: ") + GeneralNumberText(value),
-                         pos, j - i);
-            push(node);
-            i = j;
-        } else if (isLetter(c)) {
-            int j = i;
-            while (j < n && isNameChar(text.at(j)))
-                ++j;
-            const QString name = text.mid(i, j - i);
-            int end = j;
-            TParserTree *node;
-            if (j < n && text.at(j) == u'(') {
-                const int close = findMatchingParen(text, j);
-                QString args;
-                if (close < 0) {
-                    SetError(QStringLiteral("unable to find matching parenthesis"), j + 1, 1);
-                    args = text.mid(j + 1);
-                    end = n;
-                } else {
-                    args = text.mid(j + 1, close - j - 1);
-                    end = close + 1;
-                }
-                if (parseNesting >= MaxNesting)
-                    node = nestedError(j + 1);
-                else
-                    node = CreateFunction(name, j + 1 + ferroroffset, args);
-            } else if (name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
-                node = CreateBoolean(true);
-            } else if (name.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
-                node = CreateBoolean(false);
-            } else {
-                node = CreateIdentifier(name);
-            }
-            if (operands.size() != operators.size())
-                SetError(QStringLiteral("unexpected identifier: ") + name, pos, end - i);
-            push(node);
-            i = end;
-        } else if (u == '(') {
-            const int close = findMatchingParen(text, i);
-            QString sub;
-            int end;
-            if (close < 0) {
-                SetError(QStringLiteral("unable to find matching parenthesis"), pos, 1);
-                sub = text.mid(i + 1);
-                end = n;
-            } else {
-                sub = text.mid(i + 1, close - i - 1);
-                end = close + 1;
-            }
-            push(parseNesting >= MaxNesting ? nestedError(pos)
-                                            : new TParserTree(sub, pos + ferroroffset));
-            i = end;
-        } else if (u == ')') {
-            SetError(QStringLiteral("unexpected \")\""), pos, 1);
-            ++i;
-        } else if (u == '&' || u == '*' || u == '+' || u == '/' || u == '<' || u == '=' ||
-                   u == '>' || u == '^' || u == '-') {
-            int j = i + 1;
-            while (j < n && (text.at(j) == u'=' || text.at(j) == u'>'))
-                ++j;
-            const QString optext = text.mid(i, j - i);
-            const QString unknown = QStringLiteral("unexpected operator: ") + optext;
-            // "==", "=>", "<>=" and the like are no operators; without this they would
-            // become a node without operation that silently evaluates to nothing.
-            const bool known = OperatorFromText(optext) != opNop;
-            if (u == '-' && operands.size() == operators.size()) {
-                // Unary minus: -1 times the operand, binding like "*" except right after
-                // "/" or "^", where it must bind before that operator.
-                int rank = rankOf(QStringLiteral("*"));
-                if (!operators.empty()) {
-                    const PendingOperator &prev = operators.back();
-                    if (prev.unary)
-                        rank = prev.rank;
-                    else if (prev.text == u"/")
-                        rank = rank + 1;
-                    else if (prev.text == u"^")
-                        rank = rankOf(QStringLiteral("^")) + 2;
-                }
-                if (optext.size() > 1) SetError(unknown, pos, int(optext.size()));
-                push(CreateNumeric(-1));
-                operators.push_back({QStringLiteral("*"), rank, true});
-            } else if (u == '-' && operands.size() != operators.size() + 1) {
-                SetError(unknown, pos, 1);
-            } else {
-                operators.push_back({optext, rankOf(optext), false});
-                if (operators.size() != operands.size())
-                    SetError(unknown, pos, u == '-' ? 1 : int(optext.size()));
-                else if (!known)
-                    SetError(unknown, pos, int(optext.size()));
-            }
-            i = j;
-        } else if (u == '%') {
-            push(CreateNumeric(100));
-            operators.push_back({QStringLiteral("/"), rankOf(QStringLiteral("/")), false});
-            ++i;
-        } else {
-            SetError(QStringLiteral("unexpected character: \"") + c + QStringLiteral("\" (") +
-                         QString::number(u) + QLatin1Char(')'),
-                     pos, 1);
-            ++i;
         }
+        build();
     }
 
-    if (operands.size() != operators.size() + 1) {
-        SetError(QStringLiteral("operator or operand missing"), 0, 0);
-        for (TParserTree *operand : operands)
-            delete operand;
-        return;
+private:
+    // An operand where an operator belongs: the scan logs it and goes on.
+    bool operandMisplaced() const { return operands.size() != operators.size(); }
+
+    void push(TParserTree *operand)
+    {
+        operands.push_back(operand);
+        depths.push_back(operand->op == opFunction || operand->left ? treeDepth(operand) : 1);
     }
-    // Combine by rank, highest first; within one rank from the left, so that all operators
+
+    TParserTree *nestedError(int pos)
+    {
+        node.SetError(QString::fromLatin1(NestingError), pos, 1);
+        auto *e = new TParserTree;
+        e->SetEvalError(QString::fromLatin1(NestingError));
+        return e;
+    }
+
+    // The text between the "(" at open and its match, and where the scan goes on; without
+    // a match the rest of the text, logged at errorPos.
+    QString enclosed(int open, int errorPos, int &end)
+    {
+        const int close = findMatchingParen(text, open);
+        if (close < 0) {
+            node.SetError(QStringLiteral("unable to find matching parenthesis"), errorPos, 1);
+            end = n;
+            return text.mid(open + 1);
+        }
+        end = close + 1;
+        return text.mid(open + 1, close - open - 1);
+    }
+
+    void scanString()
+    {
+        const int pos = i + 1;
+        QString value;
+        int j = i + 1;
+        bool closed = false;
+        while (j < n) {
+            if (text.at(j) == u'"') {
+                if (j + 1 < n && text.at(j + 1) == u'"') {
+                    value += u'"';
+                    j += 2;
+                    continue;
+                }
+                closed = true;
+                ++j;
+                break;
+            }
+            value += text.at(j++);
+        }
+        if (!closed) node.SetError(QStringLiteral("unterminated string, missing \""), pos, 1);
+        if (operandMisplaced())
+            node.SetError(QStringLiteral("unexpected string value: ") + value, pos, j - i);
+        push(CreateString(value));
+        i = j;
+    }
+
+    void scanNumber()
+    {
+        const int pos = i + 1;
+        int j = i;
+        while (j < n && (isDigit(text.at(j)) || text.at(j) == u'.'))
+            ++j;
+        // An exponent as the writer produces it for large and small numbers (1E20, 1.5E-7).
+        if (j + 1 < n && (text.at(j) == u'E' || text.at(j) == u'e')) {
+            int k = j + 1;
+            if (text.at(k) == u'+' || text.at(k) == u'-') ++k;
+            if (k < n && isDigit(text.at(k))) {
+                while (k < n && isDigit(text.at(k)))
+                    ++k;
+                j = k;
+            }
+        }
+        const QByteArray token = text.mid(i, j - i).toLatin1();
+        long double value = 0;
+        const auto res = std::from_chars(token.constData(), token.constData() + token.size(), value,
+                                         std::chars_format::general);
+        TParserTree *operand;
+        if (res.ec == std::errc::result_out_of_range && overflows(token)) {
+            const QString message =
+                QStringLiteral("numeric value out of range: ") + QString::fromLatin1(token);
+            node.SetError(message, pos, j - i);
+            operand = new TParserTree;
+            operand->op = opConst;
+            operand->SetEvalError(message);
+        } else {
+            // A malformed number such as 1.2.3 is 0; an underflow is 0 as well.
+            if (res.ec != std::errc() || res.ptr != token.constData() + token.size()) value = 0;
+            operand = CreateNumeric(value);
+        }
+        if (operandMisplaced())
+            node.SetError(QStringLiteral("unexpected numeric value: ") + GeneralNumberText(value),
+                          pos, j - i);
+        push(operand);
+        i = j;
+    }
+
+    // An identifier, TRUE, FALSE or a function call.
+    void scanName()
+    {
+        int j = i;
+        while (j < n && isNameChar(text.at(j)))
+            ++j;
+        const QString name = text.mid(i, j - i);
+        int end = j;
+        TParserTree *operand;
+        if (j < n && text.at(j) == u'(') {
+            const QString args = enclosed(j, j + 1, end);
+            if (node.parsenesting >= MaxNesting)
+                operand = nestedError(j + 1);
+            else
+                operand = node.ParseFunction(name, j + 1 + node.ferroroffset, args);
+        } else if (name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+            operand = CreateBoolean(true);
+        } else if (name.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+            operand = CreateBoolean(false);
+        } else {
+            operand = CreateIdentifier(name);
+        }
+        if (operandMisplaced())
+            node.SetError(QStringLiteral("unexpected identifier: ") + name, i + 1, end - i);
+        push(operand);
+        i = end;
+    }
+
+    void scanParenthesis()
+    {
+        const int pos = i + 1;
+        int end;
+        const QString sub = enclosed(i, pos, end);
+        push(node.parsenesting >= MaxNesting ? nestedError(pos)
+                                             : node.ParseSubtree(sub, pos + node.ferroroffset));
+        i = end;
+    }
+
+    void scanOperator()
+    {
+        const int pos = i + 1;
+        const char16_t u = text.at(i).unicode();
+        int j = i + 1;
+        while (j < n && (text.at(j) == u'=' || text.at(j) == u'>'))
+            ++j;
+        const QString optext = text.mid(i, j - i);
+        const QString unknown = QStringLiteral("unexpected operator: ") + optext;
+        // "==", "=>", "<>=" and the like are no operators; without this they would
+        // become a node without operation that silently evaluates to nothing.
+        const bool known = OperatorFromText(optext) != opNop;
+        if (u == '-' && operands.size() == operators.size()) {
+            // Unary minus: -1 times the operand, binding like "*" except right after
+            // "/" or "^", where it must bind before that operator.
+            int rank = rankOf(QStringLiteral("*"));
+            if (!operators.empty()) {
+                const PendingOperator &prev = operators.back();
+                if (prev.unary)
+                    rank = prev.rank;
+                else if (prev.text == u"/")
+                    rank = rank + 1;
+                else if (prev.text == u"^")
+                    rank = rankOf(QStringLiteral("^")) + 2;
+            }
+            if (optext.size() > 1) node.SetError(unknown, pos, int(optext.size()));
+            push(CreateNumeric(-1));
+            operators.push_back({QStringLiteral("*"), rank, true});
+        } else if (u == '-' && operands.size() != operators.size() + 1) {
+            node.SetError(unknown, pos, 1);
+        } else {
+            operators.push_back({optext, rankOf(optext), false});
+            if (operators.size() != operands.size())
+                node.SetError(unknown, pos, u == '-' ? 1 : int(optext.size()));
+            else if (!known)
+                node.SetError(unknown, pos, int(optext.size()));
+        }
+        i = j;
+    }
+
+    // Combines by rank, highest first; within one rank from the left, so that all operators
     // group from the left (2^3^2 is (2^3)^2). One pass per rank keeps long texts linear.
-    for (int rank = rankOf(QStringLiteral("^")) + 2; rank >= 0; --rank) {
+    void build()
+    {
+        if (operands.size() != operators.size() + 1) {
+            node.SetError(QStringLiteral("operator or operand missing"), 0, 0);
+            for (TParserTree *operand : operands)
+                delete operand;
+            return;
+        }
+        for (int rank = rankOf(QStringLiteral("^")) + 2; rank >= 0; --rank)
+            if (!combine(rank)) return;
+        node.TakeOver(operands.front());
+        node.LinkParents();
+    }
+
+    // One pass joining the operators of one rank with their operands; false (everything
+    // freed) when the tree would grow too deep.
+    bool combine(int rank)
+    {
         std::vector<TParserTree *> nextOperands{operands.front()};
         std::vector<int> nextDepths{depths.front()};
         std::vector<PendingOperator> nextOperators;
@@ -619,32 +691,54 @@ void TParserTree::Parse(const QString &text)
             }
             const int depth = 1 + std::max(nextDepths.back(), depths[k + 1]);
             if (depth > MaxTreeDepth) {
-                SetError(QString::fromLatin1(NestingError), 0, 0);
+                node.SetError(QString::fromLatin1(NestingError), 0, 0);
                 for (TParserTree *operand : nextOperands)
                     delete operand;
                 for (size_t rest = k + 1; rest < operands.size(); ++rest)
                     delete operands[rest];
-                return;
+                return false;
             }
-            auto *node = new TParserTree;
-            node->op = OperatorFromText(operators[k].text);
-            node->left = nextOperands.back();
-            node->right = operands[k + 1];
-            node->left->parent = node;
-            node->right->parent = node;
-            if (node->op == opNop) {
-                node->fidentifier = operators[k].text;
-                node->SetEvalError(QStringLiteral("unexpected operator: ") + operators[k].text);
+            auto *joined = new TParserTree;
+            joined->op = OperatorFromText(operators[k].text);
+            joined->left = nextOperands.back();
+            joined->right = operands[k + 1];
+            joined->left->parent = joined;
+            joined->right->parent = joined;
+            if (joined->op == opNop) {
+                joined->fidentifier = operators[k].text;
+                joined->SetEvalError(QStringLiteral("unexpected operator: ") + operators[k].text);
             }
-            nextOperands.back() = node;
+            nextOperands.back() = joined;
             nextDepths.back() = depth;
         }
         operands = std::move(nextOperands);
         depths = std::move(nextDepths);
         operators = std::move(nextOperators);
+        return true;
     }
-    TakeOver(operands.front());
-    LinkParents();
+
+    TParserTree &node;
+    const QString &text;
+    const int n;
+    int i = 0;
+    std::vector<TParserTree *> operands;
+    std::vector<int> depths;
+    std::vector<PendingOperator> operators;
+};
+
+void TParserTree::SetCode(const QString &text, TParserErrorSink errors)
+{
+    ParseAt(text, errors, 1);
+}
+
+void TParserTree::ParseAt(const QString &text, TParserErrorSink errors, int nesting)
+{
+    Clear();
+    errorsink = errors;
+    parsenesting = nesting;
+    TScanner(*this, text).run();
+    errorsink = {};
+    parsenesting = 0;
 }
 
 void TParserTree::TakeOver(TParserTree *operand)

@@ -67,10 +67,13 @@ struct TParserErrorLine {
 };
 using TParserErrorLines = QList<TParserErrorLine>;
 
-// Process-wide listener of parse messages: set by whoever wants them for the duration
-// of one parse, nullptr otherwise. A line is logged only when its kind is in the mask.
-extern TParserErrorLines *ParserErrorList;
-extern int ParserErrorMask;
+// Where the messages of one parse go, given to the parse by whoever wants them (the
+// condition editor). A line is logged only when the list is set and its kind is in the
+// mask. The tree keeps it only while it parses, so evaluation reports nothing there.
+struct TParserErrorSink {
+    TParserErrorLines *ParserErrorList = nullptr;
+    int ParserErrorMask = 0;
+};
 constexpr int ParserLogError = 1;
 
 // One row of a condition dump: simple HTML and the node it stands for (nullptr for a
@@ -106,7 +109,8 @@ ZOLT_COUNTED_NAME(TParserTree)
 class TParserTree
 {
 public:
-    explicit TParserTree(const QString &s = QString(), int AErrorOffset = 0);
+    explicit TParserTree(const QString &s = QString(), int AErrorOffset = 0,
+                         TParserErrorSink errors = {});
     ~TParserTree();
     TParserTree(const TParserTree &) = delete;
     TParserTree &operator=(const TParserTree &) = delete;
@@ -123,7 +127,7 @@ public:
     // The expression text rebuilt from the tree, every line followed by CR LF.
     QString Code() const;
     // Parses text into this node in place; the parent link stays.
-    void SetCode(const QString &text);
+    void SetCode(const QString &text, TParserErrorSink errors = {});
     void DumpAsStrings(QStringList &s, int indent, int priority) const;
     void LinkParents();
 
@@ -151,8 +155,9 @@ public:
     TParserTree *GetNode(const QString &path);
     QString GetPath(const TParserTree *node) const;
 
-    static void LogMessage(int kind, const QString &text,
-                           std::optional<TParserErrorObject> error = std::nullopt);
+    // Logs into the error sink of the parse running on this node, if any.
+    void LogMessage(int kind, const QString &text,
+                    std::optional<TParserErrorObject> error = std::nullopt) const;
     void SetError(const QString &message, int pos, int len);
 
     // Evaluation. Arithmetic failures inside an operator (a result that is not a finite
@@ -205,7 +210,12 @@ public:
     TPerformFunc performfunc;
 
 private:
-    void Parse(const QString &text);
+    class TScanner;
+
+    void ParseAt(const QString &text, TParserErrorSink errors, int nesting);
+    // A node of the parse running on this one: same error sink, one level deeper.
+    TParserTree *ParseSubtree(const QString &text, int offset) const;
+    TParserTree *ParseFunction(const QString &name, int offset, const QString &args) const;
     void TakeOver(TParserTree *operand);
     void SetEvalError(const QString &message);
     void CopyValue(const TParserTree *from);
@@ -213,6 +223,11 @@ private:
     void CallBuiltinFunction();
     void EvaluateOperator();
     QString LeafCode() const;
+
+    // State of the parse running on this node, reset when it ends: where its errors go
+    // and how deeply it is nested in the parse of the whole text.
+    TParserErrorSink errorsink;
+    int parsenesting = 0;
 
     zolt::TInstanceCounter<zolt::counted_name::TParserTree> counter_;
 };

@@ -1,3 +1,4 @@
+#include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -20,18 +21,6 @@ namespace
 class EventReaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        savedLanguage = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = savedLanguage;
-        ReaderTest::TearDown();
-    }
-
     // Reads the INDI and FAM records of a fixture the way the record readers do:
     // every level-1 line of a record is an event of it.
     void readRecords(const QString &name) { readFrom(&openFixture(name)); }
@@ -49,7 +38,7 @@ public:
     TFamily *family(const char *id) const { return dynamic_cast<TFamily *>(records.value(id)); }
 
     QMap<QByteArray, TRecordWithEvents *> records;
-    TLanguages savedLanguage = lngENGLISH;
+    zolt::test::EnglishTexts english;
 
 private:
     void readFrom(const TGEDCOMLine *line)

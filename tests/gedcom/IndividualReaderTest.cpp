@@ -1,3 +1,4 @@
+#include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
@@ -62,15 +63,12 @@ public:
     {
         ReaderTest::SetUp();
         EarliestAncestorNote = nullptr;
-        savedLanguage = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
     }
     void TearDown() override
     {
         EarliestAncestorNote = nullptr;
         IndiSchemaTags.Clear();
         FamSchemaTags.Clear();
-        CurrentLanguage = savedLanguage;
         ReaderTest::TearDown();
     }
 
@@ -121,7 +119,7 @@ public:
     TSource *mergeSource = nullptr;
     TSource *headerSource = nullptr;
     int records = 0;
-    TLanguages savedLanguage = lngENGLISH;
+    zolt::test::EnglishTexts english;
 
 private:
     void readFrom(const TGEDCOMLine *line)

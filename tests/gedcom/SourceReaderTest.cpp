@@ -1,3 +1,4 @@
+#include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
@@ -22,15 +23,8 @@ namespace
 class SourceReaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        savedLanguage = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
     void TearDown() override
     {
-        CurrentLanguage = savedLanguage;
         zolt::setUserLocale(std::nullopt);
         ReaderTest::TearDown();
     }
@@ -45,7 +39,7 @@ public:
     QMap<QByteArray, TSubmitter *> submitters;
     QMap<QByteArray, TTask *> tasks;
     QMap<QByteArray, TIndividual *> persons;
-    TLanguages savedLanguage = lngENGLISH;
+    zolt::test::EnglishTexts english;
 
 private:
     void readFrom(const TGEDCOMLine *line)

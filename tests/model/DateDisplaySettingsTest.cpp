@@ -1,5 +1,6 @@
 #include "model/DateDisplaySettings.h"
 
+#include "common/EnglishTexts.h"
 #include "model/Language.h"
 
 #include <QLocale>
@@ -8,22 +9,16 @@
 class DateDisplaySettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dates = DateDisplaySettings;
-        m_language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
+    void SetUp() override { m_dates = DateDisplaySettings; }
     void TearDown() override
     {
         DateDisplaySettings = m_dates;
-        CurrentLanguage = m_language;
         zolt::setUserLocale(std::nullopt);
     }
 
 private:
     TDateDisplaySettings m_dates;
-    TLanguages m_language;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(DateDisplaySettingsTest, FormatsGiveOrderPartsAndPattern)

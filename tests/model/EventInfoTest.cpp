@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
 
@@ -18,18 +19,6 @@ QString u8(const char *s)
 class EventInfoTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
-
     static TIndividual *named(const char *first, const char *last, const char *sex)
     {
         auto *p = new TIndividual;
@@ -114,7 +103,7 @@ protected:
         }
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
     TIndividual *hans = nullptr, *anna = nullptr, *karl = nullptr;
     TEvent *occu = nullptr, *annaWitness = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/Language.h"
 
@@ -13,18 +14,6 @@ namespace
 class EventTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
-
     static TIndividual *named(const char *first, const char *last, const char *sex = "")
     {
         auto *p = new TIndividual;
@@ -50,7 +39,7 @@ protected:
         }
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
 };
 
 // Freeing either side of an attendance leaves nothing pointing at freed memory (the

@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesRep.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
@@ -14,18 +15,6 @@ namespace
 class FamilyTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
-
     static TIndividual *person(const char *gedname)
     {
         auto *p = new TIndividual;
@@ -33,7 +22,7 @@ protected:
         return p;
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(FamilyTest, NamesShowUnknownForAMissingPartner)

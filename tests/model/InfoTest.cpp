@@ -1,5 +1,6 @@
 #include "model/GEDCOMclassesInfo.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/InfoVocabulary.h"
@@ -205,8 +206,7 @@ TEST(ZoltObject, AnswersNoNamesAndOffersGenerationName)
 class GenerationNameTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { LoadLanguageFile(saved == lngEXTERNAL ? lngENGLISH : saved, {}); }
-    TLanguages saved = CurrentLanguage;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(GenerationNameTest, NamesInBothLanguages)

@@ -1,5 +1,6 @@
 #include "model/GEDCOMclassesLocation.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/InfoVocabulary.h"
@@ -17,17 +18,6 @@ using zolt::test::TreeTest;
 class LocationTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        LoadLanguageFile(lngENGLISH, {});
-    }
-    void TearDown() override
-    {
-        LoadLanguageFile(savedLanguage == lngEXTERNAL ? lngENGLISH : savedLanguage, {});
-        TreeTest::TearDown();
-    }
-
     static TMultimedia *medium(const QString &file, const QString &format)
     {
         auto *m = new TMultimedia;
@@ -37,7 +27,7 @@ protected:
         return m;
     }
 
-    TLanguages savedLanguage = CurrentLanguage;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(LocationTest, CoordinatesAnswerWithHemisphere)

@@ -1,4 +1,5 @@
 #include "TreeFixture.h"
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -17,18 +18,6 @@ using zolt::test::TreeTest;
 class NameTest : public TreeTest
 {
 public:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
-
     static std::unique_ptr<TName> parsed(const QString &form)
     {
         auto n = std::make_unique<TName>();
@@ -36,7 +25,7 @@ public:
         return n;
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
 };
 
 struct FormCase {

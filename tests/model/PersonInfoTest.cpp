@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesRep.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
@@ -17,8 +18,6 @@ protected:
     void SetUp() override
     {
         TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
         // Hans /Müller/ with a father and mother, a wife, a child and a few facts.
         hans = named("Hans Karl", "Müller", "M");
         father = named("Otto", "Müller", "M");
@@ -38,11 +37,6 @@ protected:
         hans->AddSourceCit(c);
         hans->AddLastName(QStringLiteral("Miller"));
     }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
 
     static TIndividual *named(const char *first, const char *last, const char *sex)
     {
@@ -53,7 +47,7 @@ protected:
         return p;
     }
 
-    decltype(CurrentLanguage) language{};
+    zolt::test::EnglishTexts english;
     TIndividual *hans = nullptr, *father = nullptr, *mother = nullptr, *wife = nullptr,
                 *child = nullptr;
 };

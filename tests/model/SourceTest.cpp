@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
@@ -15,18 +16,6 @@ namespace
 class SourceTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
-    void TearDown() override
-    {
-        CurrentLanguage = language;
-        TreeTest::TearDown();
-    }
-
     static TSourceCallNumber *addCallNumber(TSource *s, TSourceMediaType type, const char *number)
     {
         if (!s->CallNumbers) s->CallNumbers = new TSourceCallNumbers;
@@ -62,7 +51,7 @@ protected:
         return m;
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(SourceTest, NameFallsBackFromAbbreviationToTitleToCallNumber)

@@ -1,5 +1,6 @@
 #include "TreeFixture.h"
 
+#include "common/EnglishTexts.h"
 #include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesTask.h"
@@ -18,15 +19,8 @@ namespace
 class TaskTest : public TreeTest
 {
 protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        language = CurrentLanguage;
-        CurrentLanguage = lngENGLISH;
-    }
     void TearDown() override
     {
-        CurrentLanguage = language;
         zolt::setUserLocale(std::nullopt);
         TreeTest::TearDown();
     }
@@ -44,7 +38,7 @@ protected:
             .arg(QString::fromLatin1(p->GetUIDHex(0)), shown);
     }
 
-    TLanguages language = lngENGLISH;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(TaskTest, IndividualTasksNameThePersonAndLinkIt)

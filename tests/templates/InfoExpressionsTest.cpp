@@ -1,5 +1,6 @@
 #include "templates/InfoExpressions.h"
 
+#include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
@@ -19,12 +20,6 @@ protected:
     {
         TreeTest::SetUp();
         InstallInfoExpressions();
-        LoadLanguageFile(lngENGLISH, {});
-    }
-    void TearDown() override
-    {
-        LoadLanguageFile(savedLanguage == lngEXTERNAL ? lngENGLISH : savedLanguage, {});
-        TreeTest::TearDown();
     }
 
     // Evaluates code the way an output item does: ZOLT.* calls go to the root object.
@@ -35,7 +30,7 @@ protected:
         return t.GetValueStr();
     }
 
-    TLanguages savedLanguage = CurrentLanguage;
+    zolt::test::EnglishTexts english;
 };
 
 TEST_F(InfoExpressionsTest, ExpressionPathsUseTheRecordAsContext)

@@ -62,10 +62,7 @@ TEST(ParserFuzzTest, RandomTexts)
     for (int round = 0; round < 4000; ++round) {
         const QString text = randomText(rng);
         TParserErrorLines errors;
-        ParserErrorMask = ParserLogError;
-        ParserErrorList = &errors;
-        TParserTree tree(text);
-        ParserErrorList = nullptr;
+        TParserTree tree(text, 0, {&errors, ParserLogError});
         for (const TParserErrorLine &e : errors) {
             ASSERT_TRUE(e.text.startsWith(QStringLiteral("ERROR: ")));
             if (e.error) {
@@ -77,9 +74,7 @@ TEST(ParserFuzzTest, RandomTexts)
         const QString code = tree.Code(); // before evaluating: conversions change constants
         const QString value = evaluated(tree);
         TParserErrorLines again;
-        ParserErrorList = &again;
-        TParserTree reread(code);
-        ParserErrorList = nullptr;
+        TParserTree reread(code, 0, {&again, ParserLogError});
         const QString rereadValue = evaluated(reread);
         // An empty tree writes an empty line, which reads back as a missing operand.
         const bool empty = tree.op == opNop && tree.value_type == vtNull;
@@ -94,6 +89,5 @@ TEST(ParserFuzzTest, RandomTexts)
             }
         }
     }
-    ParserErrorMask = 0;
     EXPECT_GT(clean, 100); // the alphabet must give the round trip something to do
 }

@@ -9,21 +9,10 @@
 namespace
 {
 
-// Collects parse messages for the lifetime of the object, as the condition editor does.
-class ErrorListener
-{
-public:
-    ErrorListener()
-    {
-        ParserErrorMask = ParserLogError;
-        ParserErrorList = &lines;
-    }
-    ~ErrorListener()
-    {
-        ParserErrorList = nullptr;
-        ParserErrorMask = 0;
-    }
+// Collects parse messages as the condition editor does: its sink goes to each parse.
+struct ErrorListener {
     TParserErrorLines lines;
+    TParserErrorSink sink() { return {&lines, ParserLogError}; }
 };
 
 QString valueOf(const QString &code)
@@ -122,7 +111,7 @@ TEST(ParserTest, EmptyTexts)
     for (const QString &blank : {QString(), QStringLiteral("  \r\n")}) {
         ErrorListener listener;
         TParserTree t;
-        t.SetCode(blank);
+        t.SetCode(blank, listener.sink());
         EXPECT_EQ(t.value_type, vtError);
         EXPECT_EQ(t.value_string, QStringLiteral("operator or operand missing"));
         ASSERT_EQ(listener.lines.size(), 1);
@@ -179,7 +168,7 @@ TEST(ParserTest, ErrorMessagesAndPositions)
     };
     for (const auto &c : cases) {
         ErrorListener listener;
-        TParserTree t(QString::fromUtf8(c.code));
+        TParserTree t(QString::fromUtf8(c.code), 0, listener.sink());
         ASSERT_EQ(listener.lines.size(), qsizetype(c.errors.size())) << c.code;
         for (size_t k = 0; k < c.errors.size(); ++k) {
             const TParserErrorLine &line = listener.lines[qsizetype(k)];
@@ -203,7 +192,7 @@ TEST(ParserTest, ErrorMessagesAndPositions)
 TEST(ParserTest, SingleOperandSurvivesLoggedErrors)
 {
     ErrorListener listener;
-    TParserTree t(QStringLiteral("(1"));
+    TParserTree t(QStringLiteral("(1"), 0, listener.sink());
     EXPECT_EQ(t.op, opConst);
     EXPECT_EQ(t.GetValueStr(), QStringLiteral("1"));
 }
@@ -211,15 +200,34 @@ TEST(ParserTest, SingleOperandSurvivesLoggedErrors)
 TEST(ParserTest, LoggingNeedsListAndMask)
 {
     TParserErrorLines lines;
-    ParserErrorList = &lines;
-    ParserErrorMask = 0;
-    TParserTree masked(QStringLiteral("1 2"));
-    ParserErrorList = nullptr;
+    TParserTree masked(QStringLiteral("1 2"), 0, {&lines, 0});
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(masked.value_type, vtError); // the node is an error all the same
 
     TParserTree unheard(QStringLiteral("1 2")); // nobody listens: nothing to crash on
     EXPECT_EQ(unheard.value_type, vtError);
+}
+
+// The sink hears the parse it was given to, with all its nested parts, and nothing after:
+// neither evaluation errors nor a later parse of a subtree.
+TEST(ParserTest, SinkServesOneParseOnly)
+{
+    auto first = std::make_unique<ErrorListener>();
+    TParserTree t(QStringLiteral("DATE(0, 1, 1 $)"), 0, first->sink());
+    ASSERT_EQ(first->lines.size(), 1);
+    EXPECT_EQ(first->lines[0].error->pos, 14);
+
+    t.Evaluate();
+    EXPECT_EQ(t.GetValueStr(),
+              QStringLiteral("#ERROR DATE() requires the year to be a positive number"));
+    t.P2()->SetCode(QStringLiteral("1 2"));
+    EXPECT_EQ(first->lines.size(), 1);
+
+    first.reset(); // a tree that kept the sink would now write into freed memory
+    ErrorListener second;
+    t.P2()->SetCode(QStringLiteral("1 $"), second.sink());
+    t.Evaluate();
+    EXPECT_EQ(second.lines.size(), 1);
 }
 
 TEST(ParserTest, CodeWrittenBack)
@@ -263,7 +271,7 @@ TEST(ParserTest, CodeParsesAgainWithTheSameValue)
         ASSERT_NE(first.value_type, vtError) << code;
         const QString written = first.Code();
         ErrorListener listener;
-        TParserTree again(written);
+        TParserTree again(written, 0, listener.sink());
         EXPECT_TRUE(listener.lines.isEmpty()) << code << " -> " << written.toStdString();
         const TGetInfoFunc info = [](const QString &) { return QStringLiteral("1.5"); };
         const TPerformFunc perform = [](TParserTree *p) { p->SetNumericValue(p->ParamCount()); };
@@ -293,7 +301,7 @@ TEST(ParserTest, CodeParsesAgainWithTheSameValue)
 TEST(ParserTest, NumbersOutOfRange)
 {
     ErrorListener listener;
-    TParserTree big(QStringLiteral("1 + 1E99999"));
+    TParserTree big(QStringLiteral("1 + 1E99999"), 0, listener.sink());
     ASSERT_EQ(listener.lines.size(), 1);
     EXPECT_EQ(listener.lines[0].text, QStringLiteral("ERROR: numeric value out of range: 1E99999"));
     EXPECT_EQ(listener.lines[0].error->pos, 5);
@@ -417,7 +425,7 @@ TEST(ParserTest, NestingIsBoundedNotFatal)
           QStringLiteral("-").repeated(5000) + u'1',
           QStringLiteral("1*1+").repeated(5000) + u'1'}) {
         ErrorListener listener;
-        TParserTree t(hostile);
+        TParserTree t(hostile, 0, listener.sink());
         t.Evaluate();
         EXPECT_EQ(t.value_type, vtError);
         ASSERT_FALSE(listener.lines.isEmpty());
