@@ -279,17 +279,20 @@ bool dateCompareFails(const TTaskCheck &c, TIndividual *indi, TFailure &f)
     if (!l1.anyDated()) return false;
     TIndiDateList l2;
     collectOperand(indi, c.date2, c.date2eventcode, l2);
-    const bool moved = c.date2add.IsSet();
+    // The second operand moved by the offset, once for every first date.
+    QVarLengthArray<TDate, 8> shifted;
+    if (c.date2add.IsSet()) {
+        shifted.resize(l2.size());
+        for (qsizetype j = 0; j < l2.size(); ++j)
+            if (const TDate *d2 = l2.dates[j]) {
+                shifted[j] = AddTaskCheckOffset(*d2, c.date2add);
+                l2.dates[j] = &shifted[j];
+            }
+    }
     for (qsizetype i = 0; i < l1.size(); ++i) {
         bool failed = false;
         for (qsizetype j = 0; j < l2.size(); ++j) {
-            const TDate *d2 = l2.dates[j];
-            TDate shifted;
-            if (d2 && moved) {
-                shifted = AddTaskCheckOffset(*d2, c.date2add);
-                d2 = &shifted;
-            }
-            if (!inOrder(l1.dates[i], d2)) {
+            if (!inOrder(l1.dates[i], l2.dates[j])) {
                 failed = true;
                 f.person1 = l1.indilist[i];
                 f.person2 = l2.indilist[j];
@@ -431,7 +434,16 @@ void TTaskCheck::CreateText(QString &caption, QString &text, const TEvent *event
                          checktype == ctBiologicalFatherIsMale ||
                          checktype == ctBiologicalMotherIsFemale;
     caption = ::GetText(invalid ? 8420 : 8421);
-    text = QStringLiteral("%INDI%: ") + GetText(false);
+    if (owner && owner->FIndex) {
+        // The texts cannot change during a run.
+        if (FRunSentenceStamp != owner->FRunStamp) {
+            FRunSentence = QStringLiteral("%INDI%: ") + GetText(false);
+            FRunSentenceStamp = owner->FRunStamp;
+        }
+        text = FRunSentence;
+    } else {
+        text = QStringLiteral("%INDI%: ") + GetText(false);
+    }
     if (checktype == ctAgeCompare) text += QStringLiteral(" (%EVENT%)");
 
     auto *indi = dynamic_cast<TIndividual *>(record);
@@ -624,6 +636,8 @@ private:
     {
         byKey.clear();
         live.clear();
+        byKey.reserve(tree->TASKs.size());
+        live.reserve(tree->TASKs.size());
         for (TTask *t : std::as_const(tree->TASKs))
             if (t) insert(t);
         expected = tree->TASKs.size();
@@ -848,6 +862,7 @@ bool TTaskCheckList::runForTree(TFamTree *tree)
     }
 
     FRunTree = tree;
+    ++FRunStamp;
     FIndex = std::make_unique<TAutoTaskIndex>(tree);
     FTasksAdded = false;
     struct Finish {
@@ -860,12 +875,18 @@ bool TTaskCheckList::runForTree(TFamTree *tree)
     } finish{this};
 
     bool result = false;
+    // A task the persons' checks just produced (and refreshed) would fail its
+    // re-check the same way: that visit is left out.
+    QSet<TTask *> produced;
     for (qsizetype i = 0; i < tree->INDIviduals.size(); ++i)
-        if (RunForIndividual(tree->INDIviduals.at(i))) result = true;
+        if (TTask *task = RunForIndividual(tree->INDIviduals.at(i))) {
+            result = true;
+            produced.insert(task);
+        }
 
     QList<TTask *> open;
     for (TTask *t : std::as_const(tree->TASKs))
-        if (t && t->automatic && t->progress < 100) open.append(t);
+        if (t && t->automatic && t->progress < 100 && !produced.contains(t)) open.append(t);
     for (TTask *t : std::as_const(open)) {
         if (!FIndex->contains(t)) continue; // freed by an earlier re-check
         if (t->autocheckrec)

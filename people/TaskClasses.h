@@ -123,6 +123,9 @@ public:
 private:
     friend class TTaskCheckList;
     TTaskCheckList *owner = nullptr;
+    // The sentence of the description, kept while the owner checks a whole tree.
+    mutable QString FRunSentence;
+    mutable quint64 FRunSentenceStamp = 0;
 };
 
 // What the windows do when the checks change tasks. The task window, the person
@@ -194,6 +197,7 @@ private:
     // The tree of the running whole-tree check, nil otherwise.
     TFamTree *FRunTree = nullptr;
     bool FTasksAdded = false;
+    quint64 FRunStamp = 0; // counts whole-tree runs
     // Tasks by (check, record) while the whole tree is checked.
     std::unique_ptr<TAutoTaskIndex> FIndex;
     // Tasks RunAgain is freeing; a hook that re-enters for one of them finds it passed.
