@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <iterator>
+#include <random>
 #include <gtest/gtest.h>
 
 // Fonts, frames, conditional variants and connector styles: their defaults, copies,
@@ -573,4 +575,51 @@ TEST(LayoutStylesTest, ConnectorStyles)
     back.LoadFromXMLnode(QStringLiteral("AncestorsPage"), *TCSSstylesheet::CreateFromString(QString::fromUtf8(out)));
     EXPECT_EQ(written([&](QIODevice &io) { back.SaveStyleToXMLstream(io); }), out);
     EXPECT_EQ(back.linkstyle, d.linkstyle);
+}
+
+// Declarations from shared files applied to every style object: no crash, and what the
+// objects then write holds only finite numbers.
+TEST(LayoutStylesTest, RandomDeclarationsApplySafely)
+{
+    std::mt19937 rng(7117);
+    static const char *const properties[] = {
+        "padding", "margins", "padding-left", "margin-top", "text-indent", "border", "border-width",
+        "border-color", "border-style", "background-color", "background-image", "box-shadow",
+        "width", "height", "page-break-before", "-zolt-background-colorize", "-zolt-define",
+        "-zolt-off", "font-size", "font-family", "text-decoration", "color", "border-radius"};
+    static const char *const values[] = {
+        "1mm", "-99999999999999999mm", "1e400", "2.5pt", "x", "\"", "url(", "url(\"a\\", "url(data:,",
+        "linear-gradient(9e9deg, red, blue)", "linear-gradient(,)", "rgba(1,2,3,x)", "#FFF",
+        "res://zolt.exe/", "none", "solid", "999999999999turn", "1.2.3", "rgb(99999999999999999999,-1)",
+        ")", "(", "\\", "flag \"c\"", "fill width", "underline line-through"};
+    std::uniform_int_distribution<int> prop(0, std::size(properties) - 1), val(0, std::size(values) - 1),
+        count(0, 4);
+    TRenderFrame basic;
+    for (int round = 0; round < 3000; ++round) {
+        QString css;
+        for (int d = count(rng) + 1; d > 0; --d) {
+            css += QString::fromLatin1(properties[prop(rng)]) + u':';
+            for (int v = count(rng); v > 0; --v)
+                css += QString::fromLatin1(values[val(rng)]) + u' ';
+            css += u';';
+        }
+        auto sheet = TCSSstylesheet::CreateFromString(QStringLiteral(".lines{") + css + u'}');
+        TRenderFrame frame;
+        TRenderFont font;
+        QStringList conditions, flags;
+        for (int r = 0; r < sheet->Count(); ++r)
+            for (int i = 0; i < sheet->Item(r)->declarations.Count(); ++i) {
+                frame.ApplyCSS(*sheet->Item(r)->declarations.Item(i), &conditions, &flags);
+                font.ApplyCSS(*sheet->Item(r)->declarations.Item(i));
+            }
+        TRenderConnector connector;
+        connector.LoadFromXMLnode(QStringLiteral("AncestorsTree"), *sheet);
+        const QByteArray out = written([&](QIODevice &d) {
+            frame.SaveStyleToXMLStream(d, &basic);
+            connector.SaveStyleToXMLstream(d);
+        });
+        ASSERT_FALSE(out.contains("inf") || out.contains("nan") || out.contains("]]>")) << css.toStdString();
+        EXPECT_FALSE(written([&](QIODevice &d) { WriteFontCSS(d, font, nullptr); }).contains("]]>"));
+        basic.Assign(frame);
+    }
 }
