@@ -66,6 +66,16 @@ QString unquoted(QString s)
     return s;
 }
 
+// A data URI of the characters of base64 and media types, written unquoted in lines.
+bool isPlainDataURI(const QString &source)
+{
+    if (!source.startsWith(QStringLiteral("data:")) || !source.contains(u',')) return false;
+    for (QChar c : source)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || QStringView(u"+/=:;,-. ").contains(c)))
+            return false;
+    return true;
+}
+
 TFramePictureLoader &pictureLoader()
 {
     static TFramePictureLoader loader;
@@ -527,13 +537,7 @@ void TRenderFrame::SaveStyleToXMLStream(QIODevice &AStream, const TRenderFrame *
     if (picture) {
         // Base64 data is written in lines; any other source as a quoted string.
         const qsizetype comma = apicfile.indexOf(u',');
-        bool plainData = apicfile.startsWith(QStringLiteral("data:")) && comma >= 0;
-        for (qsizetype i = 0; plainData && i < apicfile.size(); ++i) {
-            const QChar c = apicfile[i];
-            plainData = c.isLetterOrNumber() && c.unicode() < 128;
-            if (!plainData) plainData = QStringLiteral("+/=:;,-.").contains(c) || c == u' ';
-        }
-        if (plainData) {
+        if (isPlainDataURI(apicfile)) {
             out(QStringLiteral("background-image:url(") + apicfile.left(comma + 1));
             QString rest = apicfile.mid(comma + 1);
             rest.remove(u' ');

@@ -65,6 +65,24 @@ TEST(LayoutCSSTest, StyleSheets)
             << c.css;
 }
 
+TEST(LayoutCSSTest, LiveCounts)
+{
+    const char *const names[] = {"TCSSStyleSheet", "TCSSRuleset", "TCSSDeclarations", "TCSSDeclaration"};
+    auto counts = [&] {
+        std::vector<int> c;
+        for (const char *n : names)
+            c.push_back(zolt::InstanceCounts::count(QString::fromLatin1(n)));
+        return c;
+    };
+    const std::vector<int> before = counts();
+    {
+        auto sheet = TCSSstylesheet::CreateFromString(QStringLiteral("a{x:1;y:2} b{z:3}"));
+        const std::vector<int> during = counts();
+        EXPECT_EQ(during, std::vector<int>({before[0] + 1, before[1] + 2, before[2] + 2, before[3] + 3}));
+    }
+    EXPECT_EQ(counts(), before);
+}
+
 TEST(LayoutCSSTest, DeclarationBlocksAndTokens)
 {
     auto d = TCSSdeclarations::CreateFromString(QStringLiteral(

@@ -484,6 +484,12 @@ TEST(LayoutStylesTest, FramesReadBackFromTheirCSS)
 
 TEST(LayoutStylesTest, ConditionalLists)
 {
+    static const char *const counted[] = {"TRenderFont", "TRenderFrame", "TConditionalRenderFont",
+                                          "TConditionalRenderFonts", "TConditionalRenderFrame",
+                                          "TConditionalRenderFrames"};
+    std::vector<int> before;
+    for (const char *name : counted)
+        before.push_back(zolt::InstanceCounts::count(QString::fromLatin1(name)));
     const int fontsBefore = zolt::TInstanceCounter<zolt::counted_name::TRenderFont>::live();
     const int framesBefore = zolt::TInstanceCounter<zolt::counted_name::TRenderFrame>::live();
     {
@@ -502,7 +508,8 @@ TEST(LayoutStylesTest, ConditionalLists)
         copy.GetItem(0)->renderfont->size = 5;
         EXPECT_EQ(e->renderfont->size, 20); // a deep copy
         EXPECT_EQ(zolt::TInstanceCounter<zolt::counted_name::TRenderFont>::live(), fontsBefore + 2);
-        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TConditionalRenderFont")) >= 2, true);
+        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TConditionalRenderFont")), before[2] + 2);
+        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TConditionalRenderFonts")), before[3] + 2);
 
         TConditionalRenderFrames frames;
         auto fr = std::make_unique<TRenderFrame>();
@@ -524,11 +531,8 @@ TEST(LayoutStylesTest, ConditionalLists)
         EXPECT_EQ(zolt::TInstanceCounter<zolt::counted_name::TRenderFrame>::live(), framesBefore);
     }
     EXPECT_EQ(zolt::TInstanceCounter<zolt::counted_name::TRenderFont>::live(), fontsBefore);
-    for (const char *name : {"TRenderFont", "TRenderFrame", "TConditionalRenderFont",
-                             "TConditionalRenderFonts", "TConditionalRenderFrame",
-                             "TConditionalRenderFrames", "TCSSStyleSheet", "TCSSRuleset",
-                             "TCSSDeclarations", "TCSSDeclaration"})
-        EXPECT_EQ(zolt::InstanceCounts::count(QString::fromLatin1(name)), 0) << name;
+    for (size_t i = 0; i < std::size(counted); ++i)
+        EXPECT_EQ(zolt::InstanceCounts::count(QString::fromLatin1(counted[i])), before[i]) << counted[i];
 }
 
 TEST(LayoutStylesTest, ConnectorStyles)
