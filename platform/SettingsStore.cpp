@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStorageInfo>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace zolt::settings
 {
@@ -116,6 +118,49 @@ bool changePortable(Change change, QString *error)
     return ini.save(path, error);
 }
 
+struct BatchState {
+    bool portable = false;
+    std::unique_ptr<QSettings> user;
+    IniFile ini;
+    QString path;
+    QString error;           // the first failure
+    bool unreadable = false; // the portable file exists but could not be read
+};
+
+BatchState *&batch()
+{
+    static BatchState *state = nullptr;
+    return state;
+}
+
+QSettings &batchUser(const QString &section)
+{
+    QSettings &s = *batch()->user;
+    while (!s.group().isEmpty())
+        s.endGroup();
+    if (!section.isEmpty()) s.beginGroup(section);
+    return s;
+}
+
+// Applies a change to the open copy of a batch; false when there is no batch.
+template <typename UserChange, typename IniChange>
+bool inBatch(UserChange user, IniChange ini, const QString &section)
+{
+    BatchState *b = batch();
+    if (!b) return false;
+    if (!b->portable) {
+        user(batchUser(section));
+        return true;
+    }
+    try {
+        ini(b->ini);
+    } catch (const std::exception &e) {
+        if (b->error.isEmpty())
+            b->error = QStringLiteral("Cannot write %1: %2").arg(b->path, QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
 std::optional<QString> portableValue(const QString &section, const QString &name)
 {
     IniFile ini;
@@ -196,6 +241,11 @@ QString decodePortablePath(const QString &value)
 
 std::optional<QString> readString(const QString &section, const QString &name)
 {
+    if (BatchState *b = batch()) {
+        if (!b->portable) return variantText(batchUser(section).value(name));
+        const QString s = portableSection(section);
+        return b->ini.hasKey(s, name) ? std::optional<QString>(b->ini.value(s, name)) : std::nullopt;
+    }
     return portableMode() ? portableValue(section, name) : userValue(section, name);
 }
 
@@ -206,6 +256,9 @@ std::optional<int> readInteger(const QString &section, const QString &name)
 
 bool writeString(const QString &section, const QString &name, const QString &value, QString *error)
 {
+    if (inBatch([&](QSettings &s) { s.setValue(name, value); },
+                [&](IniFile &ini) { ini.setValue(portableSection(section), name, value); }, section))
+        return true;
     if (portableMode())
         return changePortable([&](IniFile &ini) { ini.setValue(portableSection(section), name, value); },
                               error);
@@ -214,6 +267,9 @@ bool writeString(const QString &section, const QString &name, const QString &val
 
 bool writeInteger(const QString &section, const QString &name, int value, QString *error)
 {
+    if (inBatch([&](QSettings &s) { s.setValue(name, value); },
+                [&](IniFile &ini) { ini.setIntValue(portableSection(section), name, value); }, section))
+        return true;
     if (portableMode())
         return changePortable(
             [&](IniFile &ini) { ini.setIntValue(portableSection(section), name, value); }, error);
@@ -222,6 +278,9 @@ bool writeInteger(const QString &section, const QString &name, int value, QStrin
 
 bool deleteKey(const QString &section, const QString &name, QString *error)
 {
+    if (inBatch([&](QSettings &s) { s.remove(name); },
+                [&](IniFile &ini) { ini.removeKey(portableSection(section), name); }, section))
+        return true;
     if (portableMode())
         return changePortable([&](IniFile &ini) { ini.removeKey(portableSection(section), name); },
                               error);
@@ -230,6 +289,48 @@ bool deleteKey(const QString &section, const QString &name, QString *error)
     if (!section.isEmpty()) probe.beginGroup(section);
     if (!probe.contains(name)) return true; // nothing to write, nothing to fail
     return changeUser(section, [&](QSettings &s) { s.remove(name); }, error);
+}
+
+WriteBatch::WriteBatch()
+{
+    Q_ASSERT(!batch());
+    auto *b = new BatchState;
+    b->portable = portableMode();
+    b->path = portableFilePath();
+    if (b->portable) {
+        QString reason;
+        if (!b->ini.load(b->path, &reason) && QFileInfo::exists(b->path)) {
+            b->error = reason;
+            b->unreadable = true;
+        }
+    } else {
+        b->user = std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Quor"),
+                                              QStringLiteral("Zolt"));
+        b->user->setFallbacksEnabled(false);
+    }
+    batch() = b;
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (batch()) finish();
+}
+
+bool WriteBatch::finish(QString *error)
+{
+    std::unique_ptr<BatchState> b(std::exchange(batch(), nullptr));
+    if (!b) return true;
+    QString failure = b->error;
+    if (b->portable) {
+        QString reason;
+        // A file that could not be read is not overwritten with the batch alone.
+        if (!b->unreadable && b->ini.isModified() && !b->ini.save(b->path, &reason) && failure.isEmpty())
+            failure = reason;
+    } else if (!syncUser(*b->user, &failure) && failure.isEmpty()) {
+        failure = QStringLiteral("Cannot write %1").arg(b->user->fileName());
+    }
+    if (!failure.isEmpty() && error) *error = failure;
+    return failure.isEmpty();
 }
 
 QList<QPair<QString, QString>> sectionEntries(const QString &section)

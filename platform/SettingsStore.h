@@ -47,6 +47,21 @@ bool writeInteger(const QString &section, const QString &name, int value,
 // Removes an entry; a missing one is no error.
 bool deleteKey(const QString &section, const QString &name, QString *error = nullptr);
 
+// Many writes in one go: while a batch lives, writes and reads go to one
+// open copy of the settings, which finish() (or the end of the batch) stores
+// at once. The place is chosen when the batch starts. One batch at a time.
+class WriteBatch
+{
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+    // Stores what was written; false with file and reason when a write or
+    // the store failed. The batch ends.
+    bool finish(QString *error = nullptr);
+};
+
 // Every entry of a section as name and text, in stored order (window
 // positions are enumerated as a whole). No fallback to the older product.
 QList<QPair<QString, QString>> sectionEntries(const QString &section);

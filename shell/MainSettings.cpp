@@ -272,6 +272,8 @@ QString SaveSettings()
 {
     if (!writesAllowed()) return {};
     TakeSettingsWriteFailure();
+    // One store at the end rather than one per value.
+    zolt::settings::WriteBatch batch;
 
     WriteSettingString(kMain, key("Language"), QLatin1String(kLanguageValues[std::min<int>(CurrentLanguage, 2)]));
     if (CurrentLanguage == lngEXTERNAL) WriteSettingString(kMain, key("LanguageFile"), LanguageFileName);
@@ -321,7 +323,10 @@ QString SaveSettings()
     WriteSettingInteger(kMain, key("SlideshowTextDelay"), SlideshowTextDelay);
     for (int bit = 0; bit < 4; ++bit)
         WriteSettingInteger(kMain, key(kSlideshowKeys[bit]), (SlideshowMedia >> bit) & 1);
-    return TakeSettingsWriteFailure();
+    const QString failure = TakeSettingsWriteFailure();
+    QString stored;
+    if (!batch.finish(&stored)) return stored;
+    return failure;
 }
 
 void SaveLastGedcomFile(const QString &fileName)
