@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -124,6 +125,9 @@ void TConfirmForm::showEvent(QShowEvent *event)
         }
     }
     if (Button1->isHidden()) Button2->setDefault(true);
+    // The question wraps at the dialog's width, which a long box text widens.
+    Label1->setFixedWidth(
+        std::max(379 - 42, CheckBox1->isHidden() ? 0 : CheckBox1->sizeHint().width()));
     adjustSize();
     centreOnScreen(this);
     QDialog::showEvent(event);
