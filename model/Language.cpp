@@ -3,6 +3,7 @@
 #include "model/CodePages.h"
 #include "model/DateDisplaySettings.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -292,7 +293,20 @@ void InitLanguage()
         }
         user.reset();
     }
-    if (!product.isEmpty()) {
+    auto choose = [](const QString &language, const auto &languageFile) {
+        for (int l = 0; l < 3; ++l) {
+            if (language != QLatin1String(kLanguageValues[l])) continue;
+            CurrentLanguage = TLanguages(l);
+            LanguageName = QLatin1String(kLanguageNames[l]);
+            if (l == lngEXTERNAL) LoadLanguageFile(lngEXTERNAL, languageFile());
+        }
+    };
+    if (zolt::settings::portableMode()) {
+        // A portable copy keeps its choice in its own settings file.
+        choose(zolt::settings::readString({}, QStringLiteral("Language")).value_or(QString()), [] {
+            return zolt::settings::readString({}, QStringLiteral("LanguageFile")).value_or(QString());
+        });
+    } else if (!product.isEmpty()) {
         std::optional<QSettings> machine;
         QSettings *source = user ? &*user : nullptr;
         if (!source) {
@@ -300,14 +314,8 @@ void InitLanguage()
             machine->setFallbacksEnabled(false);
             source = &*machine;
         }
-        const QString language = stringValue(*source, QStringLiteral("Language"));
-        for (int l = 0; l < 3; ++l) {
-            if (language != QLatin1String(kLanguageValues[l])) continue;
-            CurrentLanguage = TLanguages(l);
-            LanguageName = QLatin1String(kLanguageNames[l]);
-            if (l == lngEXTERNAL)
-                LoadLanguageFile(lngEXTERNAL, stringValue(*source, QStringLiteral("LanguageFile")));
-        }
+        choose(stringValue(*source, QStringLiteral("Language")),
+               [&] { return stringValue(*source, QStringLiteral("LanguageFile")); });
     }
 
     if (CurrentLanguage == lngNOTCHOSEN) {

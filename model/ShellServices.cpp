@@ -10,6 +10,7 @@ TConfirmYesNoHandler &confirmHandler()
     return handler;
 }
 TTaskCheckRunner *taskCheckRunner = nullptr;
+TTaskCheckStorage *taskCheckStorage = nullptr;
 } // namespace
 
 bool ConfirmYesNo(int textId)
@@ -31,4 +32,14 @@ TTaskCheckRunner *TaskCheckRunner()
 void SetTaskCheckRunner(TTaskCheckRunner *runner)
 {
     taskCheckRunner = runner;
+}
+
+TTaskCheckStorage *TaskCheckStorage()
+{
+    return taskCheckStorage;
+}
+
+void SetTaskCheckStorage(TTaskCheckStorage *storage)
+{
+    taskCheckStorage = storage;
 }

@@ -9,6 +9,9 @@
 // The tree's notification receiver (TFamTree::FormNotificationHandle) is any
 // QObject; it receives zolt::ZoltEvent::UpdateTitle (platform/ZoltEvents.h).
 
+#include "model/EventCodes.h"
+
+#include <QList>
 #include <QtGlobal>
 #include <functional>
 
@@ -38,3 +41,34 @@ public:
 // The installed checks (not owned), or nil before the task window's unit installs them.
 TTaskCheckRunner *TaskCheckRunner();
 void SetTaskCheckRunner(TTaskCheckRunner *runner);
+
+// One automatic task check as the settings keep it.
+struct TTaskCheckSetting {
+    int ID = 0;
+    int Type = 0;  // TTaskCheckType
+    int Date1 = 0; // TTaskCheckdate
+    TEventCode Date1event = evNONE;
+    int Date2 = 0;
+    TEventCode Date2event = evNONE;
+    qint16 AddY = 0;
+    qint16 AddM = 0;
+    qint16 AddD = 0;
+    bool Severe = false;
+};
+
+// The list of automatic task checks as the settings read and write it.
+class TTaskCheckStorage
+{
+public:
+    virtual ~TTaskCheckStorage() = default;
+    // Whether the list changed since it was loaded; only then it is written.
+    virtual bool Modified() const = 0;
+    virtual QList<TTaskCheckSetting> Settings() const = 0;
+    // Replaces the list by checks made from the stored ones, each converted
+    // from the older stored form, and clears the modified mark.
+    virtual void LoadSettings(const QList<TTaskCheckSetting> &checks) = 0;
+};
+
+// The installed list (not owned), or nil: the stored checks are then left as they are.
+TTaskCheckStorage *TaskCheckStorage();
+void SetTaskCheckStorage(TTaskCheckStorage *storage);

@@ -1,0 +1,229 @@
+#include "controls/LanguageForms.h"
+
+#include "controls/LanguageTexts.h"
+#include "model/Language.h"
+#include "platform/ZoltEvents.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <algorithm>
+
+QList<TWindowDimension> WindowDimensions;
+
+namespace
+{
+
+// An id the table lacks gives a blank hint, which is no hint.
+QString hint(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+QString wrappedHint(int id)
+{
+    return hint(WrapText60(GetHintText(id)));
+}
+
+QTabWidget *tabOfPage(QWidget *w)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+    return stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+}
+
+void translateAction(QAction *a, int t)
+{
+    if (qobject_cast<QMenu *>(a->parent())) {
+        a->setText(ReplacePercentPlaceholders(GetText(t), QStringLiteral("(...)")));
+        a->setToolTip(hint(GetHintText(t + 1000)));
+        return;
+    }
+    if (!a->text().isEmpty()) a->setText(GetText(t));
+    a->setToolTip(wrappedHint(t + 1000));
+}
+
+void translateWidget(QWidget *w, int t)
+{
+    if (auto *menu = qobject_cast<QMenu *>(w)) {
+        menu->setTitle(ReplacePercentPlaceholders(GetText(t), QStringLiteral("(...)")));
+        menu->setToolTip(hint(GetHintText(t + 1000)));
+    } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+        box->setText(GetText(t));
+        const QString h = GetText(t + 1000);
+        if (!h.isEmpty() && !h.startsWith(u'<')) box->setToolTip(wrappedHint(t + 1000));
+    } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        radio->setText(GetText(t));
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        if (!button->text().isEmpty()) button->setText(GetText(t));
+        button->setToolTip(wrappedHint(t + 1000));
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        QString text = GetText(t);
+        if (label->textFormat() == Qt::RichText) {
+            if (label->property("GradientTopLine").toBool())
+                text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
+        } else if (label->buddy() && !qobject_cast<QCheckBox *>(label->buddy())) {
+            text += u':';
+        }
+        label->setText(text);
+        label->setToolTip(wrappedHint(t + 1000));
+    } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        group->setTitle(GetText(t));
+    } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+               qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)) {
+        w->setToolTip(hint(GetHintText(t)));
+    } else if (QTabWidget *tabs = tabOfPage(w)) {
+        tabs->setTabText(tabs->indexOf(w), GetText(t));
+    } else if (w->isWindow()) {
+        w->setWindowTitle(GetText(t));
+    }
+}
+
+QList<QSplitter *> splittersOf(QWidget *form)
+{
+    return form->findChildren<QSplitter *>();
+}
+
+} // namespace
+
+void TranslateComponent(QObject *component)
+{
+    bool ok = false;
+    const int t = component->property("Tag").toInt(&ok);
+    if (!ok || t < 1 || t > 65534) return;
+    if (auto *a = qobject_cast<QAction *>(component))
+        translateAction(a, t);
+    else if (auto *w = qobject_cast<QWidget *>(component))
+        translateWidget(w, t);
+}
+
+void TranslateChildren(QWidget *form)
+{
+    for (QObject *child : form->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child))
+            TranslateForm(w);
+        else
+            TranslateComponent(child);
+    }
+    TranslateComponent(form);
+}
+
+void TranslateForm(QWidget *form)
+{
+    zolt::sendMessage(form, zolt::ZoltEvent::BeforeTranslate);
+    TranslateChildren(form);
+    zolt::sendMessage(form, zolt::ZoltEvent::PostLanguageChange);
+}
+
+QWidget *ControlNextToSplitter(QSplitter *splitter)
+{
+    for (int i = 0; i < splitter->count(); ++i) {
+        QWidget *pane = splitter->widget(i);
+        if (!pane->isHidden() && pane->isEnabled()) return pane;
+    }
+    return nullptr;
+}
+
+void SaveFormDimensions(const QString &name, QWidget *form)
+{
+    auto it = std::find_if(WindowDimensions.begin(), WindowDimensions.end(),
+                           [&](const TWindowDimension &d) { return d.name == name; });
+    if (it == WindowDimensions.end()) {
+        WindowDimensions.append(TWindowDimension{name});
+        it = WindowDimensions.end() - 1;
+    }
+    it->left = form->x();
+    it->top = form->y();
+    it->width = form->width();
+    it->height = form->height();
+    int k = 0;
+    for (QSplitter *s : splittersOf(form)) {
+        if (k >= 3) break;
+        if (QWidget *pane = ControlNextToSplitter(s)) it->splitters[k] = s->sizes().at(s->indexOf(pane));
+        ++k;
+    }
+}
+
+QRect ClampToNearestMonitor(const QRect &rect, const QList<QRect> &monitors)
+{
+    if (monitors.isEmpty()) return rect;
+    const auto overlap = [&](const QRect &m) {
+        const QRect i = m.intersected(rect);
+        return i.isEmpty() ? 0LL : qint64(i.width()) * i.height();
+    };
+    const auto distance = [&](const QRect &m) {
+        const qint64 dx = std::max({qint64(0), qint64(m.left()) - rect.right(),
+                                    qint64(rect.left()) - m.right()});
+        const qint64 dy = std::max({qint64(0), qint64(m.top()) - rect.bottom(),
+                                    qint64(rect.top()) - m.bottom()});
+        return dx * dx + dy * dy;
+    };
+    QRect best = monitors.first();
+    for (const QRect &m : monitors) {
+        const qint64 a = overlap(m), b = overlap(best);
+        if (a > b || (a == 0 && b == 0 && distance(m) < distance(best))) best = m;
+    }
+    // Along one axis: start inside, end inside, and at most the monitor's extent.
+    const auto fit = [](int start, int size, int mStart, int mSize, int &outStart, int &outSize) {
+        if (start < mStart) start = mStart;
+        if (qint64(start) + size > qint64(mStart) + mSize) {
+            start = mStart + mSize - size;
+            if (start < mStart) {
+                start = mStart;
+                size = mSize;
+            }
+        }
+        outStart = start;
+        outSize = size;
+    };
+    int x, w, y, h;
+    fit(rect.x(), rect.width(), best.x(), best.width(), x, w);
+    fit(rect.y(), rect.height(), best.y(), best.height(), y, h);
+    return QRect(x, y, w, h);
+}
+
+bool RestoreFormDimensions(const QString &name, QWidget *form)
+{
+    const auto it = std::find_if(WindowDimensions.cbegin(), WindowDimensions.cend(),
+                                 [&](const TWindowDimension &d) { return d.name == name; });
+    if (it == WindowDimensions.cend()) return false;
+    QList<QRect> monitors;
+    for (const QScreen *screen : QGuiApplication::screens())
+        monitors.append(screen->availableGeometry());
+    const QRect r = ClampToNearestMonitor(QRect(it->left, it->top, it->width, it->height), monitors);
+    form->move(r.topLeft());
+    form->resize(r.size());
+    int k = 0;
+    for (QSplitter *s : splittersOf(form)) {
+        if (k >= 3) break;
+        QWidget *pane = ControlNextToSplitter(s);
+        const int slot = it->splitters[k++];
+        if (slot <= 0 || !pane) continue;
+        QList<int> sizes = s->sizes();
+        const int index = s->indexOf(pane);
+        int total = 0;
+        for (int v : sizes)
+            total += v;
+        sizes[index] = slot;
+        // The pane after it takes up the difference so the splitter keeps its size.
+        if (index + 1 < sizes.size() && total > 0) {
+            int others = 0;
+            for (int i = 0; i < sizes.size(); ++i)
+                if (i != index + 1) others += sizes[i];
+            sizes[index + 1] = std::max(0, total - others);
+        }
+        s->setSizes(sizes);
+    }
+    return true;
+}

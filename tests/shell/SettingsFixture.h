@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zolt::test
+{
+
+// Each test gets its own settings folder and a program in a temporary folder
+// that lies on a "drive" mounted at that folder, so the user's own settings
+// are never read or written.
+class SettingsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("drive/bin"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("user"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                           m_dir.filePath(QStringLiteral("machine")));
+        zolt::settings::setExecutablePath(m_dir.filePath(QStringLiteral("drive/bin/zolt")),
+                                          m_dir.filePath(QStringLiteral("drive")));
+    }
+
+    void TearDown() override
+    {
+        zolt::settings::setExecutablePath({});
+        QStandardPaths::setTestModeEnabled(false);
+    }
+
+    QString drive() const { return m_dir.filePath(QStringLiteral("drive")); }
+    QString portableFile() const { return m_dir.filePath(QStringLiteral("drive/bin/zolt.MobileSettings")); }
+    QString userFile(const char *product = "Zolt") const
+    {
+        return m_dir.filePath(QStringLiteral("user/Quor/%1.conf").arg(QLatin1String(product)));
+    }
+
+    void setPortable(bool on)
+    {
+        if (on)
+            ASSERT_TRUE(zolt::settings::createPortableFile());
+        else
+            QFile::remove(portableFile());
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace zolt::test
