@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -74,5 +75,17 @@ inline QString qpdfCheck(const QString &path)
         const QString qpdfMessage_ = ::zolt::test::qpdfCheck(path);                                \
         EXPECT_TRUE(qpdfMessage_.isEmpty()) << qpdfMessage_.toStdString();                         \
     } while (0)
+
+// Runs a program and gives its standard output; empty when it is not installed.
+inline QString runTool(const QString &tool, const QStringList &args)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty())
+        return {};
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(60000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
 
 } // namespace zolt::test
