@@ -168,7 +168,7 @@ void TPrintPDF::DrawGraphic(float X, float Y, float dx, float dy, const TPicture
     }
     appendCanvas("q\r\n");
     num(dx / u);
-    appendCanvas("0 0 ");
+    appendCanvas("0.0000 0.0000 ");
     num(dy / u);
     num(X / u);
     num((PageHeight - Y - dy) / u);
@@ -197,7 +197,7 @@ void TPrintPDF::DrawMaskedRectangle(float X, float Y, float dx, float dy, const 
     m_images.append({obj, n, QString(), dx, dy, false});
     appendCanvas("q\r\n");
     num(dx / u);
-    appendCanvas("0 0 ");
+    appendCanvas("0.0000 0.0000 ");
     num(dy / u);
     num(X / u);
     num((PageHeight - Y - dy) / u);
