@@ -98,6 +98,11 @@ QByteArray PDFName(const QByteArray &name)
     return out;
 }
 
+QByteArray AssembledObjectHeader(int number)
+{
+    return QByteArray::number(number).leftJustified(6, ' ') + " 0 obj\r\n";
+}
+
 TPDFobject::TPDFobject(TPrintPDF *printpdf, TPdfObjectType type) : Fprintpdf(printpdf), FObjectType(type)
 {
     if (type == TPdfObjectType::poDictionary)
@@ -139,10 +144,7 @@ int TPDFobject::Flush()
     Fstream.append("endobj\r\n");
     const int num = Fprintpdf->NextObjectNumber();
     FObjectNum = num;
-    // The number stands left-aligned in six characters; longer numbers are written whole.
-    QByteArray head = QByteArray::number(num).leftJustified(6, ' ');
-    head.append(" 0 obj\r\n");
-    Fprintpdf->AppendObject(num, head + Fstream);
+    Fprintpdf->AppendObject(num, AssembledObjectHeader(num) + Fstream);
     Fstream.clear();
     return num;
 }

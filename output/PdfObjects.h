@@ -25,6 +25,10 @@ QByteArray PDFTextString(const QString &text);
 // A name's characters outside "!" .. "~", its delimiters and "#" as "#" and two hex digits.
 QByteArray PDFName(const QByteArray &name);
 
+// "n 0 obj" of an assembled object: the number left-aligned in six places, or
+// whole when it is longer.
+QByteArray AssembledObjectHeader(int number);
+
 // zlib at its default level.
 QByteArray PDFDeflate(const QByteArray &data);
 

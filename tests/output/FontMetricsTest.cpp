@@ -78,8 +78,9 @@ TEST(FontMetricsTest, StylesTheFamilyLacksAreSimulated)
     EXPECT_FALSE(bold->simulatedBold());
     const TFontFace *italic = TFontMetrics::instance().face(QStringLiteral("DejaVu Sans"), fsItalic);
     ASSERT_NE(italic, nullptr);
-    if (!italic->file().path.contains(QStringLiteral("Oblique")))
+    if (!italic->file().path.contains(QStringLiteral("Oblique"))) {
         EXPECT_TRUE(italic->simulatedItalic());
+    }
 }
 
 // A collection of two faces, laid out as a .ttc file.

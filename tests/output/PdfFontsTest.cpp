@@ -105,9 +105,10 @@ TEST_F(PdfFontsTest, TrueTypeFontsAreEmbeddedWithWidthsAndDescriptor)
     }, true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     const QString fonts = test::runTool(QStringLiteral("pdffonts"), {path});
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans +TrueType +WinAnsi +yes"))
                         .match(fonts).hasMatch()) << fonts.toStdString();
+    }
 
     const QByteArray plain = write({QStringLiteral("DejaVu Sans")}, [](TPrintPDF &p) {
         p.Font = {QStringLiteral("DejaVu Sans"), 0, 10};
@@ -249,8 +250,9 @@ TEST(FontFuncsTest, NamesAndPostScriptBaseNames)
     EXPECT_EQ(GetTTFInfo(QStringLiteral("DejaVu Sans-Bold")), QStringLiteral("DejaVuSans-Bold"));
     const TFontFace *italic = FaceFromPDFName(QStringLiteral("DejaVu Sans-Italic"));
     ASSERT_NE(italic, nullptr);
-    if (italic->simulatedItalic())
+    if (italic->simulatedItalic()) {
         EXPECT_EQ(GetTTFInfo(QStringLiteral("DejaVu Sans-Italic")), QStringLiteral("DejaVuSans,Italic"));
+    }
 
     // Without a name table the key, without its blanks, names the font.
     QByteArray noName = sans;

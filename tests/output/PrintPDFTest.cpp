@@ -64,6 +64,9 @@ TEST(PDFTextsTest, NumbersStringsAndNames)
     EXPECT_EQ(PDFColor(0x3366FF), QByteArray("1.0000 0.4000 0.2000"));
     EXPECT_EQ(EscapePDFString(QByteArray("a(b)c\\d\x01\x1f\xe9", 10)), QByteArray("a\\(b\\)c\\\\d\\001\\037\xe9"));
     EXPECT_EQ(PDFTextString(QStringLiteral("A(\u03b1")), QByteArray("\xfe\xff\\000A\\000\\(\\003\xb1"));
+    EXPECT_EQ(AssembledObjectHeader(7), QByteArray("7      0 obj\r\n"));
+    EXPECT_EQ(AssembledObjectHeader(123456), QByteArray("123456 0 obj\r\n"));
+    EXPECT_EQ(AssembledObjectHeader(12345678), QByteArray("12345678 0 obj\r\n"));
     EXPECT_EQ(PDFName("Liberation Sans#1/(x)"), QByteArray("Liberation#20Sans#231#2F#28x#29"));
 }
 
@@ -200,8 +203,9 @@ TEST_F(PrintPDFTest, CompressedDocumentsStayReadable)
     EXPECT_TRUE(test::readFile(path).contains("/Filter [/FlateDecode]"));
     EXPECT_QPDF_OK(path);
     const QString text = test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         EXPECT_TRUE(text.contains(QStringLiteral("Compressed text"))) << text.toStdString();
+    }
 }
 
 TEST_F(PrintPDFTest, FailuresRaiseAndLeaveNoFile)
