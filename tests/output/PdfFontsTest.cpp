@@ -272,16 +272,22 @@ TEST_F(PdfFontsTest, DamagedFontsAndOddTextsNeverBreakTheDocument)
     odd.append(QString::fromUcs4(U"\U0001F600 \u03b1\u4e2d"));
     odd.append(QString(100000, QChar(u'w')));
     std::mt19937 rng(20240501);
+    int loaded = 0;
     for (int round = 0; round < 24; ++round) {
         QByteArray font = sans;
         switch (round % 3) {
         case 0: // cut short
             font.truncate(qsizetype(rng() % quint32(sans.size())));
             break;
-        case 1: // damaged directory and headers
-            for (int i = 0; i < 40; ++i)
-                font[qsizetype(rng() % 2048)] = char(rng());
+        case 1: { // damaged table contents
+            const char *tags[] = {"post", "name", "OS/2", "hhea", "head", "cmap"};
+            qint64 entry = 0;
+            const qint64 off = tableOffset(font, tags[rng() % 6], &entry);
+            const quint32 len = TBigEndianReader(font).u32(entry + 12);
+            for (int i = 0; i < 30 && len; ++i)
+                font[qsizetype(off + rng() % std::min<quint32>(len, 600))] = char(rng());
             break;
+        }
         case 2: { // a table pointing past the end
             qint64 entry = 0;
             const char *tags[] = {"post", "name", "OS/2", "cmap", "hmtx", "head"};
@@ -291,6 +297,8 @@ TEST_F(PdfFontsTest, DamagedFontsAndOddTextsNeverBreakTheDocument)
         }
         }
         test::ScopedFontBytes scoped(font);
+        if (FaceFromPDFName(QStringLiteral("Fuzz")))
+            ++loaded;
         path = dir.filePath(QStringLiteral("fuzz.pdf"));
         TPrintPDF pdf;
         pdf.FileName = path;
@@ -308,6 +316,8 @@ TEST_F(PdfFontsTest, DamagedFontsAndOddTextsNeverBreakTheDocument)
         }
         EXPECT_QPDF_OK(path);
     }
+    // Some damaged fonts still load, so the table readers meet damaged tables.
+    EXPECT_GT(loaded, 4);
 }
 
 } // namespace
