@@ -146,6 +146,14 @@ TEST_F(PdfFontsTest, CharactersOutsideWindows1252GetEncodedEntries)
     EXPECT_TRUE(objectBody(pdf, enc).contains("/BaseEncoding /WinAnsiEncoding\r\n/Differences [ 0/alpha/beta ]"));
     EXPECT_EQ(objectBody(pdf, reference(dict, "/Widths")).count("\r\n"), 4); // "[", two widths, "]"
     EXPECT_TRUE(pdf.contains("(\\000\\001\\000) Tj"));
+
+    // A character beyond the BMP takes one code, not one per surrogate.
+    const QByteArray astral = write({}, [](TPrintPDF &p) {
+        p.Font = {QStringLiteral("DejaVu Sans"), 0, 10};
+        p.TextOut(10, 10, QString::fromUcs4(U"\U0001D11Ex"), 0);
+    });
+    EXPECT_TRUE(astral.contains("/F2 10.0000 Tf\r\n(\\000) Tj\r\n/F1 10.0000 Tf\r\n(x) Tj"));
+    EXPECT_TRUE(astral.contains("/Differences [ 0/u1D11E ]"));
 }
 
 TEST_F(PdfFontsTest, The256thSpecialCharacterStartsAnotherEntry)
