@@ -1,17 +1,22 @@
-#ifdef ZOLT_TEST_WIDGETS
+#if defined(ZOLT_TEST_WIDGETS)
 #include <QApplication>
+#elif defined(ZOLT_TEST_GUI_APP)
+#include <QGuiApplication>
 #else
 #include <QCoreApplication>
 #endif
 #include <gtest/gtest.h>
 
 // Every test program gets a QCoreApplication so that posted events, locale
-// and resource lookups behave as in the program; programs that test windows
-// get a QApplication.
+// and resource lookups behave as in the program; programs that draw and load
+// fonts get a QGuiApplication, programs that test windows a QApplication
+// (offscreen platform).
 int main(int argc, char **argv)
 {
-#ifdef ZOLT_TEST_WIDGETS
+#if defined(ZOLT_TEST_WIDGETS)
     QApplication app(argc, argv);
+#elif defined(ZOLT_TEST_GUI_APP)
+    QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
 #endif

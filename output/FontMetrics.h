@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// The one text measurer of all outputs. Widths are the fonts' design advances
+// from their cmap and hmtx, scaled linearly with the size: no hinting, kerning or
+// shaping, so a text is exactly as wide on screen at any zoom, on paper, in PDF,
+// SVG and HTML.
+namespace zolt
+{
+
+enum TFontStyleFlag : quint8 {
+    fsBold = 1,
+    fsItalic = 2,
+    fsUnderline = 4,
+    fsStrikeOut = 8,
+};
+using TFontStyles = quint8;
+
+// What a font lookup hands back: the font file (or its bytes) of a family in a
+// style, and the styles the face lacks and that drawing has to simulate.
+struct TFontFile {
+    QString family;      // the family that was found
+    QString path;        // the file, empty when data holds the bytes
+    int index = 0;       // face in a collection file
+    QByteArray data;     // the font bytes when they come from elsewhere than a file
+    bool simulateBold = false;
+    bool simulateItalic = false;
+};
+
+// Finds fonts by family and style. The program uses fontconfig; tests hand in
+// font bytes of their own.
+class TFontSource
+{
+public:
+    virtual ~TFontSource() = default;
+    virtual std::optional<TFontFile> find(const QString &family, bool bold, bool italic) = 0;
+};
+
+// Asks fontconfig. Its aliases turn Arial, Times New Roman and Courier New into
+// the metric-compatible Liberation families.
+class TFontconfigSource : public TFontSource
+{
+public:
+    std::optional<TFontFile> find(const QString &family, bool bold, bool italic) override;
+};
+
+// A standalone sfnt of face index of a collection; an sfnt is returned as it is.
+// Empty when the bytes are no font or a table lies outside them.
+QByteArray ExtractSfntFace(const QByteArray &data, int index);
+
+class TFontMetrics;
+
+// One face in one style. Metrics are in design units (unitsPerEm to the em).
+class TFontFace
+{
+public:
+    struct Glyph {
+        float advance = 0;            // design units of the face that draws it
+        quint32 index = 0;            // glyph index in that face
+        const TFontFace *face = nullptr;
+    };
+
+    const QString &family() const { return m_file.family; }
+    const QString &requestedFamily() const { return m_requested; }
+    TFontStyles style() const { return m_style; }
+    bool simulatedBold() const { return m_file.simulateBold; }
+    bool simulatedItalic() const { return m_file.simulateItalic; }
+    const TFontFile &file() const { return m_file; }
+    int unitsPerEm() const { return m_unitsPerEm; }
+    double ascent() const { return m_ascent; }   // design units, positive
+    double descent() const { return m_descent; } // design units, positive
+
+    bool hasGlyph(char32_t c) const;
+    // The glyph that draws c: this face's, else the fallback face's, else this
+    // face's missing-glyph box. Advances are scaled to this face's em.
+    const Glyph &glyph(char32_t c) const;
+    // Width of a text at an em size (any unit: the result is in that unit).
+    double textWidth(QStringView text, double emSize) const;
+    // Ascent + descent at an em size.
+    double textHeight(double emSize) const { return (m_ascent + m_descent) * emSize / m_unitsPerEm; }
+
+    // A raw table (empty when missing) and the whole sfnt, ready for embedding.
+    QByteArray fontTable(const char *tag) const;
+    const QByteArray &sfntData() const { return m_sfnt; }
+    // The face at a pixel size, for drawing glyph runs.
+    QRawFont rawFontAt(double pixelSize) const;
+    const QRawFont &designFont() const { return m_raw; }
+
+private:
+    friend class TFontMetrics;
+    TFontFace() = default;
+    bool load(const TFontFile &file, const QString &requested, TFontStyles style);
+    void fillBlock(quint32 block) const;
+    Glyph lookup(char32_t c) const;
+
+    TFontFile m_file;
+    QString m_requested;
+    TFontStyles m_style = 0;
+    QByteArray m_sfnt;
+    QRawFont m_raw; // at pixel size = units per em
+    int m_unitsPerEm = 1000;
+    double m_ascent = 0, m_descent = 0;
+    const TFontFace *m_fallback = nullptr;
+    TFontMetrics *m_owner = nullptr;
+    mutable bool m_fallbackAsked = false;
+    mutable std::array<std::unique_ptr<Glyph[]>, 256> m_blocks; // the BMP by 256 characters
+    mutable QHash<char32_t, Glyph> m_astral;
+    mutable QHash<int, QRawFont> m_sized;
+};
+
+// Faces by family and style, loaded once. Layout and drawing run on one thread;
+// the measurer has no locks.
+class TFontMetrics
+{
+public:
+    static TFontMetrics &instance();
+    // Replaces the lookup (tests); forgets every face loaded so far.
+    void setSource(std::unique_ptr<TFontSource> source);
+    void resetSource();
+    // The face for a family and style, or nullptr when nothing at all is found.
+    // Underline and strike-out do not pick a face.
+    const TFontFace *face(const QString &family, TFontStyles style);
+    // The face that draws characters the others lack.
+    const TFontFace *fallbackFace(TFontStyles style);
+
+    static constexpr const char *kFallbackFamily = "DejaVu Sans";
+
+private:
+    TFontMetrics();
+    std::unique_ptr<TFontSource> m_source;
+    QHash<QString, std::shared_ptr<TFontFace>> m_faces;
+};
+
+// Convenience: the width of a text in a font in the unit of size.
+double MeasureText(const QString &family, TFontStyles style, double size, QStringView text);
+
+} // namespace zolt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The font entries of the PDF writer: sets of characters outside Windows-1252
+// and the objects written for each entry when the document ends.
+namespace zolt
+{
+
+class TPrintPDF;
+
+// At most 255 characters; the character at position i has code i.
+class TPDFSetOfEncodedCharacters
+{
+public:
+    static constexpr int kMaxCount = 255;
+    void add(char32_t c) { codetable.append(c); }
+    int Count() const { return int(codetable.size()); }
+    bool HasChar(char32_t c) const { return codetable.contains(c); }
+    int Encode(char32_t c) const { return int(codetable.indexOf(c)); }
+    char32_t GetCode(int index) const { return codetable.value(index); }
+
+private:
+    QList<char32_t> codetable;
+};
+
+struct TPDFFontObject {
+    int FontID = 0;
+    QString FaceName;
+    int FontObj = -1;
+    int FontWidthsObj = -1;
+    int FontDescObj = -1;
+    int FontEmbedObj = -1;
+};
+
+class TPDFFontObjectList : public QList<TPDFFontObject>
+{
+public:
+    void add(int AFontID, const QString &AFaceName, int AFontObj, int AFontWidthsObj, int AFontDescObj,
+             int AFontEmbedObj)
+    {
+        append({AFontID, AFaceName, AFontObj, AFontWidthsObj, AFontDescObj, AFontEmbedObj});
+    }
+};
+
+// The Type1 base font of a standard font key, or empty for every other key.
+QString StandardPDFFont(const QString &key);
+
+// Writes the objects of font list entry index (from 0).
+void WritePDFFontObjects(TPrintPDF &pdf, int index);
+
+// Codes a character that Windows-1252 lacks for a font key: its byte and the
+// number ("/F" n) of the entry whose set holds it.
+void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber);
+
+} // namespace zolt

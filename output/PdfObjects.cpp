@@ -1,0 +1,152 @@
+#include "output/PdfObjects.h"
+
+#include "output/PrintPDF.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace zolt
+{
+
+void AppendPDFNumber(QByteArray &out, double v)
+{
+    const float f = float(v);
+    if (!std::isfinite(f)) {
+        out.append("0.0000");
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, double(f), std::chars_format::fixed, 4);
+    qsizetype n = res.ec == std::errc() ? res.ptr - buf : 0;
+    if (n == 0) {
+        out.append("0.0000");
+        return;
+    }
+    if (n == 7 && memcmp(buf, "-0.0000", 7) == 0) {
+        out.append("0.0000");
+        return;
+    }
+    out.append(buf, n);
+}
+
+QByteArray PDFNumber(double v)
+{
+    QByteArray out;
+    AppendPDFNumber(out, v);
+    return out;
+}
+
+QByteArray PDFColor(TColor c)
+{
+    QByteArray out;
+    AppendPDFNumber(out, (c & 0xFF) / 255.0);
+    out.append(' ');
+    AppendPDFNumber(out, ((c >> 8) & 0xFF) / 255.0);
+    out.append(' ');
+    AppendPDFNumber(out, ((c >> 16) & 0xFF) / 255.0);
+    return out;
+}
+
+QByteArray EscapePDFString(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8 + 4);
+    for (char ch : bytes) {
+        const quint8 b = quint8(ch);
+        if (b < 32) {
+            out.append('\\');
+            out.append(char('0' + (b >> 6)));
+            out.append(char('0' + ((b >> 3) & 7)));
+            out.append(char('0' + (b & 7)));
+        } else if (b == '(' || b == ')' || b == '\\') {
+            out.append('\\');
+            out.append(ch);
+        } else {
+            out.append(ch);
+        }
+    }
+    return out;
+}
+
+QByteArray PDFTextString(const QString &text)
+{
+    QByteArray raw;
+    raw.reserve(2 + text.size() * 2);
+    raw.append(char(0xFE));
+    raw.append(char(0xFF));
+    for (QChar c : text) {
+        raw.append(char(c.unicode() >> 8));
+        raw.append(char(c.unicode() & 0xFF));
+    }
+    return EscapePDFString(raw);
+}
+
+QByteArray PDFName(const QByteArray &name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (char ch : name) {
+        const quint8 b = quint8(ch);
+        if (b < '!' || b > '~' || strchr("#()<>[]{}/%", ch)) {
+            out.append('#');
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 15]);
+        } else {
+            out.append(ch);
+        }
+    }
+    return out;
+}
+
+QByteArray AssembledObjectHeader(int number)
+{
+    return QByteArray::number(number).leftJustified(6, ' ') + " 0 obj\r\n";
+}
+
+TPDFobject::TPDFobject(TPrintPDF *printpdf, TPdfObjectType type) : Fprintpdf(printpdf), FObjectType(type)
+{
+    if (type == TPdfObjectType::poDictionary)
+        Fstream.append("<<\r\n");
+    else if (type == TPdfObjectType::poArray)
+        Fstream.append("[\r\n");
+}
+
+TPDFobject::~TPDFobject()
+{
+    if (FObjectNum < 0 && Fprintpdf) {
+        try {
+            Flush();
+        } catch (...) {
+            // The writer has recorded the failure; EndDoc reports it.
+        }
+    }
+}
+
+void TPDFobject::WriteLn(const QByteArray &line)
+{
+    Fstream.append(line);
+    Fstream.append("\r\n");
+}
+
+void TPDFobject::Write(const QByteArray &text)
+{
+    Fstream.append(text);
+}
+
+int TPDFobject::Flush()
+{
+    if (FObjectNum >= 0)
+        return FObjectNum;
+    if (FObjectType == TPdfObjectType::poDictionary)
+        Fstream.append(">>\r\n");
+    else if (FObjectType == TPdfObjectType::poArray)
+        Fstream.append("]\r\n");
+    Fstream.append("endobj\r\n");
+    const int num = Fprintpdf->NextObjectNumber();
+    FObjectNum = num;
+    Fprintpdf->AppendObject(num, AssembledObjectHeader(num) + Fstream);
+    Fstream.clear();
+    return num;
+}
+
+} // namespace zolt

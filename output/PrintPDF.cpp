@@ -1,0 +1,507 @@
+#include "output/PrintPDF.h"
+
+#include "model/CodePages.h"
+#include "platform/Clock.h"
+#include "platform/FileReplace.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace zolt
+{
+
+namespace
+{
+
+constexpr qsizetype kOutBuffer = 1 << 20;
+// Characters per text operator; longer texts become several runs.
+constexpr int kMaxRunChars = 4095;
+
+QByteArray twoDigits(int v)
+{
+    return QByteArray::number(v).rightJustified(2, '0');
+}
+
+} // namespace
+
+QByteArray PDFDeflate(const QByteArray &data)
+{
+    uLongf len = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(len), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("PDF stream compression failed");
+    out.truncate(qsizetype(len));
+    return out;
+}
+
+TPrintPDF::TPrintPDF() = default;
+
+TPrintPDF::~TPrintPDF()
+{
+    discardFile();
+}
+
+QString TPrintPDF::FontKey(const QString &family, TFontStyles style)
+{
+    const bool bold = style & fsBold, italic = style & fsItalic;
+    if (bold && italic)
+        return family + QStringLiteral("-BoldItalic");
+    if (bold)
+        return family + QStringLiteral("-Bold");
+    if (italic)
+        return family + QStringLiteral("-Italic");
+    return family;
+}
+
+void TPrintPDF::SetFontsList(const QStringList &keys)
+{
+    FFontsList.clear();
+    for (const QString &k : keys)
+        FFontsList.append({k, nullptr});
+}
+
+void TPrintPDF::fail(const QString &what)
+{
+    const int err = lastFileError();
+    throw std::runtime_error(QStringLiteral("%1 %2: %3").arg(what, FileName, systemErrorText(err)).toStdString());
+}
+
+void TPrintPDF::discardFile()
+{
+    if (m_file.isValid())
+        fileClose(m_file);
+    m_file = FileHandle();
+    if (!m_tempPath.isEmpty())
+        fileRemove(m_tempPath);
+    m_tempPath.clear();
+    m_open = false;
+    m_out.clear();
+}
+
+void TPrintPDF::flushOut()
+{
+    if (m_out.isEmpty())
+        return;
+    if (!m_file.isValid())
+        throw std::runtime_error("PDF document is not open");
+    const qint64 n = fileWrite(m_file, m_out.constData(), m_out.size());
+    if (n != m_out.size())
+        fail(QStringLiteral("cannot write"));
+    m_out.clear();
+}
+
+void TPrintPDF::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        throw std::runtime_error("PDF document is not open");
+    m_out.append(bytes);
+    m_written += bytes.size();
+    if (m_out.size() >= kOutBuffer)
+        flushOut();
+}
+
+void TPrintPDF::AppendObject(int number, const QByteArray &bytes)
+{
+    // Objects reach the file in the order of their numbers.
+    if (number != int(m_offsets.size()) + 1)
+        throw std::runtime_error("PDF objects out of order");
+    m_offsets.push_back(m_written);
+    write(bytes);
+}
+
+int TPrintPDF::StartObject(TPdfObjectType type)
+{
+    m_objectNum = NextObjectNumber();
+    m_objectType = type;
+    m_object = QByteArray::number(m_objectNum) + " 0 obj\r\n";
+    if (type == TPdfObjectType::poDictionary)
+        m_object.append("<<\r\n");
+    else if (type == TPdfObjectType::poArray)
+        m_object.append("[\r\n");
+    return m_objectNum;
+}
+
+void TPrintPDF::EndObject()
+{
+    if (m_objectType == TPdfObjectType::poDictionary)
+        m_object.append(">>\r\n");
+    else if (m_objectType == TPdfObjectType::poArray)
+        m_object.append("]\r\n");
+    m_object.append("endobj\r\n");
+    QByteArray bytes;
+    bytes.swap(m_object);
+    AppendObject(m_objectNum, bytes);
+}
+
+void TPrintPDF::BeginDoc()
+{
+    discardFile();
+    if (FileName.isEmpty())
+        throw std::runtime_error("no PDF file name");
+    SiblingFile f = createSiblingFile(FileName);
+    m_file = f.handle;
+    m_tempPath = f.path;
+    m_open = true;
+    m_written = 0;
+    m_offsets.clear();
+    CurrentObjectNum = 0;
+    PageStreams.clear();
+    FontObjectList.clear();
+    ShadingObjectList.clear();
+    FShadingList.clear();
+    m_images.clear();
+    m_numberOfImages = 0;
+    ErrorList.clear();
+    // Entries of characters sets made by an earlier document go; the keys stay.
+    FFontsList.erase(std::remove_if(FFontsList.begin(), FFontsList.end(),
+                                    [](const TPDFFontEntry &e) { return e.set != nullptr; }),
+                     FFontsList.end());
+    m_canvas.clear();
+    FPageNumber = 1;
+
+    write("%PDF-1.6\r\n");
+    const QDateTime now = Clock::nowDateTime();
+    TPDFobject info(this, TPdfObjectType::poDictionary);
+    info.WriteLn("/Producer (" + PDFTextString(DocumentInformation.Producer) + ")");
+    info.WriteLn("/Author (" + PDFTextString(DocumentInformation.Author) + ")");
+    info.WriteLn("/CreationDate (D:" + QByteArray::number(now.date().year()).rightJustified(4, '0') +
+                 twoDigits(now.date().month()) + twoDigits(now.date().day()) + twoDigits(now.time().hour()) +
+                 twoDigits(now.time().minute()) + twoDigits(now.time().second()) + ")");
+    info.WriteLn("/Creator (" + PDFTextString(DocumentInformation.Creator) + ")");
+    info.WriteLn("/Keywords (" + PDFTextString(DocumentInformation.Keywords) + ")");
+    info.WriteLn("/Subject (" + PDFTextString(DocumentInformation.Subject) + ")");
+    info.WriteLn("/Title (" + PDFTextString(DocumentInformation.Title) + ")");
+    info.WriteLn("/ModDate ()");
+    info.Flush();
+}
+
+void TPrintPDF::writePageStream()
+{
+    const QByteArray data = Compress ? PDFDeflate(m_canvas) : m_canvas;
+    const int n = StartObject(TPdfObjectType::poNodelimiter);
+    QByteArray head = "<<\r\n/Length " + QByteArray::number(n + 1) + " 0 R\r\n";
+    if (Compress)
+        head.append("/Filter [/FlateDecode]\r\n");
+    head.append(">>\r\nstream\r\n");
+    WriteToObject(head);
+    WriteToObject(data);
+    // Uncompressed content ends with its last line end; compressed data gets one.
+    WriteToObject(Compress && !data.isEmpty() ? "\r\nendstream\r\n" : "endstream\r\n");
+    EndObject();
+    StartObject(TPdfObjectType::poNodelimiter);
+    WriteToObject(QByteArray::number(data.size()) + "\r\n");
+    EndObject();
+    PageStreams.append(n);
+    m_canvas.clear();
+}
+
+void TPrintPDF::NewPage()
+{
+    writePageStream();
+    ++FPageNumber;
+}
+
+void TPrintPDF::EndDoc()
+{
+    try {
+        writePageStream();
+        const float u = PageUserUnit > 0 && std::isfinite(PageUserUnit) ? PageUserUnit : 1;
+
+        TPDFobject outlines(this, TPdfObjectType::poDictionary);
+        outlines.WriteLn("/Type /Outlines");
+        outlines.WriteLn("/Count 0");
+        const int outlinesNum = outlines.Flush();
+
+        for (int i = 0; i < FFontsList.size(); ++i)
+            WritePDFFontObjects(*this, i);
+
+        for (const QString &pair : FShadingList) {
+            const QByteArray key = pair.toLatin1();
+            const qsizetype dash = key.indexOf('-');
+            TPDFobject func(this, TPdfObjectType::poDictionary);
+            func.WriteLn("/FunctionType 2");
+            func.WriteLn("/Domain [0.0 1.0]");
+            func.WriteLn("/C0 [" + key.left(dash) + "]");
+            func.WriteLn("/C1 [" + key.mid(dash + 1) + "]");
+            func.WriteLn("/N 1.0");
+            const int f = func.Flush();
+            TPDFobject sh(this, TPdfObjectType::poDictionary);
+            sh.WriteLn("/Extend[false false]");
+            sh.WriteLn("/ColorSpace/DeviceRGB");
+            sh.WriteLn("/Function " + QByteArray::number(f) + " 0 R");
+            sh.WriteLn("/Coords[0 0 1 0]");
+            sh.WriteLn("/ShadingType 2");
+            ShadingObjectList.append(sh.Flush());
+        }
+
+        TPDFobject res(this, TPdfObjectType::poDictionary);
+        res.WriteLn("/ProcSet [ /PDF /Text /ImageC]");
+        res.WriteLn("/XObject << ");
+        for (const TPDFImage &img : m_images)
+            res.WriteLn("/Im" + QByteArray::number(img.ImageListID) + " " + QByteArray::number(img.objreferenceid) +
+                        " 0 R");
+        res.WriteLn(">>");
+        res.WriteLn("/Font << ");
+        for (int i = 0; i < FontObjectList.size(); ++i)
+            res.WriteLn("/F" + QByteArray::number(FontObjectList[i].FontID) + " " +
+                        QByteArray::number(FontObjectList[i].FontObj) + " 0 R ");
+        res.WriteLn(">>");
+        res.WriteLn("/Shading << ");
+        for (int i = 0; i < ShadingObjectList.size(); ++i)
+            res.WriteLn("/Sh" + QByteArray::number(i + 1) + " " + QByteArray::number(ShadingObjectList[i]) + " 0 R ");
+        res.WriteLn(">>");
+        const int resNum = res.Flush();
+
+        const int treeNum = CurrentObjectNum + 1;
+        TPDFobject tree(this, TPdfObjectType::poDictionary);
+        tree.WriteLn("/Type /Pages");
+        tree.WriteLn("/Kids [");
+        for (int k = 1; k <= PageStreams.size(); ++k)
+            tree.WriteLn(QByteArray::number(treeNum + k) + " 0 R");
+        tree.WriteLn("]");
+        tree.WriteLn("/Count " + QByteArray::number(PageStreams.size()));
+        tree.Flush();
+        for (int content : PageStreams) {
+            TPDFobject page(this, TPdfObjectType::poDictionary);
+            page.WriteLn("/Type /Page");
+            page.WriteLn("/Parent " + QByteArray::number(treeNum) + " 0 R");
+            if (u != 1)
+                page.WriteLn("/UserUnit " + PDFNumber(u));
+            page.WriteLn("/MediaBox [ 0 0 " + PDFNumber(PageWidth / u) + " " + PDFNumber(PageHeight / u) + "]");
+            page.WriteLn("/Contents " + QByteArray::number(content) + " 0 R");
+            page.WriteLn("/Resources " + QByteArray::number(resNum) + " 0 R");
+            page.Flush();
+        }
+        TPDFobject catalog(this, TPdfObjectType::poDictionary);
+        catalog.WriteLn("/Type /Catalog");
+        catalog.WriteLn("/Pages " + QByteArray::number(treeNum) + " 0 R");
+        catalog.WriteLn("/Outlines " + QByteArray::number(outlinesNum) + " 0 R");
+        const int catalogNum = catalog.Flush();
+
+        const qint64 xref = m_written;
+        const QByteArray size = QByteArray::number(qint64(m_offsets.size()) + 1);
+        QByteArray tail = "xref\r\n0 " + size + "\r\n0000000000 65535 f\r\n";
+        char line[32];
+        for (qint64 off : m_offsets) {
+            std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(off));
+            tail.append(line);
+        }
+        tail.append("trailer\r\n<< /Size " + size + "\r\n/Root " + QByteArray::number(catalogNum) +
+                    " 0 R\r\n/Info 1 0 R\r\n>>\r\nstartxref\r\n" + QByteArray::number(xref) + "\r\n%%EOF\r\n");
+        write(tail);
+        flushOut();
+        if (fileSync(m_file) != 0)
+            fail(QStringLiteral("cannot write"));
+        const bool closed = fileClose(m_file);
+        m_file = FileHandle();
+        if (!closed)
+            fail(QStringLiteral("cannot close"));
+        if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(FileName).constData()) != 0)
+            throw std::runtime_error(
+                QStringLiteral("cannot replace %1: %2").arg(FileName, systemErrorText(errno)).toStdString());
+        m_tempPath.clear();
+        m_open = false;
+    } catch (...) {
+        discardFile();
+        throw;
+    }
+}
+
+void TPrintPDF::num(double v)
+{
+    AppendPDFNumber(m_canvas, v);
+    m_canvas.append(' ');
+}
+
+void TPrintPDF::numEnd(double v)
+{
+    AppendPDFNumber(m_canvas, v);
+}
+
+void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
+{
+    if (Text.isEmpty())
+        return;
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    appendCanvas("BT\r\n");
+    num(X / u);
+    num((PageHeight - Y) / u);
+    appendCanvas("Td\r\n");
+    m_canvas.append(PDFColor(color));
+    appendCanvas(" rg\r\n");
+    const QString key = FontKey(Font.Name, Font.Style);
+    int base = -1;
+    for (int i = 0; i < FFontsList.size(); ++i)
+        if (FFontsList[i].key == key) {
+            base = i + 1;
+            break;
+        }
+    if (base < 0) {
+        FFontsList.append({key, nullptr});
+        base = int(FFontsList.size());
+    }
+    QByteArray size;
+    AppendPDFNumber(size, Font.Size / u);
+    QByteArray run;
+    int runFont = -1;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        m_canvas.append("/F" + QByteArray::number(runFont) + " " + size + " Tf\r\n(");
+        m_canvas.append(EscapePDFString(run));
+        m_canvas.append(") Tj\r\n");
+        run.clear();
+    };
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = Text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), Text[i + 1].unicode());
+            ++i;
+        }
+        int font = base;
+        int byte = c <= 0xFFFF ? CodePageByte(TCodePage::Windows1252, char16_t(c)) : -1;
+        if (byte < 0) {
+            quint8 code = 0;
+            EncodePDFSpecialChar(*this, key, c, code, font);
+            byte = code;
+        }
+        if (font != runFont || run.size() >= kMaxRunChars) {
+            flush();
+            runFont = font;
+        }
+        run.append(char(byte));
+    }
+    flush();
+    appendCanvas("ET\r\n");
+}
+
+void TPrintPDF::DrawLine(float x1, float y1, float x2, float y2, TColor color)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    num(LineWidth / u);
+    appendCanvas("w\r\n");
+    m_canvas.append(PDFColor(color));
+    appendCanvas(" RG\r\n");
+    num(x1 / u);
+    num((PageHeight - y1) / u);
+    appendCanvas("m\r\n");
+    num(x2 / u);
+    num((PageHeight - y2) / u);
+    appendCanvas("l\r\nS\r\n");
+}
+
+void TPrintPDF::DrawArc(float x1, float y1, float x2, float y2, float xcontrol1, float ycontrol1, float xcontrol2,
+                        float ycontrol2, TColor color)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    num(LineWidth / u);
+    appendCanvas("w\r\n");
+    m_canvas.append(PDFColor(color));
+    appendCanvas(" RG\r\n");
+    num(x1 / u);
+    num((PageHeight - y1) / u);
+    appendCanvas("m\r\n");
+    num(xcontrol1 / u);
+    num((PageHeight - ycontrol1) / u);
+    num(xcontrol2 / u);
+    num((PageHeight - ycontrol2) / u);
+    num(x2 / u);
+    num((PageHeight - y2) / u);
+    appendCanvas("c\r\nS\r\n");
+}
+
+void TPrintPDF::DrawCircle(float x1, float y1, float r, TColor color)
+{
+    const float h = r / 2;
+    DrawArc(x1 - r, y1, x1, y1 - r, x1 - r, y1 - h, x1 - h, y1 - r, color);
+    DrawArc(x1, y1 - r, x1 + r, y1, x1 + h, y1 - r, x1 + r, y1 - h, color);
+    DrawArc(x1 + r, y1, x1, y1 + r, x1 + r, y1 + h, x1 + h, y1 + r, color);
+    DrawArc(x1, y1 + r, x1 - r, y1, x1 - h, y1 + r, x1 - r, y1 + h, color);
+}
+
+void TPrintPDF::DrawRectangle(float x1, float y1, float x2, float y2, TColor linecolor, TColor fillcolor)
+{
+    const bool fill = fillcolor != clNone;
+    const bool stroke = linecolor != clNone && LineWidth > 0;
+    if (!fill && !stroke)
+        return;
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    num(LineWidth / u);
+    appendCanvas("w\r\n");
+    if (stroke) {
+        m_canvas.append(PDFColor(linecolor));
+        appendCanvas(" RG\r\n");
+    }
+    if (fill) {
+        m_canvas.append(PDFColor(fillcolor));
+        appendCanvas(" rg\r\n");
+    }
+    num(x1 / u);
+    num((PageHeight - y1) / u);
+    num((x2 - x1) / u);
+    num((y1 - y2) / u);
+    appendCanvas("re\r\n");
+    appendCanvas(!fill ? "S\r\n" : (!stroke ? "f\r\n" : "B\r\n"));
+}
+
+void TPrintPDF::DrawGradient(float x1, float y1, float x2, float y2, TColor fillcolor, TColor gradientcolor,
+                             float angle)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    const QString key = QString::fromLatin1(PDFColor(fillcolor) + " - " + PDFColor(gradientcolor));
+    qsizetype idx = FShadingList.indexOf(key);
+    if (idx < 0) {
+        FShadingList.append(key);
+        idx = FShadingList.size() - 1;
+    }
+    appendCanvas("q\r\n");
+    num(x1 / u);
+    num((PageHeight - y1) / u);
+    num((x2 - x1) / u);
+    num((y1 - y2) / u);
+    appendCanvas("re\r\nW n\r\n");
+    const double w = x2 - x1, h = y2 - y1;
+    const double d = (270.0 - angle) * M_PI / 180.0;
+    const double cd = std::cos(d), sd = std::sin(d);
+    const double g = std::fabs(w * cd) + std::fabs(h * sd);
+    num(g * cd / u);
+    num(g * sd / u);
+    num(-g * sd / u);
+    num(g * cd / u);
+    num(((x1 + x2) / 2.0 - g * cd / 2 + g * sd / 2) / u);
+    num((PageHeight - (y1 + y2) / 2.0 - g * sd / 2 - g * cd / 2) / u);
+    appendCanvas("cm\r\n/Sh");
+    m_canvas.append(QByteArray::number(idx + 1));
+    appendCanvas(" sh\r\nQ\r\n");
+}
+
+void TPrintPDF::PushStack()
+{
+    appendCanvas("q\r\n");
+}
+
+void TPrintPDF::PopStack()
+{
+    appendCanvas("Q\r\n");
+}
+
+void TPrintPDF::CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, float r2c2, float r1c3, float r2c3)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    num(r1c1);
+    num(r2c1);
+    num(r1c2);
+    num(r2c2);
+    num(r1c3 / u);
+    num(r2c3 / u);
+    appendCanvas("cm\r\n");
+}
+
+} // namespace zolt

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "output/Canvas.h"
+#include "output/FontMetrics.h"
+#include "output/PdfFonts.h"
+#include "output/PdfImages.h"
+#include "output/PdfObjects.h"
+#include "platform/FileHandle.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace zolt
+{
+
+class TPicture;
+
+struct TPDFFont {
+    QString Name = QStringLiteral("Courier New");
+    TFontStyles Style = 0;
+    int Size = 12; // points
+};
+
+struct TPDFDocumentInformation {
+    QString Title, Author, Creator, Keywords, Subject, Producer;
+};
+
+// One entry of the font list: a font key and, for characters outside
+// Windows-1252, the set of characters this entry's font codes.
+struct TPDFFontEntry {
+    QString key;
+    std::shared_ptr<TPDFSetOfEncodedCharacters> set;
+};
+
+// The program's own PDF writer. Drawing takes points from the page's top-left
+// corner, y down. The document goes to a new file beside the target and replaces
+// it at EndDoc; a failed write or close throws std::runtime_error and leaves no
+// file behind.
+class TPrintPDF
+{
+public:
+    TPrintPDF();
+    ~TPrintPDF();
+    TPrintPDF(const TPrintPDF &) = delete;
+    TPrintPDF &operator=(const TPrintPDF &) = delete;
+
+    // Setup
+    QString FileName;
+    float PageWidth = 612;
+    float PageHeight = 792;
+    float PageUserUnit = 1;
+    float LineWidth = 1;
+    bool Compress = true;
+    TPDFFont Font;
+    TPDFDocumentInformation DocumentInformation;
+    QStringList ErrorList;
+
+    // The font keys of the template; entry i is "/F" i + 1.
+    void SetFontsList(const QStringList &keys);
+    const QList<TPDFFontEntry> &FontsList() const { return FFontsList; }
+    int PageNumber() const { return FPageNumber; }
+
+    void BeginDoc();
+    void NewPage();
+    void EndDoc();
+
+    // Drawing
+    void TextOut(float X, float Y, const QString &Text, TColor color);
+    void DrawLine(float x1, float y1, float x2, float y2, TColor color);
+    void DrawArc(float x1, float y1, float x2, float y2, float xcontrol1, float ycontrol1, float xcontrol2,
+                 float ycontrol2, TColor color);
+    void DrawCircle(float x1, float y1, float r, TColor color);
+    void DrawRectangle(float x1, float y1, float x2, float y2, TColor linecolor, TColor fillcolor);
+    void DrawGradient(float x1, float y1, float x2, float y2, TColor fillcolor, TColor gradientcolor, float angle);
+    void DrawGraphic(float X, float Y, float dx, float dy, const TPicture &AGraphic, const QString &objectname,
+                     bool colorize = false, TColor red = 0, TColor green = 0, TColor blue = 0);
+    // AGraphic: 8-bit grey (Grayscale8 or Indexed8 with a grey palette); 0 covers fully.
+    void DrawMaskedRectangle(float X, float Y, float dx, float dy, const QImage &AGraphic, const QString &objectname,
+                             TColor fillcolor, float Alpha);
+    void PushStack();
+    void PopStack();
+    void CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, float r2c2, float r1c3, float r2c3);
+
+    // The font key of a family and style: "-Bold", "-BoldItalic" or "-Italic" appended.
+    static QString FontKey(const QString &family, TFontStyles style);
+
+    // Object machinery for the font and image writers.
+    int NextObjectNumber() { return ++CurrentObjectNum; }
+    int CurrentObject() const { return CurrentObjectNum; }
+    void AppendObject(int number, const QByteArray &bytes);
+    int StartObject(TPdfObjectType type);
+    void WriteToObject(const QByteArray &bytes) { m_object.append(bytes); }
+    void EndObject();
+    // Writes one image object; returns its object number.
+    int WriteImage(const QImage &bitmap, bool maskflag, int maskobject, float alpha, int softmaskobject);
+    int AddGraphic(const TPicture &graphic, int maskobject, float alpha, int softmaskobject, bool colorize,
+                   TColor red, TColor green, TColor blue, float dx, float dy);
+
+    const TPDFImageList &ImageObjectList() const { return m_images; }
+    int NumberofImages() const { return m_numberOfImages; }
+    QList<TPDFFontEntry> &FontsListForWriting() { return FFontsList; }
+    TPDFFontObjectList FontObjectList;
+
+private:
+    void write(const QByteArray &bytes);
+    void flushOut();
+    void writePageStream();
+    void writeStream(const QByteArray &data, QByteArray dictionaryExtra, bool lengthAsObject);
+    void appendCanvas(const char *text) { m_canvas.append(text); }
+    void num(double v);        // a number and a blank
+    void numEnd(double v);     // a number without the blank
+    void fail(const QString &what);
+    void discardFile();
+
+    QList<TPDFFontEntry> FFontsList;
+    QStringList FShadingList;
+    QList<int> ShadingObjectList;
+    QList<int> PageStreams;
+    TPDFImageList m_images;
+    int m_numberOfImages = 0;
+    int CurrentObjectNum = 0;
+    int FPageNumber = 0;
+    std::vector<qint64> m_offsets; // of objects 1, 2, ...
+    QByteArray m_canvas;           // the current page's content
+    QByteArray m_object;           // the streamed object open now
+    int m_objectNum = -1;
+    TPdfObjectType m_objectType = TPdfObjectType::poNodelimiter;
+
+    FileHandle m_file;
+    QString m_tempPath;
+    QByteArray m_out;  // written, not yet in the file
+    qint64 m_written = 0;
+    bool m_open = false;
+};
+
+} // namespace zolt
