@@ -775,6 +775,50 @@ int TTaskCheckList::ImportChecks(const QList<TTaskCheckData> &rows)
     return int(FItems.size());
 }
 
+QList<TTaskCheckSetting> TTaskCheckList::Settings() const
+{
+    QList<TTaskCheckSetting> out;
+    out.reserve(FItems.size());
+    for (const TTaskCheck *c : FItems) {
+        TTaskCheckSetting s;
+        s.ID = c->id;
+        s.Type = c->checktype;
+        s.Date1 = c->date1;
+        s.Date1event = c->date1eventcode;
+        s.Date2 = c->date2;
+        s.Date2event = c->date2eventcode;
+        s.AddY = qint16(c->date2add.years);
+        s.AddM = qint16(c->date2add.months);
+        s.AddD = qint16(c->date2add.days);
+        s.Severe = c->severe;
+        out.append(s);
+    }
+    return out;
+}
+
+void TTaskCheckList::LoadSettings(const QList<TTaskCheckSetting> &checks)
+{
+    QList<TTaskCheckData> rows;
+    rows.reserve(checks.size());
+    for (const TTaskCheckSetting &s : checks) {
+        TTaskCheckData d;
+        d.checktype = s.Type;
+        d.id = s.ID;
+        d.date1 = s.Date1;
+        d.date1eventcode = s.Date1event;
+        d.date2 = s.Date2;
+        d.date2eventcode = s.Date2event;
+        d.addYears = s.AddY;
+        d.addMonths = s.AddM;
+        d.addDays = s.AddD;
+        d.severe = s.Severe;
+        rows.append(d);
+    }
+    ImportChecks(rows);
+    for (TTaskCheck *c : FItems) c->ConvertFromOldFormat();
+    modified = false;
+}
+
 TTask *TTaskCheckList::findAutoTask(TFamTree *tree, int id, const TRecord *rec) const
 {
     if (FIndex && tree == FRunTree) return FIndex->find(id, rec);
@@ -925,9 +969,13 @@ void InstallTaskChecks()
         checks->LoadDefaults();
     }
     SetTaskCheckRunner(checks.get());
+    SetTaskCheckStorage(checks.get());
 }
 
 void FreeTaskChecks()
 {
-    globalChecks().reset();
+    auto &checks = globalChecks();
+    if (TaskCheckRunner() == checks.get()) SetTaskCheckRunner(nullptr);
+    if (TaskCheckStorage() == checks.get()) SetTaskCheckStorage(nullptr);
+    checks.reset();
 }

@@ -140,7 +140,7 @@ struct TTaskCheckHooks {
     std::function<void(TTask *)> TaskEditorClose;
 };
 
-class TTaskCheckList : public TTaskCheckRunner
+class TTaskCheckList : public TTaskCheckRunner, public TTaskCheckStorage
 {
 public:
     TTaskCheckList();
@@ -166,6 +166,12 @@ public:
     // type, operand kind or event code, or an id already taken, is dropped with a
     // log line; offsets are limited to +-9999. The number of rows taken.
     int ImportChecks(const QList<TTaskCheckData> &rows);
+
+    // The settings' view of the list: written only when modified; read checks are
+    // converted from the older stored form.
+    bool Modified() const override { return modified; }
+    QList<TTaskCheckSetting> Settings() const override;
+    void LoadSettings(const QList<TTaskCheckSetting> &checks) override;
 
     // True when the check passes for rec, or when there is no such check or no rec.
     bool RunById(int id, TRecord *rec);
@@ -205,7 +211,8 @@ private:
 };
 
 // The process-wide checks, nil before InstallTaskChecks. Install makes them with
-// the defaults and hands them to the model as its task check runner.
+// the defaults and hands them to the model as its task check runner and to the
+// settings as the stored list; Free takes them back from both.
 TTaskCheckList *TaskChecks();
 void InstallTaskChecks();
 void FreeTaskChecks();

@@ -680,6 +680,38 @@ TEST_F(TaskChecksTest, ExportAndImport)
     EXPECT_EQ(copy.Item(0)->date2add.days, 3);
 }
 
+// The settings read the list through their storage interface: what they get back
+// loads into an equal list, and stored checks of the fixed kinds are converted.
+TEST_F(TaskChecksTest, StoredThroughTheSettingsInterface)
+{
+    TTaskCheckStorage &stored = checks;
+    checks.modified = true;
+    EXPECT_TRUE(stored.Modified());
+    const QList<TTaskCheckSetting> settings = stored.Settings();
+    ASSERT_EQ(settings.size(), 25);
+    EXPECT_EQ(settings[5].ID, 1005);
+    EXPECT_EQ(settings[5].AddM, 10);
+    EXPECT_TRUE(settings[5].Severe);
+
+    TTaskCheckList copy;
+    copy.modified = true;
+    copy.LoadSettings(settings);
+    EXPECT_FALSE(copy.Modified());
+    ASSERT_EQ(copy.Count(), 25);
+    const TTaskCheck *c = copy.FindByID(1005);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->date1, cdIndiEvent);
+    EXPECT_EQ(c->date1eventcode, evBIRT);
+    EXPECT_EQ(c->date2, cdFathersEvent);
+    EXPECT_EQ(c->date2eventcode, evDEAT);
+    EXPECT_EQ(c->date2add.months, 10);
+
+    // Converted checks come back unchanged from a second round.
+    TTaskCheckList again;
+    again.LoadSettings(copy.Settings());
+    EXPECT_EQ(again.ExportChecks(), copy.ExportChecks());
+}
+
 TEST_F(TaskChecksTest, FoundTaskIsRefreshedAndKeepsEditedText)
 {
     TIndividual *p = person("Ann", "F");
@@ -811,6 +843,7 @@ TEST_F(TaskChecksTest, InstalledAsTheModelsRunner)
     InstallTaskChecks();
     ASSERT_NE(TaskChecks(), nullptr);
     EXPECT_EQ(TaskCheckRunner(), TaskChecks());
+    EXPECT_EQ(TaskCheckStorage(), TaskChecks());
     EXPECT_EQ(TaskChecks()->Count(), 25);
 
     TIndividual *p = person("Ann", "F");
@@ -823,6 +856,7 @@ TEST_F(TaskChecksTest, InstalledAsTheModelsRunner)
     FreeTaskChecks();
     EXPECT_EQ(TaskChecks(), nullptr);
     EXPECT_EQ(TaskCheckRunner(), nullptr);
+    EXPECT_EQ(TaskCheckStorage(), nullptr);
 }
 
 // Odd trees end without a crash and raise no task from a missing value.
