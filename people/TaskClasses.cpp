@@ -779,20 +779,10 @@ QList<TTaskCheckSetting> TTaskCheckList::Settings() const
 {
     QList<TTaskCheckSetting> out;
     out.reserve(FItems.size());
-    for (const TTaskCheck *c : FItems) {
-        TTaskCheckSetting s;
-        s.ID = c->id;
-        s.Type = c->checktype;
-        s.Date1 = c->date1;
-        s.Date1event = c->date1eventcode;
-        s.Date2 = c->date2;
-        s.Date2event = c->date2eventcode;
-        s.AddY = qint16(c->date2add.years);
-        s.AddM = qint16(c->date2add.months);
-        s.AddD = qint16(c->date2add.days);
-        s.Severe = c->severe;
-        out.append(s);
-    }
+    for (const TTaskCheckData &d : ExportChecks())
+        out.append({d.id, d.checktype, d.date1, TEventCode(d.date1eventcode), d.date2,
+                    TEventCode(d.date2eventcode), qint16(d.addYears), qint16(d.addMonths),
+                    qint16(d.addDays), d.severe});
     return out;
 }
 
@@ -800,20 +790,9 @@ void TTaskCheckList::LoadSettings(const QList<TTaskCheckSetting> &checks)
 {
     QList<TTaskCheckData> rows;
     rows.reserve(checks.size());
-    for (const TTaskCheckSetting &s : checks) {
-        TTaskCheckData d;
-        d.checktype = s.Type;
-        d.id = s.ID;
-        d.date1 = s.Date1;
-        d.date1eventcode = s.Date1event;
-        d.date2 = s.Date2;
-        d.date2eventcode = s.Date2event;
-        d.addYears = s.AddY;
-        d.addMonths = s.AddM;
-        d.addDays = s.AddD;
-        d.severe = s.Severe;
-        rows.append(d);
-    }
+    for (const TTaskCheckSetting &s : checks)
+        rows.append({s.Type, s.ID, s.Date1, s.Date1event, s.Date2, s.Date2event, s.AddY, s.AddM,
+                     s.AddD, s.Severe});
     ImportChecks(rows);
     for (TTaskCheck *c : FItems) c->ConvertFromOldFormat();
     modified = false;
