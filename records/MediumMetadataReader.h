@@ -68,7 +68,7 @@ public:
 private:
     friend struct TXmpReader;
 
-    void AddRegion(float x, float y, float dx, float dy, const QString &name);
+    void AddRegion(double x, double y, double dx, double dy, const QString &name);
     void ReadPhotoshopBlocks(QByteArrayView data);
 
     QStringList lines;

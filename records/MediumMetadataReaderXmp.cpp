@@ -245,7 +245,7 @@ struct TXmpReader {
         if (!Numbers(texts, v))
             return false;
         // The schema gives the centre.
-        meta.AddRegion(float(v[0] - v[2] / 2), float(v[1] - v[3] / 2), float(v[2]), float(v[3]), name);
+        meta.AddRegion(v[0] - v[2] / 2, v[1] - v[3] / 2, v[2], v[3], name);
         return true;
     }
 
@@ -272,19 +272,20 @@ struct TXmpReader {
         double v[4];
         if (!Numbers(texts, v))
             return false;
-        meta.AddRegion(float(v[0]), float(v[1]), float(v[2]), float(v[3]), name);
+        meta.AddRegion(v[0], v[1], v[2], v[3], name);
         return true;
     }
 };
 
-void TMetadata::AddRegion(float x, float y, float dx, float dy, const QString &name)
+void TMetadata::AddRegion(double x, double y, double dx, double dy, const QString &name)
 {
-    // Clipped to the picture, so that a viewer never draws outside it.
-    const float left = std::clamp(x, 0.0f, 1.0f);
-    const float top = std::clamp(y, 0.0f, 1.0f);
-    const float right = std::clamp(x + dx, left, 1.0f);
-    const float bottom = std::clamp(y + dy, top, 1.0f);
-    fregions.append(TRegion{left, top, right - left, bottom - top, name});
+    // Clipped to the picture in double precision, so that any finite numbers
+    // give a region a viewer can draw.
+    const double left = std::clamp(x, 0.0, 1.0);
+    const double top = std::clamp(y, 0.0, 1.0);
+    const double right = std::clamp(x + dx, left, 1.0);
+    const double bottom = std::clamp(y + dy, top, 1.0);
+    fregions.append(TRegion{float(left), float(top), float(right - left), float(bottom - top), name});
 }
 
 void TMetadata::ReadIptc(QByteArrayView data)
