@@ -190,6 +190,11 @@ private:
                 const TCSSruleset *rule = sheet.Item(r);
                 QString attributes, pseudos;
                 if (!SelectorMatchesPath(groupPrefix, rule->selector, attributes, pseudos)) continue;
+                // Only rules whose last part names this group: an outer group's rules
+                // would otherwise style every group inside it.
+                const QString sel = rule->selector.trimmed();
+                QString a, p;
+                if (!SelectorPartMatches(u'.' + cls, sel.mid(sel.lastIndexOf(u' ') + 1), a, p)) continue;
                 QString *target = nullptr;
                 if (pseudos == u"first-child:before") target = &style.prefix;
                 else if (pseudos == u"not(first-child):before") target = &style.separator;
