@@ -415,7 +415,7 @@ TEST(LayoutReader, BuiltInTemplatesByNameOnly)
 
 // Every graph type of a kind reads its Standard template, which gives each its
 // person block and, for lists, sort keys.
-TEST(LayoutReader, DISABLED_StandardTemplatesLoadForEveryGraphTypeOfTheirKind)
+TEST(LayoutReader, StandardTemplatesLoadForEveryGraphTypeOfTheirKind)
 {
     zolt::test::EnglishTexts english;
     for (int i = gtAncestors; i <= gtUserDefinedPage; ++i) {
@@ -438,4 +438,100 @@ TEST(LayoutReader, DISABLED_StandardTemplatesLoadForEveryGraphTypeOfTheirKind)
     }
 }
 
+} // namespace
+
+namespace
+{
+std::unique_ptr<TRenderSettings> standard(TGraphType type)
+{
+    auto t = std::make_unique<TRenderSettings>();
+    t->graphtype = type;
+    EXPECT_TRUE(t->LoadFromXMLResource(IsChartGraphType(type) ? "Standard_ZoltChartLayout" : "Standard_ZoltReportLayout"));
+    return t;
+}
+
+QStringList infos(const TRenderContents &b)
+{
+    QStringList l;
+    for (int i = 0; i < b.Count(); ++i)
+        l << b.GetItem(i)->infostr;
+    return l;
+}
+
+TEST(StandardTemplates, HoldTheStandardScheme)
+{
+    zolt::test::EnglishTexts english;
+    auto tree = standard(gtAncestors);
+    const TRenderContents &indi = *tree->IndiContents;
+    EXPECT_EQ(infos(indi).mid(0, 4), QStringList({"FIRSTNAMES", "", "LASTNAME", ""}));
+    EXPECT_EQ(indi.GetItem(0)->alignment, raCenter);
+    EXPECT_EQ(indi.GetItem(0)->basicfont->name, "Arial");
+    EXPECT_TRUE(indi.basicframe->line);
+    EXPECT_TRUE(indi.basicframe->fill);
+    EXPECT_EQ(indi.basicframe->fillcolor, 0xFFFFFFu);
+    EXPECT_EQ(indi.basicframe->MarginLeft(), 3);
+    EXPECT_EQ(indi.basicframe->MarginTop(), 2);
+    EXPECT_FALSE(tree->MarriageContents->basicframe->line);
+    EXPECT_FALSE(tree->MarriageContents->basicframe->fill);
+    EXPECT_EQ(tree->HeaderContents->basicframe->fillcolor, 0xE0E0E0u);
+    const TRenderFont &title = *tree->HeaderContents->GetItem(0)->basicfont;
+    EXPECT_EQ(title.size, 18);
+    EXPECT_TRUE(title.Has(fsBold));
+    EXPECT_EQ(tree->FooterContents->Count(), 0);
+    EXPECT_EQ(tree->ConnectorStyle->linecolorChildUnsecured, 0x0000FFu);
+    EXPECT_EQ(tree->ConnectorStyle->linecolorMarried, 0u);
+    EXPECT_EQ(tree->ConnectorStyle->linewidth, 2.0f);
+    EXPECT_EQ(tree->ConnectorStyle->linkstyle, clHintedY);
+    const TRenderContent &text = *tree->EventContents->GetItem(infos(*tree->EventContents).indexOf("SOURCES[ALL].TEXT"));
+    EXPECT_EQ(text.basicfont->name, "Times New Roman");
+    EXPECT_TRUE(text.basicfont->Has(fsItalic));
+    EXPECT_EQ(text.basicfont->size, 8);
+
+    auto page = standard(gtAncestorsPage);
+    EXPECT_EQ(page->IndiContents->GetItem(0)->alignment, raLeft);
+    EXPECT_EQ(page->ConnectorStyle->linkstyle, clPerpendicularHFirst);
+
+    auto list = standard(gtIndiList);
+    EXPECT_EQ(infos(*list->IndiContents).mid(0, 2), QStringList({"LASTNAME", "FIRSTNAMES"}));
+    EXPECT_FALSE(list->IndiContents->basicframe->line);
+    EXPECT_EQ(list->SubHeaderContents->basicframe->PaddingTop(), 3);
+    EXPECT_EQ(list->FooterContents->GetItem(0)->infostr, "PAGENO");
+    EXPECT_EQ(list->FooterContents->GetItem(0)->alignment, raCenter);
+    ASSERT_EQ(list->SortList->Count(), 5);
+    EXPECT_TRUE(list->SortList->GetItem(0)->createsubheader);
+    EXPECT_EQ(list->TOCcontents->GetItem(1)->alignment, raTabRight);
+    EXPECT_EQ(list->TOCcontents->GetItem(1)->tabpos, 180.0f);
+
+    auto descendants = standard(gtDescendantsList);
+    EXPECT_EQ(descendants->IndiContents->GetItem(0)->infostr, "SARAGOSSA");
+    EXPECT_FALSE(descendants->SortList->GetItem(0)->ascending);
+    EXPECT_EQ(descendants->SortList->GetItem(0)->nullhandling, sortnullsfirst);
+
+    auto familyBook = standard(gtFamilyGrouplist);
+    EXPECT_EQ(familyBook->IndiContents->basicframe->Indent, 5.0);
+    EXPECT_EQ(familyBook->IndiContents->basicframe->PaddingLeft(), 1);
+    EXPECT_EQ(familyBook->MarriageContents->basicframe->PaddingLeft(), 5);
+    const TRenderContent &ref = *familyBook->IndiContents->GetItem(familyBook->IndiContents->Count() - 1);
+    EXPECT_EQ(ref.prefix, (TRenderPrefix{true, QString(QChar(0xD8)), "Wingdings"}));
+
+    auto sheets = standard(gtIndiPages);
+    EXPECT_EQ(sheets->IndiContents->basicframe->pagebreakbefore, pbbAlways);
+    EXPECT_EQ(sheets->SubHeaderContents->GetItem(0)->infostr, "\"Parents\"");
+    EXPECT_EQ(sheets->SubHeaderContents2->GetItem(1)->basicfont->size, 12);
+
+    auto group = standard(gtIndividualGroupList);
+    const TRenderContents &persons = *group->IndiContents;
+    EXPECT_EQ(persons.GetItem(infos(persons).indexOf("PARENTS[ALL].HUSB.FIRSTNAMES"))->prefix.str, "Father: ");
+    // The parents' lines are one loop.
+    const int loop = infos(persons).indexOf("PARENTS[ALL].<NEWLINE>");
+    EXPECT_EQ(persons.GetItem(loop + 1)->LoopInfoStr(1), "PARENTS[ALL]");
+
+    LoadLanguageFile(lngGERMAN, {});
+    auto german = standard(gtIndividualGroupList);
+    const TRenderContents &personen = *german->IndiContents;
+    EXPECT_EQ(personen.GetItem(infos(personen).indexOf("PARENTS[ALL].HUSB.FIRSTNAMES"))->prefix.str, "Vater: ");
+    EXPECT_EQ(standard(gtIndiPages)->SubHeaderContents->GetItem(0)->infostr, "\"Eltern\"");
+    // Blocks the German texts do not touch are the generic ones.
+    EXPECT_EQ(german->HeaderContents->GetItem(0)->infostr, "TITLE");
+}
 } // namespace
