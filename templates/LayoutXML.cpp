@@ -129,13 +129,93 @@ TRenderAlignment groupAlignment(const TCSSdeclarations &decls, TRenderAlignment 
     }
     return current;
 }
+// One part of a selector or one item of an element path, split once.
+struct TSelectorPart {
+    QString element, cls, pseudo, attribute, id;
+    bool hasClass = false;
+
+    explicit TSelectorPart(const QString &text)
+    {
+        SplitSelectorPart(text, element, cls, pseudo, attribute, id);
+        QStringView head(text);
+        for (QChar stop : {u':', u'[', u'#'}) {
+            const qsizetype p = head.indexOf(stop);
+            if (p >= 0) head = head.left(p);
+        }
+        hasClass = head.contains(u'.');
+    }
+};
+
+std::vector<TSelectorPart> splitSelector(const QString &text)
+{
+    std::vector<TSelectorPart> parts;
+    for (const QString &p : text.split(u' ', Qt::SkipEmptyParts))
+        parts.emplace_back(p);
+    return parts;
+}
+} // namespace
+
+// The rules of a sheet with their selectors split once, matched against element paths
+// as SelectorMatchesPath does.
+class TSheetIndex
+{
+public:
+    explicit TSheetIndex(const TCSSstylesheet &sheet)
+    {
+        for (int r = 0; r < sheet.Count(); ++r) {
+            QString sel = sheet.Item(r)->selector;
+            for (QChar &c : sel)
+                if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+            rules.push_back({sheet.Item(r), splitSelector(sel)});
+        }
+    }
+    using Path = std::vector<TSelectorPart>;
+    static Path SplitPath(const QString &path) { return splitSelector(path); }
+
+    int Count() const { return int(rules.size()); }
+    const TCSSruleset *Rule(int r) const { return rules[size_t(r)].rule; }
+    const std::vector<TSelectorPart> &Parts(int r) const { return rules[size_t(r)].parts; }
+
+    bool Matches(const Path &path, int r, QString &attributes, QString &pseudos) const
+    {
+        const std::vector<TSelectorPart> &parts = rules[size_t(r)].parts;
+        attributes.clear();
+        pseudos.clear();
+        size_t j = 0;
+        for (size_t i = 0; i < path.size() && j < parts.size(); ++i) {
+            const TSelectorPart &d = path[i];
+            const TSelectorPart &p = parts[j];
+            if (p.element != u"*" && p.element != d.element) continue;
+            if ((!p.cls.isEmpty() || p.hasClass) && p.cls != d.cls) continue;
+            if (!p.id.isEmpty() && p.id != d.id) continue;
+            attributes += p.attribute;
+            pseudos += p.pseudo;
+            ++j;
+        }
+        return j == parts.size();
+    }
+
+private:
+    struct Entry {
+        const TCSSruleset *rule;
+        std::vector<TSelectorPart> parts;
+    };
+    std::vector<Entry> rules;
+};
+
+namespace
+{
+std::unique_ptr<TRenderContent> createItem(const pugi::xml_node &node, const QString &section,
+                                           const TSheetIndex &sheet);
+bool loadBlock(TRenderContents &block, const pugi::xml_node &node, const QString &section,
+               const TSheetIndex &sheet, QString *error);
 } // namespace
 
 // Reads the child nodes of a block element into the block's items.
 class TContentReader
 {
 public:
-    TContentReader(TRenderContents &block, const QString &section, const TCSSstylesheet &sheet)
+    TContentReader(TRenderContents &block, const QString &section, const TSheetIndex &sheet)
         : block(block), section(section), sheet(sheet)
     {
     }
@@ -157,12 +237,12 @@ public:
             if (children > 1 || (!isBr && !onlyText)) {
                 readSubgroup(c, alignment, prefix, depth);
             } else if (isBr) {
-                auto item = TRenderContent::CreateFromXmlNode(c, section, sheet);
+                auto item = createItem(c, section, sheet);
                 item->alignment = alignment;
                 block.Add(std::move(item));
                 separated = true;
             } else if (qstrcmp(c.name(), "span") == 0) {
-                auto item = TRenderContent::CreateFromXmlNode(c, section, sheet);
+                auto item = createItem(c, section, sheet);
                 item->gluetoprevious = !separated;
                 item->alignment = alignment;
                 block.Add(std::move(item));
@@ -186,15 +266,15 @@ private:
         const QString groupPrefix = cls.isEmpty() ? prefix : prefix + QStringLiteral(" .") + cls;
         TRenderLoopStyle style;
         if (!cls.isEmpty()) {
+            const TSheetIndex::Path path = TSheetIndex::SplitPath(groupPrefix);
+            QString attributes, pseudos;
             for (int r = 0; r < sheet.Count(); ++r) {
-                const TCSSruleset *rule = sheet.Item(r);
-                QString attributes, pseudos;
-                if (!SelectorMatchesPath(groupPrefix, rule->selector, attributes, pseudos)) continue;
+                const TCSSruleset *rule = sheet.Rule(r);
+                if (!sheet.Matches(path, r, attributes, pseudos)) continue;
                 // Only rules whose last part names this group: an outer group's rules
                 // would otherwise style every group inside it.
-                const QString sel = rule->selector.trimmed();
-                QString a, p;
-                if (!SelectorPartMatches(u'.' + cls, sel.mid(sel.lastIndexOf(u' ') + 1), a, p)) continue;
+                const TSelectorPart &last = sheet.Parts(r).back();
+                if (last.cls != cls || (last.element != u"*" && !last.element.isEmpty())) continue;
                 QString *target = nullptr;
                 if (pseudos == u"first-child:before") target = &style.prefix;
                 else if (pseudos == u"not(first-child):before") target = &style.separator;
@@ -215,16 +295,25 @@ private:
 
     TRenderContents &block;
     const QString &section;
-    const TCSSstylesheet &sheet;
+    const TSheetIndex &sheet;
 };
 
 std::unique_ptr<TRenderContent> TRenderContent::CreateFromXmlNode(const pugi::xml_node &node,
                                                                   const QString &section,
                                                                   const TCSSstylesheet &stylesheet)
 {
+    return createItem(node, section, TSheetIndex(stylesheet));
+}
+
+namespace
+{
+std::unique_ptr<TRenderContent> createItem(const pugi::xml_node &node, const QString &section,
+                                           const TSheetIndex &stylesheet)
+{
+    using Item = TRenderContent;
     const bool isBr = qstrcmp(node.name(), "br") == 0;
     std::unique_ptr<TRenderContent> item =
-        isBr ? CreateNewline() : std::make_unique<TRenderContent>(elementText(node), raLeft);
+        isBr ? Item::CreateNewline() : std::make_unique<TRenderContent>(elementText(node), raLeft);
     QString path = QStringLiteral("body div.") + section + u' ' + QString::fromUtf8(node.name());
     if (node.attribute("class")) path += u'.' + attr(node, "class");
     if (node.attribute("style")) {
@@ -235,10 +324,11 @@ std::unique_ptr<TRenderContent> TRenderContent::CreateFromXmlNode(const pugi::xm
     }
 
     QStringList flagnames, conditions;
+    const TSheetIndex::Path split = TSheetIndex::SplitPath(path);
+    QString attributes, pseudos;
     for (int r = 0; r < stylesheet.Count(); ++r) {
-        const TCSSruleset *rule = stylesheet.Item(r);
-        QString attributes, pseudos;
-        if (!SelectorMatchesPath(path, rule->selector, attributes, pseudos)) continue;
+        const TCSSruleset *rule = stylesheet.Rule(r);
+        if (!stylesheet.Matches(split, r, attributes, pseudos)) continue;
         if (pseudos == u"before" || pseudos == u"after") {
             TRenderPrefix &p = pseudos == u"before" ? item->prefix : item->postfix;
             for (int i = 0; i < rule->declarations.Count(); ++i) {
@@ -311,13 +401,15 @@ std::unique_ptr<TRenderContent> TRenderContent::CreateFromXmlNode(const pugi::xm
     return item;
 }
 
-bool TRenderContents::LoadFromXMLnode(const pugi::xml_node &node, const QString &section,
-                                      const TCSSstylesheet &stylesheet, QString *error)
+bool loadBlock(TRenderContents &block, const pugi::xml_node &node, const QString &section,
+               const TSheetIndex &stylesheet, QString *error)
 {
-    Clear();
+    block.Clear();
+    auto &basicframe = block.basicframe;
+    auto &conditionalframes = block.conditionalframes;
     const QString path = QStringLiteral("body div.") + section;
     try {
-        TContentReader reader(*this, section, stylesheet);
+        TContentReader reader(block, section, stylesheet);
         reader.readGroup(node, raLeft, path, 0);
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
@@ -325,10 +417,11 @@ bool TRenderContents::LoadFromXMLnode(const pugi::xml_node &node, const QString 
     }
 
     QStringList flagnames, conditions;
+    const TSheetIndex::Path split = TSheetIndex::SplitPath(path);
+    QString attributes, pseudos;
     for (int r = 0; r < stylesheet.Count(); ++r) {
-        const TCSSruleset *rule = stylesheet.Item(r);
-        QString attributes, pseudos;
-        if (!SelectorMatchesPath(path, rule->selector, attributes, pseudos)) continue;
+        const TCSSruleset *rule = stylesheet.Rule(r);
+        if (!stylesheet.Matches(split, r, attributes, pseudos)) continue;
         std::vector<TRenderFrame *> targets;
         if (!attributes.isEmpty()) {
             for (int f = 0; f < flagnames.size(); ++f) {
@@ -371,8 +464,15 @@ bool TRenderContents::LoadFromXMLnode(const pugi::xml_node &node, const QString 
                     conditionalframes->GetItem(k)->renderframe->ApplyCSS(*decls.Item(i));
         }
     }
-    UpdateLoopStyles();
+    block.UpdateLoopStyles();
     return true;
+}
+} // namespace
+
+bool TRenderContents::LoadFromXMLnode(const pugi::xml_node &node, const QString &section,
+                                      const TCSSstylesheet &stylesheet, QString *error)
+{
+    return loadBlock(*this, node, section, TSheetIndex(stylesheet), error);
 }
 
 void TSortList::LoadFromXMLnode(const pugi::xml_node &node)
@@ -449,6 +549,7 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
     }
     TCSSstylesheet sheet;
     sheet.ParseFromString(css);
+    const TSheetIndex index(sheet);
 
     const QString typeName = GraphTypeName(graphtype);
     const QString uilang = GetText(6);
@@ -458,7 +559,7 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
             if (n.type() != pugi::node_element || qstrcmp(n.name(), "div") != 0) continue;
             const QString name = elementName(n, uilang);
             if (TRenderContents *block = name == u"family" ? nullptr : GetContentsbyName(name)) {
-                if (!block->LoadFromXMLnode(n, name, sheet, error)) return false;
+                if (!loadBlock(*block, n, name, index, error)) return false;
             } else if (name == u"options" && !typeName.isEmpty() && attr(n, "id") == typeName) {
                 for (pugi::xml_node o = n.first_child(); o; o = o.next_sibling()) {
                     if (o.type() != pugi::node_element) continue;
@@ -484,7 +585,7 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
                     } else if (oname == u"Condition") {
                         if (!text.isEmpty()) Condition = text;
                     } else if (TRenderContents *b = oname == u"family" ? nullptr : GetContentsbyName(oname)) {
-                        if (!b->LoadFromXMLnode(o, oname, sheet, error)) return false;
+                        if (!loadBlock(*b, o, oname, index, error)) return false;
                     }
                 }
             }
