@@ -39,18 +39,31 @@ QString elementText(const pugi::xml_node &n)
     return QString::fromUtf8(bytes);
 }
 
-// The text of all descendant text and CDATA nodes, blank ones left out.
+// The text of all descendant text and CDATA nodes, blank ones left out. Walks without
+// recursion: the nesting inside a style element is the file's to choose.
 void gatherNodeText(const pugi::xml_node &n, QString &out)
 {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    pugi::xml_node c = n.first_child();
+    while (c) {
         if (isTextNode(c)) {
             const QString t = QString::fromUtf8(c.value());
             if (!IsBlankText(t)) out += t;
-        } else if (c.type() == pugi::node_element) {
-            gatherNodeText(c, out);
         }
+        if (c.type() == pugi::node_element && c.first_child()) {
+            c = c.first_child();
+            continue;
+        }
+        while (c != n && !c.next_sibling())
+            c = c.parent();
+        if (c == n) break;
+        c = c.next_sibling();
     }
 }
+
+// Caps on what one document can make, far above any real template; beyond them the
+// work of matching every rule against every item would grow without bound.
+constexpr int MaxRules = 4000;
+constexpr int MaxItems = 10000;
 
 int childCount(const pugi::xml_node &n)
 {
@@ -208,15 +221,15 @@ namespace
 std::unique_ptr<TRenderContent> createItem(const pugi::xml_node &node, const QString &section,
                                            const TSheetIndex &sheet);
 bool loadBlock(TRenderContents &block, const pugi::xml_node &node, const QString &section,
-               const TSheetIndex &sheet, QString *error);
+               const TSheetIndex &sheet, QString *error, int &itemsLeft);
 } // namespace
 
 // Reads the child nodes of a block element into the block's items.
 class TContentReader
 {
 public:
-    TContentReader(TRenderContents &block, const QString &section, const TSheetIndex &sheet)
-        : block(block), section(section), sheet(sheet)
+    TContentReader(TRenderContents &block, const QString &section, const TSheetIndex &sheet, int &itemsLeft)
+        : block(block), section(section), sheet(sheet), itemsLeft(itemsLeft)
     {
     }
 
@@ -232,6 +245,7 @@ public:
             }
             if (c.type() != pugi::node_element) continue;
             const int children = childCount(c);
+            if (--itemsLeft < 0) throw std::runtime_error("the template has too many elements");
             const bool onlyText = children == 1 && isTextNode(c.first_child());
             const bool isBr = qstrcmp(c.name(), "br") == 0;
             if (children > 1 || (!isBr && !onlyText)) {
@@ -296,6 +310,7 @@ private:
     TRenderContents &block;
     const QString &section;
     const TSheetIndex &sheet;
+    int &itemsLeft;
 };
 
 std::unique_ptr<TRenderContent> TRenderContent::CreateFromXmlNode(const pugi::xml_node &node,
@@ -402,14 +417,14 @@ std::unique_ptr<TRenderContent> createItem(const pugi::xml_node &node, const QSt
 }
 
 bool loadBlock(TRenderContents &block, const pugi::xml_node &node, const QString &section,
-               const TSheetIndex &stylesheet, QString *error)
+               const TSheetIndex &stylesheet, QString *error, int &itemsLeft)
 {
     block.Clear();
     auto &basicframe = block.basicframe;
     auto &conditionalframes = block.conditionalframes;
     const QString path = QStringLiteral("body div.") + section;
     try {
-        TContentReader reader(block, section, stylesheet);
+        TContentReader reader(block, section, stylesheet, itemsLeft);
         reader.readGroup(node, raLeft, path, 0);
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
@@ -472,12 +487,14 @@ bool loadBlock(TRenderContents &block, const pugi::xml_node &node, const QString
 bool TRenderContents::LoadFromXMLnode(const pugi::xml_node &node, const QString &section,
                                       const TCSSstylesheet &stylesheet, QString *error)
 {
-    return loadBlock(*this, node, section, TSheetIndex(stylesheet), error);
+    int itemsLeft = MaxItems;
+    return loadBlock(*this, node, section, TSheetIndex(stylesheet), error, itemsLeft);
 }
 
 void TSortList::LoadFromXMLnode(const pugi::xml_node &node)
 {
     items.clear();
+    int subheaders = 0;
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         QString info;
         QString cls;
@@ -496,8 +513,13 @@ void TSortList::LoadFromXMLnode(const pugi::xml_node &node)
         TSortNullMode mode = sortnullslast;
         if (cls.contains(QStringLiteral("nullsfirst"))) mode = sortnullsfirst;
         if (cls.contains(QStringLiteral("suppressnulls"))) mode = suppressnulls;
-        TSortEntry *e = AddSort(info, mode, cls.contains(QStringLiteral("createsubheader")));
+        auto e = std::make_unique<TSortEntry>();
+        e->infostr = info;
+        e->nullhandling = mode;
+        e->createsubheader = cls.contains(QStringLiteral("createsubheader"));
+        if (e->createsubheader) e->subheadernum = ++subheaders;
         e->ascending = !cls.contains(QStringLiteral("descending"));
+        items.push_back(std::move(e));
     }
 }
 
@@ -549,7 +571,9 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
     }
     TCSSstylesheet sheet;
     sheet.ParseFromString(css);
+    if (sheet.Count() > MaxRules) return fail(QStringLiteral("the style sheet has more than %1 rules").arg(MaxRules));
     const TSheetIndex index(sheet);
+    int itemsLeft = MaxItems;
 
     const QString typeName = GraphTypeName(graphtype);
     const QString uilang = GetText(6);
@@ -559,7 +583,7 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
             if (n.type() != pugi::node_element || qstrcmp(n.name(), "div") != 0) continue;
             const QString name = elementName(n, uilang);
             if (TRenderContents *block = name == u"family" ? nullptr : GetContentsbyName(name)) {
-                if (!loadBlock(*block, n, name, index, error)) return false;
+                if (!loadBlock(*block, n, name, index, error, itemsLeft)) return false;
             } else if (name == u"options" && !typeName.isEmpty() && attr(n, "id") == typeName) {
                 for (pugi::xml_node o = n.first_child(); o; o = o.next_sibling()) {
                     if (o.type() != pugi::node_element) continue;
@@ -585,7 +609,7 @@ bool TRenderSettings::readDocument(const pugi::xml_node &root, QString *error)
                     } else if (oname == u"Condition") {
                         if (!text.isEmpty()) Condition = text;
                     } else if (TRenderContents *b = oname == u"family" ? nullptr : GetContentsbyName(oname)) {
-                        if (!loadBlock(*b, o, oname, index, error)) return false;
+                        if (!loadBlock(*b, o, oname, index, error, itemsLeft)) return false;
                     }
                 }
             }

@@ -365,6 +365,12 @@ TEST(LayoutReader, BadInputFailsWithAReasonAndChangesNothing)
     for (int i = 0; i < 200; ++i)
         deep += "</div>";
     deep += "</div>";
+    QByteArray rules, spans = "<div class=\"layoutblock indi\">";
+    for (int i = 0; i < 4001; ++i)
+        rules += ".x" + QByteArray::number(i) + " { }\n";
+    for (int i = 0; i < 10001; ++i)
+        spans += "<span>NEW</span>";
+    spans += "</div>";
     const struct {
         QByteArray text;
         const char *reason;
@@ -372,6 +378,8 @@ TEST(LayoutReader, BadInputFailsWithAReasonAndChangesNothing)
         {"<html><body><div class=\"layoutblock indi\"><span>NEW</span></div></body>", "malformed"},
         {"", "malformed"},
         {doc("", deep), "nested"},
+        {doc(rules, ""), "rules"},
+        {doc("", spans), "too many"},
         {QByteArray(MaxTemplateBytes + 1, ' '), "16 MB"},
     };
     for (const auto &c : cases) {
@@ -388,6 +396,12 @@ TEST(LayoutReader, BadInputFailsWithAReasonAndChangesNothing)
     ASSERT_TRUE(t.LoadFromXML("<!DOCTYPE html [<!ENTITY e \"NEW\">]><html><body><div class=\"layoutblock indi\">"
                               "<span>&e;&#65;&lt;</span></div></body></html>"));
     EXPECT_EQ(t.IndiContents->GetItem(0)->infostr, "&e;A<");
+    // Deep nesting inside the style element is walked without recursion.
+    const QByteArray nested = "<html><head><style>" + QByteArray("<a>").repeated(200000) + ".indi { font-size:20pt; }" +
+                              QByteArray("</a>").repeated(200000) + "</style></head><body>"
+                              "<div class=\"layoutblock indi\"><span>N</span></div></body></html>";
+    ASSERT_TRUE(t.LoadFromXML(nested));
+    EXPECT_EQ(t.IndiContents->GetItem(0)->basicfont->size, 20);
 }
 
 TEST(LayoutReader, BuiltInTemplatesByNameOnly)
