@@ -130,9 +130,11 @@ TEST(LayoutWriter, RoundTripKeepsEverythingAndIsByteIdentical)
         const TRenderContent &q = *y.GetItem(i);
         EXPECT_EQ(p.infostr, q.infostr);
         EXPECT_EQ(p.newline, q.newline);
-        // Line breaks take the block's font.
-        if (!q.newline) EXPECT_FALSE(FontsDiffer(*p.basicfont, q.basicfont.get()));
-        if (!q.newline) EXPECT_EQ(p.alignment, q.alignment);
+        // Line breaks take the block's font and the alignment of where they stand.
+        if (!q.newline) {
+            EXPECT_FALSE(FontsDiffer(*p.basicfont, q.basicfont.get()));
+            EXPECT_EQ(p.alignment, q.alignment);
+        }
         EXPECT_EQ(p.gluetoprevious, q.gluetoprevious);
         EXPECT_EQ(p.tabpos, q.tabpos);
         EXPECT_EQ(p.prefix, q.prefix);
