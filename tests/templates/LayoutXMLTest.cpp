@@ -70,7 +70,7 @@ void fill(TRenderSettings &t)
     name->conditionalfonts->Add("SEX=\"m\"", std::make_unique<TRenderFont>(font("Tahoma", 11, 0xA00000, fsBold)));
     name->conditionalfonts->Add("SEX=\"M\"", std::make_unique<TRenderFont>(font("Tahoma", 11, 0x00A000, fsBold | fsItalic)));
     TRenderContent *first = b.Add(std::make_unique<TRenderContent>("FIRSTNAMES", raCenter));
-    *first->basicfont = font("Tahoma", 11, 0x0000A0, fsBold);
+    *first->basicfont = font("Schrift Größe", 11, 0x0000A0, fsBold);
     first->gluetoprevious = true;
     first->prefix = {true, ", ", ""};
     b.AddNewline();
@@ -325,6 +325,29 @@ TEST(LayoutReader, GroupsGlueAlignmentAndItems)
     // The inline style applies to every frame.
     EXPECT_EQ(b.basicframe->MarginTop(), 4);
     EXPECT_EQ(b.conditionalframes->GetItem(0)->renderframe->MarginTop(), 4);
+}
+
+TEST(LayoutReader, WhatSeparatesSpans)
+{
+    const struct {
+        const char *between;
+        bool glued;
+    } cases[] = {
+        {"", true},
+        {"\r\n  ", false},
+        {" ", false},
+        {"<br/>", false},
+        {"<!-- note -->", true},
+        {"x", true}, // other text neither separates nor shows
+    };
+    for (const auto &c : cases) {
+        TRenderSettings t;
+        ASSERT_TRUE(t.LoadFromXML(doc("", QByteArray("<div class=\"layoutblock indi\"><span>A</span>") + c.between +
+                                             "<span>B</span></div>")));
+        const TRenderContents &b = *t.IndiContents;
+        EXPECT_EQ(b.GetItem(b.Count() - 1)->gluetoprevious, c.glued) << c.between;
+        EXPECT_FALSE(b.GetItem(0)->gluetoprevious);
+    }
 }
 
 TEST(LayoutReader, StyleElementsAndSortKeys)
