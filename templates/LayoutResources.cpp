@@ -1,0 +1,31 @@
+#include "templates/Layout.h"
+
+#include <QFile>
+
+static void initLayoutResources()
+{
+    Q_INIT_RESOURCE(layouts);
+}
+
+const std::vector<TBuiltInLayout> &BuiltInLayouts()
+{
+    static const std::vector<TBuiltInLayout> table = {
+        {"Standard_ZoltChartLayout", ":/layouts/Standard.ZoltChartLayout"},
+        {"Standard_ZoltReportLayout", ":/layouts/Standard.ZoltReportLayout"},
+    };
+    return table;
+}
+
+std::optional<QByteArray> BuiltInLayoutData(const QString &name)
+{
+    static const bool initialised = (initLayoutResources(), true);
+    Q_UNUSED(initialised);
+    // Names come from files and bookmarks: they are only ever matched against the table.
+    for (const TBuiltInLayout &b : BuiltInLayouts()) {
+        if (name.compare(QLatin1StringView(b.name), Qt::CaseInsensitive) != 0) continue;
+        QFile f(QString::fromLatin1(b.path));
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        return f.readAll();
+    }
+    return std::nullopt;
+}
