@@ -156,14 +156,16 @@ TPrintLayoutForm::TPrintLayoutForm(QWidget *owner) : QDialog(owner)
         connect(e, &QLineEdit::editingFinished, this, [this] { Check(); });
     connect(FromPage, &QLineEdit::textChanged, this, [this] { FromPageChange(); });
     connect(ToPage, &QLineEdit::textChanged, this, [this] { ToPageChange(); });
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(PrintButton, &QPushButton::clicked, this, [this] { done(int(QMessageBox::Yes)); });
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { done(mrYes); });
 }
 
 TPrintLayoutForm::~TPrintLayoutForm()
 {
     if (PrintLayoutForm == this) PrintLayoutForm = nullptr;
 }
+
+void TPrintLayoutForm::reject() { done(mrOk); }
 
 void TPrintLayoutForm::message(const QString &text)
 {

@@ -17,7 +17,10 @@ class QSpinBox;
 // The page set-up: printer, paper, orientation, margins, overlap of tiled
 // charts, page range, copies. Every change is applied at once to the printer
 // or to the host's template, the host lays itself out again and the dialog
-// refills itself. Result QDialog::Yes means print.
+// refills itself. The result mrYes means print, mrOk close.
+constexpr int mrOk = 1;
+constexpr int mrYes = 6;
+
 class TPrintLayoutForm : public QDialog
 {
     Q_OBJECT
@@ -85,6 +88,9 @@ public:
     QPushButton *ButtonOK, *PrintButton;
     QLabel *LabelPaperSize, *PaperSize, *LabelPrintSize, *PrintSize, *LabelPaperBin;
     QComboBox *PaperBins;
+
+    // Escape and the window's close button act as "Close".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -268,7 +268,7 @@ int TQuorPrintPreview::GetTotalPixelHeight()
 
 void TQuorPrintPreview::SetScrollHPosition(int v)
 {
-    const int b = FScrollBarVert->isVisible() ? FScrollBarVert->width() : 0;
+    const int b = !FScrollBarVert->isHidden() ? FScrollBarVert->width() : 0;
     const int total = GetTotalPixelWidth();
     if (double(v) + width() - b > total) v = total + b - width();
     if (v < 0) v = 0;
@@ -412,8 +412,8 @@ void TQuorPrintPreview::ScrollToViewFullPage(int APage)
 {
     if (APage == 0) return;
     const QPoint P = PageOffset(APage - 1);
-    const int visW = width() - (FScrollBarVert->isVisible() ? FScrollBarVert->width() : 0);
-    const int visH = height() - (FScrollBarHorz->isVisible() ? FScrollBarHorz->height() : 0);
+    const int visW = width() - (!FScrollBarVert->isHidden() ? FScrollBarVert->width() : 0);
+    const int visH = height() - (!FScrollBarHorz->isHidden() ? FScrollBarHorz->height() : 0);
     const int pw = Round(ShownPageWidth() * horzdpmm * FZoom);
     const int ph = Round(ShownPageHeight() * vertdpmm * FZoom);
     const int e = P.x() + pw;
@@ -433,8 +433,8 @@ bool TQuorPrintPreview::PartialPageVisible(int APage)
 {
     if (APage == 0) return false;
     const QPoint P = PageOffset(APage - 1);
-    const int visW = width() - (FScrollBarVert->isVisible() ? FScrollBarVert->width() : 0);
-    const int visH = height() - (FScrollBarHorz->isVisible() ? FScrollBarHorz->height() : 0);
+    const int visW = width() - (!FScrollBarVert->isHidden() ? FScrollBarVert->width() : 0);
+    const int visH = height() - (!FScrollBarHorz->isHidden() ? FScrollBarHorz->height() : 0);
     const int r = P.x() + Round(ShownPageWidth() * horzdpmm * FZoom);
     const int b = P.y() + Round(ShownPageHeight() * vertdpmm * FZoom);
     return r >= 0 && P.x() <= visW && b >= 0 && P.y() <= visH;
@@ -681,8 +681,8 @@ void TQuorPrintPreview::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
     const QPoint pos = event->position().toPoint();
-    TrackStartX = pos.x();
-    TrackStartY = pos.y();
+    TrackStartX = FDownX = pos.x();
+    TrackStartY = FDownY = pos.y();
     FTrackDown = true;
     MouseMove(event->buttons(), pos.x(), pos.y());
 }
@@ -691,7 +691,8 @@ void TQuorPrintPreview::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
     const QPoint pos = event->position().toPoint();
-    const int downX = TrackStartX, downY = TrackStartY;
+    // Measured from where the button went down (dragging the paper moves TrackStart along).
+    const int downX = FDownX, downY = FDownY;
     FTrackDown = false;
     MouseMove(event->buttons() & ~Qt::LeftButton, pos.x(), pos.y());
     if (std::abs(pos.x() - downX) < 4 && std::abs(pos.y() - downY) < 4)

@@ -191,6 +191,8 @@ protected:
     QPixmap FMarginArrowsTB;
     QStyle *FRibbonStyle = nullptr;
     int FHorizontalTiles = 1;
+    int FDownX = 0;
+    int FDownY = 0;
 
 private:
     bool usable() const;

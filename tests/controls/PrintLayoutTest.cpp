@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -108,6 +109,19 @@ TEST_F(PrintLayoutFixture, OpeningAppliesOnceAndFillsTheControls)
     EXPECT_EQ(host.applies, 2);
     form.reset();
     EXPECT_EQ(PrintLayoutForm, nullptr);
+}
+
+TEST_F(PrintLayoutFixture, ResultsOfTheButtons)
+{
+    open();
+    form->PrintButton->click();
+    EXPECT_EQ(form->result(), mrYes);
+    open();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(form->result(), mrOk);
+    open();
+    form->ButtonOK->click();
+    EXPECT_EQ(form->result(), mrOk);
 }
 
 TEST_F(PrintLayoutFixture, MarginBelowThePrintersEdgeIsRaised)

@@ -120,7 +120,7 @@ TEST_F(PreviewFixture, ScrollPositionsStayInTheArea)
     preview.SetZoom(3);
     const int totalW = preview.GetTotalPixelWidth();
     preview.UpdateScrollBars();
-    const int b = preview.ScrollBarVert()->isVisible() ? preview.ScrollBarVert()->width() : 0;
+    const int b = !preview.ScrollBarVert()->isHidden() ? preview.ScrollBarVert()->width() : 0;
     preview.SetScrollHPosition(1000000);
     EXPECT_EQ(preview.ScrollHPosition(), totalW + b - preview.width());
 
@@ -271,7 +271,10 @@ TEST_F(PreviewFixture, DraggingThePaperScrolls)
     QApplication::sendEvent(&preview, &move);
     EXPECT_EQ(preview.ScrollVPosition(), 600);
     EXPECT_EQ(preview.ScrollHPosition(), 20);
-    QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(380, 300));
+    // Released next to the last drag position but far from the press: a drag, not a click.
+    QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(381, 301));
+    EXPECT_EQ(preview.CurrentPage(), 0);
+    EXPECT_FALSE(preview.IsTracking());
 }
 
 TEST_F(PreviewFixture, ScreenToPageMMAndOutOfBounds)
