@@ -382,4 +382,14 @@ TEST_F(PreviewFixture, AbsurdValuesPaint)
         preview.ScreenToPageMM(300, 300, page, mmx, mmy, out);
         QTest::mouseClick(&preview, Qt::LeftButton, {}, QPoint(300, 300));
     }
+    // No paper at all, with margins and overlap larger than it.
+    doc.SetWidth(600);
+    doc.SetHeight(900);
+    doc.SetPageOverlap(1e9);
+    doc.SetPaperWidth(0);
+    doc.SetPaperHeight(-5);
+    preview.SetZoom(0.5);
+    preview.SetShowFullPages(true);
+    paint();
+    EXPECT_GT(doc.PagesWide(), 1);
 }
