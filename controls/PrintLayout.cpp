@@ -74,11 +74,11 @@ TPrintLayoutForm::TPrintLayoutForm(QWidget *owner) : QDialog(owner)
     setFixedSize(425, 352);
 
     PrinterGroup = make<QGroupBox>(this, 5960, {8, 4, 409, 84});
-    PrinterName = make<QLabel>(PrinterGroup, 5962, {10, 24, 68, 16});
-    PrinterSelect = make<QComboBox>(PrinterGroup, 0, {84, 20, 222, 24});
-    Button1 = make<QPushButton>(PrinterGroup, 5950, {314, 20, 86, 26});
-    LabelPageSIze = make<QLabel>(PrinterGroup, 5961, {10, 54, 68, 16});
-    PageSizes = make<QComboBox>(PrinterGroup, 0, {84, 50, 222, 24});
+    PrinterName = make<QLabel>(PrinterGroup, 5962, {10, 24, 82, 16});
+    PrinterSelect = make<QComboBox>(PrinterGroup, 0, {94, 20, 196, 24});
+    Button1 = make<QPushButton>(PrinterGroup, 5950, {296, 19, 106, 26});
+    LabelPageSIze = make<QLabel>(PrinterGroup, 5961, {10, 54, 82, 16});
+    PageSizes = make<QComboBox>(PrinterGroup, 0, {94, 50, 196, 24});
     PrinterName->setBuddy(PrinterSelect);
     LabelPageSIze->setBuddy(PageSizes);
 
@@ -123,12 +123,12 @@ TPrintLayoutForm::TPrintLayoutForm(QWidget *owner) : QDialog(owner)
     Collate = make<QCheckBox>(GroupBox2, 3979, {8, 50, 184, 20});
 
     OverlapGroup = make<QGroupBox>(this, 5976, {8, 284, 240, 60});
-    Label1 = make<QLabel>(OverlapGroup, 5977, {10, 28, 150, 16});
-    OverlapMM = make<QLineEdit>(OverlapGroup, 0, {170, 24, 50, 22});
+    Label1 = make<QLabel>(OverlapGroup, 5977, {10, 28, 166, 16});
+    OverlapMM = make<QLineEdit>(OverlapGroup, 0, {180, 24, 48, 22});
     OverlapMM->setText(QStringLiteral("5"));
     Label1->setBuddy(OverlapMM);
 
-    PrintButton = make<QPushButton>(this, 3148, {256, 316, 80, 28});
+    PrintButton = make<QPushButton>(this, 3148, {254, 316, 82, 28});
     PrintButton->setDefault(true);
     ButtonOK = make<QPushButton>(this, 3002, {340, 316, 77, 28});
 
