@@ -61,6 +61,14 @@ public:
     QString GetStr() const;
     QString Str() const { return GetStr(); }
     void SetStr(const QString &s);
+    // SetStr that leaves the modified flag to the caller: a record marks its own tree.
+    void SetStrQuietly(const QString &s)
+    {
+        const bool keep = notreetouch;
+        notreetouch = true;
+        SetStr(s);
+        notreetouch = keep;
+    }
     bool SetStrAndCheck(const QString &s);
 
     QString GetRelationStr() const;

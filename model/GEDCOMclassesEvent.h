@@ -121,7 +121,7 @@ class TEvent : public TRecordWithMMandNotesAndSources,
                private zolt::TInstanceCounter<zolt::counted_name::TEvent>
 {
 public:
-    TEvent() = default;
+    explicit TEvent(TFamTree *tree = CurrentTree()) : TRecordWithMMandNotesAndSources(tree) {}
     // Frees the attendees with their witness events; a witness event takes its
     // attendee record out of the attended event.
     ~TEvent() override;

@@ -108,9 +108,9 @@ TFamilyXREF::~TFamilyXREF()
 
 // TFamily
 
-TFamily::TFamily() : Children(new TChildren)
+TFamily::TFamily(TFamTree *tree) : TRecordWithEvents(tree), Children(new TChildren)
 {
-    if (TFamTree *tree = CurrentTree()) tree->FAMilies.append(this);
+    if (tree) tree->FAMilies.append(this);
 }
 
 TFamily::~TFamily()
@@ -126,7 +126,7 @@ TFamily::~TFamily()
     Freps = nullptr;
     if (Husband && Husband->FMarriages) Husband->FMarriages->removeAll(this);
     if (wife && wife->FMarriages) wife->FMarriages->removeAll(this);
-    if (TFamTree *tree = CurrentTree()) {
+    if (TFamTree *tree = FTree) {
         tree->FAMilies.RemoveItem(this);
         // As for persons: tasks of the automatic checks go with their record.
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
@@ -172,8 +172,7 @@ void TFamily::XREFprepare(const QByteArray &id)
 {
     if (xrec) return;
     xrec = new TFamilyXREF;
-    if (TFamTree *tree = CurrentTree())
-        xrec->HASHself = RegisterImportRecord(tree->FAMilies.IDhashTable, id, this);
+    if (FTree) xrec->HASHself = RegisterImportRecord(FTree->FAMilies.IDhashTable, id, this);
 }
 
 void TFamily::XREFdone()
@@ -256,7 +255,7 @@ const TEvent *sortEvent(const TFamily *fam)
 qsizetype sortPosition(const TFamily *fam)
 {
     if (fam->xrec) return fam->xrec->SortHelper;
-    const TFamTree *tree = CurrentTree();
+    const TFamTree *tree = fam->Tree();
     return tree ? tree->FAMilies.indexOf(fam) : -1;
 }
 
@@ -524,7 +523,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"HUSB" || head == u"WIFE") {
         TIndividual *&partner = head == u"HUSB" ? Husband : wife;
         if (!partner) {
-            partner = new TIndividual;
+            partner = new TIndividual(FTree);
             partner->AddMarriage(this);
         }
         setInfoOf(partner, path.rest, value);
@@ -534,7 +533,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"NOTES") {
         TNote *note = add ? nullptr : Note(path.Number() - 1);
         if (!note) {
-            note = new TNote;
+            note = new TNote({}, FTree);
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
@@ -543,7 +542,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"SOURCES") {
         TSourceCit *cit = add ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
-            cit = new TSourceCit;
+            cit = new TSourceCit(FTree);
             AddSourceCit(cit);
         }
         cit->SetInfo(path.rest, value);
@@ -552,7 +551,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = FindNth(code, path.Number());
         if (!ev) {
-            ev = new TEvent;
+            ev = new TEvent(FTree);
             ev->code = code;
             AddEvent(ev);
         }

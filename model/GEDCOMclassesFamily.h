@@ -87,7 +87,7 @@ class TFamily : public TRecordWithEvents,
 {
 public:
     // Joins the current tree's family list; no partners, no children.
-    TFamily();
+    explicit TFamily(TFamTree *tree = CurrentTree());
     // Detaches the family from its children and partners; frees neither.
     ~TFamily() override;
 

@@ -31,9 +31,9 @@ TIndividualTempImport::~TIndividualTempImport()
     }
 }
 
-TIndividual::TIndividual()
+TIndividual::TIndividual(TFamTree *tree) : TRecordWithEvents(tree)
 {
-    if (TFamTree *tree = CurrentTree()) tree->INDIviduals.append(this);
+    if (tree) tree->INDIviduals.append(this);
 }
 
 namespace
@@ -66,7 +66,7 @@ TIndividual::~TIndividual()
     unlinkStep("releasing the scratch record", [this] {
         if (const TIndividualTempImport *imp = TempImport())
             UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));
-        if (TFamTree *tree = CurrentTree(); tree && tree->INDIviduals.IDhashTable) {
+        if (TFamTree *tree = FTree; tree && tree->INDIviduals.IDhashTable) {
             TStringHashTable *ids = tree->INDIviduals.IDhashTable;
             const QByteArray key = unreachableKey(this);
             if (ids->GetPointer(key) == static_cast<TRecord *>(this)) ids->SetNull(key);
@@ -105,7 +105,7 @@ TIndividual::~TIndividual()
     });
 
     unlinkStep("leaving the tree", [this] {
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = FTree;
         if (!tree) return;
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
             if (tree->TASKs.at(i)->autocheckrec == this) delete tree->TASKs.takeAt(i);
@@ -129,7 +129,7 @@ QString TIndividual::GetFirstName() const
 TName *TIndividual::primaryNameForWrite()
 {
     if (FNames.isEmpty()) {
-        auto *name = new TName;
+        auto *name = new TName(FTree);
         name->FCode = namUnspecified;
         name->FCulturalOrder = namFirstLast;
         FNames.append(name);
@@ -209,7 +209,7 @@ void TIndividual::RemoveLastName(const QString &s)
 TName *TIndividual::NameAdd(TNameCode code, const QString &s)
 {
     Touch();
-    auto *name = new TName;
+    auto *name = new TName(FTree);
     name->FCode = code;
     name->FCulturalOrder = namFirstLast;
     name->SetGEDname(s);
@@ -568,7 +568,7 @@ void TIndividual::removeFromParent(int i, bool fromFather)
             break;
         }
     if (!alone) {
-        alone = new TFamily;
+        alone = new TFamily(staying->Tree());
         (fromFather ? alone->wife : alone->Husband) = staying;
         staying->AddMarriage(alone);
     }
@@ -656,8 +656,7 @@ void TIndividual::PrepareForImport(const QByteArray &id)
     if (tempmode == tmImporting) return;
     releaseTemp();
     auto *imp = new TIndividualTempImport;
-    if (TFamTree *tree = CurrentTree())
-        imp->HASHself = RegisterImportRecord(tree->INDIviduals.IDhashTable, id, this);
+    if (FTree) imp->HASHself = RegisterImportRecord(FTree->INDIviduals.IDhashTable, id, this);
     tempptr = imp;
     tempmode = tmImporting;
 }
@@ -744,7 +743,7 @@ constexpr TFamilyRelationWord FamilyRelationWords[] = {
 
 void addNoteLine(TIndividual *indi, const QString &line)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, indi->Tree());
     note->Text.append(line);
     indi->AddNote(note);
 }
@@ -758,7 +757,7 @@ TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
     if (x->HASHchildren)
         for (TFamilyChildXref *link : std::as_const(*x->HASHchildren))
             if (ResolvedRecord<TIndividual>(link->hashchild) == indi) return link;
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = indi->Tree();
     if (!tree || !tree->INDIviduals.IDhashTable) return nullptr;
     auto *link = new TFamilyChildXref;
     link->hashchild =
@@ -787,7 +786,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
 {
     TEvent *chr = indi->FindPrimary(evCHR);
     if (!chr) {
-        chr = new TEvent;
+        chr = new TEvent(indi->Tree());
         chr->code = evCHR;
         indi->AddEvent(chr);
     }
@@ -795,7 +794,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
     w->indi = godparent;
     w->code = wiGodParent;
     w->witnessedrec = indi;
-    auto *we = new TEvent;
+    auto *we = new TEvent(godparent->Tree());
     we->code = evWITN;
     we->witnessed = chr;
     w->witnessevent = we;

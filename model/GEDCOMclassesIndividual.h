@@ -64,7 +64,7 @@ class TIndividual : public TRecordWithEvents,
 {
 public:
     // Joins the current tree's person list.
-    TIndividual();
+    explicit TIndividual(TFamTree *tree = CurrentTree());
     // Leaves every family, person, task and list that refers to it.
     ~TIndividual() override;
 

@@ -277,7 +277,7 @@ QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
     if (head == u"SOURCEUSE") {
         const QString abbr = textIndex(path);
         const TSource *source = nullptr;
-        if (const TFamTree *tree = CurrentTree())
+        if (const TFamTree *tree = Tree())
             for (const TSource *s : tree->SOURces)
                 if (UpperCaseLatin1(s->Abbr) == abbr) {
                     source = s;
@@ -513,21 +513,21 @@ void TIndividual::SetInfo(const QString &Info, const QString &value)
     } else if (head == u"NOTES") {
         TNote *note = path.index == u"ADD" ? nullptr : Note(path.Number() - 1);
         if (!note) {
-            note = new TNote;
+            note = new TNote({}, FTree);
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
     } else if (head == u"SOURCES") {
         TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
-            cit = new TSourceCit;
+            cit = new TSourceCit(FTree);
             AddSourceCit(cit);
         }
         cit->SetInfo(path.rest, value);
     } else if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = FindNth(code, path.Number());
         if (!ev) {
-            ev = new TEvent;
+            ev = new TEvent(FTree);
             ev->code = code;
             AddEvent(ev);
         }

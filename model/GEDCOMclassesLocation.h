@@ -40,7 +40,7 @@ public:
     static constexpr float NotSet = -1000.0f;
 
     // Joins the current tree's place list with an empty name.
-    TLocation();
+    explicit TLocation(TFamTree *tree = CurrentTree());
     ~TLocation() override;
 
     // Coordinates and postal code count, the name does not.
@@ -86,9 +86,12 @@ class TMultimedia : public TInfoObject,
                     private zolt::TInstanceCounter<zolt::counted_name::TMultimedia>
 {
 public:
-    // Joins the current tree's media list and, while a file is read, its id trie.
-    explicit TMultimedia(const QByteArray &id = {});
+    // Joins the tree's media list and, while a file is read, its id trie.
+    explicit TMultimedia(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TMultimedia() override;
+
+    // The tree the object belongs to; nil for one made without a tree.
+    TFamTree *Tree() const { return FTree; }
 
     // The format is one of the 26 picture types (exact, upper case).
     bool IsPicture() const;
@@ -107,6 +110,7 @@ public:
     QString title;
     QByteArray xref_id;
     TReferenceNumbers *ReferenceNumbers = nullptr; // owned
+    TFamTree *const FTree;
     double Creation = 0;
     double Modification = 0;
     TSourceMediaType mediatype = smtUnknown;
@@ -115,8 +119,9 @@ public:
     bool export_tag = false;
 };
 
-// A media object for a file, in the current tree: format from the extension (upper case,
-// no dot), title from the file name without folder and extension. Folders may be
-// separated by "/" or "\". The list argument names the media list the object joins,
-// which is always the current tree's.
-TMultimedia *AddFromFile(TMultimedias &media, const QString &filename);
+// A media object for a file, in tree: format from the extension (upper case, no dot),
+// title from the file name without folder and extension. Folders may be separated by
+// "/" or "\". The list argument names the media list the object joins, which is
+// normally the tree's.
+TMultimedia *AddFromFile(TMultimedias &media, const QString &filename,
+                         TFamTree *tree = CurrentTree());

@@ -106,7 +106,7 @@ void TName::SetFirstname(const QString &s)
     const QByteArray v = s.toUtf8();
     if (FFirstName == v) return;
     FFirstName = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetLastname(const QString &s)
@@ -114,21 +114,21 @@ void TName::SetLastname(const QString &s)
     const QByteArray v = s.toUtf8();
     if (FLastName == v) return;
     FLastName = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetCulturalOrder(TNameCulturalOrder o)
 {
     if (FCulturalOrder == o) return;
     FCulturalOrder = o;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetCode(TNameCode c)
 {
     if (FCode == c) return;
     FCode = c;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 // ---- affixes
@@ -155,7 +155,7 @@ void TName::setAffix(QByteArray TNameExtension::*field, const QString &s)
     QByteArray &f = ext().*field;
     if (f == v) return;
     f = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetNamePrefix(const QString &s)
@@ -216,7 +216,7 @@ void TName::AddNote(TNote *n)
     if (!n || HasNote(n)) return;
     ext().FNotes.append(n);
     ++n->data.usage;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::DropNote(TNote *n)
@@ -234,7 +234,7 @@ void TName::AddSourceCit(TSourceCit *s)
 {
     if (!s || (extension && extension->FSourceCits.contains(s))) return;
     ext().FSourceCits.append(s);
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::DropSourceCit(TSourceCit *s)
@@ -255,7 +255,7 @@ void TName::DropSource(const TSource *s)
 
 void TName::AddNoteByHashId(const QString &aid)
 {
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = FTree;
     if (!tree || !tree->Notes.IDhashTable) {
         qWarning("Note pointer under a name ignored: no file is being read");
         return;
@@ -332,7 +332,7 @@ void TName::SetGEDname(const QString &s)
         FCulturalOrder = order;
         changed = true;
     }
-    if (changed) MarkTreeModified();
+    if (changed) MarkTreeModified(FTree);
 }
 
 // ---- call names

@@ -64,12 +64,16 @@ ZOLT_COUNTED_NAME(TName)
 class TName : public TInfoObject, private zolt::TInstanceCounter<zolt::counted_name::TName>
 {
 public:
-    TName() = default;
+    explicit TName(TFamTree *tree = CurrentTree()) : FTree(tree) {}
     ~TName() override;
+
+    // The tree whose modified flag the setters mark; nil for none.
+    TFamTree *Tree() const { return FTree; }
 
     QByteArray FFirstName;
     QByteArray FLastName;
     TNameExtension *extension = nullptr;
+    TFamTree *const FTree;
     TNameCulturalOrder FCulturalOrder = namFirstLast;
     TNameCode FCode = namCalled;
 

@@ -27,7 +27,7 @@ class TNote : public TRecord,
 {
 public:
     // Joins the current tree's note list and, while a file is read, its id trie.
-    explicit TNote(const QByteArray &id = {});
+    explicit TNote(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TNote() override;
 
     // First line, with " ..." when there are more lines or it was cut to width.
@@ -76,7 +76,7 @@ class TRepository : public TRecordWithNotes,
 {
 public:
     // Joins the current tree's repository list; leaving it is the caller's task.
-    TRepository();
+    explicit TRepository(TFamTree *tree = CurrentTree());
     ~TRepository() override;
 
     // Import links: registers the repository under id in the tree's repository trie.
@@ -107,7 +107,7 @@ class TSubmitter : public TRecordWithMMandNotes,
 {
 public:
     // Joins the current tree's submitter list.
-    explicit TSubmitter(const QByteArray &id = {});
+    explicit TSubmitter(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TSubmitter() override;
 
     // Attaches the queued notes whose records exist, then frees the queue.

@@ -61,9 +61,8 @@ TGedUID HexToUID(const QByteArray &text)
 
 // TRecord
 
-TRecord::TRecord()
+TRecord::TRecord(TFamTree *tree) : FTree(tree)
 {
-    TFamTree *tree = CurrentTree();
     if (tree && tree->isloading) {
         // Touch does nothing while a file is read.
         FCreation = tree->LoadingStamp();
@@ -72,7 +71,7 @@ TRecord::TRecord()
     FCreation = zolt::Clock::now();
     if (tree) {
         FModification = FCreation;
-        MarkTreeModified();
+        tree->MarkModified();
     }
 }
 
@@ -92,10 +91,9 @@ bool TRecord::Empty()
 
 void TRecord::Touch()
 {
-    TFamTree *tree = CurrentTree();
-    if (!tree || tree->isloading) return;
+    if (!FTree || FTree->isloading) return;
     FModification = zolt::Clock::now();
-    MarkTreeModified();
+    FTree->MarkModified();
 }
 
 TReferenceNumbers &TRecord::referenceNumbers()
@@ -611,7 +609,7 @@ namespace
 
 TEvent *newEvent(TRecordWithEvents *rec, TEventCode code)
 {
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(rec->Tree());
     ev->code = code;
     rec->AddEvent(ev);
     return ev;
@@ -644,12 +642,12 @@ void TRecordWithEvents::SetPrimaryDateStr(TEventCode code, const QString &s)
     if (!s.isEmpty()) {
         if (!ev) ev = newEvent(this, code);
         if (ev->date()->Str() != s) {
-            ev->date()->SetStr(s);
+            ev->date()->SetStrQuietly(s);
             Touch();
         }
     } else if (ev) {
         if (!ev->date()->Str().isEmpty()) {
-            ev->date()->SetStr(s);
+            ev->date()->SetStrQuietly(s);
             Touch();
         }
         dropWhenEmpty(ev);
@@ -678,7 +676,7 @@ void TRecordWithEvents::AddTypedEvent(TEventCode code, const QString &evtype)
 {
     for (const TEvent *ev : std::as_const(FEvents))
         if (ev->code == code && ev->eventtype == evtype) return;
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(Tree());
     ev->code = code;
     ev->eventtype = evtype;
     AddEvent(ev);

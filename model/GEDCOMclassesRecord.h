@@ -97,14 +97,18 @@ ZOLT_COUNTED_NAME(TRecordWithNotes)
 ZOLT_COUNTED_NAME(TRecordWithMMandNotesAndSources)
 ZOLT_COUNTED_NAME(TRecordWithEvents)
 
-// Records are built into the current tree and stamp their times there.
+// A record belongs to the tree it was built into (by default the current one)
+// for its life: its times, the modified flag and its list are that tree's.
 class TRecord : private zolt::TInstanceCounter<zolt::counted_name::TRecord>
 {
 public:
-    TRecord();
+    explicit TRecord(TFamTree *tree = CurrentTree());
     virtual ~TRecord();
     TRecord(const TRecord &) = delete;
     TRecord &operator=(const TRecord &) = delete;
+
+    // The tree the record belongs to; nil for a record made without one.
+    TFamTree *Tree() const { return FTree; }
 
     // No content of its own, as far as the class knows.
     virtual bool Empty();
@@ -146,6 +150,7 @@ public:
     const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers; }
 
 protected:
+    TFamTree *const FTree;
     double FCreation = 0;
     double FModification = 0;
     TReferenceNumbers *FReferenceNumbers = nullptr;
@@ -159,7 +164,7 @@ class TRecordWithNotes : public TRecord,
                          private zolt::TInstanceCounter<zolt::counted_name::TRecordWithNotes>
 {
 public:
-    TRecordWithNotes() = default;
+    explicit TRecordWithNotes(TFamTree *tree = CurrentTree()) : TRecord(tree) {}
     ~TRecordWithNotes() override;
 
     bool Empty() override;
@@ -182,7 +187,7 @@ protected:
 class TRecordWithMMandNotes : public TRecordWithNotes
 {
 public:
-    TRecordWithMMandNotes() = default;
+    explicit TRecordWithMMandNotes(TFamTree *tree = CurrentTree()) : TRecordWithNotes(tree) {}
     ~TRecordWithMMandNotes() override;
 
     bool Empty() override;
@@ -207,7 +212,10 @@ class TRecordWithMMandNotesAndSources
       private zolt::TInstanceCounter<zolt::counted_name::TRecordWithMMandNotesAndSources>
 {
 public:
-    TRecordWithMMandNotesAndSources() = default;
+    explicit TRecordWithMMandNotesAndSources(TFamTree *tree = CurrentTree())
+        : TRecordWithMMandNotes(tree)
+    {
+    }
     ~TRecordWithMMandNotesAndSources() override;
 
     bool Empty() override;
@@ -230,7 +238,10 @@ class TRecordWithEvents : public TRecordWithMMandNotesAndSources,
                           private zolt::TInstanceCounter<zolt::counted_name::TRecordWithEvents>
 {
 public:
-    TRecordWithEvents() = default;
+    explicit TRecordWithEvents(TFamTree *tree = CurrentTree())
+        : TRecordWithMMandNotesAndSources(tree)
+    {
+    }
     ~TRecordWithEvents() override;
 
     int EventCount() const { return FEvents.Count(); }

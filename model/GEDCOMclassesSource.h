@@ -86,7 +86,7 @@ class TSource : public TRecordWithMMandNotes,
 {
 public:
     // Joins the current tree's source list.
-    TSource();
+    explicit TSource(TFamTree *tree = CurrentTree());
     // Leaves the list; the citations of this source are left without source.
     ~TSource() override;
 
@@ -149,7 +149,7 @@ class TSourceCit : public TRecordWithMMandNotes,
                    private zolt::TInstanceCounter<zolt::counted_name::TSourceCit>
 {
 public:
-    TSourceCit() = default;
+    explicit TSourceCit(TFamTree *tree = CurrentTree()) : TRecordWithMMandNotes(tree) {}
     ~TSourceCit() override;
 
     TSource *source() const { return FSource; }

@@ -103,7 +103,7 @@ TTaskXREF::~TTaskXREF()
 TTask::~TTask()
 {
     XREFdone();
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.RemoveItem(this);
+    if (FTree) FTree->TASKs.RemoveItem(this);
 }
 
 void TTask::XREFprepare(const QByteArray &)
@@ -122,7 +122,7 @@ void TTask::XRef()
     } else {
         // The person and family tries hold TRecord pointers.
         TRecord *found = nullptr;
-        if (TFamTree *tree = CurrentTree()) {
+        if (TFamTree *tree = FTree) {
             if (tree->INDIviduals.IDhashTable)
                 found = static_cast<TRecord *>(
                     tree->INDIviduals.IDhashTable->GetPointer(xrec->IDAutocheckRec));
@@ -215,8 +215,8 @@ QString TaskPersonLink(TIndividual *indi)
 TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode)
 {
     if (!indi) return nullptr;
-    auto *task = new TTask;
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.append(task);
+    auto *task = new TTask(indi->Tree());
+    if (TFamTree *tree = task->Tree()) tree->TASKs.append(task);
     const QString name = firstLastName(indi);
     const QString link = TaskPersonLink(indi);
     if (evcode != evNONE) {
@@ -233,8 +233,8 @@ TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode)
 TTask *CreateFamilyTask(TFamily *fam, TEventCode evcode)
 {
     if (!fam) return nullptr;
-    auto *task = new TTask;
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.append(task);
+    auto *task = new TTask(fam->Tree());
+    if (TFamTree *tree = task->Tree()) tree->TASKs.append(task);
     const QString names = familyNames(fam);
     QString line;
     if (evcode != evNONE) {

@@ -37,7 +37,7 @@ class TTask : public TRecordWithNotes,
               private zolt::TInstanceCounter<zolt::counted_name::TTask>
 {
 public:
-    TTask() = default;
+    explicit TTask(TFamTree *tree = CurrentTree()) : TRecordWithNotes(tree) {}
     // Leaves the tree's task list when its creator has not taken it out.
     ~TTask() override;
 
@@ -87,8 +87,8 @@ inline int LiveTaskCount()
 QString TaskPersonLink(TIndividual *indi);
 
 // The task creators of the editors and the automatic checks. The new task is
-// already in the current tree's task list (without a current tree it is the
-// caller's); nil for a missing person or family.
+// already in the task list of the person's or family's tree (without a tree it
+// is the caller's); nil for a missing person or family.
 TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode);
 TTask *CreateFamilyTask(TFamily *fam, TEventCode evcode);
 // The first automatic task of the list with this check number raised for rec.
