@@ -56,8 +56,7 @@ TEvent::~TEvent()
             delete w->witnessevent;
             delete w;
         }
-        delete attendants;
-        attendants = nullptr;
+        attendants.reset();
     }
     delete Age;
     delete HusbAge;
@@ -102,7 +101,7 @@ void TEvent::SetCause(const QString &text)
 
 void TEvent::AttendantsAlloc()
 {
-    if (!attendants) attendants = new TWitnesses;
+    if (!attendants) attendants = std::make_unique<TWitnesses>();
 }
 
 TWitnessRecord *TEvent::FindWitnessRec() const
@@ -270,9 +269,7 @@ void TEvent::XRef(TRecord *parentrec)
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+    XRefSourceCits(this);
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
 

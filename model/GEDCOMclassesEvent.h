@@ -201,7 +201,7 @@ public:
     TAge *HusbAge = nullptr;
     TAge *WifeAge = nullptr;
     TAddress *address = nullptr;
-    TWitnesses *attendants = nullptr; // owned with its records
+    std::unique_ptr<TWitnesses> attendants; // owned with its records
     TEvent *witnessed = nullptr;      // for a witness event: the attended event
     TEventXREF *xrec = nullptr;       // owned, only while a file is read
 

@@ -120,10 +120,8 @@ TFamily::~TFamily()
     // Each step runs on its own, so that no list keeps a pointer to this family.
     for (int i = Children->count() - 1; i >= 0; --i)
         if (TIndividual *child = Children->GetIndi(i)) child->ChildOfFamilies.removeAll(this);
-    delete Children;
-    Children = nullptr;
-    delete Freps;
-    Freps = nullptr;
+    Children.reset();
+    Freps.reset();
     if (Husband && Husband->FMarriages) Husband->FMarriages->removeAll(this);
     if (wife && wife->FMarriages) wife->FMarriages->removeAll(this);
     if (TFamTree *tree = FTree) {
@@ -163,7 +161,7 @@ void TFamily::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TFamily::GetRepInList(int n, const TRepList *list) const
 {
-    return RepInList(Freps, n, list);
+    return RepInList(Freps.get(), n, list);
 }
 
 // Import
@@ -190,7 +188,7 @@ void TFamily::XRef()
     wife = ResolvedRecord<TIndividual>(xrec->HASHwife);
     for (TIndividual *partner : {Husband, wife}) {
         if (!partner) continue;
-        if (!partner->FMarriages) partner->FMarriages = new TFamilies;
+        if (!partner->FMarriages) partner->FMarriages = std::make_unique<TFamilies>();
         if (!partner->FMarriages->contains(this)) partner->FMarriages->append(this);
     }
     Check();
@@ -209,32 +207,13 @@ void TFamily::XRef()
     }
     Children->SortByDate();
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
-    AttachResolvedNotes(this, xrec->HASHnotes);
-    delete xrec->HASHnotes;
-    xrec->HASHnotes = nullptr;
-    AttachResolvedMedia(this, xrec->HASHmultimedias);
-    delete xrec->HASHmultimedias;
-    xrec->HASHmultimedias = nullptr;
-
-    if (EventCount() > 0) {
-        const TEvents events = FEvents;
-        for (TEvent *ev : events)
-            ev->XRef(this);
-        for (int i = EventCount() - 1; i >= 0; --i)
-            if (TEvent *ev = Event(i); ev->Empty()) {
-                RemoveEvent(ev);
-                delete ev;
-            }
-        if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
-        if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&
-            FindPrimary(evDIV))
-            MarriageStatus = msDivorced;
-        SortEventsByDate();
-        Primarycheck();
-    }
+    XRefSourceCits(this);
+    XRefNotesMediaAndEvents(xrec->HASHnotes, xrec->HASHmultimedias);
+    // Only whether such events exist counts, not their order.
+    if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
+    if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&
+        FindPrimary(evDIV))
+        MarriageStatus = msDivorced;
 
     if (!xrec->MarriedName.isEmpty())
         for (TIndividual *partner : {Husband, wife})

@@ -94,8 +94,9 @@ public:
     TIndividual *Husband = nullptr;
     TIndividual *wife = nullptr;
     TMarriageStatus MarriageStatus = msUnknown;
-    TChildren *Children = nullptr;  // owned, made with the family
-    QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
+    std::unique_ptr<TChildren> Children; // made with the family
+    // Made by the first RepAdd, freed with the last rep.
+    std::unique_ptr<QList<TRep *>> Freps;
     bool export_tag = false;
     TFamilyXREF *xrec = nullptr; // owned; only while a file is read
 

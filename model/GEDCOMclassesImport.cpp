@@ -27,6 +27,13 @@ void AddImportReference(THashList *&list, TStringHashTable *table, const QByteAr
     list->append(RegisterImportReference(table, id));
 }
 
+void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *table,
+                        const QByteArray &id)
+{
+    if (!list) list = std::make_unique<THashList>();
+    list->append(RegisterImportReference(table, id));
+}
+
 void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record)
 {
     // With a repeated id the entry may hold a later record by now.
@@ -59,7 +66,7 @@ void releaseCitations(const TRecordWithMMandNotesAndSources *rec)
 void releaseName(TName *name)
 {
     if (!name->extension) return;
-    delete std::exchange(name->extension->FIDhashNotes, nullptr);
+    name->extension->FIDhashNotes.reset();
     for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
         c->XREFdone();
     for (TName *v : std::as_const(name->extension->FRomanized))

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class TFamTree;
 class TNote;
@@ -48,6 +49,8 @@ TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByte
 TStringHashTableEntry *RegisterImportReference(TStringHashTable *table, const QByteArray &id);
 // Appends the entry of id to list, which is made when missing.
 void AddImportReference(THashList *&list, TStringHashTable *table, const QByteArray &id);
+void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *table,
+                        const QByteArray &id);
 // A record freed during the read takes its payload back, so that references to its
 // id resolve to nothing rather than to freed memory.
 void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record);

@@ -82,8 +82,7 @@ TIndividual::~TIndividual()
             if (fam->wife == this) fam->wife = nullptr;
             if (!fam->Husband && !fam->wife) delete fam;
         }
-        delete FMarriages;
-        FMarriages = nullptr;
+        FMarriages.reset();
     });
 
     unlinkStep("leaving the parent families", [this] {
@@ -91,8 +90,7 @@ TIndividual::~TIndividual()
             fam->Children->Remove(this);
         ChildOfFamilies.clear();
     });
-    delete Freps;
-    Freps = nullptr;
+    Freps.reset();
     qDeleteAll(FNames);
     FNames.clear();
 
@@ -100,8 +98,7 @@ TIndividual::~TIndividual()
         if (!FDistinctFrom) return;
         for (TIndividual *other : std::as_const(*FDistinctFrom))
             if (other != this && other->FDistinctFrom) other->FDistinctFrom->removeAll(this);
-        delete FDistinctFrom;
-        FDistinctFrom = nullptr;
+        FDistinctFrom.reset();
     });
 
     unlinkStep("leaving the tree", [this] {
@@ -443,7 +440,7 @@ void TIndividual::AddParents(TFamily *fam)
 
 void TIndividual::AddMarriage(TFamily *fam)
 {
-    if (!FMarriages) FMarriages = new TFamilies;
+    if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
     FMarriages->append(fam);
     Touch();
 }
@@ -579,7 +576,7 @@ void TIndividual::removeFromParent(int i, bool fromFather)
 void TIndividual::SetDistinctFrom(TIndividual *other)
 {
     if (!other) return;
-    if (!FDistinctFrom) FDistinctFrom = new TIndividuals;
+    if (!FDistinctFrom) FDistinctFrom = std::make_unique<TIndividuals>();
     FDistinctFrom->AddUnique(other);
 }
 
@@ -603,21 +600,18 @@ TRep *RepInList(const QList<TRep *> *reps, int n, const TRepList *list)
     return nullptr;
 }
 
-void RepListAdd(QList<TRep *> *&reps, TRep *rep)
+void RepListAdd(std::unique_ptr<QList<TRep *>> &reps, TRep *rep)
 {
     if (!rep) return;
-    if (!reps) reps = new QList<TRep *>;
+    if (!reps) reps = std::make_unique<QList<TRep *>>();
     reps->append(rep);
 }
 
-void RepListRemove(QList<TRep *> *&reps, TRep *rep)
+void RepListRemove(std::unique_ptr<QList<TRep *>> &reps, TRep *rep)
 {
     if (!reps) return;
     reps->removeOne(rep);
-    if (reps->isEmpty()) {
-        delete reps;
-        reps = nullptr;
-    }
+    if (reps->isEmpty()) reps.reset();
 }
 
 void TIndividual::RepAdd(TRep *rep) { RepListAdd(Freps, rep); }
@@ -626,7 +620,7 @@ void TIndividual::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TIndividual::GetRepInList(int n, const TRepList *list) const
 {
-    return RepInList(Freps, n, list);
+    return RepInList(Freps.get(), n, list);
 }
 
 TRep *TIndividual::createRep(TRenderContents *contents, TGraphOutput *parentoutput,
@@ -643,11 +637,7 @@ TRep *TIndividual::createRep(TRenderContents *contents, TGraphOutput *parentoutp
 
 void TIndividual::releaseTemp()
 {
-    if (tempmode == tmImporting)
-        delete static_cast<TIndividualTempImport *>(tempptr);
-    else if (tempmode == tmExporting || tempmode == tmProcessing)
-        delete static_cast<TIndividualTempExport *>(tempptr);
-    tempptr = nullptr;
+    tempptr.reset();
     tempmode = tmNone;
 }
 
@@ -655,9 +645,9 @@ void TIndividual::PrepareForImport(const QByteArray &id)
 {
     if (tempmode == tmImporting) return;
     releaseTemp();
-    auto *imp = new TIndividualTempImport;
+    auto imp = std::make_unique<TIndividualTempImport>();
     if (FTree) imp->HASHself = RegisterImportRecord(FTree->INDIviduals.IDhashTable, id, this);
-    tempptr = imp;
+    tempptr = std::move(imp);
     tempmode = tmImporting;
 }
 
@@ -669,7 +659,7 @@ void TIndividual::PrepareForExport()
         return;
     }
     releaseTemp();
-    tempptr = new TIndividualTempExport;
+    tempptr = std::make_unique<TIndividualTempExport>();
     tempmode = tmExporting;
 }
 
@@ -677,7 +667,7 @@ void TIndividual::PrepareForProcessing()
 {
     if (tempmode == tmExporting || tempmode == tmProcessing) return;
     releaseTemp();
-    tempptr = new TIndividualTempExport;
+    tempptr = std::make_unique<TIndividualTempExport>();
     tempmode = tmProcessing;
 }
 
@@ -698,17 +688,17 @@ void TIndividual::FinishProcessing()
 
 TIndividualTempImport *TIndividual::TempImport() const
 {
-    return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr) : nullptr;
+    return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr.get()) : nullptr;
 }
 
 TIndividualTempExport *TIndividual::TempExport() const
 {
-    return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr) : nullptr;
+    return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;
 }
 
 TIndividualTempExport *TIndividual::TempProcessing() const
 {
-    return IsProcessing() ? static_cast<TIndividualTempExport *>(tempptr) : nullptr;
+    return IsProcessing() ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;
 }
 
 // Import resolution
@@ -873,18 +863,16 @@ void TIndividual::XRef()
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages)) {
             TFamily *fam = ResolvedRecord<TFamily>(e);
             if (!fam) continue;
-            if (!FMarriages) FMarriages = new TFamilies;
+            if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
             if (!FMarriages->contains(fam)) FMarriages->append(fam);
         }
         delete imp->HASHmarriages;
         imp->HASHmarriages = nullptr;
     }
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
+    XRefSourceCits(this);
     for (TName *name : std::as_const(FNames))
         resolveNameCitations(name, this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
 
     if (imp->Asso) {
         for (const TAssoTemp *asso : std::as_const(*imp->Asso))
@@ -894,32 +882,8 @@ void TIndividual::XRef()
         imp->Asso = nullptr;
     }
 
-    AttachResolvedNotes(this, imp->HASHnotes);
-    delete imp->HASHnotes;
-    imp->HASHnotes = nullptr;
-    AttachResolvedMedia(this, imp->HASHmultimedias);
-    delete imp->HASHmultimedias;
-    imp->HASHmultimedias = nullptr;
-
-    if (EventCount() > 0) {
-        // Resolving may add witness events elsewhere, never here; a copy keeps
-        // the walk independent of that.
-        const TEvents events = FEvents;
-        for (TEvent *ev : events)
-            ev->XRef(this);
-        // An event the file only stated to have happened ("1 DEAT Y") is not
-        // empty: dropping it would lose the death.
-        for (int i = EventCount() - 1; i >= 0; --i)
-            if (TEvent *ev = Event(i); ev->Empty()) {
-                RemoveEvent(ev);
-                delete ev;
-            }
-        SortEventsByDate();
-        Primarycheck();
-    }
-
-    delete imp;
-    tempptr = nullptr; // the mode stays until FinishImport
+    XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias);
+    tempptr.reset(); // the mode stays until FinishImport
 }
 
 void TIndividual::XREFpostfamily()

@@ -155,10 +155,6 @@ TMultimedia::~TMultimedia()
             ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
             ids->SetNull(xref_id);
     }
-    if (ReferenceNumbers) {
-        qDeleteAll(*ReferenceNumbers);
-        delete ReferenceNumbers;
-    }
     MarkTreeModified(FTree);
 }
 

@@ -109,7 +109,7 @@ public:
     QString filename;
     QString title;
     QByteArray xref_id;
-    TReferenceNumbers *ReferenceNumbers = nullptr; // owned
+    std::unique_ptr<TReferenceNumbers> ReferenceNumbers;
     TFamTree *const FTree;
     double Creation = 0;
     double Modification = 0;

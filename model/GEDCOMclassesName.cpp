@@ -80,22 +80,21 @@ int NameCodeTextId(TNameCode code)
     return code < std::size(ids) ? ids[code] : 9214;
 }
 
-TName::~TName()
+TName::~TName() = default;
+
+TNameExtension::~TNameExtension()
 {
-    if (!extension) return;
     // The notes are shared records: give back this name's usage of them.
-    for (TNote *n : std::as_const(extension->FNotes))
+    for (TNote *n : std::as_const(FNotes))
         --n->data.usage;
-    qDeleteAll(extension->FSourceCits);
-    qDeleteAll(extension->FRomanized);
-    qDeleteAll(extension->FPhonetic);
-    delete extension->FIDhashNotes;
-    delete extension;
+    qDeleteAll(FSourceCits);
+    qDeleteAll(FRomanized);
+    qDeleteAll(FPhonetic);
 }
 
 TNameExtension &TName::ext()
 {
-    if (!extension) extension = new TNameExtension;
+    if (!extension) extension = std::make_unique<TNameExtension>();
     return *extension;
 }
 
@@ -262,17 +261,16 @@ void TName::AddNoteByHashId(const QString &aid)
     }
     const QByteArray id = EncodeCodePage(TCodePage::Windows1252, aid.trimmed());
     TNameExtension &e = ext();
-    if (!e.FIDhashNotes) e.FIDhashNotes = new THashList;
+    if (!e.FIDhashNotes) e.FIDhashNotes = std::make_unique<THashList>();
     e.FIDhashNotes->append(tree->Notes.IDhashTable->Add(id, 0));
 }
 
 void TName::XRef()
 {
     if (!extension || !extension->FIDhashNotes) return;
-    THashList *queue = std::exchange(extension->FIDhashNotes, nullptr);
+    const std::unique_ptr<THashList> queue = std::move(extension->FIDhashNotes);
     for (const pStringHashTableEntry entry : std::as_const(*queue))
         if (entry) AddNote(static_cast<TNote *>(entry->ptr()));
-    delete queue;
 }
 
 // ---- the GEDCOM name form

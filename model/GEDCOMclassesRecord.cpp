@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -78,10 +79,6 @@ TRecord::TRecord(TFamTree *tree) : FTree(tree)
 TRecord::~TRecord()
 {
     Touch();
-    if (FReferenceNumbers) {
-        qDeleteAll(*FReferenceNumbers);
-        delete FReferenceNumbers;
-    }
 }
 
 bool TRecord::Empty()
@@ -98,7 +95,7 @@ void TRecord::Touch()
 
 TReferenceNumbers &TRecord::referenceNumbers()
 {
-    if (!FReferenceNumbers) FReferenceNumbers = new TReferenceNumbers;
+    if (!FReferenceNumbers) FReferenceNumbers = std::make_unique<TReferenceNumbers>();
     return *FReferenceNumbers;
 }
 
@@ -259,7 +256,6 @@ TRecordWithNotes::~TRecordWithNotes()
     if (FNotes) {
         for (qsizetype i = FNotes->size() - 1; i >= 0; --i)
             --FNotes->at(i)->data.usage;
-        delete FNotes;
     }
 }
 
@@ -271,7 +267,7 @@ bool TRecordWithNotes::Empty()
 void TRecordWithNotes::AddNote(TNote *n)
 {
     if (!n) return;
-    if (!FNotes) FNotes = new TNotes;
+    if (!FNotes) FNotes = std::make_unique<TNotes>();
     if (!FNotes->contains(n)) {
         FNotes->append(n);
         ++n->data.usage;
@@ -335,7 +331,6 @@ TRecordWithMMandNotes::~TRecordWithMMandNotes()
     if (Fmedia) {
         for (qsizetype i = Fmedia->size() - 1; i >= 0; --i)
             --Fmedia->at(i)->usage;
-        delete Fmedia;
     }
 }
 
@@ -347,7 +342,7 @@ bool TRecordWithMMandNotes::Empty()
 void TRecordWithMMandNotes::AddMedium(TMultimedia *m)
 {
     if (!m) return;
-    if (!Fmedia) Fmedia = new TMultimedias;
+    if (!Fmedia) Fmedia = std::make_unique<TMultimedias>();
     if (Fmedia->contains(m)) return;
     Fmedia->append(m);
     Touch();
@@ -432,7 +427,6 @@ TRecordWithMMandNotesAndSources::~TRecordWithMMandNotesAndSources()
     if (FSourceCits) {
         while (!FSourceCits->isEmpty())
             delete FSourceCits->takeLast();
-        delete FSourceCits;
     }
 }
 
@@ -441,10 +435,17 @@ bool TRecordWithMMandNotesAndSources::Empty()
     return TRecordWithMMandNotes::Empty() && SourceCitsCount() == 0;
 }
 
+void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
+{
+    for (int i = 0; i < SourceCitsCount(); ++i)
+        SourceCit(i)->XRef(parentrec);
+    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+}
+
 void TRecordWithMMandNotesAndSources::AddSourceCit(TSourceCit *s)
 {
     if (!s) return;
-    if (!FSourceCits) FSourceCits = new TSourceCits;
+    if (!FSourceCits) FSourceCits = std::make_unique<TSourceCits>();
     if (FSourceCits->contains(s)) return;
     FSourceCits->append(s);
     Touch();
@@ -507,6 +508,30 @@ TRecordWithEvents::~TRecordWithEvents()
     // An event's destructor may take a witness event out of this same list.
     while (!FEvents.isEmpty())
         delete FEvents.takeLast();
+}
+
+void TRecordWithEvents::XRefNotesMediaAndEvents(THashList *&notes, THashList *&media)
+{
+    AttachResolvedNotes(this, notes);
+    delete std::exchange(notes, nullptr);
+    AttachResolvedMedia(this, media);
+    delete std::exchange(media, nullptr);
+    if (FEvents.isEmpty()) return;
+
+    // Resolving may add witness events elsewhere, never here; a copy keeps the
+    // walk independent of that.
+    const TEvents events = FEvents;
+    for (TEvent *ev : events)
+        ev->XRef(this);
+    // An event the file only stated to have happened ("1 DEAT Y") is not empty:
+    // dropping it would lose the death.
+    for (int i = EventCount() - 1; i >= 0; --i)
+        if (TEvent *ev = Event(i); ev->Empty()) {
+            RemoveEvent(ev);
+            delete ev;
+        }
+    SortEventsByDate();
+    Primarycheck();
 }
 
 void TRecordWithEvents::AddEvent(TEvent *ev)

@@ -12,8 +12,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class TDate;
+class THashList;
 
 // Reference numbers
 
@@ -51,11 +53,14 @@ public:
     TGedUID UID;
 };
 
-// Owned by its record.
+// Owned by its record; owns its numbers.
 class TReferenceNumbers : public TTypedList<TReferenceNumber>
 {
 public:
-    using TTypedList::TTypedList;
+    TReferenceNumbers() = default;
+    TReferenceNumbers(const TReferenceNumbers &) = delete;
+    TReferenceNumbers &operator=(const TReferenceNumbers &) = delete;
+    ~TReferenceNumbers() { qDeleteAll(*this); }
 };
 
 // 32 upper-case hex digits of the bytes and 4 of the checksum.
@@ -147,13 +152,13 @@ public:
     QByteArray GetUIDHex(int i) const;
     QByteArray NeedUIDHex();
 
-    const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers; }
+    const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers.get(); }
 
 protected:
     TFamTree *const FTree;
     double FCreation = 0;
     double FModification = 0;
-    TReferenceNumbers *FReferenceNumbers = nullptr;
+    std::unique_ptr<TReferenceNumbers> FReferenceNumbers;
 
 private:
     TReferenceNumber *nthOfClass(TReferenceNumberClass refclass, int i) const;
@@ -181,7 +186,7 @@ public:
                                    int width = 0);
 
 protected:
-    TNotes *FNotes = nullptr;
+    std::unique_ptr<TNotes> FNotes; // the notes are referred to
 };
 
 class TRecordWithMMandNotes : public TRecordWithNotes
@@ -204,7 +209,7 @@ public:
     QList<TMediaListLine> MediaList(const QString &prefix) const;
 
 protected:
-    TMultimedias *Fmedia = nullptr;
+    std::unique_ptr<TMultimedias> Fmedia; // the media are referred to
 };
 
 class TRecordWithMMandNotesAndSources
@@ -231,7 +236,11 @@ public:
                                             int width = 0);
 
 protected:
-    TSourceCits *FSourceCits = nullptr;
+    // After a file is read: each citation resolves its links (parentrec is the record
+    // that holds the citations, or holds the event that does), then duplicates go.
+    void XRefSourceCits(TRecord *parentrec);
+
+    std::unique_ptr<TSourceCits> FSourceCits; // the citations are owned
 };
 
 class TRecordWithEvents : public TRecordWithMMandNotesAndSources,
@@ -272,6 +281,12 @@ public:
     void SortEventsByDate();
 
 protected:
+    // The end of resolving a read person or family: the notes and media the
+    // references name are attached and the reference lists freed, then each event
+    // resolves its links, the empty ones are dropped, and the rest are sorted by
+    // date with their primary marks checked.
+    void XRefNotesMediaAndEvents(THashList *&notes, THashList *&media);
+
     TEvents FEvents;
 
 private:
