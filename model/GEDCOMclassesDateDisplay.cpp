@@ -524,8 +524,7 @@ private:
             qsizetype k = p1 - 1;
             while (k >= 0 && !isSepChar(t[k]))
                 --k;
-            if (k >= 0)
-                t = t.left(k) + s1 + t.mid(k + 1, p1 - k - 1) + s2 + t.mid(p1 + s1.size());
+            if (k >= 0) t = t.left(k) + s1 + t.mid(k + 1, p1 - k - 1) + s2 + t.mid(p1 + s1.size());
         }
     }
 

@@ -18,12 +18,7 @@
 #include <exception>
 #include <type_traits>
 
-TEventXREF::~TEventXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-    delete HASHwitnesses;
-}
+TEventXREF::~TEventXREF() = default;
 
 namespace
 {

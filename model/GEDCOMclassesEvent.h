@@ -53,11 +53,11 @@ struct TEventXREF {
     TEventXREF(const TEventXREF &) = delete;
     TEventXREF &operator=(const TEventXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
-    THashList *HASHwitnesses = nullptr; // attendees (person ids)
-    QByteArray IDlocation;              // id of a place record the event names
-    double GEDlatitude = -1000;         // -1000: not given
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
+    std::unique_ptr<THashList> HASHwitnesses; // attendees (person ids)
+    QByteArray IDlocation;                    // id of a place record the event names
+    double GEDlatitude = -1000;               // -1000: not given
     double GEDlongitude = -1000;
     QString GEDpostcode;
     QStringList GEDwitnessfunc; // the role text of each attendee, at its position
@@ -202,8 +202,8 @@ public:
     TAge *WifeAge = nullptr;
     TAddress *address = nullptr;
     std::unique_ptr<TWitnesses> attendants; // owned with its records
-    TEvent *witnessed = nullptr;      // for a witness event: the attended event
-    TEventXREF *xrec = nullptr;       // owned, only while a file is read
+    TEvent *witnessed = nullptr;            // for a witness event: the attended event
+    TEventXREF *xrec = nullptr;             // owned, only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

@@ -96,15 +96,7 @@ void TChildren::SortByDate()
 
 // TFamilyXREF
 
-TFamilyXREF::~TFamilyXREF()
-{
-    if (HASHchildren) {
-        qDeleteAll(*HASHchildren);
-        delete HASHchildren;
-    }
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TFamilyXREF::~TFamilyXREF() = default;
 
 // TFamily
 
@@ -169,14 +161,13 @@ TRep *TFamily::GetRepInList(int n, const TRepList *list) const
 void TFamily::XREFprepare(const QByteArray &id)
 {
     if (xrec) return;
-    xrec = new TFamilyXREF;
+    xrec = std::make_unique<TFamilyXREF>();
     if (FTree) xrec->HASHself = RegisterImportRecord(FTree->FAMilies.IDhashTable, id, this);
 }
 
 void TFamily::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TFamily::XRef()
@@ -201,9 +192,7 @@ void TFamily::XRef()
             if (!child->ChildOfFamilies.contains(this)) child->ChildOfFamilies.append(this);
             child->AddNote(link->shortnote);
         }
-        qDeleteAll(*xrec->HASHchildren);
-        delete xrec->HASHchildren;
-        xrec->HASHchildren = nullptr;
+        xrec->HASHchildren.reset();
     }
     Children->SortByDate();
 

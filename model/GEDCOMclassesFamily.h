@@ -67,9 +67,9 @@ struct TFamilyXREF {
     QByteArray export_id;
     TStringHashTableEntry *HASHhusband = nullptr;
     TStringHashTableEntry *HASHwife = nullptr;
-    QList<TFamilyChildXref *> *HASHchildren = nullptr;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<TOwningList<TFamilyChildXref>> HASHchildren;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     QString MarriedName;
     // The file said the couple is not divorced ("DIV N") and its divorce event was
     // kept for what it carries: that event makes no divorce.
@@ -98,7 +98,7 @@ public:
     // Made by the first RepAdd, freed with the last rep.
     std::unique_ptr<QList<TRep *>> Freps;
     bool export_tag = false;
-    TFamilyXREF *xrec = nullptr; // owned; only while a file is read
+    std::unique_ptr<TFamilyXREF> xrec; // only while a file is read
 
     // Swaps the partners when the husband is female and the wife is not, or the
     // wife is male and the husband is not.

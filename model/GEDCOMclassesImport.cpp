@@ -21,12 +21,6 @@ TStringHashTableEntry *RegisterImportReference(TStringHashTable *table, const QB
     return table->Add(id, 0);
 }
 
-void AddImportReference(THashList *&list, TStringHashTable *table, const QByteArray &id)
-{
-    if (!list) list = new THashList;
-    list->append(RegisterImportReference(table, id));
-}
-
 void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *table,
                         const QByteArray &id)
 {
@@ -109,7 +103,7 @@ void releaseImportRecords(TFamTree &tree)
     for (TTask *t : std::as_const(tree.TASKs))
         t->XREFdone();
     for (TSubmitter *s : std::as_const(tree.SUBMitters))
-        delete std::exchange(s->HASHnotes, nullptr);
+        s->HASHnotes.reset();
     tree.HASHhomeIndividual = nullptr;
 }
 

@@ -19,17 +19,7 @@
 
 TIndividualTempImport::TIndividualTempImport() = default;
 
-TIndividualTempImport::~TIndividualTempImport()
-{
-    delete HASHmoreparents;
-    delete HASHmarriages;
-    delete HASHnotes;
-    delete HASHmultimedias;
-    if (Asso) {
-        qDeleteAll(*Asso);
-        delete Asso;
-    }
-}
+TIndividualTempImport::~TIndividualTempImport() = default;
 
 TIndividual::TIndividual(TFamTree *tree) : TRecordWithEvents(tree)
 {
@@ -742,7 +732,7 @@ void addNoteLine(TIndividual *indi, const QString &line)
 // child. Its entry lies under a key no file can hold.
 TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
 {
-    TFamilyXREF *x = fam->xrec;
+    TFamilyXREF *x = fam->xrec.get();
     if (!x) return nullptr;
     if (x->HASHchildren)
         for (TFamilyChildXref *link : std::as_const(*x->HASHchildren))
@@ -752,7 +742,7 @@ TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
     auto *link = new TFamilyChildXref;
     link->hashchild =
         RegisterImportRecord(tree->INDIviduals.IDhashTable, unreachableKey(indi), indi);
-    if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
+    if (!x->HASHchildren) x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
     x->HASHchildren->append(link);
     return link;
 }
@@ -855,8 +845,7 @@ void TIndividual::XRef()
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
             if (TFamily *fam = ResolvedRecord<TFamily>(e); fam && !ChildOfFamilies.contains(fam))
                 ChildOfFamilies.append(fam);
-        delete imp->HASHmoreparents;
-        imp->HASHmoreparents = nullptr;
+        imp->HASHmoreparents.reset();
     }
 
     if (imp->HASHmarriages) {
@@ -866,8 +855,7 @@ void TIndividual::XRef()
             if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
             if (!FMarriages->contains(fam)) FMarriages->append(fam);
         }
-        delete imp->HASHmarriages;
-        imp->HASHmarriages = nullptr;
+        imp->HASHmarriages.reset();
     }
 
     XRefSourceCits(this);
@@ -877,9 +865,7 @@ void TIndividual::XRef()
     if (imp->Asso) {
         for (const TAssoTemp *asso : std::as_const(*imp->Asso))
             resolveAssociation(this, *asso);
-        qDeleteAll(*imp->Asso);
-        delete imp->Asso;
-        imp->Asso = nullptr;
+        imp->Asso.reset();
     }
 
     XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias);

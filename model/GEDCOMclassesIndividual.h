@@ -34,11 +34,11 @@ struct TIndividualTempImport : TIndividualTemp {
     TIndividualTempImport &operator=(const TIndividualTempImport &) = delete;
 
     TStringHashTableEntry *HASHfirstparents = nullptr;
-    THashList *HASHmoreparents = nullptr;
-    THashList *HASHmarriages = nullptr;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
-    QList<TAssoTemp *> *Asso = nullptr;
+    std::unique_ptr<THashList> HASHmoreparents;
+    std::unique_ptr<THashList> HASHmarriages;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
+    std::unique_ptr<TOwningList<TAssoTemp>> Asso;
     // The entry of the person's own id, taken back when the person is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
@@ -239,7 +239,7 @@ public:
 
     // Made by the first RepAdd, freed with the last rep.
     std::unique_ptr<QList<TRep *>> Freps;
-    TNames FNames; // owned; the first is the primary name
+    TNames FNames;                         // owned; the first is the primary name
     std::unique_ptr<TFamilies> FMarriages; // the families are referred to
     // The scratch record of tempmode: TIndividualTempImport while importing,
     // TIndividualTempExport while exporting or processing.

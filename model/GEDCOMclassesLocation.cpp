@@ -23,6 +23,8 @@ QString coordinateText(float value, int positiveText, int negativeText)
 
 } // namespace
 
+TLocationXREF::~TLocationXREF() = default;
+
 // TLocation
 
 TLocation::TLocation(TFamTree *tree) : TRecordWithMMandNotesAndSources(tree)
@@ -45,7 +47,7 @@ bool TLocation::Empty()
 
 void TLocation::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TLocationXREF;
+    if (!xrec) xrec = std::make_unique<TLocationXREF>();
     if (FTree) xrec->HASHself = RegisterImportRecord(FTree->Locations.IDhashTable, id, this);
 }
 
@@ -59,8 +61,7 @@ void TLocation::XRef()
 
 void TLocation::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TLocation::getProperties(TOptionalFields optionalfields)

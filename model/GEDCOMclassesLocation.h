@@ -15,17 +15,13 @@ class TParserObjects;
 // read. Owns its lists, not the records they name.
 struct TLocationXREF {
     TLocationXREF() = default;
-    ~TLocationXREF()
-    {
-        delete HASHnotes;
-        delete HASHmultimedias;
-    }
+    ~TLocationXREF();
     TLocationXREF(const TLocationXREF &) = delete;
     TLocationXREF &operator=(const TLocationXREF &) = delete;
 
     QByteArray export_id;
-    THashList *HASHnotes = nullptr;       // note ids in file order
-    THashList *HASHmultimedias = nullptr; // media ids in file order
+    std::unique_ptr<THashList> HASHnotes;       // note ids in file order
+    std::unique_ptr<THashList> HASHmultimedias; // media ids in file order
     // The entry of the place's own id, taken back when it is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
@@ -62,7 +58,7 @@ public:
     QString zipcode;
     float latitude = NotSet;
     float longitude = NotSet;
-    TLocationXREF *xrec = nullptr; // owned, only while a file is read
+    std::unique_ptr<TLocationXREF> xrec; // only while a file is read
     bool usageflag = false;
     bool export_tag = false;
 

@@ -81,6 +81,8 @@ void TNote::SetInfo(const QString &Info, const QString &value)
 
 // TRepository
 
+TRepositoryXREF::~TRepositoryXREF() = default;
+
 TRepository::TRepository(TFamTree *tree) : TRecordWithNotes(tree)
 {
     if (tree) tree->REPOsitories.append(this);
@@ -103,7 +105,7 @@ TRepository::~TRepository()
 
 void TRepository::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TRepositoryXREF;
+    if (!xrec) xrec = std::make_unique<TRepositoryXREF>();
     if (FTree) xrec->HASHself = RegisterImportRecord(FTree->REPOsitories.IDhashTable, id, this);
 }
 
@@ -115,8 +117,7 @@ void TRepository::XRef()
 
 void TRepository::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TRepository::getProperties()
@@ -149,7 +150,8 @@ int TRepository::InfoCount(const TInfoPath &path)
 // TSubmitter
 
 TSubmitter::TSubmitter(const QByteArray &id, TFamTree *tree)
-    : TRecordWithMMandNotes(tree), address(new TAddress), HASHnotes(new THashList), xref_id(id)
+    : TRecordWithMMandNotes(tree), address(new TAddress), HASHnotes(std::make_unique<THashList>()),
+      xref_id(id)
 {
     if (tree) tree->SUBMitters.append(this);
 }
@@ -162,7 +164,6 @@ TSubmitter::~TSubmitter()
     }
     delete address;
     delete Languages;
-    delete HASHnotes;
 }
 
 TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
@@ -176,8 +177,7 @@ TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
 void TSubmitter::XRef()
 {
     AttachResolvedNotes(this, HASHnotes);
-    delete HASHnotes;
-    HASHnotes = nullptr;
+    HASHnotes.reset();
 }
 
 TParserObjects *TSubmitter::getProperties()

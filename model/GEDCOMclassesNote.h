@@ -57,13 +57,13 @@ protected:
 // file is read. Owns its list, not the notes it names.
 struct TRepositoryXREF {
     TRepositoryXREF() = default;
-    ~TRepositoryXREF() { delete HASHnotes; }
+    ~TRepositoryXREF();
     TRepositoryXREF(const TRepositoryXREF &) = delete;
     TRepositoryXREF &operator=(const TRepositoryXREF &) = delete;
 
     QByteArray export_id;
     bool import_FTWflag = false;
-    THashList *HASHnotes = nullptr; // note ids in file order
+    std::unique_ptr<THashList> HASHnotes; // note ids in file order
     // The entry of the repository's own id, taken back when it is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
@@ -89,8 +89,8 @@ public:
     static TParserObjects *getProperties();
 
     QString name;
-    TAddress *address = nullptr;     // owned
-    TRepositoryXREF *xrec = nullptr; // owned, only while a file is read
+    TAddress *address = nullptr;           // owned
+    std::unique_ptr<TRepositoryXREF> xrec; // only while a file is read
     void *tempp = nullptr;
     bool export_tag = false;
 
@@ -118,9 +118,9 @@ public:
     static TParserObjects *getProperties();
 
     QString Name;
-    TAddress *address = nullptr;      // owned, made with the submitter
-    QStringList *Languages = nullptr; // owned
-    THashList *HASHnotes = nullptr;   // owned
+    TAddress *address = nullptr;          // owned, made with the submitter
+    QStringList *Languages = nullptr;     // owned
+    std::unique_ptr<THashList> HASHnotes; // owned
     QByteArray xref_id;
 
 protected:

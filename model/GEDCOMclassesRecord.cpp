@@ -510,12 +510,13 @@ TRecordWithEvents::~TRecordWithEvents()
         delete FEvents.takeLast();
 }
 
-void TRecordWithEvents::XRefNotesMediaAndEvents(THashList *&notes, THashList *&media)
+void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
+                                                std::unique_ptr<THashList> &media)
 {
     AttachResolvedNotes(this, notes);
-    delete std::exchange(notes, nullptr);
+    notes.reset();
     AttachResolvedMedia(this, media);
-    delete std::exchange(media, nullptr);
+    media.reset();
     if (FEvents.isEmpty()) return;
 
     // Resolving may add witness events elsewhere, never here; a copy keeps the

@@ -285,7 +285,8 @@ protected:
     // references name are attached and the reference lists freed, then each event
     // resolves its links, the empty ones are dropped, and the rest are sorted by
     // date with their primary marks checked.
-    void XRefNotesMediaAndEvents(THashList *&notes, THashList *&media);
+    void XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
+                                 std::unique_ptr<THashList> &media);
 
     TEvents FEvents;
 

@@ -88,11 +88,7 @@ QString TSourceEvent::InfoValue(const TInfoPath &path, TRepList *)
 
 // TSource
 
-TSourceXREF::~TSourceXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TSourceXREF::~TSourceXREF() = default;
 
 TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
@@ -136,15 +132,14 @@ QString TSource::Name() const
 
 void TSource::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TSourceXREF;
+    if (!xrec) xrec = std::make_unique<TSourceXREF>();
     xrec->xref_id = id;
     if (FTree) RegisterImportRecord(FTree->SOURces.IDhashTable, id, this);
 }
 
 void TSource::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TSource::XRef()
@@ -258,11 +253,7 @@ TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid)
 
 // TSourceCit
 
-TSourceCitXREF::~TSourceCitXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TSourceCitXREF::~TSourceCitXREF() = default;
 
 TSourceCit::~TSourceCit()
 {
@@ -336,13 +327,12 @@ QString TSourceCit::shorttext(const TTextWidth &textWidth, int width) const
 
 void TSourceCit::XREFprepare()
 {
-    if (!xrec) xrec = new TSourceCitXREF;
+    if (!xrec) xrec = std::make_unique<TSourceCitXREF>();
 }
 
 void TSourceCit::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TSourceCit::XRef(TRecord *)

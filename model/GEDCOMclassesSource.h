@@ -71,8 +71,8 @@ struct TSourceXREF {
     TSourceXREF &operator=(const TSourceXREF &) = delete;
 
     QByteArray xref_id;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     TStringHashTableEntry *HASHrepository = nullptr;
 };
 
@@ -113,7 +113,7 @@ public:
     QStringList Text;
     TRepository *Repository = nullptr;
     TSourceCallNumbers *CallNumbers = nullptr; // owned with its entries
-    TSourceXREF *xrec = nullptr;               // owned, only while a file is read
+    std::unique_ptr<TSourceXREF> xrec;         // only while a file is read
     bool export_tag = false;
 
 protected:
@@ -134,8 +134,8 @@ struct TSourceCitXREF {
     TSourceCitXREF(const TSourceCitXREF &) = delete;
     TSourceCitXREF &operator=(const TSourceCitXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     TStringHashTableEntry *HASHsource = nullptr;
 };
 
@@ -184,8 +184,8 @@ public:
     TEventCode eventcode = evNONE;
     TDate recordingdate;
     TSourceCitRole role = scrOther;
-    QString rolestring;             // the role for scrOther
-    TSourceCitXREF *xrec = nullptr; // owned, only while a file is read
+    QString rolestring;                   // the role for scrOther
+    std::unique_ptr<TSourceCitXREF> xrec; // only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

@@ -92,11 +92,7 @@ QString expensesText(double v)
 
 // TTaskXREF
 
-TTaskXREF::~TTaskXREF()
-{
-    delete HASHnotes;
-    delete HASHreferencedIndividuals;
-}
+TTaskXREF::~TTaskXREF() = default;
 
 // TTask
 
@@ -108,7 +104,7 @@ TTask::~TTask()
 
 void TTask::XREFprepare(const QByteArray &)
 {
-    if (!xrec) xrec = new TTaskXREF;
+    if (!xrec) xrec = std::make_unique<TTaskXREF>();
 }
 
 void TTask::XRef()
@@ -143,8 +139,7 @@ void TTask::XRef()
 
 void TTask::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TTask::getProperties()

@@ -23,9 +23,9 @@ struct TTaskXREF {
     TTaskXREF(const TTaskXREF &) = delete;
     TTaskXREF &operator=(const TTaskXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
     TStringHashTableEntry *HASHrepository = nullptr;
-    THashList *HASHreferencedIndividuals = nullptr; // each gets a link line
+    std::unique_ptr<THashList> HASHreferencedIndividuals; // each gets a link line
     QByteArray IDAutocheckRec; // the person or family an automatic task was raised for
 };
 
@@ -70,7 +70,7 @@ public:
     int autochecknum = 0;
     TRecord *autocheckrec = nullptr; // the person or family an automatic check ran on
     TRepository *Repository = nullptr;
-    TTaskXREF *xrec = nullptr; // owned, only while a file is read
+    std::unique_ptr<TTaskXREF> xrec; // only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

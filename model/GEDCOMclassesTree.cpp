@@ -112,8 +112,7 @@ TLocation *TLocations::GetItemByName(const QString &name, TFamTree *tree)
     auto *l = new TLocation(tree);
     // A new place joins its tree's list; it belongs to this one, which need not
     // be that list, and to no other.
-    if (tree && &tree->Locations != this)
-        tree->Locations.RemoveItem(l);
+    if (tree && &tree->Locations != this) tree->Locations.RemoveItem(l);
     if (!contains(l)) append(l);
     l->name = name;
     return l;

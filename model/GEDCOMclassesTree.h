@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <memory>
 #include <utility>
 
 class TRecord;
@@ -51,7 +52,6 @@ inline TFamTree *CurrentTree()
 }
 void SetCurrentTree(TFamTree *tree);
 
-
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -76,6 +76,16 @@ public:
             }
         return false;
     }
+};
+
+// A list that owns its entries: they are freed with it.
+template <class T> class TOwningList : public QList<T *>
+{
+public:
+    TOwningList() = default;
+    TOwningList(const TOwningList &) = delete;
+    TOwningList &operator=(const TOwningList &) = delete;
+    ~TOwningList() { qDeleteAll(*this); }
 };
 
 // The id trie of a record list while a file is read. It owns the trie; a copied

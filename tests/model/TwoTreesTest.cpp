@@ -57,8 +57,8 @@ TEST_P(TwoTreesTest, RecordsAndTheirPartsJoinTheTreeTheyAreBuiltInto)
     EXPECT_EQ(other->REPOsitories, TRepositories{repo});
     EXPECT_EQ(other->Locations, TLocations{place});
     EXPECT_EQ(other->SUBMitters, TSubmitters{subm});
-    for (const TRecord *rec : std::initializer_list<const TRecord *>{
-             indi, fam, note, source, repo, place, subm})
+    for (const TRecord *rec :
+         std::initializer_list<const TRecord *>{indi, fam, note, source, repo, place, subm})
         EXPECT_EQ(rec->Tree(), other);
     EXPECT_EQ(medium->Tree(), other);
 
@@ -86,10 +86,10 @@ TEST_P(TwoTreesTest, RecordsAndTheirPartsJoinTheTreeTheyAreBuiltInto)
     EXPECT_EQ(town->Tree(), other);
     EXPECT_EQ(other->Locations.size(), 2);
 
-    EXPECT_TRUE(tree->INDIviduals.isEmpty() && tree->FAMilies.isEmpty() &&
-                tree->Notes.isEmpty() && tree->Multimedias.isEmpty() &&
-                tree->SOURces.isEmpty() && tree->REPOsitories.isEmpty() &&
-                tree->Locations.isEmpty() && tree->SUBMitters.isEmpty() && tree->TASKs.isEmpty());
+    EXPECT_TRUE(tree->INDIviduals.isEmpty() && tree->FAMilies.isEmpty() && tree->Notes.isEmpty() &&
+                tree->Multimedias.isEmpty() && tree->SOURces.isEmpty() &&
+                tree->REPOsitories.isEmpty() && tree->Locations.isEmpty() &&
+                tree->SUBMitters.isEmpty() && tree->TASKs.isEmpty());
     EXPECT_FALSE(tree->Touched());
     EXPECT_TRUE(other->Touched());
 }
@@ -108,9 +108,8 @@ TEST_P(TwoTreesTest, ChangesMarkTheTreeOfTheChangedRecord)
         {"name setter", [&] { theirs->NameGet(0)->SetLastname(QStringLiteral("Ost")); }},
         {"primary date", [&] { theirs->SetPrimaryDateStr(evDEAT, QStringLiteral("1950")); }},
         {"event field", [&] { theirBirth->SetAgency(QStringLiteral("Parish")); }},
-        {"event date by path", [&] {
-             theirBirth->SetInfo(QStringLiteral("DATE"), QStringLiteral("3 MAR 1901"));
-         }},
+        {"event date by path",
+         [&] { theirBirth->SetInfo(QStringLiteral("DATE"), QStringLiteral("3 MAR 1901")); }},
         {"note", [&] { theirs->AddNote(theirNote); }},
         {"new medium", [&] { new TMultimedia({}, other); }},
         {"new record", [&] { new TSource(other); }},
@@ -164,8 +163,6 @@ TEST_P(TwoTreesTest, FreedRecordsLeaveOnlyTheirOwnTree)
     EXPECT_EQ(tree->HomeIndividual, mine);
 }
 
-INSTANTIATE_TEST_SUITE_P(CurrentOrNone, TwoTreesTest, ::testing::Bool(),
-                         [](const auto &info) {
-                             return info.param ? std::string("NoTreeCurrent")
-                                               : std::string("FirstTreeCurrent");
-                         });
+INSTANTIATE_TEST_SUITE_P(CurrentOrNone, TwoTreesTest, ::testing::Bool(), [](const auto &info) {
+    return info.param ? std::string("NoTreeCurrent") : std::string("FirstTreeCurrent");
+});
