@@ -79,7 +79,7 @@ public:
 };
 
 // A list that owns its entries: they are freed with it.
-template <class T> class TOwningList : public QList<T *>
+template <class T> class TOwningList : public TTypedList<T>
 {
 public:
     TOwningList() = default;
