@@ -44,7 +44,9 @@ public:
     TDate() = default;
 
     // Both mark the tree modified when a day, month or year changes (unless
-    // notreetouch). Assign keeps this date's own notreetouch.
+    // notreetouch). Assign keeps this date's own notreetouch. A date knows no
+    // owner, so it marks the current tree; records changing their own dates use
+    // SetStrQuietly and mark their own tree.
     void Assign(const TDate &other);
     void Clear(); // all parts 0, rel_none, Gregorian, flags false
 

@@ -86,7 +86,7 @@ class TFamily : public TRecordWithEvents,
                 private zolt::TInstanceCounter<zolt::counted_name::TFamily>
 {
 public:
-    // Joins the current tree's family list; no partners, no children.
+    // Joins its tree's family list; no partners, no children.
     explicit TFamily(TFamTree *tree = CurrentTree());
     // Detaches the family from its children and partners; frees neither.
     ~TFamily() override;
@@ -114,7 +114,7 @@ public:
     void RepRemove(TRep *rep);
     TRep *GetRepInList(int n, const TRepList *list) const;
 
-    // Registers id for this family in the current tree's family trie and makes
+    // Registers id for this family in its tree's family trie and makes
     // the import record; nothing when there is one.
     void XREFprepare(const QByteArray &id);
     void XREFdone();

@@ -68,7 +68,7 @@ class TIndividual : public TRecordWithEvents,
                     private zolt::TInstanceCounter<zolt::counted_name::TIndividual>
 {
 public:
-    // Joins the current tree's person list.
+    // Joins its tree's person list.
     explicit TIndividual(TFamTree *tree = CurrentTree());
     // Leaves every family, person, task and list that refers to it.
     ~TIndividual() override;

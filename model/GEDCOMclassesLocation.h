@@ -35,7 +35,7 @@ class TLocation : public TRecordWithMMandNotesAndSources,
 public:
     static constexpr float NotSet = -1000.0f;
 
-    // Joins the current tree's place list with an empty name.
+    // Joins its tree's place list with an empty name.
     explicit TLocation(TFamTree *tree = CurrentTree());
     ~TLocation() override;
 

@@ -26,7 +26,7 @@ class TNote : public TRecord,
               private zolt::TInstanceCounter<zolt::counted_name::TNote>
 {
 public:
-    // Joins the current tree's note list and, while a file is read, its id trie.
+    // Joins its tree's note list and, while a file is read, its id trie.
     explicit TNote(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TNote() override;
 
@@ -75,7 +75,7 @@ class TRepository : public TRecordWithNotes,
                     private zolt::TInstanceCounter<zolt::counted_name::TRepository>
 {
 public:
-    // Joins the current tree's repository list; leaving it is the caller's task.
+    // Joins its tree's repository list; leaving it is the caller's task.
     explicit TRepository(TFamTree *tree = CurrentTree());
     ~TRepository() override;
 
@@ -106,7 +106,7 @@ class TSubmitter : public TRecordWithMMandNotes,
                    private zolt::TInstanceCounter<zolt::counted_name::TSubmitter>
 {
 public:
-    // Joins the current tree's submitter list.
+    // Joins its tree's submitter list.
     explicit TSubmitter(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TSubmitter() override;
 

@@ -85,7 +85,7 @@ class TSource : public TRecordWithMMandNotes,
                 private zolt::TInstanceCounter<zolt::counted_name::TSource>
 {
 public:
-    // Joins the current tree's source list.
+    // Joins its tree's source list.
     explicit TSource(TFamTree *tree = CurrentTree());
     // Leaves the list; the citations of this source are left without source.
     ~TSource() override;
