@@ -142,7 +142,7 @@ bool addParentFamily(TIndividual *person, TEventCode code, QStringView value)
     auto *asso = new TAssoTemp;
     asso->HASHobject = entry;
     asso->relation = code == evADOP ? QStringLiteral("ADOPTED") : QStringLiteral("BIRTH");
-    if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+    if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
     imp->Asso->append(asso);
     return true;
 }

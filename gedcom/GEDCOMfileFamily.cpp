@@ -128,7 +128,7 @@ TMarriageStatus marriageStatus(QStringView value)
     return msUnknown;
 }
 
-bool hasEntries(const THashList *list)
+bool hasEntries(const std::unique_ptr<THashList> &list)
 {
     return list && !list->isEmpty();
 }
@@ -154,7 +154,7 @@ bool carriesData(TEvent *ev)
 }
 
 struct TFamilyReader {
-    TFamilyReader(TGedReadContext &c, TFamily *f) : context(c), family(f), x(f->xrec) {}
+    TFamilyReader(TGedReadContext &c, TFamily *f) : context(c), family(f), x(f->xrec.get()) {}
 
     TGedReadContext &context;
     TFamily *family;
@@ -315,7 +315,7 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
     TFamTree *tree = CurrentTree();
     const bool proGen = tree && tree->GEDSource.internal.startsWith(u"PRO-GEN");
     TFamilyReader r(context, family);
-    TFamilyXREF *x = family->xrec;
+    TFamilyXREF *x = family->xrec.get();
 
     // The tag code of the last line at each level.
     quint8 tags[kLevels] = {};
@@ -344,7 +344,8 @@ void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
             auto *link = new TFamilyChildXref;
             link->hashchild = RegisterImportReference(r.persons(), referenceKey(line.value));
             link->frel = link->mrel = csGenetic;
-            if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
+            if (!x->HASHchildren)
+                x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
             x->HASHchildren->append(link);
             r.child = link;
             break;

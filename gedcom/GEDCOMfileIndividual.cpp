@@ -796,9 +796,9 @@ private:
 
     // Families and associations
 
-    static void addEntry(THashList *&list, TStringHashTableEntry *entry)
+    static void addEntry(std::unique_ptr<THashList> &list, TStringHashTableEntry *entry)
     {
-        if (!list) list = new THashList;
+        if (!list) list = std::make_unique<THashList>();
         list->append(entry);
     }
 
@@ -807,7 +807,7 @@ private:
         auto *asso = new TAssoTemp;
         asso->HASHobject = entry;
         asso->relation = relation;
-        if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+        if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
     }
 
@@ -1114,7 +1114,7 @@ private:
             // The primary photo leads the person's media.
             TStringHashTableEntry *entry = RegisterImportReference(media, XrefKey(photoId));
             if (entry) {
-                if (!imp->HASHmultimedias) imp->HASHmultimedias = new THashList;
+                if (!imp->HASHmultimedias) imp->HASHmultimedias = std::make_unique<THashList>();
                 THashList &list = *imp->HASHmultimedias;
                 const qsizetype at = list.indexOf(entry);
                 if (at > 0)

@@ -53,7 +53,7 @@ void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
     }
     TRecord *r = owner.record;
     if (!r) return;
-    THashList **list = nullptr;
+    std::unique_ptr<THashList> *list = nullptr;
     if (auto *indi = dynamic_cast<TIndividual *>(r)) {
         if (TIndividualTempImport *imp = indi->TempImport()) list = &imp->HASHnotes;
     } else if (auto *fam = dynamic_cast<TFamily *>(r)) {

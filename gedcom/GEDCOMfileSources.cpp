@@ -473,7 +473,7 @@ TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
     auto *task = new TTask;
     if (tree) tree->TASKs.append(task);
     task->XREFprepare(QByteArray());
-    TTaskXREF *x = task->xrec;
+    TTaskXREF *x = task->xrec.get();
 
     const QString unknownTag = QStringLiteral("Task Tag unknown:");
     for (;;) {

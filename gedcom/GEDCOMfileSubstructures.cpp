@@ -413,9 +413,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         case tagOBJE: {
             const QByteArray id = ReadGEDCOMObject(context);
             if (!tree) continue;
-            THashList *&media = inlineSource && inlineSource->xrec
-                                    ? inlineSource->xrec->HASHmultimedias
-                                    : cit->xrec->HASHmultimedias;
+            std::unique_ptr<THashList> &media = inlineSource && inlineSource->xrec
+                                                    ? inlineSource->xrec->HASHmultimedias
+                                                    : cit->xrec->HASHmultimedias;
             AddImportReference(media, tree->Multimedias.IDhashTable, id);
             continue;
         }

@@ -632,7 +632,7 @@ void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressC
             const TFamily *next = tree.FAMilies.at(i + 1);
             if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
             if (next->wife) __builtin_prefetch(&next->wife->tempptr);
-            if (next->Children) __builtin_prefetch(next->Children);
+            if (next->Children) __builtin_prefetch(next->Children.get());
         }
         TFamily *fam = tree.FAMilies.at(i);
         if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;

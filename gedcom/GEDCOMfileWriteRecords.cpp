@@ -492,7 +492,7 @@ void WriteGEDCOMFamily(TFamily *family, const TGEDCOMWriteOptions &options)
         writeLine(1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)
         writeLine(1, u"_STAT UNCERTAIN");
-    if (const TChildren *children = family->Children)
+    if (const TChildren *children = family->Children.get())
         for (const TChildRecord *c : children->flist)
             if (const QByteArray *childId = personId(c->indi)) writePointer(1, u"CHIL ", *childId);
     for (TEvent *ev : family->Events())
@@ -671,7 +671,7 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
     // Names are the most frequent structure: their parts are decoded into buffers
     // that keep their memory, and the value is built in place.
     static QString firstBuffer, lastBuffer, valueBuffer;
-    const TNameExtension *ext = name->extension;
+    const TNameExtension *ext = name->extension.get();
     const QString npfx = ext ? QString::fromUtf8(ext->FNPFX) : QString();
     const QString spfx = ext ? QString::fromUtf8(ext->FSPFX) : QString();
     const QString nsfx = ext ? QString::fromUtf8(ext->FNSFX) : QString();
