@@ -1,6 +1,6 @@
 #include "gedcom/GEDCOMfileEvents.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/Language.h"

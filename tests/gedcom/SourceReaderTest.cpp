@@ -1,7 +1,7 @@
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesTask.h"
