@@ -161,7 +161,7 @@ class TProgressCounter
 {
 public:
     TProgressCounter(IGEDCOMProgress *control, IGEDCOMProgress *taskbar, int total)
-        : control(control), taskbar(taskbar), total(std::max(total, 1))
+        : ProgressControl(control), ProgressTaskbar(taskbar), total(std::max(total, 1))
     {
     }
     void step()
@@ -171,17 +171,17 @@ public:
     // percent 0..100. The control may appear once the write took 0.3 seconds.
     void report(float percent) const
     {
-        if (!control) return;
+        if (!ProgressControl) return;
         const int position = int(std::nearbyint(percent));
-        const bool show = zolt::Clock::now() - startTime > 0.3 / 86400.0;
-        control->SetGEDCOMProgress(position, show);
-        if (taskbar) taskbar->SetGEDCOMProgress(position, true);
+        const bool show = zolt::Clock::now() - ProgressStartTime > 0.3 / 86400.0;
+        ProgressControl->SetGEDCOMProgress(position, show);
+        if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(position, true);
     }
 
 private:
-    IGEDCOMProgress *control;
-    IGEDCOMProgress *taskbar;
-    double startTime = zolt::Clock::now();
+    IGEDCOMProgress *ProgressControl;
+    IGEDCOMProgress *ProgressTaskbar;
+    double ProgressStartTime = zolt::Clock::now();
     int total;
     int count = 1;
 };

@@ -81,15 +81,16 @@ TCharacterSet ReduceGEDCOMOutputEncoding(TCharacterSet requested)
 
 TGEDCOMOutput::TGEDCOMOutput(TBaseCachedFileStream &stream, TCharacterSet encoding,
                              zolt::FileHandle writeback)
-    : stream(&stream), encoding(ReduceGEDCOMOutputEncoding(encoding)), writeback(writeback)
+    : OutputStream(&stream), OutputEncoding(ReduceGEDCOMOutputEncoding(encoding)),
+      writeback(writeback)
 {
     lineBuffer.reserve(1024);
 }
 
 void TGEDCOMOutput::writeRaw(const char *bytes, qsizetype size)
 {
-    if (!stream) throw std::runtime_error("GEDCOM output is not open");
-    if (stream->Write(bytes, size) != size)
+    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
+    if (OutputStream->Write(bytes, size) != size)
         throw std::runtime_error("Could not write the GEDCOM file");
 }
 
@@ -107,7 +108,7 @@ void TGEDCOMOutput::flushPending()
 // Room for size bytes at the end of the pending lines (size <= PendingCapacity).
 char *TGEDCOMOutput::reservePending(qsizetype size)
 {
-    if (!stream) throw std::runtime_error("GEDCOM output is not open");
+    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
     if (pendingSize + size > PendingCapacity) flushPending();
     return pending + pendingSize;
 }
@@ -131,12 +132,12 @@ void TGEDCOMOutput::Flush()
 
 void TGEDCOMOutput::End()
 {
-    if (!stream) return;
+    if (!OutputStream) return;
     struct TDetach {
         TGEDCOMOutput &output;
         ~TDetach()
         {
-            output.stream = nullptr;
+            output.OutputStream = nullptr;
             output.pendingSize = 0;
         }
     } detach{*this};
@@ -146,7 +147,7 @@ void TGEDCOMOutput::End()
 void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
 {
     text = text.left(safeCut(text, MaxLineText));
-    if (encoding == TCharacterSet::UTF8) {
+    if (OutputEncoding == TCharacterSet::UTF8) {
         char *p = reservePending(MaxLineBytes);
         p = std::to_chars(p, p + 12, level).ptr;
         *p++ = ' ';
@@ -162,7 +163,7 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
     line.append(digits, end - digits);
     line.append(' ');
-    if (encoding == TCharacterSet::ANSEL)
+    if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString()));
     else
         line.append(UnicodeToAnsi(text.toString()));
@@ -180,7 +181,7 @@ void TGEDCOMOutput::WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCO
         if (!part.isLatin1() && part.size() > 0 && part.text().back().isHighSurrogate())
             joinable = false;
     }
-    if (encoding != TCharacterSet::UTF8 || total > MaxLineText || !joinable) {
+    if (OutputEncoding != TCharacterSet::UTF8 || total > MaxLineText || !joinable) {
         QString joined;
         joined.reserve(total);
         for (const TGEDCOMLinePart &part : parts) {

@@ -56,7 +56,7 @@ public:
     TGEDCOMOutput(const TGEDCOMOutput &) = delete;
     TGEDCOMOutput &operator=(const TGEDCOMOutput &) = delete;
 
-    TCharacterSet Encoding() const { return encoding; }
+    TCharacterSet Encoding() const { return OutputEncoding; }
     void Flush();
     void End();
 
@@ -86,8 +86,8 @@ private:
     void commitPending(const char *end) { pendingSize = end - pending; }
     void appendPending(const char *bytes, qsizetype size);
 
-    TBaseCachedFileStream *stream;
-    TCharacterSet encoding;
+    TBaseCachedFileStream *OutputStream;
+    TCharacterSet OutputEncoding;
     zolt::FileHandle writeback;
     qint64 handedOver = 0; // bytes given to the stream
     QByteArray lineBuffer; // the line in ANSEL or ANSI, reused for every line
