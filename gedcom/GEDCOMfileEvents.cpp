@@ -1,11 +1,11 @@
 #include "gedcom/GEDCOMfileEvents.h"
 
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"

@@ -3,11 +3,11 @@
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
@@ -57,26 +57,12 @@ const QString kFamTagUnknown = QStringLiteral("FAM Tag unknown:");
 const QString kImplicitMarriage = QStringLiteral("implicit declaration of MARR");
 const QString kLocationTagUnknown = QStringLiteral("Tag not supported in extended locations:");
 
-// The trie key of a reference value, the same as XrefKey gives, built in a reused
-// buffer: HUSB, WIFE and CHIL lines make up much of a large file.
+// The trie key of a reference value, built in a reused buffer: HUSB, WIFE and CHIL
+// lines make up much of a large file.
 const QByteArray &referenceKey(QStringView value)
 {
     static QByteArray buffer;
-    QStringView v = value.trimmed();
-    if (v.startsWith(u'@')) v = v.mid(1);
-    if (v.endsWith(u'@')) v.chop(1);
-    v = v.trimmed();
-    buffer.resize(v.size());
-    char *out = buffer.data();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t c = v[i].unicode();
-        if (c >= 0x80) {
-            buffer = XrefKey(value);
-            return buffer;
-        }
-        out[i] = char(c);
-    }
-    return buffer;
+    return XrefKey(value, buffer);
 }
 
 // Compares text in Latin-1 capitals with an upper-case ASCII word, without

@@ -4,12 +4,12 @@
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileLabelled.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -48,22 +48,10 @@ const QString &msgUnknown()
     return s;
 }
 
-// The key of an id in the id tries, the same as XrefKey gives, in the shared buffer.
+// The key of an id in the id tries, in the shared buffer.
 const QByteArray &xrefKey(QStringView value)
 {
-    QStringView v = value.trimmed();
-    if (v.startsWith(u'@')) v = v.sliced(1);
-    if (v.endsWith(u'@')) v.chop(1);
-    v = v.trimmed();
-    keyBuffer.resize(0);
-    for (const QChar c : v) {
-        if (c.unicode() >= 0x80) {
-            keyBuffer = v.toUtf8();
-            break;
-        }
-        keyBuffer.append(char(c.unicode()));
-    }
-    return keyBuffer;
+    return XrefKey(value, keyBuffer);
 }
 
 void assign(QString &buffer, QStringView v)

@@ -1,7 +1,7 @@
 #include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileEvents.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/Language.h"

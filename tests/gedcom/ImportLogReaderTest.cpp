@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "platform/FileLock.h"
 #include "platform/TempFiles.h"
 
