@@ -7,6 +7,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -27,20 +28,14 @@
 
 #include <algorithm>
 
-TNote *EarliestAncestorNote = nullptr;
-
 namespace
 {
 
-constexpr int kLevels = 100; // levels have at most two digits
-constexpr int kNoLine = -1;  // a level the record skipped
+constexpr int kLevels = TGedReadContext::PathLevels;
+constexpr int kNoLine = -1; // a level the record skipped
 
-// The reader is not re-entrant, so these buffers are shared by all calls: the
-// lines every person has then build no strings.
+// The reader is not re-entrant, so this buffer is shared by all calls.
 QByteArray keyBuffer;
-QString nameText;                // the last NAME value with its CONC lines
-QString givnText;                // the trimmed value of the last GIVN line
-QByteArray unknownTags[kLevels]; // the tag of a path level whose tag has no code
 
 const QString &msgUnknown()
 {
@@ -151,7 +146,11 @@ QString joinedCause(const QString &old, const QString &text)
 class TIndividualReader
 {
 public:
-    TIndividualReader(TGedReadContext &c, TSource *source) : context(c), mergeSource(source) {}
+    TIndividualReader(TGedReadContext &c, TSource *source)
+        : context(c), mergeSource(source), tree(c.tree), nameText(c.nameText), givnText(c.givnText),
+          unknownTags(c.unknownTags)
+    {
+    }
 
     void read()
     {
@@ -160,7 +159,6 @@ public:
         recordLevel = first.level;
         path[0] = first.tagCode;
 
-        tree = CurrentTree();
         if (tree) {
             families = tree->FAMilies.IDhashTable.get();
             individuals = tree->INDIviduals.IDhashTable.get();
@@ -918,7 +916,7 @@ private:
         TNote *note = target ? ReadGEDCOMNote(context, target) : ReadGEDCOMNote(context, person);
         // Only a note of the person itself: the conversion may take it off the person
         // and free it, which a name holding it would not learn of.
-        if (genMaster && !target) ConvertCodedPersonNote(person, note);
+        if (genMaster && !target) ConvertCodedPersonNote(*tree, person, note);
         if (confidential && note) note->data.restriction = resConfidential;
     }
 
@@ -926,7 +924,7 @@ private:
     {
         // The file name follows the first word.
         const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
-        const QByteArray id = "PHOTO" + QByteArray::number(InlineObjectNumber++);
+        const QByteArray id = "PHOTO" + QByteArray::number(context.InlineObjectNumber++);
         auto *object = new TMultimedia(id);
         object->filename = file;
         object->format = mediaFormat(file);
@@ -1052,7 +1050,7 @@ private:
     {
         const QByteArrayView tag = line.tag;
         const QString value = line.value.toString();
-        if (const TSchemaTag *custom = IndiSchemaTags.Find(tag)) {
+        if (const TSchemaTag *custom = context.IndiSchemaTags.Find(tag)) {
             readEventAs(value, custom->taglabel, false, true);
             return;
         }
@@ -1079,11 +1077,12 @@ private:
         } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
-            if (!EarliestAncestorNote) {
-                EarliestAncestorNote = new TNote(QByteArrayLiteral("@EARL_Y@"));
-                EarliestAncestorNote->Text.append(QStringLiteral("Earliest Ancestor"));
+            TNote *&earliest = context.EarliestAncestorNote;
+            if (!earliest) {
+                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"));
+                earliest->Text.append(QStringLiteral("Earliest Ancestor"));
             }
-            person->AddNote(EarliestAncestorNote);
+            person->AddNote(earliest);
         } else if (p == u"EMPL" || p == u"HONO") {
             const bool german = CurrentLanguage == lngGERMAN;
             const QString type =
@@ -1136,7 +1135,10 @@ private:
 
     TGedReadContext &context;
     TSource *mergeSource;
-    TFamTree *tree = nullptr;
+    TFamTree *const tree;
+    QString &nameText; // see TGedReadContext
+    QString &givnText;
+    QByteArray *unknownTags;
     TStringHashTable *families = nullptr;
     TStringHashTable *individuals = nullptr;
     TStringHashTable *media = nullptr;

@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -85,16 +86,15 @@ int integerOr(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-TStringHashTable *repositoryIds()
+TStringHashTable *repositoryIds(TFamTree *tree)
 {
-    TFamTree *tree = CurrentTree();
     return tree ? tree->REPOsitories.IDhashTable.get() : nullptr;
 }
 
 // The repository of that name, or a new one registered under id (none for no id).
-TRepository *repositoryNamed(const QString &name, const QByteArray &id)
+TRepository *repositoryNamed(TFamTree *tree, const QString &name, const QByteArray &id)
 {
-    if (TFamTree *tree = CurrentTree())
+    if (tree)
         if (TRepository *found = tree->REPOsitories.Find(name)) return found;
     auto *repo = new TRepository;
     if (!id.isEmpty()) repo->XREFprepare(id);
@@ -103,12 +103,12 @@ TRepository *repositoryNamed(const QString &name, const QByteArray &id)
 }
 
 // The PAF formatting notes: one shared note per value.
-void attachFormatNote(TSource *source, const QString &idPrefix, const QString &linePrefix,
-                      const QString &value)
+void attachFormatNote(TFamTree *tree, TSource *source, const QString &idPrefix,
+                      const QString &linePrefix, const QString &value)
 {
     const QByteArray id = (idPrefix + value).toUtf8();
     TNote *note = nullptr;
-    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable)
+    if (tree && tree->Notes.IDhashTable)
         note = static_cast<TNote *>(tree->Notes.IDhashTable->GetPointer(id));
     if (!note) {
         note = new TNote(id);
@@ -176,9 +176,10 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
     } else if (path == "REPO") {
         const QString name = value.trimmed();
         if (name.startsWith(u'@'))
-            s->xrec->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(name));
+            s->xrec->HASHrepository =
+                RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
         else if (!name.isEmpty())
-            s->Repository = repositoryNamed(name, QByteArray());
+            s->Repository = repositoryNamed(context.tree, name, QByteArray());
         else
             s->Repository = new TRepository;
     } else if (path == "REPO.NOTE") {
@@ -222,7 +223,7 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
     } else if (isOneOf(path, {"NOTE", "DATA.NOTE"})) {
         ReadGEDCOMNote(context, s);
     } else if (path == "OBJE") {
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = context.tree;
         AddImportReference(s->xrec->HASHmultimedias,
                            tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                            ReadGEDCOMObject(context));
@@ -233,9 +234,11 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
     } else if (path == "_ITALIC") {
-        attachFormatNote(s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "), value);
+        attachFormatNote(context.tree, s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "),
+                         value);
     } else if (path == "_PAREN") {
-        attachFormatNote(s, QStringLiteral("PAF_PAREN_"), QStringLiteral("Parentheses: "), value);
+        attachFormatNote(context.tree, s, QStringLiteral("PAF_PAREN_"),
+                         QStringLiteral("Parentheses: "), value);
     } else if (path == "QUAY") {
         s->PublicationFacts.append(QualityNoteText(value));
     } else if (isOneOf(path, {"REFN", "REFN.TYPE", "MEDI"})) {
@@ -245,7 +248,7 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
         typeTitle = value;
     } else if (path == "OWNR") {
         if (!s->Repository && s->xrec->HASHrepository)
-            s->Repository = repositoryNamed(value, "EASYTREEREPOSITORY");
+            s->Repository = repositoryNamed(context.tree, value, "EASYTREEREPOSITORY");
         else
             s->Text.append(QStringLiteral("Owner :") + value);
     } else if (path == "EDTN") {
@@ -331,7 +334,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
         if (source->Repository || source->xrec->HASHrepository)
             source->Text.append(QStringLiteral("Location of Source :") + reader.location);
         else
-            source->Repository = repositoryNamed(reader.location, "GENREPOSITORY");
+            source->Repository = repositoryNamed(context.tree, reader.location, "GENREPOSITORY");
     }
     if (source->Abbr.isEmpty() && !source->title.isEmpty()) source->Abbr = source->title.first();
     PushBackGEDCOMLine(context);
@@ -466,7 +469,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
 
 TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
 {
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = context.tree;
     PushBackGEDCOMLine(context);
     const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
     // In the list from the start, so that an error while reading cannot lose it.
@@ -595,7 +598,7 @@ TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
                 x->IDAutocheckRec = XrefKey(value);
                 break;
             case tagREPO:
-                x->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(value));
+                x->HASHrepository = RegisterImportReference(repositoryIds(tree), XrefKey(value));
                 break;
             case tagTITL:
                 task->title = value;
