@@ -21,6 +21,7 @@
 #include "model/StringTools.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace
@@ -30,6 +31,19 @@ constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
 constexpr int kLevels = 100;  // levels have at most two digits
 
 const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
+
+constexpr std::array<bool, 256> kEventTags = [] {
+    std::array<bool, 256> t{};
+    for (const quint8 code :
+         {tag_ADR, tagADOP, tagANUL, tagBAPL, tagBAPM, tagBARM, tagBASM, tagBIRT, tagBLES,
+          tagBURI, tagCAST, tagCENS, tagCHR,  tagCHRA, tagCONF, tagCONL, tagCREM, tagDEAT,
+          tagDIV,  tagDIVF, tagDSCR, tagEDUC, tagENGA, tagEMIG, tagENDL, tagEVEN, tagFCOM,
+          tagGRAD, tagIDNO, tagIMMI, tagMARB, tagMARC, tagMARL, tagMARR, tagMARS, tagNATI,
+          tagNATU, tagNCHI, tagNMR,  tagOCCU, tagORDN, tagPROB, tagPROP, tagRELI, tagRESI,
+          tagRETI, tagSLGC, tagSLGS, tagSSN,  tagTITL, tagWILL})
+        t[code] = true;
+    return t;
+}();
 
 // Church-book fields of German programs: church, book and register number, which
 // become citations of inline sources.
@@ -112,6 +126,11 @@ bool personKeepsCode(TEventCode c)
 }
 
 } // namespace
+
+bool IsEventTag(quint8 tagCode)
+{
+    return kEventTags[tagCode];
+}
 
 QString QualityNoteText(const QString &value)
 {

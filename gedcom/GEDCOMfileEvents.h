@@ -10,6 +10,9 @@ class TRecordWithEvents;
 class TSourceCit;
 struct TGedReadContext;
 
+// Whether a tag of a person's or family's line starts an event (BIRT, OCCU, MARR ...).
+bool IsEventTag(quint8 tagCode);
+
 // Reads the event or attribute structure of owner (a person or a family) whose line is
 // current into a new event, and pushes back the first line after it. The caller adds
 // the event to owner.

@@ -22,7 +22,6 @@
 #include "model/StringHashTable.h"
 
 #include <algorithm>
-#include <array>
 
 int ChildStatusNumber(const QString &text)
 {
@@ -37,20 +36,6 @@ namespace
 {
 
 constexpr int kLevels = 100; // levels have at most two digits; 10 also marks continuation text
-
-// The tags a family (like a person) reads as events.
-constexpr std::array<bool, 256> kEventTags = [] {
-    std::array<bool, 256> t{};
-    for (const quint8 code :
-         {tag_ADR, tagADOP, tagANUL, tagBAPL, tagBAPM, tagBARM, tagBASM, tagBIRT, tagBLES,
-          tagBURI, tagCAST, tagCENS, tagCHR,  tagCHRA, tagCONF, tagCONL, tagCREM, tagDEAT,
-          tagDIV,  tagDIVF, tagDSCR, tagEDUC, tagENGA, tagEMIG, tagENDL, tagEVEN, tagFCOM,
-          tagGRAD, tagIDNO, tagIMMI, tagMARB, tagMARC, tagMARL, tagMARR, tagMARS, tagNATI,
-          tagNATU, tagNCHI, tagNMR,  tagOCCU, tagORDN, tagPROB, tagPROP, tagRELI, tagRESI,
-          tagRETI, tagSLGC, tagSLGS, tagSSN,  tagTITL, tagWILL})
-        t[code] = true;
-    return t;
-}();
 
 const QString kFamTagUnknown = QStringLiteral("FAM Tag unknown:");
 const QString kImplicitMarriage = QStringLiteral("implicit declaration of MARR");
@@ -567,7 +552,7 @@ private:
     // the change and creation dates of other programs; else it is logged.
     void readOther(const TGEDCOMLine &line)
     {
-        if (kEventTags[line.tagCode]) {
+        if (IsEventTag(line.tagCode)) {
             otherEvent();
             return;
         }
