@@ -44,7 +44,7 @@ struct TGEDCOMLine {
     QStringView value;  // decoded value; the id ("@I1@") of a level-0 record line
 };
 
-struct TGedReadContext;
+struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
 
 // The encoding of a file by its first bytes, and how many bytes of a byte-order mark
 // to skip before the first line.

@@ -466,6 +466,38 @@ TEST_F(IndividualReaderTest, EarliestAncestorNoteIsSharedWithinARead)
     EXPECT_EQ(messages(), QStringList{"INDI Tag unknown: EARL N"});
 }
 
+// Each read keeps its own state: a read beside another knows neither the custom tags
+// its header declared nor the note its persons share.
+TEST_F(IndividualReaderTest, ReadsSideBySideKeepTheirOwnState)
+{
+    open("0 HEAD\n1 SOUR FTW\n0 @A1@ INDI\n1 _DEG Doctor\n1 EARL Y\n0 TRLR\n");
+    ReadGEDCOMHeader(context, headerSource);
+    QBuffer otherFile;
+    otherFile.setData("0 @B1@ INDI\n1 _DEG Doctor\n1 EARL Y\n0 TRLR\n");
+    otherFile.open(QIODevice::ReadOnly);
+    TGedReadContext other;
+    other.tree = tree;
+    BeginGEDCOMRead(other, &otherFile);
+
+    ReadGEDCOMLine(other);
+    next();
+    ReadGEDCOMIndividual(context, nullptr);
+    ReadGEDCOMIndividual(other, nullptr);
+    EXPECT_EQ(ReadGEDCOMLine(other).tagCode, tagTRLR);
+
+    const TIndividual *a = person("A1");
+    const TIndividual *b = person("B1");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->EventCount(), 1);
+    EXPECT_EQ(a->Event(0)->eventtype, u"Degree");
+    EXPECT_EQ(b->EventCount(), 0);
+    ASSERT_EQ(a->NotesCount(), 1);
+    ASSERT_EQ(b->NotesCount(), 1);
+    EXPECT_EQ(a->Note(0), context.EarliestAncestorNote);
+    EXPECT_EQ(b->Note(0), other.EarliestAncestorNote);
+    EXPECT_NE(a->Note(0), b->Note(0));
+}
+
 TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
 {
     readFixture(QStringLiteral("indi-custom.ged"));
