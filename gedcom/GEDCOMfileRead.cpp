@@ -165,8 +165,9 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
 // Hands every citation found under a NOTE record to the persons, families and
 // events that use the note. The holders of each note are gathered in one pass, so
 // the work is linear in the tree and the links.
-void MoveNoteCitationsToUsers(TFamTree &tree, TGedReadContext &context)
+void MoveNoteCitationsToUsers(TGedReadContext &context)
 {
+    TFamTree &tree = *context.tree;
     QList<TNoteSourceLink> &links = context.NoteSourceLinks;
     if (links.isEmpty()) return;
 
@@ -226,9 +227,10 @@ void NameRepositoryFromNote(TRepository *repo)
     repo->DropNote(note);
 }
 
-void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndividual, int firstFamily,
+void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
                        TSource *mergeSource)
 {
+    TFamTree &tree = *context.tree;
     ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {
         s->XRef();
@@ -292,7 +294,7 @@ void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndivi
         }
     }
 
-    MoveNoteCitationsToUsers(tree, context);
+    MoveNoteCitationsToUsers(context);
 
     ReportGEDCOMProgress(context, 99);
     if (tree.HASHhomeIndividual) {
@@ -462,7 +464,7 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
 
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
-    resolveReferences(tree, context, firstIndividual, firstFamily, mergeSource);
+    resolveReferences(context, firstIndividual, firstFamily, mergeSource);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree);
