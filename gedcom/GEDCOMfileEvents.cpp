@@ -32,7 +32,8 @@ constexpr int kLevels = 100;  // levels have at most two digits
 
 const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
 
-constexpr std::array<bool, 256> kEventTags = [] {
+constexpr std::array<bool, 256> eventTagTable()
+{
     std::array<bool, 256> t{};
     for (const quint8 code :
          {tag_ADR, tagADOP, tagANUL, tagBAPL, tagBAPM, tagBARM, tagBASM, tagBIRT, tagBLES,
@@ -43,7 +44,7 @@ constexpr std::array<bool, 256> kEventTags = [] {
           tagRETI, tagSLGC, tagSLGS, tagSSN,  tagTITL, tagWILL})
         t[code] = true;
     return t;
-}();
+}
 
 // Church-book fields of German programs: church, book and register number, which
 // become citations of inline sources.
@@ -127,10 +128,7 @@ bool personKeepsCode(TEventCode c)
 
 } // namespace
 
-bool IsEventTag(quint8 tagCode)
-{
-    return kEventTags[tagCode];
-}
+const std::array<bool, 256> GEDCOMEventTags = eventTagTable();
 
 QString QualityNoteText(const QString &value)
 {
