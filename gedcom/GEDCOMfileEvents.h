@@ -4,11 +4,21 @@
 
 #include <QString>
 
+#include <array>
+
 class TAddress;
 class TEvent;
 class TRecordWithEvents;
 class TSourceCit;
 struct TGedReadContext;
+
+// Whether a tag of a person's or family's line starts an event (BIRT, OCCU, MARR ...),
+// by tag code.
+extern const std::array<bool, 256> GEDCOMEventTags;
+inline bool IsEventTag(quint8 tagCode)
+{
+    return GEDCOMEventTags[tagCode];
+}
 
 // Reads the event or attribute structure of owner (a person or a family) whose line is
 // current into a new event, and pushes back the first line after it. The caller adds

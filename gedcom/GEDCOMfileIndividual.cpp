@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -27,20 +28,14 @@
 
 #include <algorithm>
 
-TNote *EarliestAncestorNote = nullptr;
-
 namespace
 {
 
-constexpr int kLevels = 100; // levels have at most two digits
-constexpr int kNoLine = -1;  // a level the record skipped
+constexpr int kLevels = TGedReadContext::PathLevels;
+constexpr int kNoLine = -1; // a level the record skipped
 
-// The reader is not re-entrant, so these buffers are shared by all calls: the
-// lines every person has then build no strings.
+// The reader is not re-entrant, so this buffer is shared by all calls.
 QByteArray keyBuffer;
-QString nameText;                // the last NAME value with its CONC lines
-QString givnText;                // the trimmed value of the last GIVN line
-QByteArray unknownTags[kLevels]; // the tag of a path level whose tag has no code
 
 const QString &msgUnknown()
 {
@@ -139,7 +134,11 @@ QString joinedCause(const QString &old, const QString &text)
 class TIndividualReader
 {
 public:
-    TIndividualReader(TGedReadContext &c, TSource *source) : context(c), mergeSource(source) {}
+    TIndividualReader(TGedReadContext &c, TSource *source)
+        : context(c), mergeSource(source), tree(c.tree), nameText(c.nameText), givnText(c.givnText),
+          unknownTags(c.unknownTags)
+    {
+    }
 
     void read()
     {
@@ -148,7 +147,6 @@ public:
         recordLevel = first.level;
         path[0] = first.tagCode;
 
-        tree = CurrentTree();
         if (tree) {
             families = tree->FAMilies.IDhashTable.get();
             individuals = tree->INDIviduals.IDhashTable.get();
@@ -248,6 +246,112 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
+        if (IsEventTag(line.tagCode)) {
+            TEvent *ev = ReadGEDCOMEvent(context, person);
+            if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
+            addEvent(ev, true);
+            return;
+        }
+        switch (line.tagCode) {
+        case tagNAME:
+        case tagROMN:
+        case tagFONE:
+        case tagGIVN:
+        case tagSURN:
+        case tag_SURN:
+        case tagNPFX:
+        case tagNSFX:
+        case tagSPFX:
+        case tag_RUFNAME:
+        case tagNAMS:
+        case tagSURB:
+        case tag_MARNM:
+        case tag_AKAN:
+        case tagALIA:
+        case tag_AKA:
+        case tag_ALIA:
+        case tagNICK:
+        case tagSECG:
+        case tagTYPE:
+        case tagCONC:
+            handleName(line);
+            break;
+        case tagFAMC:
+        case tagFAMS:
+        case tagPEDI:
+        case tagSTAT:
+        case tag_FREL:
+        case tag_MREL:
+        case tagASSO:
+        case tagRELA:
+            handleRelatives(line);
+            break;
+        case tagSEX:
+        case tagRIN:
+        case tagAFN:
+        case tagRFN:
+        case tagREFN:
+        case tag_UID:
+        case tagCHAN:
+        case tagCREA:
+        case tag_CREAT:
+        case tagDATE:
+        case tag_MODIF:
+        case tag_ROOT:
+        case tag_STP:
+            handleRecordData(line);
+            break;
+        case tagSOUR:
+        case tagOBJE:
+        case tagNOTE:
+        case tagNOTP:
+        case tagCOMM:
+        case tag_COMM:
+        case tagCONT:
+        case tagLABL:
+        case tagMEDI:
+        case tagAUDIO:
+        case tagDOC:
+        case tagPHOTO:
+        case tag_PHOTO:
+        case tag_TITRE:
+        case tag_TODO:
+            handleNotesAndMedia(line);
+            break;
+        case tagADDR:
+        case tagADR1:
+        case tagADR2:
+        case tagADR3:
+        case tagADR4:
+        case tagEMA:
+        case tagEMAI:
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+        case tagFAX:
+        case tagPHON:
+        case tagPLAC:
+            handleResidence(line);
+            break;
+        case tagFACT:
+        case tag_HEIM:
+        case tagAGE:
+        case tagCAUS:
+        case tag_DCAUSE:
+        case tag_GODF:
+        case tag_CWITN:
+        case tag_GODP:
+            handleEventLine(line);
+            break;
+        default:
+            readOther(line);
+            break;
+        }
+    }
+
+    void handleName(const TGEDCOMLine &line)
+    {
         switch (line.tagCode) {
         case tagNAME:
             readNAME(line.value);
@@ -271,28 +375,21 @@ private:
         case tag_RUFNAME:
             if (targetName() && currentName) currentName->SetRufname(line.value.toString());
             break;
-        case tagNAMS:
-        case tagSURB:
-        case tag_MARNM:
-        case tag_AKAN:
-        case tagALIA:
-        case tag_AKA:
-        case tag_ALIA:
-        case tagNICK:
-        case tagSECG:
-            readFurtherName(line);
-            break;
         case tagTYPE:
             readTYPE(line);
             break;
         case tagCONC:
             readCONC(line);
             break;
-
-        case tagSEX:
-            // Read at once; no copy of the value is needed.
-            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+        default: // NAMS, SURB, _MARNM, _AKAN, ALIA, _AKA, _ALIA, NICK, SECG
+            readFurtherName(line);
             break;
+        }
+    }
+
+    void handleRelatives(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagFAMC:
             readFAMC(line.value);
             break;
@@ -301,12 +398,6 @@ private:
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
             else
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
-            break;
-        case tagPEDI:
-        case tagSTAT:
-        case tag_FREL:
-        case tag_MREL:
-            readPedigree(line);
             break;
         case tagASSO:
             addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
@@ -319,7 +410,19 @@ private:
                     1, QStringLiteral("Tag RELA not inside ASSO structure. ") + person->name(),
                     line, context, person, false);
             break;
+        default: // PEDI, STAT, _FREL, _MREL
+            readPedigree(line);
+            break;
+        }
+    }
 
+    void handleRecordData(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagSEX:
+            // Read at once; no copy of the value is needed.
+            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            break;
         case tagRIN:
         case tagAFN:
         case tagRFN:
@@ -349,7 +452,15 @@ private:
         case tag_MODIF:
             person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
+        default: // _ROOT, _STP
+            if (tree) tree->SetHomeIndividual(person);
+            break;
+        }
+    }
 
+    void handleNotesAndMedia(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagSOUR:
             readSOUR();
             break;
@@ -358,15 +469,6 @@ private:
             AddImportReference(imp->HASHmultimedias, media, id);
             break;
         }
-        case tagNOTE:
-        case tagNOTP:
-        case tagCOMM:
-        case tag_COMM:
-        case tagCONT:
-        case tagLABL:
-        case tagMEDI:
-            readNote(line);
-            break;
         case tagAUDIO:
         case tagDOC:
         case tagPHOTO:
@@ -381,73 +483,18 @@ private:
             else
                 readOther(line);
             break;
+        case tag_TODO:
+            ReadGEDCOMTask(context, person);
+            break;
+        default: // NOTE, NOTP, COMM, _COMM, CONT, LABL, MEDI
+            readNote(line);
+            break;
+        }
+    }
 
-        case tag_ADR:
-        case tagADOP:
-        case tagANUL:
-        case tagBAPL:
-        case tagBAPM:
-        case tagBARM:
-        case tagBASM:
-        case tagBIRT:
-        case tagBLES:
-        case tagBURI:
-        case tagCAST:
-        case tagCENS:
-        case tagCHR:
-        case tagCHRA:
-        case tagCONF:
-        case tagCONL:
-        case tagCREM:
-        case tagDEAT:
-        case tagDIV:
-        case tagDIVF:
-        case tagDSCR:
-        case tagEDUC:
-        case tagENGA:
-        case tagEMIG:
-        case tagENDL:
-        case tagEVEN:
-        case tagFCOM:
-        case tagGRAD:
-        case tagIDNO:
-        case tagIMMI:
-        case tagMARB:
-        case tagMARC:
-        case tagMARL:
-        case tagMARR:
-        case tagMARS:
-        case tagNATI:
-        case tagNATU:
-        case tagNCHI:
-        case tagNMR:
-        case tagOCCU:
-        case tagORDN:
-        case tagPROB:
-        case tagPROP:
-        case tagRELI:
-        case tagRESI:
-        case tagRETI:
-        case tagSLGC:
-        case tagSLGS:
-        case tagSSN:
-        case tagTITL:
-        case tagWILL: {
-            TEvent *ev = ReadGEDCOMEvent(context, person);
-            if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
-            addEvent(ev, true);
-            break;
-        }
-        case tagFACT: {
-            const QString value = line.value.toString();
-            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
-                           person, false);
-            readEventAs(value, QString(), true, true);
-            break;
-        }
-        case tag_HEIM:
-            readEventAs(line.value.toString(), QStringLiteral("Bürgerort"), true, true);
-            break;
+    void handleResidence(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagADDR:
             if (depth == 2 && parent() == tagEMAI) {
                 appendTrimmed(residenceAddress()->eMail, line.value);
@@ -461,14 +508,6 @@ private:
         case tagADR3:
         case tagADR4:
             if (!line.value.isEmpty()) residenceAddress()->postal.append(line.value.toString());
-            break;
-        case tagEMA:
-        case tagEMAI:
-        case tagEMAIL:
-        case tag_EMAIL:
-        case tagEMAL:
-        case tag_EML:
-            appendTrimmed(residenceAddress()->eMail, line.value);
             break;
         case tagFAX:
             appendTrimmed(residenceAddress()->fax, line.value);
@@ -486,6 +525,26 @@ private:
                 ev->place.name = line.value.toString();
             break;
         }
+        default: // EMA, EMAI, EMAIL, _EMAIL, EMAL, _EML
+            appendTrimmed(residenceAddress()->eMail, line.value);
+            break;
+        }
+    }
+
+    // Lines that make an event or add to one.
+    void handleEventLine(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagFACT: {
+            const QString value = line.value.toString();
+            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
+                           person, false);
+            readEventAs(value, QString(), true, true);
+            break;
+        }
+        case tag_HEIM:
+            readEventAs(line.value.toString(), QStringLiteral("Bürgerort"), true, true);
+            break;
         case tagAGE:
             readAGE(line);
             break;
@@ -497,18 +556,8 @@ private:
         case tag_CWITN:
             readGodparent(line);
             break;
-        case tag_GODP:
+        default: // _GODP
             ReadGEDCOMNote(context, christening());
-            break;
-        case tag_TODO:
-            ReadGEDCOMTask(context, person);
-            break;
-        case tag_ROOT:
-        case tag_STP:
-            if (tree) tree->SetHomeIndividual(person);
-            break;
-        default:
-            readOther(line);
             break;
         }
     }
@@ -906,7 +955,7 @@ private:
         TNote *note = target ? ReadGEDCOMNote(context, target) : ReadGEDCOMNote(context, person);
         // Only a note of the person itself: the conversion may take it off the person
         // and free it, which a name holding it would not learn of.
-        if (genMaster && !target) ConvertCodedPersonNote(person, note);
+        if (genMaster && !target) ConvertCodedPersonNote(*tree, person, note);
         if (confidential && note) note->data.restriction = resConfidential;
     }
 
@@ -914,7 +963,7 @@ private:
     {
         // The file name follows the first word.
         const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
-        const QByteArray id = "PHOTO" + QByteArray::number(InlineObjectNumber++);
+        const QByteArray id = "PHOTO" + QByteArray::number(context.InlineObjectNumber++);
         auto *object = new TMultimedia(id);
         object->filename = file;
         object->format = mediaFormat(file);
@@ -1040,7 +1089,7 @@ private:
     {
         const QByteArrayView tag = line.tag;
         const QString value = line.value.toString();
-        if (const TSchemaTag *custom = IndiSchemaTags.Find(tag)) {
+        if (const TSchemaTag *custom = context.IndiSchemaTags.Find(tag)) {
             readEventAs(value, custom->taglabel, false, true);
             return;
         }
@@ -1067,11 +1116,12 @@ private:
         } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
-            if (!EarliestAncestorNote) {
-                EarliestAncestorNote = new TNote(QByteArrayLiteral("@EARL_Y@"));
-                EarliestAncestorNote->Text.append(QStringLiteral("Earliest Ancestor"));
+            TNote *&earliest = context.EarliestAncestorNote;
+            if (!earliest) {
+                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"));
+                earliest->Text.append(QStringLiteral("Earliest Ancestor"));
             }
-            person->AddNote(EarliestAncestorNote);
+            person->AddNote(earliest);
         } else if (p == u"EMPL" || p == u"HONO") {
             const bool german = CurrentLanguage == lngGERMAN;
             const QString type =
@@ -1124,7 +1174,10 @@ private:
 
     TGedReadContext &context;
     TSource *mergeSource;
-    TFamTree *tree = nullptr;
+    TFamTree *const tree;
+    QString &nameText; // see TGedReadContext
+    QString &givnText;
+    QByteArray *unknownTags;
     TStringHashTable *families = nullptr;
     TStringHashTable *individuals = nullptr;
     TStringHashTable *media = nullptr;

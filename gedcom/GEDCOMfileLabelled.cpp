@@ -45,7 +45,7 @@ QStringList nonBlankLines(const QStringList &lines)
 class TCodedNoteConverter
 {
 public:
-    explicit TCodedNoteConverter(TIndividual *p) : person(p) {}
+    TCodedNoteConverter(TFamTree &t, TIndividual *p) : tree(t), person(p) {}
 
     void convert(const QString &code, QString value)
     {
@@ -122,7 +122,7 @@ private:
 
     TRepository *repository(const QString &name)
     {
-        if (TRepository *r = CurrentTree()->REPOsitories.Find(name)) return r;
+        if (TRepository *r = tree.REPOsitories.Find(name)) return r;
         auto *r = new TRepository;
         r->name = name;
         r->XREFprepare("@zz@");
@@ -164,12 +164,13 @@ private:
         ev->date()->SetStr(value);
     }
 
+    TFamTree &tree;
     TIndividual *person;
 };
 
 } // namespace
 
-void ConvertCodedPersonNote(TIndividual *person, TNote *&note)
+void ConvertCodedPersonNote(TFamTree &tree, TIndividual *person, TNote *&note)
 {
     if (!note || !person) return;
     QString text = note->Text.join(u'\n');
@@ -180,7 +181,7 @@ void ConvertCodedPersonNote(TIndividual *person, TNote *&note)
     }
     QStringList lines = nonBlankLines(text.split(u'\n'));
 
-    TCodedNoteConverter converter(person);
+    TCodedNoteConverter converter(tree, person);
     for (QString &line : lines) {
         if (!line.startsWith(u'%')) continue;
         converter.convert(line.mid(1, 6), line.mid(7).trimmed().left(kMaxValue));

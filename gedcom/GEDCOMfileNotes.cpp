@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileXref.h"
@@ -20,20 +21,17 @@
 #include <algorithm>
 #include <utility>
 
-QList<TNoteSourceLink> NoteSourceLinks;
-int InlineObjectNumber = 1;
-
 TSourceCit *TNoteSourceLink::CitationForHolder()
 {
     if (!sourcecit) return nullptr;
     return holders++ == 0 ? sourcecit : sourcecit->Clone();
 }
 
-void FreeNoteSourceLinks()
+void FreeNoteSourceLinks(TGedReadContext &context)
 {
-    for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
+    for (const TNoteSourceLink &link : std::as_const(context.NoteSourceLinks))
         if (link.holders == 0) delete link.sourcecit;
-    NoteSourceLinks.clear();
+    context.NoteSourceLinks.clear();
 }
 
 namespace
@@ -41,9 +39,8 @@ namespace
 
 // Enters id in the notes' id trie and queues the entry with the owner, in the
 // import links its kind keeps. Owners of other kinds get nothing.
-void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
+void queueNoteLink(TFamTree *tree, const TNoteOwner &owner, const QByteArray &id)
 {
-    TFamTree *tree = CurrentTree();
     if (!tree || id.isEmpty()) return;
     TStringHashTable *trie = tree->Notes.IDhashTable;
     if (owner.name) {
@@ -112,18 +109,19 @@ bool isBlankLine(const QString &s)
 void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
                  const QByteArray &id)
 {
-    for (qsizetype i = NoteSourceLinks.size() - 1; i >= 0; --i) {
-        const TNoteSourceLink &link = NoteSourceLinks.at(i);
+    QList<TNoteSourceLink> &links = context.NoteSourceLinks;
+    for (qsizetype i = links.size() - 1; i >= 0; --i) {
+        const TNoteSourceLink &link = links.at(i);
         if (link.note != note) continue;
         WriteImportLog(2,
                        QStringLiteral("Could not resolve SOURce to NOTE from line #") +
                            QString::number(link.lineno),
                        QString(), QString(), context, nullptr, false);
         delete link.sourcecit;
-        NoteSourceLinks.removeAt(i);
+        links.removeAt(i);
     }
     detachNote(owner, note);
-    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable && !id.isEmpty())
+    if (TFamTree *tree = context.tree; tree && tree->Notes.IDhashTable && !id.isEmpty())
         UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
     delete note;
 }
@@ -140,7 +138,7 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
     }
     const int lineno = context.GEDCOMLineNumber - 1;
     if (note) {
-        NoteSourceLinks.append({note, cit, lineno, 0});
+        context.NoteSourceLinks.append({note, cit, lineno, 0});
         return;
     }
     // Below a note reference with a holder that takes no citations.
@@ -177,14 +175,14 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
     } else if (first.value.trimmed().startsWith(u'@')) {
-        queueNoteLink(owner, XrefKey(first.value));
+        queueNoteLink(context.tree, owner, XrefKey(first.value));
     } else {
         note = new TNote;
         attachNote(owner, note);
         if (!first.value.isEmpty()) note->Text.append(first.value.toString());
     }
 
-    const QString &internal = CurrentTree() ? CurrentTree()->GEDSource.internal : QString();
+    const QString &internal = context.tree ? context.tree->GEDSource.internal : QString();
     const bool familiendatei = internal == u"Familiendatei-V1.0";
     const bool genMaster = internal == u"GEN-Master-3.0";
     auto *unknownHolder = dynamic_cast<TRecordWithNotes *>(owner.record);
@@ -287,7 +285,7 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
     } else if (first.value.trimmed().startsWith(u'@')) {
         id = XrefKey(first.value);
     } else {
-        id = "INLINEOBJECT" + QByteArray::number(InlineObjectNumber++);
+        id = "INLINEOBJECT" + QByteArray::number(context.InlineObjectNumber++);
         object = new TMultimedia(id);
     }
 

@@ -7,6 +7,7 @@
 
 class IGEDCOMProgress;
 class QIODevice;
+class TFamTree;
 class TSource;
 
 // Reads the GEDCOM file fileName into the current tree (made when there is none),
@@ -29,4 +30,4 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 
 // Groups the tree's repositories by name: those of one name with equal postal
 // addresses become one; the others of the name get " (2)", " (3)" ... appended.
-void MergeSameNameRepositories();
+void MergeSameNameRepositories(TFamTree &tree);

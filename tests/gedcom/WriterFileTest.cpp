@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
