@@ -391,7 +391,7 @@ private:
     void addWitness(TEvent *ev, QStringView id)
     {
         ev->XREFprepare();
-        AddImportReference(ev->xrec->HASHwitnesses, persons, referenceKey(id));
+        AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
     }
 

@@ -14,9 +14,6 @@
 #include <cstring>
 #include <stdexcept>
 
-IGEDCOMProgress *ProgressControl = nullptr;
-IGEDCOMProgress *ProgressTaskbar = nullptr;
-double ProgressStartTime = 0;
 
 namespace
 {
@@ -348,7 +345,3 @@ void ReportGEDCOMProgress(const TGedReadContext &context, float percent)
                          context.ProgressStartTime, percent);
 }
 
-void ReportGEDCOMProgress(float percent)
-{
-    ReportGEDCOMProgress(ProgressControl, ProgressTaskbar, ProgressStartTime, percent);
-}

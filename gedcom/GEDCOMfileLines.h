@@ -95,11 +95,3 @@ void ReportGEDCOMProgress(IGEDCOMProgress *control, IGEDCOMProgress *taskbar, do
 // One progress step of a read, on the context's controls.
 void ReportGEDCOMProgress(const TGedReadContext &context, float percent);
 
-// The progress of a write: set by the writer before it starts; without a
-// ProgressControl no progress is shown at all.
-extern IGEDCOMProgress *ProgressControl;
-extern IGEDCOMProgress *ProgressTaskbar;
-extern double ProgressStartTime; // days since 1899-12-30, as zolt::Clock::now()
-
-// One progress step of a write, percent 0..100.
-void ReportGEDCOMProgress(float percent);

@@ -171,11 +171,7 @@ public:
     // percent 0..100. The control may appear once the write took 0.3 seconds.
     void report(float percent) const
     {
-        if (!ProgressControl) return;
-        const int position = int(std::nearbyint(percent));
-        const bool show = zolt::Clock::now() - ProgressStartTime > 0.3 / 86400.0;
-        ProgressControl->SetGEDCOMProgress(position, show);
-        if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(position, true);
+        ReportGEDCOMProgress(ProgressControl, ProgressTaskbar, ProgressStartTime, percent);
     }
 
 private:

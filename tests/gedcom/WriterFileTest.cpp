@@ -603,7 +603,6 @@ TEST_F(FileWriterTest, ProgressIsReportedEvery1000Records)
     // Total 2501: the counter starts at 1 and reaches 1000 and 2000.
     EXPECT_EQ(control.positions, (QList<int>{39, 79, 100}));
     EXPECT_EQ(taskbar.positions, control.positions);
-    EXPECT_EQ(ProgressControl, nullptr);
 }
 
 TEST_F(FileWriterTest, SavingKeepsThePreviousVersionAsBackup)
@@ -699,7 +698,6 @@ public:
         EXPECT_EQ(tree->GEDfilesize, 13);
         EXPECT_EQ(tree->FileCreationDate, 1.0);
         EXPECT_FALSE(person->IsExporting());
-        EXPECT_EQ(ProgressControl, nullptr);
     }
 
     TIndividual *person = nullptr;
