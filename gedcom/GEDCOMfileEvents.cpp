@@ -81,7 +81,7 @@ void addToCoordinate(double &coordinate, double part)
 
 TNote *newEventNote(TEvent *ev, const QString &text)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, ev->Tree());
     note->Text.append(text);
     ev->AddNote(note);
     return note;
@@ -154,12 +154,12 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     delete read;
 }
 
-TSourceCit *MakeInlineCitation(const QString &title, const QString &page)
+TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page)
 {
-    auto *source = new TSource;
+    auto *source = new TSource(tree);
     source->XREFprepare(QByteArray());
     source->title.append(title);
-    auto *cit = new TSourceCit;
+    auto *cit = new TSourceCit(tree);
     cit->XREFprepare();
     cit->SetSource(source);
     cit->page = page;
@@ -232,7 +232,7 @@ private:
     void finish()
     {
         if (churchBook.pending())
-            ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
+            ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
         if ((family && !familyKeepsCode(ev->code)) || (person && !personKeepsCode(ev->code)))
             makeGeneric(ev);
     }
@@ -395,7 +395,7 @@ private:
             return;
         }
         if (!*age) *age = new TAge;
-        (*age)->SetGEDstr(line.value.toLatin1());
+        (*age)->SetGEDstrQuietly(line.value.toLatin1());
     }
 
     void readCAUS(QStringView value)
@@ -491,7 +491,7 @@ private:
     {
         if (code == tag_CHUR) {
             if (!churchBook.church.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.church, churchBook.number));
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.church, churchBook.number));
                 churchBook.church.clear();
                 churchBook.number.clear();
             }
@@ -501,14 +501,14 @@ private:
                 churchBook.church = value.toString();
         } else if (code == tag_STAM) {
             if (!churchBook.book.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.book, churchBook.number));
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.book, churchBook.number));
                 churchBook.book.clear();
                 churchBook.number.clear();
             }
             churchBook.book = value.toString();
         } else {
             if (!churchBook.number.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
                 churchBook.clear();
             }
             churchBook.number = value.toString();
@@ -531,7 +531,7 @@ private:
             } else {
                 // A source named by id is not there yet: the church and book keep
                 // a citation of their own rather than being lost.
-                ev->AddSourceCit(MakeInlineCitation(extra, QString()));
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), extra, QString()));
             }
         }
         churchBook.clear();
@@ -561,7 +561,7 @@ private:
             ev->AddNote(note);
             return;
         }
-        TLocation *place = tree->Locations.GetItemByName(ev->place.name);
+        TLocation *place = tree->Locations.GetItemByName(ev->place.name, tree);
         for (int i = 0; i < place->NotesCount(); ++i) {
             TNote *kept = place->Note(i);
             if (kept->Text != note->Text) continue;
@@ -626,7 +626,7 @@ private:
             else if (value == u"NOT MARRIED")
                 ev->eventtype = value.toString();
             else
-                ev->FDate.SetGEDstr(Windows1252Bytes(context, value));
+                ev->FDate.SetGEDstrQuietly(Windows1252Bytes(context, value));
             break;
         case tagSTAT: {
             if (parent != tagDATE) break;
@@ -663,7 +663,7 @@ private:
     void readDateTo(QStringView value)
     {
         if (ev->FDate.relation == rel_none) {
-            ev->FDate.SetGEDstr("TO " + Windows1252Bytes(context, value));
+            ev->FDate.SetGEDstrQuietly("TO " + Windows1252Bytes(context, value));
             return;
         }
         int day = 0, month = 0, year = 0;
@@ -770,7 +770,7 @@ private:
                 if (e->code == evRELI || e->eventtype == religion) return;
             }
         }
-        auto *religious = new TEvent;
+        auto *religious = new TEvent(context.tree);
         religious->code = evRELI;
         religious->eventtype = religion;
         owner->AddEvent(religious);
@@ -805,7 +805,7 @@ private:
         } else if ((tag == "ROLE" && parent == tag_SHAR) || (tag == "_WGFM" && parent == tagASSO)) {
             setLastRole(ev, value.toString());
         } else if (tag == "FROM") {
-            ev->FDate.SetGEDstr("FROM " + Windows1252Bytes(context, value));
+            ev->FDate.SetGEDstrQuietly("FROM " + Windows1252Bytes(context, value));
         } else if (tag == "TO") {
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
@@ -825,7 +825,7 @@ private:
     const QString program; // the writing program, as the header named it
 
     // Owned here until it is returned, so that an error while reading frees it.
-    std::unique_ptr<TEvent> guard = std::make_unique<TEvent>();
+    std::unique_ptr<TEvent> guard = std::make_unique<TEvent>(context.tree);
     TEvent *const ev = guard.get();
 
     int level = 0;             // of the event line
@@ -848,7 +848,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
 
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type)
 {
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(owner->Tree());
     ev->code = code;
     ev->eventtype = type;
     ev->XREFprepare();

@@ -8,6 +8,7 @@
 
 class TAddress;
 class TEvent;
+class TFamTree;
 class TRecordWithEvents;
 class TSourceCit;
 struct TGedReadContext;
@@ -29,7 +30,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});
 // A new citation of a new source (import links prepared, no id) with this title line
 // and page; church-book fields of other programs become such citations.
-TSourceCit *MakeInlineCitation(const QString &title, const QString &page);
+TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page);
 
 // The note text of a QUAY value: the wording of the quality levels 1 to 4, else
 // "QUAY: " and the value.

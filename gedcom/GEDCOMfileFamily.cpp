@@ -153,11 +153,11 @@ private:
         QByteArray id = XrefKey(first.value);
         if (const qsizetype at = id.indexOf('@'); at >= 0) id.truncate(at);
 
-        family = new TFamily;
+        family = new TFamily(context.tree);
         family->XREFprepare(id);
         x = family->xrec.get();
         if (mergeSource) {
-            auto *cit = new TSourceCit;
+            auto *cit = new TSourceCit(context.tree);
             cit->SetSource(mergeSource);
             family->AddSourceCit(cit);
         }
@@ -298,7 +298,7 @@ private:
             // A second status of the same child joins the note of the first.
             child->shortnote->Text.append(text);
         } else {
-            child->shortnote = new TNote;
+            child->shortnote = new TNote({}, context.tree);
             child->shortnote->Text.append(text);
         }
     }
@@ -473,7 +473,7 @@ private:
     }
     TEvent *newEvent(TEventCode code)
     {
-        auto *ev = new TEvent;
+        auto *ev = new TEvent(context.tree);
         ev->code = code;
         ev->XREFprepare();
         add(ev);
@@ -584,7 +584,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int recordLevel = first.level;
-    auto *place = new TLocation;
+    auto *place = new TLocation(context.tree);
 
     QByteArray id;
     const QStringView value = first.value.trimmed();

@@ -173,7 +173,7 @@ private:
     TSource *source()
     {
         if (!importSource) {
-            importSource = new TSource;
+            importSource = new TSource(context.tree);
             importSource->XREFprepare(QByteArray());
         }
         return importSource;

@@ -159,7 +159,7 @@ public:
                         info.internal == u"Ahnen-Chronik-3" || info.internal == u"Ahnen-Chronik-4";
         }
 
-        person = new TIndividual;
+        person = new TIndividual(context.tree);
         // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
         xrefKey(first.value);
         if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
@@ -169,7 +169,7 @@ public:
         givnText.resize(0);
 
         if (mergeSource) {
-            auto *cit = new TSourceCit;
+            auto *cit = new TSourceCit(context.tree);
             cit->SetSource(mergeSource);
             person->AddSourceCit(cit);
         }
@@ -605,7 +605,7 @@ private:
                        line);
             return;
         }
-        auto *name = new TName;
+        auto *name = new TName(context.tree);
         name->FCode = romanized ? romanOther : phonOther;
         name->SetGEDname(line.value.toString());
         if (romanized) {
@@ -964,7 +964,7 @@ private:
         // The file name follows the first word.
         const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
         const QByteArray id = "PHOTO" + QByteArray::number(context.InlineObjectNumber++);
-        auto *object = new TMultimedia(id);
+        auto *object = new TMultimedia(id, context.tree);
         object->filename = file;
         object->format = mediaFormat(file);
         AddImportReference(imp->HASHmultimedias, media, id);
@@ -991,7 +991,7 @@ private:
     {
         const QString v = value.trimmed();
         if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
-        auto *note = new TNote;
+        auto *note = new TNote({}, ev->Tree());
         note->Text.append(v);
         ev->AddNote(note);
     }
@@ -1118,7 +1118,7 @@ private:
         } else if (p == u"EARL" && trimmed == u"Y") {
             TNote *&earliest = context.EarliestAncestorNote;
             if (!earliest) {
-                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"));
+                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"), context.tree);
                 earliest->Text.append(QStringLiteral("Earliest Ancestor"));
             }
             person->AddNote(earliest);
@@ -1135,7 +1135,7 @@ private:
             person->SetModification(ParseGEDCOMDateTime(value));
         } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
             currentName = person->NameAdd(namUnspecified, value);
-            auto *note = new TNote;
+            auto *note = new TNote({}, person->Tree());
             note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);

@@ -68,7 +68,7 @@ public:
         if (code == u"MAIDEN") {
             const QString last = person->GetLastName();
             if (last != value) {
-                auto *married = new TName;
+                auto *married = new TName(&tree);
                 married->SetGEDname(u'/' + last + u'/');
                 married->SetCode(namMarried);
                 person->FNames.append(married);
@@ -123,7 +123,7 @@ private:
     TRepository *repository(const QString &name)
     {
         if (TRepository *r = tree.REPOsitories.Find(name)) return r;
-        auto *r = new TRepository;
+        auto *r = new TRepository(&tree);
         r->name = name;
         r->XREFprepare("@zz@");
         return r;
@@ -134,9 +134,9 @@ private:
         return person->GetFirstName() + u' ' + person->GetLastName() + u' ' + ev->date()->GetStr();
     }
 
-    static TSource *newSource(const QString &abbr)
+    TSource *newSource(const QString &abbr) const
     {
-        auto *src = new TSource;
+        auto *src = new TSource(&tree);
         src->XREFprepare(QByteArray());
         src->Abbr = abbr;
         return src;
@@ -144,7 +144,7 @@ private:
 
     static void cite(TEvent *ev, TSource *src)
     {
-        auto *cit = new TSourceCit;
+        auto *cit = new TSourceCit(ev->Tree());
         cit->SetSource(src);
         ev->AddSourceCit(cit);
     }
@@ -161,7 +161,7 @@ private:
     static void placeAndDate(TEvent *ev, const QString &placeName, const QString &value)
     {
         ev->place.name = placeName;
-        ev->date()->SetStr(value);
+        ev->date()->SetStrQuietly(value);
     }
 
     TFamTree &tree;

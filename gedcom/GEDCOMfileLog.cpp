@@ -54,9 +54,9 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
                                      .toStdString());
 }
 
-TNote *newUnknownDataNote(TRecordWithNotes *record, const QString &firstLine)
+TNote *newUnknownDataNote(TFamTree *tree, TRecordWithNotes *record, const QString &firstLine)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, tree);
     note->Text.append(firstLine);
     if (record) record->AddNote(note);
     return note;
@@ -79,7 +79,7 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
 
     TNote *note = nullptr;
     if (context.UnknownDataAnswer == 1 && record && (!tag.isEmpty() || !value.isEmpty()))
-        note = newUnknownDataNote(record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
+        note = newUnknownDataNote(context.tree, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
@@ -111,7 +111,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         if (skipped == 0 && keep) {
             if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
             if (context.UnknownDataAnswer == 1 && !note)
-                note = newUnknownDataNote(record, tag + u' ' + value);
+                note = newUnknownDataNote(context.tree, record, tag + u' ' + value);
         }
         ++skipped;
         if (note)

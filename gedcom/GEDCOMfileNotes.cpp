@@ -166,18 +166,18 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         owner = {};
         if (first.value.trimmed().startsWith(u'@')) {
             recordId = XrefKey(first.value);
-            note = new TNote(recordId);
+            note = new TNote(recordId, context.tree);
             const QByteArrayView text = textAfterTagWord(first.tag);
             if (!text.isEmpty()) note->Text.append(DecodeGEDCOMText(context.encoding, text));
         } else {
             // "0 NOTE text": a record without id, whose text is the value.
-            note = new TNote;
+            note = new TNote({}, context.tree);
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
     } else if (first.value.trimmed().startsWith(u'@')) {
         queueNoteLink(context.tree, owner, XrefKey(first.value));
     } else {
-        note = new TNote;
+        note = new TNote({}, context.tree);
         attachNote(owner, note);
         if (!first.value.isEmpty()) note->Text.append(first.value.toString());
     }
@@ -281,12 +281,12 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
     QByteArray id;
     if (level == 0 && first.tagCode == tagOBJE) {
         id = XrefKey(first.value);
-        object = new TMultimedia(id);
+        object = new TMultimedia(id, context.tree);
     } else if (first.value.trimmed().startsWith(u'@')) {
         id = XrefKey(first.value);
     } else {
         id = "INLINEOBJECT" + QByteArray::number(context.InlineObjectNumber++);
-        object = new TMultimedia(id);
+        object = new TMultimedia(id, context.tree);
     }
 
     for (;;) {
@@ -367,7 +367,7 @@ void ReadTitledEntries(TGedReadContext &context, TIndividual *person)
         if (line.level <= level) break;
         if (line.level != level + 1) continue;
         if (line.tagCode == tagTITL && line.tag == "TITL") {
-            event = new TEvent;
+            event = new TEvent(context.tree);
             event->code = evEVEN;
             event->eventtype = line.value.toString();
             event->XREFprepare();

@@ -404,9 +404,16 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
                     QString *errorMessage)
 {
     if (!CurrentTree()) SetCurrentTree(new TFamTree);
+    return ReadGEDCOMFile(*CurrentTree(), FileName, progressControl, progressTaskbar, KeepLocked,
+                          MergeSource, errorMessage);
+}
+
+bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *progressControl,
+                    IGEDCOMProgress *progressTaskbar, bool KeepLocked, TSource *MergeSource,
+                    QString *errorMessage)
+{
     TGedReadContext context;
-    context.tree = CurrentTree();
-    TFamTree &tree = *context.tree;
+    context.tree = &tree;
     tree.GEDSource.internal.clear();
     tree.GEDSource.CorpInfo.clear();
     delete tree.GEDSource.Corpaddr;

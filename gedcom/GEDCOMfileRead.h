@@ -22,6 +22,11 @@ class TSource;
 bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *ProgressControl,
                     IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
                     QString *errorMessage = nullptr);
+// The same into the given tree, current or not (the current one is made first when
+// there is none, above).
+bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *ProgressControl,
+                    IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
+                    QString *errorMessage = nullptr);
 
 // Opens the file a read takes its lines from; replaceable so that tests can make
 // reading fail midway. The default opens a QFile for reading.

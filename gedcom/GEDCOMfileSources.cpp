@@ -96,7 +96,7 @@ TRepository *repositoryNamed(TFamTree *tree, const QString &name, const QByteArr
 {
     if (tree)
         if (TRepository *found = tree->REPOsitories.Find(name)) return found;
-    auto *repo = new TRepository;
+    auto *repo = new TRepository(tree);
     if (!id.isEmpty()) repo->XREFprepare(id);
     repo->name = name;
     return repo;
@@ -111,7 +111,7 @@ void attachFormatNote(TFamTree *tree, TSource *source, const QString &idPrefix,
     if (tree && tree->Notes.IDhashTable)
         note = static_cast<TNote *>(tree->Notes.IDhashTable->GetPointer(id));
     if (!note) {
-        note = new TNote(id);
+        note = new TNote(id, tree);
         note->Text.append(linePrefix + value);
     }
     source->AddNote(note);
@@ -201,7 +201,7 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
         else if (!name.isEmpty())
             s->Repository = repositoryNamed(context.tree, name, QByteArray());
         else
-            s->Repository = new TRepository;
+            s->Repository = new TRepository(context.tree);
     } else if (path == "REPO.NOTE") {
         if (TRepository *repo = s->Repository) {
             if (!repo->xrec) repo->XREFprepare(QByteArray());
@@ -246,7 +246,7 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
         }
     } else if (path == "DATA.EVEN.DATE") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
-            e->dateperiod.SetGEDstr(windows1252(value));
+            e->dateperiod.SetGEDstrQuietly(windows1252(value));
     } else if (path == "DATA.EVEN.PLAC") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
             e->place.name = value.trimmed();
@@ -367,7 +367,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
-    auto *source = new TSource;
+    auto *source = new TSource(context.tree);
     source->XREFprepare(XrefKey(first.value));
     TSourceReader reader(context, source);
     TLinePaths paths(level);
@@ -400,7 +400,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
-    auto *repo = new TRepository;
+    auto *repo = new TRepository(context.tree);
     repo->XREFprepare(XrefKey(first.value));
     TLinePaths paths(level);
 
@@ -462,7 +462,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
     // Kept with its delimiters: the header's SUBM value names it that way.
-    auto *subm = new TSubmitter(first.value.trimmed().toUtf8());
+    auto *subm = new TSubmitter(first.value.trimmed().toUtf8(), context.tree);
     TLinePaths paths(level);
 
     for (;;) {
@@ -535,7 +535,7 @@ public:
         PushBackGEDCOMLine(context);
         const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
         // In the list from the start, so that an error while reading cannot lose it.
-        task = new TTask;
+        task = new TTask(context.tree);
         if (tree) tree->TASKs.append(task);
         task->XREFprepare(QByteArray());
         x = task->xrec.get();

@@ -285,7 +285,7 @@ namespace
 
 TSource *newInlineSource(TGedReadContext &context, const QString &title)
 {
-    auto *src = new TSource;
+    auto *src = new TSource(context.tree);
     src->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
     src->title.append(title);
     src->Abbr = title;
@@ -325,7 +325,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
-    auto *cit = new TSourceCit;
+    auto *cit = new TSourceCit(context.tree);
     cit->XREFprepare();
     TSource *inlineSource = nullptr;
 
@@ -389,7 +389,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.SetGEDstr(Latin1Bytes(context, value));
+            cit->recordingdate.SetGEDstrQuietly(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());

@@ -71,6 +71,14 @@ public:
         SetStr(s);
         notreetouch = keep;
     }
+    // SetGEDstr that leaves the modified flag to the caller, as SetStrQuietly.
+    void SetGEDstrQuietly(const QByteArray &s)
+    {
+        const bool keep = notreetouch;
+        notreetouch = true;
+        SetGEDstr(s);
+        notreetouch = keep;
+    }
     bool SetStrAndCheck(const QString &s);
 
     QString GetRelationStr() const;
