@@ -4,6 +4,7 @@
 // BM_GedcomLinesUtf8 gives the share of the line reader alone.
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
@@ -38,6 +39,7 @@ void BM_FamilyReader(benchmark::State &state)
         QBuffer log;
         log.open(QIODevice::WriteOnly);
         TGedReadContext context;
+        context.tree = tree;
         BeginGEDCOMRead(context, &buffer);
         context.encoding = TCharacterSet::UTF8;
         context.importLog = &log;

@@ -4,6 +4,7 @@
 // without it the benchmarks are skipped. The converted forms are made in memory.
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 
 #include <QBuffer>

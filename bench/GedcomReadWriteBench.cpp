@@ -85,7 +85,7 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.ged"));
     for (auto _ : state)
-        WriteGEDCOMFile(out, nullptr, nullptr, true, false, false, false, false,
+        WriteGEDCOMFile(*tree, out, nullptr, nullptr, true, false, false, false, false,
                         TCharacterSet::UTF8);
     state.counters["persons"] = tree->INDIviduals.Count();
     state.counters["bytes"] = double(QFile(out).size());

@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -37,10 +38,9 @@ void BM_ReadIndividuals(benchmark::State &state)
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
         TGedReadContext context;
+        context.tree = tree;
         BeginGEDCOMRead(context, &buffer);
         if (context.encoding == TCharacterSet::Some8bit) context.encoding = TCharacterSet::UTF8;
-        InlineObjectNumber = 1;
-        EarliestAncestorNote = nullptr;
         for (;;) {
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.tagCode == tagTRLR) break;
@@ -51,7 +51,7 @@ void BM_ReadIndividuals(benchmark::State &state)
         }
         persons = tree->INDIviduals.size();
         state.PauseTiming();
-        FreeNoteSourceLinks();
+        FreeNoteSourceLinks(context);
         FreeImportTries(*tree);
         delete tree;
         state.ResumeTiming();

@@ -1,6 +1,7 @@
 // Building and freeing a large tree: persons with a name and two events each,
-// made the way the GEDCOM reader makes them (isloading set), then the whole
-// tree freed. Reports both phases, CPU seconds and the peak resident memory.
+// made the way the GEDCOM reader makes them (isloading set) into a tree that is
+// not the current one, then the whole tree freed. Reports both phases, CPU
+// seconds and the peak resident memory.
 //
 // On virtual machines the first touch of fresh memory can cost far more than
 // the model's own work, so a second run builds and frees once untimed first
@@ -36,14 +37,13 @@ struct Pools {
 TFamTree *buildTree(int persons, const Pools &p)
 {
     auto *tree = new TFamTree;
-    SetCurrentTree(tree);
     tree->isloading = true;
     for (int i = 0; i < persons; ++i) {
-        auto *person = new TIndividual;
+        auto *person = new TIndividual(tree);
         person->SetLastName(p.lastNames[i % p.lastNames.size()]);
         person->SetFirstName(p.firstNames[i % p.firstNames.size()]);
         for (TEventCode code : {evBIRT, evDEAT}) {
-            auto *ev = new TEvent;
+            auto *ev = new TEvent(tree);
             ev->code = code;
             ev->FDate.year = quint16(1700 + i % 300 + (code == evDEAT ? 60 : 0));
             ev->FDate.month = quint16(1 + i % 12);

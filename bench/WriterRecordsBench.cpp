@@ -2,7 +2,7 @@
 // and death with date and place, in families of two partners and two children,
 // places with coordinates. The ids are assigned as a write assigns them; the
 // timing covers the bodies of every record into a UTF-8 file with a 64 KB cache.
-#include "gedcom/GEDCOMfileWrite.h"
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -75,15 +75,15 @@ TFamTree *buildTree(int persons)
 void writeBodies(TFamTree *tree, const QString &path)
 {
     TWriteCachedFileStream stream(path, 0x10000);
-    BeginGEDCOMOutput(&stream, TCharacterSet::UTF8);
-    const TGEDCOMWriteOptions options;
+    TGEDCOMOutput out(stream, TCharacterSet::UTF8);
+    TGEDCOMRecordWriter records(out, *tree, TGEDCOMWriteOptions{});
     for (TIndividual *p : tree->INDIviduals)
-        WriteGEDCOMIndividual(p, options);
+        records.WriteGEDCOMIndividual(p);
     for (TFamily *f : tree->FAMilies)
-        WriteGEDCOMFamily(f, options);
+        records.WriteGEDCOMFamily(f);
     for (TLocation *l : tree->Locations)
-        WriteGEDCOMPlaceRecord(l, options);
-    EndGEDCOMOutput();
+        records.WriteGEDCOMPlaceRecord(l);
+    out.End();
     stream.Close();
 }
 
@@ -117,10 +117,10 @@ void BM_WriteSameLinesOnly(benchmark::State &state)
     file.close();
     for (auto _ : state) {
         TWriteCachedFileStream stream(path, 0x10000);
-        BeginGEDCOMOutput(&stream, TCharacterSet::UTF8);
+        TGEDCOMOutput out(stream, TCharacterSet::UTF8);
         for (const auto &[level, text] : lines)
-            WriteGEDCOMLine(level, text);
-        EndGEDCOMOutput();
+            out.WriteGEDCOMLine(level, text);
+        out.End();
         stream.Close();
     }
     state.counters["lines"] = double(lines.size());

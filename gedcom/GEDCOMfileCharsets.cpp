@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -527,6 +531,67 @@ QByteArray UnicodeToUTF16(const QString &text, bool highByteFirst)
         const char16_t c = text.at(i).unicode();
         d[2 * i + (highByteFirst ? 0 : 1)] = quint8(c >> 8);
         d[2 * i + (highByteFirst ? 1 : 0)] = quint8(c & 0xFF);
+    }
+    return out;
+}
+
+// Most text is ASCII, which is copied without further tests.
+char *UnicodeToUTF8(QStringView text, char *dst)
+{
+    char *out = dst;
+    const char16_t *s = text.utf16();
+    const char16_t *const end = s + text.size();
+    while (s < end) {
+#ifdef __SSE2__
+        // Eight ASCII units at a time: 8 bytes of output where 24 are free.
+        while (end - s >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            s += 8;
+            out += 8;
+        }
+        if (s == end) break;
+#endif
+        char32_t c = *s++;
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *s++);
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD; // a lone half of a pair has no UTF-8 form
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+char *Latin1ToUTF8(QLatin1StringView text, char *dst)
+{
+    char *out = dst;
+    for (const char ch : text) {
+        const auto c = quint8(ch);
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // Character-set conversions of GEDCOM files, all with the program's own tables.
 //
@@ -49,3 +50,9 @@ QByteArray UnicodeToMacRoman(const QString &text);
 QByteArray UnicodeToDos(const QString &text);
 QByteArray UnicodeToUTF8(const QString &text);
 QByteArray UnicodeToUTF16(const QString &text, bool highByteFirst);
+
+// Buffer encoders to UTF-8: write text at dst and answer the end of what they
+// wrote. dst must have room for 3 bytes per UTF-16 code unit (2 per Latin-1
+// character). A lone half of a surrogate pair becomes U+FFFD.
+char *UnicodeToUTF8(QStringView text, char *dst);
+char *Latin1ToUTF8(QLatin1StringView text, char *dst);

@@ -1,9 +1,10 @@
 #include "gedcom/GEDCOMfileEvents.h"
 
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -20,6 +21,7 @@
 #include "model/StringTools.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace
@@ -29,6 +31,20 @@ constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
 constexpr int kLevels = 100;  // levels have at most two digits
 
 const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
+
+constexpr std::array<bool, 256> eventTagTable()
+{
+    std::array<bool, 256> t{};
+    for (const quint8 code :
+         {tag_ADR, tagADOP, tagANUL, tagBAPL, tagBAPM, tagBARM, tagBASM, tagBIRT, tagBLES,
+          tagBURI, tagCAST, tagCENS, tagCHR,  tagCHRA, tagCONF, tagCONL, tagCREM, tagDEAT,
+          tagDIV,  tagDIVF, tagDSCR, tagEDUC, tagENGA, tagEMIG, tagENDL, tagEVEN, tagFCOM,
+          tagGRAD, tagIDNO, tagIMMI, tagMARB, tagMARC, tagMARL, tagMARR, tagMARS, tagNATI,
+          tagNATU, tagNCHI, tagNMR,  tagOCCU, tagORDN, tagPROB, tagPROP, tagRELI, tagRESI,
+          tagRETI, tagSLGC, tagSLGS, tagSSN,  tagTITL, tagWILL})
+        t[code] = true;
+    return t;
+}
 
 // Church-book fields of German programs: church, book and register number, which
 // become citations of inline sources.
@@ -65,7 +81,7 @@ void addToCoordinate(double &coordinate, double part)
 
 TNote *newEventNote(TEvent *ev, const QString &text)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, ev->Tree());
     note->Text.append(text);
     ev->AddNote(note);
     return note;
@@ -93,75 +109,6 @@ void setLastRole(TEvent *ev, const QString &role)
     if (!ev->xrec->GEDwitnessfunc.isEmpty()) ev->xrec->GEDwitnessfunc.last() = role;
 }
 
-// The note of a place's NOTE line in files of GESW2010 goes to the place record; an
-// equal note there already makes the new one redundant.
-void giveNoteToPlace(TEvent *ev, TNote *note)
-{
-    if (!note) return;
-    TFamTree *tree = CurrentTree();
-    if (!tree || ev->place.name.isEmpty()) {
-        ev->AddNote(note);
-        return;
-    }
-    TLocation *place = tree->Locations.GetItemByName(ev->place.name);
-    for (int i = 0; i < place->NotesCount(); ++i) {
-        TNote *kept = place->Note(i);
-        if (kept->Text != note->Text) continue;
-        // Citations found inside the redundant note now travel with the kept one.
-        for (TNoteSourceLink &link : NoteSourceLinks)
-            if (link.note == note) link.note = kept;
-        delete note;
-        return;
-    }
-    place->AddNote(note);
-}
-
-void addWitness(TEvent *ev, QStringView value)
-{
-    ev->XREFprepare();
-    TFamTree *tree = CurrentTree();
-    AddImportReference(ev->xrec->HASHwitnesses,
-                       tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
-    ev->xrec->GEDwitnessfunc.append(QString());
-}
-
-// FAMC below a birth, christening or adoption: the family is a parent family of the
-// person, with the kind of relation the event tells.
-bool addParentFamily(TIndividual *person, TEventCode code, QStringView value)
-{
-    TIndividualTempImport *imp = person ? person->TempImport() : nullptr;
-    if (!imp || (code != evADOP && code != evBIRT && code != evCHR)) return false;
-    TFamTree *tree = CurrentTree();
-    TStringHashTable *families = tree ? tree->FAMilies.IDhashTable.get() : nullptr;
-    const QByteArray id = XrefKey(value);
-    TStringHashTableEntry *entry = RegisterImportReference(families, id);
-    if (!imp->HASHfirstparents)
-        imp->HASHfirstparents = entry;
-    else
-        AddImportReference(imp->HASHmoreparents, families, id);
-    auto *asso = new TAssoTemp;
-    asso->HASHobject = entry;
-    asso->relation = code == evADOP ? QStringLiteral("ADOPTED") : QStringLiteral("BIRTH");
-    if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
-    imp->Asso->append(asso);
-    return true;
-}
-
-void addReligion(TRecordWithEvents *owner, bool isFamily, const QString &religion)
-{
-    if (!owner) return;
-    if (!isFamily) {
-        for (int i = 0; i < owner->EventCount(); ++i) {
-            const TEvent *e = owner->Event(i);
-            if (e->code == evRELI || e->eventtype == religion) return;
-        }
-    }
-    auto *ev = new TEvent;
-    ev->code = evRELI;
-    ev->eventtype = religion;
-    owner->AddEvent(ev);
-}
-
 // Makes an event of a kind its owner cannot have a generic event named after it.
 void makeGeneric(TEvent *ev)
 {
@@ -180,6 +127,8 @@ bool personKeepsCode(TEventCode c)
 }
 
 } // namespace
+
+const std::array<bool, 256> GEDCOMEventTags = eventTagTable();
 
 QString QualityNoteText(const QString &value)
 {
@@ -205,118 +154,143 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     delete read;
 }
 
-TSourceCit *MakeInlineCitation(const QString &title, const QString &page)
+TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page)
 {
-    auto *source = new TSource;
+    auto *source = new TSource(tree);
     source->XREFprepare(QByteArray());
     source->title.append(title);
-    auto *cit = new TSourceCit;
+    auto *cit = new TSourceCit(tree);
     cit->XREFprepare();
     cit->SetSource(source);
     cit->page = page;
     return cit;
 }
 
-TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
+namespace
 {
-    TFamTree *tree = CurrentTree();
-    auto *person = dynamic_cast<TIndividual *>(owner);
-    auto *family = dynamic_cast<TFamily *>(owner);
-    const QString program = tree ? tree->GEDSource.internal : QString();
 
-    PushBackGEDCOMLine(context);
-    const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = std::min(first.level, kMaxLevel);
-    quint8 tags[kLevels] = {};
-    tags[level] = first.tagCode;
+// Reads one event structure; one method per group of tags.
+class TEventReader
+{
+public:
+    TEventReader(TGedReadContext &c, TRecordWithEvents *o)
+        : context(c), tree(c.tree), owner(o), person(dynamic_cast<TIndividual *>(o)),
+          family(dynamic_cast<TFamily *>(o)), program(tree ? tree->GEDSource.internal : QString())
+    {
+    }
 
-    // Owned here until it is returned, so that an error while reading frees it.
-    auto guard = std::make_unique<TEvent>();
-    TEvent *ev = guard.get();
-    ev->XREFprepareLazily();
+    TEvent *read()
+    {
+        PushBackGEDCOMLine(context);
+        start(ReadGEDCOMLine(context));
+        for (;;) {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level <= level) break;
+            lv = line.level;
+            parent = tags[lv - 1];
+            tags[lv] = line.tagCode;
+            std::fill(tags + lv + 1, tags + kLevels, quint8(0));
+            if (line.tagCode == tagCONT && parent != tag_GODP && parent != tag_DEP &&
+                program == u"AHNENWIN-4.0")
+                break; // that program ends its events with such a line
+            handle(line);
+        }
+        finish();
+        PushBackGEDCOMLine(context);
+        return guard.release();
+    }
+
+private:
+    // The event line: code, type and a note reference in its value.
+    void start(const TGEDCOMLine &first)
+    {
+        level = std::min(first.level, kMaxLevel);
+        tags[level] = first.tagCode;
+        ev->XREFprepareLazily();
+
+        const QStringView firstValue = first.value;
+        ev->happened = firstValue == u"Y";
+        ev->code =
+            EventCodeFromTagOrAlias(QByteArray::fromRawData(first.tag.data(), first.tag.size()));
+        if (ev->code == evNONE) {
+            ev->code = evEVEN;
+            ev->eventtype = GEDCOMTagText(context, first.tag);
+        } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
+            const QStringView type = firstValue.trimmed();
+            if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
+        }
+        if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
+        if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
+        if (firstValue.startsWith(u'@'))
+            AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
+                               XrefKey(firstValue));
+
+        lds = ev->code >= evBAPL && ev->code <= evSLGS;
+        ftwAttribute = ev->code >= evCAST && ev->code <= evTITL && program == u"FTW";
+    }
+
+    void finish()
+    {
+        if (churchBook.pending())
+            ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
+        if ((family && !familyKeepsCode(ev->code)) || (person && !personKeepsCode(ev->code)))
+            makeGeneric(ev);
+    }
+
     // The event's import links, made when the first one arrives.
-    const auto links = [ev] {
+    TEventXREF *links()
+    {
         ev->XREFprepare();
         return ev->xrec;
-    };
-
-    const QStringView firstValue = first.value;
-    ev->happened = firstValue == u"Y";
-    ev->code = EventCodeFromTagOrAlias(QByteArray::fromRawData(first.tag.data(), first.tag.size()));
-    if (ev->code == evNONE) {
-        ev->code = evEVEN;
-        ev->eventtype = GEDCOMTagText(context, first.tag);
-    } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
-        const QStringView type = firstValue.trimmed();
-        if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
     }
-    if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
-    if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
-    if (firstValue.startsWith(u'@'))
-        AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
-                           XrefKey(firstValue));
 
-    const bool lds = ev->code >= evBAPL && ev->code <= evSLGS;
-    const bool ftwAttribute = ev->code >= evCAST && ev->code <= evTITL && program == u"FTW";
-    TChurchBook churchBook;
-    TNote *godparentNote = nullptr;
-    TNote *witnessNote = nullptr; // of _DEP or _WITN
-
-    auto logUnknown = [&](const TGEDCOMLine &line, const QString &message = kUnknownTag) {
+    void logUnknown(const TGEDCOMLine &line, const QString &message = kUnknownTag)
+    {
         WriteImportLog(2, message, line, context, ev, true);
-    };
+    }
 
-    for (;;) {
-        const TGEDCOMLine &line = ReadGEDCOMLine(context);
-        if (line.level <= level) break;
-        const int lv = line.level;
-        const quint8 code = line.tagCode;
-        const quint8 parent = tags[lv - 1];
-        tags[lv] = code;
-        std::fill(tags + lv + 1, tags + kLevels, quint8(0));
+    // Dispatch
+
+    void handle(const TGEDCOMLine &line)
+    {
         // The line's value; a string is made only where one is kept.
         const QStringView value = line.value;
-
-        if (code == tagCONT && parent != tag_GODP && parent != tag_DEP &&
-            program == u"AHNENWIN-4.0")
-            break; // that program ends its events with such a line
-
-        switch (code) {
+        switch (line.tagCode) {
         case tagADDR:
             MergeGEDCOMAddress(ev->address, ReadGEDCOMAddress(context));
             break;
-        case tagAGE: {
-            TAge **age = &ev->Age;
-            if (parent == tagHUSB) {
-                age = &ev->HusbAge;
-            } else if (parent == tagWIFE) {
-                age = &ev->WifeAge;
-            } else if (parent == tagASSO) {
-                logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
-                break;
-            }
-            if (!*age) *age = new TAge;
-            (*age)->SetGEDstr(value.toLatin1());
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+        case tagFAX:
+        case tagPHON:
+        case tagURL:
+        case tagWWW:
+            readContact(line.tagCode, value);
             break;
-        }
+        case tagAGE:
+            readAGE(line);
+            break;
         case tagAGNC:
             ev->FAgency = value.toString();
+            break;
+        case tagCAUS:
+            readCAUS(value);
             break;
         case tagASSO:
         case tag_ASSO:
         case tag_SHAR:
         case tag_WTN:
-            addWitness(ev, value);
+            addWitness(value);
             break;
-        case tagCAUS:
-            if (lds)
-                WriteImportLog(2,
-                               QStringLiteral("CAUSe not supported in ") +
-                                   QString::fromLatin1(EventTag(ev->code)) +
-                                   QStringLiteral(" EVENT: "),
-                               GetText(5430), value, context, ev, true);
-            else
-                ev->FCause = value.toString();
+        case tagRELA:
+        case tagTYPE:
+            readRoleOrType(line);
+            break;
+        case tag_DEP:
+        case tag_GODP:
+            readWitnessNote(line.tagCode, value);
             break;
         case tagCHAN:
             ev->SetModification(ReadGEDCOMChange(context));
@@ -325,128 +299,53 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             ev->SetCreation(ReadGEDCOMChange(context));
             break;
         case tag_CHUR:
-            if (!churchBook.church.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.church, churchBook.number));
-                churchBook.church.clear();
-                churchBook.number.clear();
-            }
-            if (program.startsWith(u"PRO-GEN"))
-                ev->FAgency = value.toString();
-            else
-                churchBook.church = value.toString();
-            break;
         case tag_STAM:
-            if (!churchBook.book.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.book, churchBook.number));
-                churchBook.book.clear();
-                churchBook.number.clear();
-            }
-            churchBook.book = value.toString();
-            break;
         case tag_REGNR:
-            if (!churchBook.number.isEmpty()) {
-                ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
-                churchBook.clear();
-            }
-            churchBook.number = value.toString();
+            readChurchBook(line.tagCode, value);
             break;
-        case tagSOUR: {
-            TSourceCit *cit = ReadSourceCitation(context);
-            if (!cit) break;
-            if (!churchBook.number.isEmpty()) cit->page = churchBook.number;
-            const QString extra = churchBook.title();
-            if (!extra.isEmpty()) {
-                if (TSource *source = cit->source()) {
-                    if (source->title.isEmpty())
-                        source->title.append(extra);
-                    else
-                        source->title.last() = (source->title.last() + u' ' + extra).trimmed();
-                    source->Abbr = (source->Abbr + u' ' + extra).trimmed();
-                } else {
-                    // A source named by id is not there yet: the church and book keep
-                    // a citation of their own rather than being lost.
-                    ev->AddSourceCit(MakeInlineCitation(extra, QString()));
-                }
-            }
-            churchBook.clear();
-            ev->AddSourceCit(cit);
+        case tagSOUR:
+            readSOUR();
             break;
-        }
         case tagCOMM:
         case tag_COM:
         case tagNOTE:
-            if (parent == tagPLAC && program.startsWith(u"Pro-S-Ahn"))
-                appendToPlace(ev, QStringLiteral(", "), value);
-            else if (parent == tagPLAC && program.startsWith(u"GESW2010"))
-                giveNoteToPlace(ev, ReadGEDCOMNote(context, nullptr));
-            else
-                ReadGEDCOMNote(context, ev);
-            break;
         case tagLABL:
-            ReadGEDCOMNote(context, ev);
+            readNote(line.tagCode, value);
             break;
         case tagCONC:
-            if (parent == tagPLAC) {
-                if (ftwAttribute)
-                    ev->eventtype += value.trimmed();
-                else
-                    ev->place.name += value;
-            } else if (parent == tagCAUS && !lds) {
-                ev->FCause += value;
-            } else if (parent == tag_GODP) {
-                if (godparentNote) godparentNote->Text.last() += value;
-            } else if (parent == tag_DEP || parent == tag_WITN) {
-                if (witnessNote) witnessNote->Text.last() += value;
-            } else if (lv == level + 1) {
-                ev->eventtype += value;
-            } else {
-                logUnknown(line);
-            }
+            readCONC(line);
             break;
         case tagCONT:
-            if (parent == tag_GODP) {
-                if (godparentNote) godparentNote->Text.append(value.toString());
-            } else if (parent == tag_DEP) {
-                if (witnessNote) witnessNote->Text.append(value.toString());
-            } else if (lv == level + 1) {
-                if (ev->eventtype.isEmpty()) {
-                    ev->eventtype = value.trimmed().toString();
-                } else {
-                    ev->eventtype += u' ';
-                    ev->eventtype += value.trimmed();
-                }
-            } else {
-                logUnknown(line);
-            }
+            readCONT(line);
             break;
         case tag_CONFIDENTIAL:
-            if (value.trimmed() == u"Y")
-                ev->restriction = resConfidential;
-            else
-                logUnknown(line);
+        case tagRESN:
+            readRestriction(line);
             break;
         case tag_COR:
         case tagHUSB:
         case tagMAP:
         case tagWIFE:
             break; // their lines below belong to the event
-        case tag_COU:
-            appendToPlace(ev, QStringLiteral(", "), value);
-            break;
         case tagDATE:
-            if (parent == tagCHAN)
-                ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
-            else if (value == u"NOT MARRIED")
-                ev->eventtype = value.toString();
-            else
-                ev->FDate.SetGEDstr(Windows1252Bytes(context, value));
+        case tagSTAT:
+        case tagQUAY:
+            readDate(line);
             break;
-        case tag_DEP:
-            witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
-            break;
-        case tag_GODP:
-            godparentNote = newEventNote(ev, GetText(9201) + u'/' + GetText(9202) +
-                                                 QStringLiteral(": ") + value.toString());
+        case tag_COU:
+        case tag_SIC:
+        case tagPLAC:
+        case tagPOST:
+        case tag_LOC:
+        case tag_LAD:
+        case tag_LAM:
+        case tag_LAS:
+        case tag_LOD:
+        case tag_LOM:
+        case tag_LOS:
+        case tagLATI:
+        case tagLONG:
+            readPlace(line);
             break;
         case tagDIV:
             if (value.trimmed() == u"Y" && family)
@@ -454,12 +353,86 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
             else
                 logUnknown(line);
             break;
-        case tagEMAIL:
-        case tag_EMAIL:
-        case tagEMAL:
-        case tag_EML:
-            addressOf(ev)->eMail.append(value.trimmed().toString());
+        case tagFAMC:
+            if (!addParentFamily(value))
+                logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
             break;
+        case tagOBJE: {
+            const QByteArray id = ReadGEDCOMObject(context);
+            AddImportReference(links()->HASHmultimedias,
+                               tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
+            break;
+        }
+        case tag_PRI:
+            ev->isprimary = true;
+            break;
+        case tagRELI:
+            addReligion(value.trimmed().toString());
+            break;
+        case tagTEMP:
+            ev->temple = value.toLatin1();
+            break;
+        case tag_UID:
+            ReadGEDCOMUID(context, ev, value);
+            break;
+        default:
+            readOther(line);
+            break;
+        }
+    }
+
+    // Details
+
+    void readAGE(const TGEDCOMLine &line)
+    {
+        TAge **age = &ev->Age;
+        if (parent == tagHUSB) {
+            age = &ev->HusbAge;
+        } else if (parent == tagWIFE) {
+            age = &ev->WifeAge;
+        } else if (parent == tagASSO) {
+            logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
+            return;
+        }
+        if (!*age) *age = new TAge;
+        (*age)->SetGEDstrQuietly(line.value.toLatin1());
+    }
+
+    void readCAUS(QStringView value)
+    {
+        if (lds)
+            WriteImportLog(2,
+                           QStringLiteral("CAUSe not supported in ") +
+                               QString::fromLatin1(EventTag(ev->code)) + QStringLiteral(" EVENT: "),
+                           GetText(5430), value, context, ev, true);
+        else
+            ev->FCause = value.toString();
+    }
+
+    void readRestriction(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        if (line.tagCode == tag_CONFIDENTIAL) {
+            if (value.trimmed() == u"Y")
+                ev->restriction = resConfidential;
+            else
+                logUnknown(line);
+            return;
+        }
+        const QString r = UpperCaseLatin1(value.trimmed().toString());
+        if (r == u"CONFIDENTIAL")
+            ev->restriction = resConfidential;
+        else if (r == u"LOCKED")
+            ev->restriction = resLocked;
+        else if (r == u"PRIVACY")
+            ev->restriction = resPrivacy;
+        else
+            logUnknown(line);
+    }
+
+    void readContact(quint8 code, QStringView value)
+    {
+        switch (code) {
         case tagFAX:
             addressOf(ev)->fax.append(value.trimmed().toString());
             break;
@@ -470,9 +443,272 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         case tagWWW:
             addressOf(ev)->WebURL.append(value.trimmed().toString());
             break;
-        case tagFAMC:
-            if (!addParentFamily(person, ev->code, value))
-                logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
+        default:
+            addressOf(ev)->eMail.append(value.trimmed().toString());
+            break;
+        }
+    }
+
+    // Witnesses, roles, godparents
+
+    void addWitness(QStringView value)
+    {
+        ev->XREFprepare();
+        AddImportReference(ev->xrec->HASHwitnesses,
+                           tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
+        ev->xrec->GEDwitnessfunc.append(QString());
+    }
+
+    void readRoleOrType(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        if (line.tagCode == tagRELA) {
+            if (parent == tagASSO || parent == tag_ASSO)
+                setLastRole(ev, value.toString());
+            else
+                logUnknown(line, QStringLiteral("tag not supported in this context "));
+            return;
+        }
+        // TYPE below ASSO names the kind of the associated record.
+        if (parent == tag_WTN)
+            setLastRole(ev, value.toString());
+        else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
+            ev->eventtype = context.sharedTexts.get(value);
+    }
+
+    void readWitnessNote(quint8 code, QStringView value)
+    {
+        if (code == tag_DEP)
+            witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
+        else
+            godparentNote = newEventNote(ev, GetText(9201) + u'/' + GetText(9202) +
+                                                 QStringLiteral(": ") + value.toString());
+    }
+
+    // Church books and citations
+
+    void readChurchBook(quint8 code, QStringView value)
+    {
+        if (code == tag_CHUR) {
+            if (!churchBook.church.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.church, churchBook.number));
+                churchBook.church.clear();
+                churchBook.number.clear();
+            }
+            if (program.startsWith(u"PRO-GEN"))
+                ev->FAgency = value.toString();
+            else
+                churchBook.church = value.toString();
+        } else if (code == tag_STAM) {
+            if (!churchBook.book.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.book, churchBook.number));
+                churchBook.book.clear();
+                churchBook.number.clear();
+            }
+            churchBook.book = value.toString();
+        } else {
+            if (!churchBook.number.isEmpty()) {
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
+                churchBook.clear();
+            }
+            churchBook.number = value.toString();
+        }
+    }
+
+    void readSOUR()
+    {
+        TSourceCit *cit = ReadSourceCitation(context);
+        if (!cit) return;
+        if (!churchBook.number.isEmpty()) cit->page = churchBook.number;
+        const QString extra = churchBook.title();
+        if (!extra.isEmpty()) {
+            if (TSource *source = cit->source()) {
+                if (source->title.isEmpty())
+                    source->title.append(extra);
+                else
+                    source->title.last() = (source->title.last() + u' ' + extra).trimmed();
+                source->Abbr = (source->Abbr + u' ' + extra).trimmed();
+            } else {
+                // A source named by id is not there yet: the church and book keep
+                // a citation of their own rather than being lost.
+                ev->AddSourceCit(MakeInlineCitation(ev->Tree(), extra, QString()));
+            }
+        }
+        churchBook.clear();
+        ev->AddSourceCit(cit);
+    }
+
+    // Notes and continued text
+
+    void readNote(quint8 code, QStringView value)
+    {
+        if (code == tagLABL || parent != tagPLAC)
+            ReadGEDCOMNote(context, ev);
+        else if (program.startsWith(u"Pro-S-Ahn"))
+            appendToPlace(ev, QStringLiteral(", "), value);
+        else if (program.startsWith(u"GESW2010"))
+            giveNoteToPlace(ReadGEDCOMNote(context, nullptr));
+        else
+            ReadGEDCOMNote(context, ev);
+    }
+
+    // The note of a place's NOTE line in files of GESW2010 goes to the place record;
+    // an equal note there already makes the new one redundant.
+    void giveNoteToPlace(TNote *note)
+    {
+        if (!note) return;
+        if (!tree || ev->place.name.isEmpty()) {
+            ev->AddNote(note);
+            return;
+        }
+        TLocation *place = tree->Locations.GetItemByName(ev->place.name, tree);
+        for (int i = 0; i < place->NotesCount(); ++i) {
+            TNote *kept = place->Note(i);
+            if (kept->Text != note->Text) continue;
+            // Citations found inside the redundant note now travel with the kept one.
+            for (TNoteSourceLink &link : context.NoteSourceLinks)
+                if (link.note == note) link.note = kept;
+            delete note;
+            return;
+        }
+        place->AddNote(note);
+    }
+
+    void readCONC(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        if (parent == tagPLAC) {
+            if (ftwAttribute)
+                ev->eventtype += value.trimmed();
+            else
+                ev->place.name += value;
+        } else if (parent == tagCAUS && !lds) {
+            ev->FCause += value;
+        } else if (parent == tag_GODP) {
+            if (godparentNote) godparentNote->Text.last() += value;
+        } else if (parent == tag_DEP || parent == tag_WITN) {
+            if (witnessNote) witnessNote->Text.last() += value;
+        } else if (lv == level + 1) {
+            ev->eventtype += value;
+        } else {
+            logUnknown(line);
+        }
+    }
+
+    void readCONT(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        if (parent == tag_GODP) {
+            if (godparentNote) godparentNote->Text.append(value.toString());
+        } else if (parent == tag_DEP) {
+            if (witnessNote) witnessNote->Text.append(value.toString());
+        } else if (lv == level + 1) {
+            if (ev->eventtype.isEmpty()) {
+                ev->eventtype = value.trimmed().toString();
+            } else {
+                ev->eventtype += u' ';
+                ev->eventtype += value.trimmed();
+            }
+        } else {
+            logUnknown(line);
+        }
+    }
+
+    // Date
+
+    void readDate(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        switch (line.tagCode) {
+        case tagDATE:
+            if (parent == tagCHAN)
+                ev->SetModification(GEDStrToDate(Windows1252Bytes(context, value)));
+            else if (value == u"NOT MARRIED")
+                ev->eventtype = value.toString();
+            else
+                ev->FDate.SetGEDstrQuietly(Windows1252Bytes(context, value));
+            break;
+        case tagSTAT: {
+            if (parent != tagDATE) break;
+            const QStringView s = value.trimmed();
+            if (s == u"c" || s == u"u")
+                ev->FDate.relation = rel_about;
+            else if (s == u"n")
+                ev->FDate.relation = rel_after;
+            else if (s == u"v")
+                ev->FDate.relation = rel_before;
+            else if (s == u"?")
+                ev->FDate.relation = rel_estimated;
+            else if (s == u"R")
+                ev->FDate.relation = rel_calculated;
+            else if (s != u"!")
+                logUnknown(line);
+            break;
+        }
+        default: // QUAY
+            if (!program.startsWith(u"GESW")) {
+                newEventNote(ev, QualityNoteText(value.toString()));
+            } else if (value.trimmed() == u"r") {
+                ev->FDate.relation = rel_calculated;
+            } else if (value.trimmed() == u"u") {
+                ev->FDate.relation = rel_about;
+            } else {
+                logUnknown(line);
+            }
+            break;
+        }
+    }
+
+    // "TO" after a date: the end of a range, or a date of its own.
+    void readDateTo(QStringView value)
+    {
+        if (ev->FDate.relation == rel_none) {
+            ev->FDate.SetGEDstrQuietly("TO " + Windows1252Bytes(context, value));
+            return;
+        }
+        int day = 0, month = 0, year = 0;
+        bool isbc = false, isdouble = false;
+        TDateCalendar calendar = ev->FDate.calendar;
+        SplitDateParts(Windows1252Bytes(context, value.trimmed()), day, month, calendar, isbc,
+                       isdouble, year);
+        ev->FDate.day2 = quint16(day);
+        ev->FDate.month2 = quint16(month);
+        ev->FDate.year2 = quint16(year);
+        ev->FDate.isbc2 = isbc;
+        ev->FDate.isdouble2 = isdouble;
+        ev->FDate.relation = rel_from_to;
+    }
+
+    // Place and coordinates
+
+    void readPlace(const TGEDCOMLine &line)
+    {
+        const QStringView value = line.value;
+        switch (line.tagCode) {
+        case tagPLAC: {
+            const QStringView place = value.trimmed();
+            if (ftwAttribute)
+                ev->eventtype = context.sharedTexts.get(place);
+            else if (place.startsWith(u"@P"))
+                links()->IDlocation = XrefKey(place);
+            else
+                ev->place.name = context.sharedTexts.get(place);
+            break;
+        }
+        case tag_COU:
+            appendToPlace(ev, QStringLiteral(", "), value);
+            break;
+        case tag_SIC:
+            if (parent == tagPLAC && !value.isEmpty())
+                appendToPlace(ev, QStringLiteral(" "), value);
+            else
+                logUnknown(line);
+            break;
+        case tagPOST:
+            links()->GEDpostcode = value.toString();
+            break;
+        case tag_LOC:
+            links()->IDlocation = XrefKey(value);
             break;
         case tag_LAD:
             links()->GEDlongitude = wholeNumber(value);
@@ -495,172 +731,124 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
         case tagLATI:
             links()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
             break;
-        case tagLONG:
+        default: // LONG
             links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
-        case tag_LOC:
-            links()->IDlocation = XrefKey(value);
-            break;
-        case tagOBJE: {
-            const QByteArray id = ReadGEDCOMObject(context);
-            AddImportReference(links()->HASHmultimedias,
-                               tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
-            break;
-        }
-        case tagPLAC: {
-            const QStringView place = value.trimmed();
-            if (ftwAttribute)
-                ev->eventtype = context.sharedTexts.get(place);
-            else if (place.startsWith(u"@P"))
-                links()->IDlocation = XrefKey(place);
-            else
-                ev->place.name = context.sharedTexts.get(place);
-            break;
-        }
-        case tagPOST:
-            links()->GEDpostcode = value.toString();
-            break;
-        case tag_PRI:
-            ev->isprimary = true;
-            break;
-        case tagQUAY:
-            if (!program.startsWith(u"GESW")) {
-                newEventNote(ev, QualityNoteText(value.toString()));
-            } else if (value.trimmed() == u"r") {
-                ev->FDate.relation = rel_calculated;
-            } else if (value.trimmed() == u"u") {
-                ev->FDate.relation = rel_about;
-            } else {
-                logUnknown(line);
-            }
-            break;
-        case tagRELA:
-            if (parent == tagASSO || parent == tag_ASSO)
-                setLastRole(ev, value.toString());
-            else
-                logUnknown(line, QStringLiteral("tag not supported in this context "));
-            break;
-        case tagRELI:
-            addReligion(owner, family != nullptr, value.trimmed().toString());
-            break;
-        case tagRESN: {
-            const QString r = UpperCaseLatin1(value.trimmed().toString());
-            if (r == u"CONFIDENTIAL")
-                ev->restriction = resConfidential;
-            else if (r == u"LOCKED")
-                ev->restriction = resLocked;
-            else if (r == u"PRIVACY")
-                ev->restriction = resPrivacy;
-            else
-                logUnknown(line);
-            break;
-        }
-        case tag_SIC:
-            if (parent == tagPLAC && !value.isEmpty())
-                appendToPlace(ev, QStringLiteral(" "), value);
-            else
-                logUnknown(line);
-            break;
-        case tagSTAT: {
-            if (parent != tagDATE) break;
-            const QStringView s = value.trimmed();
-            if (s == u"c" || s == u"u")
-                ev->FDate.relation = rel_about;
-            else if (s == u"n")
-                ev->FDate.relation = rel_after;
-            else if (s == u"v")
-                ev->FDate.relation = rel_before;
-            else if (s == u"?")
-                ev->FDate.relation = rel_estimated;
-            else if (s == u"R")
-                ev->FDate.relation = rel_calculated;
-            else if (s != u"!")
-                logUnknown(line);
-            break;
-        }
-        case tagTEMP:
-            ev->temple = value.toLatin1();
-            break;
-        case tagTYPE:
-            // Below ASSO it names the kind of the associated record.
-            if (parent == tag_WTN)
-                setLastRole(ev, value.toString());
-            else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
-                ev->eventtype = context.sharedTexts.get(value);
-            break;
-        case tag_UID:
-            ReadGEDCOMUID(context, ev, value);
-            break;
-        default: {
-            // Tags of other programs, compared as written.
-            const QByteArrayView tag = line.tag;
-            if (tag == "_TYPE" && parent == tagPHON && ev->address &&
-                !ev->address->phones.isEmpty()) {
-                ev->address->phones.last() += QStringLiteral(" (") + value.toString() + u')';
-            } else if (tag == "SITE" || tag == "_SITE") {
-                ev->FAgency = value.toString();
-            } else if (tag == "_ZUS") {
-                ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
-            } else if (tag == "_MAIDENHEAD") {
-                double lon = 0, lat = 0;
-                if (LocatorToLatLon(value.toString(), lon, lat)) {
-                    links()->GEDlongitude = lon;
-                    links()->GEDlatitude = lat;
-                }
-            } else if (tag == "_WITN") {
-                if (ev->code == evMARR)
-                    witnessNote =
-                        newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
-                else if (ev->code == evCHR)
-                    witnessNote =
-                        newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value.toString());
-                else
-                    witnessNote = newEventNote(ev, value.toString());
-            } else if ((tag == "ROLE" && parent == tag_SHAR) ||
-                       (tag == "_WGFM" && parent == tagASSO)) {
-                setLastRole(ev, value.toString());
-            } else if (tag == "FROM") {
-                ev->FDate.SetGEDstr("FROM " + Windows1252Bytes(context, value));
-            } else if (tag == "TO") {
-                if (ev->FDate.relation != rel_none) {
-                    int day = 0, month = 0, year = 0;
-                    bool isbc = false, isdouble = false;
-                    TDateCalendar calendar = ev->FDate.calendar;
-                    SplitDateParts(Windows1252Bytes(context, value.trimmed()), day, month,
-                                   calendar, isbc, isdouble, year);
-                    ev->FDate.day2 = quint16(day);
-                    ev->FDate.month2 = quint16(month);
-                    ev->FDate.year2 = quint16(year);
-                    ev->FDate.isbc2 = isbc;
-                    ev->FDate.isdouble2 = isdouble;
-                    ev->FDate.relation = rel_from_to;
-                } else {
-                    ev->FDate.SetGEDstr("TO " + Windows1252Bytes(context, value));
-                }
-            } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
-                newEventNote(ev, value.mid(5).toString());
-            } else if (tag == "RIN" && value.startsWith(u"MH:")) {
-                // a record id of another program's database
-            } else {
-                logUnknown(line);
-            }
-            break;
-        }
         }
     }
 
-    if (churchBook.pending())
-        ev->AddSourceCit(MakeInlineCitation(churchBook.title(), churchBook.number));
-    if ((family && !familyKeepsCode(ev->code)) || (person && !personKeepsCode(ev->code)))
-        makeGeneric(ev);
+    // Relatives
 
-    PushBackGEDCOMLine(context);
-    return guard.release();
+    // FAMC below a birth, christening or adoption: the family is a parent family of
+    // the person, with the kind of relation the event tells.
+    bool addParentFamily(QStringView value)
+    {
+        const TEventCode code = ev->code;
+        TIndividualTempImport *imp = person ? person->TempImport() : nullptr;
+        if (!imp || (code != evADOP && code != evBIRT && code != evCHR)) return false;
+        TStringHashTable *families = tree ? tree->FAMilies.IDhashTable.get() : nullptr;
+        const QByteArray id = XrefKey(value);
+        TStringHashTableEntry *entry = RegisterImportReference(families, id);
+        if (!imp->HASHfirstparents)
+            imp->HASHfirstparents = entry;
+        else
+            AddImportReference(imp->HASHmoreparents, families, id);
+        auto *asso = new TAssoTemp;
+        asso->HASHobject = entry;
+        asso->relation = code == evADOP ? QStringLiteral("ADOPTED") : QStringLiteral("BIRTH");
+        if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
+        imp->Asso->append(asso);
+        return true;
+    }
+
+    void addReligion(const QString &religion)
+    {
+        if (!owner) return;
+        if (!family) {
+            for (int i = 0; i < owner->EventCount(); ++i) {
+                const TEvent *e = owner->Event(i);
+                if (e->code == evRELI || e->eventtype == religion) return;
+            }
+        }
+        auto *religious = new TEvent(context.tree);
+        religious->code = evRELI;
+        religious->eventtype = religion;
+        owner->AddEvent(religious);
+    }
+
+    // Tags of other programs, compared as written.
+    void readOther(const TGEDCOMLine &line)
+    {
+        const QByteArrayView tag = line.tag;
+        const QStringView value = line.value;
+        if (tag == "_TYPE" && parent == tagPHON && ev->address && !ev->address->phones.isEmpty()) {
+            ev->address->phones.last() += QStringLiteral(" (") + value.toString() + u')';
+        } else if (tag == "SITE" || tag == "_SITE") {
+            ev->FAgency = value.toString();
+        } else if (tag == "_ZUS") {
+            ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
+        } else if (tag == "_MAIDENHEAD") {
+            double lon = 0, lat = 0;
+            if (LocatorToLatLon(value.toString(), lon, lat)) {
+                links()->GEDlongitude = lon;
+                links()->GEDlatitude = lat;
+            }
+        } else if (tag == "_WITN") {
+            if (ev->code == evMARR)
+                witnessNote =
+                    newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
+            else if (ev->code == evCHR)
+                witnessNote =
+                    newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value.toString());
+            else
+                witnessNote = newEventNote(ev, value.toString());
+        } else if ((tag == "ROLE" && parent == tag_SHAR) || (tag == "_WGFM" && parent == tagASSO)) {
+            setLastRole(ev, value.toString());
+        } else if (tag == "FROM") {
+            ev->FDate.SetGEDstrQuietly("FROM " + Windows1252Bytes(context, value));
+        } else if (tag == "TO") {
+            readDateTo(value);
+        } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
+            newEventNote(ev, value.mid(5).toString());
+        } else if (tag == "RIN" && value.startsWith(u"MH:")) {
+            // a record id of another program's database
+        } else {
+            logUnknown(line);
+        }
+    }
+
+    TGedReadContext &context;
+    TFamTree *const tree;
+    TRecordWithEvents *const owner;
+    TIndividual *const person;
+    TFamily *const family;
+    const QString program; // the writing program, as the header named it
+
+    // Owned here until it is returned, so that an error while reading frees it.
+    std::unique_ptr<TEvent> guard = std::make_unique<TEvent>(context.tree);
+    TEvent *const ev = guard.get();
+
+    int level = 0;             // of the event line
+    int lv = 0;                // of the current line
+    quint8 parent = 0;         // the tag code of the current line's parent
+    quint8 tags[kLevels] = {}; // the tag code of the last line at each level
+    bool lds = false;
+    bool ftwAttribute = false;
+    TChurchBook churchBook;
+    TNote *godparentNote = nullptr;
+    TNote *witnessNote = nullptr; // of _DEP or _WITN
+};
+
+} // namespace
+
+TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
+{
+    return TEventReader(context, owner).read();
 }
 
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type)
 {
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(owner->Tree());
     ev->code = code;
     ev->eventtype = type;
     ev->XREFprepare();

@@ -4,11 +4,22 @@
 
 #include <QString>
 
+#include <array>
+
 class TAddress;
 class TEvent;
+class TFamTree;
 class TRecordWithEvents;
 class TSourceCit;
 struct TGedReadContext;
+
+// Whether a tag of a person's or family's line starts an event (BIRT, OCCU, MARR ...),
+// by tag code.
+extern const std::array<bool, 256> GEDCOMEventTags;
+inline bool IsEventTag(quint8 tagCode)
+{
+    return GEDCOMEventTags[tagCode];
+}
 
 // Reads the event or attribute structure of owner (a person or a family) whose line is
 // current into a new event, and pushes back the first line after it. The caller adds
@@ -19,7 +30,7 @@ TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});
 // A new citation of a new source (import links prepared, no id) with this title line
 // and page; church-book fields of other programs become such citations.
-TSourceCit *MakeInlineCitation(const QString &title, const QString &page);
+TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page);
 
 // The note text of a QUAY value: the wording of the quality levels 1 to 4, else
 // "QUAY: " and the value.

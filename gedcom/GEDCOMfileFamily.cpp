@@ -3,9 +3,10 @@
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -21,9 +22,6 @@
 #include "model/StringHashTable.h"
 
 #include <algorithm>
-#include <array>
-
-QString ChildStatusTexts[10];
 
 int ChildStatusNumber(const QString &text)
 {
@@ -39,45 +37,9 @@ namespace
 
 constexpr int kLevels = 100; // levels have at most two digits; 10 also marks continuation text
 
-// The tags a family (like a person) reads as events.
-constexpr std::array<bool, 256> kEventTags = [] {
-    std::array<bool, 256> t{};
-    for (const quint8 code :
-         {tag_ADR, tagADOP, tagANUL, tagBAPL, tagBAPM, tagBARM, tagBASM, tagBIRT, tagBLES,
-          tagBURI, tagCAST, tagCENS, tagCHR,  tagCHRA, tagCONF, tagCONL, tagCREM, tagDEAT,
-          tagDIV,  tagDIVF, tagDSCR, tagEDUC, tagENGA, tagEMIG, tagENDL, tagEVEN, tagFCOM,
-          tagGRAD, tagIDNO, tagIMMI, tagMARB, tagMARC, tagMARL, tagMARR, tagMARS, tagNATI,
-          tagNATU, tagNCHI, tagNMR,  tagOCCU, tagORDN, tagPROB, tagPROP, tagRELI, tagRESI,
-          tagRETI, tagSLGC, tagSLGS, tagSSN,  tagTITL, tagWILL})
-        t[code] = true;
-    return t;
-}();
-
 const QString kFamTagUnknown = QStringLiteral("FAM Tag unknown:");
 const QString kImplicitMarriage = QStringLiteral("implicit declaration of MARR");
 const QString kLocationTagUnknown = QStringLiteral("Tag not supported in extended locations:");
-
-// The trie key of a reference value, the same as XrefKey gives, built in a reused
-// buffer: HUSB, WIFE and CHIL lines make up much of a large file.
-const QByteArray &referenceKey(QStringView value)
-{
-    static QByteArray buffer;
-    QStringView v = value.trimmed();
-    if (v.startsWith(u'@')) v = v.mid(1);
-    if (v.endsWith(u'@')) v.chop(1);
-    v = v.trimmed();
-    buffer.resize(v.size());
-    char *out = buffer.data();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t c = v[i].unicode();
-        if (c >= 0x80) {
-            buffer = XrefKey(value);
-            return buffer;
-        }
-        out[i] = char(c);
-    }
-    return buffer;
-}
 
 // Compares text in Latin-1 capitals with an upper-case ASCII word, without
 // building the capitalised text.
@@ -128,7 +90,7 @@ TMarriageStatus marriageStatus(QStringView value)
     return msUnknown;
 }
 
-bool hasEntries(const THashList *list)
+bool hasEntries(const std::unique_ptr<THashList> &list)
 {
     return list && !list->isEmpty();
 }
@@ -153,20 +115,356 @@ bool carriesData(TEvent *ev)
            ev->restriction != resNone;
 }
 
-struct TFamilyReader {
-    TFamilyReader(TGedReadContext &c, TFamily *f) : context(c), family(f), x(f->xrec) {}
-
-    TGedReadContext &context;
-    TFamily *family;
-    TFamilyXREF *x;
-    TFamilyChildXref *child = nullptr; // made by the last CHIL line
-    TEvent *religiousMarriage = nullptr;
-
-    TStringHashTable *persons() const
+// Reads one FAM record; one method per group of tags.
+class TFamilyReader
+{
+public:
+    TFamilyReader(TGedReadContext &c, TSource *source)
+        : context(c), tree(c.tree), mergeSource(source),
+          persons(tree ? tree->INDIviduals.IDhashTable.get() : nullptr),
+          proGen(tree && tree->GEDSource.internal.startsWith(u"PRO-GEN"))
     {
-        TFamTree *tree = CurrentTree();
-        return tree ? tree->INDIviduals.IDhashTable.get() : nullptr;
     }
+
+    void read()
+    {
+        PushBackGEDCOMLine(context);
+        start(ReadGEDCOMLine(context));
+        for (;;) {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level <= recordLevel) break;
+            lv = std::min(line.level, kLevels - 1);
+            for (int i = lastLevel + 1; i < lv; ++i)
+                tags[i] = tagUnknown;
+            tags[lv] = line.tagCode;
+            lastLevel = lv;
+            parent = tags[lv - 1];
+            handle(line);
+        }
+        PushBackGEDCOMLine(context);
+    }
+
+private:
+    // The record line: the family with its id, citing the merge source.
+    void start(const TGEDCOMLine &first)
+    {
+        recordLevel = first.level;
+        // "@F5@FAM": an id running into the record tag ends at the "@" that remains.
+        QByteArray id = XrefKey(first.value);
+        if (const qsizetype at = id.indexOf('@'); at >= 0) id.truncate(at);
+
+        family = new TFamily(context.tree);
+        family->XREFprepare(id);
+        x = family->xrec.get();
+        if (mergeSource) {
+            auto *cit = new TSourceCit(context.tree);
+            cit->SetSource(mergeSource);
+            family->AddSourceCit(cit);
+        }
+        topLevel = std::clamp(recordLevel, 0, kLevels - 2);
+        tags[topLevel] = tagFAM;
+        lastLevel = topLevel;
+    }
+
+    void logUnknown(const TGEDCOMLine &line, const QString &message = kFamTagUnknown)
+    {
+        WriteImportLog(2, message, line, context, family, true);
+    }
+
+    // Dispatch
+
+    void handle(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagHUSB:
+        case tagWIFE:
+        case tagCHIL:
+        case tagPEDI:
+        case tag_FREL:
+        case tag_MREL:
+        case tagCSTA:
+            readMember(line);
+            break;
+        case tag_MSTAT:
+        case tag_STAT:
+        case tag_VWMAST:
+        case tagUTYP:
+        case tagUMAR:
+        case tag_MARR:
+            readMarriageStatus(line);
+            break;
+        case tag_NAME:
+            x->MarriedName = line.value.trimmed().toString();
+            break;
+        case tag_RMARR:
+        case tag_RWITN:
+        case tag_MWITN:
+        case tag_WITN:
+        case tagORDI:
+        case tagCLAW:
+        case tag_LIV:
+            readMarriage(line);
+            break;
+        case tagADDR:
+        case tagPHON:
+        case tagEMAL:
+            readResidence(line);
+            break;
+        case tagCOMM:
+        case tag_COMM:
+        case tagCONT:
+        case tagLABL:
+        case tagNOTE:
+            ReadGEDCOMNote(context, family);
+            break;
+        case tagSOUR:
+            if (TSourceCit *cit = ReadSourceCitation(context)) family->AddSourceCit(cit);
+            break;
+        case tagOBJE:
+            AddImportReference(x->HASHmultimedias,
+                               tree ? tree->Multimedias.IDhashTable.get() : nullptr,
+                               ReadGEDCOMObject(context));
+            break;
+        case tagRIN:
+        case tagREFN:
+        case tagRFN:
+        case tagTYPE:
+        case tag_UID:
+        case tagCHAN:
+        case tagCREA:
+        case tag_CREAT:
+        case tag_PREF:
+            readRecordData(line);
+            break;
+        default:
+            readOther(line);
+            break;
+        }
+    }
+
+    // Partners and children
+
+    void readMember(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagHUSB:
+            x->HASHhusband = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            break;
+        case tagWIFE:
+            x->HASHwife = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            break;
+        case tagCHIL: {
+            auto *link = new TFamilyChildXref;
+            link->hashchild = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            link->frel = link->mrel = csGenetic;
+            if (!x->HASHchildren)
+                x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
+            x->HASHchildren->append(link);
+            child = link;
+            break;
+        }
+        case tagPEDI:
+            if (child && isWordInCapitals(line.value, "BIOLOGICAL"))
+                child->frel = child->mrel = csGenetic;
+            break;
+        case tag_FREL:
+            if (child) child->frel = childRelation(line.value);
+            break;
+        case tag_MREL:
+            if (child) child->mrel = childRelation(line.value);
+            break;
+        default: { // CSTA
+            // Without a child it describes nothing; a status no CSTA record defined
+            // would be an empty note.
+            const QString &text =
+                context.ChildStatusTexts[ChildStatusNumber(line.value.toString())];
+            if (child && !text.isEmpty())
+                childStatus(text);
+            else
+                logUnknown(line);
+            break;
+        }
+        }
+    }
+
+    // text: the child-status text the CSTA line names.
+    void childStatus(const QString &text)
+    {
+        if (isWordInCapitals(text, "ADOPTIERT")) {
+            child->frel = child->mrel = csAdoptive;
+        } else if (isWordInCapitals(text, "PFLEGEKIND")) {
+            child->frel = child->mrel = csFoster;
+        } else if (child->shortnote) {
+            // A second status of the same child joins the note of the first.
+            child->shortnote->Text.append(text);
+        } else {
+            child->shortnote = new TNote({}, context.tree);
+            child->shortnote->Text.append(text);
+        }
+    }
+
+    // Marriage status
+
+    void readMarriageStatus(const TGEDCOMLine &line)
+    {
+        const QStringView v = line.value;
+        switch (line.tagCode) {
+        case tag_VWMAST:
+            if (v == u"1")
+                family->MarriageStatus = msMarried;
+            else if (v == u"2" || v == u"5" || v == u"7" || v == u"8")
+                family->MarriageStatus = msUnmarried;
+            else if (v == u"4")
+                family->MarriageStatus = msDivorced;
+            else
+                logUnknown(line);
+            break;
+        case tagUTYP:
+            if (v == u"1" || v == u"2")
+                family->MarriageStatus = msMarried;
+            else if (v == u"3")
+                family->MarriageStatus = msDivorced;
+            else if (v == u"4" || v == u"5")
+                family->MarriageStatus = msUnmarried;
+            else
+                logUnknown(line, QStringLiteral("FAM UTYP value unknown:"));
+            break;
+        case tagUMAR:
+            family->MarriageStatus = msUnmarried;
+            break;
+        case tag_MARR:
+            if (v == u"N") family->MarriageStatus = msUnmarried;
+            break;
+        default: // _MSTAT, _STAT
+            family->MarriageStatus = marriageStatus(v);
+            break;
+        }
+    }
+
+    // Marriages and their witnesses
+
+    void readMarriage(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tag_RMARR:
+            religiousMarriage = readEvent(evMARR);
+            break;
+        case tag_RWITN:
+            if (!religiousMarriage) religiousMarriage = implicitMarriage(line);
+            addWitness(religiousMarriage, line.value);
+            break;
+        case tag_MWITN: {
+            TEvent *ev = family->FindPrimary(evMARR);
+            if (ev && ev == religiousMarriage) ev = family->FindNth(evMARR, 2);
+            if (!ev) ev = implicitMarriage(line);
+            addWitness(ev, line.value);
+            break;
+        }
+        case tag_WITN: {
+            TEvent *ev = family->FindPrimary(evMARR);
+            if (!ev) ev = implicitMarriage(line);
+            addWitness(ev, line.value);
+            break;
+        }
+        case tagORDI:
+            if (proGen)
+                readEvent(evMARR);
+            else
+                logUnknown(line);
+            break;
+        case tagCLAW:
+            readEvent(evEVEN, QStringLiteral("Standesamtliche Eheschließung"));
+            break;
+        default: // _LIV
+            readEvent(evEVEN, QStringLiteral("Lebensgemeinschaft"));
+            break;
+        }
+    }
+
+    // A marriage for a witness line without one; the implicit marriage is logged.
+    TEvent *implicitMarriage(const TGEDCOMLine &line)
+    {
+        WriteImportLog(2, kImplicitMarriage, line, context, family, false);
+        return newEvent(evMARR);
+    }
+
+    void addWitness(TEvent *ev, QStringView id)
+    {
+        ev->XREFprepare();
+        AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
+        ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
+    }
+
+    // Residence
+
+    void readResidence(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagADDR: {
+            TAddress *address = ReadGEDCOMAddress(context);
+            newEvent(evRESI)->address = address;
+            break;
+        }
+        case tagPHON:
+            residenceAddress()->phones.append(line.value.toString());
+            break;
+        default: // EMAL
+            residenceAddress()->eMail.append(line.value.trimmed().toString());
+            break;
+        }
+    }
+
+    TAddress *residenceAddress()
+    {
+        TEvent *ev = family->FindPrimary(evRESI);
+        if (!ev) ev = newEvent(evRESI);
+        if (!ev->address) ev->address = new TAddress;
+        return ev->address;
+    }
+
+    // Record numbers and dates
+
+    void readRecordData(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagRIN:
+            family->SetAutomatedRecordID(line.value.trimmed().toString());
+            break;
+        case tagREFN:
+            family->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
+            break;
+        case tagRFN: {
+            const QString number = line.value.trimmed().toString();
+            WriteImportLog(
+                1, QStringLiteral("RFN tag not supported in in FAMily. Converting to REFN:"), line,
+                context, family, true);
+            family->AddUserReferenceNumber(number, QStringLiteral("RFN"));
+            break;
+        }
+        case tagTYPE:
+            if (tags[topLevel + 1] == tagREFN)
+                family->SetLastUserReferenceNumberType(line.value.trimmed().toString());
+            else
+                logUnknown(line, QStringLiteral("TYPE tag not supported in this context:"));
+            break;
+        case tag_UID:
+            ReadGEDCOMUID(context, family, line.value);
+            break;
+        case tagCHAN:
+            family->SetModification(ReadGEDCOMChange(context));
+            break;
+        case tagCREA:
+            family->SetCreation(ReadGEDCOMChange(context));
+            break;
+        case tag_CREAT:
+            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+            break;
+        default: // _PREF
+            break;
+        }
+    }
+
+    // Events
 
     void add(TEvent *ev)
     {
@@ -175,7 +473,7 @@ struct TFamilyReader {
     }
     TEvent *newEvent(TEventCode code)
     {
-        auto *ev = new TEvent;
+        auto *ev = new TEvent(context.tree);
         ev->code = code;
         ev->XREFprepare();
         add(ev);
@@ -195,318 +493,90 @@ struct TFamilyReader {
         ev->eventtype = type;
         return ev;
     }
-    // A marriage for a witness line without one; the implicit marriage is logged.
-    TEvent *implicitMarriage(const TGEDCOMLine &line)
+
+    // An event line: the status conventions of other programs hide in the types
+    // "Y", "N" and "NOT MARRIED" of marriages and divorces.
+    void otherEvent()
     {
-        WriteImportLog(2, kImplicitMarriage, line, context, family, false);
-        return newEvent(evMARR);
-    }
-    void addWitness(TEvent *ev, QStringView id)
-    {
-        ev->XREFprepare();
-        AddImportReference(ev->xrec->HASHwitnesses, persons(), referenceKey(id));
-        ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
-    }
-    TAddress *residenceAddress()
-    {
-        TEvent *ev = family->FindPrimary(evRESI);
-        if (!ev) ev = newEvent(evRESI);
-        if (!ev->address) ev->address = new TAddress;
-        return ev->address;
+        TEvent *ev = ReadGEDCOMEvent(context, family);
+        ev->entrynum = family->EventCount();
+        bool statusOnly = true;
+        if (ev->code == evMARR && ev->eventtype == u"Y") {
+            family->MarriageStatus = msMarried;
+        } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
+            family->MarriageStatus = msUnmarried;
+        } else if (ev->code == evDIV && ev->eventtype == u"N") {
+            family->MarriageStatus = msMarried;
+            // A kept event of this kind must not make the family divorced on resolution.
+            x->notDivorced = true;
+        } else if (ev->code == evDIV && ev->eventtype == u"Y") {
+            family->MarriageStatus = msDivorced;
+            x->notDivorced = false;
+        } else {
+            statusOnly = false;
+            if (ev->code == evDIV) x->notDivorced = false;
+        }
+        if (statusOnly) {
+            // What else the file gives with such a line (a date, notes, citations) stays.
+            ev->eventtype.clear();
+            if (!carriesData(ev)) {
+                delete ev;
+                return;
+            }
+        }
+        family->AddEvent(ev);
     }
 
-    // text: the child-status text the CSTA line names.
-    void childStatus(const QString &text);
-    void otherEvent();
-    void otherLine(const TGEDCOMLine &line, quint8 parent, int levelBelowRecord);
+    // A line without a row of its own: an event, a custom event tag of the file, or
+    // the change and creation dates of other programs; else it is logged.
+    void readOther(const TGEDCOMLine &line)
+    {
+        if (IsEventTag(line.tagCode)) {
+            otherEvent();
+            return;
+        }
+        const TSchemaTags &custom = context.FamSchemaTags;
+        if (custom.Count() > 0) {
+            if (const TSchemaTag *tag = custom.Find(line.tag)) {
+                const QString label = tag->taglabel;
+                readEvent(evEVEN, label);
+                return;
+            }
+        }
+        if (lv - recordLevel == 1 && line.tag == "_UPD") {
+            family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
+        } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
+            family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+        } else {
+            logUnknown(line);
+        }
+    }
+
+    TGedReadContext &context;
+    TFamTree *const tree;
+    TSource *const mergeSource;
+    TStringHashTable *const persons; // the id trie of the tree's persons
+    const bool proGen;
+
+    TFamily *family = nullptr;
+    TFamilyXREF *x = nullptr;
+    TFamilyChildXref *child = nullptr; // made by the last CHIL line
+    TEvent *religiousMarriage = nullptr;
+    QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
+
+    int recordLevel = 0;
+    int topLevel = 0;          // the record's level as an index of tags
+    int lastLevel = 0;         // the deepest level set in tags
+    int lv = 0;                // of the current line
+    quint8 parent = 0;         // the tag code of the current line's parent
+    quint8 tags[kLevels] = {}; // the tag code of the last line at each level
 };
-
-void TFamilyReader::childStatus(const QString &text)
-{
-    if (isWordInCapitals(text, "ADOPTIERT")) {
-        child->frel = child->mrel = csAdoptive;
-    } else if (isWordInCapitals(text, "PFLEGEKIND")) {
-        child->frel = child->mrel = csFoster;
-    } else if (child->shortnote) {
-        // A second status of the same child joins the note of the first.
-        child->shortnote->Text.append(text);
-    } else {
-        child->shortnote = new TNote;
-        child->shortnote->Text.append(text);
-    }
-}
-
-// An event line: the status conventions of other programs hide in the types "Y",
-// "N" and "NOT MARRIED" of marriages and divorces.
-void TFamilyReader::otherEvent()
-{
-    TEvent *ev = ReadGEDCOMEvent(context, family);
-    ev->entrynum = family->EventCount();
-    bool statusOnly = true;
-    if (ev->code == evMARR && ev->eventtype == u"Y") {
-        family->MarriageStatus = msMarried;
-    } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
-        family->MarriageStatus = msUnmarried;
-    } else if (ev->code == evDIV && ev->eventtype == u"N") {
-        family->MarriageStatus = msMarried;
-        // A kept event of this kind must not make the family divorced on resolution.
-        x->notDivorced = true;
-    } else if (ev->code == evDIV && ev->eventtype == u"Y") {
-        family->MarriageStatus = msDivorced;
-        x->notDivorced = false;
-    } else {
-        statusOnly = false;
-        if (ev->code == evDIV) x->notDivorced = false;
-    }
-    if (statusOnly) {
-        // What else the file gives with such a line (a date, notes, citations) stays.
-        ev->eventtype.clear();
-        if (!carriesData(ev)) {
-            delete ev;
-            return;
-        }
-    }
-    family->AddEvent(ev);
-}
-
-// A line without a row of its own: an event, a custom event tag of the file, or
-// the change and creation dates of other programs; else it is logged.
-void TFamilyReader::otherLine(const TGEDCOMLine &line, quint8 parent, int levelBelowRecord)
-{
-    if (kEventTags[line.tagCode]) {
-        otherEvent();
-        return;
-    }
-    if (FamSchemaTags.Count() > 0) {
-        if (const TSchemaTag *custom = FamSchemaTags.Find(line.tag)) {
-            const QString label = custom->taglabel;
-            readEvent(evEVEN, label);
-            return;
-        }
-    }
-    if (levelBelowRecord == 1 && line.tag == "_UPD") {
-        family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
-    } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
-        family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
-    } else {
-        WriteImportLog(2, kFamTagUnknown, line, context, family, true);
-    }
-}
 
 } // namespace
 
 void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
 {
-    PushBackGEDCOMLine(context);
-    const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int recordLevel = first.level;
-    // "@F5@FAM": an id running into the record tag ends at the "@" that remains.
-    QByteArray id = XrefKey(first.value);
-    if (const qsizetype at = id.indexOf('@'); at >= 0) id.truncate(at);
-
-    auto *family = new TFamily;
-    family->XREFprepare(id);
-    if (mergeSource) {
-        auto *cit = new TSourceCit;
-        cit->SetSource(mergeSource);
-        family->AddSourceCit(cit);
-    }
-
-    TFamTree *tree = CurrentTree();
-    const bool proGen = tree && tree->GEDSource.internal.startsWith(u"PRO-GEN");
-    TFamilyReader r(context, family);
-    TFamilyXREF *x = family->xrec;
-
-    // The tag code of the last line at each level.
-    quint8 tags[kLevels] = {};
-    const int topLevel = std::clamp(recordLevel, 0, kLevels - 2);
-    tags[topLevel] = tagFAM;
-    int lastLevel = topLevel;
-
-    for (;;) {
-        const TGEDCOMLine &line = ReadGEDCOMLine(context);
-        if (line.level <= recordLevel) break;
-        const int lv = std::min(line.level, kLevels - 1);
-        for (int i = lastLevel + 1; i < lv; ++i)
-            tags[i] = tagUnknown;
-        tags[lv] = line.tagCode;
-        lastLevel = lv;
-        const quint8 parent = tags[lv - 1];
-
-        switch (line.tagCode) {
-        case tagHUSB:
-            x->HASHhusband = RegisterImportReference(r.persons(), referenceKey(line.value));
-            break;
-        case tagWIFE:
-            x->HASHwife = RegisterImportReference(r.persons(), referenceKey(line.value));
-            break;
-        case tagCHIL: {
-            auto *link = new TFamilyChildXref;
-            link->hashchild = RegisterImportReference(r.persons(), referenceKey(line.value));
-            link->frel = link->mrel = csGenetic;
-            if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
-            x->HASHchildren->append(link);
-            r.child = link;
-            break;
-        }
-        case tagPEDI:
-            if (r.child && isWordInCapitals(line.value, "BIOLOGICAL"))
-                r.child->frel = r.child->mrel = csGenetic;
-            break;
-        case tag_FREL:
-            if (r.child) r.child->frel = childRelation(line.value);
-            break;
-        case tag_MREL:
-            if (r.child) r.child->mrel = childRelation(line.value);
-            break;
-        case tagCSTA: {
-            // Without a child it describes nothing; a status no CSTA record defined
-            // would be an empty note.
-            const QString &text = ChildStatusTexts[ChildStatusNumber(line.value.toString())];
-            if (r.child && !text.isEmpty())
-                r.childStatus(text);
-            else
-                WriteImportLog(2, kFamTagUnknown, line, context, family, true);
-            break;
-        }
-        case tag_MSTAT:
-        case tag_STAT:
-            family->MarriageStatus = marriageStatus(line.value);
-            break;
-        case tag_VWMAST: {
-            const QStringView v = line.value;
-            if (v == u"1")
-                family->MarriageStatus = msMarried;
-            else if (v == u"2" || v == u"5" || v == u"7" || v == u"8")
-                family->MarriageStatus = msUnmarried;
-            else if (v == u"4")
-                family->MarriageStatus = msDivorced;
-            else
-                WriteImportLog(2, kFamTagUnknown, line, context, family, true);
-            break;
-        }
-        case tagUTYP: {
-            const QStringView v = line.value;
-            if (v == u"1" || v == u"2")
-                family->MarriageStatus = msMarried;
-            else if (v == u"3")
-                family->MarriageStatus = msDivorced;
-            else if (v == u"4" || v == u"5")
-                family->MarriageStatus = msUnmarried;
-            else
-                WriteImportLog(2, QStringLiteral("FAM UTYP value unknown:"), line, context, family,
-                               true);
-            break;
-        }
-        case tagUMAR:
-            family->MarriageStatus = msUnmarried;
-            break;
-        case tag_MARR:
-            if (line.value == u"N") family->MarriageStatus = msUnmarried;
-            break;
-        case tag_NAME:
-            x->MarriedName = line.value.trimmed().toString();
-            break;
-        case tag_RMARR:
-            r.religiousMarriage = r.readEvent(evMARR);
-            break;
-        case tag_RWITN:
-            if (!r.religiousMarriage) r.religiousMarriage = r.implicitMarriage(line);
-            r.addWitness(r.religiousMarriage, line.value);
-            break;
-        case tag_MWITN: {
-            TEvent *ev = family->FindPrimary(evMARR);
-            if (ev && ev == r.religiousMarriage) ev = family->FindNth(evMARR, 2);
-            if (!ev) ev = r.implicitMarriage(line);
-            r.addWitness(ev, line.value);
-            break;
-        }
-        case tag_WITN: {
-            TEvent *ev = family->FindPrimary(evMARR);
-            if (!ev) ev = r.implicitMarriage(line);
-            r.addWitness(ev, line.value);
-            break;
-        }
-        case tagORDI:
-            if (proGen)
-                r.readEvent(evMARR);
-            else
-                WriteImportLog(2, kFamTagUnknown, line, context, family, true);
-            break;
-        case tagCLAW:
-            r.readEvent(evEVEN, QStringLiteral("Standesamtliche Eheschließung"));
-            break;
-        case tag_LIV:
-            r.readEvent(evEVEN, QStringLiteral("Lebensgemeinschaft"));
-            break;
-        case tagADDR: {
-            TAddress *address = ReadGEDCOMAddress(context);
-            r.newEvent(evRESI)->address = address;
-            break;
-        }
-        case tagPHON:
-            r.residenceAddress()->phones.append(line.value.toString());
-            break;
-        case tagEMAL:
-            r.residenceAddress()->eMail.append(line.value.trimmed().toString());
-            break;
-        case tagCOMM:
-        case tag_COMM:
-        case tagCONT:
-        case tagLABL:
-        case tagNOTE:
-            ReadGEDCOMNote(context, family);
-            break;
-        case tagSOUR:
-            if (TSourceCit *cit = ReadSourceCitation(context)) family->AddSourceCit(cit);
-            break;
-        case tagOBJE:
-            AddImportReference(x->HASHmultimedias,
-                               tree ? tree->Multimedias.IDhashTable.get() : nullptr,
-                               ReadGEDCOMObject(context));
-            break;
-        case tagRIN:
-            family->SetAutomatedRecordID(line.value.trimmed().toString());
-            break;
-        case tagREFN:
-            family->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
-            break;
-        case tagRFN: {
-            const QString number = line.value.trimmed().toString();
-            WriteImportLog(
-                1, QStringLiteral("RFN tag not supported in in FAMily. Converting to REFN:"), line,
-                context, family, true);
-            family->AddUserReferenceNumber(number, QStringLiteral("RFN"));
-            break;
-        }
-        case tagTYPE:
-            if (tags[topLevel + 1] == tagREFN)
-                family->SetLastUserReferenceNumberType(line.value.trimmed().toString());
-            else
-                WriteImportLog(2, QStringLiteral("TYPE tag not supported in this context:"), line,
-                               context, family, true);
-            break;
-        case tag_UID:
-            ReadGEDCOMUID(context, family, line.value);
-            break;
-        case tagCHAN:
-            family->SetModification(ReadGEDCOMChange(context));
-            break;
-        case tagCREA:
-            family->SetCreation(ReadGEDCOMChange(context));
-            break;
-        case tag_CREAT:
-            family->SetCreation(
-                GEDStrToDate(Windows1252Bytes(context, line.value)));
-            break;
-        case tag_PREF:
-            break;
-        default:
-            r.otherLine(line, parent, lv - recordLevel);
-            break;
-        }
-    }
-    PushBackGEDCOMLine(context);
+    TFamilyReader(context, mergeSource).read();
 }
 
 void ReadGEDCOMPlace(TGedReadContext &context)
@@ -514,7 +584,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int recordLevel = first.level;
-    auto *place = new TLocation;
+    auto *place = new TLocation(context.tree);
 
     QByteArray id;
     const QStringView value = first.value.trimmed();
@@ -531,7 +601,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
     }
     place->XREFprepare(id);
 
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = context.tree;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= recordLevel) break;

@@ -5,14 +5,12 @@
 class TSource;
 struct TGedReadContext;
 
-// The child-status texts of CSTA records (numbers 0 to 9). They keep their values
-// from one read to the next, as files rely on texts an earlier file defined.
-extern QString ChildStatusTexts[10];
-// The number of a CSTA id or value: without its first two and its last character,
-// 0 when that is no number, clamped to 0..9 ("@C3@" gives 3).
+// The number of a CSTA id or value, an index of the read's ChildStatusTexts:
+// without its first two and its last character, 0 when that is no number, clamped
+// to 0..9 ("@C3@" gives 3).
 int ChildStatusNumber(const QString &text);
 
-// Reads the FAM record whose line is current into a new family of the current tree;
+// Reads the FAM record whose line is current into a new family of the tree being read;
 // every family read cites mergeSource when one is given.
 void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource);
 // Reads a level-0 place record (_LOC, PLAC, _PLAC, _PLAC_DEFN) into a new location.

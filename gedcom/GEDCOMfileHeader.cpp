@@ -1,11 +1,12 @@
 #include "gedcom/GEDCOMfileHeader.h"
 
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesImport.h"
@@ -16,8 +17,6 @@
 #include <array>
 #include <stdexcept>
 
-TSchemaTags IndiSchemaTags;
-TSchemaTags FamSchemaTags;
 QString OnlineServiceSourceID;
 
 const TSchemaTag *TSchemaTags::Find(QByteArrayView tag) const
@@ -79,12 +78,13 @@ const QList<TDialect> &dialects()
     return table;
 }
 
-void registerTags(const QList<TDialectTag> &indi, const QList<TDialectTag> &fam)
+void registerTags(TGedReadContext &context, const QList<TDialectTag> &indi,
+                  const QList<TDialectTag> &fam)
 {
     for (const TDialectTag &t : indi)
-        IndiSchemaTags.Add(t.tag, QString::fromLatin1(t.label));
+        context.IndiSchemaTags.Add(t.tag, QString::fromLatin1(t.label));
     for (const TDialectTag &t : fam)
-        FamSchemaTags.Add(t.tag, QString::fromLatin1(t.label));
+        context.FamSchemaTags.Add(t.tag, QString::fromLatin1(t.label));
 }
 
 bool isUTF16(TCharacterSet e)
@@ -130,9 +130,8 @@ class THeaderReader
 {
 public:
     THeaderReader(TGedReadContext &c, TSource *&src)
-        : context(c), importSource(src), detected(c.encoding)
+        : context(c), importSource(src), detected(c.encoding), tree(c.tree)
     {
-        tree = CurrentTree();
     }
 
     void read()
@@ -174,7 +173,7 @@ private:
     TSource *source()
     {
         if (!importSource) {
-            importSource = new TSource;
+            importSource = new TSource(context.tree);
             importSource->XREFprepare(QByteArray());
         }
         return importSource;
@@ -201,7 +200,7 @@ private:
         case tagNAME:
             if (parent == tagSOUR && info().internal.isEmpty()) info().internal = value;
             if (value == u"MacFamilyTree")
-                registerTags({{"DEED", "Deed"}, {"MISE", "Military Service"}}, {});
+                registerTags(context, {{"DEED", "Deed"}, {"MISE", "Military Service"}}, {});
             return;
         case tagCORP:
             info().CorpInfo = value;
@@ -330,9 +329,9 @@ private:
         info().Software = value;
         info().internal = value;
         for (const TDialect &d : dialects())
-            if (value == QLatin1StringView(d.source)) registerTags(d.indi, d.fam);
+            if (value == QLatin1StringView(d.source)) registerTags(context, d.indi, d.fam);
         if (!OnlineServiceSourceID.isEmpty() && value == OnlineServiceSourceID)
-            registerTags({{"_MILT", "Military Service"}}, {});
+            registerTags(context, {{"_MILT", "Military Service"}}, {});
         if (value == u"GEN-Master") setEncoding(context, detected, TCharacterSet::ANSI);
     }
 
@@ -395,7 +394,7 @@ private:
     TGedReadContext &context;
     TSource *&importSource;
     const TCharacterSet detected;
-    TFamTree *tree = nullptr;
+    TFamTree *const tree;
     std::array<quint8, kLevels> parents{};
     int navm = 0;
 };
@@ -404,7 +403,7 @@ private:
 
 void ReadGEDCOMHeader(TGedReadContext &context, TSource *&importSource)
 {
-    if (!CurrentTree()) throw std::runtime_error("No family tree to read the header into");
+    if (!context.tree) throw std::runtime_error("No family tree to read the header into");
     THeaderReader(context, importSource).read();
 }
 
@@ -419,10 +418,10 @@ void ReadGEDCOMSchema(TGedReadContext &context)
         if (line.level <= level) break;
         if (line.level == 2) {
             if (line.tagCode == tagINDI) {
-                section = &IndiSchemaTags;
+                section = &context.IndiSchemaTags;
                 famSection = false;
             } else if (line.tagCode == tagFAM) {
-                section = &FamSchemaTags;
+                section = &context.FamSchemaTags;
                 famSection = true;
             } else {
                 section = nullptr;

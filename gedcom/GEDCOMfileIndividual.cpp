@@ -4,12 +4,13 @@
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileLabelled.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -27,20 +28,14 @@
 
 #include <algorithm>
 
-TNote *EarliestAncestorNote = nullptr;
-
 namespace
 {
 
-constexpr int kLevels = 100; // levels have at most two digits
-constexpr int kNoLine = -1;  // a level the record skipped
+constexpr int kLevels = TGedReadContext::PathLevels;
+constexpr int kNoLine = -1; // a level the record skipped
 
-// The reader is not re-entrant, so these buffers are shared by all calls: the
-// lines every person has then build no strings.
+// The reader is not re-entrant, so this buffer is shared by all calls.
 QByteArray keyBuffer;
-QString nameText;                // the last NAME value with its CONC lines
-QString givnText;                // the trimmed value of the last GIVN line
-QByteArray unknownTags[kLevels]; // the tag of a path level whose tag has no code
 
 const QString &msgUnknown()
 {
@@ -48,22 +43,10 @@ const QString &msgUnknown()
     return s;
 }
 
-// The key of an id in the id tries, the same as XrefKey gives, in the shared buffer.
+// The key of an id in the id tries, in the shared buffer.
 const QByteArray &xrefKey(QStringView value)
 {
-    QStringView v = value.trimmed();
-    if (v.startsWith(u'@')) v = v.sliced(1);
-    if (v.endsWith(u'@')) v.chop(1);
-    v = v.trimmed();
-    keyBuffer.resize(0);
-    for (const QChar c : v) {
-        if (c.unicode() >= 0x80) {
-            keyBuffer = v.toUtf8();
-            break;
-        }
-        keyBuffer.append(char(c.unicode()));
-    }
-    return keyBuffer;
+    return XrefKey(value, keyBuffer);
 }
 
 void assign(QString &buffer, QStringView v)
@@ -151,7 +134,11 @@ QString joinedCause(const QString &old, const QString &text)
 class TIndividualReader
 {
 public:
-    TIndividualReader(TGedReadContext &c, TSource *source) : context(c), mergeSource(source) {}
+    TIndividualReader(TGedReadContext &c, TSource *source)
+        : context(c), mergeSource(source), tree(c.tree), nameText(c.nameText), givnText(c.givnText),
+          unknownTags(c.unknownTags)
+    {
+    }
 
     void read()
     {
@@ -160,7 +147,6 @@ public:
         recordLevel = first.level;
         path[0] = first.tagCode;
 
-        tree = CurrentTree();
         if (tree) {
             families = tree->FAMilies.IDhashTable.get();
             individuals = tree->INDIviduals.IDhashTable.get();
@@ -173,7 +159,7 @@ public:
                         info.internal == u"Ahnen-Chronik-3" || info.internal == u"Ahnen-Chronik-4";
         }
 
-        person = new TIndividual;
+        person = new TIndividual(context.tree);
         // "0 @I5@INDI" hands over "@I5@INDI": the id ends at the next "@".
         xrefKey(first.value);
         if (const qsizetype at = keyBuffer.indexOf('@'); at >= 0) keyBuffer.truncate(at);
@@ -183,7 +169,7 @@ public:
         givnText.resize(0);
 
         if (mergeSource) {
-            auto *cit = new TSourceCit;
+            auto *cit = new TSourceCit(context.tree);
             cit->SetSource(mergeSource);
             person->AddSourceCit(cit);
         }
@@ -260,6 +246,112 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
+        if (IsEventTag(line.tagCode)) {
+            TEvent *ev = ReadGEDCOMEvent(context, person);
+            if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
+            addEvent(ev, true);
+            return;
+        }
+        switch (line.tagCode) {
+        case tagNAME:
+        case tagROMN:
+        case tagFONE:
+        case tagGIVN:
+        case tagSURN:
+        case tag_SURN:
+        case tagNPFX:
+        case tagNSFX:
+        case tagSPFX:
+        case tag_RUFNAME:
+        case tagNAMS:
+        case tagSURB:
+        case tag_MARNM:
+        case tag_AKAN:
+        case tagALIA:
+        case tag_AKA:
+        case tag_ALIA:
+        case tagNICK:
+        case tagSECG:
+        case tagTYPE:
+        case tagCONC:
+            handleName(line);
+            break;
+        case tagFAMC:
+        case tagFAMS:
+        case tagPEDI:
+        case tagSTAT:
+        case tag_FREL:
+        case tag_MREL:
+        case tagASSO:
+        case tagRELA:
+            handleRelatives(line);
+            break;
+        case tagSEX:
+        case tagRIN:
+        case tagAFN:
+        case tagRFN:
+        case tagREFN:
+        case tag_UID:
+        case tagCHAN:
+        case tagCREA:
+        case tag_CREAT:
+        case tagDATE:
+        case tag_MODIF:
+        case tag_ROOT:
+        case tag_STP:
+            handleRecordData(line);
+            break;
+        case tagSOUR:
+        case tagOBJE:
+        case tagNOTE:
+        case tagNOTP:
+        case tagCOMM:
+        case tag_COMM:
+        case tagCONT:
+        case tagLABL:
+        case tagMEDI:
+        case tagAUDIO:
+        case tagDOC:
+        case tagPHOTO:
+        case tag_PHOTO:
+        case tag_TITRE:
+        case tag_TODO:
+            handleNotesAndMedia(line);
+            break;
+        case tagADDR:
+        case tagADR1:
+        case tagADR2:
+        case tagADR3:
+        case tagADR4:
+        case tagEMA:
+        case tagEMAI:
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+        case tagFAX:
+        case tagPHON:
+        case tagPLAC:
+            handleResidence(line);
+            break;
+        case tagFACT:
+        case tag_HEIM:
+        case tagAGE:
+        case tagCAUS:
+        case tag_DCAUSE:
+        case tag_GODF:
+        case tag_CWITN:
+        case tag_GODP:
+            handleEventLine(line);
+            break;
+        default:
+            readOther(line);
+            break;
+        }
+    }
+
+    void handleName(const TGEDCOMLine &line)
+    {
         switch (line.tagCode) {
         case tagNAME:
             readNAME(line.value);
@@ -283,28 +375,21 @@ private:
         case tag_RUFNAME:
             if (targetName() && currentName) currentName->SetRufname(line.value.toString());
             break;
-        case tagNAMS:
-        case tagSURB:
-        case tag_MARNM:
-        case tag_AKAN:
-        case tagALIA:
-        case tag_AKA:
-        case tag_ALIA:
-        case tagNICK:
-        case tagSECG:
-            readFurtherName(line);
-            break;
         case tagTYPE:
             readTYPE(line);
             break;
         case tagCONC:
             readCONC(line);
             break;
-
-        case tagSEX:
-            // Read at once; no copy of the value is needed.
-            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+        default: // NAMS, SURB, _MARNM, _AKAN, ALIA, _AKA, _ALIA, NICK, SECG
+            readFurtherName(line);
             break;
+        }
+    }
+
+    void handleRelatives(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagFAMC:
             readFAMC(line.value);
             break;
@@ -313,12 +398,6 @@ private:
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
             else
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
-            break;
-        case tagPEDI:
-        case tagSTAT:
-        case tag_FREL:
-        case tag_MREL:
-            readPedigree(line);
             break;
         case tagASSO:
             addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
@@ -331,7 +410,19 @@ private:
                     1, QStringLiteral("Tag RELA not inside ASSO structure. ") + person->name(),
                     line, context, person, false);
             break;
+        default: // PEDI, STAT, _FREL, _MREL
+            readPedigree(line);
+            break;
+        }
+    }
 
+    void handleRecordData(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagSEX:
+            // Read at once; no copy of the value is needed.
+            person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            break;
         case tagRIN:
         case tagAFN:
         case tagRFN:
@@ -361,7 +452,15 @@ private:
         case tag_MODIF:
             person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
+        default: // _ROOT, _STP
+            if (tree) tree->SetHomeIndividual(person);
+            break;
+        }
+    }
 
+    void handleNotesAndMedia(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagSOUR:
             readSOUR();
             break;
@@ -370,15 +469,6 @@ private:
             AddImportReference(imp->HASHmultimedias, media, id);
             break;
         }
-        case tagNOTE:
-        case tagNOTP:
-        case tagCOMM:
-        case tag_COMM:
-        case tagCONT:
-        case tagLABL:
-        case tagMEDI:
-            readNote(line);
-            break;
         case tagAUDIO:
         case tagDOC:
         case tagPHOTO:
@@ -393,73 +483,18 @@ private:
             else
                 readOther(line);
             break;
+        case tag_TODO:
+            ReadGEDCOMTask(context, person);
+            break;
+        default: // NOTE, NOTP, COMM, _COMM, CONT, LABL, MEDI
+            readNote(line);
+            break;
+        }
+    }
 
-        case tag_ADR:
-        case tagADOP:
-        case tagANUL:
-        case tagBAPL:
-        case tagBAPM:
-        case tagBARM:
-        case tagBASM:
-        case tagBIRT:
-        case tagBLES:
-        case tagBURI:
-        case tagCAST:
-        case tagCENS:
-        case tagCHR:
-        case tagCHRA:
-        case tagCONF:
-        case tagCONL:
-        case tagCREM:
-        case tagDEAT:
-        case tagDIV:
-        case tagDIVF:
-        case tagDSCR:
-        case tagEDUC:
-        case tagENGA:
-        case tagEMIG:
-        case tagENDL:
-        case tagEVEN:
-        case tagFCOM:
-        case tagGRAD:
-        case tagIDNO:
-        case tagIMMI:
-        case tagMARB:
-        case tagMARC:
-        case tagMARL:
-        case tagMARR:
-        case tagMARS:
-        case tagNATI:
-        case tagNATU:
-        case tagNCHI:
-        case tagNMR:
-        case tagOCCU:
-        case tagORDN:
-        case tagPROB:
-        case tagPROP:
-        case tagRELI:
-        case tagRESI:
-        case tagRETI:
-        case tagSLGC:
-        case tagSLGS:
-        case tagSSN:
-        case tagTITL:
-        case tagWILL: {
-            TEvent *ev = ReadGEDCOMEvent(context, person);
-            if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
-            addEvent(ev, true);
-            break;
-        }
-        case tagFACT: {
-            const QString value = line.value.toString();
-            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
-                           person, false);
-            readEventAs(value, QString(), true, true);
-            break;
-        }
-        case tag_HEIM:
-            readEventAs(line.value.toString(), QStringLiteral("Bürgerort"), true, true);
-            break;
+    void handleResidence(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
         case tagADDR:
             if (depth == 2 && parent() == tagEMAI) {
                 appendTrimmed(residenceAddress()->eMail, line.value);
@@ -473,14 +508,6 @@ private:
         case tagADR3:
         case tagADR4:
             if (!line.value.isEmpty()) residenceAddress()->postal.append(line.value.toString());
-            break;
-        case tagEMA:
-        case tagEMAI:
-        case tagEMAIL:
-        case tag_EMAIL:
-        case tagEMAL:
-        case tag_EML:
-            appendTrimmed(residenceAddress()->eMail, line.value);
             break;
         case tagFAX:
             appendTrimmed(residenceAddress()->fax, line.value);
@@ -498,6 +525,26 @@ private:
                 ev->place.name = line.value.toString();
             break;
         }
+        default: // EMA, EMAI, EMAIL, _EMAIL, EMAL, _EML
+            appendTrimmed(residenceAddress()->eMail, line.value);
+            break;
+        }
+    }
+
+    // Lines that make an event or add to one.
+    void handleEventLine(const TGEDCOMLine &line)
+    {
+        switch (line.tagCode) {
+        case tagFACT: {
+            const QString value = line.value.toString();
+            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
+                           person, false);
+            readEventAs(value, QString(), true, true);
+            break;
+        }
+        case tag_HEIM:
+            readEventAs(line.value.toString(), QStringLiteral("Bürgerort"), true, true);
+            break;
         case tagAGE:
             readAGE(line);
             break;
@@ -509,18 +556,8 @@ private:
         case tag_CWITN:
             readGodparent(line);
             break;
-        case tag_GODP:
+        default: // _GODP
             ReadGEDCOMNote(context, christening());
-            break;
-        case tag_TODO:
-            ReadGEDCOMTask(context, person);
-            break;
-        case tag_ROOT:
-        case tag_STP:
-            if (tree) tree->SetHomeIndividual(person);
-            break;
-        default:
-            readOther(line);
             break;
         }
     }
@@ -568,7 +605,7 @@ private:
                        line);
             return;
         }
-        auto *name = new TName;
+        auto *name = new TName(context.tree);
         name->FCode = romanized ? romanOther : phonOther;
         name->SetGEDname(line.value.toString());
         if (romanized) {
@@ -796,9 +833,9 @@ private:
 
     // Families and associations
 
-    static void addEntry(THashList *&list, TStringHashTableEntry *entry)
+    static void addEntry(std::unique_ptr<THashList> &list, TStringHashTableEntry *entry)
     {
-        if (!list) list = new THashList;
+        if (!list) list = std::make_unique<THashList>();
         list->append(entry);
     }
 
@@ -807,7 +844,7 @@ private:
         auto *asso = new TAssoTemp;
         asso->HASHobject = entry;
         asso->relation = relation;
-        if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+        if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
     }
 
@@ -918,7 +955,7 @@ private:
         TNote *note = target ? ReadGEDCOMNote(context, target) : ReadGEDCOMNote(context, person);
         // Only a note of the person itself: the conversion may take it off the person
         // and free it, which a name holding it would not learn of.
-        if (genMaster && !target) ConvertCodedPersonNote(person, note);
+        if (genMaster && !target) ConvertCodedPersonNote(*tree, person, note);
         if (confidential && note) note->data.restriction = resConfidential;
     }
 
@@ -926,8 +963,8 @@ private:
     {
         // The file name follows the first word.
         const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
-        const QByteArray id = "PHOTO" + QByteArray::number(InlineObjectNumber++);
-        auto *object = new TMultimedia(id);
+        const QByteArray id = "PHOTO" + QByteArray::number(context.InlineObjectNumber++);
+        auto *object = new TMultimedia(id, context.tree);
         object->filename = file;
         object->format = mediaFormat(file);
         AddImportReference(imp->HASHmultimedias, media, id);
@@ -954,7 +991,7 @@ private:
     {
         const QString v = value.trimmed();
         if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
-        auto *note = new TNote;
+        auto *note = new TNote({}, ev->Tree());
         note->Text.append(v);
         ev->AddNote(note);
     }
@@ -1052,7 +1089,7 @@ private:
     {
         const QByteArrayView tag = line.tag;
         const QString value = line.value.toString();
-        if (const TSchemaTag *custom = IndiSchemaTags.Find(tag)) {
+        if (const TSchemaTag *custom = context.IndiSchemaTags.Find(tag)) {
             readEventAs(value, custom->taglabel, false, true);
             return;
         }
@@ -1079,11 +1116,12 @@ private:
         } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
-            if (!EarliestAncestorNote) {
-                EarliestAncestorNote = new TNote(QByteArrayLiteral("@EARL_Y@"));
-                EarliestAncestorNote->Text.append(QStringLiteral("Earliest Ancestor"));
+            TNote *&earliest = context.EarliestAncestorNote;
+            if (!earliest) {
+                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"), context.tree);
+                earliest->Text.append(QStringLiteral("Earliest Ancestor"));
             }
-            person->AddNote(EarliestAncestorNote);
+            person->AddNote(earliest);
         } else if (p == u"EMPL" || p == u"HONO") {
             const bool german = CurrentLanguage == lngGERMAN;
             const QString type =
@@ -1097,7 +1135,7 @@ private:
             person->SetModification(ParseGEDCOMDateTime(value));
         } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
             currentName = person->NameAdd(namUnspecified, value);
-            auto *note = new TNote;
+            auto *note = new TNote({}, person->Tree());
             note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);
@@ -1114,7 +1152,7 @@ private:
             // The primary photo leads the person's media.
             TStringHashTableEntry *entry = RegisterImportReference(media, XrefKey(photoId));
             if (entry) {
-                if (!imp->HASHmultimedias) imp->HASHmultimedias = new THashList;
+                if (!imp->HASHmultimedias) imp->HASHmultimedias = std::make_unique<THashList>();
                 THashList &list = *imp->HASHmultimedias;
                 const qsizetype at = list.indexOf(entry);
                 if (at > 0)
@@ -1136,7 +1174,10 @@ private:
 
     TGedReadContext &context;
     TSource *mergeSource;
-    TFamTree *tree = nullptr;
+    TFamTree *const tree;
+    QString &nameText; // see TGedReadContext
+    QString &givnText;
+    QByteArray *unknownTags;
     TStringHashTable *families = nullptr;
     TStringHashTable *individuals = nullptr;
     TStringHashTable *media = nullptr;

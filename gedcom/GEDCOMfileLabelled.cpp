@@ -45,7 +45,7 @@ QStringList nonBlankLines(const QStringList &lines)
 class TCodedNoteConverter
 {
 public:
-    explicit TCodedNoteConverter(TIndividual *p) : person(p) {}
+    TCodedNoteConverter(TFamTree &t, TIndividual *p) : tree(t), person(p) {}
 
     void convert(const QString &code, QString value)
     {
@@ -68,7 +68,7 @@ public:
         if (code == u"MAIDEN") {
             const QString last = person->GetLastName();
             if (last != value) {
-                auto *married = new TName;
+                auto *married = new TName(&tree);
                 married->SetGEDname(u'/' + last + u'/');
                 married->SetCode(namMarried);
                 person->FNames.append(married);
@@ -122,8 +122,8 @@ private:
 
     TRepository *repository(const QString &name)
     {
-        if (TRepository *r = CurrentTree()->REPOsitories.Find(name)) return r;
-        auto *r = new TRepository;
+        if (TRepository *r = tree.REPOsitories.Find(name)) return r;
+        auto *r = new TRepository(&tree);
         r->name = name;
         r->XREFprepare("@zz@");
         return r;
@@ -134,9 +134,9 @@ private:
         return person->GetFirstName() + u' ' + person->GetLastName() + u' ' + ev->date()->GetStr();
     }
 
-    static TSource *newSource(const QString &abbr)
+    TSource *newSource(const QString &abbr) const
     {
-        auto *src = new TSource;
+        auto *src = new TSource(&tree);
         src->XREFprepare(QByteArray());
         src->Abbr = abbr;
         return src;
@@ -144,7 +144,7 @@ private:
 
     static void cite(TEvent *ev, TSource *src)
     {
-        auto *cit = new TSourceCit;
+        auto *cit = new TSourceCit(ev->Tree());
         cit->SetSource(src);
         ev->AddSourceCit(cit);
     }
@@ -161,15 +161,16 @@ private:
     static void placeAndDate(TEvent *ev, const QString &placeName, const QString &value)
     {
         ev->place.name = placeName;
-        ev->date()->SetStr(value);
+        ev->date()->SetStrQuietly(value);
     }
 
+    TFamTree &tree;
     TIndividual *person;
 };
 
 } // namespace
 
-void ConvertCodedPersonNote(TIndividual *person, TNote *&note)
+void ConvertCodedPersonNote(TFamTree &tree, TIndividual *person, TNote *&note)
 {
     if (!note || !person) return;
     QString text = note->Text.join(u'\n');
@@ -180,7 +181,7 @@ void ConvertCodedPersonNote(TIndividual *person, TNote *&note)
     }
     QStringList lines = nonBlankLines(text.split(u'\n'));
 
-    TCodedNoteConverter converter(person);
+    TCodedNoteConverter converter(tree, person);
     for (QString &line : lines) {
         if (!line.startsWith(u'%')) continue;
         converter.convert(line.mid(1, 6), line.mid(7).trimmed().left(kMaxValue));

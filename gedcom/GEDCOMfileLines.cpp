@@ -1,5 +1,7 @@
 #include "gedcom/GEDCOMfileLines.h"
 
+#include "gedcom/GEDCOMfileReadContext.h"
+
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -12,9 +14,6 @@
 #include <cstring>
 #include <stdexcept>
 
-IGEDCOMProgress *ProgressControl = nullptr;
-IGEDCOMProgress *ProgressTaskbar = nullptr;
-double ProgressStartTime = 0;
 
 namespace
 {
@@ -230,8 +229,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         return context.line;
     }
     ++context.GEDCOMLineNumber;
-    if (context.GEDCOMLineNumber % kProgressLineStep == 0 && ProgressControl)
-        ReportGEDCOMProgress(float(context.reader.percent * 0.9));
+    if (context.GEDCOMLineNumber % kProgressLineStep == 0 && context.ProgressControl)
+        ReportGEDCOMProgress(context, float(context.reader.percent * 0.9));
 
     bool got = false;
     if (!context.reader.eof) {
@@ -330,11 +329,19 @@ void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStrin
     }
 }
 
-void ReportGEDCOMProgress(float percent)
+void ReportGEDCOMProgress(IGEDCOMProgress *control, IGEDCOMProgress *taskbar, double start,
+                          float percent)
 {
-    if (!ProgressControl) return;
+    if (!control) return;
     const int position = int(std::nearbyint(percent));
-    const bool show = zolt::Clock::now() - ProgressStartTime > 0.3 / 86400.0;
-    ProgressControl->SetGEDCOMProgress(position, show);
-    if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(position, true);
+    const bool show = zolt::Clock::now() - start > 0.3 / 86400.0;
+    control->SetGEDCOMProgress(position, show);
+    if (taskbar) taskbar->SetGEDCOMProgress(position, true);
 }
+
+void ReportGEDCOMProgress(const TGedReadContext &context, float percent)
+{
+    ReportGEDCOMProgress(context.ProgressControl, context.ProgressTaskbar,
+                         context.ProgressStartTime, percent);
+}
+

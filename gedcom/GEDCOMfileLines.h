@@ -44,32 +44,7 @@ struct TGEDCOMLine {
     QStringView value;  // decoded value; the id ("@I1@") of a level-0 record line
 };
 
-// The state of one GEDCOM read, handed to every reader.
-struct TGedReadContext {
-    TCharacterSet encoding = TCharacterSet::Some8bit;
-    // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
-    TLineReader reader;
-    // The import log; not owned.
-    QIODevice *importLog = nullptr;
-
-    // Lines read so far in this read, push-backs not counted.
-    int GEDCOMLineNumber = 0;
-    bool pushedBack = false;
-    TGEDCOMLine line; // the line last returned
-
-    // Buffers reused for every line.
-    QByteArray rawLine;
-    QString valueBuffer;
-    QString utf16Line;
-    qsizetype utf16Length = 0;
-    QByteArray tagBuffer;
-    QByteArray logBuffer;  // the import log line being written
-    QByteArray byteBuffer; // see Latin1Bytes
-    int pendingByte = -1; // first byte of a UTF-16 code unit split by a block end
-    TSharedTexts sharedTexts;
-
-    bool eof() const { return reader.eof; }
-};
+struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
 
 // The encoding of a file by its first bytes, and how many bytes of a byte-order mark
 // to skip before the first line.
@@ -112,11 +87,11 @@ protected:
     ~IGEDCOMProgress() = default;
 };
 
-// Set by the reader driver and the writer before they start; without a
-// ProgressControl no progress is shown at all.
-extern IGEDCOMProgress *ProgressControl;
-extern IGEDCOMProgress *ProgressTaskbar;
-extern double ProgressStartTime; // days since 1899-12-30, as zolt::Clock::now()
+// Shows percent (0..100) on control (none: nothing is shown) and on taskbar; the
+// control may appear once the work has run more than 0.3 seconds since start (days
+// since 1899-12-30, as zolt::Clock::now()).
+void ReportGEDCOMProgress(IGEDCOMProgress *control, IGEDCOMProgress *taskbar, double start,
+                          float percent);
+// One progress step of a read, on the context's controls.
+void ReportGEDCOMProgress(const TGedReadContext &context, float percent);
 
-// One progress step, percent 0..100.
-void ReportGEDCOMProgress(float percent);

@@ -32,23 +32,3 @@ void UnlockGEDCOMFile()
     heldHandle = {};
     HeldGEDCOMFileName.clear();
 }
-
-void StripXref(QString &text)
-{
-    text = text.trimmed();
-    if (text.startsWith(u'@')) text.remove(0, 1);
-    if (text.endsWith(u'@')) text.chop(1);
-}
-
-void StripXrefInPlace(QByteArray &text)
-{
-    if (text.startsWith('@')) text.remove(0, 1);
-    if (text.endsWith('@')) text.chop(1);
-}
-
-QByteArray XrefKey(QStringView value)
-{
-    QString id = value.toString();
-    StripXref(id);
-    return id.trimmed().toUtf8();
-}

@@ -1,7 +1,7 @@
 #include "gedcom/GEDCOMfileLog.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
-#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/ShellServices.h"
 
@@ -10,9 +10,6 @@
 
 #include <charconv>
 #include <stdexcept>
-
-quint8 UnknownDataAnswer = 0;
-int SkippedLineCount = 0;
 
 namespace
 {
@@ -57,9 +54,9 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
                                      .toStdString());
 }
 
-TNote *newUnknownDataNote(TRecordWithNotes *record, const QString &firstLine)
+TNote *newUnknownDataNote(TFamTree *tree, TRecordWithNotes *record, const QString &firstLine)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, tree);
     note->Text.append(firstLine);
     if (record) record->AddNote(note);
     return note;
@@ -77,11 +74,12 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
 {
     writeLogLine(context, message, tag, value);
 
-    if (severity >= 1 && UnknownDataAnswer == 0 && record) AskConvertUnknownToNotes();
+    if (severity >= 1 && context.UnknownDataAnswer == 0 && record)
+        AskConvertUnknownToNotes(context);
 
     TNote *note = nullptr;
-    if (UnknownDataAnswer == 1 && record && (!tag.isEmpty() || !value.isEmpty()))
-        note = newUnknownDataNote(record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
+    if (context.UnknownDataAnswer == 1 && record && (!tag.isEmpty() || !value.isEmpty()))
+        note = newUnknownDataNote(context.tree, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
@@ -111,16 +109,16 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         if (skipped == 0 && keep) {
-            if (UnknownDataAnswer == 0) AskConvertUnknownToNotes();
-            if (UnknownDataAnswer == 1 && !note)
-                note = newUnknownDataNote(record, tag + u' ' + value);
+            if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
+            if (context.UnknownDataAnswer == 1 && !note)
+                note = newUnknownDataNote(context.tree, record, tag + u' ' + value);
         }
         ++skipped;
         if (note)
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
     }
     PushBackGEDCOMLine(context);
-    SkippedLineCount += skipped;
+    context.SkippedLineCount += skipped;
 }
 
 } // namespace
@@ -135,13 +133,14 @@ void SkipGEDCOMStructure(TGedReadContext &context)
     skipStructure(context, nullptr, nullptr, false);
 }
 
-void AskConvertUnknownToNotes()
+void AskConvertUnknownToNotes(TGedReadContext &context)
 {
+    quint8 &answer = context.UnknownDataAnswer;
     if (ExceptionsToNotes == 2)
-        UnknownDataAnswer = 2;
+        answer = 2;
     else if (ExceptionsToNotes == 1)
-        UnknownDataAnswer = 1;
-    if (UnknownDataAnswer == 0) UnknownDataAnswer = ConfirmYesNo(kUnknownDataQuestion) ? 1 : 2;
+        answer = 1;
+    if (answer == 0) answer = ConfirmYesNo(kUnknownDataQuestion) ? 1 : 2;
 }
 
 QString ImportLogFileName(const QString &fileName)

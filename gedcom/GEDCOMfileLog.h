@@ -15,12 +15,6 @@ struct TGEDCOMLine;
 
 // The import log and the handling of GEDCOM data the readers do not take over.
 
-// What becomes of unknown data in this read: 0 not decided yet, 1 kept as notes,
-// 2 dropped. The reader driver resets it to 0 for every read.
-extern quint8 UnknownDataAnswer;
-// Lines skipped as sub-structure of unknown elements in this read.
-extern int SkippedLineCount;
-
 // Writes one log line: "Line #" + line number + ":" + message + " " + tag + " " +
 // value, or without the "Line #...:" prefix while GEDCOMLineNumber is 0. Then,
 // for severity 1 or more with a record, settles the question about unknown data;
@@ -42,9 +36,10 @@ void SkipUnknownGEDCOMStructure(TGedReadContext &context, TRecordWithNotes *reco
 // (the header's unknown lines are never stored).
 void SkipGEDCOMStructure(TGedReadContext &context);
 
-// Settles UnknownDataAnswer from the setting ExceptionsToNotes, or by asking the
-// user (UI text 8530) when the setting says to ask; asked at most once per read.
-void AskConvertUnknownToNotes();
+// Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes, or by
+// asking the user (UI text 8530) when the setting says to ask; asked at most once
+// per read.
+void AskConvertUnknownToNotes(TGedReadContext &context);
 
 // The tag text of a line as a string, decoded like a value of the file.
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);

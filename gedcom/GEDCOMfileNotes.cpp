@@ -2,10 +2,11 @@
 
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
@@ -20,20 +21,17 @@
 #include <algorithm>
 #include <utility>
 
-QList<TNoteSourceLink> NoteSourceLinks;
-int InlineObjectNumber = 1;
-
 TSourceCit *TNoteSourceLink::CitationForHolder()
 {
     if (!sourcecit) return nullptr;
     return holders++ == 0 ? sourcecit : sourcecit->Clone();
 }
 
-void FreeNoteSourceLinks()
+void FreeNoteSourceLinks(TGedReadContext &context)
 {
-    for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
+    for (const TNoteSourceLink &link : std::as_const(context.NoteSourceLinks))
         if (link.holders == 0) delete link.sourcecit;
-    NoteSourceLinks.clear();
+    context.NoteSourceLinks.clear();
 }
 
 namespace
@@ -41,9 +39,8 @@ namespace
 
 // Enters id in the notes' id trie and queues the entry with the owner, in the
 // import links its kind keeps. Owners of other kinds get nothing.
-void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
+void queueNoteLink(TFamTree *tree, const TNoteOwner &owner, const QByteArray &id)
 {
-    TFamTree *tree = CurrentTree();
     if (!tree || id.isEmpty()) return;
     TStringHashTable *trie = tree->Notes.IDhashTable;
     if (owner.name) {
@@ -53,7 +50,7 @@ void queueNoteLink(const TNoteOwner &owner, const QByteArray &id)
     }
     TRecord *r = owner.record;
     if (!r) return;
-    THashList **list = nullptr;
+    std::unique_ptr<THashList> *list = nullptr;
     if (auto *indi = dynamic_cast<TIndividual *>(r)) {
         if (TIndividualTempImport *imp = indi->TempImport()) list = &imp->HASHnotes;
     } else if (auto *fam = dynamic_cast<TFamily *>(r)) {
@@ -112,18 +109,19 @@ bool isBlankLine(const QString &s)
 void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
                  const QByteArray &id)
 {
-    for (qsizetype i = NoteSourceLinks.size() - 1; i >= 0; --i) {
-        const TNoteSourceLink &link = NoteSourceLinks.at(i);
+    QList<TNoteSourceLink> &links = context.NoteSourceLinks;
+    for (qsizetype i = links.size() - 1; i >= 0; --i) {
+        const TNoteSourceLink &link = links.at(i);
         if (link.note != note) continue;
         WriteImportLog(2,
                        QStringLiteral("Could not resolve SOURce to NOTE from line #") +
                            QString::number(link.lineno),
                        QString(), QString(), context, nullptr, false);
         delete link.sourcecit;
-        NoteSourceLinks.removeAt(i);
+        links.removeAt(i);
     }
     detachNote(owner, note);
-    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable && !id.isEmpty())
+    if (TFamTree *tree = context.tree; tree && tree->Notes.IDhashTable && !id.isEmpty())
         UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
     delete note;
 }
@@ -140,7 +138,7 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
     }
     const int lineno = context.GEDCOMLineNumber - 1;
     if (note) {
-        NoteSourceLinks.append({note, cit, lineno, 0});
+        context.NoteSourceLinks.append({note, cit, lineno, 0});
         return;
     }
     // Below a note reference with a holder that takes no citations.
@@ -168,23 +166,23 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         owner = {};
         if (first.value.trimmed().startsWith(u'@')) {
             recordId = XrefKey(first.value);
-            note = new TNote(recordId);
+            note = new TNote(recordId, context.tree);
             const QByteArrayView text = textAfterTagWord(first.tag);
             if (!text.isEmpty()) note->Text.append(DecodeGEDCOMText(context.encoding, text));
         } else {
             // "0 NOTE text": a record without id, whose text is the value.
-            note = new TNote;
+            note = new TNote({}, context.tree);
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
     } else if (first.value.trimmed().startsWith(u'@')) {
-        queueNoteLink(owner, XrefKey(first.value));
+        queueNoteLink(context.tree, owner, XrefKey(first.value));
     } else {
-        note = new TNote;
+        note = new TNote({}, context.tree);
         attachNote(owner, note);
         if (!first.value.isEmpty()) note->Text.append(first.value.toString());
     }
 
-    const QString &internal = CurrentTree() ? CurrentTree()->GEDSource.internal : QString();
+    const QString &internal = context.tree ? context.tree->GEDSource.internal : QString();
     const bool familiendatei = internal == u"Familiendatei-V1.0";
     const bool genMaster = internal == u"GEN-Master-3.0";
     auto *unknownHolder = dynamic_cast<TRecordWithNotes *>(owner.record);
@@ -283,12 +281,12 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
     QByteArray id;
     if (level == 0 && first.tagCode == tagOBJE) {
         id = XrefKey(first.value);
-        object = new TMultimedia(id);
+        object = new TMultimedia(id, context.tree);
     } else if (first.value.trimmed().startsWith(u'@')) {
         id = XrefKey(first.value);
     } else {
-        id = "INLINEOBJECT" + QByteArray::number(InlineObjectNumber++);
-        object = new TMultimedia(id);
+        id = "INLINEOBJECT" + QByteArray::number(context.InlineObjectNumber++);
+        object = new TMultimedia(id, context.tree);
     }
 
     for (;;) {
@@ -369,7 +367,7 @@ void ReadTitledEntries(TGedReadContext &context, TIndividual *person)
         if (line.level <= level) break;
         if (line.level != level + 1) continue;
         if (line.tagCode == tagTITL && line.tag == "TITL") {
-            event = new TEvent;
+            event = new TEvent(context.tree);
             event->code = evEVEN;
             event->eventtype = line.value.toString();
             event->XREFprepare();

@@ -7,6 +7,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -140,7 +141,7 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
             PushBackGEDCOMLine(context);
             return;
         }
-        ChildStatusTexts[number] = text.value.toString();
+        context.ChildStatusTexts[number] = text.value.toString();
         return;
     }
     default:
@@ -164,13 +165,15 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
 // Hands every citation found under a NOTE record to the persons, families and
 // events that use the note. The holders of each note are gathered in one pass, so
 // the work is linear in the tree and the links.
-void MoveNoteCitationsToUsers(TFamTree &tree, TGedReadContext &context)
+void MoveNoteCitationsToUsers(TGedReadContext &context)
 {
-    if (NoteSourceLinks.isEmpty()) return;
+    TFamTree &tree = *context.tree;
+    QList<TNoteSourceLink> &links = context.NoteSourceLinks;
+    if (links.isEmpty()) return;
 
     std::unordered_map<const TNote *, std::vector<TRecordWithMMandNotesAndSources *>> holders;
     QSet<const TNote *> wanted;
-    for (const TNoteSourceLink &link : std::as_const(NoteSourceLinks))
+    for (const TNoteSourceLink &link : std::as_const(links))
         if (link.note) wanted.insert(link.note);
 
     // A record or event holds a note itself or through one of its citations.
@@ -193,7 +196,7 @@ void MoveNoteCitationsToUsers(TFamTree &tree, TGedReadContext &context)
     for (TFamily *fam : std::as_const(tree.FAMilies))
         collect(fam);
 
-    for (TNoteSourceLink &link : NoteSourceLinks) {
+    for (TNoteSourceLink &link : links) {
         if (!link.sourcecit) continue;
         link.sourcecit->XRef(nullptr);
         const auto it = holders.find(link.note);
@@ -224,39 +227,40 @@ void NameRepositoryFromNote(TRepository *repo)
     repo->DropNote(note);
 }
 
-void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndividual, int firstFamily,
+void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
                        TSource *mergeSource)
 {
-    ReportGEDCOMProgress(91);
+    TFamTree &tree = *context.tree;
+    ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {
         s->XRef();
         s->XREFdone();
     }
 
-    ReportGEDCOMProgress(92);
+    ReportGEDCOMProgress(context, 92);
     for (TRepository *r : std::as_const(tree.REPOsitories)) {
         r->XRef();
         NameRepositoryFromNote(r);
         r->XREFdone();
     }
-    MergeSameNameRepositories();
+    MergeSameNameRepositories(tree);
 
-    ReportGEDCOMProgress(93);
+    ReportGEDCOMProgress(context, 93);
     for (TLocation *l : std::as_const(tree.Locations))
         l->XRef();
 
-    ReportGEDCOMProgress(94);
+    ReportGEDCOMProgress(context, 94);
     for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i)
         tree.INDIviduals.at(i)->XRef();
 
-    ReportGEDCOMProgress(95);
+    ReportGEDCOMProgress(context, 95);
     for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
         TFamily *fam = tree.FAMilies.at(i);
         fam->XRef();
         if (fam->xrec) fam->xrec->SortHelper = i;
     }
 
-    ReportGEDCOMProgress(96);
+    ReportGEDCOMProgress(context, 96);
     for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
         TIndividual *indi = tree.INDIviduals.at(i);
         indi->XREFpostfamily();
@@ -267,13 +271,13 @@ void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndivi
     for (TLocation *l : std::as_const(tree.Locations))
         l->XREFdone();
 
-    ReportGEDCOMProgress(97);
+    ReportGEDCOMProgress(context, 97);
     for (TTask *t : std::as_const(tree.TASKs)) {
         t->XRef();
         t->XREFdone();
     }
 
-    ReportGEDCOMProgress(98);
+    ReportGEDCOMProgress(context, 98);
     // Submitters queue the ids of their notes; without this they would be lost.
     for (TSubmitter *s : std::as_const(tree.SUBMitters))
         s->XRef();
@@ -290,31 +294,13 @@ void resolveReferences(TFamTree &tree, TGedReadContext &context, int firstIndivi
         }
     }
 
-    IndiSchemaTags.Clear();
-    FamSchemaTags.Clear();
-    MoveNoteCitationsToUsers(tree, context);
+    MoveNoteCitationsToUsers(context);
 
-    ReportGEDCOMProgress(99);
+    ReportGEDCOMProgress(context, 99);
     if (tree.HASHhomeIndividual) {
         tree.HomeIndividual = ResolvedRecord<TIndividual>(tree.HASHhomeIndividual);
         tree.HASHhomeIndividual = nullptr;
     }
-}
-
-// The per-read values of the readers.
-void resetReaderState()
-{
-    UnknownDataAnswer = 0;
-    SkippedLineCount = 0;
-    IndiSchemaTags.Clear();
-    FamSchemaTags.Clear();
-    FreeNoteSourceLinks();
-    EarliestAncestorNote = nullptr;
-    InlineObjectNumber = 1;
-    InlineSourceNumber = 1;
-    // Texts of child states belong to the file that defines them.
-    for (QString &text : ChildStatusTexts)
-        text.clear();
 }
 
 } // namespace
@@ -324,13 +310,11 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener)
     ReadOpener = std::move(opener);
 }
 
-void MergeSameNameRepositories()
+void MergeSameNameRepositories(TFamTree &tree)
 {
-    TFamTree *tree = CurrentTree();
-    if (!tree) return;
     QHash<QString, QList<TRepository *>> groups;
     QStringList order;
-    for (TRepository *r : std::as_const(tree->REPOsitories)) {
+    for (TRepository *r : std::as_const(tree.REPOsitories)) {
         auto it = groups.find(r->name);
         if (it == groups.end()) {
             order.append(r->name);
@@ -347,7 +331,7 @@ void MergeSameNameRepositories()
             for (qsizetype j = i + 1; j < group.size();) {
                 TRepository *other = group.at(j);
                 if (other->address && other->address->postal == keep->address->postal) {
-                    tree->MergeRepository(keep, other);
+                    tree.MergeRepository(keep, other);
                     group.removeAt(j);
                 } else {
                     ++j;
@@ -367,30 +351,81 @@ void MergeSameNameRepositories()
     }
 }
 
+namespace
+{
+
+// Reads the records up to the trailer; the reason when reading failed midway.
+// mergeSource: the source every person and family cites; the header makes one when
+// there is none and the file describes its source.
+QString readRecords(TGedReadContext &context, TSource *&mergeSource)
+{
+    bool seenSubmitter = false;
+    bool endOfRecords = false;
+    while (!endOfRecords) {
+        try {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level != 0) {
+                logSafely(context, 2, QStringLiteral("indentation fault"), lineTag(context),
+                          line.value.toString(), false);
+                continue;
+            }
+            dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
+        } catch (const std::exception &e) {
+            if (context.reader.failed) return QString::fromStdString(e.what());
+            try {
+                logSafely(context, 2,
+                          QStringLiteral("Exception: ") + QString::fromStdString(e.what()),
+                          lineTag(context), context.line.value.toString(), true);
+            } catch (const std::exception &e2) {
+                return QString::fromStdString(e2.what());
+            }
+        }
+    }
+    return {};
+}
+
+// The tail of the log: the lines read and skipped, when any were skipped.
+void logLineCounts(TGedReadContext &context)
+{
+    if (context.SkippedLineCount <= 0) return;
+    const int lines = context.GEDCOMLineNumber;
+    context.GEDCOMLineNumber = 0;
+    logSafely(context, 0, QStringLiteral("------------------"), {}, {}, false);
+    logSafely(context, 0, QStringLiteral("total # lines") + QString::number(lines), {}, {}, false);
+    logSafely(context, 0,
+              QStringLiteral("skipped#lines") + QString::number(context.SkippedLineCount), {}, {},
+              false);
+}
+
+} // namespace
+
 bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
                     IGEDCOMProgress *progressTaskbar, bool KeepLocked, TSource *MergeSource,
                     QString *errorMessage)
 {
-    resetReaderState();
     if (!CurrentTree()) SetCurrentTree(new TFamTree);
-    TFamTree &tree = *CurrentTree();
+    return ReadGEDCOMFile(*CurrentTree(), FileName, progressControl, progressTaskbar, KeepLocked,
+                          MergeSource, errorMessage);
+}
+
+bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *progressControl,
+                    IGEDCOMProgress *progressTaskbar, bool KeepLocked, TSource *MergeSource,
+                    QString *errorMessage)
+{
+    TGedReadContext context;
+    context.tree = &tree;
     tree.GEDSource.internal.clear();
     tree.GEDSource.CorpInfo.clear();
     delete tree.GEDSource.Corpaddr;
     tree.GEDSource.Corpaddr = nullptr;
 
-    ProgressStartTime = zolt::Clock::now();
-    ProgressControl = progressControl;
-    ProgressTaskbar = progressTaskbar;
-    ReportGEDCOMProgress(0);
+    context.ProgressStartTime = zolt::Clock::now();
+    context.ProgressControl = progressControl;
+    context.ProgressTaskbar = progressTaskbar;
+    ReportGEDCOMProgress(context, 0);
 
     const int firstIndividual = tree.INDIviduals.Count();
     const int firstFamily = tree.FAMilies.Count();
-
-    auto finishProgress = [] {
-        ProgressControl = nullptr;
-        ProgressTaskbar = nullptr;
-    };
 
     // The log's folder comes first: without it nothing is read.
     QString logName;
@@ -398,7 +433,6 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
         logName = ImportLogFileName(FileName);
     } catch (const std::exception &e) {
         if (errorMessage) *errorMessage = QString::fromStdString(e.what());
-        finishProgress();
         return false;
     }
 
@@ -406,7 +440,6 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
     if (!file) {
         if (errorMessage) *errorMessage = QStringLiteral("Could not open ") + FileName;
         if (progressControl) progressControl->SetGEDCOMProgress(0, false);
-        finishProgress();
         return false;
     }
     if (KeepLocked && IsGEDCOMFileLocked()) UnlockGEDCOMFile();
@@ -425,65 +458,30 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
     // A file that can only be read is read all the same and not held.
     if (KeepLocked) HoldGEDCOMFile(FileName);
 
-    TGedReadContext context;
     BeginGEDCOMRead(context, file.get());
     context.importLog = log.get();
     tree.GEDfilesize = qint32(std::min<qint64>(file->size(), std::numeric_limits<qint32>::max()));
 
     TSource *mergeSource = MergeSource;
-    bool seenSubmitter = false;
-    bool endOfRecords = false;
-    QString failure;
-    while (!endOfRecords) {
-        try {
-            const TGEDCOMLine &line = ReadGEDCOMLine(context);
-            if (line.level != 0) {
-                logSafely(context, 2, QStringLiteral("indentation fault"), lineTag(context),
-                          line.value.toString(), false);
-                continue;
-            }
-            dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
-        } catch (const std::exception &e) {
-            if (context.reader.failed) {
-                failure = QString::fromStdString(e.what());
-                break;
-            }
-            try {
-                logSafely(context, 2, QStringLiteral("Exception: ") + QString::fromStdString(e.what()),
-                          lineTag(context), context.line.value.toString(), true);
-            } catch (const std::exception &e2) {
-                failure = QString::fromStdString(e2.what());
-                break;
-            }
-        }
-    }
-
+    const QString failure = readRecords(context, mergeSource);
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
-    if (SkippedLineCount > 0) {
-        const int lines = context.GEDCOMLineNumber;
-        context.GEDCOMLineNumber = 0;
-        logSafely(context, 0, QStringLiteral("------------------"), {}, {}, false);
-        logSafely(context, 0, QStringLiteral("total # lines") + QString::number(lines), {}, {}, false);
-        logSafely(context, 0, QStringLiteral("skipped#lines") + QString::number(SkippedLineCount), {},
-                  {}, false);
-    }
+    logLineCounts(context);
     file.reset();
 
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
-    resolveReferences(tree, context, firstIndividual, firstFamily, mergeSource);
+    resolveReferences(context, firstIndividual, firstFamily, mergeSource);
     tree.GEDSource.code = context.encoding;
-    FreeNoteSourceLinks();
+    FreeNoteSourceLinks(context);
     FreeImportTries(tree);
 
-    if (SkippedLineCount > 0) {
+    if (context.SkippedLineCount > 0) {
         context.GEDCOMLineNumber = 0;
         logSafely(context, 0, QStringLiteral("done."), {}, {}, false);
     }
-    ReportGEDCOMProgress(100);
-    if (ProgressTaskbar) ProgressTaskbar->SetGEDCOMProgress(100, false);
-    finishProgress();
+    ReportGEDCOMProgress(context, 100);
+    if (progressTaskbar) progressTaskbar->SetGEDCOMProgress(100, false);
     if (log) log->close();
 
     if (!failure.isEmpty()) {

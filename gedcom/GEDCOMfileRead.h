@@ -7,6 +7,7 @@
 
 class IGEDCOMProgress;
 class QIODevice;
+class TFamTree;
 class TSource;
 
 // Reads the GEDCOM file fileName into the current tree (made when there is none),
@@ -21,6 +22,11 @@ class TSource;
 bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *ProgressControl,
                     IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
                     QString *errorMessage = nullptr);
+// The same into the given tree, current or not (the current one is made first when
+// there is none, above).
+bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *ProgressControl,
+                    IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
+                    QString *errorMessage = nullptr);
 
 // Opens the file a read takes its lines from; replaceable so that tests can make
 // reading fail midway. The default opens a QFile for reading.
@@ -29,4 +35,4 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 
 // Groups the tree's repositories by name: those of one name with equal postal
 // addresses become one; the others of the name get " (2)", " (3)" ... appended.
-void MergeSameNameRepositories();
+void MergeSameNameRepositories(TFamTree &tree);

@@ -2,9 +2,10 @@
 
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -85,33 +86,32 @@ int integerOr(const QString &text, int fallback)
     return ok ? v : fallback;
 }
 
-TStringHashTable *repositoryIds()
+TStringHashTable *repositoryIds(TFamTree *tree)
 {
-    TFamTree *tree = CurrentTree();
     return tree ? tree->REPOsitories.IDhashTable.get() : nullptr;
 }
 
 // The repository of that name, or a new one registered under id (none for no id).
-TRepository *repositoryNamed(const QString &name, const QByteArray &id)
+TRepository *repositoryNamed(TFamTree *tree, const QString &name, const QByteArray &id)
 {
-    if (TFamTree *tree = CurrentTree())
+    if (tree)
         if (TRepository *found = tree->REPOsitories.Find(name)) return found;
-    auto *repo = new TRepository;
+    auto *repo = new TRepository(tree);
     if (!id.isEmpty()) repo->XREFprepare(id);
     repo->name = name;
     return repo;
 }
 
 // The PAF formatting notes: one shared note per value.
-void attachFormatNote(TSource *source, const QString &idPrefix, const QString &linePrefix,
-                      const QString &value)
+void attachFormatNote(TFamTree *tree, TSource *source, const QString &idPrefix,
+                      const QString &linePrefix, const QString &value)
 {
     const QByteArray id = (idPrefix + value).toUtf8();
     TNote *note = nullptr;
-    if (TFamTree *tree = CurrentTree(); tree && tree->Notes.IDhashTable)
+    if (tree && tree->Notes.IDhashTable)
         note = static_cast<TNote *>(tree->Notes.IDhashTable->GetPointer(id));
     if (!note) {
-        note = new TNote(id);
+        note = new TNote(id, tree);
         note->Text.append(linePrefix + value);
     }
     source->AddNote(note);
@@ -142,9 +142,23 @@ struct TSourceReader {
     QString location;
 
     bool line(const QByteArray &path, const QString &value);
+
+private:
+    bool textLine(const QByteArray &path, const QString &value);
+    bool repositoryLine(const QByteArray &path, const QString &value);
+    bool dataLine(const QByteArray &path, const QString &value);
+    bool recordLine(const QByteArray &path, const QString &value);
+    bool factLine(const QByteArray &path, const QString &value);
 };
 
 bool TSourceReader::line(const QByteArray &path, const QString &value)
+{
+    return textLine(path, value) || repositoryLine(path, value) || dataLine(path, value) ||
+           recordLine(path, value) || factLine(path, value);
+}
+
+// Abbreviation, title, author, text and publication, with their continuations.
+bool TSourceReader::textLine(const QByteArray &path, const QString &value)
 {
     TSource *s = source;
     if (path == "ABBR") {
@@ -169,18 +183,25 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
         s->PublicationFacts.append(value);
     } else if (path == "PUBL.CONC") {
         appendToLast(s->PublicationFacts, value);
-    } else if (path == "RIN") {
-        s->SetAutomatedRecordID(value.trimmed());
-    } else if (path == "_UID") {
-        ReadGEDCOMUID(context, s, value);
-    } else if (path == "REPO") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The repository and its call numbers.
+bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
+{
+    TSource *s = source;
+    if (path == "REPO") {
         const QString name = value.trimmed();
         if (name.startsWith(u'@'))
-            s->xrec->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(name));
+            s->xrec->HASHrepository =
+                RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
         else if (!name.isEmpty())
-            s->Repository = repositoryNamed(name, QByteArray());
+            s->Repository = repositoryNamed(context.tree, name, QByteArray());
         else
-            s->Repository = new TRepository;
+            s->Repository = new TRepository(context.tree);
     } else if (path == "REPO.NOTE") {
         if (TRepository *repo = s->Repository) {
             if (!repo->xrec) repo->XREFprepare(QByteArray());
@@ -196,7 +217,17 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
         s->CallNumbers->append(callNumber);
     } else if (path == "REPO.CALN.MEDI") {
         if (callNumber) callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value));
-    } else if (path == "DATA") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The data the source records: events with their dates and places, agency.
+bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
+{
+    TSource *s = source;
+    if (path == "DATA") {
         // its lines carry the data
     } else if (isOneOf(path, {"DATA.AGNC", "AGNC"})) {
         s->DataAgency = value;
@@ -215,14 +246,28 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
         }
     } else if (path == "DATA.EVEN.DATE") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
-            e->dateperiod.SetGEDstr(windows1252(value));
+            e->dateperiod.SetGEDstrQuietly(windows1252(value));
     } else if (path == "DATA.EVEN.PLAC") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
             e->place.name = value.trimmed();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Record id, notes, media, dates of change and the formatting notes.
+bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
+{
+    TSource *s = source;
+    if (path == "RIN") {
+        s->SetAutomatedRecordID(value.trimmed());
+    } else if (path == "_UID") {
+        ReadGEDCOMUID(context, s, value);
     } else if (isOneOf(path, {"NOTE", "DATA.NOTE"})) {
         ReadGEDCOMNote(context, s);
     } else if (path == "OBJE") {
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = context.tree;
         AddImportReference(s->xrec->HASHmultimedias,
                            tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                            ReadGEDCOMObject(context));
@@ -233,10 +278,22 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
     } else if (path == "_ITALIC") {
-        attachFormatNote(s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "), value);
+        attachFormatNote(context.tree, s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "),
+                         value);
     } else if (path == "_PAREN") {
-        attachFormatNote(s, QStringLiteral("PAF_PAREN_"), QStringLiteral("Parentheses: "), value);
-    } else if (path == "QUAY") {
+        attachFormatNote(context.tree, s, QStringLiteral("PAF_PAREN_"),
+                         QStringLiteral("Parentheses: "), value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Further facts of other programs, which go to the publication facts, title, author or text.
+bool TSourceReader::factLine(const QByteArray &path, const QString &value)
+{
+    TSource *s = source;
+    if (path == "QUAY") {
         s->PublicationFacts.append(QualityNoteText(value));
     } else if (isOneOf(path, {"REFN", "REFN.TYPE", "MEDI"})) {
         s->PublicationFacts.append(value);
@@ -245,7 +302,7 @@ bool TSourceReader::line(const QByteArray &path, const QString &value)
         typeTitle = value;
     } else if (path == "OWNR") {
         if (!s->Repository && s->xrec->HASHrepository)
-            s->Repository = repositoryNamed(value, "EASYTREEREPOSITORY");
+            s->Repository = repositoryNamed(context.tree, value, "EASYTREEREPOSITORY");
         else
             s->Text.append(QStringLiteral("Owner :") + value);
     } else if (path == "EDTN") {
@@ -310,7 +367,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
-    auto *source = new TSource;
+    auto *source = new TSource(context.tree);
     source->XREFprepare(XrefKey(first.value));
     TSourceReader reader(context, source);
     TLinePaths paths(level);
@@ -331,7 +388,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
         if (source->Repository || source->xrec->HASHrepository)
             source->Text.append(QStringLiteral("Location of Source :") + reader.location);
         else
-            source->Repository = repositoryNamed(reader.location, "GENREPOSITORY");
+            source->Repository = repositoryNamed(context.tree, reader.location, "GENREPOSITORY");
     }
     if (source->Abbr.isEmpty() && !source->title.isEmpty()) source->Abbr = source->title.first();
     PushBackGEDCOMLine(context);
@@ -343,7 +400,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
-    auto *repo = new TRepository;
+    auto *repo = new TRepository(context.tree);
     repo->XREFprepare(XrefKey(first.value));
     TLinePaths paths(level);
 
@@ -405,7 +462,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = std::min(first.level, kMaxLevel);
     // Kept with its delimiters: the header's SUBM value names it that way.
-    auto *subm = new TSubmitter(first.value.trimmed().toUtf8());
+    auto *subm = new TSubmitter(first.value.trimmed().toUtf8(), context.tree);
     TLinePaths paths(level);
 
     for (;;) {
@@ -464,35 +521,58 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
     return subm;
 }
 
-TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
+namespace
 {
-    TFamTree *tree = CurrentTree();
-    PushBackGEDCOMLine(context);
-    const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
-    // In the list from the start, so that an error while reading cannot lose it.
-    auto *task = new TTask;
-    if (tree) tree->TASKs.append(task);
-    task->XREFprepare(QByteArray());
-    TTaskXREF *x = task->xrec;
 
-    const QString unknownTag = QStringLiteral("Task Tag unknown:");
-    for (;;) {
-        const TGEDCOMLine &line = ReadGEDCOMLine(context);
-        if (line.level <= level) break;
+// Reads one task structure; its lines go by their tag as written, then by tag code.
+class TTaskReader
+{
+public:
+    explicit TTaskReader(TGedReadContext &c) : context(c), tree(c.tree) {}
+
+    TTask *read(TIndividual *person)
+    {
+        PushBackGEDCOMLine(context);
+        const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
+        // In the list from the start, so that an error while reading cannot lose it.
+        task = new TTask(context.tree);
+        if (tree) tree->TASKs.append(task);
+        task->XREFprepare(QByteArray());
+        x = task->xrec.get();
+
+        for (;;) {
+            const TGEDCOMLine &line = ReadGEDCOMLine(context);
+            if (line.level <= level) break;
+            const QString value = line.value.toString();
+            if (!namedLine(line, value)) codedLine(line, value);
+        }
+
+        if (person) task->Description.append(TaskPersonLink(person));
+        PushBackGEDCOMLine(context);
+        return task;
+    }
+
+private:
+    void logUnknown(const TGEDCOMLine &line, const QString &message = unknownTag())
+    {
+        WriteImportLog(2, message, line, context, task, true);
+    }
+    static QString unknownTag() { return QStringLiteral("Task Tag unknown:"); }
+
+    // Percent: a value outside 0..100 is brought into range and logged.
+    void setProgress(const TGEDCOMLine &line, int percent)
+    {
+        task->progress = std::clamp(percent, 0, 100);
+        if (task->progress != percent)
+            WriteImportLog(2, QStringLiteral("Task progress out of range:"), line, context, task,
+                           false);
+    }
+
+    // The tags of other programs, compared as written; false for any other tag.
+    bool namedLine(const TGEDCOMLine &line, const QString &value)
+    {
         const QByteArrayView tag = line.tag;
-        const QString value = line.value.toString();
         const QString trimmed = value.trimmed();
-        auto logUnknown = [&](const QString &message) {
-            WriteImportLog(2, message, line, context, task, true);
-        };
-        // Percent: a value outside 0..100 is brought into range and logged.
-        auto setProgress = [&](int percent) {
-            task->progress = std::clamp(percent, 0, 100);
-            if (task->progress != percent)
-                WriteImportLog(2, QStringLiteral("Task progress out of range:"), line, context,
-                               task, false);
-        };
-
         if (tag == "DUE_DATE") {
             task->date = shortFormatDate(value);
         } else if (tag == "EXPENSES") {
@@ -502,7 +582,7 @@ TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
         } else if (tag == "DESC") {
             task->Description.append(value);
         } else if (tag == "PROGRESS") {
-            setProgress(integerOr(value, 0));
+            setProgress(line, integerOr(value, 0));
         } else if (tag == "PRIORITY") {
             const int p = integerOr(value, 1);
             if (p == 0 || p == 1)
@@ -522,14 +602,14 @@ TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
             else if (trimmed == u"LOW")
                 task->priority = 0;
             else
-                logUnknown(QStringLiteral("Task priority unknown:"));
+                logUnknown(line, QStringLiteral("Task priority unknown:"));
         } else if (tag == "COMPLETE") {
             if (value == u"Yes")
                 task->progress = 100;
             else if (value == u"No")
                 task->progress = 0;
             else
-                logUnknown(unknownTag);
+                logUnknown(line);
         } else if (tag == "REF") {
             AddImportReference(x->HASHreferencedIndividuals,
                                tree ? tree->INDIviduals.IDhashTable.get() : nullptr,
@@ -541,76 +621,91 @@ TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
         } else if (tag == "RIN" && value.startsWith(u"MH:")) {
             // a record id of another program's database
         } else {
-            switch (line.tagCode) {
-            case tag_AUTO:
-                task->automatic = true;
-                task->autochecknum = integerOr(value, 0);
-                break;
-            case tag_AUTODELETE:
-                task->autodelete = true;
-                break;
-            case tag_AUTOTEXT:
-                task->autotext = true;
-                break;
-            case tagTEXT:
-            case tagCONT:
-                task->Description.append(value);
-                break;
-            case tagCONC:
-                appendToLast(task->Description, value);
-                break;
-            case tagDATE:
-                task->date = GEDStrToDate(windows1252(value));
-                break;
-            case tag_EXP:
-                task->expenses = ParseGEDCOMDecimal(value);
-                break;
-            case tagNOTE:
-                ReadGEDCOMNote(context, task);
-                break;
-            case tag_PERC:
-                setProgress(integerOr(value, 0));
-                break;
-            case tag_PRIO: {
-                // Priorities other than low, regular and high have no meaning here.
-                const int p = integerOr(value, 1);
-                if (p >= 0 && p <= 2)
-                    task->priority = p;
-                else
-                    logUnknown(QStringLiteral("Task priority unknown:"));
-                break;
-            }
-            case tagSTAT:
-                if (trimmed == u"COMPLETED" || trimmed == u"COMPLETE")
-                    task->progress = 100;
-                else if (trimmed == u"IN_PROGRESS")
-                    task->progress = 50;
-                else if (trimmed == u"NOT_STARTED")
-                    task->progress = 0;
-                else
-                    logUnknown(unknownTag);
-                break;
-            case tag_REC:
-                task->automatic = true;
-                x->IDAutocheckRec = XrefKey(value);
-                break;
-            case tagREPO:
-                x->HASHrepository = RegisterImportReference(repositoryIds(), XrefKey(value));
-                break;
-            case tagTITL:
-                task->title = value;
-                break;
-            case tag_UID:
-                ReadGEDCOMUID(context, task, value);
-                break;
-            default:
-                logUnknown(unknownTag);
-                break;
-            }
+            return false;
+        }
+        return true;
+    }
+
+    void codedLine(const TGEDCOMLine &line, const QString &value)
+    {
+        const QString trimmed = value.trimmed();
+        switch (line.tagCode) {
+        case tag_AUTO:
+            task->automatic = true;
+            task->autochecknum = integerOr(value, 0);
+            break;
+        case tag_AUTODELETE:
+            task->autodelete = true;
+            break;
+        case tag_AUTOTEXT:
+            task->autotext = true;
+            break;
+        case tagTEXT:
+        case tagCONT:
+            task->Description.append(value);
+            break;
+        case tagCONC:
+            appendToLast(task->Description, value);
+            break;
+        case tagDATE:
+            task->date = GEDStrToDate(windows1252(value));
+            break;
+        case tag_EXP:
+            task->expenses = ParseGEDCOMDecimal(value);
+            break;
+        case tagNOTE:
+            ReadGEDCOMNote(context, task);
+            break;
+        case tag_PERC:
+            setProgress(line, integerOr(value, 0));
+            break;
+        case tag_PRIO: {
+            // Priorities other than low, regular and high have no meaning here.
+            const int p = integerOr(value, 1);
+            if (p >= 0 && p <= 2)
+                task->priority = p;
+            else
+                logUnknown(line, QStringLiteral("Task priority unknown:"));
+            break;
+        }
+        case tagSTAT:
+            if (trimmed == u"COMPLETED" || trimmed == u"COMPLETE")
+                task->progress = 100;
+            else if (trimmed == u"IN_PROGRESS")
+                task->progress = 50;
+            else if (trimmed == u"NOT_STARTED")
+                task->progress = 0;
+            else
+                logUnknown(line);
+            break;
+        case tag_REC:
+            task->automatic = true;
+            x->IDAutocheckRec = XrefKey(value);
+            break;
+        case tagREPO:
+            x->HASHrepository = RegisterImportReference(repositoryIds(tree), XrefKey(value));
+            break;
+        case tagTITL:
+            task->title = value;
+            break;
+        case tag_UID:
+            ReadGEDCOMUID(context, task, value);
+            break;
+        default:
+            logUnknown(line);
+            break;
         }
     }
 
-    if (person) task->Description.append(TaskPersonLink(person));
-    PushBackGEDCOMLine(context);
-    return task;
+    TGedReadContext &context;
+    TFamTree *const tree;
+    TTask *task = nullptr;
+    TTaskXREF *x = nullptr;
+};
+
+} // namespace
+
+TTask *ReadGEDCOMTask(TGedReadContext &context, TIndividual *person)
+{
+    return TTaskReader(context).read(person);
 }

@@ -1,10 +1,11 @@
 #include "gedcom/GEDCOMfileSubstructures.h"
 
 #include "gedcom/GEDCOMfileLines.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesImport.h"
@@ -19,8 +20,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-
-int InlineSourceNumber = 1;
 
 namespace
 {
@@ -284,10 +283,10 @@ void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
 namespace
 {
 
-TSource *newInlineSource(const QString &title)
+TSource *newInlineSource(TGedReadContext &context, const QString &title)
 {
-    auto *src = new TSource;
-    src->XREFprepare("INLINESOURCE" + QByteArray::number(InlineSourceNumber++));
+    auto *src = new TSource(context.tree);
+    src->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
     src->title.append(title);
     src->Abbr = title;
     return src;
@@ -322,11 +321,11 @@ void readRole(TSourceCit *cit, const QString &value)
 
 TSourceCit *ReadSourceCitation(TGedReadContext &context)
 {
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = context.tree;
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
-    auto *cit = new TSourceCit;
+    auto *cit = new TSourceCit(context.tree);
     cit->XREFprepare();
     TSource *inlineSource = nullptr;
 
@@ -336,7 +335,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             cit->xrec->HASHsource =
                 RegisterImportReference(tree->SOURces.IDhashTable, XrefKey(head));
     } else if (!head.isEmpty()) {
-        inlineSource = newInlineSource(head);
+        inlineSource = newInlineSource(context, head);
         cit->SetSource(inlineSource);
     }
 
@@ -382,7 +381,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                 cit->Text.append(value);
             } else if (parent == tagSOUR) {
                 if (!inlineSource) {
-                    inlineSource = newInlineSource(value);
+                    inlineSource = newInlineSource(context, value);
                     cit->SetSource(inlineSource);
                 } else {
                     inlineSource->title.append(value);
@@ -390,7 +389,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.SetGEDstr(Latin1Bytes(context, value));
+            cit->recordingdate.SetGEDstrQuietly(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
@@ -413,9 +412,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         case tagOBJE: {
             const QByteArray id = ReadGEDCOMObject(context);
             if (!tree) continue;
-            THashList *&media = inlineSource && inlineSource->xrec
-                                    ? inlineSource->xrec->HASHmultimedias
-                                    : cit->xrec->HASHmultimedias;
+            std::unique_ptr<THashList> &media = inlineSource && inlineSource->xrec
+                                                    ? inlineSource->xrec->HASHmultimedias
+                                                    : cit->xrec->HASHmultimedias;
             AddImportReference(media, tree->Multimedias.IDhashTable, id);
             continue;
         }

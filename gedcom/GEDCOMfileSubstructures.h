@@ -16,9 +16,6 @@ enum TSourceMediaType : quint8;
 // its first line is the current line and pushes back the first line that no
 // longer belongs to it.
 
-// Numbers the inline sources of one read; the reader driver sets it to 1.
-extern int InlineSourceNumber;
-
 // A new address from an ADDR structure.
 TAddress *ReadGEDCOMAddress(TGedReadContext &context);
 // The date and time of a CHAN or CREA structure; 0 when it names neither.

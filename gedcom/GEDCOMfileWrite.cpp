@@ -1,8 +1,8 @@
 #include "gedcom/GEDCOMfileWrite.h"
 
-#include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
 #include "model/GEDCOMclassesDate.h"
@@ -21,363 +21,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <typeinfo>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-namespace
-{
-
-constexpr qsizetype MaxLineText = 250;
-constexpr qsizetype ConcPiece = 245;
-constexpr qsizetype WrapWidth = 70;
-
-TBaseCachedFileStream *OutputStream = nullptr;
-TCharacterSet OutputEncoding = TCharacterSet::UTF8;
-QByteArray LineBuffer; // reused for every line
-
-bool isBlank(QChar c)
-{
-    return c == u' ';
-}
-
-bool splitsPair(QStringView text, qsizetype p)
-{
-    return text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate();
-}
-
-// Characters [0, n) of text, moved back by one when n would split a surrogate pair.
-qsizetype safeCut(QStringView text, qsizetype n)
-{
-    if (n <= 0 || n >= text.size()) return std::min(n, text.size());
-    if (n > 1 && splitsPair(text, n)) return n - 1;
-    return n;
-}
-
-// A cut of a CONC split at most n characters in, moved back so that neither piece
-// has a blank at the cut (readers drop blanks at line ends) and no surrogate pair
-// is split. A text that offers no such place up to n is cut at n.
-qsizetype concCut(QStringView text, qsizetype n)
-{
-    if (n >= text.size()) return text.size();
-    const qsizetype fixed = safeCut(text, n);
-    for (qsizetype p = fixed; p > 1; --p)
-        if (!isBlank(text.at(p - 1)) && !isBlank(text.at(p)) && !splitsPair(text, p)) return p;
-    return fixed;
-}
-
-// Room for one UTF-8 line: the level, a blank, the text (no UTF-16 unit takes more
-// than 3 bytes, a pair 4 for 2 units) and CR LF.
-constexpr qsizetype MaxLineBytes = 16 + 3 * MaxLineText + 2;
-
-// Writes text as UTF-8 at out, which has room for 3 bytes per UTF-16 unit, and
-// answers the end. Most text is ASCII, which is copied without further tests.
-char *encodeUtf8(char *out, QStringView text)
-{
-    const char16_t *s = text.utf16();
-    const char16_t *const end = s + text.size();
-    while (s < end) {
-#ifdef __SSE2__
-        // Eight ASCII units at a time: 8 bytes of output where 24 are free.
-        while (end - s >= 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
-            s += 8;
-            out += 8;
-        }
-        if (s == end) break;
-#endif
-        char32_t c = *s++;
-        if (c < 0x80) {
-            *out++ = char(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
-            c = QChar::surrogateToUcs4(char16_t(c), *s++);
-        } else if (QChar::isSurrogate(c)) {
-            c = 0xFFFD; // a lone half of a pair has no UTF-8 form
-        }
-        if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else {
-            *out++ = char(0xF0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3F));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Writes Latin-1 text as UTF-8 at out, which has room for 2 bytes per character.
-char *encodeUtf8(char *out, QLatin1StringView text)
-{
-    for (const char ch : text) {
-        const auto c = quint8(ch);
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-void writeRaw(const char *bytes, qsizetype size)
-{
-    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
-    if (OutputStream->Write(bytes, size) != size)
-        throw std::runtime_error("Could not write the GEDCOM file");
-}
-
-// Lines gather here and go to the stream a record at a time (FlushGEDCOMOutput) or
-// when the room runs out: one stream call per record instead of one per line.
-constexpr qsizetype PendingCapacity = 32768;
-char Pending[PendingCapacity];
-qsizetype PendingSize = 0;
-
-// The file of a whole write, whose disk may start early on what it got (see
-// flushPending); invalid outside WriteGEDCOMFile.
-zolt::FileHandle WritebackFile;
-constexpr qint64 WritebackStep = 8 << 20;
-qint64 HandedOver = 0;
-
-void flushPending()
-{
-    // Emptied first: after a refusal nothing is handed over twice.
-    const qsizetype n = std::exchange(PendingSize, 0);
-    if (n <= 0) return;
-    writeRaw(Pending, n);
-    // The closing sync of a large file then has only the last few megabytes to wait for.
-    if (HandedOver / WritebackStep != (HandedOver + n) / WritebackStep)
-        zolt::fileStartWriteback(WritebackFile);
-    HandedOver += n;
-}
-
-// Room for size bytes at the end of the pending lines (size <= PendingCapacity).
-char *reservePending(qsizetype size)
-{
-    if (!OutputStream) throw std::runtime_error("GEDCOM output is not open");
-    if (PendingSize + size > PendingCapacity) flushPending();
-    return Pending + PendingSize;
-}
-
-void commitPending(const char *end)
-{
-    PendingSize = end - Pending;
-}
-
-void appendPending(const char *bytes, qsizetype size)
-{
-    if (size > PendingCapacity) {
-        flushPending();
-        writeRaw(bytes, size);
-        return;
-    }
-    char *p = reservePending(size);
-    std::memcpy(p, bytes, size_t(size));
-    commitPending(p + size);
-}
-
-// The length of the next piece of a text line wrapped at width 70: the whole rest
-// when it is shorter than 70, otherwise at most 69 characters, cut inside a word so
-// that the piece neither ends nor the rest begins with a blank.
-qsizetype wrapPiece(QStringView rest)
-{
-    if (rest.size() < WrapWidth) return rest.size();
-    return concCut(rest, WrapWidth - 1);
-}
-
-} // namespace
-
-TCharacterSet ReduceGEDCOMOutputEncoding(TCharacterSet requested)
-{
-    switch (requested) {
-    case TCharacterSet::ANSEL:
-        return TCharacterSet::ANSEL;
-    case TCharacterSet::UnicodeHL:
-    case TCharacterSet::UnicodeLH:
-    case TCharacterSet::UTF8:
-        return TCharacterSet::UTF8;
-    default:
-        return TCharacterSet::ANSI;
-    }
-}
-
-void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding)
-{
-    OutputStream = stream;
-    OutputEncoding = ReduceGEDCOMOutputEncoding(encoding);
-    PendingSize = 0;
-    HandedOver = 0;
-    LineBuffer.reserve(1024);
-}
-
-void FlushGEDCOMOutput()
-{
-    flushPending();
-}
-
-void EndGEDCOMOutput()
-{
-    if (!OutputStream) return;
-    struct TDetach {
-        ~TDetach()
-        {
-            OutputStream = nullptr;
-            PendingSize = 0;
-        }
-    } detach;
-    flushPending();
-}
-
-TCharacterSet GEDCOMOutputEncoding()
-{
-    return OutputEncoding;
-}
-
-void WriteGEDCOMLine(int level, QStringView text)
-{
-    text = text.left(safeCut(text, MaxLineText));
-    if (OutputEncoding == TCharacterSet::UTF8) {
-        char *p = reservePending(MaxLineBytes);
-        p = std::to_chars(p, p + 12, level).ptr;
-        *p++ = ' ';
-        p = encodeUtf8(p, text);
-        *p++ = '\r';
-        *p++ = '\n';
-        commitPending(p);
-        return;
-    }
-    QByteArray &line = LineBuffer;
-    line.resize(0); // keeps the capacity for the next line
-    char digits[12];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
-    line.append(digits, end - digits);
-    line.append(' ');
-    if (OutputEncoding == TCharacterSet::ANSEL)
-        line.append(UnicodeToAnsel(text.toString()));
-    else
-        line.append(UnicodeToAnsi(text.toString()));
-    line.append("\r\n", 2);
-    appendPending(line.constData(), line.size());
-}
-
-void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts)
-{
-    qsizetype total = 0;
-    bool joinable = true;
-    for (const TGEDCOMLinePart &part : parts) {
-        total += part.size();
-        // A pair split between two parts is one character only in the joined text.
-        if (!part.isLatin1() && part.size() > 0 && part.text().back().isHighSurrogate())
-            joinable = false;
-    }
-    if (OutputEncoding != TCharacterSet::UTF8 || total > MaxLineText || !joinable) {
-        QString joined;
-        joined.reserve(total);
-        for (const TGEDCOMLinePart &part : parts) {
-            if (part.isLatin1())
-                joined.append(part.latin1Text());
-            else
-                joined.append(part.text());
-        }
-        WriteGEDCOMLine(level, joined);
-        return;
-    }
-    char *p = reservePending(MaxLineBytes);
-    p = std::to_chars(p, p + 12, level).ptr;
-    *p++ = ' ';
-    for (const TGEDCOMLinePart &part : parts)
-        p = part.isLatin1() ? encodeUtf8(p, part.latin1Text()) : encodeUtf8(p, part.text());
-    *p++ = '\r';
-    *p++ = '\n';
-    commitPending(p);
-}
-
-void WriteGEDCOMValue(int level, QStringView tag, QStringView value)
-{
-    if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
-        return;
-    }
-    qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - tag.size()));
-    WriteGEDCOMLineParts(level, {tag, u" ", value.left(p)});
-    value = value.mid(p);
-    while (!value.isEmpty()) {
-        p = concCut(value, ConcPiece);
-        WriteGEDCOMLineParts(level + 1, {u"CONC ", value.left(p)});
-        value = value.mid(p);
-    }
-}
-
-void WriteWrappedLine(int firstLevel, int continuationLevel, QStringView tag, QStringView text)
-{
-    if (text.isEmpty()) {
-        WriteGEDCOMLine(firstLevel, tag);
-        return;
-    }
-    qsizetype p = wrapPiece(text);
-    WriteGEDCOMLineParts(firstLevel, {tag, u" ", text.left(p)});
-    text = text.mid(p);
-    while (!text.isEmpty()) {
-        p = wrapPiece(text);
-        WriteGEDCOMLineParts(continuationLevel, {u"CONC ", text.left(p)});
-        text = text.mid(p);
-    }
-}
-
-void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines)
-{
-    if (lines.isEmpty()) return;
-    bool blank = true;
-    for (const QString &l : lines) {
-        if (!QStringView(l).trimmed().isEmpty()) {
-            blank = false;
-            break;
-        }
-    }
-    if (blank) return;
-    WriteWrappedLine(level, level + 1, tag, lines.first());
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        WriteWrappedLine(level + 1, level + 1, u"CONT", lines.at(i));
-}
-
-void WriteGEDCOMDecimal(int level, QStringView tag, double number)
-{
-    // Room for the largest double written out in full.
-    char digits[400];
-    const auto [end, ec] =
-        std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 2);
-    QString text = tag.toString();
-    text.append(u' ');
-    if (ec == std::errc())
-        text.append(QLatin1StringView(digits, end - digits));
-    else
-        text.append(u"0.00");
-    WriteGEDCOMLine(level, text);
-}
-
-void WriteStreamByte(quint8 byte)
-{
-    const char c = char(byte);
-    appendPending(&c, 1);
-}
-
-// ------------------------------------------------------------------ whole file
+#include <utility>
 
 TGEDCOMProducer GEDCOMProducer;
 
@@ -451,8 +98,8 @@ int assignIds(TFamTree &tree, bool WholeTree)
     total += n;
     n = 0;
     for (TNote *note : std::as_const(tree.Notes))
-        note->data.export_id = WholeTree || note->data.export_tag ? numberedId('N', ++n)
-                                                                  : QByteArray();
+        note->data.export_id =
+            WholeTree || note->data.export_tag ? numberedId('N', ++n) : QByteArray();
     total += n;
     n = 0;
     for (TMultimedia *m : std::as_const(tree.Multimedias)) {
@@ -509,16 +156,28 @@ void releaseWriteIds(TFamTree &tree)
     }
 }
 
+// Where a write shows its progress, counted in steps of records.
 class TProgressCounter
 {
 public:
-    explicit TProgressCounter(int total) : total(std::max(total, 1)) {}
+    TProgressCounter(IGEDCOMProgress *control, IGEDCOMProgress *taskbar, int total)
+        : ProgressControl(control), ProgressTaskbar(taskbar), total(std::max(total, 1))
+    {
+    }
     void step()
     {
-        if (++count % ProgressStep == 0) ReportGEDCOMProgress(float(qint64(count) * 100 / total));
+        if (++count % ProgressStep == 0) report(float(qint64(count) * 100 / total));
+    }
+    // percent 0..100. The control may appear once the write took 0.3 seconds.
+    void report(float percent) const
+    {
+        ReportGEDCOMProgress(ProgressControl, ProgressTaskbar, ProgressStartTime, percent);
     }
 
 private:
+    IGEDCOMProgress *ProgressControl;
+    IGEDCOMProgress *ProgressTaskbar;
+    double ProgressStartTime = zolt::Clock::now();
     int total;
     int count = 1;
 };
@@ -526,11 +185,11 @@ private:
 // Writes one record body; a plain std::runtime_error from inside stops the write
 // with a message that names the record. label is asked only then.
 template <class Body, class Label>
-void writeGuarded(const char *prefix, Label &&label, Body &&body)
+void writeGuarded(TGEDCOMOutput &out, const char *prefix, Label &&label, Body &&body)
 {
     try {
         body();
-        FlushGEDCOMOutput(); // a refusal is reported with the record it belongs to
+        out.Flush(); // a refusal is reported with the record it belongs to
     } catch (const std::runtime_error &e) {
         if (typeid(e) != typeid(std::runtime_error)) throw;
         throw std::runtime_error(std::string(prefix) + '"' + QString(label()).toStdString() +
@@ -539,67 +198,70 @@ void writeGuarded(const char *prefix, Label &&label, Body &&body)
 }
 
 // "tag value", or the tag alone for an empty value.
-void writeTagged(int level, QStringView tag, QStringView value)
+void writeTagged(TGEDCOMOutput &out, int level, QStringView tag, QStringView value)
 {
     if (value.isEmpty()) {
-        WriteGEDCOMLine(level, tag);
+        out.WriteGEDCOMLine(level, tag);
         return;
     }
     QString text = tag.toString();
     text.append(u' ').append(value);
-    WriteGEDCOMLine(level, text);
+    out.WriteGEDCOMLine(level, text);
 }
 
-void writeHeader(const TFamTree &tree, const QString &fileName)
+void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTree &tree,
+                 const QString &fileName)
 {
     const TGEDCOMProducer &producer = GEDCOMProducer;
     const double now = zolt::Clock::now();
-    WriteGEDCOMLine(0, u"HEAD");
-    WriteGEDCOMLine(1, u"SOUR ZOLT");
-    writeTagged(2, u"VERS", ProgramVersion);
-    WriteGEDCOMLine(2, u"NAME Zolt!");
-    writeTagged(2, u"CORP", producer.Company);
+    out.WriteGEDCOMLine(0, u"HEAD");
+    out.WriteGEDCOMLine(1, u"SOUR ZOLT");
+    writeTagged(out, 2, u"VERS", ProgramVersion);
+    out.WriteGEDCOMLine(2, u"NAME Zolt!");
+    writeTagged(out, 2, u"CORP", producer.Company);
     if (!producer.Street.isEmpty() || !producer.PostcodeTown.isEmpty() ||
         !producer.Country.isEmpty()) {
-        writeTagged(3, u"ADDR", producer.Street);
-        if (!producer.PostcodeTown.isEmpty()) writeTagged(4, u"CONT", producer.PostcodeTown);
-        if (!producer.Country.isEmpty()) writeTagged(4, u"CONT", producer.Country);
+        writeTagged(out, 3, u"ADDR", producer.Street);
+        if (!producer.PostcodeTown.isEmpty()) writeTagged(out, 4, u"CONT", producer.PostcodeTown);
+        if (!producer.Country.isEmpty()) writeTagged(out, 4, u"CONT", producer.Country);
     }
-    if (!producer.WebAddress.isEmpty()) writeTagged(3, u"WWW", producer.WebAddress);
-    WriteGEDCOMLine(1, u"DEST ZOLT");
-    writeTagged(1, u"DATE", QString::fromLatin1(DateToGEDStr(now)));
-    writeTagged(2, u"TIME", TimeToStr(now));
-    switch (GEDCOMOutputEncoding()) {
+    if (!producer.WebAddress.isEmpty()) writeTagged(out, 3, u"WWW", producer.WebAddress);
+    out.WriteGEDCOMLine(1, u"DEST ZOLT");
+    writeTagged(out, 1, u"DATE", QString::fromLatin1(DateToGEDStr(now)));
+    writeTagged(out, 2, u"TIME", TimeToStr(now));
+    switch (out.Encoding()) {
     case TCharacterSet::ANSEL:
-        WriteGEDCOMLine(1, u"CHAR ANSEL");
+        out.WriteGEDCOMLine(1, u"CHAR ANSEL");
         break;
     case TCharacterSet::ANSI:
-        WriteGEDCOMLine(1, u"CHAR ANSI");
+        out.WriteGEDCOMLine(1, u"CHAR ANSI");
         break;
     default:
-        WriteGEDCOMLine(1, u"CHAR UTF-8");
+        out.WriteGEDCOMLine(1, u"CHAR UTF-8");
         break;
     }
-    WriteGEDCOMLine(1, u"SUBM @SUBM@");
-    writeTagged(1, u"FILE", QFileInfo(fileName).fileName());
-    WriteGEDCOMLine(1, u"GEDC");
-    WriteGEDCOMLine(2, u"VERS 5.5.1");
-    WriteGEDCOMLine(2, u"FORM LINEAGE-LINKED");
+    out.WriteGEDCOMLine(1, u"SUBM @SUBM@");
+    writeTagged(out, 1, u"FILE", QFileInfo(fileName).fileName());
+    out.WriteGEDCOMLine(1, u"GEDC");
+    out.WriteGEDCOMLine(2, u"VERS 5.5.1");
+    out.WriteGEDCOMLine(2, u"FORM LINEAGE-LINKED");
     if (TIndividual *home = tree.HomeIndividual; home && home->TempExport())
-        writeTagged(1, u"_HOME", QString::fromUtf8(home->TempExport()->xref_id));
+        writeTagged(out, 1, u"_HOME", QString::fromUtf8(home->TempExport()->xref_id));
 
-    WriteGEDCOMLine(0, u"@SUBM@ SUBM");
+    out.WriteGEDCOMLine(0, u"@SUBM@ SUBM");
     TSubmitter *sub = tree.FileSubmitter;
     if (sub && !sub->Name.trimmed().isEmpty())
-        writeTagged(1, u"NAME", sub->Name);
+        writeTagged(out, 1, u"NAME", sub->Name);
     else
-        WriteGEDCOMLine(1, u"NAME unknown");
+        out.WriteGEDCOMLine(1, u"NAME unknown");
     if (!sub) return;
-    if (sub->address) WriteGEDCOMAddress(1, sub->address);
-    if (const QString rin = sub->AutomatedRecordID(); !rin.isEmpty()) writeTagged(1, u"RIN", rin);
-    if (const QString rfn = sub->RecordFileNumber(); !rfn.isEmpty()) writeTagged(1, u"RFN", rfn);
+    if (sub->address) records.WriteGEDCOMAddress(1, sub->address);
+    if (const QString rin = sub->AutomatedRecordID(); !rin.isEmpty())
+        writeTagged(out, 1, u"RIN", rin);
+    if (const QString rfn = sub->RecordFileNumber(); !rfn.isEmpty())
+        writeTagged(out, 1, u"RFN", rfn);
     for (int i = 0; i < sub->UIDCount(); ++i)
-        writeTagged(1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
+        writeTagged(out, 1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
 }
 
 bool taskIsWritten(const TTask *task, bool WholeTree)
@@ -607,22 +269,21 @@ bool taskIsWritten(const TTask *task, bool WholeTree)
     if (WholeTree || !task->automatic) return true;
     if (const auto *indi = dynamic_cast<const TIndividual *>(task->autocheckrec))
         return indi->IsExporting();
-    if (const auto *fam = dynamic_cast<const TFamily *>(task->autocheckrec))
-        return fam->export_tag;
+    if (const auto *fam = dynamic_cast<const TFamily *>(task->autocheckrec)) return fam->export_tag;
     return false;
 }
 
-void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressCounter &progress)
+void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tree, bool whole,
+                  TProgressCounter &progress)
 {
-    const bool whole = options.WholeTree;
     // Index loops: a body may add to other lists (a UID, a note) but never to these.
     for (qsizetype i = 0; i < tree.INDIviduals.size(); ++i) {
         prefetchRecord(tree.INDIviduals, i + 2);
         TIndividual *indi = tree.INDIviduals.at(i);
         if (!indi->TempExport()) continue;
         writeGuarded(
-            "Error writing individual record for ", [indi] { return indi->namefirstlast(); },
-            [&] { WriteGEDCOMIndividual(indi, options); });
+            out, "Error writing individual record for ", [indi] { return indi->namefirstlast(); },
+            [&] { records.WriteGEDCOMIndividual(indi); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.FAMilies.size(); ++i) {
@@ -632,61 +293,61 @@ void writeRecords(TFamTree &tree, const TGEDCOMWriteOptions &options, TProgressC
             const TFamily *next = tree.FAMilies.at(i + 1);
             if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
             if (next->wife) __builtin_prefetch(&next->wife->tempptr);
-            if (next->Children) __builtin_prefetch(next->Children);
+            if (next->Children) __builtin_prefetch(next->Children.get());
         }
         TFamily *fam = tree.FAMilies.at(i);
         if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;
         writeGuarded(
-            "Error writing family record for ", [fam] { return fam->Names(); },
-            [&] { WriteGEDCOMFamily(fam, options); });
+            out, "Error writing family record for ", [fam] { return fam->Names(); },
+            [&] { records.WriteGEDCOMFamily(fam); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.Notes.size(); ++i) {
         TNote *note = tree.Notes.at(i);
         if (note->data.export_id.isEmpty()) continue;
         writeGuarded(
-            "Error writing note record ", [note] { return note->Text.join(u' ').left(30); },
-            [&] { WriteGEDCOMNoteRecord(note, options); });
+            out, "Error writing note record ", [note] { return note->Text.join(u' ').left(30); },
+            [&] { records.WriteGEDCOMNoteRecord(note); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.Multimedias.size(); ++i) {
         TMultimedia *m = tree.Multimedias.at(i);
         if (m->xref_id == "@TEMPORARY@" || !(whole || m->export_tag)) continue;
         writeGuarded(
-            "Error writing media record ", [m] { return m->title; },
-            [&] { WriteGEDCOMMediaRecord(m, options); });
+            out, "Error writing media record ", [m] { return m->title; },
+            [&] { records.WriteGEDCOMMediaRecord(m); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.SOURces.size(); ++i) {
         TSource *src = tree.SOURces.at(i);
         if (!src->xrec || src->xrec->xref_id.isEmpty()) continue;
         writeGuarded(
-            "Error writing source record ", [src] { return src->Abbr; },
-            [&] { WriteGEDCOMSourceRecord(src, options); });
+            out, "Error writing source record ", [src] { return src->Abbr; },
+            [&] { records.WriteGEDCOMSourceRecord(src); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.REPOsitories.size(); ++i) {
         TRepository *repo = tree.REPOsitories.at(i);
         if (!repo->xrec || repo->xrec->export_id.isEmpty()) continue;
         writeGuarded(
-            "Error writing repository record ", [repo] { return repo->name; },
-            [&] { WriteGEDCOMRepositoryRecord(repo, options); });
+            out, "Error writing repository record ", [repo] { return repo->name; },
+            [&] { records.WriteGEDCOMRepositoryRecord(repo); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.Locations.size(); ++i) {
         TLocation *place = tree.Locations.at(i);
         if (!place->xrec || place->xrec->export_id.isEmpty() || !place->usageflag) continue;
         writeGuarded(
-            "Error writing location record ", [place] { return place->name; },
-            [&] { WriteGEDCOMPlaceRecord(place, options); });
+            out, "Error writing location record ", [place] { return place->name; },
+            [&] { records.WriteGEDCOMPlaceRecord(place); });
         progress.step();
     }
     for (qsizetype i = 0; i < tree.TASKs.size(); ++i) {
         TTask *task = tree.TASKs.at(i);
         if (taskIsWritten(task, whole))
             writeGuarded(
-                "Error writing task record ", [task] { return task->title; },
-                [&] { WriteGEDCOMTaskRecord(task, options); });
+                out, "Error writing task record ", [task] { return task->title; },
+                [&] { records.WriteGEDCOMTaskRecord(task); });
         progress.step();
     }
 }
@@ -731,26 +392,41 @@ private:
     zolt::SiblingFile file;
 };
 
-// Resets the state of a write however it ends.
-struct TWriteState {
+// Ends the ids of a write however it ends.
+struct TWriteIds {
     TFamTree &tree;
-    bool idsReleased = false;
+    bool released = false;
     // Once: each pass visits every record of the tree.
-    void releaseIds()
+    void release()
     {
-        if (!std::exchange(idsReleased, true)) releaseWriteIds(tree);
+        if (!std::exchange(released, true)) releaseWriteIds(tree);
     }
-    ~TWriteState()
-    {
-        // A write that failed leaves its pending lines unwritten: the file goes anyway.
-        PendingSize = 0;
-        OutputStream = nullptr;
-        WritebackFile = {};
-        releaseIds();
-        ProgressControl = nullptr;
-        ProgressTaskbar = nullptr;
-    }
+    ~TWriteIds() { release(); }
 };
+
+// Writes the file into the new version; answers its size.
+qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &newVersion,
+                       TCharacterSet encoding, const TGEDCOMWriteOptions &options,
+                       TProgressCounter &progress)
+{
+    std::unique_ptr<TWriteCachedFileStream> stream =
+        makeOutputStream(newVersion.path(), newVersion.handle());
+    TGEDCOMOutput out(*stream, encoding, newVersion.handle());
+    TGEDCOMRecordWriter records(out, tree, options);
+    if (out.Encoding() == TCharacterSet::UTF8) {
+        out.WriteStreamByte(0xEF);
+        out.WriteStreamByte(0xBB);
+        out.WriteStreamByte(0xBF);
+    }
+    writeHeader(out, records, tree, fileName);
+    out.Flush();
+    writeRecords(out, records, tree, options.WholeTree, progress);
+    out.WriteGEDCOMLine(0, u"TRLR");
+    out.End();
+    const qint64 size = stream->GetFileSize();
+    stream->Close();
+    return size;
+}
 
 } // namespace
 
@@ -759,14 +435,11 @@ void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory)
     OutputStreamFactory = std::move(factory);
 }
 
-TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
-                                IGEDCOMProgress *progressTaskbar, bool WholeTree,
-                                bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked,
-                                TCharacterSet encoding)
+TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
+                                IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
+                                bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding)
 {
-    TFamTree *tree = CurrentTree();
-    if (!tree) throw std::runtime_error("There is no family tree to save");
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
     TGEDCOMWriteOptions options;
     options.WholeTree = WholeTree;
@@ -774,32 +447,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
     options.KeepPrivateNames = KeepPrivateNames;
     options.UseExportMediaNames = UseExportMediaNames;
 
-    TWriteState state{*tree};
-    TProgressCounter progress(assignIds(*tree, WholeTree));
-    ProgressControl = progressControl;
-    ProgressTaskbar = progressTaskbar;
-    ProgressStartTime = zolt::Clock::now();
+    TWriteIds ids{tree};
+    TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
 
-    qint64 size = 0;
     TNewVersion newVersion(fileName);
-    {
-        std::unique_ptr<TWriteCachedFileStream> stream =
-            makeOutputStream(newVersion.path(), newVersion.handle());
-        BeginGEDCOMOutput(stream.get(), encoding);
-        WritebackFile = newVersion.handle();
-        if (GEDCOMOutputEncoding() == TCharacterSet::UTF8) {
-            WriteStreamByte(0xEF);
-            WriteStreamByte(0xBB);
-            WriteStreamByte(0xBF);
-        }
-        writeHeader(*tree, fileName);
-        FlushGEDCOMOutput();
-        writeRecords(*tree, options, progress);
-        WriteGEDCOMLine(0, u"TRLR");
-        EndGEDCOMOutput();
-        size = stream->GetFileSize();
-        stream->Close();
-    }
+    const qint64 size = writeNewVersion(tree, fileName, newVersion, encoding, options, progress);
     newVersion.close();
 
     // Linux lets a held file be renamed, so the hold on the old version stays
@@ -807,17 +459,17 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
     // Without KeepLocked a held target is held again afterwards, lest the hold
     // stay on the old version, which is now the backup.
     const bool targetHeld =
-        IsGEDCOMFileLocked() && QFileInfo(HeldGEDCOMFileName).absoluteFilePath() ==
-                                    QFileInfo(fileName).absoluteFilePath();
+        IsGEDCOMFileLocked() &&
+        QFileInfo(HeldGEDCOMFileName).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
     zolt::replaceFileKeepingBackup(newVersion.path(), fileName,
                                    fileName + QStringLiteral(".backup"));
     newVersion.committed();
 
     if (WholeTree) {
-        tree->GEDfilesize = qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max()));
-        tree->FileCreationDate = zolt::Clock::now();
+        tree.GEDfilesize = qint32(std::min<qint64>(size, std::numeric_limits<qint32>::max()));
+        tree.FileCreationDate = zolt::Clock::now();
     }
-    state.releaseIds();
+    ids.release();
 
     TGEDCOMFileHold hold = TGEDCOMFileHold::NotAsked;
     if (KeepLocked || targetHeld) {
@@ -830,6 +482,18 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
                      qUtf8Printable(fileName));
         }
     }
-    ReportGEDCOMProgress(100);
+    progress.report(100);
     return hold;
+}
+
+TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
+                                IGEDCOMProgress *progressTaskbar, bool WholeTree,
+                                bool PrivacyForLiving, bool KeepPrivateNames,
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) throw std::runtime_error("There is no family tree to save");
+    return WriteGEDCOMFile(*tree, fileName, progressControl, progressTaskbar, WholeTree,
+                           PrivacyForLiving, KeepPrivateNames, UseExportMediaNames, KeepLocked,
+                           encoding);
 }

@@ -4,74 +4,16 @@
 #include "platform/FileHandle.h"
 
 #include <QString>
-#include <QStringList>
-#include <QStringView>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 
-class TBaseCachedFileStream;
-class TWriteCachedFileStream;
 class IGEDCOMProgress;
+class TFamTree;
+class TWriteCachedFileStream;
 
 // The GEDCOM writer: GEDCOM 5.5.1 files in ANSEL, ANSI (Windows-1252) or UTF-8.
-//
-// The line writers below write to the output of the current write and use its
-// encoding; they are meant for use inside a write only (or between
-// BeginGEDCOMOutput and EndGEDCOMOutput in tests).
-
-// The encoding a requested character set is written in: ANSEL, ANSI or UTF8.
-TCharacterSet ReduceGEDCOMOutputEncoding(TCharacterSet requested);
-
-// Directs the line writers to stream (not owned) in encoding (already reduced).
-void BeginGEDCOMOutput(TBaseCachedFileStream *stream, TCharacterSet encoding);
-// The line writers gather lines and hand them to the stream in blocks. Flush hands
-// over what is gathered; End does so too and ends the output. Both throw
-// std::runtime_error when the stream refuses the lines.
-void FlushGEDCOMOutput();
-void EndGEDCOMOutput();
-// The encoding of the current write.
-TCharacterSet GEDCOMOutputEncoding();
-
-// One line: level, blank, text (cut to 250 characters), CR LF.
-void WriteGEDCOMLine(int level, QStringView text);
-// A piece of a line: UTF-16 text, or Latin-1 text (ids, dates, numbers). It only
-// refers to the text, which must live until the line is written.
-class TGEDCOMLinePart
-{
-public:
-    TGEDCOMLinePart(QStringView text) : utf16(text.utf16()), length(text.size()) {}
-    TGEDCOMLinePart(const QString &text) : TGEDCOMLinePart(QStringView(text)) {}
-    template <qsizetype N>
-    TGEDCOMLinePart(const char16_t (&literal)[N]) : TGEDCOMLinePart(QStringView(literal))
-    {
-    }
-    TGEDCOMLinePart(QLatin1StringView text) : latin1(text.data()), length(text.size()) {}
-
-    qsizetype size() const { return length; }
-    bool isLatin1() const { return latin1 != nullptr; }
-    QStringView text() const { return {utf16, length}; }
-    QLatin1StringView latin1Text() const { return {latin1, length}; }
-
-private:
-    const char16_t *utf16 = nullptr;
-    const char *latin1 = nullptr;
-    qsizetype length = 0;
-};
-// The parts joined into one line, written as WriteGEDCOMLine writes the joined text,
-// without building it.
-void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts);
-// A tagged value of any length, split into CONC lines of 245 characters.
-void WriteGEDCOMValue(int level, QStringView tag, QStringView value);
-// A multi-line text: the first line under tag, the others as CONT, each wrapped at
-// width 70 with CONC. Nothing when the text is blank.
-void WriteGEDCOMText(int level, QStringView tag, const QStringList &lines);
-// One text line wrapped at width 70, never cut next to a blank.
-void WriteWrappedLine(int firstLevel, int continuationLevel, QStringView tag, QStringView text);
-// Tag, blank and the number with two decimals and "." as separator.
-void WriteGEDCOMDecimal(int level, QStringView tag, double number);
-// One raw byte (the byte-order mark).
-void WriteStreamByte(quint8 byte);
+// The file is written here; the bodies of the records in GEDCOMfileWriteRecords,
+// the lines in GEDCOMfileWriteLines.
 
 // The producer block of the header: fixed facts about the program's maker. An
 // empty value leaves its line out.
@@ -98,9 +40,9 @@ enum class TGEDCOMFileHold {
     NotHeld,  // the file was saved, but could not be held; nothing is held now
 };
 
-// Writes the current tree (the whole tree, or what is marked for export) to
-// fileName: first into a new file in the same folder, which then replaces
-// fileName; the previous version is kept as fileName + ".backup". Throws
+// Writes tree (the whole tree, or what is marked for export) to fileName: first
+// into a new file in the same folder, which then replaces fileName; the previous
+// version is kept as fileName + ".backup". Throws
 // std::runtime_error on failure; fileName and its backup are then as they were,
 // the new file is gone, and the tree's file size and date are unchanged.
 // KeepLocked holds the new file afterwards (releasing any other); a file that was
@@ -125,8 +67,12 @@ enum class TGEDCOMFileHold {
 // or marked; places with an id whose usage mark a written event set; tasks of the
 // whole tree, tasks without an automatic check, and tasks whose checked record is
 // written.
+TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
+                                IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
+                                bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding);
+// The same for the current tree; throws std::runtime_error when there is none.
 TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
                                 IGEDCOMProgress *progressTaskbar, bool WholeTree,
                                 bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked,
-                                TCharacterSet encoding);
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding);

@@ -1,7 +1,7 @@
 #include "gedcom/GEDCOMfileWriteRecords.h"
 
 #include "gedcom/GEDCOMfileSubstructures.h"
-#include "gedcom/GEDCOMfileWrite.h"
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -46,7 +46,6 @@ struct TGEDCOMPlaceIndex {
         }
     };
 
-    const TLocations *list = nullptr;
     const void *data = nullptr;
     qsizetype size = -1;
     std::unordered_map<QString, TGEDCOMPlaceEntry, NameHash, std::equal_to<>> byName;
@@ -108,43 +107,43 @@ const QByteArray *placeId(const TLocation *l, const TGEDCOMWriteOptions &o)
 // Lines. The line writer joins the parts of a line as it encodes them, so the common
 // lines build no text of their own.
 
-void writeLine(int level, QStringView text)
+void writeLine(TGEDCOMOutput &out, int level, QStringView text)
 {
-    WriteGEDCOMLine(level, text);
+    out.WriteGEDCOMLine(level, text);
 }
 
 // tag (with its blank) and text, as one line.
-void writeLine(int level, QStringView tag, QStringView text)
+void writeLine(TGEDCOMOutput &out, int level, QStringView tag, QStringView text)
 {
-    WriteGEDCOMLineParts(level, {tag, text});
+    out.WriteGEDCOMLineParts(level, {tag, text});
 }
 
-void writeLine(int level, QStringView tag, QLatin1StringView text)
+void writeLine(TGEDCOMOutput &out, int level, QStringView tag, QLatin1StringView text)
 {
-    WriteGEDCOMLineParts(level, {tag, text});
+    out.WriteGEDCOMLineParts(level, {tag, text});
 }
 
-void writeNumber(int level, QStringView tag, qint64 n)
+void writeNumber(TGEDCOMOutput &out, int level, QStringView tag, qint64 n)
 {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, n);
-    writeLine(level, tag, QLatin1StringView(digits, r.ptr - digits));
+    writeLine(out, level, tag, QLatin1StringView(digits, r.ptr - digits));
 }
 
-void writePointer(int level, QStringView tag, const QByteArray &id)
+void writePointer(TGEDCOMOutput &out, int level, QStringView tag, const QByteArray &id)
 {
-    writeLine(level, tag, QLatin1StringView(id));
+    writeLine(out, level, tag, QLatin1StringView(id));
 }
 
-void writeValue(int level, QStringView tag, QStringView value)
+void writeValue(TGEDCOMOutput &out, int level, QStringView tag, QStringView value)
 {
-    WriteGEDCOMValue(level, tag, value);
+    out.WriteGEDCOMValue(level, tag, value);
 }
 
 // The record line: id, blank and tag.
-void writeRecordLine(const QByteArray &id, QStringView tag)
+void writeRecordLine(TGEDCOMOutput &out, const QByteArray &id, QStringView tag)
 {
-    WriteGEDCOMLineParts(0, {QLatin1StringView(id), tag});
+    out.WriteGEDCOMLineParts(0, {QLatin1StringView(id), tag});
 }
 
 bool isBlank(const QStringList &lines)
@@ -176,7 +175,7 @@ bool isAttribute(TEventCode code)
 
 // Answers how many were written. One pass over the reference numbers: a record
 // holds them in one list with its other numbers.
-int writeUIDs(int level, const TRecord *rec)
+int writeUIDs(TGEDCOMOutput &out, int level, const TRecord *rec)
 {
     const TReferenceNumbers *numbers = rec->ReferenceNumbers();
     if (!numbers) return 0;
@@ -185,60 +184,55 @@ int writeUIDs(int level, const TRecord *rec)
         if (r->refclass != rnUID) continue;
         char hex[UIDHexLength];
         UIDToHex(static_cast<const TUIDReferenceNumber *>(r)->UID, hex);
-        writeLine(level, u"_UID ", QLatin1StringView(hex, UIDHexLength));
+        writeLine(out, level, u"_UID ", QLatin1StringView(hex, UIDHexLength));
         ++n;
     }
     return n;
 }
 
 // REFN with TYPE.
-void writeRefns(int level, const TRecord *rec)
+void writeRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
 {
     const int n = rec->GetUserReferenceCount();
     for (int i = 0; i < n; ++i) {
-        writeLine(level, u"REFN ", rec->UserReferenceNumber(i));
+        writeLine(out, level, u"REFN ", rec->UserReferenceNumber(i));
         const QString type = rec->UserReferenceType(i);
-        if (!type.isEmpty()) writeLine(level + 1, u"TYPE ", type);
+        if (!type.isEmpty()) writeLine(out, level + 1, u"TYPE ", type);
     }
 }
 
 // RIN, then REFN with TYPE.
-void writeRinAndRefns(int level, const TRecord *rec)
+void writeRinAndRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
 {
     if (!rec->ReferenceNumbers()) return;
     const QString rin = rec->AutomatedRecordID();
-    if (!rin.isEmpty()) writeLine(level, u"RIN ", rin);
-    writeRefns(level, rec);
+    if (!rin.isEmpty()) writeLine(out, level, u"RIN ", rin);
+    writeRefns(out, level, rec);
 }
 
-void writeNotePointers(int level, const TRecordWithNotes *rec, const TGEDCOMWriteOptions &o)
+void writeNotePointers(TGEDCOMOutput &out, int level, const TRecordWithNotes *rec,
+                       const TGEDCOMWriteOptions &o)
 {
     const int n = rec->NotesCount();
     for (int i = 0; i < n; ++i)
-        if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(level, u"NOTE ", *id);
+        if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(out, level, u"NOTE ", *id);
 }
 
-void writeMediaPointers(int level, const TRecordWithMMandNotes *rec, const TGEDCOMWriteOptions &o)
+void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNotes *rec,
+                        const TGEDCOMWriteOptions &o)
 {
     const int n = rec->MediaCount();
     for (int i = 0; i < n; ++i)
-        if (const QByteArray *id = mediumId(rec->Medium(i), o)) writePointer(level, u"OBJE ", *id);
+        if (const QByteArray *id = mediumId(rec->Medium(i), o))
+            writePointer(out, level, u"OBJE ", *id);
 }
 
-void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
-                    const TGEDCOMWriteOptions &o)
-{
-    const int n = rec->SourceCitsCount();
-    for (int i = 0; i < n; ++i)
-        WriteGEDCOMCitation(level, rec->SourceCit(i), o);
-}
-
-void writeChange(int level, double modification)
+void writeChange(TGEDCOMOutput &out, int level, double modification)
 {
     if (modification == 0) return;
-    writeLine(level, u"CHAN");
-    writeLine(level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
-    writeLine(level + 2, u"TIME ", TimeToStr(modification));
+    writeLine(out, level, u"CHAN");
+    writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
+    writeLine(out, level + 2, u"TIME ", TimeToStr(modification));
 }
 
 bool coordinateSet(float degrees)
@@ -260,33 +254,12 @@ TGEDCOMPlaceEntry placeEntry(TLocation *place)
 }
 
 // MAP with LATI and LONG, when either is set.
-void writeMap(int level, const TGEDCOMPlaceEntry &e)
+void writeMap(TGEDCOMOutput &out, int level, const TGEDCOMPlaceEntry &e)
 {
     if (e.latitude.isEmpty() && e.longitude.isEmpty()) return;
-    writeLine(level, u"MAP");
-    if (!e.latitude.isEmpty()) writeLine(level + 1, e.latitude);
-    if (!e.longitude.isEmpty()) writeLine(level + 1, e.longitude);
-}
-
-const TGEDCOMPlaceEntry *findPlace(const QString &name, const TGEDCOMWriteOptions &o)
-{
-    TFamTree *tree = CurrentTree();
-    if (!tree) return nullptr;
-    const TLocations &list = tree->Locations;
-    std::shared_ptr<TGEDCOMPlaceIndex> &index = o.placeIndex;
-    if (!index || index->list != &list || index->data != list.constData() ||
-        index->size != list.size()) {
-        index = std::make_shared<TGEDCOMPlaceIndex>();
-        index->list = &list;
-        index->data = list.constData();
-        index->size = list.size();
-        index->byName.reserve(list.size());
-        for (TLocation *l : list)
-            if (l && !index->byName.contains(l->name))
-                index->byName.emplace(l->name, placeEntry(l));
-    }
-    const auto it = index->byName.find(QStringView(name));
-    return it == index->byName.end() ? nullptr : &it->second;
+    writeLine(out, level, u"MAP");
+    if (!e.latitude.isEmpty()) writeLine(out, level + 1, e.latitude);
+    if (!e.longitude.isEmpty()) writeLine(out, level + 1, e.longitude);
 }
 
 // The words of child relations after _FREL and _MREL.
@@ -308,29 +281,29 @@ QStringView relationWord(TChildRelation rel)
     }
 }
 
-void writeChildRelation(int level, TChildRelation f, TChildRelation m)
+void writeChildRelation(TGEDCOMOutput &out, int level, TChildRelation f, TChildRelation m)
 {
     if (f == csUnknown && m == csUnknown) return;
     if (f == m) {
         switch (f) {
         case csGenetic:
-            writeLine(level, u"PEDI birth");
+            writeLine(out, level, u"PEDI birth");
             return;
         case csAdoptive:
-            writeLine(level, u"PEDI adopted");
+            writeLine(out, level, u"PEDI adopted");
             return;
         case csFoster:
-            writeLine(level, u"PEDI foster");
+            writeLine(out, level, u"PEDI foster");
             return;
         case csUnsecured:
-            writeLine(level, u"STAT challenged");
+            writeLine(out, level, u"STAT challenged");
             return;
         default:
             break;
         }
     }
-    if (f != csUnknown) writeLine(level, u"_FREL ", relationWord(f));
-    if (m != csUnknown) writeLine(level, u"_MREL ", relationWord(m));
+    if (f != csUnknown) writeLine(out, level, u"_FREL ", relationWord(f));
+    if (m != csUnknown) writeLine(out, level, u"_MREL ", relationWord(m));
 }
 
 QStringView nameTypeWord(TNameCode code)
@@ -384,8 +357,43 @@ void appendJoinedTrimmed(QString &out, QStringView a, QStringView b)
     }
 }
 
+} // namespace
+
+TGEDCOMRecordWriter::TGEDCOMRecordWriter(TGEDCOMOutput &output, TFamTree &tree,
+                                         const TGEDCOMWriteOptions &options)
+    : out(output), tree(tree), options(options)
+{
+}
+
+TGEDCOMRecordWriter::~TGEDCOMRecordWriter() = default;
+
+void TGEDCOMRecordWriter::writeCitations(int level, const TRecordWithMMandNotesAndSources *rec)
+{
+    const int n = rec->SourceCitsCount();
+    for (int i = 0; i < n; ++i)
+        WriteGEDCOMCitation(level, rec->SourceCit(i));
+}
+
+const TGEDCOMPlaceEntry *TGEDCOMRecordWriter::findPlace(const QString &name)
+{
+    // Built again when the list changed since (a medium or a task may add a place).
+    const TLocations &list = tree.Locations;
+    std::unique_ptr<TGEDCOMPlaceIndex> &index = placeIndex;
+    if (!index || index->data != list.constData() || index->size != list.size()) {
+        index = std::make_unique<TGEDCOMPlaceIndex>();
+        index->data = list.constData();
+        index->size = list.size();
+        index->byName.reserve(list.size());
+        for (TLocation *l : list)
+            if (l && !index->byName.contains(l->name))
+                index->byName.emplace(l->name, placeEntry(l));
+    }
+    const auto it = index->byName.find(QStringView(name));
+    return it == index->byName.end() ? nullptr : &it->second;
+}
+
 // A name part decoded into buffer, which keeps its memory from name to name.
-QStringView decodeNamePart(QString &buffer, const QByteArray &utf8)
+QStringView TGEDCOMRecordWriter::decodeNamePart(QString &buffer, const QByteArray &utf8)
 {
     buffer.resize(0);
     bool ascii = true;
@@ -397,49 +405,46 @@ QStringView decodeNamePart(QString &buffer, const QByteArray &utf8)
     if (ascii) {
         buffer.append(QLatin1StringView(utf8));
     } else {
-        static QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         buffer.resize(utf8.size()); // UTF-8 never takes fewer bytes than UTF-16 code units
-        const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+        const QChar *end = utf8Decoder.appendToBuffer(buffer.data(), utf8);
         buffer.resize(end - buffer.constData());
     }
     return buffer;
 }
 
-} // namespace
-
 // Individuals
 
-void WriteGEDCOMIndividual(TIndividual *person, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
 {
     const QByteArray *id = personId(person);
     if (!id) return;
     const bool isProtected = options.PrivacyForLiving && person->living();
 
-    writeRecordLine(*id, u" INDI");
-    if (writeUIDs(1, person) == 0) {
+    writeRecordLine(out, *id, u" INDI");
+    if (writeUIDs(out, 1, person) == 0) {
         person->CreateUID();
-        writeUIDs(1, person);
+        writeUIDs(out, 1, person);
     }
 
     const int names = isProtected ? std::min(1, person->NameCount()) : person->NameCount();
     for (int i = 0; i < names; ++i) {
         TName *name = person->NameGet(i);
         if (!name) continue;
-        WriteGEDCOMName(1, QStringLiteral("NAME"), name, options, isProtected);
+        WriteGEDCOMName(1, QStringLiteral("NAME"), name, isProtected);
         if (name->HasRomanized())
             for (TName *v : std::as_const(name->extension->FRomanized))
-                WriteGEDCOMName(2, QStringLiteral("ROMN"), v, options, isProtected);
+                WriteGEDCOMName(2, QStringLiteral("ROMN"), v, isProtected);
         if (name->HasPhonetic())
             for (TName *v : std::as_const(name->extension->FPhonetic))
-                WriteGEDCOMName(2, QStringLiteral("FONE"), v, options, isProtected);
+                WriteGEDCOMName(2, QStringLiteral("FONE"), v, isProtected);
     }
 
     if (!isProtected && person->DistinctFrom()) {
         for (const TIndividual *other : *person->DistinctFrom()) {
             const QByteArray *otherId = personId(other);
             if (!otherId) continue;
-            writePointer(1, u"ASSO ", *otherId);
-            writeLine(2, u"RELA DISTINCT_FROM");
+            writePointer(out, 1, u"ASSO ", *otherId);
+            writeLine(out, 2, u"RELA DISTINCT_FROM");
         }
     }
 
@@ -447,127 +452,130 @@ void WriteGEDCOMIndividual(TIndividual *person, const TGEDCOMWriteOptions &optio
         for (const auto &[cls, tag] :
              {std::pair{rnAFN, u"AFN "}, std::pair{rnRIN, u"RIN "}, std::pair{rnRFN, u"RFN "}}) {
             const QString number = person->GetReferenceNumber(cls);
-            if (!number.isEmpty()) writeLine(1, tag, number);
+            if (!number.isEmpty()) writeLine(out, 1, tag, number);
         }
-        writeRefns(1, person);
+        writeRefns(out, 1, person);
     }
 
     if (!isProtected || options.KeepPrivateNames) {
         if (person->sex_code() == female)
-            writeLine(1, u"SEX F");
+            writeLine(out, 1, u"SEX F");
         else if (person->sex_code() == male)
-            writeLine(1, u"SEX M");
+            writeLine(out, 1, u"SEX M");
     }
 
     for (int i = 0; i < person->ChildOfFamilies.Count(); ++i) {
         const QByteArray *famId = familyId(person->ChildOfFamilies.at(i), options);
         if (!famId) continue;
-        writePointer(1, u"FAMC ", *famId);
-        writeChildRelation(2, person->GetFatherRel(i), person->GetMotherRel(i));
+        writePointer(out, 1, u"FAMC ", *famId);
+        writeChildRelation(out, 2, person->GetFatherRel(i), person->GetMotherRel(i));
     }
     for (int i = 0; i < person->MarriageCount(); ++i)
         if (const QByteArray *famId = familyId(person->GetMarriage(i), options))
-            writePointer(1, u"FAMS ", *famId);
+            writePointer(out, 1, u"FAMS ", *famId);
 
-    writeCitations(1, person, options);
-    writeNotePointers(1, person, options);
-    writeMediaPointers(1, person, options);
+    writeCitations(1, person);
+    writeNotePointers(out, 1, person, options);
+    writeMediaPointers(out, 1, person, options);
     for (TEvent *ev : person->Events())
-        if (ev->code != evWITN) WriteGEDCOMEvent(1, ev, options);
-    writeChange(1, person->Modification());
+        if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
+    writeChange(out, 1, person->Modification());
 }
 
 // Families
 
-void WriteGEDCOMFamily(TFamily *family, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
 {
     const QByteArray *id = familyId(family, options);
     if (!id) return;
-    writeRecordLine(*id, u" FAM");
-    writeUIDs(1, family);
-    writeRinAndRefns(1, family);
-    if (const QByteArray *h = personId(family->Husband)) writePointer(1, u"HUSB ", *h);
-    if (const QByteArray *w = personId(family->wife)) writePointer(1, u"WIFE ", *w);
+    writeRecordLine(out, *id, u" FAM");
+    writeUIDs(out, 1, family);
+    writeRinAndRefns(out, 1, family);
+    if (const QByteArray *h = personId(family->Husband)) writePointer(out, 1, u"HUSB ", *h);
+    if (const QByteArray *w = personId(family->wife)) writePointer(out, 1, u"WIFE ", *w);
     if (family->MarriageStatus == msUnmarried)
-        writeLine(1, u"_STAT NOT MARRIED");
+        writeLine(out, 1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)
-        writeLine(1, u"_STAT UNCERTAIN");
-    if (const TChildren *children = family->Children)
+        writeLine(out, 1, u"_STAT UNCERTAIN");
+    if (const TChildren *children = family->Children.get())
         for (const TChildRecord *c : children->flist)
-            if (const QByteArray *childId = personId(c->indi)) writePointer(1, u"CHIL ", *childId);
+            if (const QByteArray *childId = personId(c->indi))
+                writePointer(out, 1, u"CHIL ", *childId);
     for (TEvent *ev : family->Events())
-        WriteGEDCOMEvent(1, ev, options);
+        WriteGEDCOMEvent(1, ev);
     const bool married =
         family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
-    if (married && !family->FindPrimary(evMARR)) writeLine(1, u"MARR Y");
-    if (family->MarriageStatus == msDivorced && !family->FindPrimary(evDIV)) writeLine(1, u"DIV Y");
-    writeCitations(1, family, options);
-    writeNotePointers(1, family, options);
-    writeMediaPointers(1, family, options);
+    if (married && !family->FindPrimary(evMARR)) writeLine(out, 1, u"MARR Y");
+    if (family->MarriageStatus == msDivorced && !family->FindPrimary(evDIV))
+        writeLine(out, 1, u"DIV Y");
+    writeCitations(1, family);
+    writeNotePointers(out, 1, family, options);
+    writeMediaPointers(out, 1, family, options);
 }
 
 // Notes
 
-void WriteGEDCOMNoteRecord(TNote *note, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
 {
     const QByteArray *id = noteId(note, options);
     if (!id) return;
     QString head = QString::fromLatin1(*id);
     head.append(u" NOTE");
     if (isBlank(note->Text)) {
-        writeLine(0, head);
+        writeLine(out, 0, head);
     } else if (note->data.restriction == resConfidential) {
         QStringList lines = note->Text;
         lines.first().prepend(u'~');
-        WriteGEDCOMText(0, head, lines);
+        out.WriteGEDCOMText(0, head, lines);
     } else {
-        WriteGEDCOMText(0, head, note->Text);
+        out.WriteGEDCOMText(0, head, note->Text);
     }
-    writeUIDs(1, note);
-    writeRinAndRefns(1, note);
+    writeUIDs(out, 1, note);
+    writeRinAndRefns(out, 1, note);
 }
 
 // Media objects
 
-void WriteGEDCOMMediaRecord(TMultimedia *medium, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
 {
     const QByteArray *id = mediumId(medium, options);
     if (!id) return;
-    writeRecordLine(*id, u" OBJE");
-    writeLine(1, u"FILE ", options.UseExportMediaNames ? medium->exportfilename : medium->filename);
-    writeLine(2, u"FORM ", medium->format);
-    writeLine(2, u"TITL ", medium->title);
+    writeRecordLine(out, *id, u" OBJE");
+    writeLine(out, 1, u"FILE ",
+              options.UseExportMediaNames ? medium->exportfilename : medium->filename);
+    writeLine(out, 2, u"FORM ", medium->format);
+    writeLine(out, 2, u"TITL ", medium->title);
 }
 
 // Sources
 
-void WriteGEDCOMSourceRecord(TSource *source, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
 {
     const QByteArray *id = sourceId(source, options);
     if (!id) return;
-    writeRecordLine(*id, u" SOUR");
-    writeRinAndRefns(1, source);
-    writeUIDs(1, source);
-    if (!source->Abbr.isEmpty()) writeValue(1, u"ABBR", source->Abbr);
-    WriteGEDCOMText(1, u"AUTH", source->Author);
+    writeRecordLine(out, *id, u" SOUR");
+    writeRinAndRefns(out, 1, source);
+    writeUIDs(out, 1, source);
+    if (!source->Abbr.isEmpty()) writeValue(out, 1, u"ABBR", source->Abbr);
+    out.WriteGEDCOMText(1, u"AUTH", source->Author);
 
     if (!source->DataAgency.isEmpty() || !source->DataEvents.isEmpty()) {
-        writeLine(1, u"DATA");
+        writeLine(out, 1, u"DATA");
         for (const TSourceEvent *e : source->DataEvents) {
-            writeLine(2, u"EVEN ", eventTag(e->eventcode));
+            writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
             if (!e->dateperiod.GetStr().isEmpty())
-                writeLine(3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
-            if (!e->place.name.isEmpty()) writeLine(3, u"PLAC ", e->place.name);
+                writeLine(out, 3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
+            if (!e->place.name.isEmpty()) writeLine(out, 3, u"PLAC ", e->place.name);
         }
-        if (!source->DataAgency.isEmpty()) writeLine(2, u"AGNC ", source->DataAgency);
+        if (!source->DataAgency.isEmpty()) writeLine(out, 2, u"AGNC ", source->DataAgency);
     }
 
-    WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
+    out.WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
     if (!isBlank(source->title))
-        WriteGEDCOMText(1, u"TITL", source->title);
+        out.WriteGEDCOMText(1, u"TITL", source->title);
     else if (!source->Abbr.isEmpty())
-        writeValue(1, u"TITL", source->Abbr);
-    WriteGEDCOMText(1, u"TEXT", source->Text);
+        writeValue(out, 1, u"TITL", source->Abbr);
+    out.WriteGEDCOMText(1, u"TEXT", source->Text);
 
     if (TRepository *repo = source->Repository) {
         // A repository left out of a selection gets no pointer, which would dangle;
@@ -575,59 +583,59 @@ void WriteGEDCOMSourceRecord(TSource *source, const TGEDCOMWriteOptions &options
         const QByteArray *repoId = repositoryId(repo, options);
         const bool hasCallNumbers = source->CallNumbers && !source->CallNumbers->isEmpty();
         if (repoId)
-            writePointer(1, u"REPO ", *repoId);
+            writePointer(out, 1, u"REPO ", *repoId);
         else if (hasCallNumbers)
-            writeLine(1, u"REPO");
+            writeLine(out, 1, u"REPO");
         if (repoId || hasCallNumbers) {
             if (source->CallNumbers) {
                 for (const TSourceCallNumber *c : *source->CallNumbers) {
-                    writeLine(2, u"CALN ", c->number);
+                    writeLine(out, 2, u"CALN ", c->number);
                     if (c->mediatype != smtUnknown)
-                        writeLine(3, u"MEDI ", mediaTypeWord(c->mediatype));
+                        writeLine(out, 3, u"MEDI ", mediaTypeWord(c->mediatype));
                 }
             }
         }
     }
-    writeNotePointers(1, source, options);
-    writeMediaPointers(1, source, options);
+    writeNotePointers(out, 1, source, options);
+    writeMediaPointers(out, 1, source, options);
 }
 
 // Repositories
 
-void WriteGEDCOMRepositoryRecord(TRepository *repository, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
 {
     const QByteArray *id = repositoryId(repository, options);
     if (!id) return;
-    writeRecordLine(*id, u" REPO");
-    writeUIDs(1, repository);
-    writeRinAndRefns(1, repository);
+    writeRecordLine(out, *id, u" REPO");
+    writeUIDs(out, 1, repository);
+    writeRinAndRefns(out, 1, repository);
     // A value, not a line: the reader joins CONC lines, so a long name is not cut.
-    if (!repository->name.isEmpty()) writeValue(1, u"NAME", repository->name);
+    if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
-    writeNotePointers(1, repository, options);
+    writeNotePointers(out, 1, repository, options);
 }
 
 // Places
 
-void WriteGEDCOMPlaceRecord(TLocation *place, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
 {
     const QByteArray *id = placeId(place, options);
     if (!id) return;
     // Every place of the tree is saved, also one no event names yet: a save must not
     // drop the user's places. A selection takes the places its events use.
     if (!options.WholeTree && !place->usageflag) return;
-    writeRecordLine(*id, u" _LOC");
-    writeLine(1, u"NAME ", place->name);
-    if (!place->zipcode.isEmpty()) writeLine(1, u"POST ", place->zipcode);
-    writeMap(1, placeEntry(place));
-    writeCitations(1, place, options);
-    writeNotePointers(1, place, options);
-    writeMediaPointers(1, place, options);
+    writeRecordLine(out, *id, u" _LOC");
+    writeLine(out, 1, u"NAME ", place->name);
+    if (!place->zipcode.isEmpty()) writeLine(out, 1, u"POST ", place->zipcode);
+    writeMap(out, 1, placeEntry(place));
+    writeCitations(1, place);
+    writeNotePointers(out, 1, place, options);
+    writeMediaPointers(out, 1, place, options);
 }
 
 // Research tasks
 
-void WriteGEDCOMTaskRecord(TTask *task, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
 {
     if (!task) return;
     auto *recPerson = dynamic_cast<TIndividual *>(task->autocheckrec);
@@ -636,42 +644,39 @@ void WriteGEDCOMTaskRecord(TTask *task, const TGEDCOMWriteOptions &options)
         !(recPerson && recPerson->IsExporting()))
         return;
 
-    writeLine(0, u"_TASK");
-    writeUIDs(1, task);
-    if (!task->title.isEmpty()) writeLine(1, u"TITL ", task->title);
-    WriteGEDCOMText(1, u"TEXT", task->Description);
+    writeLine(out, 0, u"_TASK");
+    writeUIDs(out, 1, task);
+    if (!task->title.isEmpty()) writeLine(out, 1, u"TITL ", task->title);
+    out.WriteGEDCOMText(1, u"TEXT", task->Description);
     if (task->automatic && task->autocheckrec) {
-        writeNumber(1, u"_AUTO ", task->autochecknum);
+        writeNumber(out, 1, u"_AUTO ", task->autochecknum);
         // The record's id in this write, whatever its export mark.
         const QByteArray *recId = nullptr;
         if (recPerson)
             recId = personId(recPerson);
         else if (recFamily && recFamily->xrec)
             recId = validId(recFamily->xrec->export_id);
-        if (recId) writePointer(2, u"_REC ", *recId);
-        if (task->autotext) writeLine(2, u"_AUTOTEXT 1");
-        if (task->autodelete) writeLine(2, u"_AUTODELETE 1");
+        if (recId) writePointer(out, 2, u"_REC ", *recId);
+        if (task->autotext) writeLine(out, 2, u"_AUTOTEXT 1");
+        if (task->autodelete) writeLine(out, 2, u"_AUTODELETE 1");
     }
-    if (task->progress > 0) writeLine(1, u"_PERC ", QString::number(task->progress));
-    writeLine(1, u"_PRIO ", QString::number(task->priority));
+    if (task->progress > 0) writeLine(out, 1, u"_PERC ", QString::number(task->progress));
+    writeLine(out, 1, u"_PRIO ", QString::number(task->priority));
     if (const QByteArray *repoId = repositoryId(task->Repository, options))
-        writePointer(1, u"REPO ", *repoId);
-    if (task->date != 0) writeLine(1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
-    writeNotePointers(1, task, options);
-    if (task->expenses != 0) WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
+        writePointer(out, 1, u"REPO ", *repoId);
+    if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
+    writeNotePointers(out, 1, task, options);
+    if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
 }
 
 // Names
 
-void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWriteOptions &options,
-                     bool isProtected)
+void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *name,
+                                          bool isProtected)
 {
     if (!name) return;
     const bool surnameForm = isProtected && !options.KeepPrivateNames;
-    // Names are the most frequent structure: their parts are decoded into buffers
-    // that keep their memory, and the value is built in place.
-    static QString firstBuffer, lastBuffer, valueBuffer;
-    const TNameExtension *ext = name->extension;
+    const TNameExtension *ext = name->extension.get();
     const QString npfx = ext ? QString::fromUtf8(ext->FNPFX) : QString();
     const QString spfx = ext ? QString::fromUtf8(ext->FSPFX) : QString();
     const QString nsfx = ext ? QString::fromUtf8(ext->FNSFX) : QString();
@@ -690,8 +695,8 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
             marked = false;
         }
     }
-    const QStringView givn = hasMarks ? QStringView(plain)
-                                             : decodeNamePart(firstBuffer, name->FFirstName);
+    const QStringView givn =
+        hasMarks ? QStringView(plain) : decodeNamePart(firstBuffer, name->FFirstName);
     const QStringView surn = decodeNamePart(lastBuffer, name->FLastName);
 
     QString &v = valueBuffer;
@@ -721,30 +726,30 @@ void WriteGEDCOMName(int level, const QString &tag, TName *name, const TGEDCOMWr
         appendJoinedTrimmed(v, givn, nsfx);
         value = v;
     }
-    writeValue(level, tag, value);
+    writeValue(out, level, tag, value);
 
     const int sub = level + 1;
-    if (!npfx.isEmpty()) writeValue(sub, u"NPFX", npfx);
-    if (!givn.isEmpty() && !surnameForm) writeValue(sub, u"GIVN", givn);
-    if (!spfx.isEmpty()) writeValue(sub, u"SPFX", spfx);
-    if (!surn.isEmpty()) writeValue(sub, u"SURN", surn);
-    if (!nsfx.isEmpty() && !surnameForm) writeValue(sub, u"NSFX", nsfx);
+    if (!npfx.isEmpty()) writeValue(out, sub, u"NPFX", npfx);
+    if (!givn.isEmpty() && !surnameForm) writeValue(out, sub, u"GIVN", givn);
+    if (!spfx.isEmpty()) writeValue(out, sub, u"SPFX", spfx);
+    if (!surn.isEmpty()) writeValue(out, sub, u"SURN", surn);
+    if (!nsfx.isEmpty() && !surnameForm) writeValue(out, sub, u"NSFX", nsfx);
     if (!isProtected) {
         const QStringView type = nameTypeWord(name->code());
-        if (!type.isEmpty()) writeLine(sub, u"TYPE ", type);
+        if (!type.isEmpty()) writeLine(out, sub, u"TYPE ", type);
     }
-    if (marked && !surnameForm && !callName.isEmpty()) writeValue(sub, u"_RUFNAME", callName);
+    if (marked && !surnameForm && !callName.isEmpty()) writeValue(out, sub, u"_RUFNAME", callName);
     if (ext) {
         for (const TNote *n : ext->FNotes)
-            if (const QByteArray *id = noteId(n, options)) writePointer(sub, u"NOTE ", *id);
+            if (const QByteArray *id = noteId(n, options)) writePointer(out, sub, u"NOTE ", *id);
         for (TSourceCit *c : ext->FSourceCits)
-            WriteGEDCOMCitation(sub, c, options);
+            WriteGEDCOMCitation(sub, c);
     }
 }
 
 // Events
 
-void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 {
     // A witness event is written through the attended event's _ASSO line.
     if (!event || event->code == evWITN) return;
@@ -754,78 +759,78 @@ void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &optio
     const QByteArray date = event->FDate.GetGEDstr();
 
     if (isAttribute(event->code)) {
-        writeValue(level, tag, event->eventtype);
+        writeValue(out, level, tag, event->eventtype);
     } else if (event->happened && event->eventtype.isEmpty() && date.isEmpty() &&
                event->place.name.isEmpty()) {
         // Without "Y" a death known only to have happened would read back as an
         // empty event, and readers drop those.
-        writeLine(level, tag, u" Y");
+        writeLine(out, level, tag, u" Y");
     } else {
-        writeLine(level, tag);
-        if (!event->eventtype.isEmpty()) writeValue(sub, u"TYPE", event->eventtype);
+        writeLine(out, level, tag);
+        if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
     }
 
     switch (event->restriction) {
     case resConfidential:
-        writeLine(sub, u"RESN confidential");
+        writeLine(out, sub, u"RESN confidential");
         break;
     case resLocked:
-        writeLine(sub, u"RESN locked");
+        writeLine(out, sub, u"RESN locked");
         break;
     case resPrivacy:
-        writeLine(sub, u"RESN privacy");
+        writeLine(out, sub, u"RESN privacy");
         break;
     default:
         break;
     }
-    writeUIDs(sub, event);
-    if (!date.isEmpty()) writeLine(sub, u"DATE ", QLatin1StringView(date));
+    writeUIDs(out, sub, event);
+    if (!date.isEmpty()) writeLine(out, sub, u"DATE ", QLatin1StringView(date));
 
     if (!event->place.name.isEmpty()) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
-        writeValue(sub, u"PLAC", event->place.name);
-        const TGEDCOMPlaceEntry *e = findPlace(event->place.name, options);
+        writeValue(out, sub, u"PLAC", event->place.name);
+        const TGEDCOMPlaceEntry *e = findPlace(event->place.name);
         if (e && !e->empty) {
-            writeMap(sub + 1, *e);
+            writeMap(out, sub + 1, *e);
             if (const QByteArray *id = placeId(e->place, options))
-                writePointer(sub + 1, u"_LOC ", *id);
+                writePointer(out, sub + 1, u"_LOC ", *id);
             e->place->usageflag = true;
         }
     }
 
-    if (!event->FCause.isEmpty()) writeValue(sub, u"CAUS", event->FCause);
-    if (!event->temple.isEmpty()) writeLine(sub, u"TEMP ", QLatin1StringView(event->temple));
-    if (!event->FAgency.isEmpty()) writeValue(sub, u"AGNC", event->FAgency);
+    if (!event->FCause.isEmpty()) writeValue(out, sub, u"CAUS", event->FCause);
+    if (!event->temple.isEmpty()) writeLine(out, sub, u"TEMP ", QLatin1StringView(event->temple));
+    if (!event->FAgency.isEmpty()) writeValue(out, sub, u"AGNC", event->FAgency);
     if (event->address) WriteGEDCOMAddress(sub, event->address);
 
     if (event->Age) {
         const QByteArray age = event->Age->GetGEDstr();
-        if (!age.isEmpty()) writeLine(sub, u"AGE ", QLatin1StringView(age));
+        if (!age.isEmpty()) writeLine(out, sub, u"AGE ", QLatin1StringView(age));
     }
     for (const auto &[age, partner] :
          {std::pair{event->HusbAge, u"HUSB"}, std::pair{event->WifeAge, u"WIFE"}}) {
         if (!age) continue;
         const QByteArray text = age->GetGEDstr();
         if (text.isEmpty()) continue;
-        writeLine(sub, partner);
-        writeLine(sub + 1, u"AGE ", QLatin1StringView(text));
+        writeLine(out, sub, partner);
+        writeLine(out, sub + 1, u"AGE ", QLatin1StringView(text));
     }
 
     if (event->attendants) {
         for (const TWitnessRecord *w : std::as_const(*event->attendants)) {
             const QByteArray *id = personId(w->indi);
             if (!id) continue;
-            writePointer(sub, u"_ASSO ", *id);
+            writePointer(out, sub, u"_ASSO ", *id);
             switch (w->code) {
             case wiOther:
                 if (const QStringView role = QStringView(w->witnesstype).trimmed(); !role.isEmpty())
-                    writeLine(sub + 1, u"RELA ", role);
+                    writeLine(out, sub + 1, u"RELA ", role);
                 break;
             case wiGodParent:
-                writeLine(sub + 1, u"RELA GODPARENT");
+                writeLine(out, sub + 1, u"RELA GODPARENT");
                 break;
             case wiMarriageWitness:
-                writeLine(sub + 1, u"RELA WITNESS_OF_MARRIAGE");
+                writeLine(out, sub + 1, u"RELA WITNESS_OF_MARRIAGE");
                 break;
             default:
                 break;
@@ -833,15 +838,15 @@ void WriteGEDCOMEvent(int level, TEvent *event, const TGEDCOMWriteOptions &optio
         }
     }
 
-    writeCitations(sub, event, options);
-    writeMediaPointers(sub, event, options);
-    writeNotePointers(sub, event, options);
-    if (event->isprimary) writeLine(sub, u"_PRI");
+    writeCitations(sub, event);
+    writeMediaPointers(out, sub, event, options);
+    writeNotePointers(out, sub, event, options);
+    if (event->isprimary) writeLine(out, sub, u"_PRI");
 }
 
 // Citations
 
-void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOptions &options)
+void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
 {
     if (!citation) return;
     // A citation without source has no mark to test; it is written in every export,
@@ -849,47 +854,48 @@ void WriteGEDCOMCitation(int level, TSourceCit *citation, const TGEDCOMWriteOpti
     if (const TSource *source = citation->source()) {
         const QByteArray *id = sourceId(source, options);
         if (!id) return;
-        writePointer(level, u"SOUR ", *id);
+        writePointer(out, level, u"SOUR ", *id);
     } else {
-        writeLine(level, u"SOUR");
+        writeLine(out, level, u"SOUR");
     }
     const int sub = level + 1;
-    if (!citation->page.isEmpty()) writeValue(sub, u"PAGE", citation->page);
-    if (citation->Quality != 0) writeNumber(sub, u"QUAY ", citation->Quality);
-    writeMediaPointers(sub, citation, options);
+    if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
+    if (citation->Quality != 0) writeNumber(out, sub, u"QUAY ", citation->Quality);
+    writeMediaPointers(out, sub, citation, options);
 
     if (citation->eventcode != evNONE) {
-        writeLine(sub, u"EVEN ", eventTag(citation->eventcode));
+        writeLine(out, sub, u"EVEN ", eventTag(citation->eventcode));
         // The roles GEDCOM names, in the order of TSourceCitRole; others in parentheses.
-        static constexpr const char16_t *roleLines[] = {nullptr,         u"ROLE CHIL", u"ROLE HUSB",
-                                                        u"ROLE WIFE",    u"ROLE MOTH", u"ROLE FATH",
+        static constexpr const char16_t *roleLines[] = {nullptr,      u"ROLE CHIL", u"ROLE HUSB",
+                                                        u"ROLE WIFE", u"ROLE MOTH", u"ROLE FATH",
                                                         u"ROLE SPOU"};
         const auto role = qsizetype(citation->role);
         if (role > 0 && role < qsizetype(std::size(roleLines)))
-            writeLine(sub + 1, QStringView(roleLines[role]));
+            writeLine(out, sub + 1, QStringView(roleLines[role]));
         else if (!citation->rolestring.isEmpty())
-            writeValue(sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
+            writeValue(out, sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
     }
 
     const bool hasDate = !citation->recordingdate.GetStr().isEmpty();
     if (!citation->Text.isEmpty() || hasDate) {
-        writeLine(sub, u"DATA");
+        writeLine(out, sub, u"DATA");
         if (hasDate)
-            writeLine(sub + 1, u"DATE ", QLatin1StringView(citation->recordingdate.GetGEDstr()));
-        WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
+            writeLine(out, sub + 1, u"DATE ",
+                      QLatin1StringView(citation->recordingdate.GetGEDstr()));
+        out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
-    writeNotePointers(sub, citation, options);
+    writeNotePointers(out, sub, citation, options);
 }
 
 // Addresses
 
-void WriteGEDCOMAddress(int level, TAddress *address)
+void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
 {
     if (!address) return;
-    WriteGEDCOMText(level, u"ADDR", address->postal);
+    out.WriteGEDCOMText(level, u"ADDR", address->postal);
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
           std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})
         for (const QString &v : std::as_const(*list))
-            if (!v.isEmpty()) writeValue(level, tag, v);
+            if (!v.isEmpty()) writeValue(out, level, tag, v);
 }

@@ -67,7 +67,7 @@ QByteArray TAge::GetGEDstr() const
     return r.trimmed();
 }
 
-void TAge::SetGEDstr(const QByteArray &text)
+void TAge::setGEDstr(const QByteArray &text, bool markTree)
 {
     const int oldYears = years, oldMonths = months, oldDays = days;
     const QByteArray s = text.trimmed();
@@ -123,7 +123,8 @@ void TAge::SetGEDstr(const QByteArray &text)
     }
 
     // Also CHILD and the like change the numbers when they replace an age.
-    if (years != oldYears || months != oldMonths || days != oldDays) MarkTreeModified();
+    if (markTree && (years != oldYears || months != oldMonths || days != oldDays))
+        MarkTreeModified();
 }
 
 void TAge::AddToDate(TDate &dat) const

@@ -28,7 +28,10 @@ public:
     QByteArray GetGEDstr() const;
     // Lenient: what is not understood reads as 0. Marks the tree modified when
     // a number changes.
-    void SetGEDstr(const QByteArray &s);
+    void SetGEDstr(const QByteArray &s) { setGEDstr(s, true); }
+    // SetGEDstr that leaves the modified flag to the caller: an age knows no tree,
+    // and a reader fills a tree that need not be the current one.
+    void SetGEDstrQuietly(const QByteArray &s) { setGEDstr(s, false); }
     QByteArray GEDstr() const { return GetGEDstr(); }
 
     bool isempty() const { return years == 0 && months == 0 && days == 0; }
@@ -39,6 +42,9 @@ public:
 
     QString GetInfo(const QString &Info, const TRepList *parentlist = nullptr) const;
     int GetInfoCount(const QString &Info) const;
+
+private:
+    void setGEDstr(const QByteArray &s, bool markTree);
 };
 
 // Days of a month by the Gregorian rule; 0 for month 0 or above 12.

@@ -44,7 +44,9 @@ public:
     TDate() = default;
 
     // Both mark the tree modified when a day, month or year changes (unless
-    // notreetouch). Assign keeps this date's own notreetouch.
+    // notreetouch). Assign keeps this date's own notreetouch. A date knows no
+    // owner, so it marks the current tree; records changing their own dates use
+    // SetStrQuietly and mark their own tree.
     void Assign(const TDate &other);
     void Clear(); // all parts 0, rel_none, Gregorian, flags false
 
@@ -61,6 +63,22 @@ public:
     QString GetStr() const;
     QString Str() const { return GetStr(); }
     void SetStr(const QString &s);
+    // SetStr that leaves the modified flag to the caller: a record marks its own tree.
+    void SetStrQuietly(const QString &s)
+    {
+        const bool keep = notreetouch;
+        notreetouch = true;
+        SetStr(s);
+        notreetouch = keep;
+    }
+    // SetGEDstr that leaves the modified flag to the caller, as SetStrQuietly.
+    void SetGEDstrQuietly(const QByteArray &s)
+    {
+        const bool keep = notreetouch;
+        notreetouch = true;
+        SetGEDstr(s);
+        notreetouch = keep;
+    }
     bool SetStrAndCheck(const QString &s);
 
     QString GetRelationStr() const;

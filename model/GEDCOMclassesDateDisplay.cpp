@@ -384,120 +384,159 @@ void ParseYear(const QString &text, int defaultYear, int &year, bool &isdouble)
     isdouble = slash >= 0;
 }
 
-bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble, int &year)
+namespace
 {
-    const TDateDisplaySettings &st = DateDisplaySettings;
-    const QString &s1 = st.Seperator1;
-    const QString &s2 = st.Seperator2;
-    day = month = 0;
-    isbc = isdouble = false;
-    int y = kYearNotGiven;
-    bool ok = true;
-    bool shortYear = false;
 
-    QString t = text.trimmed();
+// Reads one typed date in small steps, following the date display settings: the
+// B.C. mark, separators for digits typed without them, repair of other separator
+// characters, the parts by the order, then checks of month, year and day.
+class TTypedDateReader
+{
+public:
+    explicit TTypedDateReader(const QString &text)
+        : st(DateDisplaySettings), s1(st.Seperator1), s2(st.Seperator2), t(text.trimmed())
+    {
+    }
 
-    // 1. B.C.
-    if (const QString bc = capsText(8096); !bc.isEmpty()) {
+    bool read(int &outDay, int &outMonth, bool &outIsbc, bool &outIsdouble, int &outYear)
+    {
+        takeBC();
+        // A dual year alone ("1699/00") would otherwise be split at its slash.
+        static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
+        dualYearAlone = dualYear.match(t).hasMatch();
+        if (!dualYearAlone) {
+            separateDigits();
+            repairSeparators();
+        }
+        readParts();
+        checkMonth();
+        widenYear();
+        checkDay();
+        // Gaps.
+        if ((day != 0 && month == 0) || (month != 0 && year == 0)) ok = false;
+        outDay = day;
+        outMonth = month;
+        outIsbc = isbc;
+        outIsdouble = isdouble;
+        outYear = year;
+        return ok;
+    }
+
+private:
+    void takeBC()
+    {
+        const QString bc = capsText(8096);
+        if (bc.isEmpty()) return;
         if (const qsizetype p = UpperCaseLatin1(t).indexOf(bc); p >= 0) {
             isbc = true;
             t = (t.left(p) + t.mid(p + bc.size())).trimmed();
         }
     }
 
-    // A dual year alone ("1699/00") would otherwise be split at its slash.
-    static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
-    const bool dualYearAlone = dualYear.match(t).hasMatch();
-
-    // 2. Digits typed without the separators.
-    if (!dualYearAlone && find(t, s1) < 0 && find(t, s2) < 0 && t.size() > 4) {
+    // Digits typed without the separators: other characters become "%", or the
+    // separators go in by the order.
+    void separateDigits()
+    {
+        if (find(t, s1) >= 0 || find(t, s2) >= 0 || t.size() <= 4) return;
         bool replaced = false;
         for (QChar &c : t)
             if (isSepChar(c)) {
                 c = u'%';
                 replaced = true;
             }
-        if (!replaced && t.size() == 8) {
-            switch (st.order) {
-            case DMY:
-            case MDY:
-                t = t.left(2) + u'%' + t.mid(2, 2) + u'%' + t.mid(4);
-                break;
-            case DYM:
-            case MYD:
-                t = t.left(2) + u'%' + t.mid(2, 4) + u'%' + t.mid(6);
-                break;
-            case YMD:
-            case YDM:
-                t = t.left(4) + u'%' + t.mid(4, 2) + u'%' + t.mid(6);
-                break;
-            }
-        } else if (!replaced && t.size() == 6) {
-            const QString a = t.left(2), b = t.mid(2, 2), c = t.mid(4, 2);
-            switch (st.order) {
-            case DMY: {
-                const auto n = readNumber(b);
-                t = n && *n >= 1 && *n <= 12 ? a + u'%' + b + u'%' + c : a + u'%' + b + c;
-                break;
-            }
-            case MDY:
-                t = a + u'%' + b + u'%' + c;
-                break;
-            case MYD:
-                t = a + u'%' + b + c;
-                break;
-            case DYM:
-            case YMD:
-            case YDM:
-                t = a + b + u'%' + c;
-                break;
-            }
+        if (replaced) return;
+        if (t.size() == 8)
+            separateEightDigits();
+        else if (t.size() == 6)
+            separateSixDigits();
+    }
+
+    void separateEightDigits()
+    {
+        switch (st.order) {
+        case DMY:
+        case MDY:
+            t = t.left(2) + u'%' + t.mid(2, 2) + u'%' + t.mid(4);
+            break;
+        case DYM:
+        case MYD:
+            t = t.left(2) + u'%' + t.mid(2, 4) + u'%' + t.mid(6);
+            break;
+        case YMD:
+        case YDM:
+            t = t.left(4) + u'%' + t.mid(4, 2) + u'%' + t.mid(6);
+            break;
         }
     }
 
-    // 3. Separator repair: other separator characters stand for the missing separators.
-    if (!dualYearAlone && !s1.isEmpty() && !s2.isEmpty()) {
+    void separateSixDigits()
+    {
+        const QString a = t.left(2), b = t.mid(2, 2), c = t.mid(4, 2);
+        switch (st.order) {
+        case DMY: {
+            const auto n = readNumber(b);
+            t = n && *n >= 1 && *n <= 12 ? a + u'%' + b + u'%' + c : a + u'%' + b + c;
+            break;
+        }
+        case MDY:
+            t = a + u'%' + b + u'%' + c;
+            break;
+        case MYD:
+            t = a + u'%' + b + c;
+            break;
+        case DYM:
+        case YMD:
+        case YDM:
+            t = a + b + u'%' + c;
+            break;
+        }
+    }
+
+    // Other separator characters stand for the missing separators.
+    void repairSeparators()
+    {
+        if (s1.isEmpty() || s2.isEmpty()) return;
         const qsizetype p1 = t.indexOf(s1);
         const qsizetype p2 =
             s1.contains(s2) && p1 >= 0 ? t.indexOf(s2, p1 + s1.size()) : t.indexOf(s2);
-        if (p1 < 0 || p2 < 0) {
-            const qsizetype from = p1 >= 0 ? p1 + s1.size() : 0;
-            const qsizetype to = p2 >= 0 ? p2 : t.size();
-            QString out;
-            bool any = false;
-            for (qsizetype i = from; i < to;) {
-                if (!isSepChar(t[i])) {
-                    out += t[i++];
-                    continue;
-                }
-                const qsizetype runStart = i;
-                while (i < to && isSepChar(t[i]))
-                    ++i;
-                // Blanks next to a separator that is there pad it ("12. März 1850").
-                if ((runStart == from && p1 >= 0) || (i == to && p2 >= 0)) continue;
-                out += (p1 < 0 && !any) ? s1 : s2;
-                any = true;
+        if (p1 >= 0 && p2 >= 0) return;
+        const qsizetype from = p1 >= 0 ? p1 + s1.size() : 0;
+        const qsizetype to = p2 >= 0 ? p2 : t.size();
+        QString out;
+        bool any = false;
+        for (qsizetype i = from; i < to;) {
+            if (!isSepChar(t[i])) {
+                out += t[i++];
+                continue;
             }
-            if (any) {
-                t = t.left(from) + out + t.mid(to);
-            } else if (p1 > 0) {
-                // "12 03.1850": the separator before the first one is the first.
-                qsizetype k = p1 - 1;
-                while (k >= 0 && !isSepChar(t[k]))
-                    --k;
-                if (k >= 0)
-                    t = t.left(k) + s1 + t.mid(k + 1, p1 - k - 1) + s2 + t.mid(p1 + s1.size());
-            }
+            const qsizetype runStart = i;
+            while (i < to && isSepChar(t[i]))
+                ++i;
+            // Blanks next to a separator that is there pad it ("12. März 1850").
+            if ((runStart == from && p1 >= 0) || (i == to && p2 >= 0)) continue;
+            out += (p1 < 0 && !any) ? s1 : s2;
+            any = true;
+        }
+        if (any) {
+            t = t.left(from) + out + t.mid(to);
+        } else if (p1 > 0) {
+            // "12 03.1850": the separator before the first one is the first.
+            qsizetype k = p1 - 1;
+            while (k >= 0 && !isSepChar(t[k]))
+                --k;
+            if (k >= 0) t = t.left(k) + s1 + t.mid(k + 1, p1 - k - 1) + s2 + t.mid(p1 + s1.size());
         }
     }
 
-    // 4. A year alone.
-    t = t.trimmed();
-    const bool noSeparator = find(t, s1) < 0 && find(t, s2) < 0;
-    if (dualYearAlone || (noSeparator && ((!s1.isEmpty() && !s2.isEmpty()) || t.size() < 5))) {
-        y = readYearPart(t, isdouble, ok, shortYear);
-    } else {
-        // 5. Three parts.
+    // A year alone, or up to three parts read by the order.
+    void readParts()
+    {
+        t = t.trimmed();
+        const bool noSeparator = find(t, s1) < 0 && find(t, s2) < 0;
+        if (dualYearAlone || (noSeparator && ((!s1.isEmpty() && !s2.isEmpty()) || t.size() < 5))) {
+            y = readYearPart(t, isdouble, ok, shortYear);
+            return;
+        }
         QString rest = t, a, b, c;
         auto take = [&rest](const QString &sep, QString &part) {
             const QString use = sep.isEmpty() ? QStringLiteral("%") : sep;
@@ -512,7 +551,7 @@ bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &
         c = rest.trimmed();
         if (const qsizetype p = find(c, st.Suffix); p >= 0) c = c.left(p).trimmed();
 
-        // 6. Two parts: the first (DMY, DYM) or the last (MYD, YMD) is the middle one.
+        // Two parts: the first (DMY, DYM) or the last (MYD, YMD) is the middle one.
         if (hasA && !hasB) {
             if (!c.isEmpty()) {
                 if (st.order == DMY || st.order == DYM)
@@ -523,8 +562,11 @@ bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &
                 std::swap(a, b);
             }
         }
+        readByOrder(a, b, c);
+    }
 
-        // 7. Read by order.
+    void readByOrder(const QString &a, const QString &b, const QString &c)
+    {
         const QString *dt = &a, *mt = &b, *yt = &c;
         switch (st.order) {
         case DMY:
@@ -551,31 +593,56 @@ bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &
         y = readYearPart(*yt, isdouble, ok, shortYear);
     }
 
-    // 8. Months.
-    if (month > 12) {
-        month = 0;
-        ok = false;
+    void checkMonth()
+    {
+        if (month > 12) {
+            month = 0;
+            ok = false;
+        }
     }
 
-    // 9. Years.
-    if (y == kYearNotGiven) {
-        y = 0;
-    } else if (y < 100 && st.YearConvert && !isbc && shortYear) {
-        int widened = (st.YearConvertMax / 100) * 100 + y;
-        if (widened > st.YearConvertMax) widened -= 100;
-        if (widened >= 0) y = widened;
-    }
-    year = y;
-
-    // 10. Days the month does not have.
-    const bool shortMonth = month == 4 || month == 6 || month == 9 || month == 11;
-    if (day > 31 || (day == 31 && (month == 2 || shortMonth)) || (day == 30 && month == 2) ||
-        (day == 29 && month == 2 && !isLeapYear(year))) {
-        day = 0;
-        ok = false;
+    // A year typed with two digits is widened by the settings.
+    void widenYear()
+    {
+        if (y == kYearNotGiven) {
+            y = 0;
+        } else if (y < 100 && st.YearConvert && !isbc && shortYear) {
+            int widened = (st.YearConvertMax / 100) * 100 + y;
+            if (widened > st.YearConvertMax) widened -= 100;
+            if (widened >= 0) y = widened;
+        }
+        year = y;
     }
 
-    // 11. Gaps.
-    if ((day != 0 && month == 0) || (month != 0 && year == 0)) ok = false;
-    return ok;
+    // Days the month does not have.
+    void checkDay()
+    {
+        const bool shortMonth = month == 4 || month == 6 || month == 9 || month == 11;
+        if (day > 31 || (day == 31 && (month == 2 || shortMonth)) || (day == 30 && month == 2) ||
+            (day == 29 && month == 2 && !isLeapYear(year))) {
+            day = 0;
+            ok = false;
+        }
+    }
+
+    const TDateDisplaySettings &st;
+    const QString &s1;
+    const QString &s2;
+    QString t;
+    bool dualYearAlone = false;
+    int day = 0;
+    int month = 0;
+    int y = kYearNotGiven;
+    int year = 0;
+    bool isbc = false;
+    bool isdouble = false;
+    bool ok = true;
+    bool shortYear = false;
+};
+
+} // namespace
+
+bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble, int &year)
+{
+    return TTypedDateReader(text).read(day, month, isbc, isdouble, year);
 }

@@ -18,12 +18,7 @@
 #include <exception>
 #include <type_traits>
 
-TEventXREF::~TEventXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-    delete HASHwitnesses;
-}
+TEventXREF::~TEventXREF() = default;
 
 namespace
 {
@@ -56,8 +51,7 @@ TEvent::~TEvent()
             delete w->witnessevent;
             delete w;
         }
-        delete attendants;
-        attendants = nullptr;
+        attendants.reset();
     }
     delete Age;
     delete HusbAge;
@@ -90,19 +84,19 @@ void TEvent::SetAgency(const QString &text)
 {
     if (text == FAgency) return;
     FAgency = text;
-    MarkTreeModified();
+    MarkTreeModified(Tree());
 }
 
 void TEvent::SetCause(const QString &text)
 {
     if (text == FCause) return;
     FCause = text;
-    MarkTreeModified();
+    MarkTreeModified(Tree());
 }
 
 void TEvent::AttendantsAlloc()
 {
-    if (!attendants) attendants = new TWitnesses;
+    if (!attendants) attendants = std::make_unique<TWitnesses>();
 }
 
 TWitnessRecord *TEvent::FindWitnessRec() const
@@ -270,9 +264,7 @@ void TEvent::XRef(TRecord *parentrec)
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+    XRefSourceCits(this);
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
 
@@ -286,7 +278,7 @@ void TEvent::XRef(TRecord *parentrec)
             w->indi = attendee;
             w->code = witnessCodeOf(role);
             if (w->code == wiOther) w->witnesstype = role;
-            auto *we = new TEvent;
+            auto *we = new TEvent(attendee->Tree());
             we->code = evWITN;
             we->witnessed = this;
             attendee->AddEvent(we);
@@ -303,7 +295,7 @@ void TEvent::XRef(TRecord *parentrec)
     const bool hasLongitude = xrec->GEDlongitude > -1000;
     if (!xrec->IDlocation.isEmpty() || hasLatitude || hasLongitude ||
         !xrec->GEDpostcode.isEmpty()) {
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = Tree();
         TLocation *location = nullptr;
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
             location = dynamic_cast<TLocation *>(
@@ -311,7 +303,7 @@ void TEvent::XRef(TRecord *parentrec)
         if (location) {
             if (place.name.isEmpty()) place.name = location->name;
         } else if (tree && !place.name.isEmpty()) {
-            location = tree->Locations.GetItemByName(place.name);
+            location = tree->Locations.GetItemByName(place.name, tree);
         }
         if (location) {
             if (hasLatitude) location->latitude = float(xrec->GEDlatitude);
@@ -640,7 +632,7 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
     case EventName::Location: {
         const QString &placeName = dated->place.name;
         if (path.rest.isEmpty()) return placeName;
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = dated->Tree();
         if (!tree || placeName.isEmpty()) return QString();
         return SubInfo(tree->Locations.Find(placeName), path.rest, parentlist);
     }
@@ -723,8 +715,9 @@ int TEvent::InfoCount(const TInfoPath &path)
     case EventName::Location: {
         // The place record answers the count of its own lists.
         if (path.rest.isEmpty()) return 1;
-        const QString &placeName = dateEvent()->place.name;
-        TFamTree *tree = CurrentTree();
+        const TEvent *dated = dateEvent();
+        const QString &placeName = dated->place.name;
+        TFamTree *tree = dated->Tree();
         if (!tree || placeName.isEmpty()) return 0;
         return SubCount(tree->Locations.Find(placeName), path.rest);
     }
@@ -762,7 +755,7 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
 
     if (head == u"DATE") {
         const QByteArray before = d.GetGEDstr();
-        d.SetStr(value);
+        d.SetStrQuietly(value);
         if (d.GetGEDstr() != before) dated->Touch();
         return;
     }
@@ -818,7 +811,7 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         const int n = path.Number();
         TNote *note = path.index == u"ADD" ? nullptr : Note(n - 1);
         if (!note) {
-            note = new TNote;
+            note = new TNote({}, Tree());
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
@@ -829,7 +822,7 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         const int n = path.Number();
         TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(n - 1);
         if (!cit) {
-            cit = new TSourceCit;
+            cit = new TSourceCit(Tree());
             AddSourceCit(cit);
         }
         cit->SetInfo(path.rest, value);

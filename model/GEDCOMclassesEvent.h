@@ -53,11 +53,11 @@ struct TEventXREF {
     TEventXREF(const TEventXREF &) = delete;
     TEventXREF &operator=(const TEventXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
-    THashList *HASHwitnesses = nullptr; // attendees (person ids)
-    QByteArray IDlocation;              // id of a place record the event names
-    double GEDlatitude = -1000;         // -1000: not given
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
+    std::unique_ptr<THashList> HASHwitnesses; // attendees (person ids)
+    QByteArray IDlocation;                    // id of a place record the event names
+    double GEDlatitude = -1000;               // -1000: not given
     double GEDlongitude = -1000;
     QString GEDpostcode;
     QStringList GEDwitnessfunc; // the role text of each attendee, at its position
@@ -121,7 +121,7 @@ class TEvent : public TRecordWithMMandNotesAndSources,
                private zolt::TInstanceCounter<zolt::counted_name::TEvent>
 {
 public:
-    TEvent() = default;
+    explicit TEvent(TFamTree *tree = CurrentTree()) : TRecordWithMMandNotesAndSources(tree) {}
     // Frees the attendees with their witness events; a witness event takes its
     // attendee record out of the attended event.
     ~TEvent() override;
@@ -201,9 +201,9 @@ public:
     TAge *HusbAge = nullptr;
     TAge *WifeAge = nullptr;
     TAddress *address = nullptr;
-    TWitnesses *attendants = nullptr; // owned with its records
-    TEvent *witnessed = nullptr;      // for a witness event: the attended event
-    TEventXREF *xrec = nullptr;       // owned, only while a file is read
+    std::unique_ptr<TWitnesses> attendants; // owned with its records
+    TEvent *witnessed = nullptr;            // for a witness event: the attended event
+    TEventXREF *xrec = nullptr;             // owned, only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

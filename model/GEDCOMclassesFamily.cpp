@@ -96,21 +96,13 @@ void TChildren::SortByDate()
 
 // TFamilyXREF
 
-TFamilyXREF::~TFamilyXREF()
-{
-    if (HASHchildren) {
-        qDeleteAll(*HASHchildren);
-        delete HASHchildren;
-    }
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TFamilyXREF::~TFamilyXREF() = default;
 
 // TFamily
 
-TFamily::TFamily() : Children(new TChildren)
+TFamily::TFamily(TFamTree *tree) : TRecordWithEvents(tree), Children(new TChildren)
 {
-    if (TFamTree *tree = CurrentTree()) tree->FAMilies.append(this);
+    if (tree) tree->FAMilies.append(this);
 }
 
 TFamily::~TFamily()
@@ -120,13 +112,11 @@ TFamily::~TFamily()
     // Each step runs on its own, so that no list keeps a pointer to this family.
     for (int i = Children->count() - 1; i >= 0; --i)
         if (TIndividual *child = Children->GetIndi(i)) child->ChildOfFamilies.removeAll(this);
-    delete Children;
-    Children = nullptr;
-    delete Freps;
-    Freps = nullptr;
+    Children.reset();
+    Freps.reset();
     if (Husband && Husband->FMarriages) Husband->FMarriages->removeAll(this);
     if (wife && wife->FMarriages) wife->FMarriages->removeAll(this);
-    if (TFamTree *tree = CurrentTree()) {
+    if (TFamTree *tree = FTree) {
         tree->FAMilies.RemoveItem(this);
         // As for persons: tasks of the automatic checks go with their record.
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
@@ -163,7 +153,7 @@ void TFamily::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TFamily::GetRepInList(int n, const TRepList *list) const
 {
-    return RepInList(Freps, n, list);
+    return RepInList(Freps.get(), n, list);
 }
 
 // Import
@@ -171,15 +161,13 @@ TRep *TFamily::GetRepInList(int n, const TRepList *list) const
 void TFamily::XREFprepare(const QByteArray &id)
 {
     if (xrec) return;
-    xrec = new TFamilyXREF;
-    if (TFamTree *tree = CurrentTree())
-        xrec->HASHself = RegisterImportRecord(tree->FAMilies.IDhashTable, id, this);
+    xrec = std::make_unique<TFamilyXREF>();
+    if (FTree) xrec->HASHself = RegisterImportRecord(FTree->FAMilies.IDhashTable, id, this);
 }
 
 void TFamily::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TFamily::XRef()
@@ -191,7 +179,7 @@ void TFamily::XRef()
     wife = ResolvedRecord<TIndividual>(xrec->HASHwife);
     for (TIndividual *partner : {Husband, wife}) {
         if (!partner) continue;
-        if (!partner->FMarriages) partner->FMarriages = new TFamilies;
+        if (!partner->FMarriages) partner->FMarriages = std::make_unique<TFamilies>();
         if (!partner->FMarriages->contains(this)) partner->FMarriages->append(this);
     }
     Check();
@@ -204,38 +192,17 @@ void TFamily::XRef()
             if (!child->ChildOfFamilies.contains(this)) child->ChildOfFamilies.append(this);
             child->AddNote(link->shortnote);
         }
-        qDeleteAll(*xrec->HASHchildren);
-        delete xrec->HASHchildren;
-        xrec->HASHchildren = nullptr;
+        xrec->HASHchildren.reset();
     }
     Children->SortByDate();
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
-    AttachResolvedNotes(this, xrec->HASHnotes);
-    delete xrec->HASHnotes;
-    xrec->HASHnotes = nullptr;
-    AttachResolvedMedia(this, xrec->HASHmultimedias);
-    delete xrec->HASHmultimedias;
-    xrec->HASHmultimedias = nullptr;
-
-    if (EventCount() > 0) {
-        const TEvents events = FEvents;
-        for (TEvent *ev : events)
-            ev->XRef(this);
-        for (int i = EventCount() - 1; i >= 0; --i)
-            if (TEvent *ev = Event(i); ev->Empty()) {
-                RemoveEvent(ev);
-                delete ev;
-            }
-        if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
-        if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&
-            FindPrimary(evDIV))
-            MarriageStatus = msDivorced;
-        SortEventsByDate();
-        Primarycheck();
-    }
+    XRefSourceCits(this);
+    XRefNotesMediaAndEvents(xrec->HASHnotes, xrec->HASHmultimedias);
+    // Only whether such events exist counts, not their order.
+    if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
+    if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&
+        FindPrimary(evDIV))
+        MarriageStatus = msDivorced;
 
     if (!xrec->MarriedName.isEmpty())
         for (TIndividual *partner : {Husband, wife})
@@ -256,7 +223,7 @@ const TEvent *sortEvent(const TFamily *fam)
 qsizetype sortPosition(const TFamily *fam)
 {
     if (fam->xrec) return fam->xrec->SortHelper;
-    const TFamTree *tree = CurrentTree();
+    const TFamTree *tree = fam->Tree();
     return tree ? tree->FAMilies.indexOf(fam) : -1;
 }
 
@@ -524,7 +491,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"HUSB" || head == u"WIFE") {
         TIndividual *&partner = head == u"HUSB" ? Husband : wife;
         if (!partner) {
-            partner = new TIndividual;
+            partner = new TIndividual(FTree);
             partner->AddMarriage(this);
         }
         setInfoOf(partner, path.rest, value);
@@ -534,7 +501,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"NOTES") {
         TNote *note = add ? nullptr : Note(path.Number() - 1);
         if (!note) {
-            note = new TNote;
+            note = new TNote({}, FTree);
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
@@ -543,7 +510,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (head == u"SOURCES") {
         TSourceCit *cit = add ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
-            cit = new TSourceCit;
+            cit = new TSourceCit(FTree);
             AddSourceCit(cit);
         }
         cit->SetInfo(path.rest, value);
@@ -552,7 +519,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = FindNth(code, path.Number());
         if (!ev) {
-            ev = new TEvent;
+            ev = new TEvent(FTree);
             ev->code = code;
             AddEvent(ev);
         }

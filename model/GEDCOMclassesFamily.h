@@ -67,9 +67,9 @@ struct TFamilyXREF {
     QByteArray export_id;
     TStringHashTableEntry *HASHhusband = nullptr;
     TStringHashTableEntry *HASHwife = nullptr;
-    QList<TFamilyChildXref *> *HASHchildren = nullptr;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<TOwningList<TFamilyChildXref>> HASHchildren;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     QString MarriedName;
     // The file said the couple is not divorced ("DIV N") and its divorce event was
     // kept for what it carries: that event makes no divorce.
@@ -86,18 +86,19 @@ class TFamily : public TRecordWithEvents,
                 private zolt::TInstanceCounter<zolt::counted_name::TFamily>
 {
 public:
-    // Joins the current tree's family list; no partners, no children.
-    TFamily();
+    // Joins its tree's family list; no partners, no children.
+    explicit TFamily(TFamTree *tree = CurrentTree());
     // Detaches the family from its children and partners; frees neither.
     ~TFamily() override;
 
     TIndividual *Husband = nullptr;
     TIndividual *wife = nullptr;
     TMarriageStatus MarriageStatus = msUnknown;
-    TChildren *Children = nullptr;  // owned, made with the family
-    QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
+    std::unique_ptr<TChildren> Children; // made with the family
+    // Made by the first RepAdd, freed with the last rep.
+    std::unique_ptr<QList<TRep *>> Freps;
     bool export_tag = false;
-    TFamilyXREF *xrec = nullptr; // owned; only while a file is read
+    std::unique_ptr<TFamilyXREF> xrec; // only while a file is read
 
     // Swaps the partners when the husband is female and the wife is not, or the
     // wife is male and the husband is not.
@@ -113,7 +114,7 @@ public:
     void RepRemove(TRep *rep);
     TRep *GetRepInList(int n, const TRepList *list) const;
 
-    // Registers id for this family in the current tree's family trie and makes
+    // Registers id for this family in its tree's family trie and makes
     // the import record; nothing when there is one.
     void XREFprepare(const QByteArray &id);
     void XREFdone();

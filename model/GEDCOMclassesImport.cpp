@@ -21,9 +21,10 @@ TStringHashTableEntry *RegisterImportReference(TStringHashTable *table, const QB
     return table->Add(id, 0);
 }
 
-void AddImportReference(THashList *&list, TStringHashTable *table, const QByteArray &id)
+void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *table,
+                        const QByteArray &id)
 {
-    if (!list) list = new THashList;
+    if (!list) list = std::make_unique<THashList>();
     list->append(RegisterImportReference(table, id));
 }
 
@@ -59,7 +60,7 @@ void releaseCitations(const TRecordWithMMandNotesAndSources *rec)
 void releaseName(TName *name)
 {
     if (!name->extension) return;
-    delete std::exchange(name->extension->FIDhashNotes, nullptr);
+    name->extension->FIDhashNotes.reset();
     for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
         c->XREFdone();
     for (TName *v : std::as_const(name->extension->FRomanized))
@@ -102,7 +103,7 @@ void releaseImportRecords(TFamTree &tree)
     for (TTask *t : std::as_const(tree.TASKs))
         t->XREFdone();
     for (TSubmitter *s : std::as_const(tree.SUBMitters))
-        delete std::exchange(s->HASHnotes, nullptr);
+        s->HASHnotes.reset();
     tree.HASHhomeIndividual = nullptr;
 }
 

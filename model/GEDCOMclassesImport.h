@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class TFamTree;
 class TNote;
@@ -47,7 +48,8 @@ TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByte
 // a trie or for an empty id: such a reference resolves to nothing.
 TStringHashTableEntry *RegisterImportReference(TStringHashTable *table, const QByteArray &id);
 // Appends the entry of id to list, which is made when missing.
-void AddImportReference(THashList *&list, TStringHashTable *table, const QByteArray &id);
+void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *table,
+                        const QByteArray &id);
 // A record freed during the read takes its payload back, so that references to its
 // id resolve to nothing rather than to freed memory.
 void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record);
@@ -68,6 +70,14 @@ template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)
 // to ids no record defined are skipped. A missing list links nothing.
 void AttachResolvedNotes(TRecordWithNotes *rec, const THashList *refs);
 void AttachResolvedMedia(TRecordWithMMandNotes *rec, const THashList *refs);
+inline void AttachResolvedNotes(TRecordWithNotes *rec, const std::unique_ptr<THashList> &refs)
+{
+    AttachResolvedNotes(rec, refs.get());
+}
+inline void AttachResolvedMedia(TRecordWithMMandNotes *rec, const std::unique_ptr<THashList> &refs)
+{
+    AttachResolvedMedia(rec, refs.get());
+}
 
 // An id the writer can put between "@" signs: not empty, no "@", no blank or other
 // white space, no control character.

@@ -19,21 +19,11 @@
 
 TIndividualTempImport::TIndividualTempImport() = default;
 
-TIndividualTempImport::~TIndividualTempImport()
-{
-    delete HASHmoreparents;
-    delete HASHmarriages;
-    delete HASHnotes;
-    delete HASHmultimedias;
-    if (Asso) {
-        qDeleteAll(*Asso);
-        delete Asso;
-    }
-}
+TIndividualTempImport::~TIndividualTempImport() = default;
 
-TIndividual::TIndividual()
+TIndividual::TIndividual(TFamTree *tree) : TRecordWithEvents(tree)
 {
-    if (TFamTree *tree = CurrentTree()) tree->INDIviduals.append(this);
+    if (tree) tree->INDIviduals.append(this);
 }
 
 namespace
@@ -66,7 +56,7 @@ TIndividual::~TIndividual()
     unlinkStep("releasing the scratch record", [this] {
         if (const TIndividualTempImport *imp = TempImport())
             UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));
-        if (TFamTree *tree = CurrentTree(); tree && tree->INDIviduals.IDhashTable) {
+        if (TFamTree *tree = FTree; tree && tree->INDIviduals.IDhashTable) {
             TStringHashTable *ids = tree->INDIviduals.IDhashTable;
             const QByteArray key = unreachableKey(this);
             if (ids->GetPointer(key) == static_cast<TRecord *>(this)) ids->SetNull(key);
@@ -82,8 +72,7 @@ TIndividual::~TIndividual()
             if (fam->wife == this) fam->wife = nullptr;
             if (!fam->Husband && !fam->wife) delete fam;
         }
-        delete FMarriages;
-        FMarriages = nullptr;
+        FMarriages.reset();
     });
 
     unlinkStep("leaving the parent families", [this] {
@@ -91,8 +80,7 @@ TIndividual::~TIndividual()
             fam->Children->Remove(this);
         ChildOfFamilies.clear();
     });
-    delete Freps;
-    Freps = nullptr;
+    Freps.reset();
     qDeleteAll(FNames);
     FNames.clear();
 
@@ -100,12 +88,11 @@ TIndividual::~TIndividual()
         if (!FDistinctFrom) return;
         for (TIndividual *other : std::as_const(*FDistinctFrom))
             if (other != this && other->FDistinctFrom) other->FDistinctFrom->removeAll(this);
-        delete FDistinctFrom;
-        FDistinctFrom = nullptr;
+        FDistinctFrom.reset();
     });
 
     unlinkStep("leaving the tree", [this] {
-        TFamTree *tree = CurrentTree();
+        TFamTree *tree = FTree;
         if (!tree) return;
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
             if (tree->TASKs.at(i)->autocheckrec == this) delete tree->TASKs.takeAt(i);
@@ -129,7 +116,7 @@ QString TIndividual::GetFirstName() const
 TName *TIndividual::primaryNameForWrite()
 {
     if (FNames.isEmpty()) {
-        auto *name = new TName;
+        auto *name = new TName(FTree);
         name->FCode = namUnspecified;
         name->FCulturalOrder = namFirstLast;
         FNames.append(name);
@@ -209,7 +196,7 @@ void TIndividual::RemoveLastName(const QString &s)
 TName *TIndividual::NameAdd(TNameCode code, const QString &s)
 {
     Touch();
-    auto *name = new TName;
+    auto *name = new TName(FTree);
     name->FCode = code;
     name->FCulturalOrder = namFirstLast;
     name->SetGEDname(s);
@@ -443,7 +430,7 @@ void TIndividual::AddParents(TFamily *fam)
 
 void TIndividual::AddMarriage(TFamily *fam)
 {
-    if (!FMarriages) FMarriages = new TFamilies;
+    if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
     FMarriages->append(fam);
     Touch();
 }
@@ -568,7 +555,7 @@ void TIndividual::removeFromParent(int i, bool fromFather)
             break;
         }
     if (!alone) {
-        alone = new TFamily;
+        alone = new TFamily(staying->Tree());
         (fromFather ? alone->wife : alone->Husband) = staying;
         staying->AddMarriage(alone);
     }
@@ -579,7 +566,7 @@ void TIndividual::removeFromParent(int i, bool fromFather)
 void TIndividual::SetDistinctFrom(TIndividual *other)
 {
     if (!other) return;
-    if (!FDistinctFrom) FDistinctFrom = new TIndividuals;
+    if (!FDistinctFrom) FDistinctFrom = std::make_unique<TIndividuals>();
     FDistinctFrom->AddUnique(other);
 }
 
@@ -603,21 +590,18 @@ TRep *RepInList(const QList<TRep *> *reps, int n, const TRepList *list)
     return nullptr;
 }
 
-void RepListAdd(QList<TRep *> *&reps, TRep *rep)
+void RepListAdd(std::unique_ptr<QList<TRep *>> &reps, TRep *rep)
 {
     if (!rep) return;
-    if (!reps) reps = new QList<TRep *>;
+    if (!reps) reps = std::make_unique<QList<TRep *>>();
     reps->append(rep);
 }
 
-void RepListRemove(QList<TRep *> *&reps, TRep *rep)
+void RepListRemove(std::unique_ptr<QList<TRep *>> &reps, TRep *rep)
 {
     if (!reps) return;
     reps->removeOne(rep);
-    if (reps->isEmpty()) {
-        delete reps;
-        reps = nullptr;
-    }
+    if (reps->isEmpty()) reps.reset();
 }
 
 void TIndividual::RepAdd(TRep *rep) { RepListAdd(Freps, rep); }
@@ -626,7 +610,7 @@ void TIndividual::RepRemove(TRep *rep) { RepListRemove(Freps, rep); }
 
 TRep *TIndividual::GetRepInList(int n, const TRepList *list) const
 {
-    return RepInList(Freps, n, list);
+    return RepInList(Freps.get(), n, list);
 }
 
 TRep *TIndividual::createRep(TRenderContents *contents, TGraphOutput *parentoutput,
@@ -643,11 +627,7 @@ TRep *TIndividual::createRep(TRenderContents *contents, TGraphOutput *parentoutp
 
 void TIndividual::releaseTemp()
 {
-    if (tempmode == tmImporting)
-        delete static_cast<TIndividualTempImport *>(tempptr);
-    else if (tempmode == tmExporting || tempmode == tmProcessing)
-        delete static_cast<TIndividualTempExport *>(tempptr);
-    tempptr = nullptr;
+    tempptr.reset();
     tempmode = tmNone;
 }
 
@@ -655,10 +635,9 @@ void TIndividual::PrepareForImport(const QByteArray &id)
 {
     if (tempmode == tmImporting) return;
     releaseTemp();
-    auto *imp = new TIndividualTempImport;
-    if (TFamTree *tree = CurrentTree())
-        imp->HASHself = RegisterImportRecord(tree->INDIviduals.IDhashTable, id, this);
-    tempptr = imp;
+    auto imp = std::make_unique<TIndividualTempImport>();
+    if (FTree) imp->HASHself = RegisterImportRecord(FTree->INDIviduals.IDhashTable, id, this);
+    tempptr = std::move(imp);
     tempmode = tmImporting;
 }
 
@@ -670,7 +649,7 @@ void TIndividual::PrepareForExport()
         return;
     }
     releaseTemp();
-    tempptr = new TIndividualTempExport;
+    tempptr = std::make_unique<TIndividualTempExport>();
     tempmode = tmExporting;
 }
 
@@ -678,7 +657,7 @@ void TIndividual::PrepareForProcessing()
 {
     if (tempmode == tmExporting || tempmode == tmProcessing) return;
     releaseTemp();
-    tempptr = new TIndividualTempExport;
+    tempptr = std::make_unique<TIndividualTempExport>();
     tempmode = tmProcessing;
 }
 
@@ -699,17 +678,17 @@ void TIndividual::FinishProcessing()
 
 TIndividualTempImport *TIndividual::TempImport() const
 {
-    return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr) : nullptr;
+    return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr.get()) : nullptr;
 }
 
 TIndividualTempExport *TIndividual::TempExport() const
 {
-    return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr) : nullptr;
+    return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;
 }
 
 TIndividualTempExport *TIndividual::TempProcessing() const
 {
-    return IsProcessing() ? static_cast<TIndividualTempExport *>(tempptr) : nullptr;
+    return IsProcessing() ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;
 }
 
 // Import resolution
@@ -744,7 +723,7 @@ constexpr TFamilyRelationWord FamilyRelationWords[] = {
 
 void addNoteLine(TIndividual *indi, const QString &line)
 {
-    auto *note = new TNote;
+    auto *note = new TNote({}, indi->Tree());
     note->Text.append(line);
     indi->AddNote(note);
 }
@@ -753,17 +732,17 @@ void addNoteLine(TIndividual *indi, const QString &line)
 // child. Its entry lies under a key no file can hold.
 TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
 {
-    TFamilyXREF *x = fam->xrec;
+    TFamilyXREF *x = fam->xrec.get();
     if (!x) return nullptr;
     if (x->HASHchildren)
         for (TFamilyChildXref *link : std::as_const(*x->HASHchildren))
             if (ResolvedRecord<TIndividual>(link->hashchild) == indi) return link;
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = indi->Tree();
     if (!tree || !tree->INDIviduals.IDhashTable) return nullptr;
     auto *link = new TFamilyChildXref;
     link->hashchild =
         RegisterImportRecord(tree->INDIviduals.IDhashTable, unreachableKey(indi), indi);
-    if (!x->HASHchildren) x->HASHchildren = new QList<TFamilyChildXref *>;
+    if (!x->HASHchildren) x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
     x->HASHchildren->append(link);
     return link;
 }
@@ -787,7 +766,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
 {
     TEvent *chr = indi->FindPrimary(evCHR);
     if (!chr) {
-        chr = new TEvent;
+        chr = new TEvent(indi->Tree());
         chr->code = evCHR;
         indi->AddEvent(chr);
     }
@@ -795,7 +774,7 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
     w->indi = godparent;
     w->code = wiGodParent;
     w->witnessedrec = indi;
-    auto *we = new TEvent;
+    auto *we = new TEvent(godparent->Tree());
     we->code = evWITN;
     we->witnessed = chr;
     w->witnessevent = we;
@@ -866,61 +845,31 @@ void TIndividual::XRef()
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
             if (TFamily *fam = ResolvedRecord<TFamily>(e); fam && !ChildOfFamilies.contains(fam))
                 ChildOfFamilies.append(fam);
-        delete imp->HASHmoreparents;
-        imp->HASHmoreparents = nullptr;
+        imp->HASHmoreparents.reset();
     }
 
     if (imp->HASHmarriages) {
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages)) {
             TFamily *fam = ResolvedRecord<TFamily>(e);
             if (!fam) continue;
-            if (!FMarriages) FMarriages = new TFamilies;
+            if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
             if (!FMarriages->contains(fam)) FMarriages->append(fam);
         }
-        delete imp->HASHmarriages;
-        imp->HASHmarriages = nullptr;
+        imp->HASHmarriages.reset();
     }
 
-    for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(this);
+    XRefSourceCits(this);
     for (TName *name : std::as_const(FNames))
         resolveNameCitations(name, this);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
 
     if (imp->Asso) {
         for (const TAssoTemp *asso : std::as_const(*imp->Asso))
             resolveAssociation(this, *asso);
-        qDeleteAll(*imp->Asso);
-        delete imp->Asso;
-        imp->Asso = nullptr;
+        imp->Asso.reset();
     }
 
-    AttachResolvedNotes(this, imp->HASHnotes);
-    delete imp->HASHnotes;
-    imp->HASHnotes = nullptr;
-    AttachResolvedMedia(this, imp->HASHmultimedias);
-    delete imp->HASHmultimedias;
-    imp->HASHmultimedias = nullptr;
-
-    if (EventCount() > 0) {
-        // Resolving may add witness events elsewhere, never here; a copy keeps
-        // the walk independent of that.
-        const TEvents events = FEvents;
-        for (TEvent *ev : events)
-            ev->XRef(this);
-        // An event the file only stated to have happened ("1 DEAT Y") is not
-        // empty: dropping it would lose the death.
-        for (int i = EventCount() - 1; i >= 0; --i)
-            if (TEvent *ev = Event(i); ev->Empty()) {
-                RemoveEvent(ev);
-                delete ev;
-            }
-        SortEventsByDate();
-        Primarycheck();
-    }
-
-    delete imp;
-    tempptr = nullptr; // the mode stays until FinishImport
+    XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias);
+    tempptr.reset(); // the mode stays until FinishImport
 }
 
 void TIndividual::XREFpostfamily()

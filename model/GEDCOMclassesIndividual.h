@@ -20,26 +20,31 @@ enum TTempMode : quint8 { tmNone, tmImporting, tmExporting, tmProcessing };
 
 class TAssoTemp;
 
+// The scratch record a person holds in one of its temporary modes.
+struct TIndividualTemp {
+    virtual ~TIndividualTemp() = default;
+};
+
 // Import links of a person (model/GEDCOMclassesImport.h); exists only while a
 // file is read.
-struct TIndividualTempImport {
+struct TIndividualTempImport : TIndividualTemp {
     TIndividualTempImport();
-    ~TIndividualTempImport();
+    ~TIndividualTempImport() override;
     TIndividualTempImport(const TIndividualTempImport &) = delete;
     TIndividualTempImport &operator=(const TIndividualTempImport &) = delete;
 
     TStringHashTableEntry *HASHfirstparents = nullptr;
-    THashList *HASHmoreparents = nullptr;
-    THashList *HASHmarriages = nullptr;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
-    QList<TAssoTemp *> *Asso = nullptr;
+    std::unique_ptr<THashList> HASHmoreparents;
+    std::unique_ptr<THashList> HASHmarriages;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
+    std::unique_ptr<TOwningList<TAssoTemp>> Asso;
     // The entry of the person's own id, taken back when the person is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
 
 // Scratch record of the writer and of processing code.
-struct TIndividualTempExport {
+struct TIndividualTempExport : TIndividualTemp {
     QByteArray xref_id;
     qint16 estimatedbirthyearmin = 0;
     qint16 estimatedbirthyearmax = 0;
@@ -63,8 +68,8 @@ class TIndividual : public TRecordWithEvents,
                     private zolt::TInstanceCounter<zolt::counted_name::TIndividual>
 {
 public:
-    // Joins the current tree's person list.
-    TIndividual();
+    // Joins its tree's person list.
+    explicit TIndividual(TFamTree *tree = CurrentTree());
     // Leaves every family, person, task and list that refers to it.
     ~TIndividual() override;
 
@@ -160,7 +165,7 @@ public:
     void RemoveFromFather(int i);
     void RemoveFromMother(int i);
     void SetDistinctFrom(TIndividual *other);
-    const TIndividuals *DistinctFrom() const { return FDistinctFrom; }
+    const TIndividuals *DistinctFrom() const { return FDistinctFrom.get(); }
 
     // Representations in outputs
     void RepAdd(TRep *rep);
@@ -232,14 +237,17 @@ public:
     // Every write touches the person, which marks the tree modified.
     void SetInfo(const QString &Info, const QString &value);
 
-    QList<TRep *> *Freps = nullptr; // made by the first RepAdd, freed with the last rep
-    TNames FNames;                  // owned; the first is the primary name
-    TFamilies *FMarriages = nullptr;
-    void *tempptr = nullptr;
+    // Made by the first RepAdd, freed with the last rep.
+    std::unique_ptr<QList<TRep *>> Freps;
+    TNames FNames;                         // owned; the first is the primary name
+    std::unique_ptr<TFamilies> FMarriages; // the families are referred to
+    // The scratch record of tempmode: TIndividualTempImport while importing,
+    // TIndividualTempExport while exporting or processing.
+    std::unique_ptr<TIndividualTemp> tempptr;
     TTempMode tempmode = tmNone;
     TGender Fsex = sexunknown;
     TFamilies ChildOfFamilies; // the first is the main parent family
-    TIndividuals *FDistinctFrom = nullptr;
+    std::unique_ptr<TIndividuals> FDistinctFrom;
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

@@ -63,6 +63,62 @@ QString textIndex(const TInfoPath &path)
 // person then gets empty text instead of an endless round.
 bool askingBoxForIndiNo = false;
 
+// Events of the person and of the person's families at the place (upper case).
+int locationUse(const TIndividual *indi, const QString &place)
+{
+    int n = 0;
+    auto countIn = [&](const TRecordWithEvents *rec) {
+        for (const TEvent *ev : rec->Events())
+            if (UpperCaseLatin1(ev->place.name) == place) ++n;
+    };
+    countIn(indi);
+    for (int i = 0; i < indi->MarriageCount(); ++i)
+        countIn(indi->GetMarriage(i));
+    return n;
+}
+
+// Citations of the source with the abbreviation (upper case) by the person, the
+// person's families and their events.
+int sourceUse(const TIndividual *indi, const QString &abbr)
+{
+    const TSource *source = nullptr;
+    if (const TFamTree *tree = indi->Tree())
+        for (const TSource *s : tree->SOURces)
+            if (UpperCaseLatin1(s->Abbr) == abbr) {
+                source = s;
+                break;
+            }
+    if (!source) return 0;
+    int n = indi->HasSource(source) ? 1 : 0;
+    auto countEvents = [&](const TRecordWithEvents *rec) {
+        for (const TEvent *ev : rec->Events())
+            if (ev->HasSource(source)) ++n;
+    };
+    countEvents(indi);
+    for (int i = 0; i < indi->MarriageCount(); ++i) {
+        const TFamily *fam = indi->GetMarriage(i);
+        if (fam->HasSource(source)) ++n;
+        countEvents(fam);
+    }
+    return n;
+}
+
+// The age today from the birth (or christening).
+QString currentAge(const TIndividual *indi, const TInfoPath &path, TRepList *parentlist)
+{
+    const TEvent *birth = indi->FindPrimary(evBIRT);
+    if (!birth) birth = indi->FindPrimary(evCHR);
+    if (!birth) return QString();
+    const QDate today = zolt::Clock::nowDateTime().date();
+    TDate now;
+    now.day = quint16(today.day());
+    now.month = quint16(today.month());
+    now.year = quint16(today.year());
+    TAge age;
+    age.CalcDiff(birth->FDate, now);
+    return age.GetInfo(path.rest, parentlist);
+}
+
 } // namespace
 
 TParserObjects *TIndividual::getProperties(TOptionalFields optionalfields,
@@ -262,41 +318,8 @@ QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
         if (path.rest == u"NUMBER") return QString::number(line->size() - n + 1);
         return SubInfo(line->at(n - 1), path.rest, parentlist);
     }
-    if (head == u"LOCATIONUSE") {
-        const QString place = textIndex(path);
-        int n = 0;
-        auto countIn = [&](const TRecordWithEvents *rec) {
-            for (const TEvent *ev : rec->Events())
-                if (UpperCaseLatin1(ev->place.name) == place) ++n;
-        };
-        countIn(this);
-        for (int i = 0; i < MarriageCount(); ++i)
-            countIn(GetMarriage(i));
-        return QString::number(n);
-    }
-    if (head == u"SOURCEUSE") {
-        const QString abbr = textIndex(path);
-        const TSource *source = nullptr;
-        if (const TFamTree *tree = CurrentTree())
-            for (const TSource *s : tree->SOURces)
-                if (UpperCaseLatin1(s->Abbr) == abbr) {
-                    source = s;
-                    break;
-                }
-        if (!source) return QStringLiteral("0");
-        int n = HasSource(source) ? 1 : 0;
-        auto countEvents = [&](const TRecordWithEvents *rec) {
-            for (const TEvent *ev : rec->Events())
-                if (ev->HasSource(source)) ++n;
-        };
-        countEvents(this);
-        for (int i = 0; i < MarriageCount(); ++i) {
-            const TFamily *fam = GetMarriage(i);
-            if (fam->HasSource(source)) ++n;
-            countEvents(fam);
-        }
-        return QString::number(n);
-    }
+    if (head == u"LOCATIONUSE") return QString::number(locationUse(this, textIndex(path)));
+    if (head == u"SOURCEUSE") return QString::number(sourceUse(this, textIndex(path)));
     if (head == u"INDI_NO") {
         // The running number belongs to the person's first box in the asking output.
         TRep *rep = parentlist ? GetRepInList(1, parentlist) : nullptr;
@@ -304,19 +327,7 @@ QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
         const QScopedValueRollback<bool> asking(askingBoxForIndiNo, true);
         return rep->GetInfo(QStringLiteral("INDI_NO"), parentlist);
     }
-    if (head == u"CURRENTAGE") {
-        const TEvent *birth = FindPrimary(evBIRT);
-        if (!birth) birth = FindPrimary(evCHR);
-        if (!birth) return QString();
-        const QDate today = zolt::Clock::nowDateTime().date();
-        TDate now;
-        now.day = quint16(today.day());
-        now.month = quint16(today.month());
-        now.year = quint16(today.year());
-        TAge age;
-        age.CalcDiff(birth->FDate, now);
-        return age.GetInfo(path.rest, parentlist);
-    }
+    if (head == u"CURRENTAGE") return currentAge(this, path, parentlist);
     if (head == u"DECEASED") return living() ? QString() : QStringLiteral("1");
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = path.index.isEmpty() ? FindPrimary(code) : FindNth(code, path.Number());
@@ -513,21 +524,21 @@ void TIndividual::SetInfo(const QString &Info, const QString &value)
     } else if (head == u"NOTES") {
         TNote *note = path.index == u"ADD" ? nullptr : Note(path.Number() - 1);
         if (!note) {
-            note = new TNote;
+            note = new TNote({}, FTree);
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
     } else if (head == u"SOURCES") {
         TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
-            cit = new TSourceCit;
+            cit = new TSourceCit(FTree);
             AddSourceCit(cit);
         }
         cit->SetInfo(path.rest, value);
     } else if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = FindNth(code, path.Number());
         if (!ev) {
-            ev = new TEvent;
+            ev = new TEvent(FTree);
             ev->code = code;
             AddEvent(ev);
         }

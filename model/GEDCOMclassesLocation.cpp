@@ -23,18 +23,20 @@ QString coordinateText(float value, int positiveText, int negativeText)
 
 } // namespace
 
+TLocationXREF::~TLocationXREF() = default;
+
 // TLocation
 
-TLocation::TLocation()
+TLocation::TLocation(TFamTree *tree) : TRecordWithMMandNotesAndSources(tree)
 {
-    if (TFamTree *tree = CurrentTree()) tree->Locations.append(this);
+    if (tree) tree->Locations.append(this);
 }
 
 TLocation::~TLocation()
 {
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
-    if (TFamTree *tree = CurrentTree()) tree->Locations.RemoveItem(this);
+    if (FTree) FTree->Locations.RemoveItem(this);
 }
 
 bool TLocation::Empty()
@@ -45,9 +47,8 @@ bool TLocation::Empty()
 
 void TLocation::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TLocationXREF;
-    if (TFamTree *tree = CurrentTree())
-        xrec->HASHself = RegisterImportRecord(tree->Locations.IDhashTable, id, this);
+    if (!xrec) xrec = std::make_unique<TLocationXREF>();
+    if (FTree) xrec->HASHself = RegisterImportRecord(FTree->Locations.IDhashTable, id, this);
 }
 
 void TLocation::XRef()
@@ -60,8 +61,7 @@ void TLocation::XRef()
 
 void TLocation::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TLocation::getProperties(TOptionalFields optionalfields)
@@ -138,30 +138,25 @@ int TLocation::InfoCount(const TInfoPath &path)
 
 // TMultimedia
 
-TMultimedia::TMultimedia(const QByteArray &id) : xref_id(id)
+TMultimedia::TMultimedia(const QByteArray &id, TFamTree *tree) : xref_id(id), FTree(tree)
 {
-    TFamTree *tree = CurrentTree();
     if (!tree) return;
     tree->Multimedias.append(this);
     if (tree->Multimedias.IDhashTable && !id.isEmpty())
         tree->Multimedias.IDhashTable->AddPointer(id, this);
-    MarkTreeModified();
+    tree->MarkModified();
 }
 
 TMultimedia::~TMultimedia()
 {
-    if (TFamTree *tree = CurrentTree()) {
-        tree->Multimedias.RemoveItem(this);
+    if (FTree) {
+        FTree->Multimedias.RemoveItem(this);
         // Freed during a read: its id no longer names it.
-        if (TStringHashTable *ids = tree->Multimedias.IDhashTable;
+        if (TStringHashTable *ids = FTree->Multimedias.IDhashTable;
             ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
             ids->SetNull(xref_id);
     }
-    if (ReferenceNumbers) {
-        qDeleteAll(*ReferenceNumbers);
-        delete ReferenceNumbers;
-    }
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 bool TMultimedia::IsPicture() const
@@ -205,10 +200,10 @@ int TMultimedia::GetInfoCount(const QString &)
     return 1;
 }
 
-TMultimedia *AddFromFile(TMultimedias &media, const QString &filename)
+TMultimedia *AddFromFile(TMultimedias &media, const QString &filename, TFamTree *tree)
 {
-    auto *m = new TMultimedia(QByteArrayLiteral("@TEMPORARY@"));
-    // Without a current tree (or for another list) the object would belong to nobody.
+    auto *m = new TMultimedia(QByteArrayLiteral("@TEMPORARY@"), tree);
+    // Without a tree (or for another list) the object would belong to nobody.
     if (!media.contains(m)) media.append(m);
     m->filename = filename;
     const qsizetype slash = std::max(filename.lastIndexOf(u'/'), filename.lastIndexOf(u'\\'));

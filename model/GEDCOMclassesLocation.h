@@ -15,17 +15,13 @@ class TParserObjects;
 // read. Owns its lists, not the records they name.
 struct TLocationXREF {
     TLocationXREF() = default;
-    ~TLocationXREF()
-    {
-        delete HASHnotes;
-        delete HASHmultimedias;
-    }
+    ~TLocationXREF();
     TLocationXREF(const TLocationXREF &) = delete;
     TLocationXREF &operator=(const TLocationXREF &) = delete;
 
     QByteArray export_id;
-    THashList *HASHnotes = nullptr;       // note ids in file order
-    THashList *HASHmultimedias = nullptr; // media ids in file order
+    std::unique_ptr<THashList> HASHnotes;       // note ids in file order
+    std::unique_ptr<THashList> HASHmultimedias; // media ids in file order
     // The entry of the place's own id, taken back when it is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
@@ -39,8 +35,8 @@ class TLocation : public TRecordWithMMandNotesAndSources,
 public:
     static constexpr float NotSet = -1000.0f;
 
-    // Joins the current tree's place list with an empty name.
-    TLocation();
+    // Joins its tree's place list with an empty name.
+    explicit TLocation(TFamTree *tree = CurrentTree());
     ~TLocation() override;
 
     // Coordinates and postal code count, the name does not.
@@ -62,7 +58,7 @@ public:
     QString zipcode;
     float latitude = NotSet;
     float longitude = NotSet;
-    TLocationXREF *xrec = nullptr; // owned, only while a file is read
+    std::unique_ptr<TLocationXREF> xrec; // only while a file is read
     bool usageflag = false;
     bool export_tag = false;
 
@@ -86,9 +82,12 @@ class TMultimedia : public TInfoObject,
                     private zolt::TInstanceCounter<zolt::counted_name::TMultimedia>
 {
 public:
-    // Joins the current tree's media list and, while a file is read, its id trie.
-    explicit TMultimedia(const QByteArray &id = {});
+    // Joins the tree's media list and, while a file is read, its id trie.
+    explicit TMultimedia(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TMultimedia() override;
+
+    // The tree the object belongs to; nil for one made without a tree.
+    TFamTree *Tree() const { return FTree; }
 
     // The format is one of the 26 picture types (exact, upper case).
     bool IsPicture() const;
@@ -106,7 +105,8 @@ public:
     QString filename;
     QString title;
     QByteArray xref_id;
-    TReferenceNumbers *ReferenceNumbers = nullptr; // owned
+    std::unique_ptr<TReferenceNumbers> ReferenceNumbers;
+    TFamTree *const FTree;
     double Creation = 0;
     double Modification = 0;
     TSourceMediaType mediatype = smtUnknown;
@@ -115,8 +115,9 @@ public:
     bool export_tag = false;
 };
 
-// A media object for a file, in the current tree: format from the extension (upper case,
-// no dot), title from the file name without folder and extension. Folders may be
-// separated by "/" or "\". The list argument names the media list the object joins,
-// which is always the current tree's.
-TMultimedia *AddFromFile(TMultimedias &media, const QString &filename);
+// A media object for a file, in tree: format from the extension (upper case, no dot),
+// title from the file name without folder and extension. Folders may be separated by
+// "/" or "\". The list argument names the media list the object joins, which is
+// normally the tree's.
+TMultimedia *AddFromFile(TMultimedias &media, const QString &filename,
+                         TFamTree *tree = CurrentTree());

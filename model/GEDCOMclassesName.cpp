@@ -80,22 +80,21 @@ int NameCodeTextId(TNameCode code)
     return code < std::size(ids) ? ids[code] : 9214;
 }
 
-TName::~TName()
+TName::~TName() = default;
+
+TNameExtension::~TNameExtension()
 {
-    if (!extension) return;
     // The notes are shared records: give back this name's usage of them.
-    for (TNote *n : std::as_const(extension->FNotes))
+    for (TNote *n : std::as_const(FNotes))
         --n->data.usage;
-    qDeleteAll(extension->FSourceCits);
-    qDeleteAll(extension->FRomanized);
-    qDeleteAll(extension->FPhonetic);
-    delete extension->FIDhashNotes;
-    delete extension;
+    qDeleteAll(FSourceCits);
+    qDeleteAll(FRomanized);
+    qDeleteAll(FPhonetic);
 }
 
 TNameExtension &TName::ext()
 {
-    if (!extension) extension = new TNameExtension;
+    if (!extension) extension = std::make_unique<TNameExtension>();
     return *extension;
 }
 
@@ -106,7 +105,7 @@ void TName::SetFirstname(const QString &s)
     const QByteArray v = s.toUtf8();
     if (FFirstName == v) return;
     FFirstName = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetLastname(const QString &s)
@@ -114,21 +113,21 @@ void TName::SetLastname(const QString &s)
     const QByteArray v = s.toUtf8();
     if (FLastName == v) return;
     FLastName = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetCulturalOrder(TNameCulturalOrder o)
 {
     if (FCulturalOrder == o) return;
     FCulturalOrder = o;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetCode(TNameCode c)
 {
     if (FCode == c) return;
     FCode = c;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 // ---- affixes
@@ -155,7 +154,7 @@ void TName::setAffix(QByteArray TNameExtension::*field, const QString &s)
     QByteArray &f = ext().*field;
     if (f == v) return;
     f = v;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::SetNamePrefix(const QString &s)
@@ -216,7 +215,7 @@ void TName::AddNote(TNote *n)
     if (!n || HasNote(n)) return;
     ext().FNotes.append(n);
     ++n->data.usage;
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::DropNote(TNote *n)
@@ -234,7 +233,7 @@ void TName::AddSourceCit(TSourceCit *s)
 {
     if (!s || (extension && extension->FSourceCits.contains(s))) return;
     ext().FSourceCits.append(s);
-    MarkTreeModified();
+    MarkTreeModified(FTree);
 }
 
 void TName::DropSourceCit(TSourceCit *s)
@@ -255,24 +254,23 @@ void TName::DropSource(const TSource *s)
 
 void TName::AddNoteByHashId(const QString &aid)
 {
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = FTree;
     if (!tree || !tree->Notes.IDhashTable) {
         qWarning("Note pointer under a name ignored: no file is being read");
         return;
     }
     const QByteArray id = EncodeCodePage(TCodePage::Windows1252, aid.trimmed());
     TNameExtension &e = ext();
-    if (!e.FIDhashNotes) e.FIDhashNotes = new THashList;
+    if (!e.FIDhashNotes) e.FIDhashNotes = std::make_unique<THashList>();
     e.FIDhashNotes->append(tree->Notes.IDhashTable->Add(id, 0));
 }
 
 void TName::XRef()
 {
     if (!extension || !extension->FIDhashNotes) return;
-    THashList *queue = std::exchange(extension->FIDhashNotes, nullptr);
+    const std::unique_ptr<THashList> queue = std::move(extension->FIDhashNotes);
     for (const pStringHashTableEntry entry : std::as_const(*queue))
         if (entry) AddNote(static_cast<TNote *>(entry->ptr()));
-    delete queue;
 }
 
 // ---- the GEDCOM name form
@@ -332,7 +330,7 @@ void TName::SetGEDname(const QString &s)
         FCulturalOrder = order;
         changed = true;
     }
-    if (changed) MarkTreeModified();
+    if (changed) MarkTreeModified(FTree);
 }
 
 // ---- call names

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class THashList;
 class TParserObjects;
@@ -46,8 +47,14 @@ public:
     using TTypedList::TTypedList;
 };
 
-// The rarely used parts of a name.
+// The rarely used parts of a name. Freeing it frees the citations and variants
+// and gives back this name's usage of the notes.
 struct TNameExtension {
+    TNameExtension() = default;
+    ~TNameExtension();
+    TNameExtension(const TNameExtension &) = delete;
+    TNameExtension &operator=(const TNameExtension &) = delete;
+
     QByteArray FNPFX;
     QByteArray FNSFX;
     QByteArray FSPFX;
@@ -56,7 +63,7 @@ struct TNameExtension {
     TNames FRomanized;       // owned
     TNames FPhonetic;        // owned
     // Note ids met under the name while a file is read; owned, gone after XRef.
-    THashList *FIDhashNotes = nullptr;
+    std::unique_ptr<THashList> FIDhashNotes;
 };
 
 ZOLT_COUNTED_NAME(TName)
@@ -64,12 +71,16 @@ ZOLT_COUNTED_NAME(TName)
 class TName : public TInfoObject, private zolt::TInstanceCounter<zolt::counted_name::TName>
 {
 public:
-    TName() = default;
+    explicit TName(TFamTree *tree = CurrentTree()) : FTree(tree) {}
     ~TName() override;
+
+    // The tree whose modified flag the setters mark; nil for none.
+    TFamTree *Tree() const { return FTree; }
 
     QByteArray FFirstName;
     QByteArray FLastName;
-    TNameExtension *extension = nullptr;
+    std::unique_ptr<TNameExtension> extension;
+    TFamTree *const FTree;
     TNameCulturalOrder FCulturalOrder = namFirstLast;
     TNameCode FCode = namCalled;
 

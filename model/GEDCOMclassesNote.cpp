@@ -9,9 +9,8 @@
 
 // TNote
 
-TNote::TNote(const QByteArray &id) : xref_id(id)
+TNote::TNote(const QByteArray &id, TFamTree *tree) : TRecord(tree), xref_id(id)
 {
-    TFamTree *tree = CurrentTree();
     if (!tree) return;
     tree->Notes.append(this);
     // Earlier pointers to the id find the note through its trie entry.
@@ -20,7 +19,7 @@ TNote::TNote(const QByteArray &id) : xref_id(id)
 
 TNote::~TNote()
 {
-    TFamTree *tree = CurrentTree();
+    TFamTree *tree = FTree;
     if (!tree) return;
     tree->Notes.RemoveItem(this);
     // By id rather than by a kept entry: the trie may have gone (and another come).
@@ -82,9 +81,11 @@ void TNote::SetInfo(const QString &Info, const QString &value)
 
 // TRepository
 
-TRepository::TRepository()
+TRepositoryXREF::~TRepositoryXREF() = default;
+
+TRepository::TRepository(TFamTree *tree) : TRecordWithNotes(tree)
 {
-    if (TFamTree *tree = CurrentTree()) tree->REPOsitories.append(this);
+    if (tree) tree->REPOsitories.append(this);
 }
 
 TRepository::~TRepository()
@@ -93,7 +94,7 @@ TRepository::~TRepository()
     XREFdone();
     delete address;
     // Nothing may keep pointing at a freed repository.
-    if (TFamTree *tree = CurrentTree()) {
+    if (TFamTree *tree = FTree) {
         tree->REPOsitories.RemoveItem(this);
         for (TSource *s : std::as_const(tree->SOURces))
             if (s->Repository == this) s->Repository = nullptr;
@@ -104,9 +105,8 @@ TRepository::~TRepository()
 
 void TRepository::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TRepositoryXREF;
-    if (TFamTree *tree = CurrentTree())
-        xrec->HASHself = RegisterImportRecord(tree->REPOsitories.IDhashTable, id, this);
+    if (!xrec) xrec = std::make_unique<TRepositoryXREF>();
+    if (FTree) xrec->HASHself = RegisterImportRecord(FTree->REPOsitories.IDhashTable, id, this);
 }
 
 void TRepository::XRef()
@@ -117,8 +117,7 @@ void TRepository::XRef()
 
 void TRepository::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TRepository::getProperties()
@@ -150,21 +149,21 @@ int TRepository::InfoCount(const TInfoPath &path)
 
 // TSubmitter
 
-TSubmitter::TSubmitter(const QByteArray &id)
-    : address(new TAddress), HASHnotes(new THashList), xref_id(id)
+TSubmitter::TSubmitter(const QByteArray &id, TFamTree *tree)
+    : TRecordWithMMandNotes(tree), address(new TAddress), HASHnotes(std::make_unique<THashList>()),
+      xref_id(id)
 {
-    if (TFamTree *tree = CurrentTree()) tree->SUBMitters.append(this);
+    if (tree) tree->SUBMitters.append(this);
 }
 
 TSubmitter::~TSubmitter()
 {
-    if (TFamTree *tree = CurrentTree()) {
+    if (TFamTree *tree = FTree) {
         tree->SUBMitters.RemoveItem(this);
         if (tree->FileSubmitter == this) tree->FileSubmitter = nullptr;
     }
     delete address;
     delete Languages;
-    delete HASHnotes;
 }
 
 TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
@@ -178,8 +177,7 @@ TSubmitter *TSubmitters::GetXRefID(const QByteArray &xref_id) const
 void TSubmitter::XRef()
 {
     AttachResolvedNotes(this, HASHnotes);
-    delete HASHnotes;
-    HASHnotes = nullptr;
+    HASHnotes.reset();
 }
 
 TParserObjects *TSubmitter::getProperties()

@@ -26,8 +26,8 @@ class TNote : public TRecord,
               private zolt::TInstanceCounter<zolt::counted_name::TNote>
 {
 public:
-    // Joins the current tree's note list and, while a file is read, its id trie.
-    explicit TNote(const QByteArray &id = {});
+    // Joins its tree's note list and, while a file is read, its id trie.
+    explicit TNote(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TNote() override;
 
     // First line, with " ..." when there are more lines or it was cut to width.
@@ -57,13 +57,13 @@ protected:
 // file is read. Owns its list, not the notes it names.
 struct TRepositoryXREF {
     TRepositoryXREF() = default;
-    ~TRepositoryXREF() { delete HASHnotes; }
+    ~TRepositoryXREF();
     TRepositoryXREF(const TRepositoryXREF &) = delete;
     TRepositoryXREF &operator=(const TRepositoryXREF &) = delete;
 
     QByteArray export_id;
     bool import_FTWflag = false;
-    THashList *HASHnotes = nullptr; // note ids in file order
+    std::unique_ptr<THashList> HASHnotes; // note ids in file order
     // The entry of the repository's own id, taken back when it is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
 };
@@ -75,8 +75,8 @@ class TRepository : public TRecordWithNotes,
                     private zolt::TInstanceCounter<zolt::counted_name::TRepository>
 {
 public:
-    // Joins the current tree's repository list; leaving it is the caller's task.
-    TRepository();
+    // Joins its tree's repository list; leaving it is the caller's task.
+    explicit TRepository(TFamTree *tree = CurrentTree());
     ~TRepository() override;
 
     // Import links: registers the repository under id in the tree's repository trie.
@@ -89,8 +89,8 @@ public:
     static TParserObjects *getProperties();
 
     QString name;
-    TAddress *address = nullptr;     // owned
-    TRepositoryXREF *xrec = nullptr; // owned, only while a file is read
+    TAddress *address = nullptr;           // owned
+    std::unique_ptr<TRepositoryXREF> xrec; // only while a file is read
     void *tempp = nullptr;
     bool export_tag = false;
 
@@ -106,8 +106,8 @@ class TSubmitter : public TRecordWithMMandNotes,
                    private zolt::TInstanceCounter<zolt::counted_name::TSubmitter>
 {
 public:
-    // Joins the current tree's submitter list.
-    explicit TSubmitter(const QByteArray &id = {});
+    // Joins its tree's submitter list.
+    explicit TSubmitter(const QByteArray &id = {}, TFamTree *tree = CurrentTree());
     ~TSubmitter() override;
 
     // Attaches the queued notes whose records exist, then frees the queue.
@@ -118,9 +118,9 @@ public:
     static TParserObjects *getProperties();
 
     QString Name;
-    TAddress *address = nullptr;      // owned, made with the submitter
-    QStringList *Languages = nullptr; // owned
-    THashList *HASHnotes = nullptr;   // owned
+    TAddress *address = nullptr;          // owned, made with the submitter
+    QStringList *Languages = nullptr;     // owned
+    std::unique_ptr<THashList> HASHnotes; // owned
     QByteArray xref_id;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -61,9 +62,8 @@ TGedUID HexToUID(const QByteArray &text)
 
 // TRecord
 
-TRecord::TRecord()
+TRecord::TRecord(TFamTree *tree) : FTree(tree)
 {
-    TFamTree *tree = CurrentTree();
     if (tree && tree->isloading) {
         // Touch does nothing while a file is read.
         FCreation = tree->LoadingStamp();
@@ -72,17 +72,13 @@ TRecord::TRecord()
     FCreation = zolt::Clock::now();
     if (tree) {
         FModification = FCreation;
-        MarkTreeModified();
+        tree->MarkModified();
     }
 }
 
 TRecord::~TRecord()
 {
     Touch();
-    if (FReferenceNumbers) {
-        qDeleteAll(*FReferenceNumbers);
-        delete FReferenceNumbers;
-    }
 }
 
 bool TRecord::Empty()
@@ -92,15 +88,14 @@ bool TRecord::Empty()
 
 void TRecord::Touch()
 {
-    TFamTree *tree = CurrentTree();
-    if (!tree || tree->isloading) return;
+    if (!FTree || FTree->isloading) return;
     FModification = zolt::Clock::now();
-    MarkTreeModified();
+    FTree->MarkModified();
 }
 
 TReferenceNumbers &TRecord::referenceNumbers()
 {
-    if (!FReferenceNumbers) FReferenceNumbers = new TReferenceNumbers;
+    if (!FReferenceNumbers) FReferenceNumbers = std::make_unique<TReferenceNumbers>();
     return *FReferenceNumbers;
 }
 
@@ -261,7 +256,6 @@ TRecordWithNotes::~TRecordWithNotes()
     if (FNotes) {
         for (qsizetype i = FNotes->size() - 1; i >= 0; --i)
             --FNotes->at(i)->data.usage;
-        delete FNotes;
     }
 }
 
@@ -273,7 +267,7 @@ bool TRecordWithNotes::Empty()
 void TRecordWithNotes::AddNote(TNote *n)
 {
     if (!n) return;
-    if (!FNotes) FNotes = new TNotes;
+    if (!FNotes) FNotes = std::make_unique<TNotes>();
     if (!FNotes->contains(n)) {
         FNotes->append(n);
         ++n->data.usage;
@@ -337,7 +331,6 @@ TRecordWithMMandNotes::~TRecordWithMMandNotes()
     if (Fmedia) {
         for (qsizetype i = Fmedia->size() - 1; i >= 0; --i)
             --Fmedia->at(i)->usage;
-        delete Fmedia;
     }
 }
 
@@ -349,7 +342,7 @@ bool TRecordWithMMandNotes::Empty()
 void TRecordWithMMandNotes::AddMedium(TMultimedia *m)
 {
     if (!m) return;
-    if (!Fmedia) Fmedia = new TMultimedias;
+    if (!Fmedia) Fmedia = std::make_unique<TMultimedias>();
     if (Fmedia->contains(m)) return;
     Fmedia->append(m);
     Touch();
@@ -434,7 +427,6 @@ TRecordWithMMandNotesAndSources::~TRecordWithMMandNotesAndSources()
     if (FSourceCits) {
         while (!FSourceCits->isEmpty())
             delete FSourceCits->takeLast();
-        delete FSourceCits;
     }
 }
 
@@ -443,10 +435,17 @@ bool TRecordWithMMandNotesAndSources::Empty()
     return TRecordWithMMandNotes::Empty() && SourceCitsCount() == 0;
 }
 
+void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
+{
+    for (int i = 0; i < SourceCitsCount(); ++i)
+        SourceCit(i)->XRef(parentrec);
+    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+}
+
 void TRecordWithMMandNotesAndSources::AddSourceCit(TSourceCit *s)
 {
     if (!s) return;
-    if (!FSourceCits) FSourceCits = new TSourceCits;
+    if (!FSourceCits) FSourceCits = std::make_unique<TSourceCits>();
     if (FSourceCits->contains(s)) return;
     FSourceCits->append(s);
     Touch();
@@ -509,6 +508,31 @@ TRecordWithEvents::~TRecordWithEvents()
     // An event's destructor may take a witness event out of this same list.
     while (!FEvents.isEmpty())
         delete FEvents.takeLast();
+}
+
+void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
+                                                std::unique_ptr<THashList> &media)
+{
+    AttachResolvedNotes(this, notes);
+    notes.reset();
+    AttachResolvedMedia(this, media);
+    media.reset();
+    if (FEvents.isEmpty()) return;
+
+    // Resolving may add witness events elsewhere, never here; a copy keeps the
+    // walk independent of that.
+    const TEvents events = FEvents;
+    for (TEvent *ev : events)
+        ev->XRef(this);
+    // An event the file only stated to have happened ("1 DEAT Y") is not empty:
+    // dropping it would lose the death.
+    for (int i = EventCount() - 1; i >= 0; --i)
+        if (TEvent *ev = Event(i); ev->Empty()) {
+            RemoveEvent(ev);
+            delete ev;
+        }
+    SortEventsByDate();
+    Primarycheck();
 }
 
 void TRecordWithEvents::AddEvent(TEvent *ev)
@@ -611,7 +635,7 @@ namespace
 
 TEvent *newEvent(TRecordWithEvents *rec, TEventCode code)
 {
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(rec->Tree());
     ev->code = code;
     rec->AddEvent(ev);
     return ev;
@@ -644,12 +668,12 @@ void TRecordWithEvents::SetPrimaryDateStr(TEventCode code, const QString &s)
     if (!s.isEmpty()) {
         if (!ev) ev = newEvent(this, code);
         if (ev->date()->Str() != s) {
-            ev->date()->SetStr(s);
+            ev->date()->SetStrQuietly(s);
             Touch();
         }
     } else if (ev) {
         if (!ev->date()->Str().isEmpty()) {
-            ev->date()->SetStr(s);
+            ev->date()->SetStrQuietly(s);
             Touch();
         }
         dropWhenEmpty(ev);
@@ -678,7 +702,7 @@ void TRecordWithEvents::AddTypedEvent(TEventCode code, const QString &evtype)
 {
     for (const TEvent *ev : std::as_const(FEvents))
         if (ev->code == code && ev->eventtype == evtype) return;
-    auto *ev = new TEvent;
+    auto *ev = new TEvent(Tree());
     ev->code = code;
     ev->eventtype = evtype;
     AddEvent(ev);

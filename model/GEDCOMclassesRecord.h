@@ -12,8 +12,10 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class TDate;
+class THashList;
 
 // Reference numbers
 
@@ -51,11 +53,14 @@ public:
     TGedUID UID;
 };
 
-// Owned by its record.
+// Owned by its record; owns its numbers.
 class TReferenceNumbers : public TTypedList<TReferenceNumber>
 {
 public:
-    using TTypedList::TTypedList;
+    TReferenceNumbers() = default;
+    TReferenceNumbers(const TReferenceNumbers &) = delete;
+    TReferenceNumbers &operator=(const TReferenceNumbers &) = delete;
+    ~TReferenceNumbers() { qDeleteAll(*this); }
 };
 
 // 32 upper-case hex digits of the bytes and 4 of the checksum.
@@ -97,14 +102,18 @@ ZOLT_COUNTED_NAME(TRecordWithNotes)
 ZOLT_COUNTED_NAME(TRecordWithMMandNotesAndSources)
 ZOLT_COUNTED_NAME(TRecordWithEvents)
 
-// Records are built into the current tree and stamp their times there.
+// A record belongs to the tree it was built into (by default the current one)
+// for its life: its times, the modified flag and its list are that tree's.
 class TRecord : private zolt::TInstanceCounter<zolt::counted_name::TRecord>
 {
 public:
-    TRecord();
+    explicit TRecord(TFamTree *tree = CurrentTree());
     virtual ~TRecord();
     TRecord(const TRecord &) = delete;
     TRecord &operator=(const TRecord &) = delete;
+
+    // The tree the record belongs to; nil for a record made without one.
+    TFamTree *Tree() const { return FTree; }
 
     // No content of its own, as far as the class knows.
     virtual bool Empty();
@@ -143,12 +152,13 @@ public:
     QByteArray GetUIDHex(int i) const;
     QByteArray NeedUIDHex();
 
-    const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers; }
+    const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers.get(); }
 
 protected:
+    TFamTree *const FTree;
     double FCreation = 0;
     double FModification = 0;
-    TReferenceNumbers *FReferenceNumbers = nullptr;
+    std::unique_ptr<TReferenceNumbers> FReferenceNumbers;
 
 private:
     TReferenceNumber *nthOfClass(TReferenceNumberClass refclass, int i) const;
@@ -159,7 +169,7 @@ class TRecordWithNotes : public TRecord,
                          private zolt::TInstanceCounter<zolt::counted_name::TRecordWithNotes>
 {
 public:
-    TRecordWithNotes() = default;
+    explicit TRecordWithNotes(TFamTree *tree = CurrentTree()) : TRecord(tree) {}
     ~TRecordWithNotes() override;
 
     bool Empty() override;
@@ -176,13 +186,13 @@ public:
                                    int width = 0);
 
 protected:
-    TNotes *FNotes = nullptr;
+    std::unique_ptr<TNotes> FNotes; // the notes are referred to
 };
 
 class TRecordWithMMandNotes : public TRecordWithNotes
 {
 public:
-    TRecordWithMMandNotes() = default;
+    explicit TRecordWithMMandNotes(TFamTree *tree = CurrentTree()) : TRecordWithNotes(tree) {}
     ~TRecordWithMMandNotes() override;
 
     bool Empty() override;
@@ -199,7 +209,7 @@ public:
     QList<TMediaListLine> MediaList(const QString &prefix) const;
 
 protected:
-    TMultimedias *Fmedia = nullptr;
+    std::unique_ptr<TMultimedias> Fmedia; // the media are referred to
 };
 
 class TRecordWithMMandNotesAndSources
@@ -207,7 +217,10 @@ class TRecordWithMMandNotesAndSources
       private zolt::TInstanceCounter<zolt::counted_name::TRecordWithMMandNotesAndSources>
 {
 public:
-    TRecordWithMMandNotesAndSources() = default;
+    explicit TRecordWithMMandNotesAndSources(TFamTree *tree = CurrentTree())
+        : TRecordWithMMandNotes(tree)
+    {
+    }
     ~TRecordWithMMandNotesAndSources() override;
 
     bool Empty() override;
@@ -223,14 +236,21 @@ public:
                                             int width = 0);
 
 protected:
-    TSourceCits *FSourceCits = nullptr;
+    // After a file is read: each citation resolves its links (parentrec is the record
+    // that holds the citations, or holds the event that does), then duplicates go.
+    void XRefSourceCits(TRecord *parentrec);
+
+    std::unique_ptr<TSourceCits> FSourceCits; // the citations are owned
 };
 
 class TRecordWithEvents : public TRecordWithMMandNotesAndSources,
                           private zolt::TInstanceCounter<zolt::counted_name::TRecordWithEvents>
 {
 public:
-    TRecordWithEvents() = default;
+    explicit TRecordWithEvents(TFamTree *tree = CurrentTree())
+        : TRecordWithMMandNotesAndSources(tree)
+    {
+    }
     ~TRecordWithEvents() override;
 
     int EventCount() const { return FEvents.Count(); }
@@ -261,6 +281,13 @@ public:
     void SortEventsByDate();
 
 protected:
+    // The end of resolving a read person or family: the notes and media the
+    // references name are attached and the reference lists freed, then each event
+    // resolves its links, the empty ones are dropped, and the rest are sorted by
+    // date with their primary marks checked.
+    void XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
+                                 std::unique_ptr<THashList> &media);
+
     TEvents FEvents;
 
 private:

@@ -7,6 +7,8 @@
 
 #include "model/GEDCOMclassesInfo.h"
 
+#include <memory>
+
 class TRenderContents;
 class TGraphOutput;
 
@@ -38,5 +40,5 @@ public:
 };
 
 // The boxes that show one record, created on the first and freed with the last.
-void RepListAdd(QList<TRep *> *&reps, TRep *rep);
-void RepListRemove(QList<TRep *> *&reps, TRep *rep);
+void RepListAdd(std::unique_ptr<QList<TRep *>> &reps, TRep *rep);
+void RepListRemove(std::unique_ptr<QList<TRep *>> &reps, TRep *rep);

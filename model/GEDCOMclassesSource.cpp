@@ -88,15 +88,11 @@ QString TSourceEvent::InfoValue(const TInfoPath &path, TRepList *)
 
 // TSource
 
-TSourceXREF::~TSourceXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TSourceXREF::~TSourceXREF() = default;
 
-TSource::TSource()
+TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
-    if (TFamTree *tree = CurrentTree()) tree->SOURces.append(this);
+    if (tree) tree->SOURces.append(this);
 }
 
 TSource::~TSource()
@@ -104,7 +100,7 @@ TSource::~TSource()
     for (TSourceCit *c : std::as_const(citedBy))
         c->FSource = nullptr;
     citedBy.clear();
-    if (TFamTree *tree = CurrentTree()) {
+    if (TFamTree *tree = FTree) {
         // Freed during a read: its id no longer names it. Looked up by id, since the
         // trie may have gone (and another come) since the source was registered.
         TStringHashTable *ids = tree->SOURces.IDhashTable;
@@ -136,15 +132,14 @@ QString TSource::Name() const
 
 void TSource::XREFprepare(const QByteArray &id)
 {
-    if (!xrec) xrec = new TSourceXREF;
+    if (!xrec) xrec = std::make_unique<TSourceXREF>();
     xrec->xref_id = id;
-    if (TFamTree *tree = CurrentTree()) RegisterImportRecord(tree->SOURces.IDhashTable, id, this);
+    if (FTree) RegisterImportRecord(FTree->SOURces.IDhashTable, id, this);
 }
 
 void TSource::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TSource::XRef()
@@ -155,7 +150,7 @@ void TSource::XRef()
         Repository = ResolvedRecord<TRepository>(xrec->HASHrepository);
     else if (CallNumbers && !CallNumbers->isEmpty() && !Repository)
         // Call numbers mean little without the place that issued them.
-        Repository = new TRepository;
+        Repository = new TRepository(FTree);
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
     if (Abbr.isEmpty() && !title.isEmpty()) Abbr = title.first();
@@ -258,11 +253,7 @@ TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid)
 
 // TSourceCit
 
-TSourceCitXREF::~TSourceCitXREF()
-{
-    delete HASHnotes;
-    delete HASHmultimedias;
-}
+TSourceCitXREF::~TSourceCitXREF() = default;
 
 TSourceCit::~TSourceCit()
 {
@@ -288,7 +279,7 @@ void TSourceCit::SetSource(TSource *ASource)
 
 TSourceCit *TSourceCit::Clone() const
 {
-    auto *c = new TSourceCit;
+    auto *c = new TSourceCit(FTree);
     c->page = page;
     c->Text = Text;
     c->Quality = Quality;
@@ -336,13 +327,12 @@ QString TSourceCit::shorttext(const TTextWidth &textWidth, int width) const
 
 void TSourceCit::XREFprepare()
 {
-    if (!xrec) xrec = new TSourceCitXREF;
+    if (!xrec) xrec = std::make_unique<TSourceCitXREF>();
 }
 
 void TSourceCit::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 void TSourceCit::XRef(TRecord *)
@@ -351,7 +341,7 @@ void TSourceCit::XRef(TRecord *)
     if (!xrec) return;
     if (!FSource && xrec->HASHsource) SetSource(ResolvedRecord<TSource>(xrec->HASHsource));
     // Every citation names a source afterwards, if only an empty one.
-    if (!FSource) SetSource(new TSource);
+    if (!FSource) SetSource(new TSource(FTree));
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
     XREFdone();
@@ -477,7 +467,7 @@ void TSourceCit::SetInfo(const QString &Info, const QString &value)
         Touch();
     } else if (path.head == u"ABBR" || path.head == u"TITLE") {
         if (!FSource) {
-            SetSource(new TSource);
+            SetSource(new TSource(FTree));
             Touch();
         }
         if (path.head == u"ABBR") {

@@ -71,8 +71,8 @@ struct TSourceXREF {
     TSourceXREF &operator=(const TSourceXREF &) = delete;
 
     QByteArray xref_id;
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     TStringHashTableEntry *HASHrepository = nullptr;
 };
 
@@ -85,8 +85,8 @@ class TSource : public TRecordWithMMandNotes,
                 private zolt::TInstanceCounter<zolt::counted_name::TSource>
 {
 public:
-    // Joins the current tree's source list.
-    TSource();
+    // Joins its tree's source list.
+    explicit TSource(TFamTree *tree = CurrentTree());
     // Leaves the list; the citations of this source are left without source.
     ~TSource() override;
 
@@ -113,7 +113,7 @@ public:
     QStringList Text;
     TRepository *Repository = nullptr;
     TSourceCallNumbers *CallNumbers = nullptr; // owned with its entries
-    TSourceXREF *xrec = nullptr;               // owned, only while a file is read
+    std::unique_ptr<TSourceXREF> xrec;         // only while a file is read
     bool export_tag = false;
 
 protected:
@@ -134,8 +134,8 @@ struct TSourceCitXREF {
     TSourceCitXREF(const TSourceCitXREF &) = delete;
     TSourceCitXREF &operator=(const TSourceCitXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
-    THashList *HASHmultimedias = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
+    std::unique_ptr<THashList> HASHmultimedias;
     TStringHashTableEntry *HASHsource = nullptr;
 };
 
@@ -149,7 +149,7 @@ class TSourceCit : public TRecordWithMMandNotes,
                    private zolt::TInstanceCounter<zolt::counted_name::TSourceCit>
 {
 public:
-    TSourceCit() = default;
+    explicit TSourceCit(TFamTree *tree = CurrentTree()) : TRecordWithMMandNotes(tree) {}
     ~TSourceCit() override;
 
     TSource *source() const { return FSource; }
@@ -184,8 +184,8 @@ public:
     TEventCode eventcode = evNONE;
     TDate recordingdate;
     TSourceCitRole role = scrOther;
-    QString rolestring;             // the role for scrOther
-    TSourceCitXREF *xrec = nullptr; // owned, only while a file is read
+    QString rolestring;                   // the role for scrOther
+    std::unique_ptr<TSourceCitXREF> xrec; // only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;

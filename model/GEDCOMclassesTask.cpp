@@ -92,23 +92,19 @@ QString expensesText(double v)
 
 // TTaskXREF
 
-TTaskXREF::~TTaskXREF()
-{
-    delete HASHnotes;
-    delete HASHreferencedIndividuals;
-}
+TTaskXREF::~TTaskXREF() = default;
 
 // TTask
 
 TTask::~TTask()
 {
     XREFdone();
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.RemoveItem(this);
+    if (FTree) FTree->TASKs.RemoveItem(this);
 }
 
 void TTask::XREFprepare(const QByteArray &)
 {
-    if (!xrec) xrec = new TTaskXREF;
+    if (!xrec) xrec = std::make_unique<TTaskXREF>();
 }
 
 void TTask::XRef()
@@ -122,7 +118,7 @@ void TTask::XRef()
     } else {
         // The person and family tries hold TRecord pointers.
         TRecord *found = nullptr;
-        if (TFamTree *tree = CurrentTree()) {
+        if (TFamTree *tree = FTree) {
             if (tree->INDIviduals.IDhashTable)
                 found = static_cast<TRecord *>(
                     tree->INDIviduals.IDhashTable->GetPointer(xrec->IDAutocheckRec));
@@ -143,8 +139,7 @@ void TTask::XRef()
 
 void TTask::XREFdone()
 {
-    delete xrec;
-    xrec = nullptr;
+    xrec.reset();
 }
 
 TParserObjects *TTask::getProperties()
@@ -215,8 +210,8 @@ QString TaskPersonLink(TIndividual *indi)
 TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode)
 {
     if (!indi) return nullptr;
-    auto *task = new TTask;
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.append(task);
+    auto *task = new TTask(indi->Tree());
+    if (TFamTree *tree = task->Tree()) tree->TASKs.append(task);
     const QString name = firstLastName(indi);
     const QString link = TaskPersonLink(indi);
     if (evcode != evNONE) {
@@ -233,8 +228,8 @@ TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode)
 TTask *CreateFamilyTask(TFamily *fam, TEventCode evcode)
 {
     if (!fam) return nullptr;
-    auto *task = new TTask;
-    if (TFamTree *tree = CurrentTree()) tree->TASKs.append(task);
+    auto *task = new TTask(fam->Tree());
+    if (TFamTree *tree = task->Tree()) tree->TASKs.append(task);
     const QString names = familyNames(fam);
     QString line;
     if (evcode != evNONE) {

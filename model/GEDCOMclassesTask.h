@@ -23,9 +23,9 @@ struct TTaskXREF {
     TTaskXREF(const TTaskXREF &) = delete;
     TTaskXREF &operator=(const TTaskXREF &) = delete;
 
-    THashList *HASHnotes = nullptr;
+    std::unique_ptr<THashList> HASHnotes;
     TStringHashTableEntry *HASHrepository = nullptr;
-    THashList *HASHreferencedIndividuals = nullptr; // each gets a link line
+    std::unique_ptr<THashList> HASHreferencedIndividuals; // each gets a link line
     QByteArray IDAutocheckRec; // the person or family an automatic task was raised for
 };
 
@@ -37,7 +37,7 @@ class TTask : public TRecordWithNotes,
               private zolt::TInstanceCounter<zolt::counted_name::TTask>
 {
 public:
-    TTask() = default;
+    explicit TTask(TFamTree *tree = CurrentTree()) : TRecordWithNotes(tree) {}
     // Leaves the tree's task list when its creator has not taken it out.
     ~TTask() override;
 
@@ -70,7 +70,7 @@ public:
     int autochecknum = 0;
     TRecord *autocheckrec = nullptr; // the person or family an automatic check ran on
     TRepository *Repository = nullptr;
-    TTaskXREF *xrec = nullptr; // owned, only while a file is read
+    std::unique_ptr<TTaskXREF> xrec; // only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
@@ -87,8 +87,8 @@ inline int LiveTaskCount()
 QString TaskPersonLink(TIndividual *indi);
 
 // The task creators of the editors and the automatic checks. The new task is
-// already in the current tree's task list (without a current tree it is the
-// caller's); nil for a missing person or family.
+// already in the task list of the person's or family's tree (without a tree it
+// is the caller's); nil for a missing person or family.
 TTask *CreateIndiTask(TIndividual *indi, TEventCode evcode);
 TTask *CreateFamilyTask(TFamily *fam, TEventCode evcode);
 // The first automatic task of the list with this check number raised for rec.

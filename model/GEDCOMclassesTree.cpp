@@ -29,18 +29,12 @@ void SetCurrentTree(TFamTree *tree)
     zolt::detail::currentTree = tree;
 }
 
-void MarkTreeModified()
+void TFamTree::MarkModified()
 {
-    TFamTree *tree = CurrentTree();
-    if (!tree || tree->isloading || tree->Ftouched) return;
-    tree->Ftouched = true;
-    if (tree->FormNotificationHandle)
-        zolt::postMessage(tree->FormNotificationHandle, zolt::ZoltEvent::UpdateTitle, 0, 0);
-}
-
-void ClearTreeModified()
-{
-    if (TFamTree *tree = CurrentTree()) tree->Ftouched = false;
+    if (isloading || Ftouched) return;
+    Ftouched = true;
+    if (FormNotificationHandle)
+        zolt::postMessage(FormNotificationHandle, zolt::ZoltEvent::UpdateTitle, 0, 0);
 }
 
 // Id tries
@@ -112,14 +106,13 @@ TLocation *TLocations::Find(const QString &name) const
     return nullptr;
 }
 
-TLocation *TLocations::GetItemByName(const QString &name)
+TLocation *TLocations::GetItemByName(const QString &name, TFamTree *tree)
 {
     if (TLocation *l = Find(name)) return l;
-    auto *l = new TLocation;
-    // A new place joins the current tree's list; it belongs to this one, which
-    // need not be that list, and to no other.
-    if (TFamTree *tree = CurrentTree(); tree && &tree->Locations != this)
-        tree->Locations.RemoveItem(l);
+    auto *l = new TLocation(tree);
+    // A new place joins its tree's list; it belongs to this one, which need not
+    // be that list, and to no other.
+    if (tree && &tree->Locations != this) tree->Locations.RemoveItem(l);
     if (!contains(l)) append(l);
     l->name = name;
     return l;
@@ -171,9 +164,6 @@ template <class List> void freeFromLast(List &list)
 
 TFamTree::~TFamTree()
 {
-    // Record destructors work on the current tree; make it this one meanwhile.
-    TFamTree *const previous = CurrentTree();
-    SetCurrentTree(this);
     // Dying records need neither time stamps nor the title message.
     isloading = true;
 
@@ -219,7 +209,7 @@ TFamTree::~TFamTree()
     GEDSource.CorpInfo.clear();
 
     // A tree that was current leaves no dangling current tree behind.
-    SetCurrentTree(previous == this ? nullptr : previous);
+    if (CurrentTree() == this) SetCurrentTree(nullptr);
 }
 
 bool TFamTree::HasDuplicateNotes() const

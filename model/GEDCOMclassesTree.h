@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <memory>
 #include <utility>
 
 class TRecord;
@@ -37,6 +38,20 @@ enum class TCharacterSet : quint8;
 
 using TGedUID = std::array<quint8, 16>;
 
+class TFamTree;
+namespace zolt::detail
+{
+extern TFamTree *currentTree;
+}
+
+// The program's open tree, or nil before the first tree exists and while the
+// shell replaces it. Records are built into it unless given another tree.
+inline TFamTree *CurrentTree()
+{
+    return zolt::detail::currentTree;
+}
+void SetCurrentTree(TFamTree *tree);
+
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -61,6 +76,16 @@ public:
             }
         return false;
     }
+};
+
+// A list that owns its entries: they are freed with it.
+template <class T> class TOwningList : public TTypedList<T>
+{
+public:
+    TOwningList() = default;
+    TOwningList(const TOwningList &) = delete;
+    TOwningList &operator=(const TOwningList &) = delete;
+    ~TOwningList() { qDeleteAll(*this); }
 };
 
 // The id trie of a record list while a file is read. It owns the trie; a copied
@@ -175,8 +200,8 @@ public:
     void HashPrepare() { IDhashTable.prepare(); }
     // The first place whose name equals name exactly, or nil.
     TLocation *Find(const QString &name) const;
-    // Find, or a new place of that name in this list.
-    TLocation *GetItemByName(const QString &name);
+    // Find, or a new place of that name in this list, made in tree.
+    TLocation *GetItemByName(const QString &name, TFamTree *tree = CurrentTree());
 };
 
 class TSubmitters : public TTypedList<TSubmitter>
@@ -252,6 +277,10 @@ public:
     TFamTree &operator=(const TFamTree &) = delete;
 
     bool Touched() const { return Ftouched; }
+    // Sets the modified flag; the first change after a clear posts UpdateTitle to
+    // the notification receiver. Nothing while loading.
+    void MarkModified();
+    void ClearModified() { Ftouched = false; }
 
     TSubmitters SUBMitters;
     TIndividuals INDIviduals;
@@ -296,28 +325,23 @@ public:
     double LoadingStamp();
 
 private:
-    friend void MarkTreeModified();
-    friend void ClearTreeModified();
     bool Ftouched = false;
     double FStamp = 0;
     qint64 FStampTakenNs = -1;
 };
 
-namespace zolt::detail
+// tree->MarkModified() for a tree that may be nil.
+inline void MarkTreeModified(TFamTree *tree)
 {
-extern TFamTree *currentTree;
+    if (tree) tree->MarkModified();
 }
-
-// The current tree, or nil before the first tree exists and while the shell
-// replaces it. Record constructors build into this tree.
-inline TFamTree *CurrentTree()
+// The same for the current tree.
+inline void MarkTreeModified()
 {
-    return zolt::detail::currentTree;
+    MarkTreeModified(CurrentTree());
 }
-void SetCurrentTree(TFamTree *tree);
-
-// Sets the current tree's modified flag; the first change after a clear posts
-// UpdateTitle to the tree's notification receiver. Nothing while loading.
-void MarkTreeModified();
 // Clears the current tree's modified flag; posts nothing.
-void ClearTreeModified();
+inline void ClearTreeModified()
+{
+    if (TFamTree *tree = CurrentTree()) tree->ClearModified();
+}

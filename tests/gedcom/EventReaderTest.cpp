@@ -1,7 +1,7 @@
 #include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileEvents.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/Language.h"
@@ -21,11 +21,6 @@ namespace
 class EventReaderTest : public ReaderTest
 {
 public:
-    // Reads the INDI and FAM records of a fixture the way the record readers do:
-    // every level-1 line of a record is an event of it.
-    void readRecords(const QString &name) { readFrom(&openFixture(name)); }
-    void readText(const QByteArray &text) { readFrom(&open(text)); }
-
     TEvent *event(const char *id, int i) const
     {
         const TRecordWithEvents *rec = records.value(id);
@@ -40,35 +35,36 @@ public:
     QMap<QByteArray, TRecordWithEvents *> records;
     zolt::test::EnglishTexts english;
 
-private:
-    void readFrom(const TGEDCOMLine *line)
+protected:
+    // Reads the INDI and FAM records the way the record readers do: every level-1
+    // line of a record is an event of it.
+    void dispatch(const TGEDCOMLine &line) override
     {
-        TRecordWithEvents *owner = nullptr;
-        while (line->tagCode != tagTRLR) {
-            if (line->level == 0) {
-                const QByteArray id = XrefKey(line->value);
-                owner = nullptr;
-                if (line->tagCode == tagINDI) {
-                    auto *indi = new TIndividual;
-                    indi->PrepareForImport(id);
-                    owner = indi;
-                } else if (line->tagCode == tagFAM) {
-                    auto *fam = new TFamily;
-                    fam->XREFprepare(id);
-                    owner = fam;
-                }
-                if (owner) records.insert(id, owner);
-            } else if (line->level == 1 && owner) {
-                owner->AddEvent(ReadGEDCOMEvent(context, owner));
+        if (line.level == 0) {
+            const QByteArray id = XrefKey(line.value);
+            owner = nullptr;
+            if (line.tagCode == tagINDI) {
+                auto *indi = new TIndividual;
+                indi->PrepareForImport(id);
+                owner = indi;
+            } else if (line.tagCode == tagFAM) {
+                auto *fam = new TFamily;
+                fam->XREFprepare(id);
+                owner = fam;
             }
-            line = &next();
+            if (owner) records.insert(id, owner);
+        } else if (line.level == 1 && owner) {
+            owner->AddEvent(ReadGEDCOMEvent(context, owner));
         }
     }
+
+private:
+    TRecordWithEvents *owner = nullptr; // of the record being read
 };
 
 TEST_F(EventReaderTest, TheFirstLineGivesCodeTypeAndHappenedFlag)
 {
-    readRecords(QStringLiteral("events-codes.ged"));
+    readFixture(QStringLiteral("events-codes.ged"));
     struct Case {
         const char *owner;
         int index;
@@ -115,7 +111,7 @@ TEST_F(EventReaderTest, TheFirstLineGivesCodeTypeAndHappenedFlag)
 
 TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
 {
-    readRecords(QStringLiteral("events-fields.ged"));
+    readFixture(QStringLiteral("events-fields.ged"));
     TEvent *birth = event("I1", 0);
     ASSERT_NE(birth, nullptr);
     EXPECT_EQ(birth->code, evBIRT);
@@ -159,7 +155,7 @@ TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
 
 TEST_F(EventReaderTest, AttendeesKeepTheirRolesAndWitnessNotes)
 {
-    readRecords(QStringLiteral("events-attendees.ged"));
+    readFixture(QStringLiteral("events-attendees.ged"));
     TEvent *christening = event("I1", 0);
     ASSERT_NE(christening, nullptr);
     ASSERT_NE(christening->xrec->HASHwitnesses, nullptr);
@@ -194,7 +190,7 @@ TEST_F(EventReaderTest, AttendeesKeepTheirRolesAndWitnessNotes)
 
 TEST_F(EventReaderTest, DateQualifiersAndPeriods)
 {
-    readRecords(QStringLiteral("events-dates.ged"));
+    readFixture(QStringLiteral("events-dates.ged"));
     const TDateRelation expected[] = {rel_about,     rel_after,      rel_before,
                                       rel_estimated, rel_calculated, rel_none};
     for (int i = 0; i < 6; ++i) {
@@ -210,7 +206,7 @@ TEST_F(EventReaderTest, DateQualifiersAndPeriods)
 
 TEST_F(EventReaderTest, CoordinatesFromLatLonDegreesAndLocators)
 {
-    readRecords(QStringLiteral("events-coordinates.ged"));
+    readFixture(QStringLiteral("events-coordinates.ged"));
     struct Case {
         int index;
         double latitude;
@@ -236,7 +232,7 @@ TEST_F(EventReaderTest, CoordinatesFromLatLonDegreesAndLocators)
 
 TEST_F(EventReaderTest, ChurchBookFieldsBecomeCitations)
 {
-    readRecords(QStringLiteral("events-churchbook.ged"));
+    readFixture(QStringLiteral("events-churchbook.ged"));
     const auto citations = [this](int i) {
         QStringList list;
         const TEvent *ev = event("I1", i);
@@ -257,7 +253,7 @@ TEST_F(EventReaderTest, ChurchBookFieldsBecomeCitations)
 
 TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
 {
-    readRecords(QStringLiteral("events-unknown.ged"));
+    readFixture(QStringLiteral("events-unknown.ged"));
     EXPECT_EQ(logLines(), QStringList({
                               "Line #5:unknown tag in EVENT:  _XYZ abc",
                               "Line #9:CAUSe not supported in BAPL EVENT:  Cause Illness",
@@ -267,7 +263,7 @@ TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
                               "Line #15:unknown tag in EVENT:  CONC deeper",
                               "Line #17:unknown tag in EVENT:  FORM City",
                           }));
-    EXPECT_EQ(SkippedLineCount, 2);
+    EXPECT_EQ(context.SkippedLineCount, 2);
     // Reading goes on after a skipped structure.
     EXPECT_EQ(event("I1", 0)->date()->year, 1850);
     EXPECT_EQ(event("I1", 2)->place.name, u"Bremen");
@@ -282,7 +278,7 @@ TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
 TEST_F(EventReaderTest, UnknownLinesBecomeNotesOfTheEventWhenKept)
 {
     ExceptionsToNotes = 1;
-    readRecords(QStringLiteral("events-unknown.ged"));
+    readFixture(QStringLiteral("events-unknown.ged"));
     const TEvent *birth = event("I1", 0);
     ASSERT_EQ(birth->NotesCount(), 1);
     EXPECT_EQ(birth->Note(0)->Text, QStringList({"_XYZ abc", "_SUB x"}));
@@ -364,9 +360,9 @@ TEST_F(EventDialectTest, PlaceNotesOfGESW2010GoToThePlaceOnce)
     EXPECT_EQ(place->Note(1)->Text, QStringList({"Harbour town"}));
     EXPECT_EQ(event("I1", 0)->NotesCount(), 0);
     // The citation of the redundant note now belongs to the kept one.
-    ASSERT_EQ(NoteSourceLinks.size(), 2);
-    EXPECT_EQ(NoteSourceLinks.at(0).note, place->Note(0));
-    EXPECT_EQ(NoteSourceLinks.at(1).note, place->Note(0));
+    ASSERT_EQ(context.NoteSourceLinks.size(), 2);
+    EXPECT_EQ(context.NoteSourceLinks.at(0).note, place->Note(0));
+    EXPECT_EQ(context.NoteSourceLinks.at(1).note, place->Note(0));
     EXPECT_EQ(tree->Notes.size(), 2);
 }
 

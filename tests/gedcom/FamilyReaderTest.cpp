@@ -18,26 +18,6 @@ namespace
 class FamilyReaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        for (QString &text : savedStatusTexts)
-            text.clear();
-        std::swap(savedStatusTexts, ChildStatusTexts);
-    }
-    void TearDown() override
-    {
-        std::swap(savedStatusTexts, ChildStatusTexts);
-        FamSchemaTags.Clear();
-        ReaderTest::TearDown();
-    }
-
-    // Hands the level-0 records of a fixture or text to the readers as the driver
-    // does; other records are passed over.
-    void readFixture(const QString &name) { readFrom(&openFixture(name)); }
-    void readText(const QByteArray &text) { readFrom(&open(text)); }
-    void readSample(const QString &name) { readFrom(&openSample(name)); }
-
     // The family registered under id.
     TFamily *family(const char *id) const
     {
@@ -64,41 +44,38 @@ public:
     }
 
     TSource *mergeSource = nullptr;
-    QString savedStatusTexts[10];
 
-private:
-    void readFrom(const TGEDCOMLine *line)
+protected:
+    // Hands the level-0 records of a fixture or text to the readers as the driver
+    // does; other records are passed over.
+    void dispatch(const TGEDCOMLine &line) override
     {
-        while (line->tagCode != tagTRLR) {
-            if (line->level == 0) {
-                switch (line->tagCode) {
-                case tagFAM:
-                    ReadGEDCOMFamily(context, mergeSource);
-                    break;
-                case tag_LOC:
-                case tagPLAC:
-                case tag_PLAC:
-                case tag_PLAC_DEFN:
-                    ReadGEDCOMPlace(context);
-                    break;
-                default:
-                    // "@F5@FAM": the driver hands such a line to the family reader.
-                    if (line->tag.isEmpty() && line->value.endsWith(u"@FAM"))
-                        ReadGEDCOMFamily(context, mergeSource);
-                    break;
-                }
-            }
-            line = &next();
+        if (line.level != 0) return;
+        switch (line.tagCode) {
+        case tagFAM:
+            ReadGEDCOMFamily(context, mergeSource);
+            break;
+        case tag_LOC:
+        case tagPLAC:
+        case tag_PLAC:
+        case tag_PLAC_DEFN:
+            ReadGEDCOMPlace(context);
+            break;
+        default:
+            // "@F5@FAM": the driver hands such a line to the family reader.
+            if (line.tag.isEmpty() && line.value.endsWith(u"@FAM"))
+                ReadGEDCOMFamily(context, mergeSource);
+            break;
         }
     }
 };
 
 TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
 {
-    ChildStatusTexts[1] = QStringLiteral("Adoptiert");
-    ChildStatusTexts[2] = QStringLiteral("pflegekind");
-    ChildStatusTexts[3] = QStringLiteral("totgeboren");
-    ChildStatusTexts[4] = QStringLiteral("Zwilling");
+    context.ChildStatusTexts[1] = QStringLiteral("Adoptiert");
+    context.ChildStatusTexts[2] = QStringLiteral("pflegekind");
+    context.ChildStatusTexts[3] = QStringLiteral("totgeboren");
+    context.ChildStatusTexts[4] = QStringLiteral("Zwilling");
     readFixture(QStringLiteral("fam-partners.ged"));
 
     const TFamily *f1 = family("F1");
@@ -252,7 +229,7 @@ TEST_F(FamilyReaderTest, MarriageWitnesses)
 
 TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
 {
-    FamSchemaTags.Add("_HOCHZEIT", QStringLiteral("Hochzeit"));
+    context.FamSchemaTags.Add("_HOCHZEIT", QStringLiteral("Hochzeit"));
     readFixture(QStringLiteral("fam-fields.ged"));
     const TFamily *f1 = family("F1");
     ASSERT_NE(f1, nullptr);
@@ -297,7 +274,7 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
                   "Line #29:FAM Tag unknown: _XYZ foo",
                   "Line #33:FAM Tag unknown: ORDI ",
               }));
-    EXPECT_EQ(SkippedLineCount, 2);
+    EXPECT_EQ(context.SkippedLineCount, 2);
 }
 
 TEST_F(FamilyReaderTest, OrdinationIsAMarriageInFilesOfOneProgram)
@@ -365,7 +342,7 @@ TEST_F(FamilyReaderTest, PlaceRecords)
                            "Line #16:Tag not supported in extended locations: ABBR Bln",
                            "Line #19:Map information not supported in extended locations: MAP 53.5",
                            "Line #20:Tag not supported in extended locations: _XYZ foo"}));
-    EXPECT_EQ(SkippedLineCount, 1);
+    EXPECT_EQ(context.SkippedLineCount, 1);
 }
 
 TEST_F(FamilyReaderTest, TwoDigitLevelsAndContinuationText)

@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 
 #include "common/TestData.h"
@@ -466,16 +467,13 @@ TEST(GedcomLines, ProgressEvery8192Lines)
     RecordingProgress taskbar;
     const QDateTime start(QDate(2024, 5, 1), QTime(12, 0));
     zolt::Clock::setSource([start] { return start.addMSecs(500); });
-    ProgressControl = &bar;
-    ProgressTaskbar = &taskbar;
-    ProgressStartTime = zolt::dateTimeToSerial(start);
-
     TGedReadContext c;
+    c.ProgressControl = &bar;
+    c.ProgressTaskbar = &taskbar;
+    c.ProgressStartTime = zolt::dateTimeToSerial(start);
     BeginGEDCOMRead(c, &buffer);
     for (int i = 0; i < 20000; ++i)
         ReadGEDCOMLine(c);
-    ProgressControl = nullptr;
-    ProgressTaskbar = nullptr;
     zolt::Clock::setSource({});
 
     // Before line 8192 three blocks of 64 KB of the 360000 bytes were read (55 %),

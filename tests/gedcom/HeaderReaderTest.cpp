@@ -29,16 +29,8 @@ QStringList tagsOf(const TSchemaTags &tags)
 class HeaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
-    }
     void TearDown() override
     {
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
         OnlineServiceSourceID.clear();
         delete importSource;
         ReaderTest::TearDown();
@@ -89,8 +81,8 @@ TEST_F(HeaderTest, EveryHeaderTagLandsInItsField)
     EXPECT_EQ(tree->Notes.at(0)->Text, QStringList({"A note about the file", "second line"}));
     EXPECT_EQ(tree->Notes.at(0)->data.usage, 0);
 
-    EXPECT_EQ(tagsOf(IndiSchemaTags), QStringList({"_MYFACT=_MYFACT"}));
-    EXPECT_EQ(tagsOf(FamSchemaTags), QStringList({"_FAMFACT=_FAMFACT"}));
+    EXPECT_EQ(tagsOf(context.IndiSchemaTags), QStringList({"_MYFACT=_MYFACT"}));
+    EXPECT_EQ(tagsOf(context.FamSchemaTags), QStringList({"_FAMFACT=_FAMFACT"}));
 
     EXPECT_EQ(logLines(), QStringList({
                               "Line #23:unknown tag in HEAD : _TIMEZONE GMT+1",
@@ -101,7 +93,7 @@ TEST_F(HeaderTest, EveryHeaderTagLandsInItsField)
                               "Line #55:unknown tag in HEAD : _UNKNOWN x",
                               "Line #57:unknown tag in HEAD : UNKNOWN x",
                           }));
-    EXPECT_EQ(SkippedLineCount, 2); // the lines below _OTHER and _UNKNOWN
+    EXPECT_EQ(context.SkippedLineCount, 2); // the lines below _OTHER and _UNKNOWN
     EXPECT_EQ(questions, 0);
 }
 
@@ -249,14 +241,13 @@ TEST_F(HeaderTest, CustomTagsRegisteredByTheWritingProgram)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lines);
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
+        newRead();
         open(QByteArray("0 HEAD\n") + c.lines + "0 TRLR\n");
         readHeader();
-        EXPECT_EQ(IndiSchemaTags.Count(), c.indi);
-        EXPECT_EQ(FamSchemaTags.Count(), c.fam);
+        EXPECT_EQ(context.IndiSchemaTags.Count(), c.indi);
+        EXPECT_EQ(context.FamSchemaTags.Count(), c.fam);
         if (c.probe) {
-            const TSchemaTag *t = IndiSchemaTags.Find(c.probe);
+            const TSchemaTag *t = context.IndiSchemaTags.Find(c.probe);
             ASSERT_TRUE(t);
             EXPECT_EQ(t->taglabel, QString::fromLatin1(c.label));
         }
@@ -295,7 +286,7 @@ TEST_F(HeaderTest, RealHeaders)
     EXPECT_DOUBLE_EQ(tree->FileCreationDate, dateTime(2020, 7, 6));
     EXPECT_EQ(tree->IDSubmitter, "@SUBM@");
     EXPECT_EQ(context.encoding, TCharacterSet::UTF8);
-    EXPECT_EQ(IndiSchemaTags.Count(), 7);
+    EXPECT_EQ(context.IndiSchemaTags.Count(), 7);
     EXPECT_TRUE(logLines().isEmpty());
 }
 

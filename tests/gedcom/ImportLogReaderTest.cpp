@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "platform/FileLock.h"
 #include "platform/TempFiles.h"
 
@@ -52,7 +53,7 @@ TEST_F(ImportLogTest, KeptAsNotesWithoutAskingWhenTheSettingSaysSo)
     EXPECT_EQ(person->Note(0)->Text, QStringList({"_XYZ abc", "DATE 1900", "_SUB x"}));
     EXPECT_EQ(person->Note(0)->data.usage, 1);
     EXPECT_EQ(logLines(), QStringList({"Line #1:unknown tag in INDI: _XYZ abc"}));
-    EXPECT_EQ(SkippedLineCount, 2);
+    EXPECT_EQ(context.SkippedLineCount, 2);
     EXPECT_EQ(questions, 0);
     // The line after the structure is the next one read.
     const TGEDCOMLine &after = next();
@@ -79,16 +80,15 @@ TEST_F(ImportLogTest, AnswerNoAndSettingNeverKeepNothing)
     for (const int setting : {0, 2}) {
         SCOPED_TRACE(setting);
         ExceptionsToNotes = quint8(setting);
-        UnknownDataAnswer = 0;
+        newRead();
         answerYes = false;
         questions = 0;
-        SkippedLineCount = 0;
         auto *person = new TIndividual;
         const TGEDCOMLine &line = open(kUnknownWithSubLines);
         WriteImportLog(2, QStringLiteral("x"), line, context, person, true);
         EXPECT_EQ(person->NotesCount(), 0);
         EXPECT_EQ(tree->Notes.Count(), 0);
-        EXPECT_EQ(SkippedLineCount, 2);
+        EXPECT_EQ(context.SkippedLineCount, 2);
         EXPECT_EQ(questions, setting == 0 ? 1 : 0);
         EXPECT_EQ(next().tagCode, tagNAME);
     }

@@ -59,25 +59,6 @@ QStringList describeNames(const TIndividual *p)
 class IndividualReaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        EarliestAncestorNote = nullptr;
-    }
-    void TearDown() override
-    {
-        EarliestAncestorNote = nullptr;
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
-        ReaderTest::TearDown();
-    }
-
-    // Reads a file the way the reader driver does, as far as persons go: the header,
-    // then every INDI and _WITN record, also "0 @I5@INDI"; other records are passed.
-    void readRecords(const QString &name) { readFrom(&openFixture(name)); }
-    void readText(const QByteArray &text) { readFrom(&open(text)); }
-    void readSample(const QString &relative) { readFrom(&openSample(relative)); }
-
     TIndividual *person(const char *id) const
     {
         auto *rec = static_cast<TRecord *>(tree->INDIviduals.IDhashTable->GetPointer(id));
@@ -104,10 +85,8 @@ public:
     // Ends the read so far and starts another into a new tree.
     void freshTree()
     {
-        FreeNoteSourceLinks();
+        newRead();
         FreeImportTries(*tree);
-        IndiSchemaTags.Clear();
-        FamSchemaTags.Clear();
         delete tree;
         tree = new TFamTree;
         SetCurrentTree(tree);
@@ -121,31 +100,29 @@ public:
     int records = 0;
     zolt::test::EnglishTexts english;
 
-private:
-    void readFrom(const TGEDCOMLine *line)
+protected:
+    // Reads a file the way the reader driver does, as far as persons go: the header,
+    // then every INDI and _WITN record, also "0 @I5@INDI"; other records are passed.
+    void dispatch(const TGEDCOMLine &line) override
     {
-        while (line->tagCode != tagTRLR) {
-            const bool joined = line->tag.isEmpty() && line->value.startsWith(u'@') &&
-                                line->value.endsWith(u"@INDI");
-            if (line->level != 0) {
-                ADD_FAILURE() << "a record left a line behind: "
-                              << line->value.toString().toStdString();
-            } else if (line->tagCode == tagHEAD) {
-                ReadGEDCOMHeader(context, headerSource);
-            } else if (line->tagCode == tagINDI || line->tag == "_WITN" || joined) {
-                ++records;
-                ReadGEDCOMIndividual(context, mergeSource);
-            } else {
-                SkipGEDCOMStructure(context);
-            }
-            line = &next();
+        const bool joined =
+            line.tag.isEmpty() && line.value.startsWith(u'@') && line.value.endsWith(u"@INDI");
+        if (line.level != 0) {
+            ADD_FAILURE() << "a record left a line behind: " << line.value.toString().toStdString();
+        } else if (line.tagCode == tagHEAD) {
+            ReadGEDCOMHeader(context, headerSource);
+        } else if (line.tagCode == tagINDI || line.tag == "_WITN" || joined) {
+            ++records;
+            ReadGEDCOMIndividual(context, mergeSource);
+        } else {
+            SkipGEDCOMStructure(context);
         }
     }
 };
 
 TEST_F(IndividualReaderTest, NamesAndTheirParts)
 {
-    readRecords(QStringLiteral("indi-names.ged"));
+    readFixture(QStringLiteral("indi-names.ged"));
     struct Case {
         const char *id;
         QStringList names;
@@ -231,12 +208,12 @@ TEST_F(IndividualReaderTest, RomanizedAndPhoneticNames)
     // The unknown romanization type and the ROMN outside NAME with its sub-line.
     EXPECT_EQ(messages(), QStringList({"INDI Tag unknown: TYPE other",
                                        "ROMN Tag out of context: ROMN Out /Side/"}));
-    EXPECT_EQ(SkippedLineCount, 1);
+    EXPECT_EQ(context.SkippedLineCount, 1);
 }
 
 TEST_F(IndividualReaderTest, NameLinesThatCannotBePlacedAreLogged)
 {
-    readRecords(QStringLiteral("indi-custom.ged"));
+    readFixture(QStringLiteral("indi-custom.ged"));
     readText("0 @I9@ INDI\n"
              "1 ALIA @I2@\n"
              "1 SURN Kurz\n"
@@ -301,7 +278,7 @@ TEST_F(IndividualReaderTest, RecordIdFormsAndTheMergeSourceCitation)
 
 TEST_F(IndividualReaderTest, FamilyAndAssociationLinks)
 {
-    readRecords(QStringLiteral("indi-links.ged"));
+    readFixture(QStringLiteral("indi-links.ged"));
     const TIndividualTempImport *imp = person("L1")->TempImport();
     ASSERT_NE(imp, nullptr);
     EXPECT_EQ(imp->HASHfirstparents, familyEntry("F1"));
@@ -331,7 +308,7 @@ TEST_F(IndividualReaderTest, FamilyAndAssociationLinks)
                            "PEDI not supported in this context. PEDI birth",
                            "_FREL not supported in this context. _FREL Step"}));
     // None of them passes lines over.
-    EXPECT_EQ(SkippedLineCount, 0);
+    EXPECT_EQ(context.SkippedLineCount, 0);
 
     // A FAMC below the birth named the first parent family; the level-1 one follows.
     const TIndividualTempImport *l2 = person("L2")->TempImport();
@@ -342,7 +319,7 @@ TEST_F(IndividualReaderTest, FamilyAndAssociationLinks)
 
 TEST_F(IndividualReaderTest, ReferenceNumbersAndRecordDates)
 {
-    readRecords(QStringLiteral("indi-numbers.ged"));
+    readFixture(QStringLiteral("indi-numbers.ged"));
     const TIndividual *r1 = person("R1");
     EXPECT_EQ(r1->AutomatedRecordID(), u"12");
     EXPECT_EQ(r1->AncestralFileNumber(), u"A-1");
@@ -366,7 +343,7 @@ TEST_F(IndividualReaderTest, ReferenceNumbersAndRecordDates)
 
 TEST_F(IndividualReaderTest, ResidenceLinesFillThePrimaryResidence)
 {
-    readRecords(QStringLiteral("indi-residence.ged"));
+    readFixture(QStringLiteral("indi-residence.ged"));
     const TIndividual *a1 = person("A1");
     ASSERT_EQ(a1->EventCount(), 1);
     const TEvent *resi = a1->Event(0);
@@ -397,7 +374,7 @@ TEST_F(IndividualReaderTest, ResidenceLinesFillThePrimaryResidence)
 
 TEST_F(IndividualReaderTest, AgeAndCauseOfDeath)
 {
-    readRecords(QStringLiteral("indi-death.ged"));
+    readFixture(QStringLiteral("indi-death.ged"));
     struct Case {
         const char *id;
         int years, months;
@@ -430,7 +407,7 @@ TEST_F(IndividualReaderTest, AgeAndCauseOfDeath)
 
 TEST_F(IndividualReaderTest, NotesCitationsAndMedia)
 {
-    readRecords(QStringLiteral("indi-notes.ged"));
+    readFixture(QStringLiteral("indi-notes.ged"));
     TIndividual *m1 = person("M1");
     EXPECT_EQ(describeNames(m1), QStringList({"U|Hans|Meier|", "W|Johann|Maier|"}));
     const TName *name = m1->NameGet(0);
@@ -454,7 +431,7 @@ TEST_F(IndividualReaderTest, NotesCitationsAndMedia)
     EXPECT_EQ(photo->filename, u"C:\\Bilder\\hans.jpeg");
     EXPECT_EQ(photo->format, u"JPG");
     EXPECT_EQ(photo->title, u"Hans 1950");
-    EXPECT_EQ(InlineObjectNumber, 2);
+    EXPECT_EQ(context.InlineObjectNumber, 2);
     ASSERT_NE(imp->HASHmultimedias, nullptr);
     EXPECT_EQ(Entries(*imp->HASHmultimedias),
               Entries({tree->Multimedias.IDhashTable->Add("O1", 0),
@@ -465,7 +442,7 @@ TEST_F(IndividualReaderTest, NotesCitationsAndMedia)
 TEST_F(IndividualReaderTest, EarliestAncestorNoteIsSharedWithinARead)
 {
     readText("0 @E1@ INDI\n1 EARL Y\n0 @E2@ INDI\n1 EARL  Y \n0 @E3@ INDI\n1 EARL N\n0 TRLR\n");
-    TNote *note = EarliestAncestorNote;
+    TNote *note = context.EarliestAncestorNote;
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->Text, QStringList{"Earliest Ancestor"});
     EXPECT_EQ(note->xref_id, "@EARL_Y@");
@@ -478,9 +455,41 @@ TEST_F(IndividualReaderTest, EarliestAncestorNoteIsSharedWithinARead)
     EXPECT_EQ(messages(), QStringList{"INDI Tag unknown: EARL N"});
 }
 
+// Each read keeps its own state: a read beside another knows neither the custom tags
+// its header declared nor the note its persons share.
+TEST_F(IndividualReaderTest, ReadsSideBySideKeepTheirOwnState)
+{
+    open("0 HEAD\n1 SOUR FTW\n0 @A1@ INDI\n1 _DEG Doctor\n1 EARL Y\n0 TRLR\n");
+    ReadGEDCOMHeader(context, headerSource);
+    QBuffer otherFile;
+    otherFile.setData("0 @B1@ INDI\n1 _DEG Doctor\n1 EARL Y\n0 TRLR\n");
+    otherFile.open(QIODevice::ReadOnly);
+    TGedReadContext other;
+    other.tree = tree;
+    BeginGEDCOMRead(other, &otherFile);
+
+    ReadGEDCOMLine(other);
+    next();
+    ReadGEDCOMIndividual(context, nullptr);
+    ReadGEDCOMIndividual(other, nullptr);
+    EXPECT_EQ(ReadGEDCOMLine(other).tagCode, tagTRLR);
+
+    const TIndividual *a = person("A1");
+    const TIndividual *b = person("B1");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->EventCount(), 1);
+    EXPECT_EQ(a->Event(0)->eventtype, u"Degree");
+    EXPECT_EQ(b->EventCount(), 0);
+    ASSERT_EQ(a->NotesCount(), 1);
+    ASSERT_EQ(b->NotesCount(), 1);
+    EXPECT_EQ(a->Note(0), context.EarliestAncestorNote);
+    EXPECT_EQ(b->Note(0), other.EarliestAncestorNote);
+    EXPECT_NE(a->Note(0), b->Note(0));
+}
+
 TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
 {
-    readRecords(QStringLiteral("indi-custom.ged"));
+    readFixture(QStringLiteral("indi-custom.ged"));
     TIndividual *c1 = person("C1");
     struct Case {
         TEventCode code;
@@ -529,7 +538,7 @@ TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
                            "implicit declaration of CHR  ", "INDI Tag unknown: _XYZ something",
                            "INDI Tag unknown: _LEBENSORT.DATE 1920", "INDI Tag unknown: DESI text",
                            "INDI Tag unknown: EYES "}));
-    EXPECT_EQ(SkippedLineCount, 1); // the line below _XYZ
+    EXPECT_EQ(context.SkippedLineCount, 1); // the line below _XYZ
 }
 
 TEST_F(IndividualReaderTest, UnknownLinesAreKeptAsNotesWhenTheUserWantsThem)

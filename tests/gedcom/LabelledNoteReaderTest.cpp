@@ -27,7 +27,7 @@ public:
         while (next().tagCode != tagNOTE) {
         }
         TNote *note = ReadGEDCOMNote(context, p);
-        ConvertCodedPersonNote(p, note);
+        ConvertCodedPersonNote(*tree, p, note);
         return note;
     }
     static TSource *citedSource(const TEvent *ev, int i = 0)
@@ -112,7 +112,7 @@ TEST_F(LabelledNoteTest, OnlyTheFirstOccurrenceOfALabelIsConverted)
     note->Text = QStringList({"Text Geburtsname: Weiss", "More Geburtsname: Schwarz", "  "});
     p->AddNote(note);
     TNote *n = note;
-    ConvertCodedPersonNote(p, n);
+    ConvertCodedPersonNote(*tree, p, n);
     ASSERT_EQ(n, note);
     EXPECT_EQ(note->Text, QStringList({"Text", "More Geburtsname: Schwarz"}));
     EXPECT_EQ(p->GetLastName(), u"Weiss");
@@ -122,13 +122,13 @@ TEST_F(LabelledNoteTest, OnlyTheFirstOccurrenceOfALabelIsConverted)
     auto *same = new TNote;
     same->Text = QStringList({" Geburtsname: Kern"});
     q->AddNote(same);
-    ConvertCodedPersonNote(q, same);
+    ConvertCodedPersonNote(*tree, q, same);
     EXPECT_EQ(same, nullptr);
     EXPECT_EQ(q->NameCount(), 1);
     EXPECT_EQ(tree->Notes.Count(), 1);
 
     TNote *none = nullptr;
-    ConvertCodedPersonNote(q, none);
+    ConvertCodedPersonNote(*tree, q, none);
     EXPECT_EQ(none, nullptr);
 }
 
@@ -138,7 +138,7 @@ TEST_F(LabelledNoteTest, RegisterNumberBeforeTheCeremonyIsNoDate)
     auto *note = new TNote;
     note->Text = QStringList({" Registriernummer Konfirmation: 12 Konfirmation: 1930"});
     p->AddNote(note);
-    ConvertCodedPersonNote(p, note);
+    ConvertCodedPersonNote(*tree, p, note);
     EXPECT_EQ(note, nullptr);
     TEvent *conf = p->FindPrimary(evCONF);
     ASSERT_TRUE(conf);

@@ -17,11 +17,6 @@ namespace
 class NoteReaderTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        InlineSourceNumber = 1;
-    }
     const TGEDCOMLine &seek(QStringView value, quint8 code)
     {
         for (;;) {
@@ -60,16 +55,16 @@ TEST_F(NoteReaderTest, NoteRecords)
     // Only a citation: the note goes, and its citation with it, logged.
     next();
     EXPECT_EQ(ReadGEDCOMNote(context), nullptr);
-    EXPECT_TRUE(NoteSourceLinks.isEmpty());
+    EXPECT_TRUE(context.NoteSourceLinks.isEmpty());
 
     next();
     TNote *n5 = ReadGEDCOMNote(context);
     ASSERT_TRUE(n5);
     EXPECT_EQ(n5->Text, QStringList({"Heading", "Citing"}));
-    ASSERT_EQ(NoteSourceLinks.size(), 1);
-    EXPECT_EQ(NoteSourceLinks[0].note, n5);
-    EXPECT_EQ(NoteSourceLinks[0].lineno, 22);
-    EXPECT_EQ(NoteSourceLinks[0].sourcecit->page, u"9");
+    ASSERT_EQ(context.NoteSourceLinks.size(), 1);
+    EXPECT_EQ(context.NoteSourceLinks[0].note, n5);
+    EXPECT_EQ(context.NoteSourceLinks[0].lineno, 22);
+    EXPECT_EQ(context.NoteSourceLinks[0].sourcecit->page, u"9");
 
     next();
     TNote *plain = ReadGEDCOMNote(context);
@@ -155,13 +150,13 @@ TEST_F(NoteReaderTest, CitationOfAnEmptyNoteIsNotLeftBehind)
     auto *repo = new TRepository;
     next();
     EXPECT_EQ(ReadGEDCOMNote(context, repo), nullptr);
-    EXPECT_TRUE(NoteSourceLinks.isEmpty());
+    EXPECT_TRUE(context.NoteSourceLinks.isEmpty());
     EXPECT_EQ(repo->NotesCount(), 0);
     next();
     TNote *kept = ReadGEDCOMNote(context, repo);
     ASSERT_TRUE(kept);
-    ASSERT_EQ(NoteSourceLinks.size(), 1);
-    EXPECT_EQ(NoteSourceLinks[0].note, kept);
+    ASSERT_EQ(context.NoteSourceLinks.size(), 1);
+    EXPECT_EQ(context.NoteSourceLinks[0].note, kept);
     EXPECT_EQ(logLines().size(), 1);
     EXPECT_EQ(logLines()[0], u"Line #45:Could not resolve SOURce to NOTE from line #44  ");
 }
@@ -172,16 +167,16 @@ TEST_F(NoteReaderTest, EachHolderOfANoteCitationGetsItsOwnCitation)
     link.sourcecit = new TSourceCit;
     link.sourcecit->page = QStringLiteral("12");
     link.sourcecit->SetSource(new TSource);
-    NoteSourceLinks.append(link);
+    context.NoteSourceLinks.append(link);
     auto *a = new TIndividual;
     auto *b = new TIndividual;
-    a->AddSourceCit(NoteSourceLinks[0].CitationForHolder());
-    b->AddSourceCit(NoteSourceLinks[0].CitationForHolder());
+    a->AddSourceCit(context.NoteSourceLinks[0].CitationForHolder());
+    b->AddSourceCit(context.NoteSourceLinks[0].CitationForHolder());
     EXPECT_EQ(a->SourceCit(0), link.sourcecit);
     EXPECT_NE(b->SourceCit(0), a->SourceCit(0));
     EXPECT_EQ(b->SourceCit(0)->page, u"12");
     EXPECT_EQ(b->SourceCit(0)->source(), a->SourceCit(0)->source());
-    FreeNoteSourceLinks(); // handed out: the holders free them
+    FreeNoteSourceLinks(context); // handed out: the holders free them
     delete a;
     EXPECT_EQ(b->SourceCit(0)->page, u"12");
 }

@@ -172,7 +172,6 @@ TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
     ASSERT_EQ(tree->SUBMitters.Count(), 1);
     EXPECT_EQ(tree->FileSubmitter, tree->SUBMitters.first());
     EXPECT_EQ(tree->FileSubmitter->Name, u"First"_qs);
-    EXPECT_EQ(ChildStatusTexts[9], u"Pflegekind"_qs);
     EXPECT_EQ(tree->GEDSource.code, TCharacterSet::ANSI);
 
     const QStringList lines = log();
@@ -187,18 +186,25 @@ TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
         u"done.  "_qs,
     };
     EXPECT_EQ(lines, expected);
+}
 
-    // The texts of child states belong to the file that defines them.
-    ASSERT_TRUE(read(write("0 HEAD\n0 TRLR\n", u"plain.ged"_qs)));
-    EXPECT_TRUE(ChildStatusTexts[9].isEmpty());
+TEST_F(ReadFileTest, ChildStatesBelongToTheFileThatDefinesThem)
+{
+    // "@C12@" is status 9; a status without text is logged as an unknown line.
+    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C9@\n";
+    ASSERT_TRUE(read(write("0 @C12@ CSTA\n1 NAME Pflegekind\n" + family + "0 TRLR\n")));
+    EXPECT_EQ(log(), QStringList());
+    ASSERT_TRUE(read(write(family + "0 TRLR\n", u"plain.ged"_qs)));
+    EXPECT_EQ(log(), QStringList{u"Line #3:FAM Tag unknown: CSTA @C9@"_qs});
 }
 
 TEST_F(ReadFileTest, CstaReadsOnlyItsOwnLines)
 {
     // The definition is missing: the next record is not eaten.
-    ASSERT_TRUE(read(write("0 @C3@ CSTA\n0 @S1@ SOUR\n1 TITL Kept\n0 TRLR\n")));
+    ASSERT_TRUE(read(write("0 @C3@ CSTA\n0 @S1@ SOUR\n1 TITL Kept\n"
+                           "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C3@\n0 TRLR\n")));
     EXPECT_EQ(sourceTitles(), QStringList{u"Kept"_qs});
-    EXPECT_TRUE(ChildStatusTexts[3].isEmpty());
+    EXPECT_EQ(log(), QStringList{u"Line #6:FAM Tag unknown: CSTA @C3@"_qs});
 }
 
 TEST_F(ReadFileTest, RepositoriesOfOneName)

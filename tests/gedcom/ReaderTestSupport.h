@@ -1,12 +1,14 @@
 #pragma once
 
 // A GEDCOM read in miniature for the reader tests: the current tree with its id
-// tries, a read context over a text or a fixture file with the first line
+// tries, a read context into it over a text or a fixture file with the first line
 // current, an import log in memory and a counted confirmation dialog.
 
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/ShellServices.h"
 #include "model/TreeFixture.h"
@@ -34,9 +36,6 @@ public:
     {
         TreeTest::SetUp();
         PrepareImportTries(*tree);
-        UnknownDataAnswer = 0;
-        SkippedLineCount = 0;
-        InlineObjectNumber = 1;
         ExceptionsToNotes = 2;
         questions = 0;
         SetConfirmYesNoHandler([this](int id) {
@@ -48,7 +47,7 @@ public:
     }
     void TearDown() override
     {
-        FreeNoteSourceLinks();
+        FreeNoteSourceLinks(context);
         FreeImportTries(*tree);
         SetConfirmYesNoHandler({});
         ExceptionsToNotes = 0;
@@ -82,6 +81,21 @@ public:
 
     const TGEDCOMLine &next() { return ReadGEDCOMLine(context); }
 
+    // Reads a fixture, a text or a public sample to its trailer, handing every line
+    // to dispatch: a reader called there reads the line's structure, and the walk
+    // goes on after it.
+    void readFixture(const QString &name) { readAll(openFixture(name)); }
+    void readText(const QByteArray &text) { readAll(open(text)); }
+    void readSample(const QString &relative) { readAll(openSample(relative)); }
+
+    // Ends the read so far (its citations in notes freed) and starts another into
+    // the current tree, as a new file read would.
+    void newRead()
+    {
+        FreeNoteSourceLinks(context);
+        context = TGedReadContext();
+    }
+
     QStringList logLines() const
     {
         QStringList lines = QString::fromLocal8Bit(logBuffer.data()).split(QStringLiteral("\r\n"));
@@ -97,9 +111,20 @@ public:
     int lastQuestion = 0;
     bool answerYes = true;
 
+protected:
+    // A line of the walk of readFixture, readText and readSample.
+    virtual void dispatch(const TGEDCOMLine &) {}
+
 private:
+    void readAll(const TGEDCOMLine &first)
+    {
+        for (const TGEDCOMLine *line = &first; line->tagCode != tagTRLR; line = &next())
+            dispatch(*line);
+    }
+
     const TGEDCOMLine &begin(QIODevice *device)
     {
+        context.tree = tree;
         BeginGEDCOMRead(context, device);
         context.importLog = &logBuffer;
         return ReadGEDCOMLine(context);

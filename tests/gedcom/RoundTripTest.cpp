@@ -99,3 +99,62 @@ TEST_F(RoundTripTest, TortureFilesInAnsel)
         expectSame(before, after);
     }
 }
+
+// Two files read into two trees side by side, neither of them current, changed and
+// written: each gives what it gives read and written alone as the current tree, and
+// the current tree is left as it was.
+TEST_F(RoundTripTest, TwoTreesSideBySide)
+{
+    const QString files[2] = {gedcomSample(u"samples/bach.ged"_qs),
+                              gedcomSample(u"gedcom555/555SAMPLE.GED"_qs)};
+    const QString outs[2] = {dir.filePath(u"a.ged"_qs), dir.filePath(u"b.ged"_qs)};
+    zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
+    // The lines past the header's date, without the UIDs the writer makes at random.
+    const auto body = [](const QString &file) {
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n').mid(8);
+        lines.removeIf([](const QString &l) { return l.contains(u"_UID "); });
+        return lines;
+    };
+
+    // Alone, as the current tree.
+    QStringList alone[2];
+    for (int i = 0; i < 2; ++i) {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        ASSERT_TRUE(ReadGEDCOMFile(files[i], nullptr, nullptr, false, nullptr));
+        auto *added = new TIndividual;
+        added->NameAdd(namUnspecified, u"Added /Person/"_qs);
+        WriteGEDCOMFile(outs[i], nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        alone[i] = body(outs[i]);
+    }
+
+    // Side by side, while an empty tree is current.
+    delete tree;
+    tree = new TFamTree;
+    SetCurrentTree(tree);
+    std::unique_ptr<TFamTree> trees[2] = {std::make_unique<TFamTree>(), std::make_unique<TFamTree>()};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(ReadGEDCOMFile(*trees[i], files[i], nullptr, nullptr, false, nullptr));
+    for (int i = 0; i < 2; ++i) {
+        auto *added = new TIndividual(trees[i].get());
+        added->NameAdd(namUnspecified, u"Added /Person/"_qs);
+        EXPECT_TRUE(trees[i]->Touched());
+    }
+    for (int i = 0; i < 2; ++i) {
+        WriteGEDCOMFile(*trees[i], outs[i], nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        expectSame(body(outs[i]), alone[i]);
+    }
+    EXPECT_EQ(tree->INDIviduals.Count(), 0);
+    EXPECT_FALSE(tree->Touched());
+
+    // A tree freed beside the current one takes only its own records.
+    const int before = trees[1]->INDIviduals.Count();
+    trees[0].reset();
+    EXPECT_EQ(trees[1]->INDIviduals.Count(), before);
+    EXPECT_EQ(CurrentTree(), tree);
+}

@@ -1,8 +1,8 @@
 #include "common/EnglishTexts.h"
-#include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesTask.h"
@@ -29,11 +29,6 @@ public:
         ReaderTest::TearDown();
     }
 
-    // Reads the records of a fixture as the reader driver hands them out; a person
-    // takes its NAME and _TODO lines.
-    void readRecords(const QString &name) { readFrom(&openFixture(name)); }
-    void readText(const QByteArray &text) { readFrom(&open(text)); }
-
     QMap<QByteArray, TSource *> sources;
     QMap<QByteArray, TRepository *> repositories;
     QMap<QByteArray, TSubmitter *> submitters;
@@ -41,50 +36,51 @@ public:
     QMap<QByteArray, TIndividual *> persons;
     zolt::test::EnglishTexts english;
 
-private:
-    void readFrom(const TGEDCOMLine *line)
+protected:
+    // Hands the records to the readers as the reader driver does; a person takes
+    // its NAME and _TODO lines.
+    void dispatch(const TGEDCOMLine &line) override
     {
-        TIndividual *person = nullptr;
-        while (line->tagCode != tagTRLR) {
-            if (line->level == 0) {
-                const QByteArray id = XrefKey(line->value);
-                person = nullptr;
-                switch (line->tagCode) {
-                case tagSOUR:
-                    sources.insert(id, ReadGEDCOMSource(context));
-                    break;
-                case tagREPO:
-                    repositories.insert(id, ReadGEDCOMRepository(context));
-                    break;
-                case tagSUBM:
-                    submitters.insert(id, ReadGEDCOMSubmitter(context));
-                    break;
-                case tagTASK:
-                case tag_TASK:
-                case tag_TODO:
-                    tasks.insert(id, ReadGEDCOMTask(context));
-                    break;
-                case tagINDI:
-                    person = new TIndividual;
-                    person->PrepareForImport(id);
-                    persons.insert(id, person);
-                    break;
-                default:
-                    break;
-                }
-            } else if (person && line->level == 1 && line->tagCode == tagNAME) {
-                person->SetName(line->value.toString());
-            } else if (person && line->level == 1 && line->tagCode == tag_TODO) {
-                tasks.insert("person", ReadGEDCOMTask(context, person));
+        if (line.level == 0) {
+            const QByteArray id = XrefKey(line.value);
+            person = nullptr;
+            switch (line.tagCode) {
+            case tagSOUR:
+                sources.insert(id, ReadGEDCOMSource(context));
+                break;
+            case tagREPO:
+                repositories.insert(id, ReadGEDCOMRepository(context));
+                break;
+            case tagSUBM:
+                submitters.insert(id, ReadGEDCOMSubmitter(context));
+                break;
+            case tagTASK:
+            case tag_TASK:
+            case tag_TODO:
+                tasks.insert(id, ReadGEDCOMTask(context));
+                break;
+            case tagINDI:
+                person = new TIndividual;
+                person->PrepareForImport(id);
+                persons.insert(id, person);
+                break;
+            default:
+                break;
             }
-            line = &next();
+        } else if (person && line.level == 1 && line.tagCode == tagNAME) {
+            person->SetName(line.value.toString());
+        } else if (person && line.level == 1 && line.tagCode == tag_TODO) {
+            tasks.insert("person", ReadGEDCOMTask(context, person));
         }
     }
+
+private:
+    TIndividual *person = nullptr; // of the record being read
 };
 
 TEST_F(SourceReaderTest, SourceLinesLandInTheirFields)
 {
-    readRecords(QStringLiteral("sources-sources.ged"));
+    readFixture(QStringLiteral("sources-sources.ged"));
     const TSource *s = sources.value("S1");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->title, QStringList({"Parish register of St. Anna", "Page: 12"}));
@@ -121,12 +117,12 @@ TEST_F(SourceReaderTest, SourceLinesLandInTheirFields)
     EXPECT_EQ(s->Note(0)->Text, QStringList({"Italic: Y"}));
     EXPECT_EQ(s->Note(1)->Text, QStringList({"A note"}));
     EXPECT_EQ(logLines(), QStringList({"Line #31:SOUR Tag unknown: _XYZ unknown"}));
-    EXPECT_EQ(SkippedLineCount, 1);
+    EXPECT_EQ(context.SkippedLineCount, 1);
 }
 
 TEST_F(SourceReaderTest, SharedRepositoriesAndFormatNotes)
 {
-    readRecords(QStringLiteral("sources-sources.ged"));
+    readFixture(QStringLiteral("sources-sources.ged"));
     const TSource *s1 = sources.value("S1");
     const TSource *s2 = sources.value("S2");
     EXPECT_EQ(s2->Repository, s1->Repository);
@@ -140,7 +136,7 @@ TEST_F(SourceReaderTest, SharedRepositoriesAndFormatNotes)
 
 TEST_F(SourceReaderTest, LocationsOwnersAndRepositoryNotes)
 {
-    readRecords(QStringLiteral("sources-sources.ged"));
+    readFixture(QStringLiteral("sources-sources.ged"));
     // A location without repository becomes the repository.
     const TSource *s3 = sources.value("S3");
     ASSERT_NE(s3->Repository, nullptr);
@@ -177,7 +173,7 @@ TEST_F(SourceReaderTest, LocationsOwnersAndRepositoryNotes)
 
 TEST_F(SourceReaderTest, RepositoryRecord)
 {
-    readRecords(QStringLiteral("sources-repositories.ged"));
+    readFixture(QStringLiteral("sources-repositories.ged"));
     const TRepository *r = repositories.value("R1");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(tree->REPOsitories.IDhashTable->GetPointer("R1"), static_cast<const TRecord *>(r));
@@ -201,7 +197,7 @@ TEST_F(SourceReaderTest, RepositoryRecord)
 
 TEST_F(SourceReaderTest, SubmitterRecord)
 {
-    readRecords(QStringLiteral("sources-submitters.ged"));
+    readFixture(QStringLiteral("sources-submitters.ged"));
     const TSubmitter *u = submitters.value("U1");
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->xref_id, "@U1@");
@@ -227,7 +223,7 @@ TEST_F(SourceReaderTest, SubmitterRecord)
 
 TEST_F(SourceReaderTest, TaskRecords)
 {
-    readRecords(QStringLiteral("sources-tasks.ged"));
+    readFixture(QStringLiteral("sources-tasks.ged"));
     const TTask *t = tasks.value("T1");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->title, u"Find baptism");
@@ -276,7 +272,7 @@ TEST_F(SourceReaderTest, TaskRecords)
 
 TEST_F(SourceReaderTest, PersonTaskEndsWithAnEscapedLinkToThePerson)
 {
-    readRecords(QStringLiteral("sources-tasks.ged"));
+    readFixture(QStringLiteral("sources-tasks.ged"));
     const TTask *t = tasks.value("person");
     ASSERT_NE(t, nullptr);
     TIndividual *anna = persons.value("I1");

@@ -25,11 +25,6 @@ double dateTime(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 class SubstructureTest : public ReaderTest
 {
 public:
-    void SetUp() override
-    {
-        ReaderTest::SetUp();
-        InlineSourceNumber = 1;
-    }
     // Reads up to the next line with tag code, which becomes the current line.
     const TGEDCOMLine &seek(quint8 code)
     {
@@ -137,7 +132,6 @@ TEST_F(SubstructureTest, CitationNoteOfProSAhnReplacesTheTitle)
     openFixture(QStringLiteral("header-pro-s-ahn.ged"));
     TSource *importSource = nullptr;
     ReadGEDCOMHeader(context, importSource);
-    IndiSchemaTags.Clear();
     auto *person = new TIndividual;
     seek(tagSOUR);
     TSourceCit *one = ReadSourceCitation(context);
@@ -295,9 +289,7 @@ TEST_F(SubstructureTest, StructuresCutOffByTheEndOfTheFile)
             open(text);
             r.read(context);
             EXPECT_EQ(next().tagCode, tagTRLR);
-            FreeNoteSourceLinks();
-            IndiSchemaTags.Clear();
-            FamSchemaTags.Clear();
+            newRead();
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileWrite.h"
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/CachedFiles.h"
 #include "model/Language.h"
 #include "model/TreeFixture.h"
@@ -52,7 +54,7 @@ QStringList linesOf(const QByteArray &bytes)
 
 // ------------------------------------------------------------- line writers
 
-// Runs write with the line writers directed to a file and returns its bytes.
+// Runs write with an output to a file and returns the file's bytes.
 class LineWriterTest : public ::testing::Test
 {
 public:
@@ -61,9 +63,9 @@ public:
         const QString path = dir.filePath(QStringLiteral("lines.ged"));
         {
             TWriteCachedFileStream stream(path);
-            BeginGEDCOMOutput(&stream, encoding);
-            write();
-            EndGEDCOMOutput();
+            TGEDCOMOutput out(stream, encoding);
+            write(out);
+            out.End();
             stream.Close();
         }
         return readFile(path);
@@ -112,7 +114,8 @@ TEST_F(LineWriterTest, LongValuesSplitIntoConcLinesOf245)
     };
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList out = lines([&] { WriteGEDCOMValue(1, u"PAGE", c.value); });
+        const QStringList out =
+            lines([&](TGEDCOMOutput &out) { out.WriteGEDCOMValue(1, u"PAGE", c.value); });
         ASSERT_EQ(out.size(), c.pieceSizes.size());
         EXPECT_TRUE(out.first().startsWith(QStringLiteral("1 PAGE ")));
         for (qsizetype i = 1; i < out.size(); ++i)
@@ -121,7 +124,8 @@ TEST_F(LineWriterTest, LongValuesSplitIntoConcLinesOf245)
             EXPECT_EQ(out.at(i).size() - 7, c.pieceSizes.at(i)) << i; // "1 PAGE ", "2 CONC "
         EXPECT_EQ(joinConc(out, 7), c.value);
     }
-    EXPECT_EQ(lines([] { WriteGEDCOMValue(3, u"PAGE", u""); }), QStringList{"3 PAGE"});
+    EXPECT_EQ(lines([&](TGEDCOMOutput &out) { out.WriteGEDCOMValue(3, u"PAGE", u""); }),
+              QStringList{"3 PAGE"});
 }
 
 struct TextCase {
@@ -159,28 +163,33 @@ TEST_F(LineWriterTest, TextLinesWrapAtWidth70)
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lines([&] { WriteGEDCOMText(1, u"TEXT", c.text); }), c.expected);
+        EXPECT_EQ(lines([&](TGEDCOMOutput &out) { out.WriteGEDCOMText(1, u"TEXT", c.text); }),
+                  c.expected);
     }
 }
 
 TEST_F(LineWriterTest, LinesAreCutAt250CharactersAndEncoded)
 {
     // 250 characters after level and blank, even when UTF-8 needs more bytes.
-    const QByteArray utf8 = capture(TCharacterSet::UTF8,
-                                    [] { WriteGEDCOMLine(2, QString(300, QChar(0xE4))); });
+    const QByteArray utf8 = capture(TCharacterSet::UTF8, [](TGEDCOMOutput &out) {
+        out.WriteGEDCOMLine(2, QString(300, QChar(0xE4)));
+    });
     EXPECT_EQ(utf8, "2 " + QString(250, QChar(0xE4)).toUtf8() + "\r\n");
     // The cut does not split a surrogate pair.
-    const QByteArray pair = capture(TCharacterSet::UTF8, [] {
-        WriteGEDCOMLine(0, repeat(u'x', 249) + kEmoji);
+    const QByteArray pair = capture(TCharacterSet::UTF8, [&](TGEDCOMOutput &out) {
+        out.WriteGEDCOMLine(0, repeat(u'x', 249) + kEmoji);
     });
     EXPECT_EQ(pair, "0 " + QByteArray(249, 'x') + "\r\n");
 
     const QString text = QStringLiteral("NAME J\u00FCrgen \u0141uk");
-    EXPECT_EQ(capture(TCharacterSet::MACRoman, [&] { WriteGEDCOMLine(1, text); }),
-              "1 NAME J\xFCrgen ?uk\r\n");
-    EXPECT_EQ(capture(TCharacterSet::ANSEL, [&] { WriteGEDCOMLine(1, text); }),
-              "1 NAME J\xE8urgen \xA1uk\r\n");
-    EXPECT_EQ(capture(TCharacterSet::UnicodeHL, [&] { WriteGEDCOMLine(1, text); }),
+    EXPECT_EQ(
+        capture(TCharacterSet::MACRoman, [&](TGEDCOMOutput &out) { out.WriteGEDCOMLine(1, text); }),
+        "1 NAME J\xFCrgen ?uk\r\n");
+    EXPECT_EQ(
+        capture(TCharacterSet::ANSEL, [&](TGEDCOMOutput &out) { out.WriteGEDCOMLine(1, text); }),
+        "1 NAME J\xE8urgen \xA1uk\r\n");
+    EXPECT_EQ(capture(TCharacterSet::UnicodeHL,
+                      [&](TGEDCOMOutput &out) { out.WriteGEDCOMLine(1, text); }),
               "1 NAME " + text.mid(5).toUtf8() + "\r\n");
 }
 
@@ -210,19 +219,23 @@ TEST_F(LineWriterTest, LinePartsWriteTheLineOfTheirJoinedText)
          {TCharacterSet::UTF8, TCharacterSet::ANSEL, TCharacterSet::ANSI}) {
         for (const PartsCase &c : cases) {
             SCOPED_TRACE(c.name);
-            const QByteArray parts = capture(encoding, [&] {
-                WriteGEDCOMLineParts(c.level, {c.tag, QLatin1StringView(c.latin1), c.value});
+            const QByteArray parts = capture(encoding, [&](TGEDCOMOutput &out) {
+                out.WriteGEDCOMLineParts(c.level, {c.tag, QLatin1StringView(c.latin1), c.value});
             });
-            const QByteArray joined = capture(encoding, [&] {
-                WriteGEDCOMLine(c.level, c.tag + QString::fromLatin1(c.latin1) + c.value);
+            const QByteArray joined = capture(encoding, [&](TGEDCOMOutput &out) {
+                out.WriteGEDCOMLine(c.level, c.tag + QString::fromLatin1(c.latin1) + c.value);
             });
             EXPECT_EQ(parts, joined) << int(encoding);
         }
     }
     // A half without its partner has no UTF-8 form: the replacement character.
     const QString loneHigh = high + QStringLiteral("b");
-    EXPECT_EQ(capture(TCharacterSet::UTF8, [&] { WriteGEDCOMLineParts(1, {u"A ", loneHigh}); }),
-              "1 A \xEF\xBF\xBD" "b\r\n");
+    EXPECT_EQ(capture(TCharacterSet::UTF8,
+                      [&](TGEDCOMOutput &out) {
+                          out.WriteGEDCOMLineParts(1, {u"A ", loneHigh});
+                      }),
+              "1 A \xEF\xBF\xBD"
+              "b\r\n");
 }
 
 // Runs of ASCII are copied in blocks; every position of a wider character inside
@@ -234,7 +247,8 @@ TEST_F(LineWriterTest, Utf8AroundRunsOfAscii)
     for (const QString &w : wide) {
         for (int at = 0; at < 20; ++at) {
             const QString text = repeat(u'a', at) + w + repeat(u'b', 19 - at) + w;
-            EXPECT_EQ(capture(TCharacterSet::UTF8, [&] { WriteGEDCOMLine(0, text); }),
+            EXPECT_EQ(capture(TCharacterSet::UTF8,
+                              [&](TGEDCOMOutput &out) { out.WriteGEDCOMLine(0, text); }),
                       "0 " + text.toUtf8() + "\r\n")
                 << at;
         }
@@ -249,9 +263,11 @@ TEST_F(LineWriterTest, DecimalsHaveTwoPlacesAndAPoint)
         {1e20, "1 _EXP 100000000000000000000.00"},
     };
     for (const auto &[number, expected] : cases)
-        EXPECT_EQ(lines([&] { WriteGEDCOMDecimal(1, u"_EXP", number); }), QStringList{expected});
+        EXPECT_EQ(lines([&](TGEDCOMOutput &out) { out.WriteGEDCOMDecimal(1, u"_EXP", number); }),
+                  QStringList{expected});
     // A huge number is written out, never garbage; the line cut keeps it to 250.
-    const QStringList huge = lines([] { WriteGEDCOMDecimal(1, u"_EXP", 1e300); });
+    const QStringList huge =
+        lines([&](TGEDCOMOutput &out) { out.WriteGEDCOMDecimal(1, u"_EXP", 1e300); });
     ASSERT_EQ(huge.size(), 1);
     EXPECT_TRUE(huge.first().startsWith(QStringLiteral("1 _EXP 1000000")));
     EXPECT_EQ(huge.first().size(), 2 + 250);
@@ -281,11 +297,11 @@ TEST_F(LineWriterTest, RealValuesRoundTripThroughTheReader)
             texts.append(values.mid(i, 5));
             texts.last().first() = values.mid(i + 5, 12).join(u' '); // a long first line
         }
-        const QByteArray bytes = capture(TCharacterSet::UTF8, [&] {
+        const QByteArray bytes = capture(TCharacterSet::UTF8, [&](TGEDCOMOutput &out) {
             for (const QString &v : std::as_const(longValues))
-                WriteGEDCOMValue(1, u"NOTE", v);
+                out.WriteGEDCOMValue(1, u"NOTE", v);
             for (const QStringList &t : std::as_const(texts))
-                WriteGEDCOMText(1, u"TEXT", t);
+                out.WriteGEDCOMText(1, u"TEXT", t);
         });
 
         QBuffer buffer;
@@ -473,6 +489,68 @@ TEST_F(FileWriterTest, EncodingsReduceToAnsiAnselOrUtf8)
     }
 }
 
+// A tree that is not the current one is written as itself: the same bytes as when
+// it is current, with nothing taken from or left in the current tree.
+TEST_F(FileWriterTest, ATreeThatIsNotCurrentIsWrittenAsItself)
+{
+    // The current tree knows a place of the same name elsewhere.
+    TLocation *elsewhere = tree->Locations.GetItemByName(QStringLiteral("Hamburg"));
+    elsewhere->latitude = -10.5f;
+    new TIndividual;
+
+    auto *other = new TFamTree;
+    SetCurrentTree(other);
+    TLocation *hamburg = other->Locations.GetItemByName(QStringLiteral("Hamburg"));
+    hamburg->latitude = 53.5f;
+    hamburg->longitude = 10.0f;
+    auto *anna = new TIndividual;
+    anna->SetName(QStringLiteral("Anna /Roth/"));
+    anna->AddUID(TGedUID{1});
+    addEvent(anna, evBIRT, 1850, 3, 12)->place.name = hamburg->name;
+    auto *ben = new TIndividual;
+    ben->SetName(QStringLiteral("Ben /Roth/"));
+    ben->AddUID(TGedUID{2});
+    addFamily(ben, anna)->AddUID(TGedUID{3});
+    auto *note = new TNote;
+    note->Text = {QStringLiteral("A note")};
+    anna->AddNote(note);
+    auto *source = new TSource;
+    source->Abbr = QStringLiteral("KB");
+    auto *citation = new TSourceCit;
+    citation->SetSource(source);
+    anna->AddSourceCit(citation);
+    other->SetHomeIndividual(anna);
+    SetCurrentTree(tree);
+
+    const QString apart = dir.filePath(QStringLiteral("apart/family.ged"));
+    const QString current = dir.filePath(QStringLiteral("current/family.ged"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("apart")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("current")));
+    WriteGEDCOMFile(*other, apart, nullptr, nullptr, true, false, false, false, false,
+                    TCharacterSet::UTF8);
+    EXPECT_EQ(CurrentTree(), tree);
+    EXPECT_EQ(tree->GEDfilesize, 0);
+    EXPECT_EQ(elsewhere->xrec, nullptr);
+    SetCurrentTree(other);
+    save(current);
+    SetCurrentTree(tree);
+
+    const QByteArray bytes = readFile(apart);
+    EXPECT_EQ(bytes, readFile(current));
+    EXPECT_EQ(other->GEDfilesize, bytes.size());
+    const QStringList lines = linesOf(bytes.mid(3));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1 _HOME @I1@")));
+    const qsizetype place = lines.indexOf(QStringLiteral("2 PLAC Hamburg"));
+    ASSERT_GE(place, 0);
+    EXPECT_EQ(lines.mid(place + 1, 4),
+              (QStringList{"3 MAP", "4 LATI N53.5", "4 LONG E10", "3 _LOC @L1@"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0 @F1@ FAM")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0 @N1@ NOTE A note")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0 @S1@ SOUR")));
+    delete other;
+    SetCurrentTree(tree);
+}
+
 TEST_F(FileWriterTest, IdsAreNumberedPerKindAndExportModesEnd)
 {
     // A selection: persons 2 and 3 of 3, notes 1 and 3, media all but the one
@@ -525,7 +603,6 @@ TEST_F(FileWriterTest, ProgressIsReportedEvery1000Records)
     // Total 2501: the counter starts at 1 and reaches 1000 and 2000.
     EXPECT_EQ(control.positions, (QList<int>{39, 79, 100}));
     EXPECT_EQ(taskbar.positions, control.positions);
-    EXPECT_EQ(ProgressControl, nullptr);
 }
 
 TEST_F(FileWriterTest, SavingKeepsThePreviousVersionAsBackup)
@@ -621,7 +698,6 @@ public:
         EXPECT_EQ(tree->GEDfilesize, 13);
         EXPECT_EQ(tree->FileCreationDate, 1.0);
         EXPECT_FALSE(person->IsExporting());
-        EXPECT_EQ(ProgressControl, nullptr);
     }
 
     TIndividual *person = nullptr;

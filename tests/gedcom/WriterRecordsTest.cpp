@@ -3,7 +3,7 @@
 
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
-#include "gedcom/GEDCOMfileWrite.h"
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
 #include "model/GEDCOMclassesAge.h"
@@ -34,15 +34,19 @@ QString uidHex(quint8 n)
     return QString::fromLatin1(UIDToHex(uid(n)));
 }
 
-// What body writes into a file in dir, lines joined by "\n".
-std::string writeLines(const QTemporaryDir &dir, const std::function<void()> &body)
+using TRecordsBody = std::function<void(TGEDCOMRecordWriter &)>;
+
+// What body writes of tree into a file in dir, lines joined by "\n".
+std::string writeLines(const QTemporaryDir &dir, TFamTree &tree, const TGEDCOMWriteOptions &options,
+                       const TRecordsBody &body)
 {
     const QString path = dir.filePath(QStringLiteral("out.ged"));
     {
         TWriteCachedFileStream stream(path);
-        BeginGEDCOMOutput(&stream, TCharacterSet::UTF8);
-        body();
-        EndGEDCOMOutput();
+        TGEDCOMOutput out(stream, TCharacterSet::UTF8);
+        TGEDCOMRecordWriter records(out, tree, options);
+        body(records);
+        out.End();
         stream.Close();
     }
     QFile file(path);
@@ -64,7 +68,7 @@ public:
         tree->isloading = true; // built as a read builds it: no change times stamped
     }
 
-    std::string write(const std::function<void()> &body) { return writeLines(dir, body); }
+    std::string write(const TRecordsBody &body) { return writeLines(dir, *tree, options, body); }
 
     // A person in export mode with an id and a fixed UID.
     static TIndividual *person(const char *id, quint8 uidByte = 1)
@@ -205,7 +209,7 @@ TEST_F(WriterRecordsTest, IndividualRecordInFull)
 3 TIME 12:00:00)")
                                      .arg(uidHex(1))
                                      .toStdString();
-    EXPECT_EQ(write([&] { WriteGEDCOMIndividual(p, options); }), expected);
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMIndividual(p); }), expected);
 }
 
 TEST_F(WriterRecordsTest, IndividualWithoutUIDGetsOneAndOutsidersAreSkipped)
@@ -214,9 +218,9 @@ TEST_F(WriterRecordsTest, IndividualWithoutUIDGetsOneAndOutsidersAreSkipped)
     p->PrepareForExport();
     p->TempExport()->xref_id = "@I1@";
     auto *outsider = new TIndividual; // not in export mode: no id in this write
-    const std::string written = write([&] {
-        WriteGEDCOMIndividual(p, options);
-        WriteGEDCOMIndividual(outsider, options);
+    const std::string written = write([&](TGEDCOMRecordWriter &w) {
+        w.WriteGEDCOMIndividual(p);
+        w.WriteGEDCOMIndividual(outsider);
     });
     ASSERT_EQ(p->UIDCount(), 1);
     EXPECT_EQ(written, "0 @I1@ INDI\n1 _UID " + p->GetUIDHex(0).toStdString());
@@ -247,7 +251,7 @@ TEST_F(WriterRecordsTest, ChildRelationLines)
         fam->Children->SetMRel(0, c.m);
         std::string expected = "0 @I1@ INDI\n1 _UID " + uidHex(1).toStdString() + "\n1 FAMC @F1@";
         if (*c.lines) expected += std::string("\n") + c.lines;
-        EXPECT_EQ(write([&] { WriteGEDCOMIndividual(child, options); }), expected)
+        EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMIndividual(child); }), expected)
             << int(c.f) << "/" << int(c.m);
     }
 }
@@ -296,8 +300,8 @@ TEST_F(WriterRecordsTest, NameForms)
         name.SetCulturalOrder(c.order);
         name.SetCode(c.code);
         options.KeepPrivateNames = c.keepNames;
-        EXPECT_EQ(write([&] {
-                      WriteGEDCOMName(1, QStringLiteral("NAME"), &name, options, c.isProtected);
+        EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) {
+                      w.WriteGEDCOMName(1, QStringLiteral("NAME"), &name, c.isProtected);
                   }),
                   c.lines)
             << c.first << " " << c.last;
@@ -310,8 +314,9 @@ TEST_F(WriterRecordsTest, LongNameValueIsContinuedNotCut)
     name.SetFirstname(QString(300, u'x'));
     name.SetLastname(QStringLiteral("Berg"));
     name.SetCode(namUnspecified);
-    const std::string written =
-        write([&] { WriteGEDCOMName(1, QStringLiteral("NAME"), &name, options, false); });
+    const std::string written = write([&](TGEDCOMRecordWriter &w) {
+        w.WriteGEDCOMName(1, QStringLiteral("NAME"), &name, false);
+    });
     const QString value = QString(300, u'x') + QStringLiteral(" /Berg/");
     const std::string expected = "1 NAME " + value.left(245).toStdString() + "\n2 CONC " +
                                  value.mid(245).toStdString() + "\n2 GIVN " +
@@ -345,7 +350,7 @@ public:
 TEST_F(ProtectedPersonTest, SurnameFormOnly)
 {
     ASSERT_TRUE(p->living());
-    EXPECT_EQ(write([&] { WriteGEDCOMIndividual(p, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMIndividual(p); }),
               "0 @I1@ INDI\n1 _UID " + uidHex(1).toStdString() +
                   "\n1 NAME /Weber/\n2 SURN Weber\n1 RIN 7\n1 FAMC @F1@\n2 PEDI birth\n"
                   "1 FAMS @F2@");
@@ -354,7 +359,7 @@ TEST_F(ProtectedPersonTest, SurnameFormOnly)
 TEST_F(ProtectedPersonTest, KeepPrivateNames)
 {
     options.KeepPrivateNames = true;
-    EXPECT_EQ(write([&] { WriteGEDCOMIndividual(p, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMIndividual(p); }),
               "0 @I1@ INDI\n1 _UID " + uidHex(1).toStdString() +
                   "\n1 NAME Anna Maria /Weber/\n2 GIVN Anna Maria\n2 SURN Weber\n1 RIN 7\n"
                   "1 SEX F\n1 FAMC @F1@\n2 PEDI birth\n1 FAMS @F2@");
@@ -364,7 +369,7 @@ TEST_F(ProtectedPersonTest, DeadPersonIsWrittenInFull)
 {
     addEvent(p, evDEAT, 1900);
     ASSERT_FALSE(p->living());
-    const std::string written = write([&] { WriteGEDCOMIndividual(p, options); });
+    const std::string written = write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMIndividual(p); });
     EXPECT_NE(written.find("1 NAME Anna Maria /Berg/\n2 GIVN Anna Maria\n2 SURN Berg\n"
                            "2 TYPE married\n1 ASSO @I2@\n2 RELA DISTINCT_FROM"),
               std::string::npos)
@@ -408,7 +413,8 @@ TEST_F(WriterRecordsTest, EventInFull)
     ev->AddNote(note("@N1@", {QStringLiteral("n")}));
     ev->isprimary = true;
 
-    EXPECT_EQ(write([&] { WriteGEDCOMEvent(1, ev, options); }), QStringLiteral(R"(1 CHR
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMEvent(1, ev); }),
+              QStringLiteral(R"(1 CHR
 2 TYPE emergency
 2 RESN locked
 2 _UID %1
@@ -439,8 +445,8 @@ TEST_F(WriterRecordsTest, EventInFull)
 2 OBJE @O1@
 2 NOTE @N1@
 2 _PRI)")
-                                                                    .arg(uidHex(9))
-                                                                    .toStdString());
+                  .arg(uidHex(9))
+                  .toStdString());
     EXPECT_TRUE(town->usageflag);
 }
 
@@ -463,9 +469,9 @@ TEST_F(WriterRecordsTest, EventHeads)
     addEvent(p, evEMIG)->place.name = QStringLiteral("Nowhere");
     Q_UNUSED(bare);
     std::string written;
-    written = write([&] {
+    written = write([&](TGEDCOMRecordWriter &w) {
         for (TEvent *ev : p->Events())
-            WriteGEDCOMEvent(1, ev, options);
+            w.WriteGEDCOMEvent(1, ev);
     });
     EXPECT_EQ(written, "1 OCCU Baker\n1 BIRT\n2 TYPE stillborn\n1 DEAT Y\n1 BURI\n2 DATE 1900\n"
                        "1 EVEN\n2 DATE 1901\n1 RESI\n2 PLAC Kiel\n3 _LOC @L1@\n"
@@ -495,7 +501,8 @@ TEST_F(WriterRecordsTest, Citations)
         c.rolestring = QString::fromUtf8(r.rolestring);
         std::string expected = "1 SOUR @S1@\n2 EVEN BAPM";
         if (r.line) expected += std::string("\n") + r.line;
-        EXPECT_EQ(write([&] { WriteGEDCOMCitation(1, &c, options); }), expected) << r.line;
+        EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMCitation(1, &c); }), expected)
+            << r.line;
     }
 
     TSourceCit full;
@@ -506,13 +513,14 @@ TEST_F(WriterRecordsTest, Citations)
     full.recordingdate.year = 1851;
     full.Text = {QStringLiteral("Anna, daughter of"), QString(), QStringLiteral("Hans")};
     full.AddNote(note("@N1@", {QStringLiteral("n")}));
-    EXPECT_EQ(write([&] { WriteGEDCOMCitation(1, &full, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMCitation(1, &full); }),
               "1 SOUR @S1@\n2 PAGE fol. 3\n2 QUAY 3\n2 OBJE @O1@\n2 DATA\n3 DATE 1851\n"
               "3 TEXT Anna, daughter of\n4 CONT\n4 CONT Hans\n2 NOTE @N1@");
 
     TSourceCit orphan; // no source: kept with its page
     orphan.page = QStringLiteral("p. 1");
-    EXPECT_EQ(write([&] { WriteGEDCOMCitation(1, &orphan, options); }), "1 SOUR\n2 PAGE p. 1");
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMCitation(1, &orphan); }),
+              "1 SOUR\n2 PAGE p. 1");
 }
 
 TEST_F(WriterRecordsTest, FamilyRecordAndMarriageStatus)
@@ -543,13 +551,14 @@ TEST_F(WriterRecordsTest, FamilyRecordAndMarriageStatus)
     };
     for (const auto &c : cases) {
         fam->MarriageStatus = c.status;
-        EXPECT_EQ(write([&] { WriteGEDCOMFamily(fam, options); }), head + c.lines + tail)
+        EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMFamily(fam); }),
+                  head + c.lines + tail)
             << int(c.status);
     }
     // With a marriage event there is no MARR Y line; DIV Y still comes.
     addEvent(fam, evMARR, 1875);
     fam->MarriageStatus = msDivorced;
-    EXPECT_EQ(write([&] { WriteGEDCOMFamily(fam, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMFamily(fam); }),
               head + "1 CHIL @I3@\n1 MARR\n2 DATE 1875\n1 DIV Y\n" + tail);
 }
 
@@ -564,9 +573,9 @@ TEST_F(WriterRecordsTest, NoteRecords)
     empty->SetAutomatedRecordID(QStringLiteral("3"));
     empty->AddUserReferenceNumber(QStringLiteral("X"), QStringLiteral("t"));
     TNote *plain = note("@N4@", {QStringLiteral("one"), QStringLiteral("two")});
-    EXPECT_EQ(write([&] {
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) {
                   for (TNote *n : {secret, tilde, empty, plain})
-                      WriteGEDCOMNoteRecord(n, options);
+                      w.WriteGEDCOMNoteRecord(n);
               }),
               "0 @N1@ NOTE ~Private matter\n0 @N2@ NOTE ~~ wave\n1 CONT second\n0 @N3@ NOTE\n"
               "1 _UID " +
@@ -584,14 +593,14 @@ TEST_F(WriterRecordsTest, MediaRecord)
     TMultimedia *blank = medium("@O3@", QStringLiteral("x.bin"));
     blank->format.clear();
     blank->title.clear();
-    EXPECT_EQ(write([&] {
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) {
                   for (TMultimedia *x : {m, pending, blank})
-                      WriteGEDCOMMediaRecord(x, options);
+                      w.WriteGEDCOMMediaRecord(x);
               }),
               "0 @O2@ OBJE\n1 FILE pics/anna.jpg\n2 FORM JPG\n2 TITL Portrait\n"
               "0 @O3@ OBJE\n1 FILE x.bin\n2 FORM \n2 TITL ");
     options.UseExportMediaNames = true;
-    EXPECT_EQ(write([&] { WriteGEDCOMMediaRecord(m, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMMediaRecord(m); }),
               "0 @O2@ OBJE\n1 FILE anna.jpg\n2 FORM JPG\n2 TITL Portrait");
 }
 
@@ -625,7 +634,7 @@ TEST_F(WriterRecordsTest, SourceRecord)
     }
     s->AddNote(note("@N1@", {QStringLiteral("n")}));
     s->AddMedium(medium("@O1@", QStringLiteral("s.jpg")));
-    EXPECT_EQ(write([&] { WriteGEDCOMSourceRecord(s, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMSourceRecord(s); }),
               "0 @S1@ SOUR\n1 RIN 5\n1 REFN S-1\n1 _UID " + uidHex(6).toStdString() +
                   "\n1 ABBR KB Kiel\n1 AUTH Pastor Meyer\n1 DATA\n2 EVEN BAPM\n"
                   "3 DATE FROM 1800 TO 1850\n3 PLAC Kiel\n2 EVEN BURI\n2 AGNC Kirchenamt\n"
@@ -641,7 +650,7 @@ TEST_F(WriterRecordsTest, RepositoryRecord)
     r->address = new TAddress;
     r->address->postal = {QStringLiteral("Prinzenpalais")};
     r->AddNote(note("@N1@", {QStringLiteral("n")}));
-    EXPECT_EQ(write([&] { WriteGEDCOMRepositoryRecord(r, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMRepositoryRecord(r); }),
               "0 @R1@ REPO\n1 _UID " + uidHex(8).toStdString() +
                   "\n1 RIN 2\n1 NAME Landesarchiv\n1 ADDR Prinzenpalais\n1 NOTE @N1@");
 }
@@ -658,9 +667,9 @@ TEST_F(WriterRecordsTest, PlaceRecordsAndTheirUse)
     const std::string hamburg = "0 @L1@ _LOC\n1 NAME Hamburg\n1 POST 20095\n1 MAP\n"
                                 "2 LATI N53.55\n2 LONG W9.9937\n1 SOUR @S1@\n1 NOTE @N1@\n"
                                 "1 OBJE @O1@";
-    auto both = [&] {
-        WriteGEDCOMPlaceRecord(used, options);
-        WriteGEDCOMPlaceRecord(unused, options);
+    auto both = [&](TGEDCOMRecordWriter &w) {
+        w.WriteGEDCOMPlaceRecord(used);
+        w.WriteGEDCOMPlaceRecord(unused);
     };
     // A save keeps every place, also one no event uses yet.
     EXPECT_EQ(write(both), hamburg + "\n0 @L2@ _LOC\n1 NAME Kiel\n1 MAP\n2 LONG E10.12");
@@ -700,23 +709,23 @@ TEST_F(WriterRecordsTest, TaskRecords)
                              "2 _REC @I1@\n2 _AUTOTEXT 1\n2 _AUTODELETE 1\n1 _PERC 50\n"
                              "1 _PRIO 2\n1 REPO @R1@\n1 DATE 15 MAR 2023\n1 NOTE @N1@\n"
                              "1 _EXP 12.50";
-    EXPECT_EQ(write([&] { WriteGEDCOMTaskRecord(task, options); }), full);
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMTaskRecord(task); }), full);
 
     // A selection: the automatic task goes with its person; its repository and note
     // only when marked.
     options.WholeTree = false;
-    EXPECT_EQ(write([&] { WriteGEDCOMTaskRecord(task, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMTaskRecord(task); }),
               "0 _TASK\n1 _UID " + uidHex(4).toStdString() +
                   "\n1 TITL Find baptism\n1 TEXT Ask the parish\n1 _AUTO 12\n2 _REC @I1@\n"
                   "2 _AUTOTEXT 1\n2 _AUTODELETE 1\n1 _PERC 50\n1 _PRIO 2\n1 DATE 15 MAR 2023\n"
                   "1 _EXP 12.50");
     p->FinishExport();
-    EXPECT_EQ(write([&] { WriteGEDCOMTaskRecord(task, options); }), "");
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMTaskRecord(task); }), "");
     task->automatic = false; // a task of the user's own goes into every selection
     task->expenses = 0;
     task->progress = 0;
     task->date = 0;
-    EXPECT_EQ(write([&] { WriteGEDCOMTaskRecord(task, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMTaskRecord(task); }),
               "0 _TASK\n1 _UID " + uidHex(4).toStdString() +
                   "\n1 TITL Find baptism\n1 TEXT Ask the parish\n1 _PRIO 2");
 }
@@ -756,13 +765,13 @@ TEST_F(WriterRecordsTest, SelectionLeavesOutUnmarkedRecords)
     Q_UNUSED(unmarked);
 
     options.WholeTree = false;
-    EXPECT_EQ(write([&] {
-                  WriteGEDCOMIndividual(p, options);
-                  WriteGEDCOMFamily(marked, options);
-                  WriteGEDCOMFamily(unmarked, options);
-                  WriteGEDCOMNoteRecord(tree->Notes.at(1), options);
-                  WriteGEDCOMSourceRecord(hidden, options);
-                  WriteGEDCOMMediaRecord(tree->Multimedias.at(1), options);
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) {
+                  w.WriteGEDCOMIndividual(p);
+                  w.WriteGEDCOMFamily(marked);
+                  w.WriteGEDCOMFamily(unmarked);
+                  w.WriteGEDCOMNoteRecord(tree->Notes.at(1));
+                  w.WriteGEDCOMSourceRecord(hidden);
+                  w.WriteGEDCOMMediaRecord(tree->Multimedias.at(1));
               }),
               "0 @I1@ INDI\n1 _UID " + uidHex(1).toStdString() +
                   "\n1 NAME Anna /Weber/\n2 GIVN Anna\n2 SURN Weber\n1 FAMS @F1@\n"
@@ -776,12 +785,13 @@ TEST_F(WriterRecordsTest, SourceWithRepositoryLeftOut)
     s->export_tag = true;
     s->Repository = repository("@R1@", QStringLiteral("Archiv")); // not marked
     options.WholeTree = false;
-    EXPECT_EQ(write([&] { WriteGEDCOMSourceRecord(s, options); }), "0 @S1@ SOUR\n1 ABBR KB\n"
-                                                                   "1 TITL KB");
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMSourceRecord(s); }),
+              "0 @S1@ SOUR\n1 ABBR KB\n"
+              "1 TITL KB");
     s->CallNumbers = new TSourceCallNumbers;
     s->CallNumbers->append(new TSourceCallNumber);
     s->CallNumbers->first()->number = QStringLiteral("A 1");
-    EXPECT_EQ(write([&] { WriteGEDCOMSourceRecord(s, options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMSourceRecord(s); }),
               "0 @S1@ SOUR\n1 ABBR KB\n1 TITL KB\n1 REPO\n2 CALN A 1");
 }
 
@@ -790,7 +800,7 @@ TEST_F(WriterRecordsTest, LongPlaceNameIsContinuedNotCut)
     TIndividual *p = person("@I1@");
     const QString name = QString(260, u'a');
     addEvent(p, evBIRT)->place.name = name;
-    EXPECT_EQ(write([&] { WriteGEDCOMEvent(1, p->Event(0), options); }),
+    EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMEvent(1, p->Event(0)); }),
               "1 BIRT\n2 PLAC " + name.left(245).toStdString() + "\n3 CONC " +
                   name.mid(245).toStdString());
 }
@@ -830,9 +840,9 @@ TEST_F(WriterReadBackTest, EventsReadBackAsWritten)
     TEvent *job = addEvent(writer, evOCCU);
     job->eventtype = QStringLiteral("Baker");
     TGEDCOMWriteOptions options;
-    const std::string text = writeLines(dir, [&] {
+    const std::string text = writeLines(dir, *tree, options, [&](TGEDCOMRecordWriter &w) {
         for (TEvent *ev : writer->Events())
-            WriteGEDCOMEvent(1, ev, options);
+            w.WriteGEDCOMEvent(1, ev);
     });
 
     auto *reader = new TIndividual;

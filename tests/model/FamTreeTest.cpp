@@ -91,15 +91,16 @@ TEST_F(TreeTest, MarkingWithoutReceiverOrTreeIsHarmless)
     EXPECT_TRUE(tree->Touched());
 }
 
-// Builds one of every record kind with every kind of link between them.
+// Builds one of every record kind into tree, current or not, with every kind of
+// link between them.
 static void buildRichTree(TFamTree *tree)
 {
-    auto *father = new TIndividual;
+    auto *father = new TIndividual(tree);
     father->SetLastName(QStringLiteral("Meier"));
     father->SetFirstName(QStringLiteral("Hans"));
-    auto *mother = new TIndividual;
-    auto *child = new TIndividual;
-    auto *godfather = new TIndividual;
+    auto *mother = new TIndividual(tree);
+    auto *child = new TIndividual(tree);
+    auto *godfather = new TIndividual(tree);
     TFamily *fam = TreeTest::addFamily(father, mother);
     TreeTest::addChild(fam, child);
     TEvent *chr = TreeTest::addEvent(child, evCHR, 1850);
@@ -110,19 +111,19 @@ static void buildRichTree(TFamTree *tree)
     godfather->SetDistinctFrom(child);
     tree->SetHomeIndividual(child);
 
-    auto *note = new TNote;
+    auto *note = new TNote({}, tree);
     note->Text << QStringLiteral("shared");
-    auto *photo = new TMultimedia;
+    auto *photo = new TMultimedia({}, tree);
     photo->format = QStringLiteral("JPG");
-    auto *repo = new TRepository;
+    auto *repo = new TRepository(tree);
     repo->address = new TAddress;
     repo->AddNote(note);
-    auto *source = new TSource;
+    auto *source = new TSource(tree);
     source->Repository = repo;
     source->CallNumbers = new TSourceCallNumbers;
     source->CallNumbers->append(new TSourceCallNumber);
     source->DataEvents.append(new TSourceEvent);
-    auto *cit = new TSourceCit;
+    auto *cit = new TSourceCit(tree);
     cit->SetSource(source);
     cit->AddNote(note);
     cit->AddMedium(photo);
@@ -130,21 +131,21 @@ static void buildRichTree(TFamTree *tree)
     chr->AddNote(note);
     father->AddMedium(photo);
     father->NameGet(0)->AddNote(note);
-    auto *ncit = new TSourceCit;
+    auto *ncit = new TSourceCit(tree);
     father->NameGet(0)->AddSourceCit(ncit);
-    father->NameGet(0)->Romanized().append(new TName);
+    father->NameGet(0)->Romanized().append(new TName(tree));
     father->AddUserReferenceNumber(QStringLiteral("12"), QStringLiteral("A"));
     father->CreateUID();
 
-    auto *place = new TLocation;
+    auto *place = new TLocation(tree);
     place->name = QStringLiteral("Berlin");
     place->AddNote(note);
-    auto *task = new TTask;
+    auto *task = new TTask(tree);
     task->autocheckrec = child;
     task->Repository = repo;
     task->AddNote(note);
     tree->TASKs.append(task);
-    auto *submitter = new TSubmitter("@U1@");
+    auto *submitter = new TSubmitter("@U1@", tree);
     submitter->AddNote(note);
     tree->FileSubmitter = submitter;
     tree->GEDSource.Corpaddr = new TAddress;
@@ -174,6 +175,30 @@ TEST_F(TreeTest, DestroyingAnotherTreeLeavesTheCurrentOneAlone)
     EXPECT_FALSE(current->Touched());
     ASSERT_EQ(current->INDIviduals.size(), 1);
     EXPECT_EQ(current->INDIviduals.first(), own);
+}
+
+TEST_F(TreeTest, ARichTreeBuiltAndFreedBesideTheCurrentOneLeavesItIntact)
+{
+    auto *own = new TIndividual;
+    auto *ownNote = new TNote;
+    ClearTreeModified();
+
+    auto *other = new TFamTree;
+    buildRichTree(other);
+    EXPECT_TRUE(other->Touched());
+    EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(tree->INDIviduals, TIndividuals{own});
+    EXPECT_EQ(tree->Notes, TNotes{ownNote});
+    EXPECT_TRUE(tree->Multimedias.isEmpty() && tree->TASKs.isEmpty() && tree->Locations.isEmpty());
+
+    delete other;
+    EXPECT_EQ(CurrentTree(), tree);
+    EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(tree->INDIviduals, TIndividuals{own});
+    EXPECT_EQ(tree->Notes, TNotes{ownNote});
+    delete own;
+    delete ownNote;
+    EXPECT_EQ(zolt::test::recordCounts(), countsBefore);
 }
 
 TEST_F(TreeTest, FreeingAPersonUnlinksItEverywhere)

@@ -47,7 +47,8 @@ protected:
         link->hashchild = child;
         link->frel = frel;
         link->mrel = mrel;
-        if (!f->xrec->HASHchildren) f->xrec->HASHchildren = new QList<TFamilyChildXref *>;
+        if (!f->xrec->HASHchildren)
+            f->xrec->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
         f->xrec->HASHchildren->append(link);
         return link;
     }
@@ -66,7 +67,7 @@ protected:
     static void addAsso(TIndividual *p, TStringHashTableEntry *target, const QString &relation)
     {
         TIndividualTempImport *imp = p->TempImport();
-        if (!imp->Asso) imp->Asso = new QList<TAssoTemp *>;
+        if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         auto *a = new TAssoTemp;
         a->HASHobject = target;
         a->relation = relation;
@@ -544,7 +545,7 @@ TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
     fam->AddSourceCit(famCit);
     TEvent *marr = addEvent(fam, evMARR, 1975);
     marr->XREFprepare();
-    marr->xrec->HASHwitnesses = new THashList;
+    marr->xrec->HASHwitnesses = std::make_unique<THashList>();
     marr->xrec->HASHwitnesses->append(indiRef("@I1@")); // a partner attends his own wedding
     source->XRef();
     resolve();

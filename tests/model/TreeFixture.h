@@ -60,7 +60,7 @@ public:
     static TEvent *addEvent(TRecordWithEvents *rec, TEventCode code, int year = 0, int month = 0,
                             int day = 0)
     {
-        auto *ev = new TEvent;
+        auto *ev = new TEvent(rec->Tree());
         ev->code = code;
         ev->FDate.year = quint16(year);
         ev->FDate.month = quint16(month);
@@ -76,7 +76,7 @@ public:
         w->indi = attendee;
         w->witnessedrec = owner;
         w->code = wiOther;
-        auto *we = new TEvent;
+        auto *we = new TEvent(attendee->Tree());
         we->code = evWITN;
         we->witnessed = attended;
         attendee->AddEvent(we);
@@ -88,7 +88,7 @@ public:
 
     static TFamily *addFamily(TIndividual *husband, TIndividual *wife)
     {
-        auto *fam = new TFamily;
+        auto *fam = new TFamily(husband ? husband->Tree() : wife ? wife->Tree() : CurrentTree());
         fam->Husband = husband;
         fam->wife = wife;
         if (husband) husband->AddMarriage(fam);

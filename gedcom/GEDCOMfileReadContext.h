@@ -1,0 +1,115 @@
+#pragma once
+
+#include "gedcom/GEDCOMfileLines.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class TFamTree;
+class TNote;
+class TSourceCit;
+
+// A custom tag known for this read, with the name under which its events show.
+struct TSchemaTag {
+    explicit TSchemaTag(const QString &label = {}) : taglabel(label) {}
+    QString taglabel;
+};
+
+// Custom tags in the order they were registered; a tag may repeat, a lookup
+// finds the first.
+class TSchemaTags
+{
+public:
+    void Add(const QByteArray &tag, const QString &label)
+    {
+        items.append({tag, TSchemaTag(label)});
+    }
+    const TSchemaTag *Find(QByteArrayView tag) const;
+    int Count() const { return int(items.size()); }
+    void Clear() { items.clear(); }
+
+    QList<std::pair<QByteArray, TSchemaTag>> items;
+};
+
+// A citation found inside a note whose holder cannot take it; the reader driver
+// hands it to the records that use the note after the last line.
+struct TNoteSourceLink {
+    TNote *note = nullptr;
+    TSourceCit *sourcecit = nullptr; // owned until it is handed to a holder
+    int lineno = 0;                  // the citation's last line, for the log
+    int holders = 0;                 // holders the citation was handed to
+
+    // The citation for one more holder: the citation itself for the first, a copy
+    // for every further one, since a citation belongs to exactly one holder.
+    TSourceCit *CitationForHolder();
+};
+
+// The state of one GEDCOM read, handed to every reader. A new context starts a read
+// afresh; nothing of one read reaches the next.
+struct TGedReadContext {
+    // The tree the records are read into; not owned.
+    TFamTree *tree = nullptr;
+
+    TCharacterSet encoding = TCharacterSet::Some8bit;
+    // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
+    TLineReader reader;
+    // The import log; not owned.
+    QIODevice *importLog = nullptr;
+
+    // Lines read so far in this read, push-backs not counted.
+    int GEDCOMLineNumber = 0;
+    bool pushedBack = false;
+    TGEDCOMLine line; // the line last returned
+
+    // Where the read shows its progress (none: nowhere), and since when it runs
+    // (days since 1899-12-30, as zolt::Clock::now()).
+    IGEDCOMProgress *ProgressControl = nullptr;
+    IGEDCOMProgress *ProgressTaskbar = nullptr;
+    double ProgressStartTime = 0;
+
+    // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped.
+    quint8 UnknownDataAnswer = 0;
+    // Lines skipped as sub-structure of unknown elements.
+    int SkippedLineCount = 0;
+    // The custom tags of persons and families the header declared.
+    TSchemaTags IndiSchemaTags;
+    TSchemaTags FamSchemaTags;
+    // The citations found in notes, in file order; see FreeNoteSourceLinks.
+    QList<TNoteSourceLink> NoteSourceLinks;
+    // Numbers of the next inline media object and inline source.
+    int InlineObjectNumber = 1;
+    int InlineSourceNumber = 1;
+    // The note "Earliest Ancestor" that the EARL Y lines share, made at its first use.
+    TNote *EarliestAncestorNote = nullptr;
+    // The child-status texts the file's CSTA records define (numbers 0 to 9).
+    QString ChildStatusTexts[10];
+
+    // Buffers reused for every line.
+    QByteArray rawLine;
+    QString valueBuffer;
+    QString utf16Line;
+    qsizetype utf16Length = 0;
+    QByteArray tagBuffer;
+    QByteArray logBuffer;  // the import log line being written
+    QByteArray byteBuffer; // see Latin1Bytes
+    int pendingByte = -1;  // first byte of a UTF-16 code unit split by a block end
+    TSharedTexts sharedTexts;
+
+    // Buffers of the person reader, reused for every person: the lines every
+    // person has then build no strings.
+    static constexpr int PathLevels = 100; // levels have at most two digits
+    QString nameText;                      // the last NAME value with its CONC lines
+    QString givnText;                      // the trimmed value of the last GIVN line
+    QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
+
+    bool eof() const { return reader.eof; }
+};
+
+// Frees the citations of the context's notes that no holder took and empties the
+// list; the driver calls it after the citations were handed out, while the tree
+// that the citations' sources belong to still exists.
+void FreeNoteSourceLinks(TGedReadContext &context);

@@ -1,0 +1,41 @@
+#include "gedcom/GEDCOMfileXref.h"
+
+void StripXref(QString &text)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'@')) text.remove(0, 1);
+    if (text.endsWith(u'@')) text.chop(1);
+}
+
+void StripXrefInPlace(QByteArray &text)
+{
+    if (text.startsWith('@')) text.remove(0, 1);
+    if (text.endsWith('@')) text.chop(1);
+}
+
+QByteArray XrefKey(QStringView value)
+{
+    QByteArray key;
+    XrefKey(value, key);
+    return key;
+}
+
+const QByteArray &XrefKey(QStringView value, QByteArray &buffer)
+{
+    QStringView v = value.trimmed();
+    if (v.startsWith(u'@')) v = v.sliced(1);
+    if (v.endsWith(u'@')) v.chop(1);
+    v = v.trimmed();
+    // Ids are nearly always ASCII: copied unit by unit, without a converter.
+    buffer.resize(v.size());
+    char *out = buffer.data();
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        if (c >= 0x80) {
+            buffer = v.toUtf8();
+            break;
+        }
+        out[i] = char(c);
+    }
+    return buffer;
+}
