@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. An exception that leaves an event handler is shown
+// and logged, and the event loop goes on.
+class TZoltApplication : public QApplication
+{
+public:
+    TZoltApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The start-up of the program's services, in the order the windows need them.
+void InitZoltProgram();
+// Runs the program as main() does; the exit code.
+int RunZoltProgram();
