@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/QuorRibbonGallery.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
@@ -21,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -65,7 +68,7 @@ struct BusyCursor {
 };
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
@@ -80,7 +83,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     Prompts.message = [](const QString &text, const QString &caption) {
         AppMessageBox(text, caption, QMessageBox::Ok, QMessageBox::Warning);
     };
-    FormCreate();
+    FormCreate(arguments);
 }
 
 TMainForm::~TMainForm()
@@ -98,12 +101,12 @@ void TMainForm::Splash(const QString &line)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TMainForm::FormCreate()
+void TMainForm::FormCreate(const QStringList &arguments)
 {
     setWindowTitle(QStringLiteral("Zolt!"));
     ProgramVersion = RunningProgramVersion();
 
-    if (std::optional<int> code = ParseCommandLine(QApplication::arguments())) {
+    if (std::optional<int> code = ParseCommandLine(arguments)) {
         EndProgram = code;
         return;
     }
@@ -185,7 +188,7 @@ void TMainForm::FormCreate()
     });
 
     Splash(QStringLiteral("Loading Frames..."));
-    // The built-in frames come with the frame pictures; none are shipped yet.
+    LoadBuiltInFrames();
     Splash(QStringLiteral("Loading Language..."));
     TranslateForm(this);
 
@@ -198,6 +201,17 @@ void TMainForm::FormCreate()
         FSplash->finish(this);
         FSplash->deleteLater();
         FSplash = nullptr;
+    }
+}
+
+void TMainForm::LoadBuiltInFrames()
+{
+    BuiltInFrames.clear();
+    for (int i = 0; i <= 8; ++i) {
+        const QString name = QStringLiteral("CFRAME%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        const QString path = QStringLiteral(":/frames/%1.svg").arg(name);
+        if (QFile::exists(path)) BuiltInFrames.insert(name, path);
+        else qInfo().noquote() << "Zolt!: built-in frame" << name << "not found, skipped";
     }
 }
 
@@ -623,11 +637,22 @@ void TMainForm::EnableMenus(bool needfullrebuild)
             LastClientWidth = -1;
         }
     }
+    if (BoxGallery) {
+        BoxGallery->SetItemIndex(s.boxPreset);
+        if (s.boxPreset >= 0) BoxGallery->SetCurrentRow(s.boxPreset / 7);
+    }
     if (!s.updateCaption.isEmpty()) {
         const QString text = GetText(s.updateCaption.toInt()).replace(QStringLiteral("%s"), QString::number(ImportantUpdates));
         if (QAction *a = Action(QStringLiteral("HelpUpdate"))) a->setText(text);
         if (QAction *a = Action(QStringLiteral("HelpUpdate2"))) a->setText(text);
     }
+}
+
+void TMainForm::RibbonBoxGalleryChange(int preset)
+{
+    if (preset <= 0 || !LastActiveGraphForm) return;
+    LastActiveGraphForm->ApplyBoxPreset(FrameStylePresets().value(preset));
+    EnableMenus(false);
 }
 
 void TMainForm::RibbonSetContextualPage(TQuorRibbonPage *page)
@@ -652,6 +677,8 @@ void TMainForm::InitRibbonResizing()
     FResize->initializing = true;
     setUpdatesEnabled(false);
     FResize->SetGroupWidths(Ribbon1);
+    if (LayoutGallery) FResize->AddResizableControl(Group(QStringLiteral("RibbonGroupLayoutLayout")), LayoutGallery, 0, 200);
+    if (BoxGallery) FResize->AddResizableControl(Group(QStringLiteral("RibbonGroupFormatBox")), BoxGallery, 424, 200);
     if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutPage"))) FResize->SetCollapseOrder(g, 1);
     if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutLayout"))) FResize->SetCollapseOrder(g, 2);
     if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutOptions"))) FResize->SetCollapseOrder(g, 3);

@@ -20,6 +20,7 @@ class QProgressBar;
 class QSplashScreen;
 class QTimer;
 class TRibbonResizeInfo;
+class TQuorRibbonGallery;
 
 // The program's version, from the build.
 QString RunningProgramVersion();
@@ -40,7 +41,8 @@ class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    // arguments: the command line, the program first.
+    explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     // Set when the command line asked the program to end (exit code).
@@ -65,6 +67,8 @@ public:
     int LastClientWidth = -1;
     QString LastPrinterDevice;
     QString LayoutGallerySection;
+    // The nine built-in picture frames that are there: name ("CFRAME00") to resource path.
+    QHash<QString, QString> BuiltInFrames;
     // The ribbon's 16 and 32 pixel images by the indices other windows use.
     QHash<int, QIcon> RibbonImages;
 
@@ -105,6 +109,11 @@ public:
     TQuorRibbonPage *PageStart = nullptr, *PageMap = nullptr, *PageMedium = nullptr, *PageLayout = nullptr,
                     *PageFormat = nullptr, *PageTools = nullptr;
     TQuorRibbonGroup *Group(const QString &name) const { return FGroups.value(name); }
+    TQuorRibbonGallery *BoxGallery = nullptr;
+    TQuorRibbonGallery *LayoutGallery = nullptr;
+    // Applies a box style preset to the current output window's selection;
+    // preset 0 and no output window change nothing.
+    void RibbonBoxGalleryChange(int preset);
 
 protected:
     bool event(QEvent *event) override;
@@ -113,13 +122,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const QStringList &arguments);
     void FormShow();
     void AfterLaunch();
     void PostLanguageChange();
     void FormResize();
     void FormCanResize();
     void LoadIconImages();
+    void LoadBuiltInFrames();
     void CreateActions();
     void BuildRibbon();
     void RebuildRecentFiles();

@@ -1,12 +1,15 @@
 // The main window's actions, images and ribbon pages.
 #include "controls/LanguageTexts.h"
 #include "model/Language.h"
+#include "controls/QuorRibbonGallery.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
+#include <cmath>
 #include <QDebug>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 
 namespace
@@ -148,6 +151,43 @@ QIcon loadIcon(const QString &name)
         else qWarning().noquote() << "Zolt!: icon missing, skipped:" << path;
     }
     return icon;
+}
+QColor presetColor(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// A box gallery picture painted from its preset: shadow, fill or gradient,
+// border; a frame picture is shown by a double border in the border colour.
+QIcon presetIcon(const TFrameStylePreset &p)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(6, 10, 34, 26);
+    if (p.shadowcolor != clNone) {
+        QColor sc = presetColor(p.shadowcolor);
+        sc.setAlphaF(1.0 - p.shadowalpha);
+        g.fillRect(box.translated(p.shadowx * 2, p.shadowy * 2), sc);
+    }
+    if (p.gradient != clNone) {
+        const double a = p.gradientangle * M_PI / 180.0;
+        const QPointF c = box.center();
+        const QPointF d(std::cos(a) * box.width() / 2, -std::sin(a) * box.height() / 2);
+        QLinearGradient grad(c - d, c + d);
+        grad.setColorAt(0, presetColor(p.fill));
+        grad.setColorAt(1, presetColor(p.gradient));
+        g.fillRect(box, grad);
+    } else {
+        g.fillRect(box, presetColor(p.fill));
+    }
+    if (p.border != clNone) {
+        g.setPen(QPen(presetColor(p.border), qMax(1.0f, p.borderwidth)));
+        g.drawRect(box);
+        if (!p.colorizedpic.isEmpty()) g.drawRect(box.adjusted(3, 3, -3, -3));
+    }
+    return QIcon(pm);
 }
 } // namespace
 
@@ -327,6 +367,13 @@ void TMainForm::BuildRibbon()
     Btn(QStringLiteral("RibbonGroupLayoutPage"), QStringLiteral("LayoutPageSize"), bsLarge, new QMenu(this));
     AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutOptions"));
     AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutLayout"));
+    auto *layoutGallery = new TQuorRibbonGallery;
+    layoutGallery->setObjectName(QStringLiteral("RibbonLayoutGallery"));
+    layoutGallery->SetShowCaptions(true);
+    layoutGallery->SetItemWidth(64);
+    layoutGallery->resize(200, TQuorRibbonGroup::ContentHeight - 4);
+    LayoutGallery = layoutGallery;
+    Group(QStringLiteral("RibbonGroupLayoutLayout"))->AddControl(layoutGallery);
     Btn(QStringLiteral("RibbonGroupLayoutLayout"), QStringLiteral("LayoutManageMenu"), bsLarge,
         menuOf({"LayoutSave", "LayoutManage"}));
     AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutSelectFrame"));
@@ -346,6 +393,24 @@ void TMainForm::BuildRibbon()
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatConditional"));
     Btn(QStringLiteral("RibbonGroupFormatConditional"), QStringLiteral("FormatConditional"), bsLarge);
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatBox"));
+    // The box gallery: one action per box style preset.
+    auto *boxGallery = new TQuorRibbonGallery;
+    boxGallery->setObjectName(QStringLiteral("RibbonBoxGallery"));
+    boxGallery->SetItemWidth(48);
+    boxGallery->SetItemHeight(48);
+    boxGallery->SetPopupWidth(424);
+    boxGallery->resize(200, TQuorRibbonGroup::ContentHeight - 4);
+    const QList<TFrameStylePreset> &presets = FrameStylePresets();
+    for (int i = 0; i < presets.size(); ++i) {
+        auto *a = new QAction(this);
+        a->setObjectName(QStringLiteral("BoxAction%1").arg(i));
+        a->setIcon(presetIcon(presets[i]));
+        a->setProperty("PresetIndex", i);
+        connect(a, &QAction::triggered, this, [this, i] { RibbonBoxGalleryChange(i); });
+        boxGallery->AddItem(a, QString::number(i + 1));
+    }
+    BoxGallery = boxGallery;
+    Group(QStringLiteral("RibbonGroupFormatBox"))->AddControl(boxGallery);
     Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxDesign"), bsSmall);
     Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxBorder"), bsSmall);
     Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxShadow"), bsSmall);

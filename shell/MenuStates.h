@@ -43,12 +43,16 @@ struct TOutputMenuState {
     double shadowX = 0, shadowY = 0, shadowGauss = 0, shadowAlpha = 0;
 };
 
+struct TFrameStylePreset;
+
 // The output window as the main window sees it.
 class TOutputWindowView
 {
 public:
     virtual ~TOutputWindowView() = default;
     virtual TOutputMenuState MenuState() const = 0;
+    // Gives the selected boxes the look of a box style preset.
+    virtual void ApplyBoxPreset(const TFrameStylePreset &preset) { Q_UNUSED(preset); }
     // Prepares one more page; true when nothing is left to do.
     virtual bool IdleStep() = 0;
     virtual void CloseWindow() = 0;

@@ -18,19 +18,25 @@ TZoltApplication::TZoltApplication(int &argc, char **argv) : QApplication(argc, 
     setApplicationDisplayName(QStringLiteral("Zolt!"));
 }
 
+bool RunGuarded(const std::function<bool()> &handler, const std::function<void(const QString &)> &show)
+{
+    QString text;
+    try {
+        return handler();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    qWarning().noquote() << "Zolt!: error in a handler:" << text;
+    if (show) show(text);
+    else QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), text);
+    return false;
+}
+
 bool TZoltApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Zolt!: error in a handler:" << text;
-        QMessageBox::critical(activeWindow(), QStringLiteral("Error"), text);
-    } catch (...) {
-        qWarning().noquote() << "Zolt!: unknown error in a handler";
-        QMessageBox::critical(activeWindow(), QStringLiteral("Error"), QStringLiteral("Unknown error"));
-    }
-    return false;
+    return RunGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
 void InitZoltProgram()
@@ -44,7 +50,7 @@ void InitZoltProgram()
 int RunZoltProgram()
 {
     InitZoltProgram();
-    TMainForm form;
+    TMainForm form(QApplication::arguments());
     if (form.EndProgram) return *form.EndProgram;
     form.show();
     return QApplication::exec();
