@@ -55,7 +55,7 @@ namespace
 {
 const QString kUnnamed = QStringLiteral("\\unnamed");
 
-// Cursor 1 and 2 of the output windows: open and closed hand.
+// The hourglass while files are read and written.
 void setShellCursor(bool busy)
 {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -382,8 +382,8 @@ bool TMainForm::PrepareToClose()
 {
     FreeForms();
     if (!AskToSaveGEDCOM()) return false;
-    if (TFamTree *tree = CurrentTree(); tree && tree->GEDfilename != kUnnamed && !tree->GEDfilename.isEmpty())
-        LastGedcomFile = tree->GEDfilename;
+    // A tree whose read failed has no name: the broken file is not tried again.
+    if (TFamTree *tree = CurrentTree(); tree && tree->GEDfilename != kUnnamed) LastGedcomFile = tree->GEDfilename;
     return true;
 }
 

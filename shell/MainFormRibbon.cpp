@@ -79,24 +79,24 @@ const ActionDef kActions[] = {
     {"MapZoomOut", 3121, "list-remove", false},
     {"MapExportToFile", 1026, "document-save-as", false},
     // Medium page
-    {"MediaSlidePrev", 0, "media-skip-backward", false},
+    {"MediaSlidePrev", 3144, "media-skip-backward", false},
     {"MediaSlidePlay", 3135, "media-playback-start", false},
-    {"MediaSlideNext", 0, "media-skip-forward", false},
+    {"MediaSlideNext", 3145, "media-skip-forward", false},
     {"MediaSlideFullscreen", 3123, "view-fullscreen", false},
-    {"MediaSlideSetup", 0, "", false},
+    {"MediaSlideSetup", 3147, "", false},
     {"MediaPlay", 3130, "media-playback-start", false},
     {"MediaPause", 3131, "media-playback-pause", false},
     {"MediaStop", 3132, "media-playback-stop", false},
     {"MediaEditMedium", 3124, "accessories-text-editor", false},
     {"MediaMetadata", 3126, "dialog-information", false},
     {"MediatoMap", 1135, "internet-web-browser", false},
-    {"MediaShowPersons", 0, "system-users", false},
+    {"MediaShowPersons", 3146, "system-users", false},
     // Layout page
     {"LayoutNavigation", 3169, "go-jump", false},
     {"LayoutAddBookmark", 1601, "bookmark-new", false},
     {"LayoutBorders", 3139, "view-fullscreen", false},
     {"LayoutBordersShow", 3140, "", false},
-    {"LayoutPageOrientation", 0, "document-properties", false},
+    {"LayoutPageOrientation", 3143, "document-properties", false},
     {"LayoutPageSize", 3142, "document-print-preview", false},
     {"LayoutPrint", 3141, "document-print", false},
     {"LayoutExportToWord", 3167, "x-office-document", false},
@@ -129,8 +129,8 @@ const ActionDef kActions[] = {
     {"FormatConditional", 5570, "preferences-desktop-theme", false},
     {"BoxDesign", 5619, "applications-graphics", false},
     {"BoxBorder", 5604, "", false},
-    {"BoxShadow", 0, "", false},
-    {"BoxTransparent", 0, "", false},
+    {"BoxShadow", 5605, "", false},
+    {"BoxTransparent", 5606, "", false},
 };
 
 const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "FormatFontBold", "FormatFontItalic",
@@ -207,8 +207,7 @@ QAction *TMainForm::AddAction(const QString &name, int tag, const QString &icon,
     auto *a = new QAction(this);
     a->setObjectName(name);
     a->setProperty("Tag", tag);
-    // An action without a text id keeps its name as caption until it gets a text.
-    a->setText(tag > 0 ? GetText(tag) : name);
+    a->setText(GetText(tag));
     a->setIcon(loadIcon(icon));
     FActions.insert(name, a);
     if (!available) {
