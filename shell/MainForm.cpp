@@ -242,7 +242,7 @@ void TMainForm::AfterLaunch()
         Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
     activateWindow();
     raise();
-    if (!CurrentTree()) {
+    if (!CurrentTree() || CurrentTree()->GEDfilename.isEmpty()) {
         // The welcome panel shows while no tree is open.
         AnimationLabel->setText(GetText(5996));
         AnimationPanel->show();

@@ -111,6 +111,7 @@ public:
     TQuorRibbonGroup *Group(const QString &name) const { return FGroups.value(name); }
     TQuorRibbonGallery *BoxGallery = nullptr;
     TQuorRibbonGallery *LayoutGallery = nullptr;
+    TQuorRibbonGallery *MapGallery = nullptr;
     // Applies a box style preset to the current output window's selection;
     // preset 0 and no output window change nothing.
     void RibbonBoxGalleryChange(int preset);

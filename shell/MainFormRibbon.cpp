@@ -332,8 +332,16 @@ void TMainForm::BuildRibbon()
     PageMap = Ribbon1->AddPage(QStringLiteral("RibbonPageMap"), GetText(1094));
     PageMap->SetTag(1094);
     AddGroup(PageMap, QStringLiteral("RibbonGroupMap1"));
-    for (const char *n : {"MapStandard", "MapStandardPlusGrid", "MapOSM"})
-        Btn(QStringLiteral("RibbonGroupMap1"), QLatin1String(n), bsLarge);
+    auto *mapGallery = new TQuorRibbonGallery;
+    mapGallery->setObjectName(QStringLiteral("RibbonMapGallery"));
+    mapGallery->SetShowCaptions(true);
+    mapGallery->SetShowScrollButtons(false);
+    mapGallery->SetItemWidth(60);
+    mapGallery->SetItemHeight(TQuorRibbonGroup::ContentHeight - 8);
+    mapGallery->resize(3 * 60 + 8, TQuorRibbonGroup::ContentHeight - 4);
+    for (const char *n : {"MapStandard", "MapStandardPlusGrid", "MapOSM"}) mapGallery->AddItem(Action(QLatin1String(n)));
+    MapGallery = mapGallery;
+    Group(QStringLiteral("RibbonGroupMap1"))->AddControl(mapGallery);
     AddGroup(PageMap, QStringLiteral("RibbonGroupMap2"));
     for (const char *n : {"MapZoomFit", "MapZoomIn", "MapZoomOut"})
         Btn(QStringLiteral("RibbonGroupMap2"), QLatin1String(n), bsLarge);

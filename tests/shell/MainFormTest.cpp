@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -315,7 +317,10 @@ TEST_F(MainFormTest, KeyboardReachesTheTabsAndEscapeLeaves)
     form->MdiArea->setFocus();
     QTest::keyClick(form.get(), Qt::Key_F10);
     EXPECT_TRUE(form->Ribbon1->TabBar()->hasFocus());
-    QTest::keyClick(form->Ribbon1->TabBar(), Qt::Key_Escape);
+    // Tab goes on into the page's buttons; Escape goes back.
+    QTest::keyClick(form->Ribbon1->TabBar(), Qt::Key_Tab);
+    EXPECT_TRUE(form->Ribbon1->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(form->Ribbon1->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -393,4 +398,93 @@ TEST(ZoltApplication, AThrowingHandlerIsShownAndTheLoopGoesOn)
     EXPECT_EQ(shown, QStringLiteral("boom"));
     EXPECT_TRUE(RunGuarded([] { return true; }, [&](const QString &) { shown = QStringLiteral("called"); }));
     EXPECT_EQ(shown, QStringLiteral("boom"));
+}
+
+TEST_F(MainFormTest, TitleShowsTheFileNameAndTheModifiedMark)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    struct Case {
+        const char *file;
+        bool modified;
+        const char *label;
+        const char *title;
+    } cases[] = {
+        {"/data/Smith Family.GED", false, "Smith Family", "Smith Family - Zolt!"},
+        {"/data/tree.ged.backup", true, "tree", "tree* - Zolt!"},
+        {"/data/notes.txt", false, "", "Zolt!"},
+        {"\\unnamed", true, "new family tree", "new family tree* - Zolt!"},
+    };
+    for (const Case &c : cases) {
+        CurrentTree()->GEDfilename = QLatin1String(c.file);
+        if (c.modified) MarkTreeModified();
+        else ClearTreeModified();
+        form->SetTitle();
+        EXPECT_EQ(form->LabelCurrentFile->text(), QLatin1String(c.label)) << c.file;
+        EXPECT_EQ(form->windowTitle(), QLatin1String(c.title)) << c.file;
+    }
+    ClearTreeModified();
+}
+
+TEST_F(MainFormTest, RecentFilesComeFirstOnceAndOpenFromTheMenu)
+{
+    const QString a = writeTree(QStringLiteral("a.ged"));
+    const QString b = writeTree(QStringLiteral("b.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    start({a});
+    form->AddFileToMRU(b);
+    form->AddFileToMRU(b.toUpper()); // the same file in other case: no second entry
+    form->AddFileToMRU(b);
+    EXPECT_EQ(MRUfiles.size(), 2);
+    EXPECT_EQ(MRUfiles.value(1), a);
+    QAction *first = nullptr;
+    for (QAction *act : form->Ribbon1->ApplicationMenu()->actions())
+        if (act->objectName() == QStringLiteral("FileOpenMRU01")) first = act;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().endsWith(QStringLiteral("b.ged")));
+
+    // Cancel at the save question opens nothing.
+    MarkTreeModified();
+    answer = QMessageBox::Cancel;
+    first->trigger();
+    EXPECT_EQ(CurrentTree()->GEDfilename, a);
+    answer = QMessageBox::No;
+    first->trigger();
+    EXPECT_EQ(CurrentTree()->GEDfilename, b);
+    EXPECT_EQ(CurrentTree()->INDIviduals.Count(), 1);
+}
+
+TEST_F(MainFormTest, AFailedSettingsWriteIsReported)
+{
+    start();
+    // The settings file cannot be made where a folder of its name stands.
+    QDir().mkpath(userFile());
+    ASSERT_TRUE(closeForm());
+    ASSERT_EQ(messages.size(), 1);
+}
+
+TEST_F(MainFormTest, GroupVariantsSetTheirButtons)
+{
+    start();
+    TQuorRibbonGroup *people = form->Group(QStringLiteral("RibbonGroupStartPeople"));
+    auto button = [&](const char *action) {
+        for (QToolButton *b : people->Buttons())
+            if (b->defaultAction()->objectName() == QLatin1String(action)) return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    struct Case {
+        TRibbonGroupVariant variant;
+        bool newLarge, newCaption, deleteCaption;
+    } cases[] = {{rgvLarge, true, true, true}, {rgvMedium, true, true, false}, {rgvSmall, false, false, false}};
+    for (const Case &c : cases) {
+        form->SetRibbonGroupVariant(people, c.variant);
+        EXPECT_EQ(people->Variant(), c.variant);
+        EXPECT_EQ(people->ButtonSize(button("EditNewIndi")) == bsLarge, c.newLarge) << c.variant;
+        EXPECT_EQ(people->ButtonCaption(button("EditNewIndi")), c.newCaption) << c.variant;
+        EXPECT_EQ(people->ButtonSize(button("EditDeleteIndi")), bsSmall) << c.variant;
+        EXPECT_EQ(people->ButtonCaption(button("EditDeleteIndi")), c.deleteCaption) << c.variant;
+    }
+    // A collapsed group goes through large on its way back.
+    people->SetVariant(rgvCollapsed);
+    form->SetRibbonGroupVariant(people, rgvMedium);
+    EXPECT_EQ(people->Variant(), rgvMedium);
+    EXPECT_FALSE(button("EditNewIndi")->isHidden());
 }
