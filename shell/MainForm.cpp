@@ -1,0 +1,748 @@
+#include "shell/MainForm.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "controls/LanguageTexts.h"
+#include "controls/QuorRibbonGallery.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "model/StringTools.h"
+#include "model/TempleFile.h"
+#include "platform/SettingsStore.h"
+#include "platform/ZoltEvents.h"
+#include "shell/CommandLine.h"
+#include "shell/ConfirmForm.h"
+#include "shell/MainSettings.h"
+#include "shell/RibbonResize.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+TMainForm *MainForm = nullptr;
+
+QString RunningProgramVersion()
+{
+#ifdef ZOLT_PROGRAM_VERSION
+    return QStringLiteral(ZOLT_PROGRAM_VERSION);
+#else
+    return QStringLiteral("0.0.0");
+#endif
+}
+
+namespace
+{
+const QString kUnnamed = QStringLiteral("\\unnamed");
+
+// The hourglass while files are read and written.
+void setShellCursor(bool busy)
+{
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+}
+
+struct BusyCursor {
+    BusyCursor() { setShellCursor(true); }
+    ~BusyCursor() { setShellCursor(false); }
+};
+} // namespace
+
+TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent)
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    Prompts.askSave = [this] {
+        return AppMessageBox(GetText(8520), QStringLiteral("Quor Zolt!"),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
+    };
+    Prompts.saveFileName = [this] {
+        const QString filter = GetText(8610) + QStringLiteral(" (*.ged);;") + GetText(8600) + QStringLiteral(" (*)");
+        return QFileDialog::getSaveFileName(this, QString(), PersonalDir, filter);
+    };
+    Prompts.message = [](const QString &text, const QString &caption) {
+        AppMessageBox(text, caption, QMessageBox::Ok, QMessageBox::Warning);
+    };
+    FormCreate(arguments);
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this) MainForm = nullptr;
+}
+
+// ------------------------------------------------------------------ start
+
+void TMainForm::Splash(const QString &line)
+{
+    if (!FSplash) return;
+    FSplashLines.append(line);
+    FSplash->showMessage(FSplashLines.join(QLatin1Char('\n')), Qt::AlignLeft | Qt::AlignBottom);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainForm::FormCreate(const QStringList &arguments)
+{
+    setWindowTitle(QStringLiteral("Zolt!"));
+    ProgramVersion = RunningProgramVersion();
+
+    if (std::optional<int> code = ParseCommandLine(arguments)) {
+        EndProgram = code;
+        return;
+    }
+    const bool portable = zolt::settings::portableMode();
+
+    QPixmap splash(360, 200);
+    splash.fill(palette().color(QPalette::Window));
+    {
+        QPainter p(&splash);
+        QFont f = font();
+        f.setPointSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(16, 12, 330, 40), Qt::AlignLeft, QStringLiteral("Zolt!"));
+        p.setFont(font());
+        p.drawText(QRect(16, 52, 330, 20), Qt::AlignLeft, ProgramVersion);
+    }
+    if (!qEnvironmentVariableIsSet("ZOLT_NO_SPLASH")) {
+        FSplash = new QSplashScreen(splash);
+        FSplash->show();
+    }
+
+    Splash(QStringLiteral("Loading Settings..."));
+    LoadSettings();
+    LoadWindowDimensions();
+    LoadTempleCodes();
+    Splash(QStringLiteral("Loading Plugins..."));
+    // No plug-ins in this version.
+    Splash(QStringLiteral("Loading Icons..."));
+    LoadIconImages();
+    CreateActions();
+    BuildRibbon();
+
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    AdvPanel1 = new QWidget(central);
+    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
+    auto *h = new QHBoxLayout(AdvPanel1);
+    h->setContentsMargins(6, 2, 10, 2);
+    ProgressBar = new QProgressBar(AdvPanel1);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setMaximumWidth(200);
+    ProgressBar->hide();
+    MobileMode = new QLabel(AdvPanel1);
+    MobileMode->setProperty("Tag", 5590);
+    MobileMode->setVisible(portable);
+    LabelCurrentFile = new QLabel(AdvPanel1);
+    LabelCurrentFile->setObjectName(QStringLiteral("LabelCurrentFile"));
+    LabelCurrentFile->setTextFormat(Qt::PlainText);
+    h->addWidget(ProgressBar);
+    h->addStretch(1);
+    h->addWidget(MobileMode);
+    h->addWidget(LabelCurrentFile);
+    MdiArea = new QMdiArea(central);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    v->addWidget(AdvPanel1);
+    v->addWidget(MdiArea, 1);
+    setCentralWidget(central);
+
+    AnimationPanel = new QFrame(MdiArea);
+    AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
+    static_cast<QFrame *>(AnimationPanel)->setFrameShape(QFrame::StyledPanel);
+    AnimationPanel->setAutoFillBackground(true);
+    auto *al = new QVBoxLayout(AnimationPanel);
+    AnimationLabel = new QLabel(AnimationPanel);
+    AnimationLabel->setObjectName(QStringLiteral("AnimationLabel"));
+    AnimationLabel->setTextFormat(Qt::RichText);
+    AnimationLabel->setWordWrap(true);
+    al->addWidget(AnimationLabel);
+    AnimationPanel->setFixedSize(420, 140);
+    AnimationPanel->hide();
+
+    IdleTimer = new QTimer(this);
+    IdleTimer->setInterval(0);
+    connect(IdleTimer, &QTimer::timeout, this, [this] {
+        if (IdleHandler()) IdleTimer->stop();
+    });
+
+    Splash(QStringLiteral("Loading Frames..."));
+    LoadBuiltInFrames();
+    Splash(QStringLiteral("Loading Language..."));
+    TranslateForm(this);
+
+    RestoreFormDimensions(QStringLiteral("Main"), this);
+    FormResize();
+    LastPrinterDevice.clear();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    setAcceptDrops(false);
+    if (FSplash) {
+        FSplash->finish(this);
+        FSplash->deleteLater();
+        FSplash = nullptr;
+    }
+}
+
+void TMainForm::LoadBuiltInFrames()
+{
+    BuiltInFrames.clear();
+    for (int i = 0; i <= 8; ++i) {
+        const QString name = QStringLiteral("CFRAME%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        const QString path = QStringLiteral(":/frames/%1.svg").arg(name);
+        if (QFile::exists(path)) BuiltInFrames.insert(name, path);
+        else qInfo().noquote() << "Zolt!: built-in frame" << name << "not found, skipped";
+    }
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    firstrun = true;
+    ImportantUpdates = 0;
+    setFont(DialogFont());
+    zolt::postMessage(this, zolt::ZoltEvent::AfterLaunch);
+}
+
+void TMainForm::AfterLaunch()
+{
+    if (!firstrun) return;
+    if (!LastGedcomFile.isEmpty() || !StartFile.isEmpty())
+        LoadFile(StartFile.isEmpty() ? LastGedcomFile : StartFile, 0, true);
+    TFamTree *tree = CurrentTree();
+    if (tree && !tree->GEDfilename.isEmpty() && tree->GEDfilename != kUnnamed && !IsGEDCOMFileLocked())
+        Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
+    activateWindow();
+    raise();
+    if (!CurrentTree() || CurrentTree()->GEDfilename.isEmpty()) {
+        // The welcome panel shows while no tree is open.
+        AnimationLabel->setText(GetText(5996));
+        AnimationPanel->show();
+        FormResize();
+    }
+    // No update feed in this version: the check ends at once with nothing found.
+    firstrun = false;
+    EnableMenus(false);
+    LastClientWidth = -1;
+    FormCanResize();
+}
+
+void TMainForm::AnimationOff()
+{
+    if (AnimationPanel && AnimationPanel->isVisible()) AnimationPanel->hide();
+}
+
+void TMainForm::UpdaterNotify()
+{
+    ImportantUpdates = 0;
+    EnableMenus(false);
+}
+
+bool TMainForm::event(QEvent *e)
+{
+    using zolt::ZoltEvent;
+    switch (int(e->type())) {
+    case int(ZoltEvent::AfterLaunch): AfterLaunch(); return true;
+    case int(ZoltEvent::PostLanguageChange): PostLanguageChange(); return true;
+    case int(ZoltEvent::UpdateTitle): SetTitle(); return true;
+    case int(ZoltEvent::BringToFront): {
+        auto *m = static_cast<zolt::TZoltMessage *>(e);
+        if (auto *w = reinterpret_cast<QWidget *>(m->lParam)) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) MdiArea->setActiveSubWindow(sub);
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+        return true;
+    }
+    case int(ZoltEvent::BeforeTranslate): return true;
+    default: break;
+    }
+    if (e->type() == QEvent::WindowActivate && !firstrun && isVisible()) SetTitle();
+    return QMainWindow::event(e);
+}
+
+void TMainForm::PostMessageBringToFront(QWidget *form)
+{
+    zolt::postMessage(this, zolt::ZoltEvent::BringToFront, 0, reinterpret_cast<qintptr>(form));
+}
+
+void TMainForm::PostLanguageChange()
+{
+    setUpdatesEnabled(false);
+    PageStart->SetCaption(GetText(1080));
+    for (TQuorRibbonPage *p : Ribbon1->Pages())
+        if (p->Tag() > 0) p->SetCaption(GetText(p->Tag()));
+    Ribbon1->RecaptionTabs();
+    static const std::pair<const char *, int> captions[] = {
+        {"RibbonGroupStartPeople", 1090},    {"RibbonGroupStartData", 1091},      {"RibbonGroupStartOutput", 1092},
+        {"RibbonGroupMap1", 1094},           {"RibbonGroupMap2", 1095},           {"RibbonGroupMediumSlideshow", 3138},
+        {"RibbonGroupMediumPlay", 3130},     {"RibbonGroupMediumEdit", 3124},     {"RibbonGroupLayout1", 1092},
+        {"RibbonGroupLayoutPage", 3142},     {"RibbonGroupLayoutLayout", 5690},   {"RibbonGroupLayoutOptions", 5692},
+        {"RibbonGroupLayoutSelectFrame", 5600}, {"RibbonGroupFormatFont", 5610},  {"RibbonGroupFormatContents", 5620},
+        {"RibbonGroupFormatParagraph", 1093}, {"RibbonGroupFormatConditional", 5570}, {"RibbonGroupFormatBox", 5619},
+        {"RibbonGroupFormatExit", 3002},     {"RibbonGroupTools1", 1259}};
+    for (const auto &[name, id] : captions)
+        if (TQuorRibbonGroup *g = Group(QLatin1String(name))) g->SetCaption(StripAmpersand(GetText(id)));
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupStartHelp"))) g->SetCaption(QStringLiteral(" "));
+    Ribbon1->SetApplicationCaption(GetText(1009));
+    ApplyScreenTips();
+    InitRibbonResizing();
+    EnableMenus(false);
+    setUpdatesEnabled(true);
+    LastClientWidth = -1;
+    FormCanResize();
+}
+
+// Caption and hint of each action as its screen tip; the commands not built
+// yet say so.
+void TMainForm::ApplyScreenTips()
+{
+    for (auto it = FActions.cbegin(); it != FActions.cend(); ++it) {
+        QAction *a = it.value();
+        const int tag = a->property("Tag").toInt();
+        QString tip = QStringLiteral("<b>%1</b>").arg(StripAmpersand(a->text()).toHtmlEscaped());
+        const QString hint = tag > 0 ? GetHintText(tag + 1000).trimmed() : QString();
+        if (!hint.isEmpty()) tip += QStringLiteral("<br>") + hint.toHtmlEscaped();
+        if (FNotYet.contains(it.key())) tip += QStringLiteral("<br><i>%1</i>").arg(GetText(12018).toHtmlEscaped());
+        a->setToolTip(tip);
+    }
+}
+
+void TMainForm::FormResize()
+{
+    if (AnimationPanel && MdiArea)
+        AnimationPanel->move((MdiArea->width() - AnimationPanel->width()) / 2,
+                             qMax(0, (MdiArea->height() - AnimationPanel->height()) / 3));
+}
+
+void TMainForm::FormCanResize()
+{
+    const int w = Ribbon1 ? Ribbon1->width() : width();
+    if (!isVisible() || w == LastClientWidth || !FResize || FResize->initializing) return;
+    AdjustAllPages(w);
+    LastClientWidth = w;
+}
+
+void TMainForm::AdjustAllPages(int width)
+{
+    if (!FResize) return;
+    setUpdatesEnabled(false);
+    for (TQuorRibbonPage *p : {PageStart, PageMap, PageMedium, PageLayout, PageFormat, PageTools})
+        FResize->AdjustPage(p, width);
+    setUpdatesEnabled(true);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+    FormCanResize();
+}
+
+// ------------------------------------------------------------------ shut-down
+
+void TMainForm::FreeForms()
+{
+    for (int k = int(GraphList.size()) - 1; k >= 0; --k) GraphList[k]->CloseWindow();
+    GraphList.clear();
+    LastActiveGraphForm = nullptr;
+    update();
+}
+
+bool TMainForm::PrepareToClose()
+{
+    FreeForms();
+    if (!AskToSaveGEDCOM()) return false;
+    // A tree whose read failed has no name: the broken file is not tried again.
+    if (TFamTree *tree = CurrentTree(); tree && tree->GEDfilename != kUnnamed) LastGedcomFile = tree->GEDfilename;
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (FClosed) {
+        event->accept();
+        return;
+    }
+    if (!PrepareToClose()) {
+        event->ignore();
+        return;
+    }
+    if (!(windowState() & Qt::WindowMaximized)) SaveFormDimensions(QStringLiteral("Main"), this);
+    if (!HandsOff && !InstalledFromCommandLine) {
+        if (zolt::settings::portableMode()) zolt::settings::createPortableFile();
+        const QString failed = SaveSettings();
+        if (!failed.isEmpty()) Prompts.message(failed, QStringLiteral("Error"));
+    }
+    FreeTempleCodes();
+    {
+        BusyCursor busy;
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        FResize.reset();
+    }
+    FClosed = true;
+    event->accept();
+}
+
+// ------------------------------------------------------------------ idle work
+
+void TMainForm::AddGraphForm(TOutputWindowView *view)
+{
+    GraphList.append(view);
+    LastActiveGraphForm = view;
+    StartIdleWork();
+    EnableMenus(false);
+}
+
+void TMainForm::RemoveGraphForm(TOutputWindowView *view)
+{
+    GraphList.removeAll(view);
+    if (LastActiveGraphForm == view) LastActiveGraphForm = GraphList.isEmpty() ? nullptr : GraphList.last();
+    EnableMenus(false);
+}
+
+void TMainForm::StartIdleWork()
+{
+    if (!IdleTimer->isActive()) IdleTimer->start();
+}
+
+bool TMainForm::IdleHandler()
+{
+    bool done = true;
+    for (TOutputWindowView *g : GraphList) done = done && g->IdleStep();
+    return done;
+}
+
+// ------------------------------------------------------------------ files
+
+void TMainForm::SetTitle()
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) return;
+    QString name;
+    if (tree->GEDfilename == kUnnamed) {
+        name = GetText(5090);
+    } else {
+        name = QFileInfo(tree->GEDfilename).fileName();
+        const int at = name.indexOf(QStringLiteral(".GED"), 0, Qt::CaseInsensitive);
+        name = at >= 0 ? name.left(at) : QString();
+    }
+    LabelCurrentFile->setText(name);
+    const QString doc = name + (tree->Touched() ? QStringLiteral("*") : QString());
+    if (Ribbon1->SetDocumentName(doc)) Ribbon1->update();
+    setWindowTitle(doc.isEmpty() ? QStringLiteral("Zolt!") : doc + QStringLiteral(" - Zolt!"));
+}
+
+bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRecent)
+{
+    BusyCursor busy;
+    FreeForms();
+    AnimationOff();
+    UnlockGEDCOMFile();
+    delete CurrentTree();
+    auto *tree = new TFamTree();
+    SetCurrentTree(tree);
+    tree->FormNotificationHandle = this;
+    QString reason;
+    bool ok = false;
+    try {
+        ok = ReadGEDCOMFile(fileName, nullptr, nullptr, true, nullptr, &reason);
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (ok) {
+        tree->GEDfilename = fileName;
+        if (fileName.contains(QStringLiteral(".backup"))) tree->GEDfilename = kUnnamed;
+        if (addToRecent) AddFileToMRU(fileName);
+    } else {
+        // A read that failed midway leaves no half tree behind.
+        UnlockGEDCOMFile();
+        delete tree;
+        tree = new TFamTree();
+        SetCurrentTree(tree);
+        tree->FormNotificationHandle = this;
+        tree->GEDfilename.clear();
+        QString text = QStringLiteral("Could not open ") + fileName;
+        if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
+        Prompts.message(text, QStringLiteral("Error"));
+    }
+    ProgressBar->hide();
+    ClearTreeModified();
+    EnableMenus(false);
+    SetTitle();
+    return ok;
+}
+
+bool TMainForm::AskToSaveGEDCOM()
+{
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    TFamTree *tree = CurrentTree();
+    if (tree && !tree->GEDfilename.isEmpty() && tree->Touched()) {
+        answer = Prompts.askSave();
+        if (answer == QMessageBox::Yes && (tree->GEDfilename == kUnnamed || !IsGEDCOMFileLocked())) {
+            const QString name = Prompts.saveFileName();
+            if (name.isEmpty()) answer = QMessageBox::Cancel;
+            else tree->GEDfilename = name;
+        }
+        if (answer == QMessageBox::Yes && tree->GEDfilename != kUnnamed) {
+            BusyCursor busy;
+            try {
+                const TGEDCOMFileHold hold = WriteGEDCOMFile(tree->GEDfilename, nullptr, nullptr, true, false, true,
+                                                             false, true, TCharacterSet::UTF8);
+                ClearTreeModified();
+                ProgressBar->hide();
+                SetTitle();
+                if (hold != TGEDCOMFileHold::Held)
+                    Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
+            } catch (const std::exception &e) {
+                // The tree stays modified and the program keeps running.
+                Prompts.message(QString::fromUtf8(e.what()), QStringLiteral("Error"));
+                answer = QMessageBox::Cancel;
+            }
+        }
+    }
+    SetTitle();
+    return answer != QMessageBox::Cancel;
+}
+
+void TMainForm::AddFileToMRU(const QString &fileName)
+{
+    if (!MRUfiles.isEmpty() && MRUfiles.first().compare(fileName, Qt::CaseInsensitive) == 0) return;
+    for (int k = int(MRUfiles.size()) - 1; k >= 0; --k)
+        if (MRUfiles[k].compare(fileName, Qt::CaseInsensitive) == 0) MRUfiles.removeAt(k);
+    MRUfiles.prepend(fileName);
+    EnableMenus(false);
+}
+
+void TMainForm::FileOpenMRU(int index)
+{
+    if (index < 0 || index >= MRUfiles.size()) return;
+    const QString file = MRUfiles[index];
+    if (!AskToSaveGEDCOM()) return;
+    AnimationOff();
+    LoadFile(file, 0, true);
+    if (CurrentTree() && CurrentTree()->GEDfilename != kUnnamed && !IsGEDCOMFileLocked())
+        Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
+}
+
+void TMainForm::RebuildRecentFiles()
+{
+    QMenu *menu = Ribbon1->ApplicationMenu();
+    for (QAction *a : FRecentActions) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    FRecentActions.clear();
+    for (int k = 0; k < qMin<qsizetype>(10, MRUfiles.size()); ++k) {
+        auto *a = new QAction(QStringLiteral("&%1 %2").arg((k + 1) % 10).arg(QFileInfo(MRUfiles[k]).fileName()), menu);
+        a->setObjectName(QStringLiteral("FileOpenMRU%1").arg(k + 1, 2, 10, QLatin1Char('0')));
+        a->setToolTip(MRUfiles[k]);
+        connect(a, &QAction::triggered, this, [this, k] { FileOpenMRU(k); });
+        menu->addAction(a);
+        FRecentActions.append(a);
+    }
+}
+
+// ------------------------------------------------------------------ ribbon state
+
+TMenuInputs TMainForm::MenuInputs() const
+{
+    TMenuInputs in;
+    if (TFamTree *tree = CurrentTree()) {
+        in.treeExists = true;
+        in.fileName = tree->GEDfilename;
+        in.persons = int(tree->INDIviduals.size());
+    }
+    in.importantUpdates = ImportantUpdates;
+    in.updatesFetched = UpdateInfoLoaded;
+    return in;
+}
+
+void TMainForm::EnableMenus(bool needfullrebuild)
+{
+    Q_UNUSED(needfullrebuild);
+    SetTitle();
+    TMenuInputs in = MenuInputs();
+    TOutputMenuState graph;
+    TOutputWindowView *g = LastActiveGraphForm;
+    if (g) {
+        graph = g->MenuState();
+        in.output = &graph;
+    }
+    const TMenuStates s = ComputeMenuStates(in);
+    for (auto it = s.actions.cbegin(); it != s.actions.cend(); ++it) {
+        QAction *a = Action(it.key());
+        if (!a) continue;
+        const bool notYet = FNotYet.contains(it.key());
+        a->setEnabled(it->enabled && !notYet);
+        a->setVisible(it->visible);
+        if (a->isCheckable()) a->setChecked(it->checked);
+    }
+    for (const QString &n : FNotYet)
+        if (QAction *a = Action(n)) a->setEnabled(false);
+    RebuildRecentFiles();
+    // The help group holds only the update button; without updates it goes.
+    if (TQuorRibbonGroup *help = Group(QStringLiteral("RibbonGroupStartHelp"))) {
+        const bool show = s.state(QStringLiteral("HelpUpdate2")).visible;
+        if (help->isHidden() == show) {
+            help->setVisible(show);
+            if (FResize && !show) FResize->RemoveGroup(help);
+            else if (FResize) FResize->SetGroupWidths(help);
+            PageStart->Realign();
+            LastClientWidth = -1;
+        }
+    }
+    for (TQuorRibbonPage *p : {PageMap, PageMedium, PageLayout, PageFormat, PageTools}) {
+        p->SetPageVisible(s.pages.value(p->objectName().mid(10)));
+        RibbonSetContextualPage(p);
+    }
+    if (PageFormat && Ribbon1->HasTab(PageFormat)) {
+        QString caption = s.formatCaptionId ? GetText(s.formatCaptionId)
+                          : Action(s.formatAction) ? StripAmpersand(Action(s.formatAction)->text())
+                                                   : QStringLiteral("None");
+        if (caption != PageFormat->Caption()) {
+            PageFormat->SetCaption(caption);
+            Ribbon1->RecaptionTabs();
+            LastClientWidth = -1;
+        }
+    }
+    if (BoxGallery) {
+        BoxGallery->SetItemIndex(s.boxPreset);
+        if (s.boxPreset >= 0) BoxGallery->SetCurrentRow(s.boxPreset / 7);
+    }
+    if (!s.updateCaption.isEmpty()) {
+        const QString text = GetText(s.updateCaption.toInt()).replace(QStringLiteral("%s"), QString::number(ImportantUpdates));
+        if (QAction *a = Action(QStringLiteral("HelpUpdate"))) a->setText(text);
+        if (QAction *a = Action(QStringLiteral("HelpUpdate2"))) a->setText(text);
+    }
+}
+
+void TMainForm::RibbonBoxGalleryChange(int preset)
+{
+    if (preset <= 0 || !LastActiveGraphForm) return;
+    LastActiveGraphForm->ApplyBoxPreset(FrameStylePresets().value(preset));
+    EnableMenus(false);
+}
+
+void TMainForm::RibbonSetContextualPage(TQuorRibbonPage *page)
+{
+    if (page->PageVisible() && !Ribbon1->HasTab(page)) {
+        if (page->Tag() > 0) page->SetCaption(GetText(page->Tag()));
+        Ribbon1->ShowTab(page);
+        LastClientWidth = -1;
+    } else if (!page->PageVisible() && Ribbon1->HasTab(page)) {
+        if (Ribbon1->ActivePage() == page) Ribbon1->SetActivePage(PageStart);
+        LastClientWidth = -1;
+        Ribbon1->HideTab(page);
+    }
+}
+
+// ------------------------------------------------------------------ resizing
+
+void TMainForm::InitRibbonResizing()
+{
+    FResize = std::make_unique<TRibbonResizeInfo>(
+        [this](TQuorRibbonGroup *g, TRibbonGroupVariant v) { SetRibbonGroupVariant(g, v); });
+    FResize->initializing = true;
+    setUpdatesEnabled(false);
+    FResize->SetGroupWidths(Ribbon1);
+    if (LayoutGallery) FResize->AddResizableControl(Group(QStringLiteral("RibbonGroupLayoutLayout")), LayoutGallery, 0, 200);
+    if (BoxGallery) FResize->AddResizableControl(Group(QStringLiteral("RibbonGroupFormatBox")), BoxGallery, 424, 200);
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutPage"))) FResize->SetCollapseOrder(g, 1);
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutLayout"))) FResize->SetCollapseOrder(g, 2);
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutOptions"))) FResize->SetCollapseOrder(g, 3);
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayoutSelectFrame"))) FResize->SetCollapseOrder(g, 4);
+    if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupLayout1"))) FResize->SetCollapseOrder(g, 5);
+    FResize->initializing = false;
+    setUpdatesEnabled(true);
+}
+
+void TMainForm::SetRibbonGroupVariant(TQuorRibbonGroup *group, TRibbonGroupVariant variant)
+{
+    if (group->Variant() == variant) return;
+    const bool mPlus = variant == rgvMedium || variant == rgvLarge;
+    const bool large = variant == rgvLarge;
+    struct Rule {
+        const char *group;
+        std::initializer_list<const char *> buttons;
+        int largeRule; // 0 never, 1 L, 2 M+
+        int captionRule; // 1 L, 2 M+, 3 always
+    };
+    static const Rule rules[] = {
+        {"RibbonGroupStartPeople", {"EditNewIndi", "EditEditIndi"}, 2, 2},
+        {"RibbonGroupStartPeople", {"EditDeleteIndi", "EditFindDuplicates", "EditMergeDuplicates"}, 0, 1},
+        {"RibbonGroupStartData", {"EditmoreData"}, 2, 2},
+        {"RibbonGroupStartData", {"EditLocations", "EditSources", "EditNotes", "EditMedia", "EditTasks", "EditMap"}, 1, 2},
+        {"RibbonGroupStartOutput", {"OutputChart", "OutputList", "OutputBook"}, 1, 2},
+        {"RibbonGroupMap2", {"MapZoomFit", "MapZoomIn", "MapZoomOut"}, 1, 2},
+        {"RibbonGroupMediumSlideshow", {"MediaSlidePrev", "MediaSlidePlay", "MediaSlideNext"}, 1, 1},
+        {"RibbonGroupMediumSlideshow", {"MediaSlideFullscreen"}, 1, 3},
+        {"RibbonGroupMediumPlay", {"MediaPlay", "MediaPause", "MediaStop"}, 1, 2},
+        {"RibbonGroupMediumEdit", {"MediaEditMedium", "MediaMetadata", "MediatoMap"}, 1, 2},
+        {"RibbonGroupLayout1", {"LayoutNavigation", "LayoutAddBookmark"}, 1, 1},
+        {"RibbonGroupLayoutPage", {"LayoutBorders", "LayoutPageOrientation", "LayoutPageSize"}, 1, 2},
+        {"RibbonGroupFormatBox", {"BoxDesign", "BoxBorder", "BoxShadow"}, 0, 1},
+    };
+    const bool wasHidden = group->isHidden();
+    group->hide();
+    auto apply = [&](QToolButton *b, int largeRule, int captionRule) {
+        const bool isLarge = largeRule == 1 ? large : largeRule == 2 ? mPlus : false;
+        const bool caption = captionRule == 1 ? large : captionRule == 2 ? mPlus : true;
+        group->SetButtonSize(b, isLarge ? bsLarge : bsSmall);
+        group->SetButtonCaption(b, caption);
+    };
+    const QString name = group->objectName();
+    for (const Rule &r : rules) {
+        if (name != QLatin1String(r.group)) continue;
+        for (const char *a : r.buttons)
+            if (QToolButton *b = FButtons.value(QLatin1String(a))) {
+                apply(b, r.largeRule, r.captionRule);
+                if (QLatin1String(a) == QLatin1String("MediaSlideFullscreen")) group->SetButtonNewRow(b, !large);
+            }
+    }
+    if (name == QLatin1String("RibbonGroupLayoutOptions"))
+        for (QToolButton *b : group->Buttons()) apply(b, 1, 2);
+    if (name == QLatin1String("RibbonGroupLayoutSelectFrame"))
+        for (QToolButton *b : group->Buttons()) {
+            const QString a = b->defaultAction() ? b->defaultAction()->objectName() : QString();
+            if (a == QLatin1String("FrameSelectHeader") || a == QLatin1String("FrameSelectBackground") ||
+                a == QLatin1String("FrameSelectFooter"))
+                apply(b, 0, 2);
+            else if (b->text() != QLatin1String("-"))
+                apply(b, 1, 2);
+        }
+    if (group->Variant() == rgvCollapsed) group->SetVariant(rgvLarge);
+    group->SetVariant(variant);
+    group->setVisible(!wasHidden);
+}

@@ -1,0 +1,433 @@
+// The main window's actions, images and ribbon pages.
+#include "controls/LanguageTexts.h"
+#include "model/Language.h"
+#include "controls/QuorRibbonGallery.h"
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <cmath>
+#include <QDebug>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+namespace
+{
+// Name, text id, icon, built in this version.
+struct ActionDef {
+    const char *name;
+    int tag;
+    const char *icon;
+    bool available;
+};
+
+const ActionDef kActions[] = {
+    // application menu
+    {"FileNew", 1001, "document-new", false},
+    {"FileOpen", 1002, "document-open", false},
+    {"FileSave", 1003, "document-save", false},
+    {"FileSaveAsMenu", 1004, "document-save-as", true},
+    {"FileSaveAs", 1020, "document-save-as", false},
+    {"FileExportGedcom", 1021, "document-save-as", false},
+    {"FileMerge", 1008, "edit-copy", false},
+    {"FileExportToMail", 1139, "mail-message-new", false},
+    {"FileExportToGo", 1022, "drive-removable-media", false},
+    {"FileStatus", 1006, "document-properties", false},
+    {"FileSettings", 1010, "preferences-system", false},
+    {"FileExit", 1011, "system-log-out", true},
+    {"HelpUpdate", 1702, "system-software-update", false},
+    {"HelpUpdate2", 1710, "system-software-update", false},
+    {"HelpHelp", 1700, "help-browser", false},
+    // Start page
+    {"EditNewIndi", 1110, "contact-new", false},
+    {"EditEditIndi", 1111, "x-office-address-book", false},
+    {"EditDeleteIndi", 1112, "edit-delete", false},
+    {"EditFindDuplicates", 1113, "edit-find", false},
+    {"EditMergeDuplicates", 1114, "system-users", false},
+    {"EditLocations", 1115, "go-home", false},
+    {"EditSources", 1130, "x-office-document", false},
+    {"EditNotes", 1131, "text-x-generic", false},
+    {"EditMedia", 1132, "image-x-generic", false},
+    {"EditTasks", 1133, "x-office-calendar", false},
+    {"EditMap", 1135, "internet-web-browser", false},
+    {"EditmoreData", 1134, "folder", true},
+    {"EditFirstNames", 1141, "", false},
+    {"EditLastNames", 1140, "", false},
+    {"EditOccupations", 1142, "", false},
+    {"EditReligions", 1143, "", false},
+    {"EditNationalities", 1144, "", false},
+    {"EditEducation", 1145, "", false},
+    {"EditTitles", 1146, "", false},
+    {"EditIslands", 1147, "", false},
+    {"EditWitnessRoles", 1150, "", false},
+    {"EditDeathCauses", 1160, "", false},
+    {"EditEventTypes", 1199, "", false},
+    {"EditMarriageTypes", 1099, "", false},
+    {"OutputChart", 1400, "x-office-drawing", false},
+    {"OutputChartWizard", 1309, "", false},
+    {"OutputList", 1300, "x-office-spreadsheet", false},
+    {"OutputListWizard", 1309, "", false},
+    {"OutputBook", 1500, "x-office-presentation", false},
+    {"OutputBookWizard", 1309, "", false},
+    // Map page
+    {"MapStandard", 1250, "internet-web-browser", false},
+    {"MapStandardPlusGrid", 1251, "internet-web-browser", false},
+    {"MapOSM", 1256, "internet-web-browser", false},
+    {"MapZoomFit", 3122, "view-fullscreen", false},
+    {"MapZoomIn", 3120, "list-add", false},
+    {"MapZoomOut", 3121, "list-remove", false},
+    {"MapExportToFile", 1026, "document-save-as", false},
+    // Medium page
+    {"MediaSlidePrev", 3144, "media-skip-backward", false},
+    {"MediaSlidePlay", 3135, "media-playback-start", false},
+    {"MediaSlideNext", 3145, "media-skip-forward", false},
+    {"MediaSlideFullscreen", 3123, "view-fullscreen", false},
+    {"MediaSlideSetup", 3147, "", false},
+    {"MediaPlay", 3130, "media-playback-start", false},
+    {"MediaPause", 3131, "media-playback-pause", false},
+    {"MediaStop", 3132, "media-playback-stop", false},
+    {"MediaEditMedium", 3124, "accessories-text-editor", false},
+    {"MediaMetadata", 3126, "dialog-information", false},
+    {"MediatoMap", 1135, "internet-web-browser", false},
+    {"MediaShowPersons", 3146, "system-users", false},
+    // Layout page
+    {"LayoutNavigation", 3169, "go-jump", false},
+    {"LayoutAddBookmark", 1601, "bookmark-new", false},
+    {"LayoutBorders", 3139, "view-fullscreen", false},
+    {"LayoutBordersShow", 3140, "", false},
+    {"LayoutPageOrientation", 3143, "document-properties", false},
+    {"LayoutPageSize", 3142, "document-print-preview", false},
+    {"LayoutPrint", 3141, "document-print", false},
+    {"LayoutExportToWord", 3167, "x-office-document", false},
+    {"LayoutExportToPDF", 3168, "x-office-document", false},
+    {"LayoutExportToFile", 3160, "document-save-as", false},
+    {"LayoutManageMenu", 5690, "applications-graphics", false},
+    {"LayoutSave", 3161, "document-save", false},
+    {"LayoutManage", 3170, "", false},
+    // Format page
+    {"FrameSelectIndi", 5684, "contact-new", false},
+    {"FrameSelectIndi2", 5686, "contact-new", false},
+    {"FrameSelectFam", 5685, "system-users", false},
+    {"FrameSelectHeader", 5681, "", false},
+    {"FrameSelectFooter", 5683, "", false},
+    {"FrameSelectBackground", 5680, "", false},
+    {"FrameSelectSubheaders", 5682, "", false},
+    {"FrameSelectTOCentry", 5687, "", false},
+    {"FrameSelectUserDefined", 5688, "", false},
+    {"FrameSelectNone", 3002, "edit-clear", false},
+    {"FormatFontBold", 5611, "format-text-bold", false},
+    {"FormatFontItalic", 5612, "format-text-italic", false},
+    {"FormatFontUnderline", 5613, "format-text-underline", false},
+    {"FormatFontSubscript", 5617, "", false},
+    {"FormatFontSuperscript", 5618, "", false},
+    {"FormatFontCase", 5614, "", false},
+    {"FormatParagraphAlignLeft", 1950, "format-justify-left", false},
+    {"FormatParagraphAlignCenter", 1951, "format-justify-center", false},
+    {"FormatParagraphAlignRight", 1952, "format-justify-right", false},
+    {"FormatParagraph", 1956, "", false},
+    {"FormatConditional", 5570, "preferences-desktop-theme", false},
+    {"BoxDesign", 5619, "applications-graphics", false},
+    {"BoxBorder", 5604, "", false},
+    {"BoxShadow", 5605, "", false},
+    {"BoxTransparent", 5606, "", false},
+};
+
+const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "FormatFontBold", "FormatFontItalic",
+                                  "FormatFontUnderline", "FormatFontSubscript", "FormatFontSuperscript",
+                                  "FormatParagraphAlignLeft", "FormatParagraphAlignCenter",
+                                  "FormatParagraphAlignRight", "MediaSlidePlay", "MediaShowPersons",
+                                  "FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam", "FrameSelectHeader",
+                                  "FrameSelectFooter", "FrameSelectBackground", "FrameSelectSubheaders",
+                                  "FrameSelectTOCentry", "FrameSelectUserDefined", "BoxTransparent"};
+
+QIcon loadIcon(const QString &name)
+{
+    QIcon icon;
+    if (name.isEmpty()) return icon;
+    for (int size : {16, 32}) {
+        const QString path = QStringLiteral(":/icons/%1/%2.png").arg(size).arg(name);
+        if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
+        else qWarning().noquote() << "Zolt!: icon missing, skipped:" << path;
+    }
+    return icon;
+}
+QColor presetColor(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// A box gallery picture painted from its preset: shadow, fill or gradient,
+// border; a frame picture is shown by a double border in the border colour.
+QIcon presetIcon(const TFrameStylePreset &p)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(6, 10, 34, 26);
+    if (p.shadowcolor != clNone) {
+        QColor sc = presetColor(p.shadowcolor);
+        sc.setAlphaF(1.0 - p.shadowalpha);
+        g.fillRect(box.translated(p.shadowx * 2, p.shadowy * 2), sc);
+    }
+    if (p.gradient != clNone) {
+        const double a = p.gradientangle * M_PI / 180.0;
+        const QPointF c = box.center();
+        const QPointF d(std::cos(a) * box.width() / 2, -std::sin(a) * box.height() / 2);
+        QLinearGradient grad(c - d, c + d);
+        grad.setColorAt(0, presetColor(p.fill));
+        grad.setColorAt(1, presetColor(p.gradient));
+        g.fillRect(box, grad);
+    } else {
+        g.fillRect(box, presetColor(p.fill));
+    }
+    if (p.border != clNone) {
+        g.setPen(QPen(presetColor(p.border), qMax(1.0f, p.borderwidth)));
+        g.drawRect(box);
+        if (!p.colorizedpic.isEmpty()) g.drawRect(box.adjusted(3, 3, -3, -3));
+    }
+    return QIcon(pm);
+}
+} // namespace
+
+void TMainForm::LoadIconImages()
+{
+    Q_INIT_RESOURCE(icons);
+    // Images by the indices other windows name; a missing file is skipped with a log line.
+    static const std::pair<int, const char *> indexed[] = {
+        {16, "contact-new"}, {17, "x-office-address-book"}, {22, "image-x-generic"},
+        {99, "edit-clear"},  {100, "dialog-information"},  {105, "applications-graphics"},
+        {234, "internet-web-browser"}};
+    for (const auto &[index, name] : indexed) RibbonImages.insert(index, loadIcon(QLatin1String(name)));
+}
+
+QAction *TMainForm::AddAction(const QString &name, int tag, const QString &icon, bool available)
+{
+    auto *a = new QAction(this);
+    a->setObjectName(name);
+    a->setProperty("Tag", tag);
+    a->setText(GetText(tag));
+    a->setIcon(loadIcon(icon));
+    FActions.insert(name, a);
+    if (!available) {
+        FNotYet.insert(name);
+        connect(a, &QAction::triggered, this, &TMainForm::NotAvailable);
+    }
+    return a;
+}
+
+void TMainForm::NotAvailable()
+{
+    // Disabled anyway; a shortcut that slips through does nothing.
+}
+
+void TMainForm::CreateActions()
+{
+    for (const ActionDef &d : kActions)
+        AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), d.available);
+    for (const char *n : kCheckable)
+        if (QAction *a = Action(QLatin1String(n))) a->setCheckable(true);
+    connect(Action(QStringLiteral("FileExit")), &QAction::triggered, this, &QWidget::close);
+    Action(QStringLiteral("FileSave"))->setShortcut(QKeySequence::Save);
+    Action(QStringLiteral("FileOpen"))->setShortcut(QKeySequence::Open);
+    Action(QStringLiteral("FileNew"))->setShortcut(QKeySequence::New);
+    Action(QStringLiteral("HelpHelp"))->setShortcut(QKeySequence(Qt::Key_F1));
+    addActions(Actions());
+}
+
+TQuorRibbonGroup *TMainForm::AddGroup(TQuorRibbonPage *page, const QString &name)
+{
+    TQuorRibbonGroup *g = page->AddGroup(name);
+    FGroups.insert(name, g);
+    return g;
+}
+
+QToolButton *TMainForm::Btn(const QString &group, const QString &action, TRibbonButtonSize size, QMenu *menu,
+                            bool split)
+{
+    QToolButton *b = FGroups.value(group)->AddButton(Action(action), size, menu, split);
+    FButtons.insert(action, b);
+    return b;
+}
+
+void TMainForm::BuildRibbon()
+{
+    Ribbon1 = new TQuorRibbon(this);
+    setMenuWidget(Ribbon1);
+    auto menuOf = [this](std::initializer_list<const char *> names) {
+        auto *m = new QMenu(this);
+        for (const char *n : names) m->addAction(Action(QLatin1String(n)));
+        return m;
+    };
+
+    // Application menu and quick-access bar.
+    QMenu *app = Ribbon1->ApplicationMenu();
+    app->addAction(Action(QStringLiteral("FileNew")));
+    app->addAction(Action(QStringLiteral("FileOpen")));
+    app->addAction(Action(QStringLiteral("FileSave")));
+    auto *saveAs = new QMenu(app);
+    saveAs->menuAction()->setText(Action(QStringLiteral("FileSaveAsMenu"))->text());
+    saveAs->setProperty("Tag", 1004);
+    saveAs->setIcon(Action(QStringLiteral("FileSaveAsMenu"))->icon());
+    for (int tag : {1023, 1024, 1025}) {
+        QAction *header = saveAs->addSection(GetText(tag));
+        header->setProperty("Tag", tag);
+        if (tag == 1023) {
+            saveAs->addAction(Action(QStringLiteral("FileSaveAs")));
+            saveAs->addAction(Action(QStringLiteral("FileExportGedcom")));
+        } else if (tag == 1024) {
+            saveAs->addAction(Action(QStringLiteral("LayoutExportToWord")));
+            saveAs->addAction(Action(QStringLiteral("LayoutExportToPDF")));
+            saveAs->addAction(Action(QStringLiteral("LayoutExportToFile")));
+        } else {
+            saveAs->addAction(Action(QStringLiteral("MapExportToFile")));
+        }
+    }
+    app->addMenu(saveAs);
+    app->addAction(Action(QStringLiteral("FileMerge")));
+    app->addAction(Action(QStringLiteral("LayoutPrint")));
+    auto *send = new QMenu(app);
+    send->setProperty("Tag", 1030);
+    send->setTitle(GetText(1030));
+    send->addAction(Action(QStringLiteral("FileExportToMail")));
+    send->addAction(Action(QStringLiteral("FileExportToGo")));
+    app->addMenu(send);
+    app->addAction(Action(QStringLiteral("FileStatus")));
+    app->addAction(Action(QStringLiteral("HelpUpdate")));
+    app->addSeparator();
+    app->addAction(Action(QStringLiteral("FileSettings")));
+    app->addAction(Action(QStringLiteral("FileExit")));
+    app->addSeparator();
+    Ribbon1->AddQuickAccess(Action(QStringLiteral("FileSave")));
+
+    // Start page.
+    PageStart = Ribbon1->AddPage(QStringLiteral("RibbonPageStart"), GetText(1080));
+    AddGroup(PageStart, QStringLiteral("RibbonGroupStartPeople"));
+    Btn(QStringLiteral("RibbonGroupStartPeople"), QStringLiteral("EditNewIndi"), bsLarge);
+    Btn(QStringLiteral("RibbonGroupStartPeople"), QStringLiteral("EditEditIndi"), bsLarge);
+    Btn(QStringLiteral("RibbonGroupStartPeople"), QStringLiteral("EditDeleteIndi"), bsSmall);
+    Btn(QStringLiteral("RibbonGroupStartPeople"), QStringLiteral("EditFindDuplicates"), bsSmall);
+    Btn(QStringLiteral("RibbonGroupStartPeople"), QStringLiteral("EditMergeDuplicates"), bsSmall);
+    AddGroup(PageStart, QStringLiteral("RibbonGroupStartData"));
+    for (const char *n : {"EditLocations", "EditSources", "EditNotes", "EditMedia", "EditTasks", "EditMap"})
+        Btn(QStringLiteral("RibbonGroupStartData"), QLatin1String(n), bsLarge);
+    QMenu *more = menuOf({"EditFirstNames", "EditLastNames", "EditOccupations", "EditReligions", "EditNationalities",
+                          "EditEducation", "EditTitles", "EditIslands", "EditWitnessRoles", "EditDeathCauses",
+                          "EditEventTypes", "EditMarriageTypes"});
+    for (const char *n : {"EditWitnessRoles", "EditDeathCauses", "EditEventTypes", "EditMarriageTypes"})
+        Action(QLatin1String(n))->setVisible(false);
+    Btn(QStringLiteral("RibbonGroupStartData"), QStringLiteral("EditmoreData"), bsLarge, more);
+    AddGroup(PageStart, QStringLiteral("RibbonGroupStartOutput"));
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputChart"), bsLarge,
+        menuOf({"OutputChartWizard"}), true);
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputList"), bsLarge,
+        menuOf({"OutputListWizard"}), true);
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputBook"), bsLarge,
+        menuOf({"OutputBookWizard"}), true);
+    AddGroup(PageStart, QStringLiteral("RibbonGroupStartHelp"));
+    Btn(QStringLiteral("RibbonGroupStartHelp"), QStringLiteral("HelpUpdate2"), bsLarge);
+
+    // Map page.
+    PageMap = Ribbon1->AddPage(QStringLiteral("RibbonPageMap"), GetText(1094));
+    PageMap->SetTag(1094);
+    AddGroup(PageMap, QStringLiteral("RibbonGroupMap1"));
+    auto *mapGallery = new TQuorRibbonGallery;
+    mapGallery->setObjectName(QStringLiteral("RibbonMapGallery"));
+    mapGallery->SetShowCaptions(true);
+    mapGallery->SetShowScrollButtons(false);
+    mapGallery->SetItemWidth(60);
+    mapGallery->SetItemHeight(TQuorRibbonGroup::ContentHeight - 8);
+    mapGallery->resize(3 * 60 + 8, TQuorRibbonGroup::ContentHeight - 4);
+    for (const char *n : {"MapStandard", "MapStandardPlusGrid", "MapOSM"}) mapGallery->AddItem(Action(QLatin1String(n)));
+    MapGallery = mapGallery;
+    Group(QStringLiteral("RibbonGroupMap1"))->AddControl(mapGallery);
+    AddGroup(PageMap, QStringLiteral("RibbonGroupMap2"));
+    for (const char *n : {"MapZoomFit", "MapZoomIn", "MapZoomOut"})
+        Btn(QStringLiteral("RibbonGroupMap2"), QLatin1String(n), bsLarge);
+
+    // Medium page.
+    PageMedium = Ribbon1->AddPage(QStringLiteral("RibbonPageMedium"), GetText(1083));
+    PageMedium->SetTag(1083);
+    AddGroup(PageMedium, QStringLiteral("RibbonGroupMediumSlideshow"));
+    for (const char *n : {"MediaSlidePrev", "MediaSlidePlay", "MediaSlideNext", "MediaSlideFullscreen"})
+        Btn(QStringLiteral("RibbonGroupMediumSlideshow"), QLatin1String(n), bsLarge);
+    Group(QStringLiteral("RibbonGroupMediumSlideshow"))->SetLauncher(Action(QStringLiteral("MediaSlideSetup")));
+    AddGroup(PageMedium, QStringLiteral("RibbonGroupMediumPlay"));
+    for (const char *n : {"MediaPlay", "MediaPause", "MediaStop"})
+        Btn(QStringLiteral("RibbonGroupMediumPlay"), QLatin1String(n), bsLarge);
+    AddGroup(PageMedium, QStringLiteral("RibbonGroupMediumEdit"));
+    for (const char *n : {"MediaEditMedium", "MediaMetadata", "MediatoMap"})
+        Btn(QStringLiteral("RibbonGroupMediumEdit"), QLatin1String(n), bsLarge);
+    Btn(QStringLiteral("RibbonGroupMediumEdit"), QStringLiteral("MediaShowPersons"), bsSmall);
+
+    // Layout page.
+    PageLayout = Ribbon1->AddPage(QStringLiteral("RibbonPageLayout"), GetText(1081));
+    PageLayout->SetTag(1081);
+    AddGroup(PageLayout, QStringLiteral("RibbonGroupLayout1"));
+    Btn(QStringLiteral("RibbonGroupLayout1"), QStringLiteral("LayoutNavigation"), bsLarge);
+    Btn(QStringLiteral("RibbonGroupLayout1"), QStringLiteral("LayoutAddBookmark"), bsLarge);
+    AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutPage"));
+    Btn(QStringLiteral("RibbonGroupLayoutPage"), QStringLiteral("LayoutBorders"), bsLarge,
+        menuOf({"LayoutBordersShow"}));
+    Btn(QStringLiteral("RibbonGroupLayoutPage"), QStringLiteral("LayoutPageOrientation"), bsLarge, new QMenu(this));
+    Btn(QStringLiteral("RibbonGroupLayoutPage"), QStringLiteral("LayoutPageSize"), bsLarge, new QMenu(this));
+    AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutOptions"));
+    AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutLayout"));
+    auto *layoutGallery = new TQuorRibbonGallery;
+    layoutGallery->setObjectName(QStringLiteral("RibbonLayoutGallery"));
+    layoutGallery->SetShowCaptions(true);
+    layoutGallery->SetItemWidth(64);
+    layoutGallery->resize(200, TQuorRibbonGroup::ContentHeight - 4);
+    LayoutGallery = layoutGallery;
+    Group(QStringLiteral("RibbonGroupLayoutLayout"))->AddControl(layoutGallery);
+    Btn(QStringLiteral("RibbonGroupLayoutLayout"), QStringLiteral("LayoutManageMenu"), bsLarge,
+        menuOf({"LayoutSave", "LayoutManage"}));
+    AddGroup(PageLayout, QStringLiteral("RibbonGroupLayoutSelectFrame"));
+
+    // Format page.
+    PageFormat = Ribbon1->AddPage(QStringLiteral("RibbonPageFormat"), GetText(1082));
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatContents"));
+    for (const char *n : {"FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam"})
+        Btn(QStringLiteral("RibbonGroupFormatContents"), QLatin1String(n), bsSmall);
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatFont"));
+    for (const char *n : {"FormatFontBold", "FormatFontItalic", "FormatFontUnderline", "FormatFontSubscript",
+                          "FormatFontSuperscript", "FormatFontCase"})
+        Btn(QStringLiteral("RibbonGroupFormatFont"), QLatin1String(n), bsSmall);
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatParagraph"));
+    for (const char *n : {"FormatParagraphAlignLeft", "FormatParagraphAlignCenter", "FormatParagraphAlignRight"})
+        Btn(QStringLiteral("RibbonGroupFormatParagraph"), QLatin1String(n), bsSmall);
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatConditional"));
+    Btn(QStringLiteral("RibbonGroupFormatConditional"), QStringLiteral("FormatConditional"), bsLarge);
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatBox"));
+    // The box gallery: one action per box style preset.
+    auto *boxGallery = new TQuorRibbonGallery;
+    boxGallery->setObjectName(QStringLiteral("RibbonBoxGallery"));
+    boxGallery->SetItemWidth(48);
+    boxGallery->SetItemHeight(48);
+    boxGallery->SetPopupWidth(424);
+    boxGallery->resize(200, TQuorRibbonGroup::ContentHeight - 4);
+    const QList<TFrameStylePreset> &presets = FrameStylePresets();
+    for (int i = 0; i < presets.size(); ++i) {
+        auto *a = new QAction(this);
+        a->setObjectName(QStringLiteral("BoxAction%1").arg(i));
+        a->setIcon(presetIcon(presets[i]));
+        a->setProperty("PresetIndex", i);
+        connect(a, &QAction::triggered, this, [this, i] { RibbonBoxGalleryChange(i); });
+        boxGallery->AddItem(a, QString::number(i + 1));
+    }
+    BoxGallery = boxGallery;
+    Group(QStringLiteral("RibbonGroupFormatBox"))->AddControl(boxGallery);
+    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxDesign"), bsSmall);
+    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxBorder"), bsSmall);
+    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxShadow"), bsSmall);
+    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatExit"));
+    Btn(QStringLiteral("RibbonGroupFormatExit"), QStringLiteral("FrameSelectNone"), bsLarge);
+
+    // Tools page: never shown.
+    PageTools = Ribbon1->AddPage(QStringLiteral("RibbonPageTools"), GetText(1259));
+    PageTools->SetTag(1259);
+    AddGroup(PageTools, QStringLiteral("RibbonGroupTools1"));
+
+    Ribbon1->SetActivePage(PageStart);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The ribbon's state as data: what the main window knows of the program
+// goes in, the state of every action, page and gallery comes out. The main
+// window applies the result; nothing is patched piecemeal.
+
+// One action state of an output window.
+struct TOutputActionState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// What the ribbon reads of the current output window.
+struct TOutputMenuState {
+    TOutputActionState handTool, print, saveToWord, saveToPDF, savePrintout, portrait, landscape,
+        showBorders, minimiseBorders, generationHeaders, sortHeaders;
+    bool isBook = false;
+    bool isTree = false;
+    bool hasOutput = true; // false for an empty book
+    int graphType = 0;
+    bool autoOrientation = false;
+    QStringList contents; // content kinds the output has ("indi", "family", ...)
+    QStringList selected; // content kinds with a selected frame
+    bool ownFamilySelector = false;
+    bool ownSubheaderSelector = false;
+    bool hasKekule = false;
+    // The selection's format.
+    TOutputActionState bold, italic, underline, superscript, subscript, caseNormal, uppercase, smallCaps,
+        alignLeft, alignCenter, alignRight;
+    enum TFillMode { csmNone, csmTransparent, csmSolid, csmGradient, csmColorizeImage };
+    TFillMode fillMode = csmNone;
+    quint32 fillColor = 0x1FFFFFFF;
+    quint32 gradientColor = 0x1FFFFFFF;
+    int gradientAngle = 0;
+    QString picture;
+    quint32 borderColor = 0x1FFFFFFF;
+    double lineWidth = 0;
+    quint32 shadowColor = 0x1FFFFFFF;
+    double shadowX = 0, shadowY = 0, shadowGauss = 0, shadowAlpha = 0;
+};
+
+struct TFrameStylePreset;
+
+// The output window as the main window sees it.
+class TOutputWindowView
+{
+public:
+    virtual ~TOutputWindowView() = default;
+    virtual TOutputMenuState MenuState() const = 0;
+    // Gives the selected boxes the look of a box style preset.
+    virtual void ApplyBoxPreset(const TFrameStylePreset &preset) { Q_UNUSED(preset); }
+    // Prepares one more page; true when nothing is left to do.
+    virtual bool IdleStep() = 0;
+    virtual void CloseWindow() = 0;
+};
+
+struct TMenuInputs {
+    bool treeExists = false;
+    QString fileName;
+    int persons = 0;
+    bool mapVisible = false;
+    bool mediumWithMedium = false;
+    int importantUpdates = 0;
+    bool updatesFetched = false;
+    const TOutputMenuState *output = nullptr; // the current output window, or none
+};
+
+struct TActionState {
+    bool enabled = false;
+    bool visible = true;
+    bool checked = false;
+};
+
+constexpr quint32 clNone = 0x1FFFFFFF;
+
+// A box style preset of the box gallery.
+struct TFrameStylePreset {
+    quint32 fill = 0;
+    quint32 gradient = clNone;
+    int gradientangle = 0;
+    QString colorizedpic;
+    quint32 border = clNone;
+    float borderwidth = 0;
+    quint32 shadowcolor = clNone;
+    float shadowx = 0, shadowy = 0, shadowgauss = 0, shadowalpha = 0;
+};
+// The 91 presets, 13 rows of 7.
+const QList<TFrameStylePreset> &FrameStylePresets();
+
+struct TMenuStates {
+    QHash<QString, TActionState> actions;
+    QHash<QString, bool> pages; // contextual pages: Map, Medium, Layout, Format, Tools
+    // The Format page's caption and image: those of formatAction (the one
+    // selected kind); text 5689 "Multiple Frames" with image 105 for several;
+    // "None" with image 105 for none.
+    QString formatAction;
+    int formatCaptionId = 0;
+    int lightGradient = -1, darkGradient = -1;
+    int hardShadow = -1, softShadow = -1;
+    int boxPreset = -1;
+    QString updateCaption; // empty: unchanged
+
+    TActionState state(const QString &name) const { return actions.value(name); }
+};
+
+// The text ids the update buttons take: 5793, 5794 or 5795.
+int UpdateCaptionId(int importantUpdates);
+
+TMenuStates ComputeMenuStates(const TMenuInputs &in);
+
+// The gallery entry of a gradient angle (-1 none) and of a shadow offset.
+int GradientGalleryIndex(int angle);
+int ShadowGalleryIndex(double x, double y);

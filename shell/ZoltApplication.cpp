@@ -1,0 +1,57 @@
+#include "shell/ZoltApplication.h"
+
+#include "controls/DialogFonts.h"
+#include "model/Language.h"
+#include "people/TaskClasses.h"
+#include "shell/ConfirmForm.h"
+#include "shell/MainForm.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+#include <exception>
+
+TZoltApplication::TZoltApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Quor"));
+    setApplicationName(QStringLiteral("Zolt"));
+    setApplicationDisplayName(QStringLiteral("Zolt!"));
+}
+
+bool RunGuarded(const std::function<bool()> &handler, const std::function<void(const QString &)> &show)
+{
+    QString text;
+    try {
+        return handler();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    qWarning().noquote() << "Zolt!: error in a handler:" << text;
+    if (show) show(text);
+    else QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), text);
+    return false;
+}
+
+bool TZoltApplication::notify(QObject *receiver, QEvent *event)
+{
+    return RunGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+void InitZoltProgram()
+{
+    InitLanguage();
+    InitDialogFonts();
+    InstallConfirmDialogs();
+    InstallTaskChecks();
+}
+
+int RunZoltProgram()
+{
+    InitZoltProgram();
+    TMainForm form(QApplication::arguments());
+    if (form.EndProgram) return *form.EndProgram;
+    form.show();
+    return QApplication::exec();
+}

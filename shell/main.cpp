@@ -1,0 +1,7 @@
+#include "shell/ZoltApplication.h"
+
+int main(int argc, char **argv)
+{
+    TZoltApplication app(argc, argv);
+    return RunZoltProgram();
+}

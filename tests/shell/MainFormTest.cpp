@@ -1,0 +1,490 @@
+#include "shell/MainForm.h"
+
+#include "SettingsFixture.h"
+#include "controls/LanguageForms.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "platform/ZoltEvents.h"
+#include "shell/CommandLine.h"
+#include "shell/MainSettings.h"
+#include "shell/RibbonResize.h"
+#include "shell/ZoltApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using zolt::test::SettingsFixture;
+
+namespace
+{
+const QByteArray kFamily = "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SEX F\n1 FAMS @F1@\n"
+                           "0 @I2@ INDI\n1 NAME Jonas /Kessler/\n1 SEX M\n1 FAMS @F1@\n"
+                           "0 @I3@ INDI\n1 NAME Lena /Kessler/\n1 SEX F\n1 FAMC @F1@\n"
+                           "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n0 TRLR\n";
+
+// Reading stops with an error after limit bytes.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : data(std::move(bytes)), limit(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (offset >= limit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, limit - offset, qint64(data.size()) - offset});
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 limit;
+    qint64 offset = 0;
+};
+
+// An output window that needs a few idle steps.
+class FakeOutput : public TOutputWindowView
+{
+public:
+    TOutputMenuState MenuState() const override { return state; }
+    bool IdleStep() override { return ++steps >= stepsNeeded; }
+    void CloseWindow() override { ++closed; }
+    TOutputMenuState state;
+    int steps = 0;
+    int stepsNeeded = 3;
+    int closed = 0;
+};
+} // namespace
+
+class MainFormTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        qputenv("ZOLT_NO_SPLASH", "1");
+        ResetShellSettings();
+        HandsOff = InstalledFromCommandLine = false;
+        StartFile.clear();
+        InitZoltProgram();
+        LoadLanguageFile(lngENGLISH, QString());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        SetGEDCOMReadOpener({});
+        ResetShellSettings();
+        HandsOff = false;
+        StartFile.clear();
+        SettingsFixture::TearDown();
+    }
+
+    QString writeTree(const QString &name, const QByteArray &bytes = kFamily)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    // Starts the window as main() does and lets the launch work run.
+    TMainForm *start(QStringList args = {})
+    {
+        args.prepend(QStringLiteral("zolt"));
+        form = std::make_unique<TMainForm>(args);
+        form->Prompts.askSave = [this] {
+            ++questions;
+            return answer;
+        };
+        form->Prompts.saveFileName = [this] { return saveAs; };
+        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        return form.get();
+    }
+
+    bool closeForm()
+    {
+        const bool closed = form->close();
+        QApplication::processEvents();
+        return closed;
+    }
+
+    std::unique_ptr<TMainForm> form;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QString saveAs;
+    QStringList messages;
+    int questions = 0;
+};
+
+TEST_F(MainFormTest, FirstStartShowsTheWelcomePanelAndAnEmptyProgram)
+{
+    start();
+    EXPECT_EQ(CurrentTree(), nullptr);
+    EXPECT_TRUE(form->AnimationPanel->isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zolt!"));
+    EXPECT_EQ(form->Ribbon1->ActivePage(), form->PageStart);
+    // Only Start has a tab: the contextual pages are hidden.
+    EXPECT_EQ(form->Ribbon1->TabPages(), QList<TQuorRibbonPage *>{form->PageStart});
+    EXPECT_TRUE(form->MdiArea->isVisible());
+}
+
+TEST_F(MainFormTest, CommandsNotBuiltAreDisabledWithATooltip)
+{
+    start();
+    QAction *open = form->Action(QStringLiteral("FileOpen"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_TRUE(open->toolTip().contains(QStringLiteral("not available in this version yet")));
+    EXPECT_TRUE(form->Action(QStringLiteral("FileExit"))->isEnabled());
+    // Every action has a caption of its own, none an unknown text id.
+    for (QAction *a : form->Actions()) EXPECT_FALSE(a->text().startsWith(u'<')) << a->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, AfterLaunchOpensTheCommandLineFileBeforeTheLastFileAndOnlyOnce)
+{
+    SaveLastGedcomFile(writeTree(QStringLiteral("last.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n"));
+    const QString given = writeTree(QStringLiteral("given.ged"));
+    start({given});
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_EQ(CurrentTree()->GEDfilename, given);
+    EXPECT_EQ(CurrentTree()->INDIviduals.Count(), 3);
+    EXPECT_FALSE(form->AnimationPanel->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("given - Zolt!"));
+    EXPECT_EQ(MRUfiles.value(0), given);
+
+    TFamTree *tree = CurrentTree();
+    form->firstrun = false;
+    zolt::sendMessage(form.get(), zolt::ZoltEvent::AfterLaunch);
+    EXPECT_EQ(CurrentTree(), tree);
+}
+
+TEST_F(MainFormTest, TheNextStartReopensTheLastFile)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    ASSERT_TRUE(closeForm());
+    form.reset();
+    delete CurrentTree();
+    SetCurrentTree(nullptr);
+    ResetShellSettings();
+
+    start();
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+}
+
+TEST_F(MainFormTest, AGoneLastFileGivesAMessageAndAnEmptyProgram)
+{
+    SaveLastGedcomFile(m_dir.filePath(QStringLiteral("gone.ged")));
+    start();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Could not open ")));
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    EXPECT_FALSE(form->Action(QStringLiteral("FileSave"))->isEnabled());
+}
+
+TEST_F(MainFormTest, AReadFailingMidwayLeavesAnEmptyTreeAndTheReason)
+{
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 0; i < 4000; ++i) bytes += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME A /B" + QByteArray::number(i) + "/\n";
+    bytes += "0 TRLR\n";
+    const QString path = writeTree(QStringLiteral("broken.ged"), bytes);
+    SetGEDCOMReadOpener([&](const QString &) -> std::unique_ptr<QIODevice> {
+        return std::make_unique<FailingDevice>(bytes, 70000);
+    });
+    start();
+    EXPECT_FALSE(form->LoadFile(path, 0, true));
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_EQ(CurrentTree()->INDIviduals.Count(), 0);
+    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Input/output error"))) << messages[0].toStdString();
+    EXPECT_TRUE(MRUfiles.isEmpty());
+}
+
+TEST_F(MainFormTest, ClosingAModifiedTree)
+{
+    struct Case {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        bool unwritableFolder;
+        bool closes;
+        bool written;
+        bool stillModified;
+    } cases[] = {
+        {"Yes", QMessageBox::Yes, false, true, true, false},
+        {"No", QMessageBox::No, false, true, false, true},
+        {"Cancel", QMessageBox::Cancel, false, false, false, true},
+        {"failing write", QMessageBox::Yes, true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.filePath(QLatin1String(c.name));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/tree.ged");
+        writeFile(path, kFamily);
+        messages.clear();
+        questions = 0;
+        answer = c.answer;
+        start({path});
+        MarkTreeModified();
+        QApplication::processEvents();
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("tree* - Zolt!"));
+        if (c.unwritableFolder) {
+            // The writer cannot make its new file: the folder is not there.
+            CurrentTree()->GEDfilename = folder + QStringLiteral("/missing/tree.ged");
+        }
+        EXPECT_EQ(closeForm(), c.closes);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(QFile::exists(path + QStringLiteral(".backup")), c.written);
+        if (c.unwritableFolder) {
+            EXPECT_EQ(messages.size(), 1);
+        }
+        if (!c.closes) {
+            ASSERT_NE(CurrentTree(), nullptr);
+            EXPECT_EQ(CurrentTree()->Touched(), c.stillModified);
+            EXPECT_TRUE(form->isVisible());
+            ClearTreeModified();
+            EXPECT_TRUE(closeForm());
+        }
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+    }
+}
+
+TEST_F(MainFormTest, HandsOffWritesNoSettings)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({QStringLiteral("-HANDSOFF"), path});
+    ASSERT_TRUE(closeForm());
+    EXPECT_FALSE(QFile::exists(userFile()));
+
+    HandsOff = false;
+    form.reset();
+    start({path});
+    ASSERT_TRUE(closeForm());
+    EXPECT_TRUE(readFile(userFile()).contains("family.ged"));
+}
+
+TEST_F(MainFormTest, ALanguageSwitchRecaptionsTheRibbon)
+{
+    start();
+    EXPECT_EQ(form->Group(QStringLiteral("RibbonGroupStartPeople"))->Caption(), QStringLiteral("Persons"));
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(form.get());
+    EXPECT_EQ(form->Group(QStringLiteral("RibbonGroupStartPeople"))->Caption(), QStringLiteral("Personen"));
+    EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("Neue Person"));
+    EXPECT_TRUE(form->Action(QStringLiteral("FileOpen"))->toolTip().contains(QStringLiteral("noch nicht verfügbar")));
+    LoadLanguageFile(lngENGLISH, QString());
+    TranslateForm(form.get());
+    EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("New Person"));
+}
+
+TEST_F(MainFormTest, KeyboardReachesTheTabsAndEscapeLeaves)
+{
+    start();
+    QApplication::setActiveWindow(form.get());
+    form->MdiArea->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    EXPECT_TRUE(form->Ribbon1->TabBar()->hasFocus());
+    // Tab goes on into the page's buttons; Escape goes back.
+    QTest::keyClick(form->Ribbon1->TabBar(), Qt::Key_Tab);
+    EXPECT_TRUE(form->Ribbon1->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Ribbon1->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(MainFormTest, IdleWorkStopsWhenTheOutputWindowsAreDone)
+{
+    start();
+    FakeOutput a, b;
+    b.stepsNeeded = 5;
+    form->AddGraphForm(&a);
+    form->AddGraphForm(&b);
+    EXPECT_TRUE(form->IdleTimer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IdleTimer->isActive(); }, 2000));
+    // The second window works only once the first is done.
+    EXPECT_GE(a.steps, 3);
+    EXPECT_EQ(b.steps, 5);
+    // An output window brings the Layout page.
+    EXPECT_TRUE(form->Ribbon1->HasTab(form->PageLayout));
+    form->FreeForms();
+    EXPECT_EQ(a.closed, 1);
+    EXPECT_EQ(b.closed, 1);
+    EXPECT_TRUE(form->GraphList.isEmpty());
+}
+
+TEST_F(MainFormTest, AFormatSelectionCaptionsTheFormatTab)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    FakeOutput g;
+    g.stepsNeeded = 1;
+    g.state.contents = {QStringLiteral("indi"), QStringLiteral("header")};
+    g.state.selected = {QStringLiteral("indi"), QStringLiteral("header")};
+    form->AddGraphForm(&g);
+    ASSERT_TRUE(form->Ribbon1->HasTab(form->PageFormat));
+    EXPECT_EQ(form->PageFormat->Caption(), QStringLiteral("Multiple Frames"));
+    g.state.selected = {QStringLiteral("header")};
+    form->EnableMenus(false);
+    EXPECT_EQ(form->PageFormat->Caption(), QStringLiteral("Header"));
+    form->FreeForms();
+    form->EnableMenus(false);
+    EXPECT_FALSE(form->Ribbon1->HasTab(form->PageFormat));
+}
+
+TEST_F(MainFormTest, ThePageFitsTheWindowAsItNarrows)
+{
+    start();
+    form->setWindowState(Qt::WindowNoState);
+    TQuorRibbonGroup *people = form->Group(QStringLiteral("RibbonGroupStartPeople"));
+    TQuorRibbonGroup *output = form->Group(QStringLiteral("RibbonGroupStartOutput"));
+    form->AdjustAllPages(3000);
+    EXPECT_EQ(people->Variant(), rgvLarge);
+    EXPECT_EQ(output->Variant(), rgvLarge);
+    // The later groups of a page shrink first (collapse orders count down).
+    const TGroupResizeInfo *o = form->RibbonResizeInfo()->FindGroup(output);
+    const TGroupResizeInfo *p = form->RibbonResizeInfo()->FindGroup(people);
+    ASSERT_TRUE(o && p);
+    EXPECT_LT(o->collapseorder, p->collapseorder);
+    EXPECT_LT(o->mediumwidth, o->largewidth);
+    int all = 16;
+    for (const TGroupResizeInfo &i : form->RibbonResizeInfo()->Items)
+        if (i.page == form->PageStart) all += i.largewidth + 2;
+    form->AdjustAllPages(all - 1);
+    EXPECT_EQ(people->Variant(), rgvLarge);
+    EXPECT_NE(output->Variant(), rgvLarge);
+    // A large button shows its caption under the icon; small ones none.
+    QToolButton *chart = output->Buttons().value(0);
+    ASSERT_NE(chart, nullptr);
+    form->AdjustAllPages(50);
+    form->AdjustAllPages(3000);
+    EXPECT_EQ(chart->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+}
+
+TEST(ZoltApplication, AThrowingHandlerIsShownAndTheLoopGoesOn)
+{
+    QString shown;
+    EXPECT_FALSE(RunGuarded([]() -> bool { throw std::runtime_error("boom"); }, [&](const QString &t) { shown = t; }));
+    EXPECT_EQ(shown, QStringLiteral("boom"));
+    EXPECT_TRUE(RunGuarded([] { return true; }, [&](const QString &) { shown = QStringLiteral("called"); }));
+    EXPECT_EQ(shown, QStringLiteral("boom"));
+}
+
+TEST_F(MainFormTest, TitleShowsTheFileNameAndTheModifiedMark)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    struct Case {
+        const char *file;
+        bool modified;
+        const char *label;
+        const char *title;
+    } cases[] = {
+        {"/data/Smith Family.GED", false, "Smith Family", "Smith Family - Zolt!"},
+        {"/data/tree.ged.backup", true, "tree", "tree* - Zolt!"},
+        {"/data/notes.txt", false, "", "Zolt!"},
+        {"\\unnamed", true, "new family tree", "new family tree* - Zolt!"},
+    };
+    for (const Case &c : cases) {
+        CurrentTree()->GEDfilename = QLatin1String(c.file);
+        if (c.modified) MarkTreeModified();
+        else ClearTreeModified();
+        form->SetTitle();
+        EXPECT_EQ(form->LabelCurrentFile->text(), QLatin1String(c.label)) << c.file;
+        EXPECT_EQ(form->windowTitle(), QLatin1String(c.title)) << c.file;
+    }
+    ClearTreeModified();
+}
+
+TEST_F(MainFormTest, RecentFilesComeFirstOnceAndOpenFromTheMenu)
+{
+    const QString a = writeTree(QStringLiteral("a.ged"));
+    const QString b = writeTree(QStringLiteral("b.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    start({a});
+    form->AddFileToMRU(b);
+    form->AddFileToMRU(b.toUpper()); // the same file in other case: no second entry
+    form->AddFileToMRU(b);
+    EXPECT_EQ(MRUfiles.size(), 2);
+    EXPECT_EQ(MRUfiles.value(1), a);
+    QAction *first = nullptr;
+    for (QAction *act : form->Ribbon1->ApplicationMenu()->actions())
+        if (act->objectName() == QStringLiteral("FileOpenMRU01")) first = act;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().endsWith(QStringLiteral("b.ged")));
+
+    // Cancel at the save question opens nothing.
+    MarkTreeModified();
+    answer = QMessageBox::Cancel;
+    first->trigger();
+    EXPECT_EQ(CurrentTree()->GEDfilename, a);
+    answer = QMessageBox::No;
+    first->trigger();
+    EXPECT_EQ(CurrentTree()->GEDfilename, b);
+    EXPECT_EQ(CurrentTree()->INDIviduals.Count(), 1);
+}
+
+TEST_F(MainFormTest, AFailedSettingsWriteIsReported)
+{
+    start();
+    // The settings file cannot be made where a folder of its name stands.
+    QDir().mkpath(userFile());
+    ASSERT_TRUE(closeForm());
+    ASSERT_EQ(messages.size(), 1);
+}
+
+TEST_F(MainFormTest, GroupVariantsSetTheirButtons)
+{
+    start();
+    TQuorRibbonGroup *people = form->Group(QStringLiteral("RibbonGroupStartPeople"));
+    auto button = [&](const char *action) {
+        for (QToolButton *b : people->Buttons())
+            if (b->defaultAction()->objectName() == QLatin1String(action)) return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    struct Case {
+        TRibbonGroupVariant variant;
+        bool newLarge, newCaption, deleteCaption;
+    } cases[] = {{rgvLarge, true, true, true}, {rgvMedium, true, true, false}, {rgvSmall, false, false, false}};
+    for (const Case &c : cases) {
+        form->SetRibbonGroupVariant(people, c.variant);
+        EXPECT_EQ(people->Variant(), c.variant);
+        EXPECT_EQ(people->ButtonSize(button("EditNewIndi")) == bsLarge, c.newLarge) << c.variant;
+        EXPECT_EQ(people->ButtonCaption(button("EditNewIndi")), c.newCaption) << c.variant;
+        EXPECT_EQ(people->ButtonSize(button("EditDeleteIndi")), bsSmall) << c.variant;
+        EXPECT_EQ(people->ButtonCaption(button("EditDeleteIndi")), c.deleteCaption) << c.variant;
+    }
+    // A collapsed group goes through large on its way back.
+    people->SetVariant(rgvCollapsed);
+    form->SetRibbonGroupVariant(people, rgvMedium);
+    EXPECT_EQ(people->Variant(), rgvMedium);
+    EXPECT_FALSE(button("EditNewIndi")->isHidden());
+}

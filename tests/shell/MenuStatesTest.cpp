@@ -1,0 +1,191 @@
+#include "shell/MenuStates.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TMenuInputs newTree(int persons = 0)
+{
+    TMenuInputs in;
+    in.treeExists = true;
+    in.fileName = QStringLiteral("\\unnamed");
+    in.persons = persons;
+    return in;
+}
+
+TOutputMenuState output()
+{
+    TOutputMenuState g;
+    g.graphType = 2;
+    g.isTree = true;
+    g.contents = {QStringLiteral("indi"), QStringLiteral("family"), QStringLiteral("header")};
+    g.selected = {QStringLiteral("indi")};
+    g.fillMode = TOutputMenuState::csmSolid;
+    g.fillColor = 0xFFFFFF;
+    return g;
+}
+} // namespace
+
+TEST(MenuStates, NewUnsavedTreeWithoutPersons)
+{
+    const TMenuStates s = ComputeMenuStates(newTree());
+    for (const char *on : {"EditNewIndi", "FileSave", "FileSaveAs", "FileStatus", "FileMerge", "EditMap"})
+        EXPECT_TRUE(s.state(QLatin1String(on)).enabled) << on;
+    for (const char *off : {"FileExportGedcom", "FileExportToMail", "FileExportToGo", "EditEditIndi", "EditDeleteIndi",
+                            "OutputChart", "OutputList", "OutputBook", "OutputChartWizard", "EditLastNames",
+                            "LayoutPrint", "LayoutNavigation"})
+        EXPECT_FALSE(s.state(QLatin1String(off)).enabled) << off;
+    for (const char *page : {"Map", "Medium", "Layout", "Format", "Tools"})
+        EXPECT_FALSE(s.pages.value(QLatin1String(page))) << page;
+}
+
+TEST(MenuStates, PersonsAndNoTree)
+{
+    EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("OutputChart")).enabled);
+    EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("FileExportGedcom")).enabled);
+    TMenuInputs none;
+    EXPECT_FALSE(ComputeMenuStates(none).state(QStringLiteral("EditNewIndi")).enabled);
+    // A tree whose file name was emptied (a failed read) counts as no tree.
+    TMenuInputs failed = newTree(3);
+    failed.fileName.clear();
+    EXPECT_FALSE(ComputeMenuStates(failed).state(QStringLiteral("FileSave")).enabled);
+}
+
+TEST(MenuStates, UpdateCaptions)
+{
+    EXPECT_EQ(UpdateCaptionId(0), 5793);
+    EXPECT_EQ(UpdateCaptionId(1), 5794);
+    EXPECT_EQ(UpdateCaptionId(3), 5795);
+    TMenuInputs in = newTree();
+    in.importantUpdates = 2;
+    EXPECT_TRUE(ComputeMenuStates(in).state(QStringLiteral("HelpUpdate2")).visible);
+    EXPECT_FALSE(ComputeMenuStates(newTree()).state(QStringLiteral("HelpUpdate2")).visible);
+}
+
+TEST(MenuStates, OutputWindowShowsLayoutAndFormatPages)
+{
+    TOutputMenuState g = output();
+    g.handTool = {true, true};
+    TMenuInputs in = newTree(3);
+    in.output = &g;
+    TMenuStates s = ComputeMenuStates(in);
+    EXPECT_TRUE(s.pages.value(QStringLiteral("Layout")));
+    EXPECT_TRUE(s.pages.value(QStringLiteral("Format")));
+    EXPECT_TRUE(s.state(QStringLiteral("LayoutNavigation")).checked);
+    EXPECT_TRUE(s.state(QStringLiteral("LayoutDistances")).visible);
+    EXPECT_FALSE(s.state(QStringLiteral("LayoutSortAndGroup")).visible);
+    EXPECT_EQ(s.formatAction, QStringLiteral("FrameSelectIndi"));
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectFooter")).visible);
+
+    g.selected = {QStringLiteral("indi"), QStringLiteral("header")};
+    s = ComputeMenuStates(in);
+    EXPECT_EQ(s.formatCaptionId, 5689); // "Multiple Frames"
+    EXPECT_TRUE(s.formatAction.isEmpty());
+
+    g.selected.clear();
+    s = ComputeMenuStates(in);
+    EXPECT_FALSE(s.pages.value(QStringLiteral("Format")));
+    EXPECT_TRUE(s.formatAction.isEmpty());
+    EXPECT_EQ(s.formatCaptionId, 0);
+}
+
+TEST(MenuStates, GradientGalleries)
+{
+    struct Case {
+        quint32 colour;
+        int angle;
+        int light, dark;
+    } cases[] = {{0xFFFFFF, -45, 0, -1}, {0xFFFFFF, 30, -1, -1}, {0xFFFFFF, 135, 8, -1},
+                 {0x000000, 90, -1, 5},  {0x0000FF, 0, -1, -1}};
+    for (const Case &c : cases) {
+        TOutputMenuState g = output();
+        g.gradientColor = c.colour;
+        g.gradientAngle = c.angle;
+        TMenuInputs in = newTree(1);
+        in.output = &g;
+        const TMenuStates s = ComputeMenuStates(in);
+        EXPECT_EQ(s.lightGradient, c.light) << c.angle;
+        EXPECT_EQ(s.darkGradient, c.dark) << c.angle;
+    }
+}
+
+TEST(MenuStates, BorderEntriesUpToTheWidthAreChecked)
+{
+    TOutputMenuState g = output();
+    g.lineWidth = 3.5278; // 1 point in tenths of a millimetre
+    TMenuInputs in = newTree(1);
+    in.output = &g;
+    const TMenuStates s = ComputeMenuStates(in);
+    for (const char *n : {"BoxBorder1f4pt", "BoxBorder1f2pt", "BoxBorder3f4pt", "BoxBorder1pt"})
+        EXPECT_TRUE(s.state(QLatin1String(n)).checked) << n;
+    for (const char *n : {"BoxBorder1p1f2pt", "BoxBorder6pt", "BoxBorderNone"})
+        EXPECT_FALSE(s.state(QLatin1String(n)).checked) << n;
+}
+
+TEST(MenuStates, ShadowGalleries)
+{
+    struct Case {
+        double gauss, alpha, x, y;
+        quint32 colour;
+        int hard, soft;
+    } cases[] = {{0, 0.5, 2, 2, 0, 8, -1},   {0.5, 0.5, -2, 0, 0, -1, 3}, {0, 0.5, 0, 0, 0, -1, -1},
+                 {0, 0.5, 2, 2, 0xFF, -1, -1}, {0.3, 0.5, 2, 2, 0, -1, -1}};
+    for (const Case &c : cases) {
+        TOutputMenuState g = output();
+        g.shadowGauss = c.gauss;
+        g.shadowAlpha = c.alpha;
+        g.shadowX = c.x;
+        g.shadowY = c.y;
+        g.shadowColor = c.colour;
+        TMenuInputs in = newTree(1);
+        in.output = &g;
+        const TMenuStates s = ComputeMenuStates(in);
+        EXPECT_EQ(s.hardShadow, c.hard) << c.x << "," << c.y;
+        EXPECT_EQ(s.softShadow, c.soft) << c.x << "," << c.y;
+    }
+}
+
+TEST(MenuStates, BoxPresets)
+{
+    const QList<TFrameStylePreset> &p = FrameStylePresets();
+    ASSERT_EQ(p.size(), 91);
+    EXPECT_EQ(p[5 * 7].colorizedpic, QStringLiteral("*CFRAME00"));
+    EXPECT_EQ(p[12 * 7 + 6].colorizedpic, QStringLiteral("*CFRAME07"));
+    EXPECT_EQ(p[10 * 7 + 1].fill, 0xBD814Fu); // red in the low byte
+
+    auto selectionOf = [](const TFrameStylePreset &preset) {
+        TOutputMenuState g = output();
+        g.fillColor = preset.fill;
+        g.borderColor = preset.border;
+        g.lineWidth = preset.borderwidth;
+        if (preset.gradient != clNone) {
+            g.fillMode = TOutputMenuState::csmGradient;
+            g.gradientColor = preset.gradient;
+            g.gradientAngle = preset.gradientangle;
+        } else if (!preset.colorizedpic.isEmpty()) {
+            g.fillMode = TOutputMenuState::csmColorizeImage;
+            g.picture = preset.colorizedpic;
+        }
+        g.shadowColor = preset.shadowcolor;
+        g.shadowX = preset.shadowx;
+        g.shadowY = preset.shadowy;
+        g.shadowGauss = preset.shadowgauss;
+        g.shadowAlpha = preset.shadowalpha;
+        return g;
+    };
+    for (int i : {1, 9, 16, 24, 30, 41, 72, 90}) {
+        TOutputMenuState g = selectionOf(p[i]);
+        TMenuInputs in = newTree(1);
+        in.output = &g;
+        EXPECT_EQ(ComputeMenuStates(in).boxPreset, i) << i;
+    }
+    // The shadow must agree too: row 1 without its shadow is not row 4.
+    TOutputMenuState g = selectionOf(p[4 * 7 + 2]);
+    g.shadowColor = clNone;
+    TMenuInputs in = newTree(1);
+    in.output = &g;
+    EXPECT_EQ(ComputeMenuStates(in).boxPreset, 1 * 7 + 2);
+    // No fill mode: nothing is compared.
+    g.fillMode = TOutputMenuState::csmNone;
+    EXPECT_EQ(ComputeMenuStates(in).boxPreset, -1);
+}
