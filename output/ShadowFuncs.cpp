@@ -1,10 +1,181 @@
 #include "output/ShadowFuncs.h"
 
+#include "output/Canvas.h"
+#include "output/Picture.h"
+
+#include <QPainter>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 namespace zolt
 {
+
+namespace
+{
+
+bool is32Bit(const QImage &img)
+{
+    switch (img.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename F> void forEachPixel(QImage &bitmap, F f)
+{
+    if (bitmap.isNull())
+        return;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
+        for (int x = 0; x < bitmap.width(); ++x)
+            line[x] = f(line[x]);
+    }
+}
+
+inline QRgb withAlpha(QRgb p, int a) { return (p & 0x00FFFFFFu) | (QRgb(a) << 24); }
+
+} // namespace
+
+void BlurAlphaLine(QRgb *first, int n, int r, std::ptrdiff_t stride, quint8 *buffer)
+{
+    if (n <= 0 || !first)
+        return;
+    r = std::clamp(r, 0, n - 1);
+    for (int i = 0; i < n; ++i)
+        buffer[i] = quint8(qAlpha(first[i * stride]));
+    int sum = 0;
+    for (int i = 0; i <= r; ++i)
+        sum += buffer[i];
+    int count = r + 1;
+    for (int i = 0; i < n; ++i) {
+        QRgb &p = first[i * stride];
+        p = withAlpha(p, sum / count);
+        if (i + r + 1 < n) {
+            sum += buffer[i + r + 1];
+            ++count;
+        }
+        if (i > r) {
+            sum -= buffer[i - r - 1];
+            --count;
+        }
+    }
+}
+
+void BlurAlpha(QImage &bitmap, float radius)
+{
+    if (!is32Bit(bitmap))
+        throw std::runtime_error("Alpha blurring only works for 32-bit bitmaps");
+    if (bitmap.format() == QImage::Format_RGB32)
+        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+    const int w = bitmap.width(), h = bitmap.height();
+    if (w == 0 || h == 0)
+        return;
+    const float rr = std::isfinite(radius) ? std::clamp(radius, 0.0f, 1e6f) : 0.0f;
+    const int r = int(std::nearbyint(rr));
+    std::vector<quint8> buffer(size_t(std::max(w, h)));
+    for (int y = 0; y < h; ++y)
+        BlurAlphaLine(reinterpret_cast<QRgb *>(bitmap.scanLine(y)), w, r, 1, buffer.data());
+    // Columns run from the bottom row upward: the window is one wider on the side
+    // already done, and which side that is must not change with the storage order.
+    const std::ptrdiff_t rowStep = -std::ptrdiff_t(bitmap.bytesPerLine() / 4);
+    QRgb *bottom = reinterpret_cast<QRgb *>(bitmap.scanLine(h - 1));
+    for (int x = 0; x < w; ++x)
+        BlurAlphaLine(bottom + x, h, r, rowStep, buffer.data());
+}
+
+void AlphaFromBlue(QImage &bitmap)
+{
+    forEachPixel(bitmap, [](QRgb p) { return withAlpha(p, qBlue(p)); });
+}
+
+void AlphaFromInvertedBlue(QImage &bitmap)
+{
+    forEachPixel(bitmap, [](QRgb p) { return withAlpha(p, 255 - qBlue(p)); });
+}
+
+void SetAlphaOpaque(QImage &bitmap)
+{
+    forEachPixel(bitmap, [](QRgb p) { return withAlpha(p, 255); });
+}
+
+void InvertAlpha(QImage &bitmap)
+{
+    forEachPixel(bitmap, [](QRgb p) { return withAlpha(p, 255 - qAlpha(p)); });
+}
+
+QImage AlphaToGrayBitmap(const QImage &source)
+{
+    QImage target(source.size(), QImage::Format_Grayscale8);
+    if (source.isNull())
+        return target;
+    const QImage src = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < src.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        uchar *out = target.scanLine(y);
+        for (int x = 0; x < src.width(); ++x)
+            out[x] = uchar(qAlpha(in[x]));
+    }
+    return target;
+}
+
+QImage CreateFilledBitmap(int width, int height, TColor color)
+{
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxComposedPixels)
+        return QImage();
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(qRgba(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF), 255));
+    return img;
+}
+
+QImage CreateShadowMask(int width, int height, int margin, const TPicture *picture, float blur)
+{
+    const qint64 w = qint64(std::max(width, 0)) + 2 * qint64(std::max(margin, 0));
+    const qint64 h = qint64(std::max(height, 0)) + 2 * qint64(std::max(margin, 0));
+    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX || w * h > kMaxComposedPixels)
+        return QImage();
+    QImage mask = CreateFilledBitmap(int(w), int(h), 0xFFFFFF);
+    if (width > 0 && height > 0) {
+        QPainter p(&mask);
+        const QRect inner(margin, margin, width, height);
+        if (picture && !picture->isEmpty())
+            picture->draw(p, inner);
+        else
+            p.fillRect(inner, Qt::black);
+    }
+    AlphaFromInvertedBlue(mask);
+    if (blur > 0)
+        BlurAlpha(mask, blur);
+    return mask;
+}
+
+void DrawDropShadow(TCanvas &canvas, int x, int y, int width, int height, const TPicture *picture, float opacity,
+                    float blur, TColor color)
+{
+    if (!std::isfinite(blur) || !std::isfinite(opacity))
+        return;
+    blur = std::clamp(blur, 0.0f, 10000.0f);
+    const int m = 2 * int(std::trunc(blur + 1));
+    QImage mask = CreateShadowMask(width, height, m, picture, blur);
+    if (mask.isNull())
+        return;
+    const int cr = int(color & 0xFF), cg = int((color >> 8) & 0xFF), cb = int((color >> 16) & 0xFF);
+    auto mul = [](int a, int c) { return int(std::nearbyint(a * c / 255.0)); };
+    forEachPixel(mask, [&](QRgb p) {
+        const int a = qAlpha(p);
+        return qRgba(mul(a, cr), mul(a, cg), mul(a, cb), a);
+    });
+    mask.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    const int alpha = int(std::nearbyint(std::clamp(opacity, 0.0f, 1.0f) * 255));
+    canvas.drawImage(x - m, y - m, mask, alpha);
+}
 
 void ApplyColorMatrix(QImage &bitmap, TColor c1, TColor c2, TColor c3)
 {
