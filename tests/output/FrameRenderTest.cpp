@@ -504,3 +504,79 @@ TEST_F(FrameRenderTest, OddBoxesDrawNothingAndDoNotCrash)
         EXPECT_EQ(0, b.size());
     }
 }
+
+// Draws the nine built-in frames at three aspect ratios in the presets' colours and
+// in those of the two built-in layouts that use 05 and 07, and checks that each is
+// opaque inside, transparent outside and recoloured as asked. With ZOLT_FRAME_SHEET
+// set, the sheet is written there as PNG to be looked at.
+TEST_F(FrameRenderTest, SheetOfTheBuiltInFrames)
+{
+    struct Colours {
+        TColor fill, line;
+    };
+    const TColor presets[] = {0xBD814F, 0x4D50C0, 0x59BB9B, 0xA26480, 0x4696F7, 0x000000};
+    const int rowH = 80, gap = 12;
+    QImage sheet(12 * 130 + 260, 9 * (rowH + gap) + gap, QImage::Format_ARGB32);
+    sheet.fill(qRgb(0xE8, 0xE8, 0xE8));
+    QPainter p(&sheet);
+    TPainterCanvas canvas(&p, 96, 96);
+    for (int i = 0; i < 9; ++i) {
+        const QString name = QStringLiteral("CFRAME0%1").arg(i);
+        QList<Colours> sets;
+        for (TColor c : presets)
+            sets << Colours{i == 5 ? c : clWhite, c};
+        if (i == 5) // the layout with the glow frame: grey, then by sex
+            sets << Colours{0xFFFFFF, 0x909090} << Colours{0xFFFFFF, 0xC08E61} << Colours{0xFFFFFF, 0x6267C4};
+        if (i == 7) // the layout with the pinned note
+            sets << Colours{0x99FFFF, 0x808080} << Colours{0x99FFFF, 0x800000} << Colours{0x99FFFF, 0x000080};
+        if (i == 8)
+            sets << Colours{0xF7F7F7, 0x000000};
+        const int y = gap + i * (rowH + gap);
+        int x = gap;
+        auto one = [&](int w, int h, Colours c) {
+            TRenderFrame f;
+            builtIn(f, name, c.fill, c.line);
+            // Drawn alone first, to check it.
+            QImage alone(w, h, QImage::Format_ARGB32);
+            alone.fill(Qt::transparent);
+            {
+                QPainter ap(&alone);
+                TPainterCanvas ac(&ap, 96, 96);
+                RenderFrame(f, ac, 0, 0, w, h, 0, 1, 1, 1, 0, 0);
+            }
+            const QRgb centre = alone.pixel(w / 2, h / 2);
+            EXPECT_EQ(qRgba(int(c.fill & 0xFF), int(c.fill >> 8 & 0xFF), int(c.fill >> 16 & 0xFF), 255), centre)
+                << name.toStdString() << " " << w << "x" << h;
+            // Opaque inside; partly transparent only on the edge of the shape (anti-
+            // aliasing), never as a haze that a 1-bit mask would cut off.
+            int haze = 0, holes = 0;
+            for (int yy = 0; yy < h; ++yy)
+                for (int xx = 0; xx < w; ++xx) {
+                    const int a = qAlpha(alone.pixel(xx, yy));
+                    const bool inner = xx > w / 8 && xx < w - w / 8 && yy > h / 5 && yy < h - h / 5;
+                    holes += inner && a < 255;
+                    if (a == 0 || a == 255)
+                        continue;
+                    bool nearOpaque = false;
+                    for (int dy = -2; dy <= 2 && !nearOpaque; ++dy)
+                        for (int dx = -2; dx <= 2 && !nearOpaque; ++dx)
+                            nearOpaque = alone.rect().contains(xx + dx, yy + dy) &&
+                                         qAlpha(alone.pixel(xx + dx, yy + dy)) == 255;
+                    haze += !nearOpaque;
+                }
+            EXPECT_EQ(0, holes) << name.toStdString() << " " << w << "x" << h;
+            EXPECT_EQ(0, haze) << name.toStdString() << " " << w << "x" << h;
+            RenderFrame(f, canvas, x, y + (rowH - h) / 2, w, h, 0, 1, 1, 1, 0, 0);
+            x += w + gap;
+        };
+        one(3 * 60, 60, sets[0]); // 3:1
+        one(2 * 60, 60, sets[0]); // 2:1
+        one(rowH, rowH, sets[0]); // 1:1
+        for (qsizetype k = 1; k < sets.size(); ++k)
+            one(100, 50, sets[k]);
+    }
+    p.end();
+    const QByteArray out = qgetenv("ZOLT_FRAME_SHEET");
+    if (!out.isEmpty())
+        EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(out)));
+}
