@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <algorithm>
 #include <charconv>
@@ -48,6 +49,61 @@ QString hashColor(TColor c)
     return QLatin1Char('#') + ColorToHex(c);
 }
 
+// Qt paints fastest on premultiplied pixels.
+QImage rasterPremultiplied(const TPicture &pic, QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    QPainter p(&img);
+    pic.draw(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return img;
+}
+
+// The drawings a frame composed for its last few sizes and colours: the recoloured
+// picture and the silhouette. Repainting a page then only blends them.
+class TComposedCache : public TFrameRenderCache
+{
+public:
+    struct Key {
+        int kind; // 0 picture, 1 silhouette
+        QSize size;
+        TColor fill, line;
+        bool colorize;
+        bool operator==(const Key &) const = default;
+    };
+    const QImage *find(const Key &key) const
+    {
+        for (const auto &e : entries)
+            if (e.first == key)
+                return &e.second;
+        return nullptr;
+    }
+    const QImage &add(const Key &key, QImage image)
+    {
+        if (entries.size() >= kEntries)
+            entries.erase(entries.begin());
+        entries.emplace_back(key, std::move(image));
+        return entries.back().second;
+    }
+
+private:
+    static constexpr size_t kEntries = 4;
+    std::vector<std::pair<Key, QImage>> entries;
+};
+
+// A cached drawing of the frame, made by compose when missing.
+template <typename F> QImage cachedDrawing(TRenderFrame &f, const TComposedCache::Key &key, F compose)
+{
+    auto *cache = dynamic_cast<TComposedCache *>(f.rendercache.get());
+    if (!cache) {
+        f.rendercache = std::make_unique<TComposedCache>();
+        cache = static_cast<TComposedCache *>(f.rendercache.get());
+    }
+    if (const QImage *hit = cache->find(key))
+        return *hit;
+    return cache->add(key, compose());
+}
+
 // A picture rasterised at a size, recoloured when the frame says so; transparent
 // where the picture does not paint. Sizes above the limit of composed bitmaps are
 // scaled down; the canvas stretches the result back.
@@ -56,7 +112,7 @@ QImage composePicture(const TPicture &pic, QSize size, const TRenderFrame &f)
     QSize s = size.expandedTo(QSize(1, 1));
     if (qint64(s.width()) * s.height() > kMaxComposedPixels)
         s = CapRasterSize(s.width(), s.height());
-    QImage img = pic.rasterize(s, 0x00000000);
+    QImage img = rasterPremultiplied(pic, s).convertToFormat(QImage::Format_ARGB32);
     if (f.colorize)
         ApplyColorMatrix(img, f.fillcolor, clWhite, f.linecolor);
     return img;
@@ -208,7 +264,7 @@ void InstallFramePictureLoader()
     });
 }
 
-void RenderFrame(const TRenderFrame &f, TCanvas &canvas, double x, double y, double dx, double dy, double angledeg,
+void RenderFrame(TRenderFrame &f, TCanvas &canvas, double x, double y, double dx, double dy, double angledeg,
                  double hd, double vd, double zoom, double offx, double offy, bool showselection,
                  const QString &caption, TCaptionOrientation co)
 {
@@ -253,9 +309,11 @@ void RenderFrame(const TRenderFrame &f, TCanvas &canvas, double x, double y, dou
         if (!target.isEmpty() && W >= 1 && H >= 1) {
             const QPointF tl(R(X), R(Y)), tr(R(X + W * ca), R(Y - W * sa)), bl(R(X + H * sa), R(Y + H * ca));
             if (f.colorize) {
-                const TPicture coloured = TPicture::fromImage(composePicture(*pic, QSize(R(W), R(H)), f),
-                                                              TPicture::Kind::Raster);
-                canvas.drawPicture(coloured, tl, tr, bl);
+                const QSize size(R(W), R(H));
+                const QImage img = cachedDrawing(f, {0, size, f.fillcolor, f.linecolor, true}, [&] {
+                    return composePicture(*pic, size, f).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                });
+                canvas.drawPicture(TPicture::fromImage(img, TPicture::Kind::Raster), tl, tr, bl);
             } else {
                 canvas.drawPicture(*pic, tl, tr, bl);
             }
@@ -265,7 +323,7 @@ void RenderFrame(const TRenderFrame &f, TCanvas &canvas, double x, double y, dou
         DrawSelectionMarker(canvas, caption, co, X / hd, Y / vd, W / hd, H / vd, hd, vd, a, zoom);
 }
 
-void RenderFrameMask(const TRenderFrame &f, TCanvas &canvas, double x, double y, double dx, double dy,
+void RenderFrameMask(TRenderFrame &f, TCanvas &canvas, double x, double y, double dx, double dy,
                      double angledeg, double hd, double vd, double zoom)
 {
     if (!f.line && !f.fill)
@@ -283,13 +341,17 @@ void RenderFrameMask(const TRenderFrame &f, TCanvas &canvas, double x, double y,
     } else if (f.fill && f.picture && pic && pic->isTransparent()) {
         if (W < 1 || H < 1)
             return;
-        QImage img = pic->rasterize(CapRasterSize(R(W), R(H)), 0x00000000);
-        // Black wherever the picture paints, whatever its colours.
-        for (int yy = 0; yy < img.height(); ++yy) {
-            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(yy));
-            for (int xx = 0; xx < img.width(); ++xx)
-                line[xx] &= 0xFF000000u;
-        }
+        const QSize size = CapRasterSize(R(W), R(H));
+        const QImage img = cachedDrawing(f, {1, size, 0, 0, false}, [&] {
+            QImage black = rasterPremultiplied(*pic, size);
+            // Black wherever the picture paints, whatever its colours.
+            for (int yy = 0; yy < black.height(); ++yy) {
+                QRgb *line = reinterpret_cast<QRgb *>(black.scanLine(yy));
+                for (int xx = 0; xx < black.width(); ++xx)
+                    line[xx] &= 0xFF000000u;
+            }
+            return black;
+        });
         const double ca = std::cos(a * kDeg), sa = std::sin(a * kDeg);
         canvas.drawPicture(TPicture::fromImage(img, TPicture::Kind::Raster), QPointF(R(X), R(Y)),
                            QPointF(R(X + W * ca), R(Y - W * sa)), QPointF(R(X + H * sa), R(Y + H * ca)));

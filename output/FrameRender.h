@@ -43,14 +43,15 @@ TPicture LoadPictureSource(const QString &source, bool raiseErrors = false);
 // read; InstallOutput calls it.
 void InstallFramePictureLoader();
 
-// Draws the box. x, y, dx, dy: millimetres already zoomed; horzdpmm, vertdpmm:
+// Draws the box. The frame keeps what it composes for its last few sizes and
+// colours in its render cache. x, y, dx, dy: millimetres already zoomed; horzdpmm, vertdpmm:
 // pixels per millimetre; offx, offy: pixel offsets; angledeg counter-clockwise.
-void RenderFrame(const TRenderFrame &frame, TCanvas &canvas, double x, double y, double dx, double dy,
+void RenderFrame(TRenderFrame &frame, TCanvas &canvas, double x, double y, double dx, double dy,
                  double angledeg, double horzdpmm, double vertdpmm, double zoom, double offx, double offy,
                  bool showselection = false, const QString &caption = QString(),
                  TCaptionOrientation captionorientation = coTop);
 // The box's black silhouette; millimetres not zoomed, no offsets.
-void RenderFrameMask(const TRenderFrame &frame, TCanvas &canvas, double x, double y, double dx, double dy,
+void RenderFrameMask(TRenderFrame &frame, TCanvas &canvas, double x, double y, double dx, double dy,
                      double angledeg, double horzdpmm, double vertdpmm, double zoom);
 // The box in PDF units (dpmm per millimetre), top-down; rotation is the caller's.
 void RenderFramePDF(const TRenderFrame &frame, TPrintPDF &pdf, double x, double y, double dx, double dy,

@@ -33,9 +33,10 @@ template <typename F> void forEachPixel(QImage &bitmap, F f)
 {
     if (bitmap.isNull())
         return;
-    for (int y = 0; y < bitmap.height(); ++y) {
+    const int w = bitmap.width(), h = bitmap.height();
+    for (int y = 0; y < h; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x)
+        for (int x = 0; x < w; ++x)
             line[x] = f(line[x]);
     }
 }
@@ -80,15 +81,76 @@ void BlurAlpha(QImage &bitmap, float radius)
         return;
     const float rr = std::isfinite(radius) ? std::clamp(radius, 0.0f, 1e6f) : 0.0f;
     const int r = int(std::nearbyint(rr));
-    std::vector<quint8> buffer(size_t(std::max(w, h)));
-    for (int y = 0; y < h; ++y)
-        BlurAlphaLine(reinterpret_cast<QRgb *>(bitmap.scanLine(y)), w, r, 1, buffer.data());
-    // Columns run from the bottom row upward: the window is one wider on the side
-    // already done, and which side that is must not change with the storage order.
-    const std::ptrdiff_t rowStep = -std::ptrdiff_t(bitmap.bytesPerLine() / 4);
-    QRgb *bottom = reinterpret_cast<QRgb *>(bitmap.scanLine(h - 1));
-    for (int x = 0; x < w; ++x)
-        BlurAlphaLine(bottom + x, h, r, rowStep, buffer.data());
+    // The alpha plane is blurred on its own: rows with BlurAlphaLine's running sum,
+    // then all columns at once, a running sum per column, walking the rows from the
+    // bottom upward (the window is one wider on the side already done, and which
+    // side that is must not change with the storage order). Results equal
+    // BlurAlphaLine's along each column.
+    std::vector<quint8> plane(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(bitmap.constScanLine(y));
+        quint8 *out = plane.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            out[x] = quint8(qAlpha(line[x]));
+    }
+    {
+        const int rw = std::min(r, w - 1);
+        std::vector<quint8> orig(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            quint8 *row = plane.data() + size_t(y) * size_t(w);
+            std::copy(row, row + w, orig.begin());
+            int sum = 0;
+            for (int i = 0; i <= rw; ++i)
+                sum += orig[size_t(i)];
+            int count = rw + 1;
+            for (int i = 0; i < w; ++i) {
+                row[i] = quint8(sum / count);
+                if (i + rw + 1 < w) {
+                    sum += orig[size_t(i + rw + 1)];
+                    ++count;
+                }
+                if (i > rw) {
+                    sum -= orig[size_t(i - rw - 1)];
+                    --count;
+                }
+            }
+        }
+    }
+    {
+        const int rh = std::min(r, h - 1);
+        const std::vector<quint8> orig = plane;
+        auto src = [&](int i) { return orig.data() + size_t(h - 1 - i) * size_t(w); };
+        std::vector<int> sum(size_t(w), 0);
+        for (int i = 0; i <= rh; ++i) {
+            const quint8 *a = src(i);
+            for (int x = 0; x < w; ++x)
+                sum[size_t(x)] += a[x];
+        }
+        int count = rh + 1;
+        for (int i = 0; i < h; ++i) {
+            quint8 *out = plane.data() + size_t(h - 1 - i) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                out[x] = quint8(sum[size_t(x)] / count);
+            if (i + rh + 1 < h) {
+                const quint8 *a = src(i + rh + 1);
+                for (int x = 0; x < w; ++x)
+                    sum[size_t(x)] += a[x];
+                ++count;
+            }
+            if (i > rh) {
+                const quint8 *a = src(i - rh - 1);
+                for (int x = 0; x < w; ++x)
+                    sum[size_t(x)] -= a[x];
+                --count;
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
+        const quint8 *a = plane.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            line[x] = withAlpha(line[x], a[x]);
+    }
 }
 
 void AlphaFromBlue(QImage &bitmap)
@@ -141,7 +203,8 @@ QImage CreateShadowMask(int width, int height, int margin, const TPicture *pictu
     const qint64 h = qint64(std::max(height, 0)) + 2 * qint64(std::max(margin, 0));
     if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX || w * h > kMaxComposedPixels)
         return QImage();
-    QImage mask = CreateFilledBitmap(int(w), int(h), 0xFFFFFF);
+    QImage mask(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0xFFFFFFFF);
     if (width > 0 && height > 0) {
         QPainter p(&mask);
         const QRect inner(margin, margin, width, height);
@@ -150,6 +213,8 @@ QImage CreateShadowMask(int width, int height, int margin, const TPicture *pictu
         else
             p.fillRect(inner, Qt::black);
     }
+    // Opaque throughout, so the premultiplied pixels are the plain ones.
+    mask.reinterpretAsFormat(QImage::Format_ARGB32);
     AlphaFromInvertedBlue(mask);
     if (blur > 0)
         BlurAlpha(mask, blur);
@@ -166,11 +231,16 @@ void DrawDropShadow(TCanvas &canvas, int x, int y, int width, int height, const 
     QImage mask = CreateShadowMask(width, height, m, picture, blur);
     if (mask.isNull())
         return;
-    const int cr = int(color & 0xFF), cg = int((color >> 8) & 0xFF), cb = int((color >> 16) & 0xFF);
-    auto mul = [](int a, int c) { return int(std::nearbyint(a * c / 255.0)); };
+    // Premultiplied by alpha through tables: Round(a * channel / 255).
+    quint8 tr[256], tg[256], tb[256];
+    for (int a = 0; a < 256; ++a) {
+        tr[a] = quint8((2 * a * int(color & 0xFF) + 255) / 510);
+        tg[a] = quint8((2 * a * int((color >> 8) & 0xFF) + 255) / 510);
+        tb[a] = quint8((2 * a * int((color >> 16) & 0xFF) + 255) / 510);
+    }
     forEachPixel(mask, [&](QRgb p) {
         const int a = qAlpha(p);
-        return qRgba(mul(a, cr), mul(a, cg), mul(a, cb), a);
+        return qRgba(tr[a], tg[a], tb[a], a);
     });
     mask.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     const int alpha = int(std::nearbyint(std::clamp(opacity, 0.0f, 1.0f) * 255));
@@ -183,11 +253,13 @@ void ApplyColorMatrix(QImage &bitmap, TColor c1, TColor c2, TColor c3)
         return;
     if (bitmap.format() != QImage::Format_ARGB32 && bitmap.format() != QImage::Format_RGB32)
         bitmap = bitmap.convertToFormat(bitmap.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    auto part = [](TColor c, int shift) { return ((c >> shift) & 0xFF) / 255.0; };
-    const double r1 = part(c1, 0), g1 = part(c1, 8), b1 = part(c1, 16);
-    const double r2 = part(c2, 0), g2 = part(c2, 8), b2 = part(c2, 16);
-    const double r3 = part(c3, 0), g3 = part(c3, 8), b3 = part(c3, 16);
-    auto channel = [](double v) { return std::min(255, int(std::nearbyint(v))); };
+    // In whole numbers: channel = Round(sum of v * c / 255). A sum over 255 is never
+    // exactly half way, so (2 * sum + 255) / 510 rounds like the real quotient.
+    auto part = [](TColor c, int shift) { return int((c >> shift) & 0xFF); };
+    const int r1 = part(c1, 0), g1 = part(c1, 8), b1 = part(c1, 16);
+    const int r2 = part(c2, 0), g2 = part(c2, 8), b2 = part(c2, 16);
+    const int r3 = part(c3, 0), g3 = part(c3, 8), b3 = part(c3, 16);
+    auto channel = [](int sum) { return std::min(255, (2 * sum + 255) / 510); };
     for (int y = 0; y < bitmap.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
         for (int x = 0; x < bitmap.width(); ++x) {

@@ -52,7 +52,7 @@ void builtIn(TRenderFrame &f, const QString &name, TColor fill = kFill, TColor l
     f.SetPicFile(QLatin1Char('*') + name);
 }
 
-QImage drawFrame(const TRenderFrame &f, int w, int h, double angle = 0)
+QImage drawFrame(TRenderFrame &f, int w, int h, double angle = 0)
 {
     QImage img(w + 20, h + 20, QImage::Format_ARGB32);
     img.fill(Qt::white);
@@ -213,7 +213,7 @@ TEST_F(FrameRenderTest, KeepAspectRatioCentresThePicture)
 
 TEST_F(FrameRenderTest, SilhouetteFollowsTheShape)
 {
-    auto mask = [](const TRenderFrame &f) {
+    auto mask = [](TRenderFrame &f) {
         QImage img(120, 60, QImage::Format_ARGB32);
         img.fill(Qt::white);
         QPainter p(&img);

@@ -2,6 +2,7 @@
 #include "output/ShadowFuncs.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,27 @@ TEST(ShadowFuncsTest, AlphaRoutines)
     ASSERT_EQ(QImage::Format_Grayscale8, grey.format());
     EXPECT_EQ(7, grey.constScanLine(0)[0]);
     EXPECT_EQ(255, grey.constScanLine(0)[1]);
+}
+
+TEST(ShadowFuncsTest, BlurAlphaIsTheLineBlurOverRowsThenColumnsUpward)
+{
+    QRandomGenerator rng(5104);
+    for (QSize size : {QSize(7, 5), QSize(1, 9), QSize(12, 1), QSize(16, 11)}) {
+        for (int r : {0, 1, 3, 20}) {
+            QImage img(size, QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    img.setPixel(x, y, qRgba(x, y, 7, int(rng.bounded(256))));
+            QImage expected = img;
+            std::vector<quint8> buffer(64);
+            for (int y = 0; y < size.height(); ++y)
+                BlurAlphaLine(reinterpret_cast<QRgb *>(expected.scanLine(y)), size.width(), r, 1, buffer.data());
+            const std::ptrdiff_t up = -std::ptrdiff_t(expected.bytesPerLine() / 4);
+            for (int x = 0; x < size.width(); ++x)
+                BlurAlphaLine(reinterpret_cast<QRgb *>(expected.scanLine(size.height() - 1)) + x, size.height(), r,
+                              up, buffer.data());
+            BlurAlpha(img, float(r));
+            EXPECT_EQ(expected, img) << size.width() << "x" << size.height() << " radius " << r;
+        }
+    }
 }
