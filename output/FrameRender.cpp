@@ -220,8 +220,12 @@ TPicture loadFile(const QString &source, bool raiseErrors)
         return {};
     const QString ext = info.suffix().toUpper();
     TPicture pic;
-    if (ext == QLatin1String("JPG") || ext == QLatin1String("JPEG"))
+    if (ext == QLatin1String("JPG") || ext == QLatin1String("JPEG")) {
+        // Kept as a bitmap, as BMP files are: RTF then embeds it too.
         pic = decodeOrThrow(data, raiseErrors, "damaged JPEG picture");
+        if (!pic.isEmpty())
+            pic = TPicture::fromImage(pic.image().convertToFormat(QImage::Format_RGB32), TPicture::Kind::Bitmap);
+    }
     else if (ext == QLatin1String("WMF") || ext == QLatin1String("EMF"))
         pic = MetafileToPicture(data);
     else
