@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   qpdf poppler-utils
+  libemf2svg-dev libwmf-dev fonts-urw-base35 libxml2-utils
 )
 
 missing=()

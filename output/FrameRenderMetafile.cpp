@@ -1,0 +1,85 @@
+#include "output/FrameRender.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace zolt
+{
+
+namespace
+{
+
+constexpr int kHelperTimeoutMs = 10000;
+constexpr qint64 kMaxHelperOutput = 64 * 1024 * 1024;
+const char *const kHelperName = "zolt-metafile";
+
+QString &helperPath()
+{
+    static QString path;
+    return path;
+}
+
+QString findHelper()
+{
+    if (!helperPath().isEmpty())
+        return helperPath();
+    const QString dir = QCoreApplication::applicationDirPath();
+    // Beside the program; one folder up in the build tree, where tests and
+    // benchmarks live in folders of their own.
+    for (const QString &candidate : {dir + QLatin1Char('/') + QLatin1String(kHelperName),
+                                     dir + QStringLiteral("/../") + QLatin1String(kHelperName)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
+    return QStandardPaths::findExecutable(QLatin1String(kHelperName));
+}
+
+} // namespace
+
+void SetMetafileHelperPath(const QString &path)
+{
+    helperPath() = path;
+}
+
+TPicture MetafileToPicture(const QByteArray &data)
+{
+    if (data.isEmpty() || data.size() > kMaxHelperOutput)
+        return {};
+    const QString program = findHelper();
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, {});
+    if (!process.waitForStarted(kHelperTimeoutMs))
+        return {};
+    process.write(data);
+    process.closeWriteChannel();
+    QByteArray svg;
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = kHelperTimeoutMs - timer.elapsed();
+        if (left <= 0 || svg.size() > kMaxHelperOutput) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        process.waitForReadyRead(int(std::min<qint64>(left, 200)));
+        svg += process.readAllStandardOutput();
+    }
+    svg += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || svg.size() > kMaxHelperOutput)
+        return {};
+    return TPicture::fromData(svg);
+}
+
+} // namespace zolt
