@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 // Display lists and runs
 
@@ -304,6 +305,60 @@ int countObj(TInfoObject *o, const QString &path)
     return o ? o->GetInfoCount(path) : 0;
 }
 
+// Parsed expressions of path heads, kept so that thousands of boxes asking the same
+// expression parse it once. A tree busy in an outer evaluation is not shared.
+class ExpressionCache
+{
+public:
+    QString Evaluate(const QString &expression, const TGetInfoFunc &info, const TPerformFunc &perform)
+    {
+        Entry *e = nullptr;
+        auto it = entries.find(expression);
+        if (it != entries.end()) {
+            e = it->second.get();
+        } else {
+            if (entries.size() >= 512) dropIdle(); // many different texts must not pile up
+            e = entries.emplace(expression, std::make_unique<Entry>()).first->second.get();
+            e->tree = std::make_unique<TParserTree>(expression);
+        }
+        if (e->busy) {
+            TParserTree fresh(expression);
+            return run(fresh, info, perform);
+        }
+        e->busy = true;
+        const QString value = run(*e->tree, info, perform);
+        e->busy = false;
+        return value;
+    }
+
+    static ExpressionCache &instance()
+    {
+        thread_local ExpressionCache cache;
+        return cache;
+    }
+
+private:
+    struct Entry {
+        std::unique_ptr<TParserTree> tree;
+        bool busy = false;
+    };
+    static QString run(TParserTree &tree, const TGetInfoFunc &info, const TPerformFunc &perform)
+    {
+        try {
+            tree.Evaluate(info, perform);
+        } catch (const std::exception &e) {
+            return QStringLiteral("#ERROR ") + QString::fromUtf8(e.what());
+        }
+        return tree.GetValueStr();
+    }
+    void dropIdle()
+    {
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->second->busy ? std::next(it) : entries.erase(it);
+    }
+    std::unordered_map<QString, std::unique_ptr<Entry>> entries;
+};
+
 // The two heads every kind answers first: "<NEWLINE>" and a quoted literal. An
 // expression ('"=...') is evaluated with the rep answering its names.
 bool commonHead(TRep *rep, const TInfoPath &p, const QString &whole, TRepList *l, QString &out)
@@ -314,15 +369,9 @@ bool commonHead(TRep *rep, const TInfoPath &p, const QString &whole, TRepList *l
     }
     if (!p.head.startsWith(u'"')) return false;
     if (p.IsExpression()) {
-        TParserTree tree(p.ExpressionText());
-        try {
-            tree.Evaluate([rep, l](const QString &id) { return askRep(rep, id, l); },
-                          [rep](TParserTree *call) { rep->PerformMethod(call); });
-        } catch (const std::exception &e) {
-            out = QStringLiteral("#ERROR ") + QString::fromUtf8(e.what());
-            return true;
-        }
-        out = tree.GetValueStr();
+        out = ExpressionCache::instance().Evaluate(
+            p.ExpressionText(), [rep, l](const QString &id) { return askRep(rep, id, l); },
+            [rep](TParserTree *call) { rep->PerformMethod(call); });
         return true;
     }
     out = p.head.size() >= 2 ? p.head.mid(1, p.head.size() - 2) : QString();
@@ -652,18 +701,13 @@ QString TFamRep::GetInfoX(const QString &Info, TRepList *argList, TIndividual *p
     const QString &h = p.head;
     const int n = p.Number();
     if (p.IsExpression()) {
-        TParserTree tree(p.ExpressionText());
-        try {
-            tree.Evaluate(
-                [this, l, parentobject](const QString &id) {
-                    DepthGuard depth;
-                    return depth.ok() ? GetInfoX(id, l, parentobject) : QString();
-                },
-                [this](TParserTree *call) { PerformMethod(call); });
-        } catch (const std::exception &e) {
-            return QStringLiteral("#ERROR ") + QString::fromUtf8(e.what());
-        }
-        return tree.GetValueStr();
+        return ExpressionCache::instance().Evaluate(
+            p.ExpressionText(),
+            [this, l, parentobject](const QString &id) {
+                DepthGuard depth;
+                return depth.ok() ? GetInfoX(id, l, parentobject) : QString();
+            },
+            [this](TParserTree *call) { PerformMethod(call); });
     }
     QString out;
     if (commonHead(this, p, Info, l, out)) return out;

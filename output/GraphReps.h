@@ -92,19 +92,21 @@ public:
     // Forgets measuring and placing: display list, continuation, position and size.
     void ThrowDisplayList();
 
-    int page = -1;
     double posx = -1, posy = -1;
     double dx = -1, dy = -1;
     double angledeg = 0;
     std::unique_ptr<TRenderList> displaylist;
     TOverflowRep *overflow = nullptr; // owned; clears itself here when freed first
+    // Last, so that a kind's small fields fill the space behind it (large trees hold
+    // 100,000 boxes and more).
+    int page = -1;
 
 protected:
     // The list argument of an info call: the caller's, else the rep's own.
     TRepList *ListOr(TRepList *l) const { return l ? l : parentlist; }
 
 private:
-    zolt::TInstanceCounter<zolt::counted_name::TRep> counter_;
+    [[no_unique_address]] zolt::TInstanceCounter<zolt::counted_name::TRep> counter_;
 };
 
 // Frees every rep of the list (continuations included, each once) and empties it.
@@ -147,6 +149,8 @@ public:
     int generation = 0;
     bool bloodline = false;
     bool isprimary = false;
+    bool IsAncestor = false;   // its ancestors were added
+    bool IsDescendent = false; // its descendants were added
     qint64 kekule_nr = 0;
     qint64 kekule_internal = 0;
     QString kekule_prefix, kekule_suffix;
@@ -154,8 +158,6 @@ public:
     QString indi_nr;
     TIndividual *indi;
     std::unique_ptr<TRepList> connectors; // the list only; the output owns the lines
-    bool IsAncestor = false;
-    bool IsDescendent = false;
     TIndiRep *point_to = nullptr;
     TFamRep *fam = nullptr;
     TIndiRep *father = nullptr;

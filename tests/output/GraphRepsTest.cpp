@@ -172,6 +172,13 @@ TEST_F(GraphRepsTest, PersonLinksAndRecordPaths)
     for (const auto &c : counts)
         EXPECT_EQ(r->GetInfoCount(QString::fromUtf8(c.path)), c.expected) << c.path;
 
+    // An expression head is evaluated with the box answering; boxes sharing one text
+    // each get their own value.
+    const QString expr = QStringLiteral("\"=FIRSTNAMES & \"/\" & FATHER.FIRSTNAMES\"");
+    EXPECT_EQ(r->GetInfo(expr, nullptr), QStringLiteral("Hans/Otto"));
+    EXPECT_EQ(fr->GetInfo(expr, nullptr), QStringLiteral("Otto/"));
+    EXPECT_EQ(famrep->GetInfo(QStringLiteral("\"=FAM_NO+1\""), nullptr), QStringLiteral("8"));
+
     output->startindi = hans;
     EXPECT_EQ(r->GetInfo(QStringLiteral("ISSTARTINDI"), nullptr), QStringLiteral("1"));
     EXPECT_EQ(fr->GetInfo(QStringLiteral("ISSTARTINDI"), nullptr), QString());
