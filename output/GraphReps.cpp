@@ -361,7 +361,7 @@ private:
 
 // The two heads every kind answers first: "<NEWLINE>" and a quoted literal. An
 // expression ('"=...') is evaluated with the rep answering its names.
-bool commonHead(TRep *rep, const TInfoPath &p, const QString &whole, TRepList *l, QString &out)
+bool commonHead(TRep *rep, const TInfoPath &p, TRepList *l, QString &out)
 {
     if (p.head == u"<NEWLINE>") {
         out = QStringLiteral("<NEWLINE>");
@@ -375,13 +375,7 @@ bool commonHead(TRep *rep, const TInfoPath &p, const QString &whole, TRepList *l
         return true;
     }
     out = p.head.size() >= 2 ? p.head.mid(1, p.head.size() - 2) : QString();
-    (void)whole;
     return true;
-}
-
-TInfoObject *asInfo(TRecord *r)
-{
-    return dynamic_cast<TInfoObject *>(r);
 }
 
 bool isZoltCall(TParserTree *p)
@@ -503,12 +497,8 @@ QList<TIndiRep *> TIndiRep::otherReps(bool sameList) const
     return out;
 }
 
-QString TIndiRep::partnerships(const QString &index, const QString &rest, TRepList *l,
-                               bool withIndi)
+QString TIndiRep::partnerships(int n, const QString &rest, TRepList *l, bool withIndi)
 {
-    TInfoPath ip(QStringLiteral("X[%1]").arg(index));
-    const int n = ip.Number();
-    if (!indi || n < 1 || n > indi->MarriageCount()) return {};
     TFamily *f = indi->GetMarriage(n - 1);
     const TInfoPath r(rest);
     if (r.head == u"PARTNER") return askObj(indi->married_to(n - 1), r.rest, l);
@@ -522,12 +512,12 @@ QString TIndiRep::partnerships(const QString &index, const QString &rest, TRepLi
     return f ? f->GetInfoX(rest, l, context) : QString();
 }
 
-int TIndiRep::partnershipsCount(const QString &index, const QString &rest)
+int TIndiRep::partnershipsCount(const TInfoPath &p)
 {
     if (!indi) return 0;
-    if (index.isEmpty() || index == u"ALL") return indi->MarriageCount();
-    TInfoPath ip(QStringLiteral("X[%1]").arg(index));
-    const int n = ip.Number();
+    if (p.index.isEmpty() || p.IsAll()) return indi->MarriageCount();
+    const int n = p.Number();
+    const QString &rest = p.rest;
     if (n < 1 || n > indi->MarriageCount()) return 0;
     const TInfoPath r(rest);
     if (r.head == u"PARTNER") return countObj(indi->married_to(n - 1), r.rest);
@@ -539,7 +529,7 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     const QString &h = p.head;
     const int n = p.Number();
 
@@ -548,12 +538,10 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
     if (h == u"MOTHER" && mother) return askRep(mother, p.rest, l);
     if (h == u"POINT_TO" && point_to) return askRep(point_to, p.rest, l);
     if (h == u"PARTNERSHIP" && fam) return askRep(fam, p.rest, l);
-    if (h == u"PARENTS" && allparents) {
-        return n >= 1 && n <= allparents->size() ? askRep(allparents->at(n - 1), p.rest, l)
-                                                 : QString();
-    }
-    if (h == u"PARTNERSHIPS") return partnerships(p.index, p.rest, l, true);
-    if (h == u"MARRIAGES") return partnerships(p.index, p.rest, l, false);
+    if (h == u"PARENTS" && allparents && n >= 1 && n <= allparents->size())
+        return askRep(allparents->at(n - 1), p.rest, l);
+    if ((h == u"PARTNERSHIPS" || h == u"MARRIAGES") && indi && n >= 1 && n <= indi->MarriageCount())
+        return partnerships(n, p.rest, l, h == u"PARTNERSHIPS");
     if (h == u"KEKULE") {
         if (kekule_nr > 0) {
             if (generation < -61 || generation > 60) return {};
@@ -585,10 +573,8 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
         const QList<TIndiRep *> refs = otherReps(h == u"SELFREFS");
         return n >= 1 && n <= refs.size() ? askRep(refs.at(n - 1), p.rest, l) : QString();
     }
-    if (h == u"OTHERFAMS" && otherfams) {
-        return n >= 1 && n <= otherfams->size() ? askRep(otherfams->at(n - 1), p.rest, l)
-                                                : QString();
-    }
+    if (h == u"OTHERFAMS" && otherfams && n >= 1 && n <= otherfams->size())
+        return askRep(otherfams->at(n - 1), p.rest, l);
     if (h == u"FATHERS_CHILD_NO") {
         if (!father || !father->indi || !indi) return {};
         int no = 0;
@@ -635,7 +621,7 @@ int TIndiRep::GetInfoCount(const QString &Info)
     if (h == u"MOTHER" && mother) return countRep(mother, p.rest);
     if (h == u"POINT_TO" && point_to) return countRep(point_to, p.rest);
     if (h == u"PARTNERSHIP" && fam) return countRep(fam, p.rest);
-    if (h == u"PARTNERSHIPS") return partnershipsCount(p.index, p.rest);
+    if (h == u"PARTNERSHIPS") return partnershipsCount(p);
     if (h == u"PARENTS") return allparents ? int(allparents->size()) : 0;
     if (h == u"SELFREFS" || h == u"REFS") return int(otherReps(h == u"SELFREFS").size());
     if (h == u"OTHERFAMS") {
@@ -710,7 +696,7 @@ QString TFamRep::GetInfoX(const QString &Info, TRepList *argList, TIndividual *p
             [this](TParserTree *call) { PerformMethod(call); });
     }
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
 
     if (h == u"FAM_NO") return QString::number(famno);
     if (h == u"PARTNER_NO") return QString::number(partnerno);
@@ -800,7 +786,7 @@ QString TEventRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     auto *person = dynamic_cast<TIndividual *>(belongsto);
     if (p.head == u"INDI" && person) return askObj(person, p.rest, l);
     if (p.head == u"FAM") {
@@ -845,7 +831,7 @@ QString TSourceRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     return askObj(source, Info, l);
 }
 
@@ -874,7 +860,7 @@ QString TLocationRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     if (p.head == u"NAME") return locationname;
     if (p.head == u"LOCATION_NO") return QString::number(locno);
     return askObj(location, Info, l);
@@ -906,7 +892,7 @@ QString TTaskRep::GetInfo(const QString &Info, TRepList *argList)
     if (Info == u"<NEWLINE>") return Info;
     if (Info.startsWith(u'"')) {
         QString out;
-        commonHead(this, TInfoPath(Info), Info, l, out);
+        commonHead(this, TInfoPath(Info), l, out);
         return out;
     }
     return askObj(task, Info, l);
@@ -981,7 +967,7 @@ QString TOutputRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     if (!output) return {};
     if (pageBoxInfo(this, output, p, l, out)) return out;
     if (p.head == u"NUMPAGES") {
@@ -1037,7 +1023,7 @@ QString TTableOfContentsRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     if (!referencedoutput) return {};
     if (p.head == u"TITLE") return referencedoutput->caption(0);
     if (p.head == u"XREFPAGENO") {
@@ -1068,7 +1054,7 @@ QString TFreeRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     if (pageBoxInfo(this, parentoutput, p, l, out)) return out;
     return {};
 }
@@ -1090,7 +1076,7 @@ QString TSubHeaderRep::GetInfo(const QString &Info, TRepList *argList)
     TRepList *l = ListOr(argList);
     const TInfoPath p(Info);
     QString out;
-    if (commonHead(this, p, Info, l, out)) return out;
+    if (commonHead(this, p, l, out)) return out;
     if (p.head == u"TITLE") return (lng_prefix > 0 ? GetText(lng_prefix) : QString()) + title;
     if (p.head == u"PAGENO") return QString::number(page);
     return {};

@@ -166,8 +166,8 @@ public:
     std::unique_ptr<TRepList> otherfams;
 
 private:
-    QString partnerships(const QString &index, const QString &rest, TRepList *l, bool withIndi);
-    int partnershipsCount(const QString &index, const QString &rest);
+    QString partnerships(int n, const QString &rest, TRepList *l, bool withIndi);
+    int partnershipsCount(const TInfoPath &p);
     QList<TIndiRep *> otherReps(bool sameList) const;
 };
 
