@@ -867,3 +867,25 @@ int TWitnessRecord::GetInfoCount(const QString &)
 {
     return 1;
 }
+
+// Representations
+
+namespace
+{
+TEventRepFactory eventRepFactory = nullptr;
+}
+
+void SetEventRepFactory(TEventRepFactory factory)
+{
+    eventRepFactory = factory;
+}
+
+TRep *TEvent::createRep(TRecord *belongsto, TRenderContents *contents, TGraphOutput *parentoutput,
+                        TRepList *parentlist, TGraphOutput *indexedoutput)
+{
+    if (!eventRepFactory) {
+        qWarning("No event box made: output generation is not installed");
+        return nullptr;
+    }
+    return eventRepFactory(this, belongsto, contents, parentoutput, parentlist, indexedoutput);
+}

@@ -12,7 +12,6 @@ class TAge;
 class TIndividual;
 class TParserObjects;
 class THashList;
-class TEventRep;
 class TRenderContents;
 class TGraphOutput;
 
@@ -114,6 +113,15 @@ private:
     T *p = nullptr;
 };
 
+class TEvent;
+class TRecord;
+// Makes the box of an event of a person or family in an output. Output generation
+// installs it.
+using TEventRepFactory = TRep *(*)(TEvent *event, TRecord *belongsto, TRenderContents *contents,
+                                   TGraphOutput *parentoutput, TRepList *parentlist,
+                                   TGraphOutput *indexedoutput);
+void SetEventRepFactory(TEventRepFactory factory);
+
 ZOLT_COUNTED_NAME(TEvent)
 
 class TEvent : public TRecordWithMMandNotesAndSources,
@@ -149,9 +157,10 @@ public:
     // For a witness event: the role ("Godfather Witness of ") and the owner's name.
     QString GetWitnessedDescription() const;
 
-    // The box of this event of belongsto in an output; output generation defines it.
-    TEventRep *createRep(TRecord *belongsto, TRenderContents *contents, TGraphOutput *parentoutput,
-                         TRepList *parentlist, TGraphOutput *indexedoutput);
+    // A new box of this event of belongsto in an output; nil until output generation
+    // installed its factory. The box is in no list yet.
+    TRep *createRep(TRecord *belongsto, TRenderContents *contents, TGraphOutput *parentoutput,
+                    TRepList *parentlist, TGraphOutput *indexedoutput);
 
     // Import links.
     void XREFprepare();

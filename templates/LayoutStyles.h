@@ -34,16 +34,36 @@ enum TConnectorLinkStyle : quint8 {
 enum TFontStyle : quint8 { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = quint8;
 
-// The text-run fields of one display-list entry; output generation owns the entries
-// (its render list) and adds their placement.
+ZOLT_COUNTED_NAME(TRenderListEntry)
+
+// One run of a box's display list: its text, its font and, once measured, its place
+// inside the box (millimetres). Output generation owns the entries (its render list);
+// a copy copies every field.
 class TRenderListEntry
 {
 public:
-    QString s;
-    QString f_name;
-    int f_size = 0;
+    QString s; // a picture run's text begins with "@"
+    QString f_name = QStringLiteral("Arial");
+    int f_size = 9;
     TFontStyles f_style = 0;
     TColor f_color = 0;
+    float xmm = 0, ymm = 0, wmm = 0, hmm = 0;
+    float angledeg = 0;
+    float baselinemm = 0;       // from the run's top to its baseline
+    float baselineoffsetmm = 0; // negative for superscript, positive for subscript
+    int idx = -1;               // the block item that made the run
+    float wmm_space = 0;        // one blank in the run's font
+    int u_start = 0, u_end = 0; // underlined call name, 1-based and inclusive; 0 for none
+    bool gluetoprevious = false, gluetonext = false;
+    bool newline = false;
+
+    // At least two characters, the first "@".
+    bool IsPicture() const { return s.size() >= 2 && s.front() == u'@'; }
+    // Removes the two "_" around the call name and remembers where it stands.
+    void CalcUnderLinePositions();
+
+private:
+    zolt::TInstanceCounter<zolt::counted_name::TRenderListEntry> counter_;
 };
 
 ZOLT_COUNTED_NAME(TRenderFont)

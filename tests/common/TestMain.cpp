@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #endif
 #include <gtest/gtest.h>
+#if defined(ZOLT_TEST_INSTALL_OUTPUT)
+#include "output/InstallOutput.h"
+#endif
 
 // Every test program gets a QCoreApplication so that posted events, locale
 // and resource lookups behave as in the program; programs that draw and load
@@ -19,6 +22,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
+#endif
+#if defined(ZOLT_TEST_INSTALL_OUTPUT)
+    InstallOutput();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,28 @@
+#include "output/InstallOutput.h"
+
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "output/GraphReps.h"
+#include "templates/InfoExpressions.h"
+
+namespace
+{
+TRep *makeIndiRep(TIndividual *indi, TRenderContents *contents, TGraphOutput *parentoutput,
+                  TRepList *parentlist, TGraphOutput *indexedoutput)
+{
+    return new TIndiRep(indi, contents, parentoutput, parentlist, indexedoutput);
+}
+
+TRep *makeEventRep(TEvent *event, TRecord *belongsto, TRenderContents *contents,
+                   TGraphOutput *parentoutput, TRepList *parentlist, TGraphOutput *indexedoutput)
+{
+    return new TEventRep(belongsto, event, contents, parentoutput, parentlist, indexedoutput);
+}
+} // namespace
+
+void InstallOutput()
+{
+    InstallInfoExpressions();
+    SetIndiRepFactory(makeIndiRep);
+    SetEventRepFactory(makeEventRep);
+}
