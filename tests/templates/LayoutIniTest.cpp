@@ -1,0 +1,98 @@
+#include "templates/LayoutIni.h"
+
+#include "common/EnglishTexts.h"
+#include "common/TestData.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <random>
+#include <gtest/gtest.h>
+
+// Old INI layouts and the old built-in schemes.
+
+namespace
+{
+
+std::string s(const QString &q)
+{
+    return q.toStdString();
+}
+
+QByteArray save(TRenderSettings &t)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    t.SaveToXMLstream(b, true);
+    return b.data();
+}
+
+QStringList infos(const TRenderContents &b)
+{
+    QStringList l;
+    for (int i = 0; i < b.Count(); ++i)
+        l << b.GetItem(i)->infostr;
+    return l;
+}
+
+QString mainOf(TGraphType t)
+{
+    return IsChartGraphType(t) ? QStringLiteral("Trees") : QStringLiteral("Lists");
+}
+
+std::unique_ptr<TRenderSettings> scheme(const QString &name, TGraphType t, const TLayoutIni *ini = nullptr)
+{
+    auto r = std::make_unique<TRenderSettings>();
+    r->graphtype = t;
+    QString error;
+    EXPECT_TRUE(LoadFromIniFile(*r, name, mainOf(t), GraphTypeName(t), ini, &error)) << s(error);
+    return r;
+}
+
+TLayoutIni iniFixture(const char *name)
+{
+    QFile f(zolt::test::fixture(QStringLiteral("ini-layouts/") + QLatin1StringView(name)));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    TLayoutIni ini;
+    ini.SetBytes(f.readAll());
+    return ini;
+}
+
+struct BuiltIn {
+    const char *scheme;
+    const char *resource;
+};
+const BuiltIn BuiltIns[] = {
+    {"Standard", "Standard"},
+};
+
+TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
+{
+    for (TLanguages lang : {lngENGLISH, lngGERMAN}) {
+        zolt::test::EnglishTexts restore;
+        LoadLanguageFile(lang, {});
+        for (const BuiltIn &b : BuiltIns) {
+            for (int i = gtAncestors; i <= gtUserDefinedPage; ++i) {
+                const TGraphType t = TGraphType(i);
+                SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " + std::to_string(lang));
+                auto fromIni = scheme(QString::fromLatin1(b.scheme), t);
+                TRenderSettings fromXml;
+                fromXml.graphtype = t;
+                QString error;
+                const QString res = QString::fromLatin1(b.resource) +
+                                    (IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout") : QStringLiteral("_ZoltReportLayout"));
+                ASSERT_TRUE(fromXml.LoadFromXMLResource(res, &error)) << s(error);
+                const QByteArray a = save(fromXml), b2 = save(*fromIni);
+                EXPECT_EQ(a.toStdString(), b2.toStdString());
+                if (a != b2 && qEnvironmentVariableIsSet("ZOLT_DUMP")) {
+                    QFile fa("/tmp/ini-a.txt"), fb("/tmp/ini-b.txt");
+                    fa.open(QIODevice::WriteOnly); fa.write(a);
+                    fb.open(QIODevice::WriteOnly); fb.write(b2);
+                    return;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
