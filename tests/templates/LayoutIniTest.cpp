@@ -61,9 +61,12 @@ TLayoutIni iniFixture(const char *name)
 struct BuiltIn {
     const char *scheme;
     const char *resource;
+    bool reports; // also a report template
 };
 const BuiltIn BuiltIns[] = {
-    {"Standard", "Standard"},
+    {"Standard", "Standard", true},       {"Standard", "Standard_V1_0", true}, {"Color", "Color", true},
+    {"Hamburg by Night", "Hamburg_by_Night", true}, {"Glow", "Glow", false},     {"Pinned", "Pinned", false},
+    {"Tahiti", "Tahiti", false},
 };
 
 TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
@@ -72,7 +75,7 @@ TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
         zolt::test::EnglishTexts restore;
         LoadLanguageFile(lang, {});
         for (const BuiltIn &b : BuiltIns) {
-            for (int i = gtAncestors; i <= gtUserDefinedPage; ++i) {
+            for (int i = gtAncestors; i <= (b.reports ? gtUserDefinedPage : gtAncestorsFan); ++i) {
                 const TGraphType t = TGraphType(i);
                 SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " + std::to_string(lang));
                 auto fromIni = scheme(QString::fromLatin1(b.scheme), t);
@@ -82,14 +85,7 @@ TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
                 const QString res = QString::fromLatin1(b.resource) +
                                     (IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout") : QStringLiteral("_ZoltReportLayout"));
                 ASSERT_TRUE(fromXml.LoadFromXMLResource(res, &error)) << s(error);
-                const QByteArray a = save(fromXml), b2 = save(*fromIni);
-                EXPECT_EQ(a.toStdString(), b2.toStdString());
-                if (a != b2 && qEnvironmentVariableIsSet("ZOLT_DUMP")) {
-                    QFile fa("/tmp/ini-a.txt"), fb("/tmp/ini-b.txt");
-                    fa.open(QIODevice::WriteOnly); fa.write(a);
-                    fb.open(QIODevice::WriteOnly); fb.write(b2);
-                    return;
-                }
+                EXPECT_EQ(save(fromXml).toStdString(), save(*fromIni).toStdString());
             }
         }
     }
