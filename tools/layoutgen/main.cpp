@@ -56,14 +56,10 @@ void condense(TRenderSettings &t)
                 for (int k = 0; k < c.conditionalfonts->Count(); ++k)
                     shrink(*c.conditionalfonts->GetItem(k)->renderfont);
         }
-        auto frame = [](TRenderFrame &f) {
-            f.SetPadding(std::min(f.PaddingTop(), 0), std::min(f.PaddingRight(), 0), std::min(f.PaddingBottom(), 0),
-                         std::min(f.PaddingLeft(), 0));
-        };
-        frame(*block.basicframe);
+        block.basicframe->SetPadding(0, 0, 0, 0);
         if (block.conditionalframes)
             for (int k = 0; k < block.conditionalframes->Count(); ++k)
-                frame(*block.conditionalframes->GetItem(k)->renderframe);
+                block.conditionalframes->GetItem(k)->renderframe->SetPadding(0, 0, 0, 0);
     }
     for (TRenderContents *p : {t.IndiContents.get(), t.IndiContents2.get()}) {
         p->SetAllTopMargins(1);
