@@ -5,9 +5,9 @@
 #include "model/ShellSettings.h"
 #include "platform/IniFile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QDebug>
 #include <cmath>
 #include <stdexcept>
 
@@ -18,12 +18,16 @@ bool TLayoutIni::Load(const QString &path, QString *error)
     sections.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("The layout file \"%1\" cannot be read: %2").arg(path, f.errorString());
+        if (error)
+            *error = QStringLiteral("The layout file \"%1\" cannot be read: %2")
+                         .arg(path, f.errorString());
         return false;
     }
     if (f.size() > MaxIniLayoutBytes) {
         if (error)
-            *error = QStringLiteral("The layout file \"%1\" is larger than %2 MB.").arg(path).arg(MaxIniLayoutBytes >> 20);
+            *error = QStringLiteral("The layout file \"%1\" is larger than %2 MB.")
+                         .arg(path)
+                         .arg(MaxIniLayoutBytes >> 20);
         return false;
     }
     SetBytes(f.read(MaxIniLayoutBytes + 1).left(MaxIniLayoutBytes));
@@ -107,9 +111,12 @@ Scheme schemeOf(const QString &name)
     static const struct {
         const char16_t *name;
         Scheme scheme;
-    } table[] = {{u"Standard", Scheme::Standard}, {u"Color", Scheme::Color},
-                 {u"Hamburg by Night", Scheme::HamburgByNight}, {u"Glow", Scheme::Glow},
-                 {u"Tahiti", Scheme::Tahiti}, {u"Pinned", Scheme::Pinned}};
+    } table[] = {{u"Standard", Scheme::Standard},
+                 {u"Color", Scheme::Color},
+                 {u"Hamburg by Night", Scheme::HamburgByNight},
+                 {u"Glow", Scheme::Glow},
+                 {u"Tahiti", Scheme::Tahiti},
+                 {u"Pinned", Scheme::Pinned}};
     for (const auto &e : table)
         if (name.compare(QStringView(e.name), Qt::CaseInsensitive) == 0) return e.scheme;
     return Scheme::None;
@@ -124,7 +131,8 @@ void setPicture(TRenderFrame &f, const QString &source)
         f.SetPicFile(source);
     } catch (const std::exception &e) {
         f.picture = false;
-        qWarning("Old layout: the frame picture \"%s\" cannot be loaded: %s", qUtf8Printable(source), e.what());
+        qWarning("Old layout: the frame picture \"%s\" cannot be loaded: %s",
+                 qUtf8Printable(source), e.what());
     }
 }
 
@@ -165,8 +173,14 @@ struct TIniReader {
     bool trees, hasMain, hasSection;
 
     TGraphType gt() const { return t.graphtype; }
-    QString value(const QString &sec, const QString &key) const { return ini ? ini->Value(sec, key) : QString(); }
-    int integer(const QString &sec, const QString &key, int def) const { return ini ? ini->Int(sec, key, def) : def; }
+    QString value(const QString &sec, const QString &key) const
+    {
+        return ini ? ini->Value(sec, key) : QString();
+    }
+    int integer(const QString &sec, const QString &key, int def) const
+    {
+        return ini ? ini->Int(sec, key, def) : def;
+    }
 
     void loadBlock(TRenderContents &b, const QString &name);
     void defaultFrames(TRenderContents &b, const QString &name);
@@ -218,8 +232,8 @@ void TIniReader::defaultFrames(TRenderContents &b, const QString &name)
             f.line = f.fill = f.shadow = false;
             f.SetTopPadding(3);
         }
-        if (name == u"source" || name == u"event" || name == u"location" ||
-            name == u"task" || name == u"toc" || name == u"user")
+        if (name == u"source" || name == u"event" || name == u"location" || name == u"task" ||
+            name == u"toc" || name == u"user")
             f.line = f.fill = f.shadow = false;
     }
     switch (scheme) {
@@ -256,8 +270,10 @@ void TIniReader::defaultFrames(TRenderContents &b, const QString &name)
             f.shadowxmm = f.shadowymm = glow ? 2 : 1;
             f.shadowgaussmm = 0.5;
             f.shadowalpha = glow ? 0.25f : 0.5f;
-            addConditionalFrame(b, SexM, hex(glow ? QStringLiteral("618EC0") : QStringLiteral("000080")));
-            addConditionalFrame(b, SexF, hex(glow ? QStringLiteral("C46762") : QStringLiteral("800000")));
+            addConditionalFrame(b, SexM,
+                                hex(glow ? QStringLiteral("618EC0") : QStringLiteral("000080")));
+            addConditionalFrame(b, SexF,
+                                hex(glow ? QStringLiteral("C46762") : QStringLiteral("800000")));
         }
         if (headfoot || sub || (glow && name == u"background")) {
             f.line = f.fill = false;
@@ -319,9 +335,12 @@ void TIniReader::schemeFonts(TRenderContent &c, const QString &blockname)
     };
     switch (scheme) {
     case Scheme::Color:
-        if (s.startsWith(QStringLiteral("HUSB"))) c.basicfont->color = hex(QStringLiteral("0000A0"));
-        if (s.startsWith(QStringLiteral("WIFE"))) c.basicfont->color = hex(QStringLiteral("A00000"));
-        if (s.endsWith(QStringLiteral("LASTNAME")) || s == u"INDI_NO" || s == u"FAM_NO") c.basicfont->Set(fsBold, true);
+        if (s.startsWith(QStringLiteral("HUSB")))
+            c.basicfont->color = hex(QStringLiteral("0000A0"));
+        if (s.startsWith(QStringLiteral("WIFE")))
+            c.basicfont->color = hex(QStringLiteral("A00000"));
+        if (s.endsWith(QStringLiteral("LASTNAME")) || s == u"INDI_NO" || s == u"FAM_NO")
+            c.basicfont->Set(fsBold, true);
         for (const char16_t *p : {u"BIRT", u"DEAT", u"MARR", u"PARENTS"})
             if (s.startsWith(QStringView(p))) c.basicfont->size = 8;
         if (isPersonBlock(blockname)) {
@@ -410,7 +429,8 @@ void TIniReader::loadStyle(TRenderContent &c, const QString &blockname)
     affix(c.postfix, QStringLiteral("suffix"));
 }
 
-void TIniReader::createFromIni(TRenderContents &b, const QString &blockname, const QString &itemprefix)
+void TIniReader::createFromIni(TRenderContents &b, const QString &blockname,
+                               const QString &itemprefix)
 {
     const QString info = value(section, itemprefix + QStringLiteral("info"));
     std::unique_ptr<TRenderContent> c;
@@ -419,7 +439,8 @@ void TIniReader::createFromIni(TRenderContents &b, const QString &blockname, con
         c->infostr = info;
     } else {
         const int a = integer(section, itemprefix + QStringLiteral("alignment"), 0);
-        c = std::make_unique<TRenderContent>(info, a >= raLeft && a <= raTabRight ? TRenderAlignment(a) : raLeft);
+        c = std::make_unique<TRenderContent>(
+            info, a >= raLeft && a <= raTabRight ? TRenderAlignment(a) : raLeft);
     }
     loadStyle(*c, blockname);
     if (!c->newline) c->infostr = UnescapeIniKeyText(c->infostr);
@@ -454,7 +475,8 @@ void TIniReader::loadBlock(TRenderContents &b, const QString &name)
             ReadIniFrame(*b.basicframe, *ini, main, p + QStringLiteral("frame.1."));
         }
     }
-    const int count = std::clamp(integer(section, p + QStringLiteral("count"), 0), 0, MaxIniLayoutCount);
+    const int count =
+        std::clamp(integer(section, p + QStringLiteral("count"), 0), 0, MaxIniLayoutCount);
     for (int i = 1; i <= count; ++i)
         createFromIni(b, name, p + QString::number(i) + u'.');
 }
@@ -471,8 +493,10 @@ void TIniReader::loadSort()
         const QString info = value(section, p + QStringLiteral("info"));
         if (info.isEmpty()) continue;
         const int mode = integer(section, p + QStringLiteral("nullhandling"), 0);
-        TSortEntry *e = l.AddSort(info, mode >= sortnullsfirst && mode <= suppressnulls ? TSortNullMode(mode) : sortnullsfirst,
-                                  integer(section, p + QStringLiteral("subheader"), 0) != 0);
+        TSortEntry *e = l.AddSort(
+            info,
+            mode >= sortnullsfirst && mode <= suppressnulls ? TSortNullMode(mode) : sortnullsfirst,
+            integer(section, p + QStringLiteral("subheader"), 0) != 0);
         e->ascending = integer(section, p + QStringLiteral("ascending"), 1) != 0;
     }
 }
@@ -521,7 +545,8 @@ void defaultSort(TSortList &l, TGraphType gt)
         break;
     case gtIndividualGroupList:
     case gtFamilyGrouplist:
-        for (const char *s : {"WIFE.LASTNAME", "HUSB.BIRT.YEAR", "HUSB.BIRT.MONTH", "HUSB.BIRT.DAY"})
+        for (const char *s :
+             {"WIFE.LASTNAME", "HUSB.BIRT.YEAR", "HUSB.BIRT.MONTH", "HUSB.BIRT.DAY"})
             add(s);
         for (const char *s : {"MARR.YEAR", "MARR.MONTH", "MARR.DAY"})
             add(s, sortnullsfirst);
@@ -569,13 +594,15 @@ void TIniReader::defaultItems(TRenderContents &b, const QString &name)
         loc->prefix.str = GetText(5049);
         if (!loc->prefix.str.endsWith(u' ')) loc->prefix.str += u' ';
         loc->prefix.enabled = !loc->prefix.str.isEmpty();
-        for (const char *s : {"EVENTS[ALL].AGENCY", "EVENTS[ALL].CAUSE", "EVENTS[ALL].ATTENDANTS[ALL].<NEWLINE>",
-                              "EVENTS[ALL].ATTENDANTS[ALL].ROLE", "EVENTS[ALL].ATTENDANTS[ALL].PERSON.FIRSTNAMES",
-                              "EVENTS[ALL].ATTENDANTS[ALL].PERSON.LASTNAME", "EVENTS[ALL].NOTES[ALL].<NEWLINE>",
-                              "EVENTS[ALL].NOTES[ALL].TEXT", "EVENTS[ALL].SOURCES[ALL].<NEWLINE>",
-                              "EVENTS[ALL].SOURCES[ALL].ABBR", "EVENTS[ALL].SOURCES[ALL].PAGE",
-                              "EVENTS[ALL].SOURCES[ALL].TEXT", "NOTES[ALL].<NEWLINE>", "NOTES[ALL].TEXT",
-                              "SOURCES[ALL].<NEWLINE>", "SOURCES[ALL].ABBR", "SOURCES[ALL].PAGE", "SOURCES[ALL].TEXT"})
+        for (const char *s :
+             {"EVENTS[ALL].AGENCY", "EVENTS[ALL].CAUSE", "EVENTS[ALL].ATTENDANTS[ALL].<NEWLINE>",
+              "EVENTS[ALL].ATTENDANTS[ALL].ROLE", "EVENTS[ALL].ATTENDANTS[ALL].PERSON.FIRSTNAMES",
+              "EVENTS[ALL].ATTENDANTS[ALL].PERSON.LASTNAME", "EVENTS[ALL].NOTES[ALL].<NEWLINE>",
+              "EVENTS[ALL].NOTES[ALL].TEXT", "EVENTS[ALL].SOURCES[ALL].<NEWLINE>",
+              "EVENTS[ALL].SOURCES[ALL].ABBR", "EVENTS[ALL].SOURCES[ALL].PAGE",
+              "EVENTS[ALL].SOURCES[ALL].TEXT", "NOTES[ALL].<NEWLINE>", "NOTES[ALL].TEXT",
+              "SOURCES[ALL].<NEWLINE>", "SOURCES[ALL].ABBR", "SOURCES[ALL].PAGE",
+              "SOURCES[ALL].TEXT"})
             addL(s);
     };
     const bool builtInSymbols = scheme == Scheme::Pinned;
@@ -587,7 +614,8 @@ void TIniReader::defaultItems(TRenderContents &b, const QString &name)
                 addL("INDI_NO");
                 addL("\"=IF(INDI_NO=\"\",\"   \",\"\")\"");
             }
-        } else if (inList(g, {gtAncestorsList, gtTopOfLineList, gtFathersLineList, gtMothersLineList})) {
+        } else if (inList(g, {gtAncestorsList, gtTopOfLineList, gtFathersLineList,
+                              gtMothersLineList})) {
             addL("KEKULE");
         } else if (g == gtDescendantsOutline) {
             addL("GENERATION_DIRECT");
@@ -597,7 +625,8 @@ void TIniReader::defaultItems(TRenderContents &b, const QString &name)
             addL("BIRT.DATE");
         }
         if (trees) {
-            if (scheme == Scheme::Glow && inList(g, {gtAncestors, gtAncestorsAndDescendants, gtFullFamily})) {
+            if (scheme == Scheme::Glow &&
+                inList(g, {gtAncestors, gtAncestorsAndDescendants, gtFullFamily})) {
                 addL("KEKULE");
                 nl();
             }
@@ -653,7 +682,8 @@ void TIniReader::defaultItems(TRenderContents &b, const QString &name)
                 addL("DEAT.DATE");
                 addL("DEAT.\")\"");
             } else {
-                if (trees && layoutname.compare(QStringLiteral("Back in Black"), Qt::CaseInsensitive) == 0) {
+                if (trees &&
+                    layoutname.compare(QStringLiteral("Back in Black"), Qt::CaseInsensitive) == 0) {
                     addL("OCCU[ALL].TYPE");
                     nl();
                 }
@@ -676,29 +706,35 @@ void TIniReader::defaultItems(TRenderContents &b, const QString &name)
             ref->prefix.fontname = QStringLiteral("Wingdings");
             ref->prefix.enabled = true;
         }
-        if (trees && scheme == Scheme::Pinned) add(builtInSymbols ? BuiltInSymbol2 : WingdingsSymbol2);
+        if (trees && scheme == Scheme::Pinned)
+            add(builtInSymbols ? BuiltInSymbol2 : WingdingsSymbol2);
     } else if (name == u"partnership") {
         if (g == gtFamilyGrouplist) {
-            for (const char *s : {"MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION", "MARR[ALL].<NEWLINE>",
-                                  "DIV[ALL].\"o|o\"", "DIV[ALL].DATE", "DIV[ALL].LOCATION", "DIV[ALL].<NEWLINE>"})
+            for (const char *s :
+                 {"MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION", "MARR[ALL].<NEWLINE>",
+                  "DIV[ALL].\"o|o\"", "DIV[ALL].DATE", "DIV[ALL].LOCATION", "DIV[ALL].<NEWLINE>"})
                 addL(s);
         } else if (g == gtFamilyList) {
-            for (const char *s : {"HUSB.LASTNAME", "HUSB.FIRSTNAMES", "WIFE.\"&\"", "WIFE.LASTNAME", "WIFE.FIRSTNAMES",
-                                  "MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION", "DIV[ALL].\"o|o\"",
-                                  "DIV[ALL].DATE", "DIV[ALL].LOCATION"})
+            for (const char *s :
+                 {"HUSB.LASTNAME", "HUSB.FIRSTNAMES", "WIFE.\"&\"", "WIFE.LASTNAME",
+                  "WIFE.FIRSTNAMES", "MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION",
+                  "DIV[ALL].\"o|o\"", "DIV[ALL].DATE", "DIV[ALL].LOCATION"})
                 addL(s);
         } else if (g == gtIndiPages || g == gtFamilyGroupSheets) {
             eventList();
         } else {
-            for (const char *s : {"MARR[ALL].<NEWLINE>", "MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION",
-                                  "DIV[ALL].<NEWLINE>", "DIV[ALL].\"o|o\"", "DIV[ALL].DATE", "DIV[ALL].LOCATION"})
+            for (const char *s :
+                 {"MARR[ALL].<NEWLINE>", "MARR[ALL].\"oo\"", "MARR[ALL].DATE", "MARR[ALL].LOCATION",
+                  "DIV[ALL].<NEWLINE>", "DIV[ALL].\"o|o\"", "DIV[ALL].DATE", "DIV[ALL].LOCATION"})
                 addL(s);
         }
     } else if (name == u"event") {
-        for (const char *s : {"INDI.LASTNAME", "INDI.FIRSTNAMES", "DATE", "LOCATION", "AGENCY", "CAUSE", "ADDRESS",
-                              "ATTENDANTS[ALL].<NEWLINE>", "ATTENDANTS[ALL].ROLE", "ATTENDANTS[ALL].PERSON.FIRSTNAMES",
-                              "ATTENDANTS[ALL].PERSON.LASTNAME", "NOTES[ALL].<NEWLINE>", "NOTES[ALL].TEXT",
-                              "SOURCES[ALL].<NEWLINE>", "SOURCES[ALL].ABBR", "SOURCES[ALL].PAGE", "SOURCES[ALL].TEXT"})
+        for (const char *s :
+             {"INDI.LASTNAME", "INDI.FIRSTNAMES", "DATE", "LOCATION", "AGENCY", "CAUSE", "ADDRESS",
+              "ATTENDANTS[ALL].<NEWLINE>", "ATTENDANTS[ALL].ROLE",
+              "ATTENDANTS[ALL].PERSON.FIRSTNAMES", "ATTENDANTS[ALL].PERSON.LASTNAME",
+              "NOTES[ALL].<NEWLINE>", "NOTES[ALL].TEXT", "SOURCES[ALL].<NEWLINE>",
+              "SOURCES[ALL].ABBR", "SOURCES[ALL].PAGE", "SOURCES[ALL].TEXT"})
             addL(s);
     } else if (name == u"header") {
         TRenderContent *c = addL("TITLE");
@@ -759,7 +795,8 @@ bool IsIniLayoutScheme(const QString &layoutname)
     return schemeOf(layoutname) != Scheme::None;
 }
 
-void ReadIniFont(TRenderFont &font, const TLayoutIni &ini, const QString &section, const QString &prefix)
+void ReadIniFont(TRenderFont &font, const TLayoutIni &ini, const QString &section,
+                 const QString &prefix)
 {
     font.LoadDefaultFont();
     const QString face = ini.Value(section, prefix + QStringLiteral("face"));
@@ -770,17 +807,24 @@ void ReadIniFont(TRenderFont &font, const TLayoutIni &ini, const QString &sectio
     font.Set(fsBold, ini.Int(section, prefix + QStringLiteral("bold"), 0) > 0);
     font.Set(fsItalic, ini.Int(section, prefix + QStringLiteral("italic"), 0) > 0);
     font.Set(fsUnderline, ini.Int(section, prefix + QStringLiteral("underline"), 0) > 0);
-    font.caseconversion = ini.Int(section, prefix + QStringLiteral("uppercase"), 0) > 0 ? ccUpperCase : ccNormal;
+    font.caseconversion =
+        ini.Int(section, prefix + QStringLiteral("uppercase"), 0) > 0 ? ccUpperCase : ccNormal;
 }
 
-bool ReadIniFrame(TRenderFrame &f, const TLayoutIni &ini, const QString &section, const QString &prefix)
+bool ReadIniFrame(TRenderFrame &f, const TLayoutIni &ini, const QString &section,
+                  const QString &prefix)
 {
     auto val = [&](const char *key) { return ini.Value(section, prefix + QLatin1StringView(key)); };
-    auto num = [&](const char *key, int def) { return ini.Int(section, prefix + QLatin1StringView(key), def); };
-    auto flt = [&](const char *key, double def) { return ini.Float(section, prefix + QLatin1StringView(key), def); };
+    auto num = [&](const char *key, int def) {
+        return ini.Int(section, prefix + QLatin1StringView(key), def);
+    };
+    auto flt = [&](const char *key, double def) {
+        return ini.Float(section, prefix + QLatin1StringView(key), def);
+    };
     if (val("margin.top").isEmpty()) return false;
     // A padding that is no number takes its default like every other number.
-    f.SetPadding(num("margin.top", 0), num("margin.right", 0), num("margin.bottom", 0), num("margin.left", 0));
+    f.SetPadding(num("margin.top", 0), num("margin.right", 0), num("margin.bottom", 0),
+                 num("margin.left", 0));
     f.Indent = num("indent", 0);
     f.WidthSetup = num("width", 0);
     f.HeightSetup = num("height", 0);
@@ -806,10 +850,14 @@ bool ReadIniFrame(TRenderFrame &f, const TLayoutIni &ini, const QString &section
         static const struct {
             const char *old, *picture, *fill, *line;
         } OldFrames[] = {
-            {"*FRAME00", "*CFRAME01", "FFFFFF", "C28658"}, {"*FRAME01", "*CFRAME04", "FFFFFF", "F67E6F"},
-            {"*FRAME02", "*CFRAME04", "FFFFFF", "FDC900"}, {"*FRAME03", "*CFRAME02", "FFFFFF", "ACDC7E"},
-            {"*FRAME04", "*CFRAME06", "F0F0F0", "FFFF00"}, {"*FRAME05", "*CFRAME06", "F3F2C0", "F7F7F7"},
-            {"*FRAME06", nullptr, "F7F7F7", "000000"},     {"*FRAME07", "*CFRAME03", "F7F7F7", "000000"},
+            {"*FRAME00", "*CFRAME01", "FFFFFF", "C28658"},
+            {"*FRAME01", "*CFRAME04", "FFFFFF", "F67E6F"},
+            {"*FRAME02", "*CFRAME04", "FFFFFF", "FDC900"},
+            {"*FRAME03", "*CFRAME02", "FFFFFF", "ACDC7E"},
+            {"*FRAME04", "*CFRAME06", "F0F0F0", "FFFF00"},
+            {"*FRAME05", "*CFRAME06", "F3F2C0", "F7F7F7"},
+            {"*FRAME06", nullptr, "F7F7F7", "000000"},
+            {"*FRAME07", "*CFRAME03", "F7F7F7", "000000"},
         };
         bool done = false;
         for (const auto &o : OldFrames) {
@@ -849,7 +897,8 @@ bool LoadFromIniFile(TRenderSettings &t, const QString &layoutname, const QStrin
         // The name becomes a file name in the layout folder: a path is never built from it.
         if (layoutname.isEmpty() || layoutname.contains(u'/') || layoutname.contains(u'\\') ||
             layoutname.contains(QStringLiteral("..")) || layoutname.contains(QChar(0))) {
-            if (error) *error = QStringLiteral("\"%1\" is not a valid layout name.").arg(layoutname);
+            if (error)
+                *error = QStringLiteral("\"%1\" is not a valid layout name.").arg(layoutname);
             return false;
         }
         const QString path = LayoutFolder() + u'/' + layoutname + QStringLiteral(".layout");
@@ -865,16 +914,24 @@ bool LoadFromIniFile(TRenderSettings &t, const QString &layoutname, const QStrin
             if (file.Load(path, error)) ini = &file;
         }
     }
-    TIniReader r{t, ini, layoutname, mainsection, section, scheme, mainsection.compare(QStringLiteral("Trees"), Qt::CaseInsensitive) == 0,
-                 ini && ini->HasSection(mainsection), ini && ini->HasSection(section)};
+    TIniReader r{t,
+                 ini,
+                 layoutname,
+                 mainsection,
+                 section,
+                 scheme,
+                 mainsection.compare(QStringLiteral("Trees"), Qt::CaseInsensitive) == 0,
+                 ini && ini->HasSection(mainsection),
+                 ini && ini->HasSection(section)};
 
     t.SortList->Clear();
     t.SortList2->Clear();
     defaultSort(*t.SortList, t.graphtype);
 
-    static const char *const Order[] = {"background", "indi",      "indi2",      "event",  "partnership", "header",
-                                        "subheader",  "subheader2", "subheader3", "subheader4", "footer", "source",
-                                        "location",   "task",       "toc",        "user"};
+    static const char *const Order[] = {"background",  "indi",       "indi2",     "event",
+                                        "partnership", "header",     "subheader", "subheader2",
+                                        "subheader3",  "subheader4", "footer",    "source",
+                                        "location",    "task",       "toc",       "user"};
     for (const char *name : Order)
         r.loadBlock(*t.GetContentsbyName(QLatin1StringView(name)), QLatin1StringView(name));
     r.loadSort();
@@ -896,7 +953,8 @@ bool LoadFromIniFile(TRenderSettings &t, const QString &layoutname, const QStrin
         const QString &m = mainsection;
         t.GenerationLimitPerPage = ini->Int(m, QStringLiteral("limit.generations.perpage"), 5);
         t.GenerationLimitAncestors = ini->Int(m, QStringLiteral("limit.generations.ancestors"), 99);
-        t.GenerationLimitDescendants = ini->Int(m, QStringLiteral("limit.generations.descendants"), 99);
+        t.GenerationLimitDescendants =
+            ini->Int(m, QStringLiteral("limit.generations.descendants"), 99);
         const int ptop = ini->Int(m, QStringLiteral("spacing.partnership.top"), 2);
         const int pbottom = ini->Int(m, QStringLiteral("spacing.partnership.bottom"), 2);
         const int ltop = ini->Int(m, QStringLiteral("spacing.lines.top"), 3);
@@ -916,16 +974,19 @@ bool LoadFromIniFile(TRenderSettings &t, const QString &layoutname, const QStrin
         fam.SetAllRightMargins(pright);
         c.linewidth = float(ini->Int(m, QStringLiteral("lines.width"), 2));
         c.lineradius = float(ini->Int(m, QStringLiteral("lines.radius"), 1));
-        TColor *colors[] = {&c.linecolorMarried,          &c.linecolorUnmarried,         &c.linecolorChild,
-                            &c.linecolorAdopted,          &c.linecolorChildUnsecured,    &c.linecolorMarriageUnsecured,
-                            &c.linecolorMarriageUnknown,  &c.linecolorDivorced};
+        TColor *colors[] = {&c.linecolorMarried,         &c.linecolorUnmarried,
+                            &c.linecolorChild,           &c.linecolorAdopted,
+                            &c.linecolorChildUnsecured,  &c.linecolorMarriageUnsecured,
+                            &c.linecolorMarriageUnknown, &c.linecolorDivorced};
         for (int i = 0; i < 8; ++i) {
             const QString v = ini->Value(m, QStringLiteral("lines.%1.color").arg(i + 1));
             *colors[i] = v.isEmpty() ? (i == 4 || i == 5 ? red : 0) : hex(v);
         }
         t.CreateFamilyFrames = ini->Int(section, QStringLiteral("options.familyframes"), 0) == 1;
-        t.CreateGenerationHeaders = ini->Int(section, QStringLiteral("options.generationheaders"), 0) == 1;
-        t.IncludeGeneration0Siblings = ini->Int(section, QStringLiteral("options.generation0siblings"), 0) == 1;
+        t.CreateGenerationHeaders =
+            ini->Int(section, QStringLiteral("options.generationheaders"), 0) == 1;
+        t.IncludeGeneration0Siblings =
+            ini->Int(section, QStringLiteral("options.generation0siblings"), 0) == 1;
     } else {
         t.GenerationLimitPerPage = 5;
         t.GenerationLimitAncestors = t.GenerationLimitDescendants = 99;

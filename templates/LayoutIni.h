@@ -24,7 +24,10 @@ public:
     // The bytes of a file, in Windows-1252.
     void SetBytes(const QByteArray &bytes);
 
-    bool HasSection(const QString &section) const { return sections.contains(section.toCaseFolded()); }
+    bool HasSection(const QString &section) const
+    {
+        return sections.contains(section.toCaseFolded());
+    }
     // The value; "" for a missing key.
     QString Value(const QString &section, const QString &key) const;
     // The default for a missing key or a value that is no integer.
@@ -48,9 +51,12 @@ bool IsIniLayoutScheme(const QString &layoutname);
 // False with a reason only for a layout name that is no plain file name or a file
 // too large to read.
 bool LoadFromIniFile(TRenderSettings &t, const QString &layoutname, const QString &mainsection,
-                     const QString &section, const TLayoutIni *ini = nullptr, QString *error = nullptr);
+                     const QString &section, const TLayoutIni *ini = nullptr,
+                     QString *error = nullptr);
 
 // The parts, exposed for the layout import.
-void ReadIniFont(TRenderFont &font, const TLayoutIni &ini, const QString &section, const QString &prefix);
+void ReadIniFont(TRenderFont &font, const TLayoutIni &ini, const QString &section,
+                 const QString &prefix);
 // False when the frame is absent (its "margin.top" value is empty); the frame is then unchanged.
-bool ReadIniFrame(TRenderFrame &frame, const TLayoutIni &ini, const QString &section, const QString &prefix);
+bool ReadIniFrame(TRenderFrame &frame, const TLayoutIni &ini, const QString &section,
+                  const QString &prefix);

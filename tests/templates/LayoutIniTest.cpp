@@ -3,13 +3,13 @@
 #include "common/EnglishTexts.h"
 #include "common/TestData.h"
 
+#include "model/ShellSettings.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include "model/ShellSettings.h"
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 // Old INI layouts and the old built-in schemes.
 
@@ -42,7 +42,8 @@ QString mainOf(TGraphType t)
     return IsChartGraphType(t) ? QStringLiteral("Trees") : QStringLiteral("Lists");
 }
 
-std::unique_ptr<TRenderSettings> scheme(const QString &name, TGraphType t, const TLayoutIni *ini = nullptr)
+std::unique_ptr<TRenderSettings> scheme(const QString &name, TGraphType t,
+                                        const TLayoutIni *ini = nullptr)
 {
     auto r = std::make_unique<TRenderSettings>();
     r->graphtype = t;
@@ -66,8 +67,9 @@ struct BuiltIn {
     bool reports; // also a report template
 };
 const BuiltIn BuiltIns[] = {
-    {"Standard", "Standard", true},       {"Standard", "Standard_V1_0", true}, {"Color", "Color", true},
-    {"Hamburg by Night", "Hamburg_by_Night", true}, {"Glow", "Glow", false},     {"Pinned", "Pinned", false},
+    {"Standard", "Standard", true}, {"Standard", "Standard_V1_0", true},
+    {"Color", "Color", true},       {"Hamburg by Night", "Hamburg_by_Night", true},
+    {"Glow", "Glow", false},        {"Pinned", "Pinned", false},
     {"Tahiti", "Tahiti", false},
 };
 
@@ -79,20 +81,21 @@ TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
         for (const BuiltIn &b : BuiltIns) {
             for (int i = gtAncestors; i <= (b.reports ? gtUserDefinedPage : gtAncestorsFan); ++i) {
                 const TGraphType t = TGraphType(i);
-                SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " + std::to_string(lang));
+                SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " +
+                             std::to_string(lang));
                 auto fromIni = scheme(QString::fromLatin1(b.scheme), t);
                 TRenderSettings fromXml;
                 fromXml.graphtype = t;
                 QString error;
                 const QString res = QString::fromLatin1(b.resource) +
-                                    (IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout") : QStringLiteral("_ZoltReportLayout"));
+                                    (IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout")
+                                                         : QStringLiteral("_ZoltReportLayout"));
                 ASSERT_TRUE(fromXml.LoadFromXMLResource(res, &error)) << s(error);
                 EXPECT_EQ(save(fromXml).toStdString(), save(*fromIni).toStdString());
             }
         }
     }
 }
-
 
 TEST(IniSchemes, CondensedAndQuadraAreStandardVariants)
 {
@@ -107,8 +110,10 @@ TEST(IniSchemes, CondensedAndQuadraAreStandardVariants)
         ASSERT_TRUE(condensed.LoadFromXMLResource("Condensed_ZoltChartLayout", &error)) << s(error);
         ASSERT_TRUE(quadra.LoadFromXMLResource("Quadra_ZoltChartLayout", &error)) << s(error);
         EXPECT_EQ(infos(*condensed.IndiContents), infos(*standard->IndiContents));
-        EXPECT_LT(condensed.IndiContents->GetItem(0)->basicfont->size, standard->IndiContents->GetItem(0)->basicfont->size);
-        EXPECT_LT(condensed.IndiContents->basicframe->MarginTop(), standard->IndiContents->basicframe->MarginTop());
+        EXPECT_LT(condensed.IndiContents->GetItem(0)->basicfont->size,
+                  standard->IndiContents->GetItem(0)->basicfont->size);
+        EXPECT_LT(condensed.IndiContents->basicframe->MarginTop(),
+                  standard->IndiContents->basicframe->MarginTop());
         EXPECT_EQ(condensed.IndiContents->basicframe->PaddingLeft(), 0);
         for (const TRenderContents *b : {quadra.IndiContents.get(), quadra.IndiContents2.get()}) {
             EXPECT_EQ(b->basicframe->WidthMode, smConstant);
@@ -137,17 +142,160 @@ TEST(IniSchemes, FramesItemsConnectorsAndSpacings)
         TColor married, childUnsecured; // connector colours
     };
     const Case cases[] = {
-        {"Standard", gtAncestors, {"FIRSTNAMES", "", "LASTNAME", ""}, true, true, "", 1, 2, 2, 3, 2, 1, 0, 0x0000FF},
-        {"Standard", gtIndiList, {"LASTNAME", "FIRSTNAMES", "BIRT.\"*\""}, false, false, "", 1, 2, 2, 3, 2, 1, 0, 0x0000FF},
-        {"Color", gtAncestors, {"FIRSTNAMES", "", "LASTNAME"}, false, false, "", 1, 2, 2, 3, 2, 1, 0, 0x0000FF},
-        {"Color", gtAncestorsList, {"KEKULE", "FIRSTNAMES", "LASTNAME"}, false, false, "", 1, 2, 2, 3, 2, 1, 0, 0x0000FF},
-        {"Hamburg by Night", gtDescendants, {"FIRSTNAMES", ""}, false, false, "", 1, 2, 2, 3, 2, 1, 0xFFFFFF, 0x0000FF},
-        {"Hamburg by Night", gtDescendantsList, {"SARAGOSSA", "FIRSTNAMES"}, false, false, "", 1, 2, 2, 3, 2, 1, 0xFFFFFF, 0x0000FF},
-        {"Glow", gtAncestors, {"KEKULE", "", "FIRSTNAMES"}, false, true, "*CFRAME05", 7, 4, 5, 3, 8, 3, 0xC0C0C0, 0x0000FF},
-        {"Glow", gtDescendants, {"FIRSTNAMES", "", "LASTNAME"}, false, true, "*CFRAME05", 7, 4, 5, 3, 8, 3, 0xC0C0C0, 0x0000FF},
-        {"Pinned", gtFullFamily, {sym1, "", "FIRSTNAMES"}, false, true, "*CFRAME07", 3, 2, 2, 3, 2, 1, 0, 0x0000FF},
-        {"Tahiti", gtAncestors, {"PICTURES[1].PICTURE", "", "FIRSTNAMES"}, false, true, "", 1, 2, 2, 3, 4, 0, 0xFFFFFF, 0x0000FF},
-        {"Standard", gtAncestorsPage, {"FIRSTNAMES", "LASTNAME", "", "BIRT.\"*\""}, true, true, "", 1, 2, 2, 3, 2, 1, 0, 0x0000FF},
+        {"Standard",
+         gtAncestors,
+         {"FIRSTNAMES", "", "LASTNAME", ""},
+         true,
+         true,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
+        {"Standard",
+         gtIndiList,
+         {"LASTNAME", "FIRSTNAMES", "BIRT.\"*\""},
+         false,
+         false,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
+        {"Color",
+         gtAncestors,
+         {"FIRSTNAMES", "", "LASTNAME"},
+         false,
+         false,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
+        {"Color",
+         gtAncestorsList,
+         {"KEKULE", "FIRSTNAMES", "LASTNAME"},
+         false,
+         false,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
+        {"Hamburg by Night",
+         gtDescendants,
+         {"FIRSTNAMES", ""},
+         false,
+         false,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0xFFFFFF,
+         0x0000FF},
+        {"Hamburg by Night",
+         gtDescendantsList,
+         {"SARAGOSSA", "FIRSTNAMES"},
+         false,
+         false,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0xFFFFFF,
+         0x0000FF},
+        {"Glow",
+         gtAncestors,
+         {"KEKULE", "", "FIRSTNAMES"},
+         false,
+         true,
+         "*CFRAME05",
+         7,
+         4,
+         5,
+         3,
+         8,
+         3,
+         0xC0C0C0,
+         0x0000FF},
+        {"Glow",
+         gtDescendants,
+         {"FIRSTNAMES", "", "LASTNAME"},
+         false,
+         true,
+         "*CFRAME05",
+         7,
+         4,
+         5,
+         3,
+         8,
+         3,
+         0xC0C0C0,
+         0x0000FF},
+        {"Pinned",
+         gtFullFamily,
+         {sym1, "", "FIRSTNAMES"},
+         false,
+         true,
+         "*CFRAME07",
+         3,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
+        {"Tahiti",
+         gtAncestors,
+         {"PICTURES[1].PICTURE", "", "FIRSTNAMES"},
+         false,
+         true,
+         "",
+         1,
+         2,
+         2,
+         3,
+         4,
+         0,
+         0xFFFFFF,
+         0x0000FF},
+        {"Standard",
+         gtAncestorsPage,
+         {"FIRSTNAMES", "LASTNAME", "", "BIRT.\"*\""},
+         true,
+         true,
+         "",
+         1,
+         2,
+         2,
+         3,
+         2,
+         1,
+         0,
+         0x0000FF},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.scheme) + " " + s(GraphTypeName(c.type)));
@@ -178,7 +326,8 @@ TEST(IniSchemes, FramesItemsConnectorsAndSpacings)
         EXPECT_EQ(t->CreateGenerationHeaders, QByteArray(c.scheme) == "Pinned");
         // Conditional frames of the person blocks: line colours by sex.
         const bool conditional = !qstrcmp(c.scheme, "Glow") || !qstrcmp(c.scheme, "Pinned");
-        ASSERT_EQ(indi.conditionalframes ? indi.conditionalframes->Count() : 0, conditional ? 2 : 0);
+        ASSERT_EQ(indi.conditionalframes ? indi.conditionalframes->Count() : 0,
+                  conditional ? 2 : 0);
         if (conditional) {
             EXPECT_EQ(indi.conditionalframes->GetItem(0)->condition, "SEX=\"M\"");
             EXPECT_NE(indi.conditionalframes->GetItem(0)->renderframe->linecolor, f.linecolor);
@@ -186,7 +335,8 @@ TEST(IniSchemes, FramesItemsConnectorsAndSpacings)
         }
     }
     // Other blocks of the schemes.
-    EXPECT_EQ(scheme("Hamburg by Night", gtAncestors)->BackgroundContents->basicframe->PicFile(), "*HAMBURGBYNIGHT");
+    EXPECT_EQ(scheme("Hamburg by Night", gtAncestors)->BackgroundContents->basicframe->PicFile(),
+              "*HAMBURGBYNIGHT");
     EXPECT_EQ(scheme("Hamburg by Night", gtAncestors)->FooterContents->basicframe->fillcolor, 0u);
     EXPECT_EQ(scheme("Color", gtIndiList)->HeaderContents->basicframe->fillcolor, 0xE0FFFFu);
     auto tahiti = scheme("Tahiti", gtAncestors);
@@ -224,20 +374,28 @@ TEST(IniSchemes, ItemFonts)
     };
     const QString sym1 = QStringLiteral("\"\u2619\u2767\"");
     const Case cases[] = {
-        {"Standard", gtAncestors, "event", "SOURCES[ALL].TEXT", "Times New Roman", 8, 0, false, true, false, clNone},
-        {"Standard", gtAncestors, "event", "NOTES[ALL].TEXT", "Arial", 8, 0, false, true, false, clNone},
+        {"Standard", gtAncestors, "event", "SOURCES[ALL].TEXT", "Times New Roman", 8, 0, false,
+         true, false, clNone},
+        {"Standard", gtAncestors, "event", "NOTES[ALL].TEXT", "Arial", 8, 0, false, true, false,
+         clNone},
         {"Standard", gtIndiList, "header", "TITLE", "Arial", 18, 0, true, false, false, clNone},
         {"Color", gtAncestors, "indi", "LASTNAME", "Arial", 9, 0, true, false, false, 0xA00000},
         {"Color", gtAncestors, "indi", "BIRT.DATE", "Arial", 8, 0, false, false, false, 0xA00000},
-        {"Color", gtFamilyList, "partnership", "HUSB.LASTNAME", "Arial", 9, 0xA00000, true, false, false, clNone},
-        {"Color", gtFamilyList, "partnership", "WIFE.FIRSTNAMES", "Arial", 9, 0x0000A0, false, false, false, clNone},
-        {"Hamburg by Night", gtAncestors, "indi", "FIRSTNAMES", "Arial", 9, 0xFFFFFF, false, false, false, clNone},
-        {"Hamburg by Night", gtIndiList, "header", "TITLE", "Arial", 18, 0, true, false, false, clNone},
+        {"Color", gtFamilyList, "partnership", "HUSB.LASTNAME", "Arial", 9, 0xA00000, true, false,
+         false, clNone},
+        {"Color", gtFamilyList, "partnership", "WIFE.FIRSTNAMES", "Arial", 9, 0x0000A0, false,
+         false, false, clNone},
+        {"Hamburg by Night", gtAncestors, "indi", "FIRSTNAMES", "Arial", 9, 0xFFFFFF, false, false,
+         false, clNone},
+        {"Hamburg by Night", gtIndiList, "header", "TITLE", "Arial", 18, 0, true, false, false,
+         clNone},
         {"Glow", gtAncestors, "indi", "LASTNAME", "Tahoma", 12, 0, false, false, true, clNone},
         {"Glow", gtAncestors, "indi", "KEKULE", "Tahoma", 12, 0, false, false, false, clNone},
         {"Glow", gtAncestors, "header", "TITLE", "Tahoma", 18, 0, false, false, false, clNone},
-        {"Pinned", gtAncestors, "indi", "FIRSTNAMES", "Monotype Corsiva", 9, 0, false, false, false, clNone},
-        {"Tahiti", gtAncestors, "partnership", "MARR[ALL].DATE", "Arial", 9, 0xFFFFFF, false, false, false, clNone},
+        {"Pinned", gtAncestors, "indi", "FIRSTNAMES", "Monotype Corsiva", 9, 0, false, false, false,
+         clNone},
+        {"Tahiti", gtAncestors, "partnership", "MARR[ALL].DATE", "Arial", 9, 0xFFFFFF, false, false,
+         false, clNone},
         {"Tahiti", gtAncestors, "indi", "FIRSTNAMES", "Arial", 9, 0, false, false, false, clNone},
     };
     for (const Case &c : cases) {
@@ -267,7 +425,8 @@ TEST(IniSchemes, ItemFonts)
     }
     // The symbol items of the pinned scheme use a font the system has.
     auto pinned = scheme("Pinned", gtAncestors);
-    const TRenderContent &sym = *pinned->IndiContents->GetItem(infos(*pinned->IndiContents).indexOf(sym1));
+    const TRenderContent &sym =
+        *pinned->IndiContents->GetItem(infos(*pinned->IndiContents).indexOf(sym1));
     EXPECT_EQ(sym.basicfont->name, "DejaVu Sans");
     EXPECT_EQ(sym.basicfont->size, 12);
     ASSERT_TRUE(sym.conditionalfonts);
@@ -277,7 +436,8 @@ TEST(IniSchemes, ItemFonts)
 TEST(IniSchemes, DefaultSortKeys)
 {
     zolt::test::EnglishTexts english;
-    // Each key: info, then "s" creates a subheader, "d" descending, "0" nulls first, "x" suppresses nulls.
+    // Each key: info, then "s" creates a subheader, "d" descending, "0" nulls first, "x" suppresses
+    // nulls.
     const struct {
         TGraphType type;
         QStringList keys;
@@ -290,8 +450,9 @@ TEST(IniSchemes, DefaultSortKeys)
         {gtLocations, {"NAME x"}},
         {gtTasks, {"TITLE x", "TEXT"}},
         {gtSources, {"ABBR x", "TITLE"}},
-        {gtFamilyGrouplist, {"WIFE.LASTNAME", "HUSB.BIRT.YEAR", "HUSB.BIRT.MONTH", "HUSB.BIRT.DAY", "MARR.YEAR 0",
-                             "MARR.MONTH 0", "MARR.DAY 0", "WIFE.BIRT.YEAR", "WIFE.BIRT.MONTH", "WIFE.BIRT.DAY"}},
+        {gtFamilyGrouplist,
+         {"WIFE.LASTNAME", "HUSB.BIRT.YEAR", "HUSB.BIRT.MONTH", "HUSB.BIRT.DAY", "MARR.YEAR 0",
+          "MARR.MONTH 0", "MARR.DAY 0", "WIFE.BIRT.YEAR", "WIFE.BIRT.MONTH", "WIFE.BIRT.DAY"}},
         {gtRelativesList, {"LASTNAME", "FIRSTNAME"}},
         {gtOccupationsList, {"TYPE sx"}},
         {gtCauseOfDeathList, {"CAUSE sx"}},
@@ -306,7 +467,9 @@ TEST(IniSchemes, DefaultSortKeys)
         for (int i = 0; i < t->SortList->Count(); ++i) {
             const TSortEntry &e = *t->SortList->GetItem(i);
             QString flags = QString(e.createsubheader ? "s" : "") + (e.ascending ? "" : "d") +
-                            (e.nullhandling == sortnullsfirst ? "0" : e.nullhandling == suppressnulls ? "x" : "");
+                            (e.nullhandling == sortnullsfirst  ? "0"
+                             : e.nullhandling == suppressnulls ? "x"
+                                                               : "");
             got << (flags.isEmpty() ? e.infostr : e.infostr + u' ' + flags);
         }
         EXPECT_EQ(got, c.keys);
@@ -332,17 +495,20 @@ TEST(IniSchemes, DefaultBlocks)
     EXPECT_EQ(sheets->SubHeaderContents->basicframe->pagebreakbefore, pbbAlways);
     auto birthdays = scheme("Standard", gtBirthdaylist);
     EXPECT_EQ(infos(*birthdays->IndiContents),
-              QStringList({"BIRT.DATE", "FIRSTNAMES", "LASTNAME", "DEAT.\"( †\"", "DEAT.DATE", "DEAT.\")\""}));
+              QStringList({"BIRT.DATE", "FIRSTNAMES", "LASTNAME", "DEAT.\"( †\"", "DEAT.DATE",
+                           "DEAT.\")\""}));
     auto users = scheme("Standard", gtUserDefinedPage);
     EXPECT_EQ(infos(*users->UserDefinedContents), QStringList({"TITLE", "\"test\""}));
-    EXPECT_EQ(infos(*users->SourceContents), QStringList({"ABBR", "", "TITLE", "", "AUTHOR", "", "PUBLICATION"}));
+    EXPECT_EQ(infos(*users->SourceContents),
+              QStringList({"ABBR", "", "TITLE", "", "AUTHOR", "", "PUBLICATION"}));
     // A layout that is no scheme and has no file: the defaults, with its own touches.
     QString error;
     TRenderSettings black;
     black.graphtype = gtAncestors;
     const QString folder = UserLayoutDir;
     UserLayoutDir = QStringLiteral("/nonexistent-layouts");
-    EXPECT_TRUE(LoadFromIniFile(black, "Back in Black", "Trees", "AncestorsTree", nullptr, &error)) << s(error);
+    EXPECT_TRUE(LoadFromIniFile(black, "Back in Black", "Trees", "AncestorsTree", nullptr, &error))
+        << s(error);
     UserLayoutDir = folder;
     EXPECT_EQ(infos(*black.IndiContents).mid(4, 2), QStringList({"OCCU[ALL].TYPE", ""}));
 }
@@ -353,8 +519,9 @@ TEST(IniFile, TreesReportByReport)
     const TLayoutIni ini = iniFixture("Trees.layout");
     auto t = scheme("Trees", gtAncestors, &ini);
     const TRenderContents &indi = *t->IndiContents;
-    ASSERT_EQ(infos(indi), QStringList({"PICTURES[1].PICTURE", "", "FIRSTNAMES", "LASTNAME", "=IF(SEX=\"M\",\"Mr\",\"Ms\")",
-                                        "DEAT.\"†\"", "MARR[ALL].<NEWLINE>"}));
+    ASSERT_EQ(infos(indi),
+              QStringList({"PICTURES[1].PICTURE", "", "FIRSTNAMES", "LASTNAME",
+                           "=IF(SEX=\"M\",\"Mr\",\"Ms\")", "DEAT.\"†\"", "MARR[ALL].<NEWLINE>"}));
     EXPECT_TRUE(indi.GetItem(1)->newline);
     EXPECT_TRUE(indi.GetItem(6)->newline);
     EXPECT_EQ(indi.GetItem(4)->alignment, raCenter);
@@ -576,7 +743,8 @@ TEST(IniFile, NamesSizesAndCounts)
 
     // Counts from the file are clamped.
     TLayoutIni huge;
-    huge.SetBytes("[Lists]\r\n[IndividualList]\r\nindi.count=2000000000\r\nsort.count=2000000000\r\nsort.1.info=NAME\r\n");
+    huge.SetBytes("[Lists]\r\n[IndividualList]\r\nindi.count=2000000000\r\nsort.count="
+                  "2000000000\r\nsort.1.info=NAME\r\n");
     QElapsedTimer timer;
     timer.start();
     TRenderSettings t;
@@ -603,17 +771,25 @@ TEST(IniFile, DamagedFilesRead)
             for (int e = 1 + int(rng() % 6); e > 0; --e) {
                 const qsizetype pos = qsizetype(rng() % quint32(data.size() + 1));
                 switch (rng() % 3) {
-                case 0: data.insert(pos, pieces[rng() % (sizeof pieces - 1)]); break;
-                case 1: data.remove(pos, 1 + qsizetype(rng() % 8)); break;
-                default: data.insert(pos, QByteArray::number(qint64(rng()) * (rng() % 2 ? 1 : -1))); break;
+                case 0:
+                    data.insert(pos, pieces[rng() % (sizeof pieces - 1)]);
+                    break;
+                case 1:
+                    data.remove(pos, 1 + qsizetype(rng() % 8));
+                    break;
+                default:
+                    data.insert(pos, QByteArray::number(qint64(rng()) * (rng() % 2 ? 1 : -1)));
+                    break;
                 }
             }
             TLayoutIni ini;
             ini.SetBytes(data);
-            const TGraphType type = trees ? (round % 2 ? gtAncestors : gtDescendants) : (round % 2 ? gtIndiList : gtFamilyList);
+            const TGraphType type = trees ? (round % 2 ? gtAncestors : gtDescendants)
+                                          : (round % 2 ? gtIndiList : gtFamilyList);
             TRenderSettings t;
             t.graphtype = type;
-            ASSERT_TRUE(LoadFromIniFile(t, "Damaged", trees ? "Trees" : "Lists", GraphTypeName(type), &ini));
+            ASSERT_TRUE(LoadFromIniFile(t, "Damaged", trees ? "Trees" : "Lists",
+                                        GraphTypeName(type), &ini));
             save(t);
         }
     }

@@ -87,7 +87,8 @@ std::unique_ptr<TRenderSettings> load(const Output &o, TGraphType type)
     auto t = std::make_unique<TRenderSettings>();
     t->graphtype = type;
     QString error;
-    if (!LoadFromIniFile(*t, QString::fromLatin1(o.scheme), IsChartGraphType(type) ? QStringLiteral("Trees") : QStringLiteral("Lists"),
+    if (!LoadFromIniFile(*t, QString::fromLatin1(o.scheme),
+                         IsChartGraphType(type) ? QStringLiteral("Trees") : QStringLiteral("Lists"),
                          GraphTypeName(type), nullptr, &error))
         qFatal("%s", qPrintable(error));
     if (o.variant == Variant::Condensed) condense(*t);
@@ -166,12 +167,18 @@ public:
             s.write(QStringLiteral(".%1 {\r\n").arg(name).toUtf8());
             base.basicframe->SaveStyleToXMLStream(s);
             for (int k = 0; k < conditions.size(); ++k)
-                s.write(QStringLiteral("  -zolt-define:flag%1 %2;\r\n").arg(k).arg(quotedXML(conditions[k])).toUtf8());
+                s.write(QStringLiteral("  -zolt-define:flag%1 %2;\r\n")
+                            .arg(k)
+                            .arg(quotedXML(conditions[k]))
+                            .toUtf8());
             s.write("}\r\n");
             if (base.conditionalframes)
                 for (int k = 0; k < base.conditionalframes->Count(); ++k) {
                     const auto *cf = base.conditionalframes->GetItem(k);
-                    s.write(QStringLiteral(".%1[flag%2] {\r\n").arg(name).arg(conditions.indexOf(cf->condition)).toUtf8());
+                    s.write(QStringLiteral(".%1[flag%2] {\r\n")
+                                .arg(name)
+                                .arg(conditions.indexOf(cf->condition))
+                                .toUtf8());
                     cf->renderframe->SaveStyleToXMLStream(s, base.basicframe.get());
                     s.write("}\r\n");
                 }
@@ -188,7 +195,8 @@ private:
             const QString sel = QStringLiteral(".%1 .%2").arg(name, cls);
             s.write((sel + QStringLiteral(" {\r\n")).toUtf8());
             WriteFontCSS(s, *c.basicfont, nullptr);
-            if (c.tabpos != 12) s.write(("  -zolt-tabpos:" + FloatToDotStr(c.tabpos) + "mm;\r\n").toUtf8());
+            if (c.tabpos != 12)
+                s.write(("  -zolt-tabpos:" + FloatToDotStr(c.tabpos) + "mm;\r\n").toUtf8());
             if (c.frame) {
                 s.write("  display:inline-block;\r\n");
                 c.frame->SaveStyleToXMLStream(s);
@@ -198,14 +206,22 @@ private:
                 for (int k = 0; k < c.conditionalfonts->Count(); ++k) {
                     const auto *cf = c.conditionalfonts->GetItem(k);
                     if (!FontsDiffer(*cf->renderfont, c.basicfont.get())) continue;
-                    s.write(QStringLiteral(".%1[flag%2] .%3 {\r\n").arg(name).arg(conditions.indexOf(cf->condition)).arg(cls).toUtf8());
+                    s.write(QStringLiteral(".%1[flag%2] .%3 {\r\n")
+                                .arg(name)
+                                .arg(conditions.indexOf(cf->condition))
+                                .arg(cls)
+                                .toUtf8());
                     WriteFontCSS(s, *cf->renderfont, c.basicfont.get());
                     s.write("}\r\n");
                 }
             auto affix = [&](const TRenderPrefix &p, const char *pseudo) {
                 if (!p.enabled) return;
-                s.write((sel + QLatin1StringView(pseudo) + QStringLiteral(" { content:") + quotedXML(p.str) + u';').toUtf8());
-                if (!p.fontname.isEmpty()) s.write((QStringLiteral(" font-family:") + CSSQuotedString(p.fontname) + u';').toUtf8());
+                s.write((sel + QLatin1StringView(pseudo) + QStringLiteral(" { content:") +
+                         quotedXML(p.str) + u';')
+                            .toUtf8());
+                if (!p.fontname.isEmpty())
+                    s.write((QStringLiteral(" font-family:") + CSSQuotedString(p.fontname) + u';')
+                                .toUtf8());
                 s.write(" }\r\n");
             };
             affix(c.prefix, ":before");
@@ -222,41 +238,55 @@ private:
 QString alignmentStyle(TRenderAlignment a)
 {
     switch (a) {
-    case raLeft: return QStringLiteral("text-align:left");
-    case raRight: return QStringLiteral("text-align:right");
-    case raCenter: return QStringLiteral("text-align:center");
-    case raFloatLeft: return QStringLiteral("-zolt-align:float-left");
-    case raFloatRight: return QStringLiteral("-zolt-align:float-right");
-    case raTabLeft: return QStringLiteral("-zolt-align:tab-left");
-    case raTabRight: return QStringLiteral("-zolt-align:tab-right");
+    case raLeft:
+        return QStringLiteral("text-align:left");
+    case raRight:
+        return QStringLiteral("text-align:right");
+    case raCenter:
+        return QStringLiteral("text-align:center");
+    case raFloatLeft:
+        return QStringLiteral("-zolt-align:float-left");
+    case raFloatRight:
+        return QStringLiteral("-zolt-align:float-right");
+    case raTabLeft:
+        return QStringLiteral("-zolt-align:tab-left");
+    case raTabRight:
+        return QStringLiteral("-zolt-align:tab-right");
     }
     return {};
 }
 
 // A block element; indent is "" at the top and two blanks inside options.
-QString blockElement(BlockStyles &styles, const TRenderContents &b, const QString &indent, const QString &attributes)
+QString blockElement(BlockStyles &styles, const TRenderContents &b, const QString &indent,
+                     const QString &attributes)
 {
-    QString out = indent + QStringLiteral("<div class=\"layoutblock %1\"%2>\r\n").arg(styles.name, attributes);
+    QString out =
+        indent +
+        QStringLiteral("<div class=\"layoutblock %1\"%2>\r\n").arg(styles.name, attributes);
     std::optional<TRenderAlignment> current;
     for (int i = 0; i < b.Count(); ++i) {
         const TRenderContent &c = *b.GetItem(i);
         if (!c.newline && c.alignment != current) {
             if (current) out += indent + QStringLiteral("</div>\r\n");
             current = c.alignment;
-            out += indent + QStringLiteral("<div style=\"%1\">\r\n").arg(alignmentStyle(c.alignment));
+            out +=
+                indent + QStringLiteral("<div style=\"%1\">\r\n").arg(alignmentStyle(c.alignment));
         } else if (!current) {
             current = c.alignment;
-            out += indent + QStringLiteral("<div style=\"%1\">\r\n").arg(alignmentStyle(c.alignment));
+            out +=
+                indent + QStringLiteral("<div style=\"%1\">\r\n").arg(alignmentStyle(c.alignment));
         }
         const QString cls = styles.classOf(c);
         if (c.newline) {
             QString attrs;
             if (!cls.isEmpty()) attrs += QStringLiteral(" class=\"%1\"").arg(cls);
             if (c.infostr.endsWith(QStringLiteral(".<NEWLINE>")))
-                attrs += QStringLiteral(" style=\"-zolt-repeat:%1\"").arg(EscapeXMLText(c.infostr.chopped(10)));
+                attrs += QStringLiteral(" style=\"-zolt-repeat:%1\"")
+                             .arg(EscapeXMLText(c.infostr.chopped(10)));
             out += indent + QStringLiteral("  <br%1/>\r\n").arg(attrs);
         } else {
-            out += indent + QStringLiteral("  <span class=\"%1\">%2</span>\r\n").arg(cls, EscapeXMLText(c.infostr));
+            out += indent + QStringLiteral("  <span class=\"%1\">%2</span>\r\n")
+                                .arg(cls, EscapeXMLText(c.infostr));
         }
     }
     if (current) out += indent + QStringLiteral("</div>\r\n");
@@ -277,7 +307,8 @@ QByteArray save(TRenderSettings &t)
 QByteArray generate(const Output &o, bool charts)
 {
     std::vector<TGraphType> types;
-    for (int i = charts ? gtAncestors : gtAncestorsList; i <= (charts ? gtAncestorsFan : gtUserDefinedPage); ++i)
+    for (int i = charts ? gtAncestors : gtAncestorsList;
+         i <= (charts ? gtAncestorsFan : gtUserDefinedPage); ++i)
         types.push_back(TGraphType(i));
     // templates[language][type]
     std::map<TLanguages, std::map<TGraphType, std::unique_ptr<TRenderSettings>>> templates;
@@ -302,28 +333,40 @@ QByteArray generate(const Output &o, bool charts)
     for (size_t k = 0; k < std::size(TRenderSettings::FileBlocks); ++k) {
         const auto &ref = TRenderSettings::FileBlocks[k];
         const QString en = blockElement(styles[k], *(base.*ref.block), {}, {});
-        const QString de = blockElement(styles[k], *(templates[lngGERMAN][types.front()].get()->*ref.block), {}, {});
+        const QString de = blockElement(
+            styles[k], *(templates[lngGERMAN][types.front()].get()->*ref.block), {}, {});
         body += en;
-        if (de != en) body += blockElement(styles[k], *(templates[lngGERMAN][types.front()].get()->*ref.block), {}, QStringLiteral(" lang=\"de\""));
+        if (de != en)
+            body +=
+                blockElement(styles[k], *(templates[lngGERMAN][types.front()].get()->*ref.block),
+                             {}, QStringLiteral(" lang=\"de\""));
         topText[0].push_back(en);
         topText[1].push_back(de);
     }
     for (TGraphType t : types) {
         TRenderSettings &en = *templates[lngENGLISH][t];
         TRenderSettings &de = *templates[lngGERMAN][t];
-        QString options = QStringLiteral("<div class=\"options\" id=\"%1\">\r\n").arg(GraphTypeName(t));
-        options += QString::fromUtf8(collect([&](QIODevice &s) { en.SortList->SaveToXMLstream(s, QStringLiteral("sort")); }))
+        QString options =
+            QStringLiteral("<div class=\"options\" id=\"%1\">\r\n").arg(GraphTypeName(t));
+        options += QString::fromUtf8(collect([&](QIODevice &s) {
+                       en.SortList->SaveToXMLstream(s, QStringLiteral("sort"));
+                   }))
                        .replace(QStringLiteral("\r\n"), QStringLiteral("\r\n  "))
                        .prepend(QStringLiteral("  "))
                        .chopped(2);
         auto span = [&](const char *cls, const QString &v) {
-            options += QStringLiteral("  <span class=\"%1\">%2</span>\r\n").arg(QLatin1StringView(cls), v);
+            options +=
+                QStringLiteral("  <span class=\"%1\">%2</span>\r\n").arg(QLatin1StringView(cls), v);
         };
-        if (en.GenerationLimitPerPage != 5) span("GenerationLimitPerPage", QString::number(en.GenerationLimitPerPage));
-        if (en.GenerationLimitAncestors != 99) span("GenerationLimitAncestors", QString::number(en.GenerationLimitAncestors));
-        if (en.GenerationLimitDescendants != 99) span("GenerationLimitDescendants", QString::number(en.GenerationLimitDescendants));
+        if (en.GenerationLimitPerPage != 5)
+            span("GenerationLimitPerPage", QString::number(en.GenerationLimitPerPage));
+        if (en.GenerationLimitAncestors != 99)
+            span("GenerationLimitAncestors", QString::number(en.GenerationLimitAncestors));
+        if (en.GenerationLimitDescendants != 99)
+            span("GenerationLimitDescendants", QString::number(en.GenerationLimitDescendants));
         if (en.CreateGenerationHeaders) span("CreateGenerationHeaders", QStringLiteral("true"));
-        if (en.IncludeGeneration0Siblings) span("IncludeGeneration0Siblings", QStringLiteral("true"));
+        if (en.IncludeGeneration0Siblings)
+            span("IncludeGeneration0Siblings", QStringLiteral("true"));
         if (en.CreateFamilyFrames) span("CreateFamilyFrames", QStringLiteral("true"));
         for (size_t k = 0; k < std::size(TRenderSettings::FileBlocks); ++k) {
             const auto &ref = TRenderSettings::FileBlocks[k];
@@ -331,17 +374,21 @@ QByteArray generate(const Output &o, bool charts)
             const TRenderContents &top = *(base.*ref.block);
             auto attrs = [&](const TRenderContents &b) {
                 if (frameText(*b.basicframe) == frameText(*top.basicframe)) return QString();
-                return QStringLiteral(" style=\"%1\"").arg(
-                    inlineStyle(collect([&](QIODevice &s) { b.basicframe->SaveStyleToXMLStream(s, top.basicframe.get()); })));
+                return QStringLiteral(" style=\"%1\"").arg(inlineStyle(collect([&](QIODevice &s) {
+                    b.basicframe->SaveStyleToXMLStream(s, top.basicframe.get());
+                })));
             };
             const QString e = blockElement(styles[k], be, QStringLiteral("  "), attrs(be));
             const QString d = blockElement(styles[k], bd, QStringLiteral("  "), attrs(bd));
             // The same as the top-level block in both languages: nothing to say.
-            if (attrs(be).isEmpty() && attrs(bd).isEmpty() && blockElement(styles[k], be, {}, {}) == topText[0][k] &&
+            if (attrs(be).isEmpty() && attrs(bd).isEmpty() &&
+                blockElement(styles[k], be, {}, {}) == topText[0][k] &&
                 blockElement(styles[k], bd, {}, {}) == topText[1][k])
                 continue;
             options += e;
-            if (d != e) options += blockElement(styles[k], bd, QStringLiteral("  "), attrs(bd) + QStringLiteral(" lang=\"de\""));
+            if (d != e)
+                options += blockElement(styles[k], bd, QStringLiteral("  "),
+                                        attrs(bd) + QStringLiteral(" lang=\"de\""));
         }
         options += QStringLiteral("</div>\r\n");
         body += options;
@@ -355,9 +402,11 @@ QByteArray generate(const Output &o, bool charts)
     QByteArray doc = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                      "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n";
     doc += QStringLiteral("<title>Zolt! %1 %2 Layout</title>\r\n")
-               .arg(QLatin1StringView(o.title), charts ? QStringLiteral("Chart") : QStringLiteral("Report"))
+               .arg(QLatin1StringView(o.title),
+                    charts ? QStringLiteral("Chart") : QStringLiteral("Report"))
                .toUtf8();
-    doc += "<style type=\"text/css\">\r\n<![CDATA[\r\n" + css + "]]>\r\n</style>\r\n</head>\r\n<body>\r\n";
+    doc += "<style type=\"text/css\">\r\n<![CDATA[\r\n" + css +
+           "]]>\r\n</style>\r\n</head>\r\n<body>\r\n";
     doc += body.toUtf8();
     doc += "</body>\r\n</html>\r\n";
 
@@ -370,8 +419,8 @@ QByteArray generate(const Output &o, bool charts)
             QString error;
             if (!r.LoadFromXML(doc, &error)) qFatal("%s: %s", o.file, qPrintable(error));
             if (save(r) != save(*templates[lang][t]))
-                qFatal("%s %s (%d): the file does not read back as its scheme", o.file, qPrintable(GraphTypeName(t)),
-                       int(lang));
+                qFatal("%s %s (%d): the file does not read back as its scheme", o.file,
+                       qPrintable(GraphTypeName(t)), int(lang));
         }
     }
     return doc;
@@ -390,7 +439,9 @@ int main(int argc, char **argv)
     for (const Output &o : Outputs) {
         for (bool charts : {true, false}) {
             if (charts ? !o.charts : !o.reports) continue;
-            const QString name = QLatin1StringView(o.file) + (charts ? QStringLiteral(".ZoltChartLayout") : QStringLiteral(".ZoltReportLayout"));
+            const QString name =
+                QLatin1StringView(o.file) +
+                (charts ? QStringLiteral(".ZoltChartLayout") : QStringLiteral(".ZoltReportLayout"));
             QFile f(dir.filePath(name));
             const QByteArray doc = generate(o, charts);
             if (!f.open(QIODevice::WriteOnly) || f.write(doc) != doc.size()) {
