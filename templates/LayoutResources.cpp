@@ -12,6 +12,17 @@ const std::vector<TBuiltInLayout> &BuiltInLayouts()
     static const std::vector<TBuiltInLayout> table = {
         {"Standard_ZoltChartLayout", ":/layouts/Standard.ZoltChartLayout"},
         {"Standard_ZoltReportLayout", ":/layouts/Standard.ZoltReportLayout"},
+        {"Color_ZoltReportLayout", ":/layouts/Color.ZoltReportLayout"},
+        {"Hamburg_by_Night_ZoltReportLayout", ":/layouts/Hamburg_by_Night.ZoltReportLayout"},
+        {"Standard_V1_0_ZoltReportLayout", ":/layouts/Standard_V1_0.ZoltReportLayout"},
+        {"Color_ZoltChartLayout", ":/layouts/Color.ZoltChartLayout"},
+        {"Condensed_ZoltChartLayout", ":/layouts/Condensed.ZoltChartLayout"},
+        {"Glow_ZoltChartLayout", ":/layouts/Glow.ZoltChartLayout"},
+        {"Hamburg_by_Night_ZoltChartLayout", ":/layouts/Hamburg_by_Night.ZoltChartLayout"},
+        {"Pinned_ZoltChartLayout", ":/layouts/Pinned.ZoltChartLayout"},
+        {"Quadra_ZoltChartLayout", ":/layouts/Quadra.ZoltChartLayout"},
+        {"Standard_V1_0_ZoltChartLayout", ":/layouts/Standard_V1_0.ZoltChartLayout"},
+        {"Tahiti_ZoltChartLayout", ":/layouts/Tahiti.ZoltChartLayout"},
     };
     return table;
 }
