@@ -202,7 +202,7 @@ TEST_F(GraphOutputTest, LoadLayoutByName)
         {gtIndiList, "standard", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "Missing", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "Broken", dir.path(), "Standard_ZoltReportLayout"},
-        {gtAncestors, "Glow", dir.path(), "Standard_ZoltChartLayout"}, // not shipped
+        {gtAncestors, "Glow", dir.path(), "Glow"}, // a built-in colour scheme
         {gtIndiList, "sub/Inner", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "sub\\Inner", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "../Outer", folder, "Standard_ZoltReportLayout"},
