@@ -15,7 +15,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QSyntaxHighlighter>
+#include <QStyle>
+#include <QCompleter>
+#include <QStringListModel>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -49,6 +57,81 @@ void undoContains(TParserTree *n)
     const QString code = codeOf(n->left->Param(1)) + QStringLiteral("=") + codeOf(n->left->Param(0));
     n->SetCode(code);
 }
+
+
+// Keywords bold, quoted text and numbers blue, delimiters teal.
+class TConditionHighlighter : public QSyntaxHighlighter
+{
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_.]*(?=\\s*\\()|\\b(AND|OR|NOT)\\b"));
+        static const QRegularExpression number(QStringLiteral("\\b\\d+(\\.\\d+)?\\b"));
+        static const QRegularExpression delimiter(QStringLiteral("[(),\\[\\]]"));
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]|\"\")*\"?"));
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        QTextCharFormat blue;
+        blue.setForeground(Qt::blue);
+        QTextCharFormat teal;
+        teal.setForeground(QColor(0, 128, 128));
+        auto apply = [&](const QRegularExpression &re, const QTextCharFormat &f) {
+            for (auto it = re.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                setFormat(int(m.capturedStart()), int(m.capturedLength()), f);
+            }
+        };
+        apply(word, bold);
+        apply(number, blue);
+        apply(delimiter, teal);
+        apply(quoted, blue);
+    }
+};
+
+// The code page: a gutter that marks the line of the first parse error.
+class TCodeMemo : public QPlainTextEdit
+{
+public:
+    explicit TCodeMemo(TConditionEditorFrame *frame) : frame(frame)
+    {
+        gutter = new QWidget(this);
+        gutter->setMouseTracking(true);
+        gutter->installEventFilter(frame);
+        setViewportMargins(22, 0, 0, 0);
+        connect(this, &QPlainTextEdit::updateRequest, gutter, [this] { gutter->update(); });
+    }
+    QWidget *gutter;
+    // The line of a gutter position, -1 outside the text.
+    int LineAt(int y) const
+    {
+        return cursorForPosition(QPoint(0, y)).blockNumber();
+    }
+    void PaintGutter()
+    {
+        QPainter p(gutter);
+        p.fillRect(gutter->rect(), palette().window());
+        if (frame->errorline < 0) return;
+        const QTextBlock block = document()->findBlockByNumber(frame->errorline);
+        if (!block.isValid()) return;
+        const QRectF r = blockBoundingGeometry(block).translated(contentOffset());
+        const QIcon icon = gutter->style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        icon.paint(&p, QRect(3, int(r.top()) + 1, 16, 16));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QPlainTextEdit::resizeEvent(e);
+        const QRect cr = contentsRect();
+        gutter->setGeometry(cr.left(), cr.top(), 22, cr.height());
+    }
+
+private:
+    TConditionEditorFrame *frame;
+};
 
 } // namespace
 
@@ -85,7 +168,9 @@ TConditionEditorFrame::TConditionEditorFrame(QWidget *parent) : QWidget(parent)
     sl->addLayout(buttons);
     Pages->addTab(stored, GetText(5823));
 
-    Code = new QPlainTextEdit;
+    Code = new TCodeMemo(this);
+    new TConditionHighlighter(Code->document());
+    SetupCompletion();
     Code->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
@@ -360,6 +445,42 @@ void TConditionEditorFrame::ShowError()
 
 bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *memo = static_cast<TCodeMemo *>(Code);
+    if (watched == memo->gutter) {
+        if (event->type() == QEvent::Paint) {
+            memo->PaintGutter();
+            return true;
+        }
+        if (event->type() == QEvent::ToolTip || event->type() == QEvent::MouseButtonPress) {
+            const QPoint pos = event->type() == QEvent::ToolTip
+                                   ? static_cast<QHelpEvent *>(event)->pos()
+                                   : static_cast<QMouseEvent *>(event)->pos();
+            const QPoint global = memo->gutter->mapToGlobal(pos);
+            if (errorline >= 0 && memo->LineAt(pos.y()) == errorline)
+                QToolTip::showText(global, errortext, memo->gutter);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    if (watched == Code && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (completer->popup()->isVisible()) {
+            switch (key->key()) {
+            case Qt::Key_Enter:
+            case Qt::Key_Return:
+            case Qt::Key_Escape:
+            case Qt::Key_Tab:
+                event->ignore();
+                return false;
+            default:
+                break;
+            }
+        }
+        if (key->text() == u"." || key->text() == u"(") {
+            QMetaObject::invokeMethod(this, [this] { OfferCompletion(); }, Qt::QueuedConnection);
+        }
+    }
     if (watched == Code->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QTextCursor c = Code->cursorForPosition(help->pos());
@@ -587,4 +708,52 @@ void TConditionEditorFrame::StoredSelectionChanged()
     SaveQuery->setEnabled(storedquerylist != nullptr);
     LoadQuery->setEnabled(any);
     DeleteQuery->setEnabled(any);
+}
+
+QStringList TConditionEditorFrame::CompletionsAt(const QString &textBeforeCursor) const
+{
+    // The token before the cursor, up to its last ".", names a level of the catalogue.
+    static const QRegularExpression token(QStringLiteral("([A-Za-z0-9_.\\[\\]]*)$"));
+    const QString word = token.match(textBeforeCursor).captured(1);
+    const qsizetype dot = word.lastIndexOf(u'.');
+    if (dot < 0 || !parserobjects) return {};
+    const QString prefix = word.left(dot).toUpper();
+    TParserObjects *level = prefix.isEmpty() ? parserobjects : parserobjects->Find(prefix);
+    QStringList entries;
+    std::function<void(TParserObjects *)> add = [&](TParserObjects *l) {
+        for (int i = 0; l && i < l->Count(); ++i) {
+            TParserObjects *e = l->GetItem(i);
+            if (!e) continue;
+            if (e->name.isEmpty()) {
+                add(e);
+                continue;
+            }
+            entries << e->name + QStringLiteral(" | ") + e->DisplayText();
+        }
+    };
+    add(level);
+    entries.sort(Qt::CaseInsensitive);
+    return entries;
+}
+
+void TConditionEditorFrame::SetupCompletion()
+{
+    completer = new QCompleter(new QStringListModel(this), this);
+    completer->setWidget(Code);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    Code->installEventFilter(this);
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &entry) { Code->insertPlainText(entry.section(QStringLiteral(" | "), 0, 0)); });
+}
+
+void TConditionEditorFrame::OfferCompletion()
+{
+    QTextCursor c = Code->textCursor();
+    const QString before = c.block().text().left(c.positionInBlock());
+    const QStringList entries = before.endsWith(u'.') ? CompletionsAt(before) : QStringList();
+    if (entries.isEmpty()) return;
+    static_cast<QStringListModel *>(completer->model())->setStringList(entries);
+    QRect r = Code->cursorRect();
+    r.setWidth(300);
+    completer->complete(r);
 }

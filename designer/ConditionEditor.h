@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QCompleter;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -49,6 +50,8 @@ public:
     void SetValue(const QString &path, const QString &text);
     void DeleteParameter(const QString &path);
     void SetAndOr(bool useAnd);
+    // Completion entries ("NAME | text") for the code before the cursor.
+    QStringList CompletionsAt(const QString &textBeforeCursor) const;
     void SaveQueryAs(const QString &name);
     void LoadSelectedQuery();
     // Asks first unless confirmed.
@@ -91,9 +94,12 @@ private:
     void LinkClicked(const QString &target);
     void OpenFieldMenu(const QString &path);
     void ShowError();
+    void SetupCompletion();
+    void OfferCompletion();
     void StoredSelectionChanged();
     void changed();
 
     QString oppath;
+    QCompleter *completer = nullptr;
     bool writingCode = false;
 };

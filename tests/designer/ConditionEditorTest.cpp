@@ -1,6 +1,7 @@
 #include "common/EnglishTexts.h"
 #include "designer/CodeEditor.h"
 #include "designer/ConditionEditor.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 
@@ -175,6 +176,24 @@ TEST_F(ConditionEditorTest, DialogRefusesOkWhileTheCodeDoesNotParse)
         EXPECT_EQ(code.trimmed(), QString::fromLatin1(c.expectCode)) << c.typed;
     }
     CodeEditorRunHook = nullptr;
+}
+
+TEST_F(ConditionEditorTest, CompletionListsTheCatalogueLevelBeforeTheDot)
+{
+    TEventCodeSet single;
+    single.set();
+    std::unique_ptr<TParserObjects> catalogue(
+        TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
+    frame.Setup(QStringLiteral("SEX=\"M\""), catalogue.get(), nullptr);
+    const QStringList birth = frame.CompletionsAt(QStringLiteral("NAMEMATCH(birt."));
+    EXPECT_TRUE(std::any_of(birth.begin(), birth.end(),
+                            [](const QString &e) { return e.startsWith(QStringLiteral("DATE | ")); }));
+    EXPECT_TRUE(std::is_sorted(birth.begin(), birth.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    }));
+    EXPECT_FALSE(frame.CompletionsAt(QStringLiteral(".")).isEmpty());
+    EXPECT_TRUE(frame.CompletionsAt(QStringLiteral("BIRT")).isEmpty());
+    EXPECT_TRUE(frame.CompletionsAt(QStringLiteral("NOSUCH.")).isEmpty());
 }
 
 } // namespace
