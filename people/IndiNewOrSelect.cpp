@@ -544,7 +544,8 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     countRow->addSpacing(10);
     countRow->addWidget(new QLabel(GetText(5821), SearchPanel));
     sl->addLayout(countRow, 5, 0, 1, 2);
-    sl->setRowStretch(2, 1);
+    sl->setRowStretch(1, 1);
+    sl->setRowStretch(2, 2);
     outer->addWidget(SearchPanel, 1);
 
     auto *bottom = new QHBoxLayout;

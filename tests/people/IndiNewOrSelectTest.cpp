@@ -1,12 +1,20 @@
 #include "model/TreeFixture.h"
 
+#include "gedcom/GEDCOMfileRead.h"
+
 #include "common/EnglishTexts.h"
 #include "designer/ConditionEditor.h"
 #include "model/ShellSettings.h"
 #include "people/IndiNewOrSelect.h"
+#include "shell/ConfirmForm.h"
 #include "templates/InfoExpressions.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -366,6 +374,32 @@ TEST_F(ChooserDialogTest, CreatesAPersonInTheTree)
     EXPECT_TRUE(tree->Touched());
 }
 
+TEST_F(ChooserDialogTest, UnknownSexAsksFirstAndNoKeepsTheDialogOpen)
+{
+    ConfirmUnknownSexBox = false;
+    const int before = tree->INDIviduals.Count();
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) {
+        form->show();
+        form->LastName->setText("Newman");
+        for (bool yes : {false, true}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                auto *confirm = qobject_cast<TConfirmForm *>(QApplication::activeModalWidget());
+                asked = confirm != nullptr;
+                if (confirm) (yes ? confirm->Button1 : confirm->Button2)->click();
+            });
+            form->CreatePerson();
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(form->result() == QDialog::Accepted, yes);
+            EXPECT_EQ(tree->INDIviduals.Count(), before + (yes ? 1 : 0));
+        }
+        return form->result();
+    };
+    TIndividual *p = SelectIndividual(modeBoth, "New", genderDontCare, {}, {}, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sex(), QStringLiteral("-"));
+}
+
 TEST_F(ChooserDialogTest, NoTreeListsNobodyAndGarbageConditionsDoNotCrash)
 {
     IndiSelectRunHook = [](TIndiNewOrSelectForm *form) {
@@ -390,6 +424,91 @@ TEST_F(ChooserDialogTest, NoTreeListsNobodyAndGarbageConditionsDoNotCrash)
     };
     EXPECT_EQ(SelectIndividual(modeBoth, "Pick", genderDontCare, {}, {}, nullptr), nullptr);
     SetCurrentTree(tree);
+}
+
+} // namespace
+
+// The dialog run modally as a user would: a condition typed while the list refills,
+// a person chosen with the mouse, then a new person created. Uses the large file
+// when ZOLT_BENCH_GEDCOM names one, else a generated tree.
+
+namespace
+{
+
+TIndiNewOrSelectForm *activeChooser()
+{
+    return qobject_cast<TIndiNewOrSelectForm *>(QApplication::activeModalWidget());
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST_F(ChooserTest, ModalDialogTypedConditionChooseAndCreate)
+{
+    const QString big = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+    if (!big.isEmpty() && QFile::exists(big)) {
+        ASSERT_TRUE(ReadGEDCOMFile(*tree, big, nullptr, nullptr, false, nullptr));
+    } else {
+        const QStringList lasts = {"Schmidt", "Weber", "Meyer"};
+        for (int i = 0; i < 3000; ++i) person(lasts[i % 3], QStringLiteral("P%1").arg(i));
+    }
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TIndiNewOrSelectForm *form = activeChooser();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !form->filter.Running(); }));
+        form->Frame->Pages->setCurrentWidget(form->Frame->Code);
+        form->Frame->Code->selectAll();
+        QTest::keyClicks(form->Frame->Code, QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+        // A keystroke while a fill runs: the running fill gives way to the new text.
+        QTest::keyClick(form->Frame->Code, Qt::Key_Backspace);
+        QTest::keyClicks(form->Frame->Code, QStringLiteral(")"));
+        EXPECT_TRUE(waitFor([&] { return !form->FillTimer->isActive() && !form->filter.Running(); }));
+        const QList<TIndividual *> listed = form->filter.Listed();
+        ASSERT_FALSE(listed.isEmpty());
+        EXPECT_LT(listed.size(), form->filter.AllCount());
+        TParserTree condition(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+        for (TIndividual *p : listed) ASSERT_TRUE(PersonPassesCondition(&condition, p)) << p->name().toStdString();
+        const QRect row = form->List->visualRect(form->List->model()->index(0, 0));
+        QTest::mouseClick(form->List->viewport(), Qt::LeftButton, {}, row.center());
+        if (const QByteArray shot = qgetenv("ZOLT_CHOOSER_SCREENSHOT"); !shot.isEmpty())
+        {
+            form->grab().save(QFile::decodeName(shot));
+            form->Frame->AddCondition();
+            form->Frame->Pages->setCurrentIndex(0);
+            form->grab().save(QFile::decodeName(shot) + QStringLiteral(".rows.png"));
+        }
+        checked = true;
+        QTest::mouseClick(form->SelectButton, Qt::LeftButton);
+    });
+    TIndividual *chosen = SelectIndividual(modeBoth, QStringLiteral("Start person"), genderDontCare,
+                                           {}, {}, nullptr);
+    EXPECT_TRUE(checked);
+    ASSERT_NE(chosen, nullptr);
+    TParserTree condition(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+    EXPECT_TRUE(PersonPassesCondition(&condition, chosen));
+
+    const int before = tree->INDIviduals.Count();
+    QTimer::singleShot(0, [&] {
+        TIndiNewOrSelectForm *form = activeChooser();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->LastName, QStringLiteral("Newman"));
+        QTest::keyClicks(form->FirstNames, QStringLiteral("Nora"));
+        QTest::mouseClick(form->FemaleButton, Qt::LeftButton);
+        QTest::mouseClick(form->CreateButton, Qt::LeftButton);
+    });
+    TIndividual *created = SelectIndividual(modeBoth, QStringLiteral("New"), genderMale, {}, {}, nullptr);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(tree->INDIviduals.Count(), before + 1);
+    EXPECT_EQ(created->sex(), QStringLiteral("F"));
+    EXPECT_EQ(created->name(), QStringLiteral("Newman, Nora"));
 }
 
 } // namespace
