@@ -254,10 +254,10 @@ void TConditionEditorFrame::Done()
 
 void TConditionEditorFrame::SetConditionCode(const QString &code)
 {
-    if (!parser) parser = new TParserTree;
-    parser->SetCode(code);
+    // Through the code page, so that a damaged saved condition shows its error and
+    // leaves the last valid one in force.
     writingCode = true;
-    Code->setPlainText(codeOf(parser));
+    Code->setPlainText(code);
     writingCode = false;
     CodeToTree();
 }

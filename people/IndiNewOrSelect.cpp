@@ -869,8 +869,7 @@ void TIndiNewOrSelectForm::MarkByLocation(const QString &place)
         const int i = filter.IndexOf(indi);
         sel.select(ListModel->index(i), ListModel->index(i));
     }
-    List->selectionModel()->select(sel, MultiSelect() ? QItemSelectionModel::ClearAndSelect
-                                                      : QItemSelectionModel::ClearAndSelect);
+    List->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     if (!hits.isEmpty()) List->scrollTo(ListModel->index(filter.IndexOf(hits.first())));
 }
 
@@ -897,8 +896,6 @@ QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGe
     QList<TIndividual *> chosen;
     if (result == QDialog::Accepted) chosen = form.selected;
     if (mode != modeNew) SaveFormDimensions(QStringLiteral("IndiSelect"), &form);
-    WriteSettingQueries(SavedQueriesSection(qlSearchIndi), SavedQueriesPrefix(qlSearchIndi),
-                        SavedQueries(qlSearchIndi));
     form.Done();
     return chosen;
 }

@@ -138,6 +138,17 @@ TEST_F(ConditionEditorTest, SavedConditions)
     frame.LoadSelectedQuery();
     EXPECT_EQ(code(), QStringLiteral("SEX=\"M\""));
     EXPECT_EQ(now.count(), 1);
+    // A damaged saved condition shows its error and keeps the condition in force.
+    auto *junk = new TStringObject;
+    junk->Astring = QStringLiteral("AND(SEX=,\"");
+    stored.AddObject(QStringLiteral("broken"), junk);
+    frame.ListStoredQueries->addItem(QStringLiteral("broken"));
+    frame.ListStoredQueries->setCurrentItem(frame.ListStoredQueries->findItems("broken", Qt::MatchExactly).first());
+    frame.LoadSelectedQuery();
+    EXPECT_TRUE(frame.HasError());
+    EXPECT_EQ(code(), QStringLiteral("SEX=\"M\""));
+    frame.DeleteSelectedQuery(true);
+    frame.ListStoredQueries->setCurrentRow(0);
     frame.DeleteSelectedQuery(true);
     EXPECT_EQ(stored.Count(), 1);
     EXPECT_EQ(frame.ListStoredQueries->count(), 1);
