@@ -33,7 +33,9 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
@@ -441,6 +443,23 @@ public:
         text += search;
         const int hit = filter->FindText(text, start, true);
         if (hit >= 0) setCurrentIndex(model()->index(hit, 0));
+    }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        // Person hints are long; they stay four times as long as other hints.
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = indexAt(help->pos());
+            const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index), 40000);
+            return true;
+        }
+        return QListView::viewportEvent(event);
     }
 
 private:
