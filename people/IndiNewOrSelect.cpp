@@ -1,0 +1,946 @@
+#include "people/IndiNewOrSelect.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "designer/ConditionEditor.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+#include "shell/ConfirmForm.h"
+#include "shell/MainForm.h"
+#include "shell/RegistryFuncs.h"
+#include "shell/SetupConfirm.h"
+#include "templates/Parser.h"
+#include "templates/ParserObjects.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QCompleter>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTimer>
+#include <QHelpEvent>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+std::function<int(TIndiNewOrSelectForm *)> IndiSelectRunHook;
+
+// Sorted list
+
+TLocaleSortList::TLocaleSortList(const QCollator &collator) : Fcollator(collator) {}
+
+void TLocaleSortList::Add(const QString &text, TIndividual *object)
+{
+    FList.push_back({object, Fcollator.sortKey(text)});
+}
+
+int TLocaleSortList::IndexOfObject(const TIndividual *object) const
+{
+    for (size_t i = 0; i < FList.size(); ++i)
+        if (FList[i].Fobject == object) return int(i);
+    return -1;
+}
+
+void TLocaleSortList::Sort()
+{
+    std::stable_sort(FList.begin(), FList.end(), [](const TLocaleSortNode &a, const TLocaleSortNode &b) {
+        return CompareSortNodes(a, b) < 0;
+    });
+}
+
+namespace
+{
+
+const TDate *datedEvent(const TRecordWithEvents *rec, TEventCode code)
+{
+    const TEvent *e = rec ? rec->FindPrimary(code) : nullptr;
+    return e && !e->date()->Empty() ? e->date() : nullptr;
+}
+
+// Birth, else christening, else the first marriage with a date.
+const TDate *firstDate(const TIndividual *indi)
+{
+    if (!indi) return nullptr;
+    if (const TDate *d = datedEvent(indi, evBIRT)) return d;
+    if (const TDate *d = datedEvent(indi, evCHR)) return d;
+    if (const TDate *d = datedEvent(indi, evMARR)) return d;
+    for (int i = 0; i < indi->MarriageCount(); ++i)
+        if (const TDate *d = datedEvent(indi->GetMarriage(i), evMARR)) return d;
+    return nullptr;
+}
+
+} // namespace
+
+int CompareSortNodes(const TLocaleSortNode &a, const TLocaleSortNode &b)
+{
+    if (&a == &b) return 0;
+    if (int k = a.Fsortkey.compare(b.Fsortkey)) return k;
+    const TDate *da = firstDate(a.Fobject);
+    const TDate *db = firstDate(b.Fobject);
+    if (!da && !db) return 0;
+    if (!da) return -1;
+    if (!db) return 1;
+    return CompareDates(da, db);
+}
+
+bool PersonPassesCondition(TParserTree *condition, TIndividual *indi)
+{
+    if (!condition) return true;
+    try {
+        condition->Evaluate([indi](const QString &id) { return indi->GetInfo(id); },
+                            [indi](TParserTree *call) { indi->PerformMethod(call); });
+    } catch (...) {
+        return false;
+    }
+    switch (condition->value_type) {
+    case vtBoolean:
+        return condition->value_boolean;
+    case vtNumeric:
+        return condition->value_numeric != 0;
+    default:
+        return false;
+    }
+}
+
+// Filter
+
+TPersonFilter::TPersonFilter() = default;
+TPersonFilter::~TPersonFilter() = default;
+
+void TPersonFilter::Prepare(TFamTree *tree, const QCollator &collator)
+{
+    all = TLocaleSortList(collator);
+    upperNames.clear();
+    listed.clear();
+    listedAll.clear();
+    building.clear();
+    buildingAll.clear();
+    running = false;
+    pos = 0;
+    indexDirty = true;
+    if (!tree) return;
+    const int n = tree->INDIviduals.Count();
+    std::vector<QString> names(static_cast<size_t>(n));
+    TLocaleSortList unsorted(collator);
+    unsorted.Reserve(n);
+    for (int i = 0; i < n; ++i) {
+        TIndividual *indi = tree->INDIviduals.GetItem(i);
+        names[size_t(i)] = indi ? indi->name() : QString();
+        unsorted.Add(names[size_t(i)], indi);
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareSortNodes(unsorted.Node(a), unsorted.Node(b)) < 0;
+    });
+    all.Reserve(n);
+    upperNames.reserve(size_t(n));
+    for (int i : order) {
+        all.Append(unsorted.Node(i));
+        upperNames.push_back(UpperCaseLatin1(names[size_t(i)]));
+    }
+}
+
+void TPersonFilter::Start(const QString &conditionCode)
+{
+    condition.reset();
+    if (!conditionCode.trimmed().isEmpty()) {
+        TParserErrorLines errors;
+        auto tree = std::make_unique<TParserTree>(conditionCode, 0,
+                                                  TParserErrorSink{&errors, ParserLogError});
+        if (errors.isEmpty()) condition = std::move(tree);
+    }
+    building.clear();
+    buildingAll.clear();
+    pos = 0;
+    running = true;
+}
+
+bool TPersonFilter::Step(int budgetMs)
+{
+    if (!running) return true;
+    QElapsedTimer clock;
+    clock.start();
+    const int n = all.getCount();
+    while (pos < n) {
+        TIndividual *indi = all.getObject(pos);
+        if (indi && PersonPassesCondition(condition.get(), indi)) {
+            building.append(indi);
+            buildingAll.append(pos);
+        }
+        ++pos;
+        if ((pos & 15) == 0 && clock.elapsed() >= budgetMs) break;
+    }
+    if (pos < n) return false;
+    listed.swap(building);
+    listedAll.swap(buildingAll);
+    building.clear();
+    buildingAll.clear();
+    running = false;
+    indexDirty = true;
+    return true;
+}
+
+int TPersonFilter::IndexOf(const TIndividual *indi) const
+{
+    if (indexDirty) {
+        index.clear();
+        index.reserve(listed.size());
+        for (int i = 0; i < listed.size(); ++i) index.insert(listed[i], i);
+        indexDirty = false;
+    }
+    return index.value(indi, -1);
+}
+
+int TPersonFilter::FindText(const QString &text, int start, bool wrap) const
+{
+    const QString up = UpperCaseLatin1(text);
+    const int n = int(listed.size());
+    if (n == 0) return -1;
+    start = std::clamp(start, 0, n);
+    auto hit = [&](int i) { return UpperName(i).startsWith(up); };
+    for (int i = start; i < n; ++i)
+        if (hit(i)) return i;
+    if (wrap)
+        for (int i = 0; i < start; ++i)
+            if (hit(i)) return i;
+    return -1;
+}
+
+// Marking
+
+void MarkRelatives(TIndividual *start, bool up, bool attendees, bool familyOfAncestors,
+                   bool descendant, std::vector<quint8> &flags,
+                   const std::function<int(const TIndividual *)> &indexOf)
+{
+    // Each call runs in phases, in the order a recursive walk would take them:
+    // attendees, parents, partners and children, own mark. A phase pushes its
+    // continuation first and its sub-calls above it, last first.
+    struct Task {
+        TIndividual *indi;
+        bool up, att, foa, desc;
+        int phase;      // 0 attendees, 1 parents, 2 families, 3 own mark, 4 attendee bit
+    };
+    std::vector<Task> work;
+    work.push_back({start, up, attendees, familyOfAncestors, descendant, 0});
+    auto flagOf = [&](const TIndividual *indi) -> quint8 * {
+        const int i = indi ? indexOf(indi) : -1;
+        return i >= 0 && size_t(i) < flags.size() ? &flags[size_t(i)] : nullptr;
+    };
+    while (!work.empty()) {
+        const Task t = work.back();
+        work.pop_back();
+        quint8 *f = flagOf(t.indi);
+        if (!f) continue;
+        switch (t.phase) {
+        case 0: {
+            work.push_back({t.indi, t.up, t.att, t.foa, t.desc, 1});
+            if (!t.att) break;
+            std::vector<Task> sub;
+            for (int e = 0; e < t.indi->EventCount(); ++e) {
+                const TEvent *ev = t.indi->Event(e);
+                if (!ev || !ev->attendants) continue;
+                for (int a = 0; a < ev->attendants->Count(); ++a) {
+                    const TWitnessRecord *w = ev->attendants->GetItem(a);
+                    if (!w || !w->indi) continue;
+                    sub.push_back({w->indi, false, false, false, false, 0});
+                    sub.push_back({w->indi, false, false, false, false, 4});
+                }
+            }
+            for (auto it = sub.rbegin(); it != sub.rend(); ++it) work.push_back(*it);
+            break;
+        }
+        case 1: {
+            work.push_back({t.indi, t.up, t.att, t.foa, t.desc, 2});
+            if (!t.up || (*f & mkUpDone)) break;
+            *f |= mkUpDone;
+            std::vector<Task> sub;
+            for (int i = 0; i < t.indi->ChildOfFamilies.Count(); ++i) {
+                const TFamily *fam = t.indi->ChildOfFamilies.GetItem(i);
+                if (!fam) continue;
+                if (fam->Husband) sub.push_back({fam->Husband, t.up, t.att, t.foa, false, 0});
+                if (fam->wife) sub.push_back({fam->wife, t.up, t.att, t.foa, false, 0});
+            }
+            for (auto it = sub.rbegin(); it != sub.rend(); ++it) work.push_back(*it);
+            break;
+        }
+        case 2: {
+            work.push_back({t.indi, t.up, t.att, t.foa, t.desc, 3});
+            if (!(t.foa || t.desc) || (*f & mkDownDone)) break;
+            *f |= mkDownDone;
+            std::vector<Task> sub;
+            for (int m = 0; m < t.indi->MarriageCount(); ++m) {
+                const TFamily *fam = t.indi->GetMarriage(m);
+                if (!fam) continue;
+                if (TIndividual *partner = t.indi->married_to(m))
+                    sub.push_back({partner, false, t.att, false, false, 0});
+                if (!fam->Children) continue;
+                for (int c = 0; c < fam->Children->count(); ++c)
+                    if (TIndividual *child = fam->Children->GetIndi(c))
+                        sub.push_back({child, false, t.att, false, true, 0});
+            }
+            for (auto it = sub.rbegin(); it != sub.rend(); ++it) work.push_back(*it);
+            break;
+        }
+        case 3:
+            if (!t.up && !t.desc && !t.foa) *f |= mkMarked;
+            break;
+        case 4:
+            *f |= mkAttendee;
+            break;
+        }
+    }
+}
+
+QStringList BuildLastNameSuggestions(TFamTree *tree, const QString &text)
+{
+    QStringList names;
+    if (!tree || text.size() <= 2) return {};
+    const QString up = UpperCaseLatin1(text);
+    for (int i = 0; i < tree->INDIviduals.Count() && names.size() <= 20; ++i) {
+        const TIndividual *indi = tree->INDIviduals.GetItem(i);
+        if (!indi) continue;
+        const QString last = indi->GetLastName();
+        if (UpperCaseLatin1(last.left(up.size())) != up) continue;
+        if (!names.contains(last, Qt::CaseInsensitive)) names.append(last);
+    }
+    if (names.isEmpty() || names.size() >= 20) return {};
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QList<TIndividual *> PersonsAtLocation(const QList<TIndividual *> &persons, const QString &place)
+{
+    QList<TIndividual *> result;
+    const QString wanted = place.trimmed();
+    if (wanted.isEmpty()) return result;
+    auto atPlace = [&](const TRecordWithEvents *rec) {
+        for (int e = 0; rec && e < rec->EventCount(); ++e) {
+            const TEvent *ev = rec->Event(e);
+            if (ev && ev->place.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (TIndividual *indi : persons) {
+        if (!indi) continue;
+        bool hit = atPlace(indi);
+        for (int m = 0; !hit && m < indi->MarriageCount(); ++m) hit = atPlace(indi->GetMarriage(m));
+        if (hit) result.append(indi);
+    }
+    return result;
+}
+
+void SetHomePerson(TFamTree *tree, TIndividual *indi)
+{
+    if (!tree || !indi) return;
+    tree->SetHomeIndividual(indi);
+    tree->MarkModified();
+}
+
+// The list
+
+class TPersonListModel : public QAbstractListModel
+{
+public:
+    TPersonListModel(TPersonFilter *filter, TFamTree **tree, QObject *parent)
+        : QAbstractListModel(parent), filter(filter), tree(tree)
+    {
+    }
+    static constexpr int HtmlRole = Qt::UserRole + 10;
+    static constexpr int HomeRole = Qt::UserRole + 11;
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(filter->Listed().size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= filter->Listed().size()) return {};
+        TIndividual *indi = filter->Listed()[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return indi->nameanddates();
+        case HtmlRole:
+            return indi->nameanddateslastfirsthtml();
+        case Qt::ToolTipRole:
+            return indi->InfoTip();
+        case HomeRole:
+            return *tree && (*tree)->HomeIndividual == indi;
+        default:
+            return {};
+        }
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    TPersonFilter *filter;
+    TFamTree **tree;
+};
+
+namespace
+{
+
+class TPersonDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        painter->save();
+        const bool sel = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, sel ? option.palette.highlight() : option.palette.base());
+        QTextDocument doc;
+        doc.setDefaultFont(option.font);
+        doc.setDocumentMargin(1);
+        const QString html = index.data(TPersonListModel::HtmlRole).toString();
+        doc.setHtml(sel ? QStringLiteral("<span style=\"color:#ffffff\">") + html + QStringLiteral("</span>") : html);
+        painter->translate(option.rect.topLeft());
+        doc.drawContents(painter, QRectF(0, 0, option.rect.width() - 34, option.rect.height()));
+        painter->restore();
+        if (index.data(TPersonListModel::HomeRole).toBool() && MainForm) {
+            const QIcon icon = MainForm->RibbonImages.value(234);
+            icon.paint(painter, QRect(option.rect.right() - 32, option.rect.top(), 16, 16));
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(200, option.fontMetrics.height() + 4);
+    }
+};
+
+class TPersonListView : public QListView
+{
+public:
+    TPersonListView(TPersonFilter *filter, QWidget *parent) : QListView(parent), filter(filter) {}
+    void keyboardSearch(const QString &search) override
+    {
+        if (typed.isValid() && typed.elapsed() > QApplication::keyboardInputInterval()) text.clear();
+        typed.start();
+        const int start = currentIndex().isValid() ? currentIndex().row() : 0;
+        text += search;
+        const int hit = filter->FindText(text, start, true);
+        if (hit >= 0) setCurrentIndex(model()->index(hit, 0));
+    }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        // Person hints are long; they stay four times as long as other hints.
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = indexAt(help->pos());
+            const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index), 40000);
+            return true;
+        }
+        return QListView::viewportEvent(event);
+    }
+
+private:
+    TPersonFilter *filter;
+    QString text;
+    QElapsedTimer typed;
+};
+
+QToolButton *sexButton(int textId, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(GetText(textId));
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    return b;
+}
+
+QLabel *panelTitle(int textId, QWidget *parent)
+{
+    auto *l = new QLabel(GetText(textId), parent);
+    QFont f = DialogHeadingFont();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+// The form
+
+TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
+    : QDialog(parent), mode(amode)
+{
+    setObjectName(QStringLiteral("IndiNewOrSelectForm"));
+    setFont(DialogFont());
+    tree = CurrentTree();
+
+    auto *outer = new QVBoxLayout(this);
+
+    CreatePanel = new QWidget(this);
+    auto *cl = new QGridLayout(CreatePanel);
+    cl->addWidget(panelTitle(5810, CreatePanel), 0, 0, 1, 4);
+    LastName = new QLineEdit(CreatePanel);
+    LastName->setMaxLength(120);
+    FirstNames = new QLineEdit(CreatePanel);
+    FirstNames->setMaxLength(120);
+    auto *l1 = new QLabel(GetText(5011), CreatePanel);
+    l1->setBuddy(LastName);
+    auto *l2 = new QLabel(GetText(5012), CreatePanel);
+    l2->setBuddy(FirstNames);
+    cl->addWidget(l1, 1, 0);
+    cl->addWidget(LastName, 1, 1);
+    cl->addWidget(l2, 2, 0);
+    cl->addWidget(FirstNames, 2, 1);
+    auto *sexRow = new QHBoxLayout;
+    MaleButton = sexButton(3207, CreatePanel);
+    FemaleButton = sexButton(3208, CreatePanel);
+    UnknownButton = sexButton(3209, CreatePanel);
+    sexRow->addWidget(MaleButton);
+    sexRow->addWidget(FemaleButton);
+    sexRow->addWidget(UnknownButton);
+    cl->addLayout(sexRow, 1, 2, 2, 1);
+    CreateButton = new QPushButton(GetText(3010), CreatePanel);
+    cl->addWidget(CreateButton, 2, 3);
+    cl->setColumnStretch(1, 1);
+    outer->addWidget(CreatePanel);
+
+    auto *completer = new QCompleter(new QStringListModel(this), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    LastName->setCompleter(completer);
+
+    SearchPanel = new QWidget(this);
+    auto *sl = new QGridLayout(SearchPanel);
+    sl->addWidget(panelTitle(5820, SearchPanel), 0, 0, 1, 2);
+    Frame = new TConditionEditorFrame(SearchPanel);
+    sl->addWidget(Frame, 1, 0, 1, 2);
+    List = new TPersonListView(&filter, SearchPanel);
+    ListModel = new TPersonListModel(&filter, &tree, this);
+    List->setModel(ListModel);
+    List->setItemDelegate(new TPersonDelegate(List));
+    List->setUniformItemSizes(true);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    sl->addWidget(List, 2, 0, 3, 1);
+    SelectButton = new QPushButton(GetText(3011), SearchPanel);
+    MarkButton = new QPushButton(GetText(3014), SearchPanel);
+    Progress = new QProgressBar(SearchPanel);
+    Progress->setRange(0, 100);
+    Progress->setMaximumWidth(SelectButton->sizeHint().width());
+    auto *side = new QVBoxLayout;
+    side->addWidget(SelectButton);
+    side->addWidget(MarkButton);
+    side->addWidget(Progress);
+    side->addStretch();
+    sl->addLayout(side, 2, 1);
+    auto *countRow = new QHBoxLayout;
+    countRow->addStretch();
+    CountLabel = new QLabel(SearchPanel);
+    countRow->addWidget(CountLabel);
+    countRow->addSpacing(10);
+    countRow->addWidget(new QLabel(GetText(5821), SearchPanel));
+    sl->addLayout(countRow, 5, 0, 1, 2);
+    sl->setRowStretch(1, 1);
+    sl->setRowStretch(2, 2);
+    outer->addWidget(SearchPanel, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    CancelButton = new QPushButton(GetText(3001), this);
+    bottom->addWidget(CancelButton);
+    outer->addLayout(bottom);
+
+    MarkMenu = new QMenu(this);
+    const int markTexts[] = {1930, 1931, 1932, 1933, 1935, 1936, 1934};
+    for (int id : markTexts) {
+        QAction *a = MarkMenu->addAction(GetText(id));
+        connect(a, &QAction::triggered, this, [this, id] {
+            switch (id) {
+            case 1930: MarkAll(); break;
+            case 1931: MarkFamily(0); break;
+            case 1932: MarkFamily(1); break;
+            case 1933: MarkFamily(2); break;
+            case 1935: MarkFamily(3); break;
+            case 1934: InvertSelection(); break;
+            case 1936: {
+                QString place;
+                if (QueryText(1937, place)) MarkByLocation(place);
+                break;
+            }
+            }
+        });
+    }
+    connect(MarkButton, &QPushButton::clicked, this,
+            [this] { MarkMenu->popup(MarkButton->mapToGlobal(QPoint(0, MarkButton->height()))); });
+
+    FillTimer = new QTimer(this);
+    FillTimer->setInterval(500);
+    connect(FillTimer, &QTimer::timeout, this, [this] {
+        if (isfirst) {
+            isfirst = false;
+            FillTimer->setInterval(500);
+            return;
+        }
+        FillListBox();
+    });
+    sliceTimer = new QTimer(this);
+    sliceTimer->setInterval(0);
+    connect(sliceTimer, &QTimer::timeout, this, &TIndiNewOrSelectForm::FillSlice);
+
+    connect(Frame, &TConditionEditorFrame::Update, this, [this] {
+        FillTimer->stop();
+        FillTimer->start();
+    });
+    connect(Frame, &TConditionEditorFrame::UpdateNow, this, [this] {
+        FillTimer->stop();
+        isfirst = false;
+        FillListBox();
+    });
+    connect(SelectButton, &QPushButton::clicked, this, &TIndiNewOrSelectForm::ChooseSelected);
+    connect(List, &QListView::doubleClicked, this, &TIndiNewOrSelectForm::ChooseSelected);
+    connect(CreateButton, &QPushButton::clicked, this, &TIndiNewOrSelectForm::CreatePerson);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TIndiNewOrSelectForm::SelectionChanged);
+    connect(List, &QListView::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu menu;
+        QAction *home = menu.addAction(GetText(1925));
+        if (menu.exec(List->viewport()->mapToGlobal(p)) == home) SetAsHome();
+    });
+    auto typedName = [this] {
+        CreateButton->setDefault(true);
+        SelectButton->setDefault(false);
+    };
+    connect(LastName, &QLineEdit::textEdited, this, typedName);
+    connect(LastName, &QLineEdit::textEdited, this, &TIndiNewOrSelectForm::UpdateSuggestions);
+    connect(FirstNames, &QLineEdit::textEdited, this, typedName);
+    connect(MaleButton, &QToolButton::clicked, this, [this] { genderstore = QStringLiteral("M"); });
+    connect(FemaleButton, &QToolButton::clicked, this, [this] { genderstore = QStringLiteral("F"); });
+    connect(UnknownButton, &QToolButton::clicked, this, [this] { genderstore = QStringLiteral("?"); });
+}
+
+TIndiNewOrSelectForm::~TIndiNewOrSelectForm()
+{
+    Done();
+}
+
+void TIndiNewOrSelectForm::SetSexButton(const QString &sex)
+{
+    genderstore = sex;
+    (sex == u"M" ? MaleButton : sex == u"F" ? FemaleButton : UnknownButton)->setChecked(true);
+}
+
+void TIndiNewOrSelectForm::Setup(const QString &caption, TNewGender sex, const QString &query,
+                                 const QString &lastname, const QList<TIndividual *> &preselected)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    selected.clear();
+    if (!preselected.isEmpty() && preselected.first()) selected = preselected;
+    newgender = sex;
+    setWindowTitle(caption);
+    SetSexButton(sex == genderMale ? QStringLiteral("M")
+                 : sex == genderFemale ? QStringLiteral("F")
+                                       : QStringLiteral("?"));
+    LastName->clear();
+    FirstNames->clear();
+    TEventCodeSet single;
+    single.set();
+    catalogue.reset(TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
+    Frame->Setup(query.isEmpty() ? QStringLiteral("NAMEMATCH(\"\")") : query, catalogue.get(),
+                 &SavedQueries(qlSearchIndi));
+    if (!lastname.isEmpty()) LastName->setText(lastname);
+    // The whole tree is sorted once; each fill only filters that order.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    filter.Prepare(mode == modeNew ? nullptr : tree, collator);
+    QApplication::restoreOverrideCursor();
+}
+
+void TIndiNewOrSelectForm::Done()
+{
+    if (sliceTimer) sliceTimer->stop();
+    if (Frame) Frame->Done();
+}
+
+void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const bool canCreate = mode == modeBoth || mode == modeNew || mode == modeBothMulti;
+    CreatePanel->setVisible(canCreate);
+    SearchPanel->setVisible(mode != modeNew);
+    CreateButton->setEnabled(tree != nullptr);
+    List->setSelectionMode(MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                         : QAbstractItemView::SingleSelection);
+    MarkButton->setVisible(MultiSelect());
+    CountLabel->clear();
+    if (mode == modeNew) {
+        CreateButton->setDefault(true);
+        setFixedHeight(sizeHint().height());
+    } else if (!canCreate) {
+        SelectButton->setDefault(true);
+    }
+    TranslateForm(this);
+    RestoreFormDimensions(QStringLiteral("IndiSelect"), this);
+    if (mode != modeNew) FillListBox(true);
+    Progress->hide();
+    if (canCreate) LastName->setFocus();
+    isfirst = true;
+    FillTimer->stop();
+}
+
+void TIndiNewOrSelectForm::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+}
+
+void TIndiNewOrSelectForm::FillListBox(bool now)
+{
+    FillTimer->stop();
+    sliceTimer->stop();
+    ProgressPercent = 0;
+    Progress->setValue(0);
+    Progress->setVisible(filter.AllCount() > 1000 && !now);
+    if (filter.AllCount() == 0) {
+        filter.Start(QString());
+        filter.Step(1);
+        CountLabel->setText(QStringLiteral("0"));
+        ListModel->Reset();
+        SelectButton->setEnabled(false);
+        return;
+    }
+    filter.Start(Frame->parser ? Frame->parser->Code() : QString());
+    if (now) {
+        while (!filter.Step(1000)) {}
+        FillListBoxDone();
+    } else {
+        sliceTimer->start();
+    }
+}
+
+void TIndiNewOrSelectForm::FillSlice()
+{
+    // About 10 ms per slice keeps typing in the condition responsive while a large
+    // tree is filtered; the old list stays until the new one is complete.
+    if (filter.Step(10)) {
+        sliceTimer->stop();
+        FillListBoxDone();
+        return;
+    }
+    ProgressPercent = int(qint64(filter.Examined()) * 100 / std::max(1, filter.AllCount()));
+    Progress->setValue(ProgressPercent);
+}
+
+void TIndiNewOrSelectForm::FillListBoxDone()
+{
+    Progress->hide();
+    ListModel->Reset();
+    CountLabel->setText(QString::number(filter.Listed().size()));
+    SelectButton->setEnabled(List->currentIndex().isValid());
+    PreselectIndividuals();
+}
+
+void TIndiNewOrSelectForm::PreselectIndividuals()
+{
+    QItemSelectionModel *sm = List->selectionModel();
+    if (!selected.isEmpty()) {
+        if (MultiSelect()) {
+            QItemSelection sel;
+            for (TIndividual *indi : selected) {
+                const int i = filter.IndexOf(indi);
+                if (i >= 0) sel.select(ListModel->index(i), ListModel->index(i));
+            }
+            sm->select(sel, QItemSelectionModel::ClearAndSelect);
+            const int first = filter.IndexOf(selected.first());
+            if (first > 0) {
+                sm->setCurrentIndex(ListModel->index(first), QItemSelectionModel::NoUpdate);
+                List->scrollTo(ListModel->index(first));
+            }
+        } else {
+            const int first = filter.IndexOf(selected.first());
+            if (first >= 0) {
+                sm->setCurrentIndex(ListModel->index(first), QItemSelectionModel::ClearAndSelect);
+                List->scrollTo(ListModel->index(first));
+            } else {
+                sm->clearSelection();
+            }
+        }
+    } else if (!filter.Listed().isEmpty()) {
+        sm->setCurrentIndex(ListModel->index(0), QItemSelectionModel::ClearAndSelect);
+    }
+    isfirst = false;
+    SelectionChanged();
+}
+
+void TIndiNewOrSelectForm::SelectionChanged()
+{
+    const int count = int(List->selectionModel()->selectedRows().size());
+    if (count > 0) {
+        SelectButton->setDefault(true);
+        CreateButton->setDefault(false);
+    }
+    SelectButton->setEnabled(count > 0);
+    CountLabel->setText(QString::number(count) + QStringLiteral(" / ") + QString::number(filter.Listed().size()));
+}
+
+QList<TIndividual *> TIndiNewOrSelectForm::SelectedInList() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : List->selectionModel()->selectedRows()) rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    QList<TIndividual *> result;
+    for (int r : rows)
+        if (r < filter.Listed().size()) result.append(filter.Listed()[r]);
+    return result;
+}
+
+void TIndiNewOrSelectForm::ChooseSelected()
+{
+    const QList<TIndividual *> chosen = SelectedInList();
+    if (chosen.isEmpty()) return;
+    selected = MultiSelect() ? chosen : QList<TIndividual *>{chosen.first()};
+    accept();
+}
+
+void TIndiNewOrSelectForm::CreatePerson()
+{
+    if (!tree) return;
+    if (genderstore == u"?" && !ConfirmUnknownSex()) return;
+    auto *indi = new TIndividual(tree);
+    indi->SetLastName(LastName->text());
+    indi->SetFirstName(FirstNames->text());
+    indi->SetSex(genderstore);
+    tree->MarkModified();
+    selected = {indi};
+    accept();
+}
+
+void TIndiNewOrSelectForm::UpdateSuggestions()
+{
+    auto *m = static_cast<QStringListModel *>(LastName->completer()->model());
+    m->setStringList(BuildLastNameSuggestions(tree, LastName->text()));
+}
+
+void TIndiNewOrSelectForm::MarkAll()
+{
+    if (MultiSelect()) List->selectAll();
+}
+
+void TIndiNewOrSelectForm::InvertSelection()
+{
+    const int n = int(filter.Listed().size());
+    if (n == 0) return;
+    List->selectionModel()->select(QItemSelection(ListModel->index(0), ListModel->index(n - 1)),
+                                   QItemSelectionModel::Toggle);
+}
+
+void TIndiNewOrSelectForm::MarkFamily(int kind)
+{
+    const QList<TIndividual *> starts = SelectedInList();
+    Frame->SetConditionCode(QStringLiteral("NAMEMATCH(\"\")"));
+    FillListBox(true);
+    const int n = int(filter.Listed().size());
+    std::vector<quint8> flags(size_t(n), 0);
+    auto indexOf = [this](const TIndividual *indi) { return filter.IndexOf(indi); };
+    const bool up = kind != 1;
+    const bool desc = kind == 1;
+    const bool foa = kind >= 2;
+    const bool att = kind == 3;
+    for (TIndividual *p : starts) MarkRelatives(p, up, att, foa, desc, flags, indexOf);
+    QItemSelection sel;
+    for (int i = 0; i < n; ++i) {
+        if (!flags[size_t(i)]) continue;
+        int j = i;
+        while (j + 1 < n && flags[size_t(j + 1)]) ++j;
+        sel.select(ListModel->index(i), ListModel->index(j));
+        i = j;
+    }
+    List->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void TIndiNewOrSelectForm::MarkByLocation(const QString &place)
+{
+    const QList<TIndividual *> hits = PersonsAtLocation(filter.Listed(), place);
+    QItemSelection sel;
+    for (TIndividual *indi : hits) {
+        const int i = filter.IndexOf(indi);
+        sel.select(ListModel->index(i), ListModel->index(i));
+    }
+    List->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    if (!hits.isEmpty()) List->scrollTo(ListModel->index(filter.IndexOf(hits.first())));
+}
+
+void TIndiNewOrSelectForm::SetAsHome()
+{
+    const QModelIndex cur = List->currentIndex();
+    if (!cur.isValid() || cur.row() >= filter.Listed().size()) return;
+    SetHomePerson(tree, filter.Listed()[cur.row()]);
+    List->viewport()->update();
+}
+
+// Entry points
+
+namespace
+{
+
+QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGender sex,
+                                const QString &query, const QString &lastname,
+                                const QList<TIndividual *> &preselected)
+{
+    TIndiNewOrSelectForm form(mode, QApplication::activeWindow());
+    form.Setup(caption, sex, query, lastname, preselected);
+    const int result = IndiSelectRunHook ? IndiSelectRunHook(&form) : form.exec();
+    QList<TIndividual *> chosen;
+    if (result == QDialog::Accepted) chosen = form.selected;
+    if (mode != modeNew) SaveFormDimensions(QStringLiteral("IndiSelect"), &form);
+    form.Done();
+    return chosen;
+}
+
+} // namespace
+
+TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGender sex,
+                              const QString &query, const QString &lastname,
+                              TIndividual *preselected)
+{
+    QList<TIndividual *> pre;
+    if (preselected) pre.append(preselected);
+    const QList<TIndividual *> chosen = RunChooser(mode, caption, sex, query, lastname, pre);
+    return chosen.isEmpty() ? nullptr : chosen.first();
+}
+
+TIndividuals *SelectIndividuals(TSelectMode mode, const QString &caption, TNewGender sex,
+                                const QString &lastname, TIndividuals *preselected)
+{
+    if (mode == modeSelect) mode = modeSelectMulti;
+    if (mode == modeBoth) mode = modeBothMulti;
+    QList<TIndividual *> pre;
+    if (preselected)
+        for (TIndividual *indi : *preselected) pre.append(indi);
+    auto *result = new TIndividuals;
+    for (TIndividual *indi : RunChooser(mode, caption, sex, QString(), lastname, pre))
+        result->append(indi);
+    return result;
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+// The person chooser: picks persons of the current tree that satisfy a condition,
+// sorted as the user's language sorts names, or creates a new person.
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TConditionEditorFrame;
+class TFamTree;
+class TIndividual;
+class TIndividuals;
+class TParserObjects;
+class TParserTree;
+class TPersonListModel;
+
+enum TSelectMode { modeBoth, modeNew, modeSelect, modeBothMulti, modeSelectMulti };
+enum TNewGender { genderMale, genderFemale, genderDontCare };
+
+// One entry of the sorted list: the person and the sort key of its display name.
+struct TLocaleSortNode {
+    TIndividual *Fobject = nullptr;
+    QCollatorSortKey Fsortkey;
+};
+
+// Persons with the sort keys of their names under one collation.
+class TLocaleSortList
+{
+public:
+    explicit TLocaleSortList(const QCollator &collator = QCollator());
+
+    void Add(const QString &text, TIndividual *object);
+    const QCollatorSortKey &getSortKey(int i) const { return FList[size_t(i)].Fsortkey; }
+    TIndividual *getObject(int i) const { return FList[size_t(i)].Fobject; }
+    int getCount() const { return int(FList.size()); }
+    int IndexOfObject(const TIndividual *object) const;
+    // Stable, so equal entries keep the order they were added in.
+    void Sort();
+    void Clear() { FList.clear(); }
+    void Reserve(int n) { FList.reserve(size_t(n)); }
+    void Append(const TLocaleSortNode &node) { FList.push_back(node); }
+    const TLocaleSortNode &Node(int i) const { return FList[size_t(i)]; }
+
+private:
+    QCollator Fcollator;
+    std::vector<TLocaleSortNode> FList;
+};
+
+// The entry order: sort keys first, then the first date (birth, christening,
+// marriage); a person without such a date comes first. Negative when a is first.
+int CompareSortNodes(const TLocaleSortNode &a, const TLocaleSortNode &b);
+
+// True when the condition yields true for the person. A condition that fails to
+// evaluate counts as false; nothing is thrown.
+bool PersonPassesCondition(TParserTree *condition, TIndividual *indi);
+
+// The list of one dialog: all persons sorted once, then filtered by conditions in
+// slices that keep that order. A new Start cancels a fill that is still running.
+class TPersonFilter
+{
+public:
+    TPersonFilter();
+    ~TPersonFilter();
+    // Sorts the persons of tree (none without a tree) under collator.
+    void Prepare(TFamTree *tree, const QCollator &collator);
+    int AllCount() const { return all.getCount(); }
+    const TLocaleSortList &All() const { return all; }
+
+    // Starts a fill with a condition text; empty text or one that does not parse lets
+    // every person pass.
+    void Start(const QString &conditionCode);
+    // Evaluates persons for at most budgetMs milliseconds (at least one person);
+    // true when the fill is complete.
+    bool Step(int budgetMs);
+    bool Running() const { return running; }
+    int Examined() const { return pos; }
+    // The persons listed by the last complete fill.
+    const QList<TIndividual *> &Listed() const { return listed; }
+    // Upper-cased name of a listed person, for type-ahead.
+    const QString &UpperName(int listIndex) const { return upperNames[size_t(listedAll[listIndex])]; }
+    int IndexOf(const TIndividual *indi) const;
+
+    // First listed index from start whose upper-cased name begins with text; with
+    // wrap the search continues from the top. -1 when none.
+    int FindText(const QString &text, int start, bool wrap) const;
+
+private:
+    TLocaleSortList all;
+    std::vector<QString> upperNames; // per entry of all
+    std::unique_ptr<TParserTree> condition;
+    QList<TIndividual *> building;
+    QList<int> buildingAll;
+    QList<TIndividual *> listed;
+    QList<int> listedAll;
+    int pos = 0;
+    bool running = false;
+    mutable QHash<const TIndividual *, int> index;
+    mutable bool indexDirty = true;
+};
+
+// Flag bits per person of MarkRelatives.
+enum : quint8 { mkUpDone = 1, mkDownDone = 2, mkMarked = 4, mkAttendee = 8 };
+
+// Marks start and its relatives in flags (indexed by indexOf, which gives -1 for a
+// person that is not listed): up follows parents, descendant and familyOfAncestors
+// follow partners and children, attendees takes in the attendees of every event
+// reached. Uses a work list, so any depth or loop of a damaged file ends.
+void MarkRelatives(TIndividual *start, bool up, bool attendees, bool familyOfAncestors,
+                   bool descendant, std::vector<quint8> &flags,
+                   const std::function<int(const TIndividual *)> &indexOf);
+
+// Surnames of the tree beginning with text (at least three characters), sorted and
+// distinct; empty when none or twenty and more match.
+QStringList BuildLastNameSuggestions(TFamTree *tree, const QString &text);
+
+// The persons with an event at a place of that name (compared without case and
+// surrounding blanks).
+QList<TIndividual *> PersonsAtLocation(const QList<TIndividual *> &persons, const QString &place);
+
+// Makes indi the tree's home person and marks the tree modified.
+void SetHomePerson(TFamTree *tree, TIndividual *indi);
+
+class TIndiNewOrSelectForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TIndiNewOrSelectForm(TSelectMode mode, QWidget *parent = nullptr);
+    ~TIndiNewOrSelectForm() override;
+
+    // Selected persons in list order; on entry the preselection.
+    QList<TIndividual *> selected;
+    QString genderstore = QStringLiteral("?");
+    TSelectMode mode;
+    TNewGender newgender = genderDontCare;
+
+    void Setup(const QString &caption, TNewGender sex, const QString &query,
+               const QString &lastname, const QList<TIndividual *> &preselected);
+    void Done();
+
+    // Parts, public for the tests.
+    TConditionEditorFrame *Frame = nullptr;
+    QListView *List = nullptr;
+    TPersonListModel *ListModel = nullptr;
+    QPushButton *SelectButton = nullptr;
+    QPushButton *MarkButton = nullptr;
+    QPushButton *CreateButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QToolButton *MaleButton = nullptr;
+    QToolButton *FemaleButton = nullptr;
+    QToolButton *UnknownButton = nullptr;
+    QLineEdit *LastName = nullptr;
+    QLineEdit *FirstNames = nullptr;
+    QLabel *CountLabel = nullptr;
+    QProgressBar *Progress = nullptr;
+    QMenu *MarkMenu = nullptr;
+    QWidget *SearchPanel = nullptr;
+    QWidget *CreatePanel = nullptr;
+    QTimer *FillTimer = nullptr;
+    TPersonFilter filter;
+    int ProgressPercent = 0;
+    bool isfirst = false;
+
+    bool MultiSelect() const { return mode == modeBothMulti || mode == modeSelectMulti; }
+    // Starts a fill with the frame's condition; with now it runs to its end at once.
+    void FillListBox(bool now = false);
+    // Mark menu entries: 0 ancestors, 1 descendants, 2 all relatives, 3 with attendees.
+    void MarkFamily(int kind);
+    void MarkAll();
+    void InvertSelection();
+    void MarkByLocation(const QString &place);
+    void SetAsHome();
+    void ChooseSelected();
+    void CreatePerson();
+    QList<TIndividual *> SelectedInList() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FillSlice();
+    void FillListBoxDone();
+    void PreselectIndividuals();
+    void SelectionChanged();
+    void UpdateSuggestions();
+    void SetSexButton(const QString &sex);
+
+    std::unique_ptr<TParserObjects> catalogue;
+    QTimer *sliceTimer = nullptr;
+    TFamTree *tree = nullptr;
+};
+
+// The person chosen or created, or nothing on cancel.
+TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGender sex,
+                              const QString &query, const QString &lastname,
+                              TIndividual *preselected);
+// A new list the caller owns: chosen persons in list order, the single new person or
+// nothing on cancel.
+TIndividuals *SelectIndividuals(TSelectMode mode, const QString &caption, TNewGender sex,
+                                const QString &lastname, TIndividuals *preselected);
+
+// The dialog's hook for tests: when set, SelectIndividuals calls it with the form
+// after setting it up, in place of showing it modally, and returns its result.
+extern std::function<int(TIndiNewOrSelectForm *)> IndiSelectRunHook;

@@ -1,0 +1,514 @@
+#include "model/TreeFixture.h"
+
+#include "gedcom/GEDCOMfileRead.h"
+
+#include "common/EnglishTexts.h"
+#include "designer/ConditionEditor.h"
+#include "model/ShellSettings.h"
+#include "people/IndiNewOrSelect.h"
+#include "shell/ConfirmForm.h"
+#include "templates/InfoExpressions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include "templates/Parser.h"
+#include <QRandomGenerator>
+#include <set>
+
+using zolt::test::TreeTest;
+
+namespace
+{
+
+class ChooserTest : public TreeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        InstallInfoExpressions();
+    }
+    static TIndividual *person(const QString &last, const QString &first,
+                               const QString &sex = QStringLiteral("M"))
+    {
+        auto *p = new TIndividual;
+        p->SetLastName(last);
+        p->SetFirstName(first);
+        p->SetSex(sex);
+        return p;
+    }
+    static TFamily *parents(TIndividual *child, TIndividual *father, TIndividual *mother)
+    {
+        TFamily *fam = addFamily(father, mother);
+        addChild(fam, child);
+        return fam;
+    }
+    static QStringList firstNames(const QList<TIndividual *> &list)
+    {
+        QStringList s;
+        for (const TIndividual *p : list) s << p->GetFirstName();
+        return s;
+    }
+    static QList<TIndividual *> sortedAll(const TPersonFilter &f)
+    {
+        QList<TIndividual *> l;
+        for (int i = 0; i < f.AllCount(); ++i) l << f.All().getObject(i);
+        return l;
+    }
+    QList<TIndividual *> fill(TPersonFilter &f, const QString &code)
+    {
+        f.Start(code);
+        while (!f.Step(1000)) {}
+        return f.Listed();
+    }
+    zolt::test::EnglishTexts texts;
+};
+
+// Names that differ in case or accents sort as each language sorts them.
+TEST_F(ChooserTest, SortsAsTheLocaleSortsNames)
+{
+    struct Case {
+        const char *locale;
+        QStringList lastNames; // given in tree order
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"en_US", {"Zander", "adams", "Baker", "Åberg"}, {"Åberg", "adams", "Baker", "Zander"}},
+        {"sv_SE", {"Zander", "Åberg", "adams", "Öberg"}, {"adams", "Zander", "Åberg", "Öberg"}},
+        {"de_DE", {"Zander", "Öberg", "Ober", "obst"}, {"Ober", "Öberg", "obst", "Zander"}},
+    };
+    for (const Case &c : cases) {
+        for (const QString &n : c.lastNames) person(n, QStringLiteral("X"));
+        QCollator collator{QLocale(QString::fromLatin1(c.locale))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        TPersonFilter f;
+        f.Prepare(tree, collator);
+        QStringList got;
+        for (TIndividual *p : sortedAll(f)) got << p->GetLastName();
+        EXPECT_EQ(got, c.expected) << c.locale;
+        while (tree->INDIviduals.Count()) delete tree->INDIviduals.GetItem(0);
+    }
+}
+
+TEST_F(ChooserTest, SameNamesSortByFirstDateUndatedFirst)
+{
+    TIndividual *late = person(QStringLiteral("Doe"), QStringLiteral("Jon"));
+    addEvent(late, evBIRT, 1900);
+    TIndividual *undated = person(QStringLiteral("Doe"), QStringLiteral("Jon"));
+    TIndividual *early = person(QStringLiteral("Doe"), QStringLiteral("Jon"));
+    addEvent(early, evCHR, 1850);
+    TPersonFilter f;
+    f.Prepare(tree, QCollator(QLocale(QStringLiteral("en_US"))));
+    EXPECT_EQ(sortedAll(f), (QList<TIndividual *>{undated, early, late}));
+}
+
+TEST_F(ChooserTest, FillKeepsSortOrderAndFailingConditionsListNobody)
+{
+    person(QStringLiteral("Smith"), QStringLiteral("Ann"), QStringLiteral("F"));
+    person(QStringLiteral("Adams"), QStringLiteral("Bob"));
+    person(QStringLiteral("Meyer"), QStringLiteral("Cleo"), QStringLiteral("F"));
+    TPersonFilter f;
+    f.Prepare(tree, QCollator(QLocale(QStringLiteral("en_US"))));
+    EXPECT_EQ(firstNames(fill(f, QStringLiteral("NAMEMATCH(\"\")"))),
+              (QStringList{"Bob", "Cleo", "Ann"}));
+    EXPECT_EQ(firstNames(fill(f, QStringLiteral("SEX=\"F\""))), (QStringList{"Cleo", "Ann"}));
+    // An expression that fails for each person counts as false, never as an exception.
+    for (const char *bad : {"1/0=1", "NOSUCHFUNCTION(1)", "\"text\""})
+        EXPECT_TRUE(fill(f, QString::fromLatin1(bad)).isEmpty()) << bad;
+    // A text that does not parse lets everyone pass (the editor keeps the last good one).
+    EXPECT_EQ(fill(f, QStringLiteral("SEX=")).size(), 3);
+}
+
+TEST_F(ChooserTest, SlicedFillCancelledByNewConditionMatchesOneFill)
+{
+    const QStringList lasts = {"Schmidt", "Weber", "Meyer", "Wagner", "Becker"};
+    for (int i = 0; i < 3000; ++i)
+        person(lasts[i % lasts.size()], QStringLiteral("P%1").arg(i),
+               i % 3 ? QStringLiteral("M") : QStringLiteral("F"));
+    TPersonFilter f;
+    f.Prepare(tree, QCollator(QLocale(QStringLiteral("de_DE"))));
+    const QList<TIndividual *> whole = fill(f, QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+    ASSERT_EQ(whole.size(), 600);
+
+    f.Start(QStringLiteral("SEX=\"F\""));
+    f.Step(0);
+    EXPECT_TRUE(f.Running());
+    EXPECT_EQ(f.Listed(), whole) << "the old list stays until a fill completes";
+    f.Start(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+    int slices = 0;
+    while (!f.Step(0)) ++slices;
+    EXPECT_GT(slices, 10);
+    EXPECT_EQ(f.Listed(), whole);
+}
+
+TEST_F(ChooserTest, TypeAheadFindsFromStartAndWraps)
+{
+    for (const char *n : {"Adams", "Baker", "Becker", "Carter"}) person(QString::fromLatin1(n), "X");
+    TPersonFilter f;
+    f.Prepare(tree, QCollator(QLocale(QStringLiteral("en_US"))));
+    fill(f, QString());
+    struct Case {
+        const char *text;
+        int start;
+        bool wrap;
+        int expected;
+    };
+    for (const Case &c : {Case{"b", 0, false, 1}, Case{"BEC", 0, false, 2}, Case{"a", 2, false, -1},
+                          Case{"a", 2, true, 0}, Case{"zz", 0, true, -1}})
+        EXPECT_EQ(f.FindText(QString::fromLatin1(c.text), c.start, c.wrap), c.expected) << c.text;
+}
+
+// A family: grandparents, father with two wives, a child and a half-sibling, a
+// godparent at the child's birth who has a parent of her own.
+class MarkTest : public ChooserTest
+{
+protected:
+    void SetUp() override
+    {
+        ChooserTest::SetUp();
+        gf = person("Doe", "Grandfather");
+        gm = person("Doe", "Grandmother", "F");
+        father = person("Doe", "Father");
+        mother = person("Roe", "Mother", "F");
+        wife2 = person("Poe", "Wife2", "F");
+        child = person("Doe", "Child");
+        half = person("Doe", "Half");
+        god = person("Goe", "Godmother", "F");
+        godParent = person("Goe", "GodParent");
+        stranger = person("Xoe", "Stranger");
+        parents(father, gf, gm);
+        parents(child, father, mother);
+        parents(half, father, wife2);
+        parents(god, godParent, nullptr);
+        addWitness(addEvent(child, evBIRT, 1950), child, god);
+        all = tree->INDIviduals;
+    }
+
+public:
+    QStringList mark(const QList<TIndividual *> &starts, bool up, bool att, bool foa, bool desc)
+    {
+        std::vector<quint8> flags(size_t(all.size()), 0);
+        auto indexOf = [this](const TIndividual *p) { return int(all.indexOf(p)); };
+        for (TIndividual *s : starts) MarkRelatives(s, up, att, foa, desc, flags, indexOf);
+        QStringList got;
+        for (int i = 0; i < all.size(); ++i)
+            if (flags[size_t(i)]) got << all[i]->GetFirstName();
+        got.sort();
+        return got;
+    }
+    TIndividual *gf, *gm, *father, *mother, *wife2, *child, *half, *god, *godParent, *stranger;
+    QList<TIndividual *> all;
+};
+
+TEST_F(MarkTest, MarksTheRelativesOfEachEntry)
+{
+    struct Case {
+        const char *entry;
+        TIndividual *MarkTest::*start;
+        bool up, att, foa, desc;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"ancestors", &MarkTest::child, true, false, false, false,
+         {"Child", "Father", "Grandfather", "Grandmother", "Mother"}},
+        {"descendants", &MarkTest::gf, false, false, false, true,
+         {"Child", "Father", "Grandfather", "Grandmother", "Half", "Mother", "Wife2"}},
+        {"all relatives", &MarkTest::child, true, false, true, false,
+         {"Child", "Father", "Grandfather", "Grandmother", "Half", "Mother", "Wife2"}},
+        {"with attendees", &MarkTest::child, true, true, true, false,
+         {"Child", "Father", "Godmother", "Grandfather", "Grandmother", "Half", "Mother", "Wife2"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mark({this->*c.start}, c.up, c.att, c.foa, c.desc), c.expected) << c.entry;
+    EXPECT_TRUE(mark({}, true, false, false, false).isEmpty());
+}
+
+TEST_F(MarkTest, OwnAncestorAndLongLinesEnd)
+{
+    // A damaged file: the grandfather is his own grandchild's child.
+    parents(gf, child, nullptr);
+    EXPECT_EQ(mark({child}, true, true, true, false).size(), 8);
+    // A line far deeper than a recursion could go.
+    TIndividual *top = person("Line", "0");
+    TIndividual *last = top;
+    for (int i = 1; i < 200000; ++i) {
+        TIndividual *next = person("Line", QString::number(i));
+        parents(next, last, nullptr);
+        last = next;
+    }
+    all = tree->INDIviduals;
+    QHash<const TIndividual *, int> index;
+    for (int i = 0; i < all.size(); ++i) index.insert(all[i], i);
+    std::vector<quint8> flags(size_t(all.size()), 0);
+    MarkRelatives(last, true, false, false, false, flags,
+                  [&](const TIndividual *p) { return index.value(p, -1); });
+    EXPECT_EQ(std::count_if(flags.begin(), flags.end(), [](quint8 f) { return f != 0; }), 200000);
+}
+
+TEST_F(ChooserTest, LastNameSuggestions)
+{
+    for (const char *n : {"Schmidt", "schmitz", "Schmidt", "Schulz", "Weber", "Sc"})
+        person(QString::fromLatin1(n), "X");
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "sch"), (QStringList{"Schmidt", "schmitz", "Schulz"}));
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "SCHM"), (QStringList{"Schmidt", "schmitz"}));
+    EXPECT_TRUE(BuildLastNameSuggestions(tree, "Sc").isEmpty());
+    EXPECT_TRUE(BuildLastNameSuggestions(tree, "Xyz").isEmpty());
+    EXPECT_TRUE(BuildLastNameSuggestions(nullptr, "Sch").isEmpty());
+    for (int i = 0; i < 17; ++i) person(QStringLiteral("Schn%1").arg(QChar(u'a' + i)), "X");
+    EXPECT_TRUE(BuildLastNameSuggestions(tree, "Sch").isEmpty()) << "twenty or more offer none";
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "Schn").size(), 17);
+}
+
+TEST_F(ChooserTest, ByLocationSelectsPersonsWithAnEventThere)
+{
+    TIndividual *a = person("A", "Born");
+    addEvent(a, evBIRT)->place.name = QStringLiteral("Berlin");
+    TIndividual *b = person("B", "Married");
+    TIndividual *c = person("C", "Wife", "F");
+    addEvent(addFamily(b, c), evMARR)->place.name = QStringLiteral(" berlin ");
+    TIndividual *d = person("D", "Elsewhere");
+    addEvent(d, evDEAT)->place.name = QStringLiteral("Berlin-Mitte");
+    TIndividual *q = person("E", "Quoted");
+    addEvent(q, evBIRT)->place.name = QStringLiteral("O\"Neill]");
+    const QList<TIndividual *> persons = tree->INDIviduals;
+    EXPECT_EQ(PersonsAtLocation(persons, "Berlin"), (QList<TIndividual *>{a, b, c}));
+    EXPECT_EQ(PersonsAtLocation(persons, "O\"Neill]"), (QList<TIndividual *>{q}));
+    EXPECT_TRUE(PersonsAtLocation(persons, "  ").isEmpty());
+}
+
+TEST_F(ChooserTest, HomePersonMarksTheTree)
+{
+    TIndividual *p = person("Doe", "Home");
+    tree->ClearModified();
+    SetHomePerson(tree, p);
+    EXPECT_EQ(tree->HomeIndividual, p);
+    EXPECT_TRUE(tree->Touched());
+}
+
+// The dialog, driven through the entry points.
+class ChooserDialogTest : public ChooserTest
+{
+protected:
+    void SetUp() override
+    {
+        ChooserTest::SetUp();
+        ann = person("Smith", "Ann", "F");
+        bob = person("Adams", "Bob");
+        cleo = person("Meyer", "Cleo", "F");
+        parents(ann, bob, cleo);
+    }
+    void TearDown() override
+    {
+        IndiSelectRunHook = nullptr;
+        ChooserTest::TearDown();
+    }
+    TIndividual *ann, *bob, *cleo;
+};
+
+TEST_F(ChooserDialogTest, ChoosesFromTheFilteredList)
+{
+    QStringList listed;
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) {
+        form->show();
+        for (TIndividual *p : form->filter.Listed()) listed << p->GetFirstName();
+        EXPECT_EQ(form->List->currentIndex().row(), 1) << "the preselected person is current";
+        form->List->setCurrentIndex(form->List->model()->index(0, 0));
+        form->ChooseSelected();
+        return form->result();
+    };
+    EXPECT_EQ(SelectIndividual(modeSelect, "Pick", genderDontCare, "SEX=\"F\"", {}, ann), cleo);
+    EXPECT_EQ(listed, (QStringList{"Cleo", "Ann"}));
+
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *form) { return int(QDialog::Rejected); };
+    EXPECT_EQ(SelectIndividual(modeBoth, "Pick", genderMale, {}, {}, nullptr), nullptr);
+}
+
+TEST_F(ChooserDialogTest, SeveralChosenInListOrderAndMarkingResetsTheCondition)
+{
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) {
+        form->show();
+        EXPECT_EQ(form->mode, modeBothMulti);
+        EXPECT_TRUE(form->MarkButton->isVisibleTo(form));
+        form->Frame->SetConditionCode(QStringLiteral("SEX=\"F\""));
+        form->FillListBox(true);
+        EXPECT_EQ(form->filter.Listed().size(), 2);
+        form->List->setCurrentIndex(form->List->model()->index(1, 0)); // Ann
+        form->MarkFamily(0);
+        EXPECT_EQ(form->Frame->parser->Code().remove(QRegularExpression("\\s")), QStringLiteral("NAMEMATCH(\"\")"));
+        EXPECT_EQ(form->filter.Listed().size(), 3);
+        form->ChooseSelected();
+        return form->result();
+    };
+    std::unique_ptr<TIndividuals> chosen(SelectIndividuals(modeBoth, "Pick", genderDontCare, {}, nullptr));
+    EXPECT_EQ(firstNames(*chosen), (QStringList{"Bob", "Cleo", "Ann"}));
+}
+
+TEST_F(ChooserDialogTest, CreatesAPersonInTheTree)
+{
+    ConfirmUnknownSexBox = true; // answers Yes without asking
+    tree->ClearModified();
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *form) {
+        form->show();
+        EXPECT_FALSE(form->SearchPanel->isVisibleTo(form));
+        EXPECT_TRUE(form->UnknownButton->isChecked());
+        form->LastName->setText("Newman");
+        form->FirstNames->setText("Nora");
+        form->CreatePerson();
+        return form->result();
+    };
+    TIndividual *p = SelectIndividual(modeNew, "New", genderDontCare, {}, {}, nullptr);
+    ConfirmUnknownSexBox = false;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Tree(), tree);
+    EXPECT_EQ(p->name(), QStringLiteral("Newman, Nora"));
+    EXPECT_EQ(p->sex(), QStringLiteral("-"));
+    EXPECT_TRUE(tree->Touched());
+}
+
+TEST_F(ChooserDialogTest, UnknownSexAsksFirstAndNoKeepsTheDialogOpen)
+{
+    ConfirmUnknownSexBox = false;
+    const int before = tree->INDIviduals.Count();
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) {
+        form->show();
+        form->LastName->setText("Newman");
+        for (bool yes : {false, true}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                auto *confirm = qobject_cast<TConfirmForm *>(QApplication::activeModalWidget());
+                asked = confirm != nullptr;
+                if (confirm) (yes ? confirm->Button1 : confirm->Button2)->click();
+            });
+            form->CreatePerson();
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(form->result() == QDialog::Accepted, yes);
+            EXPECT_EQ(tree->INDIviduals.Count(), before + (yes ? 1 : 0));
+        }
+        return form->result();
+    };
+    TIndividual *p = SelectIndividual(modeBoth, "New", genderDontCare, {}, {}, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sex(), QStringLiteral("-"));
+}
+
+TEST_F(ChooserDialogTest, NoTreeListsNobodyAndGarbageConditionsDoNotCrash)
+{
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *form) {
+        form->show();
+        QRandomGenerator rng(7);
+        const QString alphabet = QStringLiteral("ABSEX=\"()<>[].,+-*/&|0123 NAMEMATCH'\\");
+        for (int i = 0; i < 2000; ++i) {
+            QString s;
+            for (int k = rng.bounded(30); k > 0; --k) s += alphabet[rng.bounded(alphabet.size())];
+            form->Frame->Code->setPlainText(s);
+        }
+        form->FillListBox(true);
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(SelectIndividual(modeSelect, "Pick", genderDontCare, {}, {}, nullptr), nullptr);
+    SetCurrentTree(nullptr);
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *form) {
+        form->show();
+        EXPECT_EQ(form->CountLabel->text(), QStringLiteral("0"));
+        EXPECT_FALSE(form->SelectButton->isEnabled());
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(SelectIndividual(modeBoth, "Pick", genderDontCare, {}, {}, nullptr), nullptr);
+    SetCurrentTree(tree);
+}
+
+} // namespace
+
+// The dialog run modally as a user would: a condition typed while the list refills,
+// a person chosen with the mouse, then a new person created. Uses the large file
+// when ZOLT_BENCH_GEDCOM names one, else a generated tree.
+
+namespace
+{
+
+TIndiNewOrSelectForm *activeChooser()
+{
+    return qobject_cast<TIndiNewOrSelectForm *>(QApplication::activeModalWidget());
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST_F(ChooserTest, ModalDialogTypedConditionChooseAndCreate)
+{
+    const QString big = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+    if (!big.isEmpty() && QFile::exists(big)) {
+        ASSERT_TRUE(ReadGEDCOMFile(*tree, big, nullptr, nullptr, false, nullptr));
+    } else {
+        const QStringList lasts = {"Schmidt", "Weber", "Meyer"};
+        for (int i = 0; i < 3000; ++i) person(lasts[i % 3], QStringLiteral("P%1").arg(i));
+    }
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TIndiNewOrSelectForm *form = activeChooser();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !form->filter.Running(); }));
+        form->Frame->Pages->setCurrentWidget(form->Frame->Code);
+        form->Frame->Code->selectAll();
+        QTest::keyClicks(form->Frame->Code, QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+        // A keystroke while a fill runs: the running fill gives way to the new text.
+        QTest::keyClick(form->Frame->Code, Qt::Key_Backspace);
+        QTest::keyClicks(form->Frame->Code, QStringLiteral(")"));
+        EXPECT_TRUE(waitFor([&] { return !form->FillTimer->isActive() && !form->filter.Running(); }));
+        const QList<TIndividual *> listed = form->filter.Listed();
+        ASSERT_FALSE(listed.isEmpty());
+        EXPECT_LT(listed.size(), form->filter.AllCount());
+        TParserTree condition(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+        for (TIndividual *p : listed) ASSERT_TRUE(PersonPassesCondition(&condition, p)) << p->name().toStdString();
+        const QRect row = form->List->visualRect(form->List->model()->index(0, 0));
+        QTest::mouseClick(form->List->viewport(), Qt::LeftButton, {}, row.center());
+        if (const QByteArray shot = qgetenv("ZOLT_CHOOSER_SCREENSHOT"); !shot.isEmpty())
+        {
+            form->grab().save(QFile::decodeName(shot));
+            form->Frame->AddCondition();
+            form->Frame->Pages->setCurrentIndex(0);
+            form->grab().save(QFile::decodeName(shot) + QStringLiteral(".rows.png"));
+        }
+        checked = true;
+        QTest::mouseClick(form->SelectButton, Qt::LeftButton);
+    });
+    TIndividual *chosen = SelectIndividual(modeBoth, QStringLiteral("Start person"), genderDontCare,
+                                           {}, {}, nullptr);
+    EXPECT_TRUE(checked);
+    ASSERT_NE(chosen, nullptr);
+    TParserTree condition(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+    EXPECT_TRUE(PersonPassesCondition(&condition, chosen));
+
+    const int before = tree->INDIviduals.Count();
+    QTimer::singleShot(0, [&] {
+        TIndiNewOrSelectForm *form = activeChooser();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->LastName, QStringLiteral("Newman"));
+        QTest::keyClicks(form->FirstNames, QStringLiteral("Nora"));
+        QTest::mouseClick(form->FemaleButton, Qt::LeftButton);
+        QTest::mouseClick(form->CreateButton, Qt::LeftButton);
+    });
+    TIndividual *created = SelectIndividual(modeBoth, QStringLiteral("New"), genderMale, {}, {}, nullptr);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(tree->INDIviduals.Count(), before + 1);
+    EXPECT_EQ(created->sex(), QStringLiteral("F"));
+    EXPECT_EQ(created->name(), QStringLiteral("Newman, Nora"));
+}
+
+} // namespace
