@@ -336,7 +336,10 @@ void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tr
     }
     for (qsizetype i = 0; i < tree.Locations.size(); ++i) {
         TLocation *place = tree.Locations.at(i);
-        if (!place->xrec || place->xrec->export_id.isEmpty() || !place->usageflag) continue;
+        // The whole tree keeps every place, also one no event names; a selection only
+        // the places its events use.
+        if (!place->xrec || place->xrec->export_id.isEmpty() || (!whole && !place->usageflag))
+            continue;
         writeGuarded(
             out, "Error writing location record ", [place] { return place->name; },
             [&] { records.WriteGEDCOMPlaceRecord(place); });

@@ -541,10 +541,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
     const QByteArray *id = mediumId(medium, options);
     if (!id) return;
     writeRecordLine(out, *id, u" OBJE");
-    writeLine(out, 1, u"FILE ",
-              options.UseExportMediaNames ? medium->exportfilename : medium->filename);
-    writeLine(out, 2, u"FORM ", medium->format);
-    writeLine(out, 2, u"TITL ", medium->title);
+    // Values, not lines: a long file name or title goes on in CONC lines, not cut.
+    writeValue(out, 1, u"FILE",
+               options.UseExportMediaNames ? medium->exportfilename : medium->filename);
+    writeValue(out, 2, u"FORM", medium->format);
+    writeValue(out, 2, u"TITL", medium->title);
 }
 
 // Sources
@@ -565,9 +566,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
             writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
             if (!e->dateperiod.GetStr().isEmpty())
                 writeLine(out, 3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
-            if (!e->place.name.isEmpty()) writeLine(out, 3, u"PLAC ", e->place.name);
+            if (!e->place.name.isEmpty()) writeValue(out, 3, u"PLAC", e->place.name);
         }
-        if (!source->DataAgency.isEmpty()) writeLine(out, 2, u"AGNC ", source->DataAgency);
+        if (!source->DataAgency.isEmpty()) writeValue(out, 2, u"AGNC", source->DataAgency);
     }
 
     out.WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
@@ -625,7 +626,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     // drop the user's places. A selection takes the places its events use.
     if (!options.WholeTree && !place->usageflag) return;
     writeRecordLine(out, *id, u" _LOC");
-    writeLine(out, 1, u"NAME ", place->name);
+    writeValue(out, 1, u"NAME", place->name);
     if (!place->zipcode.isEmpty()) writeLine(out, 1, u"POST ", place->zipcode);
     writeMap(out, 1, placeEntry(place));
     writeCitations(1, place);
@@ -646,7 +647,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
 
     writeLine(out, 0, u"_TASK");
     writeUIDs(out, 1, task);
-    if (!task->title.isEmpty()) writeLine(out, 1, u"TITL ", task->title);
+    if (!task->title.isEmpty()) writeValue(out, 1, u"TITL", task->title);
     out.WriteGEDCOMText(1, u"TEXT", task->Description);
     if (task->automatic && task->autocheckrec) {
         writeNumber(out, 1, u"_AUTO ", task->autochecknum);

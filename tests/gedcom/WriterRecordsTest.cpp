@@ -598,7 +598,7 @@ TEST_F(WriterRecordsTest, MediaRecord)
                       w.WriteGEDCOMMediaRecord(x);
               }),
               "0 @O2@ OBJE\n1 FILE pics/anna.jpg\n2 FORM JPG\n2 TITL Portrait\n"
-              "0 @O3@ OBJE\n1 FILE x.bin\n2 FORM \n2 TITL ");
+              "0 @O3@ OBJE\n1 FILE x.bin\n2 FORM\n2 TITL");
     options.UseExportMediaNames = true;
     EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMMediaRecord(m); }),
               "0 @O2@ OBJE\n1 FILE anna.jpg\n2 FORM JPG\n2 TITL Portrait");

@@ -1,0 +1,101 @@
+// What a file holds comes back when it is read and saved: each case gives a few
+// lines read and the lines the save must hold for them, in that order.
+
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zolt::test;
+
+namespace
+{
+
+class FidelityTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        UnlockGEDCOMFile();
+        TreeTest::TearDown();
+    }
+
+    // Reads body (the records of a file, without header and trailer) as UTF-8 and
+    // returns the lines of the saved file.
+    QStringList roundTrip(const QByteArray &body, TCharacterSet encoding = TCharacterSet::UTF8)
+    {
+        const QString in = dir.filePath(u"in.ged"_qs);
+        QFile f(in);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 HEAD\n1 CHAR UTF-8\n" + body + "\n0 TRLR\n");
+        f.close();
+        return roundTripFile(in, encoding);
+    }
+    QStringList roundTripFile(const QString &in, TCharacterSet encoding = TCharacterSet::UTF8)
+    {
+        QString error;
+        EXPECT_TRUE(ReadGEDCOMFile(in, nullptr, nullptr, false, nullptr, &error))
+            << error.toStdString();
+        const QString out = dir.filePath(u"out.ged"_qs);
+        WriteGEDCOMFile(out, nullptr, nullptr, true, false, false, false, false, encoding);
+        QFile o(out);
+        EXPECT_TRUE(o.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(o.readAll()).split(u"\r\n"_qs);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Whether want appears in lines in this order (other lines may come between).
+::testing::AssertionResult holdsInOrder(const QStringList &lines, const QStringList &want)
+{
+    qsizetype at = 0;
+    for (const QString &w : want) {
+        while (at < lines.size() && lines[at] != w)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure()
+                   << "missing \"" << w.toStdString() << "\" in:\n"
+                   << lines.join(u'\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct TCase {
+    const char *name;
+    const char *in;
+    QStringList out;
+};
+
+} // namespace
+
+TEST_F(FidelityTest, LinesReadComeBackOnSave)
+{
+    const TCase cases[] = {
+        {"unused place record",
+         "0 @P1@ _LOC\n1 NAME Nowhere\n1 NOTE about it\n0 @I1@ INDI\n1 NAME A /B/",
+         {"1 NAME Nowhere"}},
+        {"long media file and title",
+         "0 @M1@ OBJE\n1 FILE C:/" + QByteArray(300, 'f') + "\n2 FORM jpg\n2 TITL " +
+             QByteArray(260, 't') + "\n0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@",
+         {"1 FILE C:/" + QString(242, u'f'), "2 CONC " + QString(58, u'f'), "2 FORM JPG",
+          "2 TITL " + QString(245, u't'), "3 CONC " + QString(15, u't')}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_TRUE(holdsInOrder(roundTrip(c.in), c.out));
+    }
+}
