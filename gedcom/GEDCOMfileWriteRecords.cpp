@@ -761,10 +761,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
-    } else if (event->happened && event->eventtype.isEmpty() && date.isEmpty() &&
-               event->place.name.isEmpty()) {
-        // Without "Y" a death known only to have happened would read back as an
-        // empty event, and readers drop those.
+    } else if (event->happened && event->eventtype.isEmpty()) {
+        // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
     } else {
         writeLine(out, level, tag);

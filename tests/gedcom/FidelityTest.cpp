@@ -90,6 +90,12 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
              QByteArray(260, 't') + "\n0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@",
          {"1 FILE C:/" + QString(242, u'f'), "2 CONC " + QString(58, u'f'), "2 FORM JPG",
           "2 TITL " + QString(245, u't'), "3 CONC " + QString(15, u't')}},
+        {"events known by an age, a mark or an id only",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 60A499FB88D6459EAD6D58946A0DFAC3\n"
+         "1 CHR\n1 DEAT\n2 AGE 45y\n1 BURI Y\n2 DATE 1900\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR",
+         {"1 BIRT", "2 _UID 60A499FB88D6459EAD6D58946A0DFAC31368", "1 CHR", "1 DEAT",
+          "2 AGE 45y", "1 BURI Y", "2 DATE 1900", "0 @F1@ FAM", "1 MARR"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,4 +104,11 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         SetCurrentTree(tree);
         EXPECT_TRUE(holdsInOrder(roundTrip(c.in), c.out));
     }
+}
+
+TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 AGE 45y");
+    ASSERT_EQ(tree->INDIviduals.size(), 1);
+    EXPECT_FALSE(tree->INDIviduals.first()->living());
 }
