@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
+#include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -138,6 +139,20 @@ void writePointer(TGEDCOMOutput &out, int level, QStringView tag, const QByteArr
 void writeValue(TGEDCOMOutput &out, int level, QStringView tag, QStringView value)
 {
     out.WriteGEDCOMValue(level, tag, value);
+}
+
+// A date text is Windows-1252; the words of a date phrase may go beyond ASCII.
+void writeDate(TGEDCOMOutput &out, int level, const QByteArray &date)
+{
+    for (const char c : date)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            writeValue(out, level, u"DATE", DecodeCodePage(TCodePage::Windows1252, date));
+            return;
+        }
+    if (date.size() > 200)
+        writeValue(out, level, u"DATE", QString::fromLatin1(date));
+    else
+        writeLine(out, level, u"DATE ", QLatin1StringView(date));
 }
 
 // The record line: id, blank and tag.
@@ -565,7 +580,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         for (const TSourceEvent *e : source->DataEvents) {
             writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
             if (!e->dateperiod.GetStr().isEmpty())
-                writeLine(out, 3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
+                writeDate(out, 3, e->dateperiod.GetGEDstr());
             if (!e->place.name.isEmpty()) writeValue(out, 3, u"PLAC", e->place.name);
         }
         if (!source->DataAgency.isEmpty()) writeValue(out, 2, u"AGNC", source->DataAgency);
@@ -783,7 +798,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         break;
     }
     writeUIDs(out, sub, event);
-    if (!date.isEmpty()) writeLine(out, sub, u"DATE ", QLatin1StringView(date));
+    if (!date.isEmpty()) writeDate(out, sub, date);
 
     if (!event->place.name.isEmpty()) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
@@ -879,8 +894,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     if (!citation->Text.isEmpty() || hasDate) {
         writeLine(out, sub, u"DATA");
         if (hasDate)
-            writeLine(out, sub + 1, u"DATE ",
-                      QLatin1StringView(citation->recordingdate.GetGEDstr()));
+            writeDate(out, sub + 1, citation->recordingdate.GetGEDstr());
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
     writeNotePointers(out, sub, citation, options);
