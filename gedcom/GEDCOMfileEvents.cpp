@@ -470,10 +470,21 @@ private:
             return;
         }
         // TYPE below ASSO names the kind of the associated record.
-        if (parent == tag_WTN)
+        if (parent == tag_WTN) {
             setLastRole(ev, value.toString());
-        else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
-            ev->eventtype = context.sharedTexts.get(value);
+        } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
+            // A value and a type both stay: an attribute keeps its value, an event
+            // its type.
+            const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
+            if (ev->eventtype.isEmpty() || ev->eventtype == value) {
+                ev->eventtype = context.sharedTexts.get(value);
+            } else if (attribute) {
+                ev->detail = value.toString();
+            } else {
+                ev->detail = ev->eventtype;
+                ev->eventtype = context.sharedTexts.get(value);
+            }
+        }
     }
 
     void readWitnessNote(quint8 code, QStringView value)

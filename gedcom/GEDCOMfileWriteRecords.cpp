@@ -776,6 +776,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
+        if (!event->detail.isEmpty()) writeValue(out, sub, u"TYPE", event->detail.value());
+    } else if (!event->detail.isEmpty()) {
+        writeValue(out, level, tag, event->detail.value());
+        if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
     } else if (event->happened && event->eventtype.isEmpty()) {
         // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");

@@ -96,6 +96,14 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR",
          {"1 BIRT", "2 _UID 60A499FB88D6459EAD6D58946A0DFAC31368", "1 CHR", "1 DEAT",
           "2 AGE 45y", "1 BURI Y", "2 DATE 1900", "0 @F1@ FAM", "1 MARR"}},
+        {"value and type of an attribute and an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 IDNO 6942\n2 TYPE type of ID number\n"
+         "1 EVEN White\n2 TYPE Race\n1 OCCU\n2 TYPE Baker",
+         {"1 EVEN White", "2 TYPE Race", "1 IDNO 6942", "2 TYPE type of ID number", "1 OCCU Baker"}},
+        {"dates not understood",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
+         "1 ENDL\n2 DATE COMPLETED",
+         {"2 DATE (22 AUG 1877 SG)", "1 ENDL", "2 DATE (COMPLETED)", "2 DATE INT 1890 (from census)"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
