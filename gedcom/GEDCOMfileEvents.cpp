@@ -589,10 +589,13 @@ private:
     {
         const QStringView value = line.value;
         if (parent == tagPLAC) {
-            if (ftwAttribute)
+            if (ftwAttribute) {
                 ev->eventtype += value.trimmed();
-            else
-                ev->place.name += value;
+            } else {
+                QString name = ev->place.name;
+                AppendConcPart(name, placeTail, value);
+                ev->place.name = name;
+            }
         } else if (parent == tagCAUS && !lds) {
             ev->FCause += value;
         } else if (parent == tag_GODP) {
@@ -704,6 +707,7 @@ private:
                 links()->IDlocation = XrefKey(place);
             else
                 ev->place.name = context.sharedTexts.get(place);
+            placeTail = TrailingBlanks(value);
             break;
         }
         case tag_COU:
@@ -846,6 +850,7 @@ private:
     bool lds = false;
     bool ftwAttribute = false;
     TChurchBook churchBook;
+    QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
 };

@@ -100,6 +100,10 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "0 @I1@ INDI\n1 NAME A /B/\n1 IDNO 6942\n2 TYPE type of ID number\n"
          "1 EVEN White\n2 TYPE Race\n1 OCCU\n2 TYPE Baker",
          {"1 EVEN White", "2 TYPE Race", "1 IDNO 6942", "2 TYPE type of ID number", "1 OCCU Baker"}},
+        {"blanks before CONC parts",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC New \n3 CONC York\n2 SOUR link to a \n"
+         "3 CONC separate record\n1 RESI\n2 ADDR 12 Main \n3 CONC Street",
+         {"2 PLAC New York", "2 ADDR 12 Main Street", "1 TITL link to a separate record"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
