@@ -118,6 +118,18 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
     }
 }
 
+// Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.
+TEST_F(FidelityTest, AFileWithoutCharLineInUtf8)
+{
+    const QString in = dir.filePath(u"nochar.ged"_qs);
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 HEAD\n0 @I1@ INDI\n1 NAME Zo\xC3\xAB /B/\n0 @I2@ INDI\n1 NAME Ren\xE9 /C/\n0 TRLR\n");
+    f.close();
+    const QStringList out = roundTripFile(in);
+    EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Zoë /B/"_qs, u"1 NAME René /C/"_qs}));
+}
+
 TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)
 {
     roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 AGE 45y");
