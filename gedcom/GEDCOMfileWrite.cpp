@@ -262,6 +262,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
         writeTagged(out, 1, u"RFN", rfn);
     for (int i = 0; i < sub->UIDCount(); ++i)
         writeTagged(out, 1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
+    writeChange(out, 1, sub->Modification());
 }
 
 bool taskIsWritten(const TTask *task, bool WholeTree)

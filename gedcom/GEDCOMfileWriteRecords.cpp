@@ -242,6 +242,8 @@ void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNot
             writePointer(out, level, u"OBJE ", *id);
 }
 
+} // namespace
+
 void writeChange(TGEDCOMOutput &out, int level, double modification)
 {
     if (modification == 0) return;
@@ -249,6 +251,9 @@ void writeChange(TGEDCOMOutput &out, int level, double modification)
     writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
     writeLine(out, level + 2, u"TIME ", TimeToStr(modification));
 }
+
+namespace
+{
 
 bool coordinateSet(float degrees)
 {
@@ -526,6 +531,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
     writeMediaPointers(out, 1, family, options);
+    writeChange(out, 1, family->Modification());
 }
 
 // Notes
@@ -547,6 +553,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
+    writeChange(out, 1, note->Modification());
 }
 
 // Media objects
@@ -561,6 +568,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
                options.UseExportMediaNames ? medium->exportfilename : medium->filename);
     writeValue(out, 2, u"FORM", medium->format);
     writeValue(out, 2, u"TITL", medium->title);
+    writeChange(out, 1, medium->Modification);
 }
 
 // Sources
@@ -614,6 +622,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     }
     writeNotePointers(out, 1, source, options);
     writeMediaPointers(out, 1, source, options);
+    writeChange(out, 1, source->Modification());
 }
 
 // Repositories
@@ -629,6 +638,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
+    writeChange(out, 1, repository->Modification());
 }
 
 // Places
@@ -647,6 +657,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaPointers(out, 1, place, options);
+    writeChange(out, 1, place->Modification());
 }
 
 // Research tasks
@@ -860,6 +871,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaPointers(out, sub, event, options);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
+    writeChange(out, sub, event->Modification());
 }
 
 // Citations

@@ -104,6 +104,16 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC New \n3 CONC York\n2 SOUR link to a \n"
          "3 CONC separate record\n1 RESI\n2 ADDR 12 Main \n3 CONC Street",
          {"2 PLAC New York", "2 ADDR 12 Main Street", "1 TITL link to a separate record"}},
+        {"change dates of every kind of record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@\n1 SOUR @S1@\n1 NOTE @N1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CHAN\n2 DATE 1 JAN 2001\n"
+         "0 @N1@ NOTE text\n1 CHAN\n2 DATE 2 JAN 2002\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n1 CHAN\n2 DATE 3 JAN 2003\n"
+         "0 @S1@ SOUR\n1 TITL Book\n1 REPO @R1@\n1 CHAN\n2 DATE 4 JAN 2004\n"
+         "0 @R1@ REPO\n1 NAME Library\n1 CHAN\n2 DATE 5 JAN 2005",
+         {"0 @F1@ FAM", "2 DATE 1 JAN 2001", "0 @N1@ NOTE text", "2 DATE 2 JAN 2002", "0 @O1@ OBJE",
+          "2 DATE 3 JAN 2003", "0 @S1@ SOUR", "2 DATE 4 JAN 2004", "0 @R1@ REPO",
+          "2 DATE 5 JAN 2005"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
