@@ -8,6 +8,7 @@
 #include "model/TreeFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace zolt::test;
@@ -126,6 +127,16 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         SetCurrentTree(tree);
         EXPECT_TRUE(holdsInOrder(roundTrip(c.in), c.out));
     }
+}
+
+// A surname given again in other case, and given names separated by commas, add
+// no further name.
+TEST_F(FidelityTest, NamePartsAsOtherProgramsWriteThem)
+{
+    const QStringList out = roundTrip("0 @I1@ INDI\n1 NAME Joseph Patrick /Kennedy/\n"
+                                      "2 GIVN Joseph, Patrick\n2 SURN KENNEDY");
+    EXPECT_EQ(out.filter(QRegularExpression(u"^1 NAME .*/"_qs)),
+              QStringList{u"1 NAME Joseph Patrick /Kennedy/"_qs});
 }
 
 // Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.
