@@ -426,6 +426,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             continue;
         case tagQUAY:
             cit->Quality = value.trimmed().toInt();
+            cit->QualityGiven = !value.trimmed().isEmpty();
             if ((cit->Quality == 1 || cit->Quality == 3) && tree)
                 tree->GEDSource.hasQUAY1or3 = true;
             continue;

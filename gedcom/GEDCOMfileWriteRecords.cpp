@@ -890,7 +890,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     const int sub = level + 1;
     if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
-    if (citation->Quality != 0) writeNumber(out, sub, u"QUAY ", citation->Quality);
+    if (citation->Quality != 0 || citation->QualityGiven)
+        writeNumber(out, sub, u"QUAY ", citation->Quality);
     writeMediaPointers(out, sub, citation, options);
 
     if (citation->eventcode != evNONE) {

@@ -115,6 +115,9 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          {"0 @F1@ FAM", "2 DATE 1 JAN 2001", "0 @N1@ NOTE text", "2 DATE 2 JAN 2002", "0 @O1@ OBJE",
           "2 DATE 3 JAN 2003", "0 @S1@ SOUR", "2 DATE 4 JAN 2004", "0 @R1@ REPO",
           "2 DATE 5 JAN 2005"}},
+        {"unreliable evidence",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n2 QUAY 0\n0 @S1@ SOUR\n1 TITL Book",
+         {"1 SOUR @S1@", "2 QUAY 0"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
