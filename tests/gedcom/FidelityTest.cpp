@@ -118,6 +118,11 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         {"unreliable evidence",
          "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n2 QUAY 0\n0 @S1@ SOUR\n1 TITL Book",
          {"1 SOUR @S1@", "2 QUAY 0"}},
+        {"reference numbers of notes and sources",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S1@\n0 @N1@ NOTE text\n1 REFN 12\n"
+         "2 TYPE box\n0 @S1@ SOUR\n1 TITL Book\n1 REFN 7\n2 TYPE shelf",
+         {"0 @N1@ NOTE text", "1 REFN 12", "2 TYPE box", "0 @S1@ SOUR", "1 REFN 7", "2 TYPE shelf",
+          "1 TITL Book"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
