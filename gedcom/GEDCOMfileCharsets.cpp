@@ -376,6 +376,49 @@ qsizetype AnselToUnicode(const char *src, char16_t *dst, qsizetype count)
     return o;
 }
 
+namespace
+{
+
+// Whether bytes hold at least one character beyond ASCII and are valid UTF-8 as a
+// whole. Text in an 8-bit set almost never is.
+bool isUtf8BeyondAscii(const char *src, qsizetype count)
+{
+    const auto *s = reinterpret_cast<const quint8 *>(src);
+    bool beyond = false;
+    for (qsizetype i = 0; i < count;) {
+        const quint8 b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        quint8 lo = 0x80, hi = 0xBF; // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= count) return false;
+            const quint8 c = s[i + k];
+            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return false;
+        }
+        i += more + 1;
+        beyond = true;
+    }
+    return beyond;
+}
+
+} // namespace
+
 qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *dst, qsizetype count)
 {
     switch (encoding) {
@@ -390,6 +433,9 @@ qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *ds
     case TCharacterSet::UnicodeLH:
         return UTF8TextToUnicode(src, dst, count);
     case TCharacterSet::Some8bit:
+        // No set named yet: a line of valid UTF-8 is UTF-8 ("Zoë", not "ZoÃ«").
+        if (isUtf8BeyondAscii(src, count)) return UTF8TextToUnicode(src, dst, count);
+        break;
     case TCharacterSet::ASCII:
     case TCharacterSet::ANSI:
         break;

@@ -470,10 +470,21 @@ private:
             return;
         }
         // TYPE below ASSO names the kind of the associated record.
-        if (parent == tag_WTN)
+        if (parent == tag_WTN) {
             setLastRole(ev, value.toString());
-        else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty()))
-            ev->eventtype = context.sharedTexts.get(value);
+        } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
+            // A value and a type both stay: an attribute keeps its value, an event
+            // its type.
+            const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
+            if (ev->eventtype.isEmpty() || ev->eventtype == value) {
+                ev->eventtype = context.sharedTexts.get(value);
+            } else if (attribute) {
+                ev->detail = value.toString();
+            } else {
+                ev->detail = ev->eventtype;
+                ev->eventtype = context.sharedTexts.get(value);
+            }
+        }
     }
 
     void readWitnessNote(quint8 code, QStringView value)
@@ -578,10 +589,13 @@ private:
     {
         const QStringView value = line.value;
         if (parent == tagPLAC) {
-            if (ftwAttribute)
+            if (ftwAttribute) {
                 ev->eventtype += value.trimmed();
-            else
-                ev->place.name += value;
+            } else {
+                QString name = ev->place.name;
+                AppendConcPart(name, placeTail, value);
+                ev->place.name = name;
+            }
         } else if (parent == tagCAUS && !lds) {
             ev->FCause += value;
         } else if (parent == tag_GODP) {
@@ -693,6 +707,7 @@ private:
                 links()->IDlocation = XrefKey(place);
             else
                 ev->place.name = context.sharedTexts.get(place);
+            placeTail = TrailingBlanks(value);
             break;
         }
         case tag_COU:
@@ -835,6 +850,7 @@ private:
     bool lds = false;
     bool ftwAttribute = false;
     TChurchBook churchBook;
+    QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
 };

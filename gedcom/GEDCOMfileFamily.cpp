@@ -112,7 +112,7 @@ bool carriesData(TEvent *ev)
             return true;
     }
     return !ev->Agency().isEmpty() || ev->Age || ev->HusbAge || ev->WifeAge ||
-           ev->restriction != resNone;
+           ev->restriction != resNone || ev->UIDCount() > 0;
 }
 
 // Reads one FAM record; one method per group of tags.

@@ -60,6 +60,13 @@ bool equalsUtf8(const QByteArray &utf8, QStringView v)
     return QAnyStringView::equal(QUtf8StringView(utf8.constData(), utf8.size()), v);
 }
 
+// The same without case: files give "/Kennedy/" with "SURN KENNEDY".
+bool equalsUtf8IgnoringCase(const QByteArray &utf8, QStringView v)
+{
+    if (equalsUtf8(utf8, v)) return true;
+    return QString::fromUtf8(utf8).compare(v, Qt::CaseInsensitive) == 0;
+}
+
 // A whole number, 0 for anything else.
 int number(QStringView s)
 {
@@ -617,8 +624,16 @@ private:
         }
     }
 
-    void readGIVN(QStringView v)
+    void readGIVN(QStringView given)
     {
+        // Commas separate the given names ("Joseph, Patrick"), unless the name line
+        // holds them so.
+        QString separated;
+        QStringView v = given;
+        if (given.contains(u',') && !person->GetFirstName().contains(given)) {
+            separated = given.toString().replace(u',', u' ').simplified();
+            v = separated;
+        }
         assign(givnText, v);
         if (v.isEmpty()) return; // an empty given name neither clears nor adds one
         TName *target = targetName();
@@ -647,7 +662,8 @@ private:
         TName *target = targetName();
         surnHadTarget = target != nullptr;
         const TName *primary = person->NameGet(0);
-        if (equalsUtf8(primary ? primary->FLastName : QByteArray(), value)) return;
+        if (equalsUtf8IgnoringCase(primary ? primary->FLastName : QByteArray(), value.trimmed()))
+            return;
         // A surname never holds the slashes that delimit it in a NAME; a stray one
         // would be written inside them and break the name apart on the next read.
         QStringView v = value.trimmed();
@@ -670,7 +686,8 @@ private:
             target->SetLastname(v.toString());
         } else {
             const QString last = target->Lastname();
-            if (!last.contains(v)) target->SetLastname((last + u' ' + v.toString()).trimmed());
+            if (!last.contains(v, Qt::CaseInsensitive))
+                target->SetLastname((last + u' ' + v.toString()).trimmed());
         }
     }
 

@@ -345,3 +345,19 @@ void ReportGEDCOMProgress(const TGedReadContext &context, float percent)
                          context.ProgressStartTime, percent);
 }
 
+
+QString TrailingBlanks(QStringView value)
+{
+    qsizetype end = value.size();
+    while (end > 0 && value[end - 1].isSpace())
+        --end;
+    return value.sliced(end).toString();
+}
+
+void AppendConcPart(QString &text, QString &tail, QStringView part)
+{
+    text += tail;
+    text += part;
+    tail = TrailingBlanks(text);
+    text.chop(tail.size());
+}

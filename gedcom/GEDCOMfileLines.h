@@ -87,6 +87,14 @@ protected:
     ~IGEDCOMProgress() = default;
 };
 
+// A value continued in CONC lines is joined before it is trimmed: blanks at the end
+// of one part belong between it and the next ("a " + "separate"). Appends part to
+// text behind the blanks held in tail; the blanks then at the end of text move to
+// tail, so text stays trimmed at its end.
+void AppendConcPart(QString &text, QString &tail, QStringView part);
+// The blanks at the end of value, as tail for AppendConcPart.
+QString TrailingBlanks(QStringView value);
+
 // Shows percent (0..100) on control (none: nothing is shown) and on taskbar; the
 // control may appear once the work has run more than 0.3 seconds since start (days
 // since 1899-12-30, as zolt::Clock::now()).

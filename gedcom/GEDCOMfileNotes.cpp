@@ -186,10 +186,12 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     const bool familiendatei = internal == u"Familiendatei-V1.0";
     const bool genMaster = internal == u"GEN-Master-3.0";
     auto *unknownHolder = dynamic_cast<TRecordWithNotes *>(owner.record);
+    bool refnRead = false;
 
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         quint8 code = line.tagCode;
+        if (line.level <= level + 1 && code != tagREFN) refnRead = false;
         if (familiendatei && (code == tagNOTE || (code == tagMEDI && firstCode == tagMEDI)))
             code = tagCONT;
         if (genMaster && code == tagCONT) code = tagCONC;
@@ -232,6 +234,20 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             break;
         case tagRIN:
             if (note) note->SetAutomatedRecordID(line.value.trimmed().toString());
+            break;
+        case tagREFN:
+            if (note && line.level == level + 1) {
+                note->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
+                refnRead = true;
+            }
+            break;
+        case tagTYPE:
+            // The type of the reference number above; else unknown.
+            if (note && refnRead && line.level == level + 2)
+                note->SetLastUserReferenceNumberType(line.value.trimmed().toString());
+            else
+                WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context,
+                               unknownHolder, true);
             break;
         case tagSOUR:
             readNoteCitation(context, owner, note);

@@ -295,7 +295,12 @@ bool TSourceReader::factLine(const QByteArray &path, const QString &value)
     TSource *s = source;
     if (path == "QUAY") {
         s->PublicationFacts.append(QualityNoteText(value));
-    } else if (isOneOf(path, {"REFN", "REFN.TYPE", "MEDI"})) {
+    } else if (path == "REFN") {
+        // Reference numbers stay reference numbers, as they are written.
+        s->AddUserReferenceNumber(value.trimmed(), QString());
+    } else if (path == "REFN.TYPE") {
+        s->SetLastUserReferenceNumberType(value.trimmed());
+    } else if (path == "MEDI") {
         s->PublicationFacts.append(value);
     } else if (path == "TYPE") {
         s->PublicationFacts.append(value);

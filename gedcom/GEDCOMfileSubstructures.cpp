@@ -55,10 +55,12 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const int level = ReadGEDCOMLine(context).level;
     PushBackGEDCOMLine(context);
+    QString tail; // blanks at the end of the last postal line, see AppendConcPart
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
         const QString value = line.value.trimmed().toString();
+        if (line.tagCode != tagCONC) tail = TrailingBlanks(line.value);
         switch (line.tagCode) {
         case tagADDR:
         case tagADR1:
@@ -77,10 +79,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
             addPostalLine(address, value);
             break;
         case tagCONC:
-            if (address->postal.isEmpty())
-                address->postal.append(value);
-            else
-                address->postal.last() += value;
+            if (address->postal.isEmpty()) address->postal.append(QString());
+            AppendConcPart(address->postal.last(), tail, line.value);
             break;
         case tagEMA:
         case tagEMAI:
@@ -330,6 +330,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     TSource *inlineSource = nullptr;
 
     const QString head = first.value.trimmed().toString();
+    QString titleTail = TrailingBlanks(first.value); // see AppendConcPart
     if (head.startsWith(u'@')) {
         if (tree)
             cit->xrec->HASHsource =
@@ -367,10 +368,8 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                 // The writer continues pages longer than a line.
                 cit->page += value;
             } else if (parent == tagSOUR && inlineSource) {
-                if (inlineSource->title.isEmpty())
-                    inlineSource->title.append(value);
-                else
-                    inlineSource->title.last() += value;
+                if (inlineSource->title.isEmpty()) inlineSource->title.append(QString());
+                AppendConcPart(inlineSource->title.last(), titleTail, value);
                 inlineSource->Abbr = inlineSource->title.first();
             } else {
                 SkipUnknownGEDCOMStructure(context, cit, nullptr);
@@ -427,6 +426,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             continue;
         case tagQUAY:
             cit->Quality = value.trimmed().toInt();
+            cit->QualityGiven = !value.trimmed().isEmpty();
             if ((cit->Quality == 1 || cit->Quality == 3) && tree)
                 tree->GEDSource.hasQUAY1or3 = true;
             continue;

@@ -262,6 +262,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
         writeTagged(out, 1, u"RFN", rfn);
     for (int i = 0; i < sub->UIDCount(); ++i)
         writeTagged(out, 1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
+    writeChange(out, 1, sub->Modification());
 }
 
 bool taskIsWritten(const TTask *task, bool WholeTree)
@@ -336,7 +337,10 @@ void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tr
     }
     for (qsizetype i = 0; i < tree.Locations.size(); ++i) {
         TLocation *place = tree.Locations.at(i);
-        if (!place->xrec || place->xrec->export_id.isEmpty() || !place->usageflag) continue;
+        // The whole tree keeps every place, also one no event names; a selection only
+        // the places its events use.
+        if (!place->xrec || place->xrec->export_id.isEmpty() || (!whole && !place->usageflag))
+            continue;
         writeGuarded(
             out, "Error writing location record ", [place] { return place->name; },
             [&] { records.WriteGEDCOMPlaceRecord(place); });

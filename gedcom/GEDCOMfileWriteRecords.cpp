@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
+#include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -140,6 +141,20 @@ void writeValue(TGEDCOMOutput &out, int level, QStringView tag, QStringView valu
     out.WriteGEDCOMValue(level, tag, value);
 }
 
+// A date text is Windows-1252; the words of a date phrase may go beyond ASCII.
+void writeDate(TGEDCOMOutput &out, int level, const QByteArray &date)
+{
+    for (const char c : date)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            writeValue(out, level, u"DATE", DecodeCodePage(TCodePage::Windows1252, date));
+            return;
+        }
+    if (date.size() > 200)
+        writeValue(out, level, u"DATE", QString::fromLatin1(date));
+    else
+        writeLine(out, level, u"DATE ", QLatin1StringView(date));
+}
+
 // The record line: id, blank and tag.
 void writeRecordLine(TGEDCOMOutput &out, const QByteArray &id, QStringView tag)
 {
@@ -227,6 +242,8 @@ void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNot
             writePointer(out, level, u"OBJE ", *id);
 }
 
+} // namespace
+
 void writeChange(TGEDCOMOutput &out, int level, double modification)
 {
     if (modification == 0) return;
@@ -234,6 +251,9 @@ void writeChange(TGEDCOMOutput &out, int level, double modification)
     writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
     writeLine(out, level + 2, u"TIME ", TimeToStr(modification));
 }
+
+namespace
+{
 
 bool coordinateSet(float degrees)
 {
@@ -511,6 +531,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
     writeMediaPointers(out, 1, family, options);
+    writeChange(out, 1, family->Modification());
 }
 
 // Notes
@@ -532,6 +553,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
+    writeChange(out, 1, note->Modification());
 }
 
 // Media objects
@@ -541,10 +563,12 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
     const QByteArray *id = mediumId(medium, options);
     if (!id) return;
     writeRecordLine(out, *id, u" OBJE");
-    writeLine(out, 1, u"FILE ",
-              options.UseExportMediaNames ? medium->exportfilename : medium->filename);
-    writeLine(out, 2, u"FORM ", medium->format);
-    writeLine(out, 2, u"TITL ", medium->title);
+    // Values, not lines: a long file name or title goes on in CONC lines, not cut.
+    writeValue(out, 1, u"FILE",
+               options.UseExportMediaNames ? medium->exportfilename : medium->filename);
+    writeValue(out, 2, u"FORM", medium->format);
+    writeValue(out, 2, u"TITL", medium->title);
+    writeChange(out, 1, medium->Modification);
 }
 
 // Sources
@@ -564,10 +588,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         for (const TSourceEvent *e : source->DataEvents) {
             writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
             if (!e->dateperiod.GetStr().isEmpty())
-                writeLine(out, 3, u"DATE ", QLatin1StringView(e->dateperiod.GetGEDstr()));
-            if (!e->place.name.isEmpty()) writeLine(out, 3, u"PLAC ", e->place.name);
+                writeDate(out, 3, e->dateperiod.GetGEDstr());
+            if (!e->place.name.isEmpty()) writeValue(out, 3, u"PLAC", e->place.name);
         }
-        if (!source->DataAgency.isEmpty()) writeLine(out, 2, u"AGNC ", source->DataAgency);
+        if (!source->DataAgency.isEmpty()) writeValue(out, 2, u"AGNC", source->DataAgency);
     }
 
     out.WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
@@ -598,6 +622,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     }
     writeNotePointers(out, 1, source, options);
     writeMediaPointers(out, 1, source, options);
+    writeChange(out, 1, source->Modification());
 }
 
 // Repositories
@@ -613,6 +638,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
+    writeChange(out, 1, repository->Modification());
 }
 
 // Places
@@ -625,12 +651,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     // drop the user's places. A selection takes the places its events use.
     if (!options.WholeTree && !place->usageflag) return;
     writeRecordLine(out, *id, u" _LOC");
-    writeLine(out, 1, u"NAME ", place->name);
+    writeValue(out, 1, u"NAME", place->name);
     if (!place->zipcode.isEmpty()) writeLine(out, 1, u"POST ", place->zipcode);
     writeMap(out, 1, placeEntry(place));
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaPointers(out, 1, place, options);
+    writeChange(out, 1, place->Modification());
 }
 
 // Research tasks
@@ -646,7 +673,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
 
     writeLine(out, 0, u"_TASK");
     writeUIDs(out, 1, task);
-    if (!task->title.isEmpty()) writeLine(out, 1, u"TITL ", task->title);
+    if (!task->title.isEmpty()) writeValue(out, 1, u"TITL", task->title);
     out.WriteGEDCOMText(1, u"TEXT", task->Description);
     if (task->automatic && task->autocheckrec) {
         writeNumber(out, 1, u"_AUTO ", task->autochecknum);
@@ -760,10 +787,12 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
-    } else if (event->happened && event->eventtype.isEmpty() && date.isEmpty() &&
-               event->place.name.isEmpty()) {
-        // Without "Y" a death known only to have happened would read back as an
-        // empty event, and readers drop those.
+        if (!event->detail.isEmpty()) writeValue(out, sub, u"TYPE", event->detail.value());
+    } else if (!event->detail.isEmpty()) {
+        writeValue(out, level, tag, event->detail.value());
+        if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
+    } else if (event->happened && event->eventtype.isEmpty()) {
+        // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
     } else {
         writeLine(out, level, tag);
@@ -784,7 +813,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         break;
     }
     writeUIDs(out, sub, event);
-    if (!date.isEmpty()) writeLine(out, sub, u"DATE ", QLatin1StringView(date));
+    if (!date.isEmpty()) writeDate(out, sub, date);
 
     if (!event->place.name.isEmpty()) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
@@ -842,6 +871,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaPointers(out, sub, event, options);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
+    writeChange(out, sub, event->Modification());
 }
 
 // Citations
@@ -860,7 +890,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     const int sub = level + 1;
     if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
-    if (citation->Quality != 0) writeNumber(out, sub, u"QUAY ", citation->Quality);
+    if (citation->Quality != 0 || citation->QualityGiven)
+        writeNumber(out, sub, u"QUAY ", citation->Quality);
     writeMediaPointers(out, sub, citation, options);
 
     if (citation->eventcode != evNONE) {
@@ -880,8 +911,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     if (!citation->Text.isEmpty() || hasDate) {
         writeLine(out, sub, u"DATA");
         if (hasDate)
-            writeLine(out, sub + 1, u"DATE ",
-                      QLatin1StringView(citation->recordingdate.GetGEDstr()));
+            writeDate(out, sub + 1, citation->recordingdate.GetGEDstr());
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
     writeNotePointers(out, sub, citation, options);

@@ -51,6 +51,14 @@ TStringHashTable *buildMonthWordTrie()
     t->Add("OKT", 10);
     t->Add("DEZ", 12);
     t->Add("FEBR", 2);
+    // Month names in full, English and German.
+    static const char *const full[] = {
+        "JANUARY", "FEBRUARY", "MARCH",  "APRIL",   "JUNE",     "JULY",    "AUGUST",
+        "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER", "JANUAR", "FEBRUAR", "M\xC4RZ",
+        "JUNI",    "JULI",     "OKTOBER", "DEZEMBER", "SEPT"};
+    static const int fullMonth[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 1, 2, 3, 6, 7, 10, 12, 9};
+    for (size_t i = 0; i < std::size(full); ++i)
+        t->Add(full[i], fullMonth[i]);
     for (int m = 0; m < 13; ++m)
         t->Add(MonthWordsHebrew[m], 101 + m);
     for (int m = 0; m < 13; ++m)

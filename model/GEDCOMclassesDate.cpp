@@ -427,10 +427,44 @@ bool TDate::Check() const
 
 QByteArray TDate::GetGEDstr() const
 {
+    if (phrase.isEmpty()) {
+        if (partsWritable()) return partsGEDstr();
+        // Parts GEDCOM cannot hold ("12 MAR" without a year) go as words.
+        if (Empty() && day2 == 0 && month2 == 0 && year2 == 0) return {};
+        return "(" + partsGEDstr() + ")";
+    }
+    const QByteArray words = phrase.get();
+    if (relation == rel_none && !Empty() && partsWritable())
+        return "INT " + partsGEDstr() + " (" + words + ")";
+    return "(" + words + ")";
+}
+
+bool TDate::partsWritable() const
+{
+    const auto writable = [](int d, int m, int y) { return (d == 0 || m != 0) && (m == 0 || y != 0); };
+    if (!writable(day, month, year)) return false;
+    return !HasTwoDates() || writable(day2, month2, year2);
+}
+
+QByteArray TDate::partsGEDstr() const
+{
     // A qualifier without any date part is no date ("BET  AND").
     if (Empty() && day2 == 0 && month2 == 0 && year2 == 0) return {};
-    // Julian dates carry their escape so they read back as Julian.
-    const char *escape = calendar == calJulian ? "@#DJULIAN@ " : nullptr;
+    // Dates of other calendars carry their escape so they read back as such.
+    const char *escape = nullptr;
+    switch (calendar) {
+    case calJulian:
+        escape = "@#DJULIAN@ ";
+        break;
+    case calFrench:
+        escape = "@#DFRENCH R@ ";
+        break;
+    case calHebrew:
+        escape = "@#DHEBREW@ ";
+        break;
+    case calGregorian:
+        break;
+    }
     TDateBytes r;
     auto word = [&r](const char *w) { r.append(w, qsizetype(std::strlen(w))); };
     auto first = [&] { appendDatePart(r, day, month, year, isbc, isdouble, calendar, escape); };
@@ -568,7 +602,150 @@ void TDate::setPlainGEDstr(QByteArrayView text)
     }
 }
 
+namespace
+{
+
+bool isAllDigits(QByteArrayView s)
+{
+    if (s.isEmpty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "1701/02", "1701/1702" or "1701-1702": two years, the second the one after the
+// first in as many last digits as it has. True with the first year in year.
+bool readDualYear(QByteArrayView text, int &year)
+{
+    qsizetype sep = text.indexOf('/');
+    if (sep < 0) sep = text.indexOf('-');
+    if (sep <= 0) return false;
+    const QByteArrayView a = text.first(sep), b = text.sliced(sep + 1);
+    if (!isAllDigits(a) || !isAllDigits(b) || b.size() > a.size() || a.size() > 4) return false;
+    const int first = int(*readNumber(a));
+    int modulus = 1;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        modulus *= 10;
+    if ((first + 1) % modulus != int(*readNumber(b)) % modulus) return false;
+    year = first;
+    return true;
+}
+
+// Whether every word of a date text is one the date reader understands: numbers,
+// month words, qualifiers in front, range words between dates and the era behind.
+// A text that fails keeps its words as the date's phrase. Read in place: a file
+// has a date on most events.
+bool dateWordsUnderstood(QByteArrayView text)
+{
+    QByteArray unescaped;
+    if (text.contains('@')) {
+        // Calendar escapes are understood.
+        unescaped = text.toByteArray();
+        while (true) {
+            const qsizetype start = unescaped.indexOf("@#");
+            if (start < 0) break;
+            const qsizetype end = unescaped.indexOf('@', start + 2);
+            if (end < 0) return false;
+            unescaped.remove(start, end - start + 1);
+        }
+        if (unescaped.contains('@')) return false;
+        text = unescaped;
+    }
+    static const char *const qualifiers[] = {
+        "INT", "ABT", "ABT.", "UM",   "CIRCA", "CA.", "BEF",  "BEF.", "VOR",  "AFT",  "AFT.",
+        "NACH", "FROM", "VON", "TO",  "EST",   "EST.", "CAL", "CAL.", "ERR.", "BET", "BET."};
+    static const char *const separators[] = {"AND", "TO", "-", "BIS", "/", "B", "B.C.", "BC"};
+    const auto in = [](QByteArrayView w, const auto &list) {
+        for (const char *x : list) {
+            const QByteArrayView u(x);
+            if (w.size() != u.size()) continue;
+            qsizetype i = 0;
+            while (i < u.size() && upperByte(w[i]) == u[i])
+                ++i;
+            if (i == u.size()) return true;
+        }
+        return false;
+    };
+    // The "?" of an approximate date and commas between parts are understood.
+    const auto isGap = [](char c) { return isTrimmedSpace(c) || c == '?' || c == ','; };
+    int partWords = 0; // words of the current date (day, month, year)
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isGap(text[i]))
+            ++i;
+        qsizetype j = i;
+        while (j < text.size() && !isGap(text[j]))
+            ++j;
+        if (j == i) break;
+        const QByteArrayView w = text.sliced(i, j - i);
+        i = j;
+        if (partWords == 0 && in(w, qualifiers)) continue;
+        if (in(w, separators)) {
+            partWords = 0;
+            continue;
+        }
+        if (++partWords > 3) return false;
+        if (isAllDigits(w)) continue;
+        if (int year = 0; readDualYear(w, year)) continue;
+        int month = 0;
+        TDateCalendar cal = calGregorian;
+        monthFromWord(w, month, cal);
+        if (month != 0) continue;
+        // Numeric dates (12.03.1850, 1850-03-12, 03.1850) with one year among them;
+        // "1850-1860" is no such date.
+        int groups = 0, years = 0, digits = 0;
+        bool numeric = true;
+        for (qsizetype k = 0; k <= w.size(); ++k) {
+            if (k == w.size() || w[k] == '.' || w[k] == '-') {
+                if (digits == 0) numeric = false;
+                ++groups;
+                if (digits >= 3) ++years;
+                digits = 0;
+            } else if (w[k] >= '0' && w[k] <= '9') {
+                ++digits;
+            } else {
+                numeric = false;
+            }
+        }
+        if (numeric && groups > 1 && years <= 1) continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TDate::SetGEDstr(const QByteArray &text)
+{
+    phrase.clear();
+    const QByteArrayView t = trimmedView(text);
+    // "(phrase)": a date in words only.
+    if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+        const Parts6 old = partsOf(*this);
+        relation = rel_none;
+        calendar = calGregorian;
+        day = month = year = day2 = month2 = year2 = 0;
+        isbc = isdouble = isbc2 = isdouble2 = false;
+        phrase.set(trimmedView(t.sliced(1, t.size() - 2)));
+        touchIfChanged(old.d, old.m, old.y, old.d2, old.m2, old.y2);
+        return;
+    }
+    // "INT date (phrase)": the date as understood and the words it was given in.
+    if (t.size() > 4 && upperByte(t[0]) == 'I' && upperByte(t[1]) == 'N' &&
+        upperByte(t[2]) == 'T' && t[3] == ' ' && t.back() == ')') {
+        if (const qsizetype open = t.indexOf('('); open > 0) {
+            parseGEDstr(t.first(open).toByteArray());
+            phrase.set(trimmedView(t.sliced(open + 1, t.size() - open - 2)));
+            return;
+        }
+    }
+    parseGEDstr(text);
+    if (!t.isEmpty() && (!dateWordsUnderstood(t) || !partsWritable() ||
+                         (Empty() && day2 == 0 && month2 == 0 && year2 == 0)))
+        phrase.set(t);
+}
+
+void TDate::parseGEDstr(const QByteArray &text)
 {
     const Parts6 old = partsOf(*this);
     relation = rel_none;
@@ -624,19 +801,20 @@ void TDate::SetGEDstr(const QByteArray &text)
         MonthFromWord(word, m, unused);
         if (m == 0) {
             dropFirstWord();
-            if (word == "ABT" || word == "UM" || word == "CIRCA" || word == "CA.")
+            if (word == "ABT" || word == "ABT." || word == "UM" || word == "CIRCA" ||
+                word == "CA.")
                 relation = rel_about;
-            else if (word == "BEF" || word == "VOR")
+            else if (word == "BEF" || word == "BEF." || word == "VOR")
                 relation = rel_before;
-            else if (word == "AFT" || word == "NACH")
+            else if (word == "AFT" || word == "AFT." || word == "NACH")
                 relation = rel_after;
             else if (word == "FROM" || word == "VON")
                 relation = rel_from;
             else if (word == "TO")
                 relation = rel_to;
-            else if (word == "EST")
+            else if (word == "EST" || word == "EST.")
                 relation = rel_estimated;
-            else if (word == "CAL" || word == "ERR.")
+            else if (word == "CAL" || word == "CAL." || word == "ERR.")
                 relation = rel_calculated;
             else if (word == "BET" || word == "BET.")
                 relation = rel_between;
@@ -852,6 +1030,11 @@ void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar 
         t = t.trimmed();
     }
 
+    if (int dual = 0; !t.contains(' ') && readDualYear(t, dual)) {
+        year = dual;
+        isdouble = true;
+        return;
+    }
     if (t.contains(' ')) {
         auto token = [&]() {
             const qsizetype blank = t.indexOf(' ');
@@ -899,8 +1082,11 @@ void SplitDateParts(const QByteArray &text, int &day, int &month, TDateCalendar 
     }
 
     const qsizetype slash = yearText.indexOf('/');
-    if (slash >= 0 && !yearText.contains(' ')) {
+    if (int dual = 0; readDualYear(yearText, dual)) {
         isdouble = true;
+        year = dual;
+    } else if (slash >= 0 && !yearText.contains(' ')) {
+        // Not the year after ("1699/1702"): the first year, the text goes to the phrase.
         year = toPart(readNumber(QByteArrayView(yearText.left(slash))));
     } else {
         year = toPart(readNumber(QByteArrayView(yearText)));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // GEDCOM date values: a qualifier, one or two dates whose parts may be unknown
 // (0), dual years (1699/00), B.C. flags and a calendar.
 
@@ -23,6 +25,38 @@ enum TDateRelation : quint8 {
 
 enum TDateCalendar : quint8 { calGregorian, calJulian, calFrench, calHebrew };
 
+// The words of a date that were not understood, kept to be written back. Most dates
+// have none, so the text lives on the heap only when there is one.
+class TDatePhrase
+{
+public:
+    TDatePhrase() = default;
+    TDatePhrase(const TDatePhrase &o) : text(o.text ? std::make_unique<QByteArray>(*o.text) : nullptr)
+    {
+    }
+    TDatePhrase &operator=(const TDatePhrase &o)
+    {
+        if (this != &o) text = o.text ? std::make_unique<QByteArray>(*o.text) : nullptr;
+        return *this;
+    }
+    TDatePhrase(TDatePhrase &&) noexcept = default;
+    TDatePhrase &operator=(TDatePhrase &&) noexcept = default;
+
+    bool isEmpty() const { return !text; }
+    QByteArray get() const { return text ? *text : QByteArray(); }
+    void set(QByteArrayView t)
+    {
+        if (t.isEmpty())
+            text.reset();
+        else
+            text = std::make_unique<QByteArray>(t.toByteArray());
+    }
+    void clear() { text.reset(); }
+
+private:
+    std::unique_ptr<QByteArray> text;
+};
+
 class TDate
 {
 public:
@@ -40,6 +74,10 @@ public:
     bool isbc2 = false;
     // When set, changing the value does not mark the tree modified.
     bool notreetouch = false;
+    // What a file gave beyond the parts above: a date phrase ("(unknown)"), the words
+    // of an interpreted date ("INT 1890 (from census age)"), or a date text that was
+    // not fully understood ("22 AUG 1877 SG"). Written back with the parts.
+    TDatePhrase phrase;
 
     TDate() = default;
 
@@ -54,7 +92,8 @@ public:
     bool Check() const;
     bool HasTwoDates() const { return relation == rel_between || relation == rel_from_to; }
 
-    // GEDCOM text form (8-bit, Windows-1252).
+    // GEDCOM text form (8-bit, Windows-1252). A date with a phrase is written
+    // "INT date (phrase)", or "(phrase)" when its parts make no plain date.
     QByteArray GetGEDstr() const;
     void SetGEDstr(const QByteArray &s);
     QByteArray GEDstr() const { return GetGEDstr(); }
@@ -93,6 +132,13 @@ public:
 private:
     // SetGEDstr of a text of letters, digits and blanks, read in place.
     void setPlainGEDstr(QByteArrayView text);
+    // The parts of text; the phrase is left to SetGEDstr.
+    void parseGEDstr(const QByteArray &text);
+    // Whether the parts can be written as a GEDCOM date: a day has a month, a
+    // month has a year.
+    bool partsWritable() const;
+    // The parts in GEDCOM form, without phrase.
+    QByteArray partsGEDstr() const;
     void touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2, quint16 y2) const;
 };
 

@@ -1,6 +1,7 @@
 // Display form of dates and the reader of typed dates.
 
 #include "model/DateDisplaySettings.h"
+#include "model/CodePages.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesDateIntern.h"
 #include "model/GEDCOMclassesTree.h"
@@ -227,6 +228,9 @@ QString DateToDisplayStr(double dateTime)
 
 QString TDate::GetStr() const
 {
+    // A date in words only shows its words.
+    if (!phrase.isEmpty() && Empty() && day2 == 0 && month2 == 0 && year2 == 0)
+        return DecodeCodePage(TCodePage::Windows1252, phrase.get());
     const int b = 8000 + 10 * int(relation);
     QString r;
     auto add = [&r](const QString &t) {
@@ -254,6 +258,7 @@ bool TDate::SetStrAndCheck(const QString &text)
     day = month = year = day2 = month2 = year2 = 0;
     isbc2 = isdouble2 = false;
     relation = rel_none;
+    phrase.clear(); // a typed date replaces the words a file gave
     bool ok = true;
 
     // 1. The qualifier is what precedes the first digit, less a month word at its end.

@@ -206,6 +206,10 @@ public:
     TRareText<QByteArray> temple;
     TRareText<QString> FAgency;
     TRareText<QString> FCause;
+    // The second text a file gave beside eventtype: the TYPE of an attribute whose
+    // value is eventtype, or the value of an event line whose TYPE is eventtype
+    // ("1 EVEN White / 2 TYPE Race").
+    TRareText<QString> detail;
     TAge *Age = nullptr; // owned, as are the other two ages and the address
     TAge *HusbAge = nullptr;
     TAge *WifeAge = nullptr;

@@ -919,11 +919,11 @@ bool closed(int lo, int hi)
 
 bool TIndividual::living() const
 {
+    if (FindPrimary(evDEAT) || FindPrimary(evBURI)) return false;
     estimateDepth = 0;
     const int estimate = EstimateBirthYear(this);
     if (estimate == 0) return true;
-    if (zolt::Clock::nowDateTime().date().year() - estimate > 110) return false;
-    return !FindPrimary(evDEAT) && !FindPrimary(evBURI);
+    return zolt::Clock::nowDateTime().date().year() - estimate <= 110;
 }
 
 void TIndividual::EstimateBirthRange(const TIndividual *callfrom, int &min_year,

@@ -196,8 +196,8 @@ public:
     // families is made to agree with the families' side.
     void XREFpostfamily();
 
-    // Living unless the estimated birth is over 110 years ago or a death or
-    // burial is recorded; living when there is no estimate.
+    // Living unless a death or burial is recorded or the estimated birth is over
+    // 110 years ago; living when there is no estimate.
     bool living() const;
     // Years; -9999 and 9999 mean open.
     void EstimateBirthRange(const TIndividual *callfrom, int &min_year, int &max_year) const;

@@ -524,13 +524,8 @@ void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &note
     const TEvents events = FEvents;
     for (TEvent *ev : events)
         ev->XRef(this);
-    // An event the file only stated to have happened ("1 DEAT Y") is not empty:
-    // dropping it would lose the death.
-    for (int i = EventCount() - 1; i >= 0; --i)
-        if (TEvent *ev = Event(i); ev->Empty()) {
-            RemoveEvent(ev);
-            delete ev;
-        }
+    // Every event the file holds stays, also a bare "1 MARR" or a death known only by
+    // an age: the file says that it happened.
     SortEventsByDate();
     Primarycheck();
 }

@@ -283,6 +283,7 @@ TSourceCit *TSourceCit::Clone() const
     c->page = page;
     c->Text = Text;
     c->Quality = Quality;
+    c->QualityGiven = QualityGiven;
     c->eventcode = eventcode;
     c->role = role;
     c->rolestring = rolestring;

@@ -181,6 +181,8 @@ public:
     QString page;
     QStringList Text;
     int Quality = 0;
+    // Whether a quality was given: 0 is also "unreliable evidence".
+    bool QualityGiven = false;
     TEventCode eventcode = evNONE;
     TDate recordingdate;
     TSourceCitRole role = scrOther;

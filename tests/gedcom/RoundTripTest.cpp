@@ -91,6 +91,24 @@ TEST_F(RoundTripTest, EverySampleInUtf8)
     }
 }
 
+// The project's own fixtures, among them place records that no event names.
+TEST_F(RoundTripTest, ProjectFixturesInUtf8)
+{
+    // Still changed by a save: a source whose title the abbreviation stands in for,
+    // marriage statuses, name types and the labelled notes' names.
+    const QStringList changed = {u"sources-sources.ged"_qs, u"fam-marriage.ged"_qs,
+                                 u"indi-names.ged"_qs, u"indi-custom.ged"_qs,
+                                 u"labelled-notes.ged"_qs};
+    QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (changed.contains(it.fileName())) continue;
+        SCOPED_TRACE(path.toStdString());
+        const auto [before, after] = roundTrip(path, TCharacterSet::UTF8);
+        expectSame(before, after);
+    }
+}
+
 TEST_F(RoundTripTest, TortureFilesInAnsel)
 {
     for (const char *name : {"torture/TGC55C.ged", "torture/TGC55CLF.ged"}) {

@@ -460,7 +460,7 @@ TEST_F(WriterRecordsTest, EventHeads)
     TEvent *death = addEvent(p, evDEAT);
     death->happened = true; // read from "1 DEAT Y"
     TEvent *burial = addEvent(p, evBURI, 1900);
-    burial->happened = true; // the date says it
+    burial->happened = true; // read from "1 BURI Y" with a date: written as it came
     TEvent *bare = addEvent(p, evNONE, 1901);
     // A place without coordinates gets _LOC but no MAP; an empty place neither.
     place("@L1@", QStringLiteral("Kiel"))->zipcode = QStringLiteral("24103");
@@ -473,7 +473,7 @@ TEST_F(WriterRecordsTest, EventHeads)
         for (TEvent *ev : p->Events())
             w.WriteGEDCOMEvent(1, ev);
     });
-    EXPECT_EQ(written, "1 OCCU Baker\n1 BIRT\n2 TYPE stillborn\n1 DEAT Y\n1 BURI\n2 DATE 1900\n"
+    EXPECT_EQ(written, "1 OCCU Baker\n1 BIRT\n2 TYPE stillborn\n1 DEAT Y\n1 BURI Y\n2 DATE 1900\n"
                        "1 EVEN\n2 DATE 1901\n1 RESI\n2 PLAC Kiel\n3 _LOC @L1@\n"
                        "1 EMIG\n2 PLAC Nowhere");
     EXPECT_TRUE(tree->Locations.Find(QStringLiteral("Kiel"))->usageflag);
@@ -598,7 +598,7 @@ TEST_F(WriterRecordsTest, MediaRecord)
                       w.WriteGEDCOMMediaRecord(x);
               }),
               "0 @O2@ OBJE\n1 FILE pics/anna.jpg\n2 FORM JPG\n2 TITL Portrait\n"
-              "0 @O3@ OBJE\n1 FILE x.bin\n2 FORM \n2 TITL ");
+              "0 @O3@ OBJE\n1 FILE x.bin\n2 FORM\n2 TITL");
     options.UseExportMediaNames = true;
     EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMMediaRecord(m); }),
               "0 @O2@ OBJE\n1 FILE anna.jpg\n2 FORM JPG\n2 TITL Portrait");

@@ -84,7 +84,7 @@ TEST(Age, AddToDate)
         {"44 B.C.", "50y", "7"},
         {"10 B.C.", "5y", "5 B.C."},
         {"@#DJULIAN@ 1 JAN 1700", "1y", "@#DJULIAN@ 1 JAN 1701"},
-        {"MAR", "12y", "MAR"}, // no year to count from
+        {"MAR", "12y", "(MAR)"}, // no year to count from; a month alone goes as words
     };
     for (const auto &c : cases) {
         TAge a;

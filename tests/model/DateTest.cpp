@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         GedCase{"FROM 1850 TO 1860", rel_from_to, G, 0, 0, 1850, false, false, 0, 0, 1860,
                 "FROM 1850 TO 1860"},
         GedCase{"int 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
-        GedCase{"INT 1850 (about then)", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
+        GedCase{"INT 1850 (about then)", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0,
+                "INT 1850 (about then)"},
         // German and loose forms
         GedCase{"von 1850 bis 1860", rel_from_to, G, 0, 0, 1850, false, false, 0, 0, 1860,
                 "FROM 1850 TO 1860"},
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         GedCase{"1,3,1850", rel_none, G, 1, 3, 1850, false, false, 0, 0, 0, "1 MAR 1850"},
         GedCase{"12 M\xC4R 1850", rel_none, G, 12, 3, 1850, false, false, 0, 0, 0, "12 MAR 1850"},
         GedCase{"Mar. 1850", rel_none, G, 0, 3, 1850, false, false, 0, 0, 0, "MAR 1850"},
-        GedCase{"12 MAR", rel_none, G, 12, 3, 0, false, false, 0, 0, 0, "12 MAR"},
+        GedCase{"12 MAR", rel_none, G, 12, 3, 0, false, false, 0, 0, 0, "(12 MAR)"},
         // words in any case, runs of blanks, an unknown leading word
         GedCase{"abt 12 mar 1850", rel_about, G, 12, 3, 1850, false, false, 0, 0, 0,
                 "ABT 12 MAR 1850"},
@@ -142,10 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "BET 1850 AND 1860"},
         GedCase{"from 1 may 1850 To 1860", rel_from_to, G, 1, 5, 1850, false, false, 0, 0, 1860,
                 "FROM 1 MAY 1850 TO 1860"},
-        GedCase{"Mitte 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
+        GedCase{"Mitte 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0,
+                "INT 1850 (Mitte 1850)"},
         // a year must be one whole number that fits
-        GedCase{"12 MAR 1850 1851", rel_none, G, 12, 3, 0, false, false, 0, 0, 0, "12 MAR"},
-        GedCase{"1 JAN 70000", rel_none, G, 1, 1, 0, false, false, 0, 0, 0, "1 JAN"},
+        GedCase{"12 MAR 1850 1851", rel_none, G, 12, 3, 0, false, false, 0, 0, 0,
+                "(12 MAR 1850 1851)"},
+        GedCase{"1 JAN 70000", rel_none, G, 1, 1, 0, false, false, 0, 0, 0, "(1 JAN 70000)"},
         // ISO order
         GedCase{"1850-03-12", rel_none, G, 12, 3, 1850, false, false, 0, 0, 0, "12 MAR 1850"},
         GedCase{"1850-03", rel_none, G, 0, 3, 1850, false, false, 0, 0, 0, "MAR 1850"},
@@ -165,13 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
         // the era without its points keeps the date before our era
         GedCase{"ABT 1751 BC", rel_about, G, 0, 0, 1751, false, true, 0, 0, 0, "ABT 1751 B.C."},
         // calendars
-        GedCase{"1 VEND 10", rel_none, calFrench, 1, 1, 10, false, false, 0, 0, 0, "1 VEND 10"},
+        GedCase{"1 VEND 10", rel_none, calFrench, 1, 1, 10, false, false, 0, 0, 0,
+                "@#DFRENCH R@ 1 VEND 10"},
         GedCase{"@#DFRENCH R@ 3 COMP 11", rel_none, calFrench, 3, 13, 11, false, false, 0, 0, 0,
-                "3 COMP 11"},
+                "@#DFRENCH R@ 3 COMP 11"},
         GedCase{"@#DHEBREW@ 1 TSH 5600", rel_none, calHebrew, 1, 1, 5600, false, false, 0, 0, 0,
-                "1 TSH 5600"},
+                "@#DHEBREW@ 1 TSH 5600"},
         GedCase{"ABT ELL 5600", rel_about, calHebrew, 0, 13, 5600, false, false, 0, 0, 0,
-                "ABT ELL 5600"},
+                "ABT @#DHEBREW@ ELL 5600"},
         GedCase{"@#DJULIAN@ 1 JAN 1700", rel_none, calJulian, 1, 1, 1700, false, false, 0, 0, 0,
                 "@#DJULIAN@ 1 JAN 1700"},
         GedCase{"ABT @#DJULIAN@ 1700", rel_about, calJulian, 0, 0, 1700, false, false, 0, 0, 0,
@@ -183,16 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
         GedCase{"@#DGREGORIAN@ 1 JAN 1700", rel_none, G, 1, 1, 1700, false, false, 0, 0, 0,
                 "1 JAN 1700"},
         GedCase{"@#DUNKNOWN@ 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
-        // malformed input gives zero parts
+        // malformed input gives zero parts and keeps its words
         GedCase{"", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"xyz", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"ABT", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"(unknown)", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"99999", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"-5 FOO 1850x", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, ""},
-        GedCase{"12.13.1850", rel_none, G, 12, 0, 1850, false, false, 0, 0, 0, "12 1850"},
-        GedCase{"@#DJULIAN 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0, "1850"},
-        GedCase{"BET AND", rel_between, G, 0, 0, 0, false, false, 0, 0, 0, ""}),
+        GedCase{"xyz", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, "(xyz)"},
+        GedCase{"ABT", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, "(ABT)"},
+        GedCase{"(unknown)", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, "(unknown)"},
+        GedCase{"99999", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, "(99999)"},
+        GedCase{"-5 FOO 1850x", rel_none, G, 0, 0, 0, false, false, 0, 0, 0, "(-5 FOO 1850x)"},
+        GedCase{"12.13.1850", rel_none, G, 12, 0, 1850, false, false, 0, 0, 0, "(12.13.1850)"},
+        GedCase{"@#DJULIAN 1850", rel_none, G, 0, 0, 1850, false, false, 0, 0, 0,
+                "INT 1850 (@#DJULIAN 1850)"},
+        GedCase{"BET AND", rel_between, G, 0, 0, 0, false, false, 0, 0, 0, "(BET AND)"}),
     caseName);
 
 TEST(Date, ReadingOneDateClearsTheRange)
@@ -206,6 +211,49 @@ TEST(Date, ReadingOneDateClearsTheRange)
     EXPECT_EQ(t.GetGEDstr(), "1850");
 }
 
+// A date text is written back as read, or in GEDCOM form with the same meaning; what
+// the reader does not understand stays as the date's phrase.
+TEST(Date, WordsNotUnderstoodStayAsPhrase)
+{
+    struct {
+        const char *read, *written;
+    } cases[] = {
+        {"3 MAR 1701-1702", "3 MAR 1701/02"},
+        {"1699/1702", "INT 1699 (1699/1702)"},
+        {"1699/00", "1699/00"},
+        {"22 AUG 1877 SG", "(22 AUG 1877 SG)"},
+        {"12 December 1850", "12 DEC 1850"},
+        {"3. Oktober 1850", "INT OCT 1850 (3. Oktober 1850)"},
+        {"(unknown)", "(unknown)"},
+        {"<none>", "(<none>)"},
+        {"COMPLETED", "(COMPLETED)"},
+        {"INT 1890 (from census age)", "INT 1890 (from census age)"},
+        {"abt. 1650", "ABT 1650"},
+        {"bef. 3 mar 1700", "BEF 3 MAR 1700"},
+        {"ABT 1850 or so", "(ABT 1850 or so)"},
+        {"1850-1860", "INT 1860 (1850-1860)"},
+        {"12.03.1850", "12 MAR 1850"},
+        {"12 1850", "(12 1850)"},
+        {"@#DFRENCH R@ 1 VEND 10", "@#DFRENCH R@ 1 VEND 10"},
+        {"@#DHEBREW@ 1 TSH 5500", "@#DHEBREW@ 1 TSH 5500"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        TDate d;
+        d.SetGEDstrQuietly(QByteArray(c.read));
+        EXPECT_EQ(d.GetGEDstr(), QByteArray(c.written)) << c.read;
+        TDate again;
+        again.SetGEDstrQuietly(d.GetGEDstr());
+        EXPECT_EQ(again.GetGEDstr(), QByteArray(c.written)) << c.read << " read back";
+    }
+    // A date in words shows its words; a typed date drops them.
+    TDate d;
+    d.SetGEDstrQuietly("(unknown)");
+    EXPECT_EQ(d.GetStr(), u"unknown"_qs);
+    d.SetStrQuietly(u"1850"_qs);
+    EXPECT_EQ(d.GetGEDstr(), "1850");
+}
+
 TEST(Date, MonthWords)
 {
     struct {
@@ -216,7 +264,8 @@ TEST(Date, MonthWords)
         {"MAR", 3, calGregorian},    {"mar.", 3, calGregorian}, {"M\xC4R", 3, calGregorian},
         {"m\xE4r", 3, calGregorian}, {"FEBR", 2, calGregorian}, {"DEZ", 12, calGregorian},
         {"TSH", 1, calHebrew},       {"ELL", 13, calHebrew},    {"VEND", 1, calFrench},
-        {"COMP", 13, calFrench},     {"MARCH", 0, calJulian},   {"", 0, calJulian}};
+        {"COMP", 13, calFrench},     {"MARCH", 3, calGregorian}, {"Dezember", 12, calGregorian},
+        {"M\xC4RZ", 3, calGregorian}, {"MARCHE", 0, calJulian},  {"", 0, calJulian}};
     for (const auto &c : cases) {
         int m = -1;
         TDateCalendar cal = calJulian; // stays when the word is unknown
@@ -408,7 +457,7 @@ TEST(Date, DateTimeValues)
 {
     EXPECT_EQ(GEDStrToDate("12 MAR 1850"), -18190.0);
     EXPECT_EQ(GEDStrToDate("5 MAR 2011"), 40607.0);
-    for (const char *bad : {"MAR 1850", "31 FEB 1850", "12 MARCH 1850", "1 VEND 10", "",
+    for (const char *bad : {"MAR 1850", "31 FEB 1850", "12 MARS 1850", "1 VEND 10", "",
                             "12  MAR 1850", "x MAR 1850"})
         EXPECT_EQ(GEDStrToDate(bad), 0.0) << bad;
 

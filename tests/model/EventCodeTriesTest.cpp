@@ -36,7 +36,7 @@ TEST(EventCodeTries, MonthWords)
     };
     const Case cases[] = {
         {"JAN", 1},    {"MAR", 3},    {"M\xC4R", 3}, {"MAI", 5},    {"MAY", 5},   {"OKT", 10},
-        {"DEZ", 12},   {"DEC", 12},   {"FEB", 2},    {"FEBR", 2},   {"MARCH", 0}, {"MA", 0},
+        {"DEZ", 12},   {"DEC", 12},   {"FEB", 2},    {"FEBR", 2},   {"MARCH", 3}, {"MA", 0},
         {"mar", 0},    {"", 0},       {"TSH", 101},  {"ADS", 107},  {"ELL", 113}, {"VEND", 201},
         {"COMP", 213}, {"THER", 211}, {"VEN", 0},    {"M\xE4R", 0},
     };
@@ -55,5 +55,5 @@ TEST(EventCodeTries, MonthWords)
         EXPECT_EQ(MonthWordValue(QByteArray(MonthWordsHebrew[m])), 101 + m);
         EXPECT_EQ(MonthWordValue(QByteArray(MonthWordsFrench[m])), 201 + m);
     }
-    EXPECT_EQ(MonthWordTrie().Count(), 12 + 5 + 13 + 13);
+    EXPECT_EQ(MonthWordTrie().Count(), 12 + 5 + 13 + 13 + 19);
 }

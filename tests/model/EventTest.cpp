@@ -438,8 +438,9 @@ TEST_F(EventImportTest, LazilyMarkedEventsGetLinksOfTheirOwn)
     child->FinishImport();
 }
 
-// The owner's resolution drops empty events; a stated event stays.
-TEST_F(EventImportTest, OwnerKeepsStatedEventsAndDropsEmptyOnes)
+// The owner's resolution keeps every event read, also one with nothing the editor
+// would show: the file stated it.
+TEST_F(EventImportTest, OwnerKeepsEveryEventRead)
 {
     TIndividual *p = person("@I1@");
     TEvent *deat = importedEvent(p, evDEAT);
@@ -451,8 +452,9 @@ TEST_F(EventImportTest, OwnerKeepsStatedEventsAndDropsEmptyOnes)
     for (int i = 0; i < p->EventCount(); ++i)
         p->Event(i)->XRef(p);
     p->XRef();
-    EXPECT_EQ(p->EventCount(), 2);
+    EXPECT_EQ(p->EventCount(), 3);
     EXPECT_TRUE(p->Events().contains(deat));
+    EXPECT_TRUE(p->Events().contains(agencyOnly));
     EXPECT_TRUE(p->Events().contains(temple));
     p->FinishImport();
 }

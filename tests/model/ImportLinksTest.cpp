@@ -460,7 +460,7 @@ TEST_F(ImportLinksTest, OwnFamiliesAreOrderedByMarriageThenFilePosition)
     EXPECT_EQ(*undated->FMarriages, TFamilies({f4, f5}));
 }
 
-TEST_F(ImportLinksTest, FamilyEventsSetTheStatusAndEmptyEventsGo)
+TEST_F(ImportLinksTest, FamilyEventsSetTheStatusAndEmptyEventsStay)
 {
     struct Case {
         TMarriageStatus before;
@@ -490,12 +490,13 @@ TEST_F(ImportLinksTest, FamilyEventsSetTheStatusAndEmptyEventsGo)
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(made[i]->MarriageStatus, cases[i].after);
-        EXPECT_EQ(made[i]->EventCount(), int(cases[i].marr) + int(cases[i].div));
-        EXPECT_EQ(made[i]->FindPrimary(evENGA), nullptr);
+        EXPECT_EQ(made[i]->EventCount(), 1 + int(cases[i].marr) + int(cases[i].div));
+        EXPECT_NE(made[i]->FindPrimary(evENGA), nullptr);
     }
-    ASSERT_EQ(p->EventCount(), 2);
+    ASSERT_EQ(p->EventCount(), 3);
     EXPECT_EQ(p->Event(0)->code, evBIRT);
-    EXPECT_EQ(p->Event(1)->code, evDEAT);
+    EXPECT_EQ(p->Event(1)->code, evOCCU);
+    EXPECT_EQ(p->Event(2)->code, evDEAT);
 }
 
 } // namespace
@@ -532,7 +533,7 @@ TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
     TEvent *birth = addEvent(p, evBIRT, 1950);
     birth->XREFprepare();
     AddImportReference(birth->xrec->HASHnotes, tree->Notes.IDhashTable, "@N1@");
-    addEvent(p, evRESI); // empty: goes
+    TEvent *residence = addEvent(p, evRESI); // empty, yet read: stays
 
     TIndividual *w = person("@I2@", "F");
     TFamily *fam = family("@F1@");
@@ -558,11 +559,12 @@ TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
     EXPECT_EQ(famCit->source(), source);
     EXPECT_EQ(birth->Note(0), note);
     EXPECT_EQ(note->data.usage, 2);
-    // The death stays; the witness event of the wedding came after the sort.
-    ASSERT_EQ(p->EventCount(), 3);
+    // Death and residence stay; the witness event of the wedding came after the sort.
+    ASSERT_EQ(p->EventCount(), 4);
     EXPECT_EQ(p->Event(0), birth);
-    EXPECT_EQ(p->Event(1), death);
-    EXPECT_EQ(p->Event(2)->code, evWITN);
+    EXPECT_EQ(p->Event(1), residence);
+    EXPECT_EQ(p->Event(2), death);
+    EXPECT_EQ(p->Event(3)->code, evWITN);
     zolt::Clock::setSource([] { return QDateTime(QDate(2020, 1, 1), QTime(12, 0)); });
     EXPECT_FALSE(p->living());
     EXPECT_EQ(marr->AttendantsCount(), 1);

@@ -211,8 +211,9 @@ TEST_F(RelationTest, LivingReadsTheReplaceableClock)
 {
     zolt::Clock::setSource([] { return QDateTime(QDate(2020, 6, 1), QTime(12, 0)); });
     auto *undated = person(male);
+    EXPECT_TRUE(undated->living()); // nothing to estimate from
     addEvent(undated, evDEAT);
-    EXPECT_TRUE(undated->living());
+    EXPECT_FALSE(undated->living()); // a recorded death, even without a date
     auto *old = person(male);
     addEvent(old, evBIRT, 1909);
     EXPECT_FALSE(old->living());

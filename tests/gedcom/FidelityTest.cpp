@@ -1,0 +1,167 @@
+// What a file holds comes back when it is read and saved: each case gives a few
+// lines read and the lines the save must hold for them, in that order.
+
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace zolt::test;
+
+namespace
+{
+
+class FidelityTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        UnlockGEDCOMFile();
+        TreeTest::TearDown();
+    }
+
+    // Reads body (the records of a file, without header and trailer) as UTF-8 and
+    // returns the lines of the saved file.
+    QStringList roundTrip(const QByteArray &body, TCharacterSet encoding = TCharacterSet::UTF8)
+    {
+        const QString in = dir.filePath(u"in.ged"_qs);
+        QFile f(in);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 HEAD\n1 CHAR UTF-8\n" + body + "\n0 TRLR\n");
+        f.close();
+        return roundTripFile(in, encoding);
+    }
+    QStringList roundTripFile(const QString &in, TCharacterSet encoding = TCharacterSet::UTF8)
+    {
+        QString error;
+        EXPECT_TRUE(ReadGEDCOMFile(in, nullptr, nullptr, false, nullptr, &error))
+            << error.toStdString();
+        const QString out = dir.filePath(u"out.ged"_qs);
+        WriteGEDCOMFile(out, nullptr, nullptr, true, false, false, false, false, encoding);
+        QFile o(out);
+        EXPECT_TRUE(o.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(o.readAll()).split(u"\r\n"_qs);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Whether want appears in lines in this order (other lines may come between).
+::testing::AssertionResult holdsInOrder(const QStringList &lines, const QStringList &want)
+{
+    qsizetype at = 0;
+    for (const QString &w : want) {
+        while (at < lines.size() && lines[at] != w)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure()
+                   << "missing \"" << w.toStdString() << "\" in:\n"
+                   << lines.join(u'\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct TCase {
+    const char *name;
+    const char *in;
+    QStringList out;
+};
+
+} // namespace
+
+TEST_F(FidelityTest, LinesReadComeBackOnSave)
+{
+    const TCase cases[] = {
+        {"unused place record",
+         "0 @P1@ _LOC\n1 NAME Nowhere\n1 NOTE about it\n0 @I1@ INDI\n1 NAME A /B/",
+         {"1 NAME Nowhere"}},
+        {"long media file and title",
+         "0 @M1@ OBJE\n1 FILE C:/" + QByteArray(300, 'f') + "\n2 FORM jpg\n2 TITL " +
+             QByteArray(260, 't') + "\n0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@",
+         {"1 FILE C:/" + QString(242, u'f'), "2 CONC " + QString(58, u'f'), "2 FORM JPG",
+          "2 TITL " + QString(245, u't'), "3 CONC " + QString(15, u't')}},
+        {"events known by an age, a mark or an id only",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 60A499FB88D6459EAD6D58946A0DFAC3\n"
+         "1 CHR\n1 DEAT\n2 AGE 45y\n1 BURI Y\n2 DATE 1900\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR",
+         {"1 BIRT", "2 _UID 60A499FB88D6459EAD6D58946A0DFAC31368", "1 CHR", "1 DEAT",
+          "2 AGE 45y", "1 BURI Y", "2 DATE 1900", "0 @F1@ FAM", "1 MARR"}},
+        {"value and type of an attribute and an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 IDNO 6942\n2 TYPE type of ID number\n"
+         "1 EVEN White\n2 TYPE Race\n1 OCCU\n2 TYPE Baker",
+         {"1 EVEN White", "2 TYPE Race", "1 IDNO 6942", "2 TYPE type of ID number", "1 OCCU Baker"}},
+        {"blanks before CONC parts",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC New \n3 CONC York\n2 SOUR link to a \n"
+         "3 CONC separate record\n1 RESI\n2 ADDR 12 Main \n3 CONC Street",
+         {"2 PLAC New York", "2 ADDR 12 Main Street", "1 TITL link to a separate record"}},
+        {"change dates of every kind of record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@\n1 SOUR @S1@\n1 NOTE @N1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CHAN\n2 DATE 1 JAN 2001\n"
+         "0 @N1@ NOTE text\n1 CHAN\n2 DATE 2 JAN 2002\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n1 CHAN\n2 DATE 3 JAN 2003\n"
+         "0 @S1@ SOUR\n1 TITL Book\n1 REPO @R1@\n1 CHAN\n2 DATE 4 JAN 2004\n"
+         "0 @R1@ REPO\n1 NAME Library\n1 CHAN\n2 DATE 5 JAN 2005",
+         {"0 @F1@ FAM", "2 DATE 1 JAN 2001", "0 @N1@ NOTE text", "2 DATE 2 JAN 2002", "0 @O1@ OBJE",
+          "2 DATE 3 JAN 2003", "0 @S1@ SOUR", "2 DATE 4 JAN 2004", "0 @R1@ REPO",
+          "2 DATE 5 JAN 2005"}},
+        {"unreliable evidence",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n2 QUAY 0\n0 @S1@ SOUR\n1 TITL Book",
+         {"1 SOUR @S1@", "2 QUAY 0"}},
+        {"reference numbers of notes and sources",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S1@\n0 @N1@ NOTE text\n1 REFN 12\n"
+         "2 TYPE box\n0 @S1@ SOUR\n1 TITL Book\n1 REFN 7\n2 TYPE shelf",
+         {"0 @N1@ NOTE text", "1 REFN 12", "2 TYPE box", "0 @S1@ SOUR", "1 REFN 7", "2 TYPE shelf",
+          "1 TITL Book"}},
+        {"dates not understood",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
+         "1 ENDL\n2 DATE COMPLETED",
+         {"2 DATE (22 AUG 1877 SG)", "1 ENDL", "2 DATE (COMPLETED)", "2 DATE INT 1890 (from census)"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_TRUE(holdsInOrder(roundTrip(c.in), c.out));
+    }
+}
+
+// A surname given again in other case, and given names separated by commas, add
+// no further name.
+TEST_F(FidelityTest, NamePartsAsOtherProgramsWriteThem)
+{
+    const QStringList out = roundTrip("0 @I1@ INDI\n1 NAME Joseph Patrick /Kennedy/\n"
+                                      "2 GIVN Joseph, Patrick\n2 SURN KENNEDY");
+    EXPECT_EQ(out.filter(QRegularExpression(u"^1 NAME .*/"_qs)),
+              QStringList{u"1 NAME Joseph Patrick /Kennedy/"_qs});
+}
+
+// Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.
+TEST_F(FidelityTest, AFileWithoutCharLineInUtf8)
+{
+    const QString in = dir.filePath(u"nochar.ged"_qs);
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 HEAD\n0 @I1@ INDI\n1 NAME Zo\xC3\xAB /B/\n0 @I2@ INDI\n1 NAME Ren\xE9 /C/\n0 TRLR\n");
+    f.close();
+    const QStringList out = roundTripFile(in);
+    EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Zoë /B/"_qs, u"1 NAME René /C/"_qs}));
+}
+
+TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 AGE 45y");
+    ASSERT_EQ(tree->INDIviduals.size(), 1);
+    EXPECT_FALSE(tree->INDIviduals.first()->living());
+}
