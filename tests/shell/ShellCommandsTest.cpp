@@ -1,0 +1,540 @@
+#include "shell/MainForm.h"
+
+#include "SettingsFixture.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "shell/CommandLine.h"
+#include "shell/MainSettings.h"
+#include "shell/ZoltApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLabel>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTest>
+
+using zolt::test::SettingsFixture;
+
+namespace
+{
+const QByteArray kFamily = "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SEX F\n1 FAMS @F1@\n"
+                           "0 @I2@ INDI\n1 NAME Jonas /Kessler/\n1 SEX M\n1 FAMS @F1@\n"
+                           "0 @I3@ INDI\n1 NAME Lena /Kessler/\n1 SEX F\n1 FAMC @F1@\n"
+                           "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n0 TRLR\n";
+
+// Stops reading with an error after limit bytes.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : data(std::move(bytes)), limit(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (offset >= limit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, limit - offset, qint64(data.size()) - offset});
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 limit;
+    qint64 offset = 0;
+};
+
+class FakeDialogs : public IShellFileDialogs
+{
+public:
+    std::optional<TFileChoice> Open(QWidget *, const QString &filter, const QString &) override
+    {
+        filters.append(filter);
+        return next;
+    }
+    std::optional<TFileChoice> Save(QWidget *, const QString &filter, const QString &, const QString &) override
+    {
+        filters.append(filter);
+        return next;
+    }
+    std::optional<TFileChoice> next;
+    QStringList filters;
+};
+
+class FakeOpener : public IDesktopOpener
+{
+public:
+    bool OpenFile(const QString &fileName) override
+    {
+        opened.append(QFileInfo(fileName).fileName());
+        return works;
+    }
+    QStringList opened;
+    bool works = true;
+};
+
+const char *kindName(TShellWindowKind k)
+{
+    using K = TShellWindowKind;
+    switch (k) {
+    case K::PersonEditor: return "person";
+    case K::EventEditor: return "event";
+    case K::NameEditor: return "name";
+    case K::PlaceEditor: return "place";
+    case K::SourceEditor: return "source";
+    case K::TaskEditor: return "task";
+    case K::RepositoryEditor: return "repo";
+    case K::MediumViewer: return "viewer";
+    case K::NotesList: return "notes";
+    case K::MediaList: return "media";
+    case K::SourcesList: return "sources";
+    case K::PlacesList: return "places";
+    case K::TaskList: return "tasks";
+    case K::MergeManual: return "merge";
+    case K::MergeAuto: return "dups";
+    case K::Map: return "map";
+    case K::Status: return "status";
+    }
+    return "?";
+}
+
+// A window that writes what it is told into a shared log.
+class FakeWindow : public IShellWindow
+{
+public:
+    FakeWindow(TShellWindowKind k, QStringList *log, TMainForm *form) : kind(k), log(log), form(form) {}
+    bool IsVisible() const override { return visible; }
+    void Rebuild(unsigned parts) override { log->append(QStringLiteral("%1:%2").arg(kindName(kind)).arg(parts)); }
+    void Close() override
+    {
+        closed = true;
+        log->append(QStringLiteral("%1:close").arg(kindName(kind)));
+        form->WindowClosed(this);
+    }
+    void ShowRecord(TRecord *rec, TRecord *sel) override
+    {
+        shown = rec;
+        selected = sel;
+    }
+    TRecord *EditedRecord() const override { return edited ? edited : shown; }
+    void WriteBack() override { log->append(QStringLiteral("%1:writeback").arg(kindName(kind))); }
+    TIndividual *Individual() const override { return indi; }
+    void SetIndividual(TIndividual *p) override
+    {
+        indi = p;
+        ++setCount;
+    }
+    TMultimedia *Medium() const override { return medium; }
+    void StopMediumLocation() override { log->append(QStringLiteral("%1:stop").arg(kindName(kind))); }
+    void PersonDeleted(TIndividual *) override { log->append(QStringLiteral("%1:deleted").arg(kindName(kind))); }
+
+    TShellWindowKind kind;
+    QStringList *log;
+    TMainForm *form;
+    bool visible = true;
+    bool closed = false;
+    TRecord *shown = nullptr, *selected = nullptr, *edited = nullptr;
+    TIndividual *indi = nullptr;
+    TMultimedia *medium = nullptr;
+    int setCount = 0;
+};
+
+class FakeOutput : public TOutputWindowView
+{
+public:
+    FakeOutput(QString n, QStringList *log) : name(std::move(n)), log(log) {}
+    TOutputMenuState MenuState() const override { return {}; }
+    bool IdleStep() override { return true; }
+    void CloseWindow() override { log->append(name + QStringLiteral(":close")); }
+    void SelectIndividual(TIndividual *) override { log->append(name + QStringLiteral(":select")); }
+    void ApplyChanges() override { log->append(name + QStringLiteral(":apply")); }
+    QWidget *Widget() override { return widget; }
+    QString name;
+    QStringList *log;
+    QWidget *widget = nullptr;
+};
+} // namespace
+
+class TMainFormTestAccess
+{
+public:
+    static void drop(TMainForm *form, QDropEvent *event) { form->dropEvent(event); }
+    static void dragEnter(TMainForm *form, QDragEnterEvent *event) { form->dragEnterEvent(event); }
+};
+
+class ShellCommandsTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        qputenv("ZOLT_NO_SPLASH", "1");
+        ResetShellSettings();
+        HandsOff = InstalledFromCommandLine = false;
+        StartFile.clear();
+        InitZoltProgram();
+        LoadLanguageFile(lngENGLISH, QString());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        windows.clear();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        SetGEDCOMReadOpener({});
+        ResetShellSettings();
+        LoadLanguageFile(lngENGLISH, QString());
+        StartFile.clear();
+        SettingsFixture::TearDown();
+    }
+
+    QString writeTree(const QString &name, const QByteArray &bytes = kFamily)
+    {
+        const QString path = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TMainForm *start(QStringList args = {})
+    {
+        args.prepend(QStringLiteral("zolt"));
+        form = std::make_unique<TMainForm>(args);
+        form->Prompts.askSave = [this] {
+            ++questions;
+            return answer;
+        };
+        form->Prompts.saveFileName = [this] { return saveAs; };
+        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+        form->Prompts.askText = [this](const QString &, const QString &) -> std::optional<QString> {
+            ++textQuestions;
+            return marriageType;
+        };
+        auto d = std::make_unique<FakeDialogs>();
+        dialogs = d.get();
+        form->FileDialogs = std::move(d);
+        auto o = std::make_unique<FakeOpener>();
+        opener = o.get();
+        form->Desktop = std::move(o);
+        form->WindowFactory = [this](TShellWindowKind kind) {
+            windows.push_back(std::make_unique<FakeWindow>(kind, &log, form.get()));
+            return windows.back().get();
+        };
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        return form.get();
+    }
+
+    FakeWindow *open(TShellWindowKind kind)
+    {
+        if (kind == TShellWindowKind::MediumViewer || kind == TShellWindowKind::RepositoryEditor) {
+            windows.push_back(std::make_unique<FakeWindow>(kind, &log, form.get()));
+            FakeWindow *w = windows.back().get();
+            (kind == TShellWindowKind::MediumViewer ? form->MediumViewers : form->RepositoryEditors).append(w);
+            return w;
+        }
+        return static_cast<FakeWindow *>(form->OpenWindow(kind));
+    }
+
+    std::unique_ptr<TMainForm> form;
+    FakeDialogs *dialogs = nullptr;
+    FakeOpener *opener = nullptr;
+    std::vector<std::unique_ptr<FakeWindow>> windows;
+    QStringList log;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QString saveAs;
+    QStringList messages;
+    int questions = 0;
+    int textQuestions = 0;
+    std::optional<QString> marriageType = QStringLiteral("civil");
+};
+
+// ------------------------------------------------------------------ files
+
+TEST_F(ShellCommandsTest, BookmarkAndDialogNames)
+{
+    const std::pair<const char *, const char *> bookmarks[] = {
+        {"/d/tree.ged", "/d/tree.ZoltBookmarks"},
+        {"/d/tree.ged.backup", "/d/tree.ged.ZoltBookmarks"},
+        {"/d.x/tree", "/d.x/tree.ZoltBookmarks"},
+    };
+    for (const auto &[in, out] : bookmarks) EXPECT_EQ(BookmarkFileName(QLatin1String(in)), QLatin1String(out)) << in;
+    const std::pair<const char *, const char *> filters[] = {
+        {"all files (*.*)|*.*", "all files (*)"},
+        {"trees (*.ged) (ANSI)|*.ged", "trees (ANSI) (*.ged)"},
+        {"all supported|*.ged;*.gw|backups|*.ged.backup", "all supported (*.ged *.gw);;backups (*.ged.backup)"},
+    };
+    for (const auto &[in, out] : filters) EXPECT_EQ(QtFileFilter(QLatin1String(in)), QLatin1String(out)) << in;
+}
+
+TEST_F(ShellCommandsTest, LoadFileNamesBackupsByTheFileNameOnly)
+{
+    start();
+    const struct {
+        const char *file;
+        bool unnamed;
+    } cases[] = {{"tree.ged.backup", true}, {"old.backup/tree.ged", false}, {"plain.ged", false}};
+    for (const auto &c : cases) {
+        const QString path = writeTree(QLatin1String(c.file));
+        ASSERT_TRUE(form->LoadFile(path, 0, true)) << c.file;
+        EXPECT_EQ(CurrentTree()->GEDfilename, c.unnamed ? QStringLiteral("\\unnamed") : path) << c.file;
+        EXPECT_EQ(CurrentTree()->INDIviduals.size(), 3);
+        EXPECT_EQ(MRUfiles.value(0), path);
+    }
+}
+
+TEST_F(ShellCommandsTest, FilesOfTheFirstVersionAreConvertedWithoutMarkingTheTree)
+{
+    const QByteArray old = "0 HEAD\n1 SOUR ZOLT\n2 VERS 1.5\n1 CHAR UTF-8\n"
+                           "0 @S1@ SOUR\n1 TITL Register\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SOUR @S1@\n2 QUAY 1\n1 BIRT\n2 SOUR @S1@\n3 QUAY 3\n"
+                           "1 FAMS @F1@\n"
+                           "0 @F1@ FAM\n1 WIFE @I1@\n1 MARC\n2 DATE 1900\n1 MARS\n2 DATE 1901\n"
+                           "1 SOUR @S1@\n2 QUAY 2\n0 TRLR\n";
+    const QString path = writeTree(QStringLiteral("old.ged"), old);
+    const QString newer = writeTree(QStringLiteral("newer.ged"), QByteArray(old).replace("VERS 1.5", "VERS 2.1"));
+    start();
+    for (TLanguages lang : {lngENGLISH, lngGERMAN}) {
+        LoadLanguageFile(lang, QString());
+        textQuestions = 0;
+        ASSERT_TRUE(form->LoadFile(path, 0, false));
+        TFamTree *tree = CurrentTree();
+        EXPECT_FALSE(tree->Touched());
+        TIndividual *ada = tree->INDIviduals.value(0);
+        ASSERT_NE(ada, nullptr);
+        EXPECT_EQ(ada->SourceCit(0)->Quality, 3);
+        EXPECT_EQ(ada->Event(0)->SourceCit(0)->Quality, 1);
+        TFamily *fam = tree->FAMilies.value(0);
+        EXPECT_EQ(fam->SourceCit(0)->Quality, 2);
+        ASSERT_EQ(fam->EventCount(), 2);
+        EXPECT_EQ(fam->Event(0)->code, evMARR);
+        EXPECT_EQ(fam->Event(1)->code, evMARC);
+        // Only the German program asks for the marriage type.
+        EXPECT_EQ(textQuestions, lang == lngGERMAN ? 1 : 0);
+        EXPECT_EQ(fam->Event(0)->eventtype, lang == lngGERMAN ? QStringLiteral("civil") : QString());
+    }
+    // A later version's file stays as it is.
+    ASSERT_TRUE(form->LoadFile(newer, 0, false));
+    EXPECT_EQ(CurrentTree()->INDIviduals.value(0)->SourceCit(0)->Quality, 1);
+    EXPECT_EQ(CurrentTree()->FAMilies.value(0)->Event(0)->code, evMARC);
+}
+
+TEST_F(ShellCommandsTest, SaveKeepsAnselWhileTheQuestionWritesUtf8)
+{
+    const QString path = writeTree(QStringLiteral("ansel.ged"), QByteArray(kFamily).replace("UTF-8", "ANSEL"));
+    start({path});
+    ASSERT_TRUE(IsGEDCOMFileLocked());
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_TRUE(readAll(path).contains("1 CHAR ANSEL"));
+    EXPECT_FALSE(CurrentTree()->Touched());
+
+    MarkTreeModified();
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(form->AskToSaveGEDCOM());
+    EXPECT_TRUE(readAll(path).contains("1 CHAR UTF-8"));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".backup")));
+}
+
+TEST_F(ShellCommandsTest, SaveAsWritesTheChosenEncodingAndAFailureChangesNothing)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    MarkTreeModified();
+    // A folder that does not exist: the reason is shown, the tree keeps its name and mark.
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone/x.ged")), 1};
+    EXPECT_FALSE(form->FileSaveAsExecute());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_TRUE(CurrentTree()->Touched());
+    EXPECT_EQ(MRUfiles.value(0), path);
+    // The same through the save question: Cancel, the tree as it was.
+    answer = QMessageBox::Yes;
+    UnlockGEDCOMFile();
+    saveAs = m_dir.filePath(QStringLiteral("gone/y.ged"));
+    EXPECT_FALSE(form->AskToSaveGEDCOM());
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_TRUE(CurrentTree()->Touched());
+
+    const QString target = m_dir.filePath(QStringLiteral("Stammbaum Müller.ged"));
+    dialogs->next = TFileChoice{target, 3};
+    ASSERT_TRUE(form->FileSaveAsExecute());
+    EXPECT_TRUE(readAll(target).contains("1 CHAR ANSEL"));
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_EQ(MRUfiles.value(0), target);
+    EXPECT_EQ(form->LabelCurrentFile->text(), QStringLiteral("Stammbaum Müller"));
+    EXPECT_EQ(dialogs->filters.value(0).count(u'|'), 5); // three entries
+}
+
+TEST_F(ShellCommandsTest, AnUnnamedTreeIsSavedUnderANewNameAndReopensFromTheRecentFiles)
+{
+    start();
+    form->FileNewExecute();
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_EQ(CurrentTree()->GEDfilename, QStringLiteral("\\unnamed"));
+    EXPECT_TRUE(form->Action(QStringLiteral("FileSave"))->isEnabled());
+    auto *p = new TIndividual(CurrentTree());
+    p->NameAdd(TNameCode(0), QStringLiteral("Ada /Kessler/"));
+    MarkTreeModified();
+    // Save of an unnamed tree asks for a name.
+    const QString target = m_dir.filePath(QStringLiteral("new.ged"));
+    dialogs->next = TFileChoice{target, 1};
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+
+    form->FileNewExecute();
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 0);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
+    // A recent file that is gone: a message and an empty tree, no crash.
+    QFile::remove(target);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    EXPECT_FALSE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, CancelAtTheQuestionStopsNewAndOpen)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString other = writeTree(QStringLiteral("other.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    start({path});
+    MarkTreeModified();
+    answer = QMessageBox::Cancel;
+    dialogs->next = TFileChoice{other, 2};
+    form->FileNewExecute();
+    form->FileOpenExecute();
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(dialogs->filters.isEmpty());
+    answer = QMessageBox::No;
+    form->FileOpenExecute();
+    EXPECT_EQ(CurrentTree()->GEDfilename, other);
+    EXPECT_TRUE(dialogs->filters.value(0).contains(QStringLiteral("*.ged.backup")));
+}
+
+TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItWas)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString more = writeTree(QStringLiteral("more.ged"),
+                                   "0 HEAD\n1 SOUR OTHER\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Max Roth\n"
+                                   "1 ADDR Hauptstr. 1\n1 PHON 123\n0 @I1@ INDI\n1 NAME Max /Roth/\n0 TRLR\n");
+    start({path});
+    TFamTree *tree = CurrentTree();
+    const QString software = tree->GEDSource.Software;
+
+    // A file that cannot be opened: no new source, no modified mark.
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone.ged")), 1};
+    form->FileMergeExecute();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(tree->SOURces.size(), 0);
+    EXPECT_FALSE(tree->Touched());
+
+    dialogs->next = TFileChoice{more, 1};
+    form->FileMergeExecute();
+    EXPECT_EQ(tree->INDIviduals.size(), 4);
+    ASSERT_EQ(tree->SOURces.size(), 1);
+    TSource *s = tree->SOURces.value(0);
+    EXPECT_EQ(s->title, QStringList{more});
+    EXPECT_EQ(s->Abbr, QStringLiteral("more.ged"));
+    EXPECT_TRUE(s->Author.contains(QStringLiteral("Max Roth")));
+    EXPECT_TRUE(s->Author.contains(QStringLiteral("123")));
+    EXPECT_EQ(tree->GEDSource.Software, software);
+    EXPECT_TRUE(tree->Touched());
+    EXPECT_EQ(tree->GEDfilename, path);
+
+    // Failing midway: what was read stays and the tree is marked.
+    ClearTreeModified();
+    const QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eva /Brandt/\n0 @I2@ INDI\n"
+                             "1 NAME Paul /Brandt/\n0 TRLR\n";
+    SetGEDCOMReadOpener([&](const QString &) { return std::make_unique<FailingDevice>(bytes, bytes.indexOf("0 @I2@")); });
+    dialogs->next = TFileChoice{more, 1};
+    form->FileMergeExecute();
+    SetGEDCOMReadOpener({});
+    EXPECT_EQ(messages.size(), 4); // the error, then the done message for what was added
+    EXPECT_EQ(tree->INDIviduals.size(), 5);
+    EXPECT_TRUE(tree->Touched());
+}
+
+TEST_F(ShellCommandsTest, DroppedFiles)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString other = writeTree(QStringLiteral("Ahnen Ägypten.GED"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    const QString third = writeTree(QStringLiteral("third.ged"));
+    const QString picture = writeTree(QStringLiteral("photo.png"), "png");
+    start({path});
+    FakeWindow *media = open(TShellWindowKind::MediaList);
+
+    // A picture, then a GEDCOM file, then one more: the picture is added and
+    // announced, the question comes, the second file replaces the tree.
+    form->DropFiles({picture, other, third});
+    // The list is told, then closed with the tree it showed.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("media:1"), QStringLiteral("media:close")}));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, other);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
+
+    // A folder and a file that is no GEDCOM file: messages, the tree as it was.
+    messages.clear();
+    form->DropFiles({m_dir.path()});
+    EXPECT_EQ(messages.size(), 1);
+    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 14))});
+    EXPECT_NE(CurrentTree(), nullptr);
+
+    // Pictures without a tree: nothing.
+    delete CurrentTree();
+    SetCurrentTree(nullptr);
+    form->DropFiles({picture, picture});
+    EXPECT_EQ(CurrentTree(), nullptr);
+    Q_UNUSED(media);
+}
+
+TEST_F(ShellCommandsTest, ADropIsAcceptedAtOnceAndHandledLater)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path), QUrl(QStringLiteral("https://example.org/x.ged"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    TMainFormTestAccess::dragEnter(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    TMainFormTestAccess::drop(form.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(CurrentTree(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurrentTree() != nullptr; }, 2000));
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+}
