@@ -538,3 +538,374 @@ TEST_F(ShellCommandsTest, ADropIsAcceptedAtOnceAndHandledLater)
     ASSERT_TRUE(QTest::qWaitFor([] { return CurrentTree() != nullptr; }, 2000));
     EXPECT_EQ(CurrentTree()->GEDfilename, path);
 }
+
+// ------------------------------------------------------------------ records and notices
+
+TEST_F(ShellCommandsTest, ShowObjectOpensTheEditorOfEachRecordClass)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TFamTree *tree = CurrentTree();
+    using K = TShellWindowKind;
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TFamily *fam = tree->FAMilies.value(0);
+    auto *empty = new TFamily(tree);
+    auto *onlyWife = new TFamily(tree);
+    onlyWife->wife = ada;
+    auto *source = new TSource(tree);
+    auto *cit = new TSourceCit(tree);
+    cit->SetSource(source);
+    ada->AddSourceCit(cit);
+    auto *task = new TTask(tree);
+    auto *note = new TNote({}, tree);
+
+    form->ShowObject(ada);
+    auto *editor = static_cast<FakeWindow *>(form->Window(K::PersonEditor));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->indi, ada);
+    const struct {
+        TFamily *family;
+        TIndividual *shown;
+    } families[] = {{fam, fam->Husband}, {empty, nullptr}, {onlyWife, ada}};
+    for (const auto &c : families) {
+        form->ShowObject(c.family);
+        EXPECT_EQ(editor->indi, c.shown);
+    }
+    EXPECT_EQ(windows.size(), 1u); // one person editor throughout
+
+    form->ShowObject(source);
+    auto *sourceEditor = static_cast<FakeWindow *>(form->Window(K::SourceEditor));
+    ASSERT_NE(sourceEditor, nullptr);
+    EXPECT_EQ(sourceEditor->shown, source);
+    EXPECT_EQ(sourceEditor->selected, nullptr);
+    form->ShowObject(cit);
+    EXPECT_EQ(sourceEditor->shown, source);
+    EXPECT_EQ(sourceEditor->selected, cit);
+    form->ShowObject(task);
+    EXPECT_EQ(static_cast<FakeWindow *>(form->Window(K::TaskEditor))->shown, task);
+
+    // A place always gets a new editor; the old one closes.
+    auto *place = new TLocation(tree);
+    form->ShowObject(place);
+    auto *first = static_cast<FakeWindow *>(form->Window(K::PlaceEditor));
+    form->ShowObject(place);
+    EXPECT_TRUE(first->closed);
+    EXPECT_NE(form->Window(K::PlaceEditor), first);
+
+    // A repository already shown comes to the front instead of a second editor.
+    auto *repo = new TRepository(tree);
+    form->ShowObject(repo);
+    form->ShowObject(repo);
+    EXPECT_EQ(form->RepositoryEditors.size(), 1);
+
+    const size_t made = windows.size();
+    form->ShowObject(note);
+    form->ShowObject(nullptr);
+    EXPECT_EQ(windows.size(), made);
+
+    // By UID: a source's opens the source editor, an unknown one nothing.
+    const QByteArray uid = "0123456789ABCDEF0123456789ABCDEF";
+    auto *other = new TSource(tree);
+    other->AddUIDHex(uid);
+    form->ShowObjectByUID(uid);
+    EXPECT_EQ(sourceEditor->shown, other);
+    form->ShowObjectByUID("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_EQ(sourceEditor->shown, other);
+
+    // Without windows built nothing opens and nothing breaks.
+    form->WindowFactory = {};
+    form->FreeForms();
+    form->ShowObject(ada);
+    form->ShowObject(place);
+    EXPECT_EQ(form->Window(K::PersonEditor), nullptr);
+}
+
+TEST_F(ShellCommandsTest, NoticesReachTheOpenWindowsInOrder)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    using K = TShellWindowKind;
+    TFamTree *tree = CurrentTree();
+    for (K kind : {K::SourceEditor, K::NameEditor, K::TaskEditor, K::PlaceEditor, K::EventEditor, K::PersonEditor,
+                   K::NotesList, K::MediaList, K::SourcesList, K::Map, K::Status})
+        open(kind);
+    static_cast<FakeWindow *>(form->Window(K::EventEditor))->visible = false;
+    static_cast<FakeWindow *>(form->Window(K::SourcesList))->visible = false;
+    FakeWindow *repo = open(K::RepositoryEditor);
+    repo->visible = false;
+    auto *note = new TNote({}, tree);
+    auto *medium = new TMultimedia({}, tree);
+    auto *source = new TSource(tree);
+    QStringList outputs;
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    form->GraphList = {&a, &b};
+
+    const QString notes = QStringLiteral("notes:1 person:2 place:2 task:1 name:2 source:34 repo:2");
+    const QString media = QStringLiteral("viewer:close viewer:close media:1 person:4 place:4 source:68 map:stop");
+    const QString sources = QStringLiteral("person:8 source:1 place:16 sources:8 name:8");
+    const struct {
+        std::function<void()> call;
+        QString expected;
+    } cases[] = {
+        {[&] { form->NoteChanged(note); }, notes},
+        {[&] { form->NoteChanged(nullptr); }, QString()},
+        {[&] {
+             open(K::MediumViewer)->medium = medium;
+             open(K::MediumViewer)->medium = medium;
+             open(K::MediumViewer);
+             static_cast<FakeWindow *>(form->Window(K::Map))->medium = medium;
+             form->MediaChanged(medium);
+         },
+         media},
+        {[&] { form->MediaChanged(nullptr); }, QStringLiteral("media:1 person:4 place:4 source:68")},
+        {[&] { form->SourceChanged(source); }, sources},
+        {[&] { form->RepositoryChanged(repo->shown ? repo->shown : source); }, QStringLiteral("source:1 task:1")},
+        {[&] { form->CurrentIndiChanged(); }, QStringLiteral("A:select B:select status:1")},
+        {[&] { form->DataChangedForLayout(); }, QStringLiteral("A:apply B:apply")},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        c.call();
+        EXPECT_EQ(log.join(u' '), c.expected);
+    }
+    form->GraphList.clear();
+}
+
+TEST_F(ShellCommandsTest, DeletingAPersonClosesItsWindowsAndBookmarks)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    using K = TShellWindowKind;
+    TFamTree *tree = CurrentTree();
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    tree->SetHomeIndividual(ada);
+    FakeWindow *editor = open(K::PersonEditor);
+    editor->indi = ada;
+    FakeWindow *events = open(K::EventEditor);
+    events->edited = tree->FAMilies.value(0); // an event of Ada's family
+    open(K::MergeAuto);
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    form->GraphList = {&a, &b};
+    const struct {
+        const char *name;
+        QList<TIndividual *> persons;
+    } marks[] = {{"only Ada", {ada}}, {"both", {ada, jonas}}, {"Ada again", {ada}}, {"Jonas", {jonas}}};
+    for (const auto &m : marks) {
+        auto *bm = new TShellBookmark;
+        bm->name = QLatin1String(m.name);
+        bm->persons = m.persons;
+        form->Bookmarks.append(bm);
+    }
+    log.clear();
+    form->BeforeIndiDelete(ada);
+    EXPECT_EQ(log.join(u' '),
+              QStringLiteral("person:writeback person:close event:close B:close A:close dups:deleted"));
+    QStringList left;
+    for (TShellBookmark *bm : form->Bookmarks) left.append(bm->name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("both"), QStringLiteral("Jonas")}));
+    EXPECT_EQ(form->Bookmarks.value(0)->persons, QList<TIndividual *>{jonas});
+    EXPECT_EQ(tree->HomeIndividual, nullptr);
+
+    log.clear();
+    FakeWindow *again = open(K::PersonEditor);
+    again->indi = jonas;
+    open(K::PlacesList);
+    form->AfterIndiDelete();
+    EXPECT_EQ(log.join(u' '), QStringLiteral("places:1 B:apply A:apply"));
+    EXPECT_EQ(again->setCount, 1);
+    form->GraphList.clear();
+}
+
+// ------------------------------------------------------------------ outputs
+
+TEST_F(ShellCommandsTest, OutputParametersByGraphType)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TFamTree *tree = CurrentTree();
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    QList<TChooserRequest> requests;
+    QList<std::optional<QList<TIndividual *>>> answers;
+    form->SelectIndividual = [&](const TChooserRequest &r) {
+        requests.append(r);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
+    const QList<TIndividual *> all(tree->INDIviduals.begin(), tree->INDIviduals.end());
+    using Answers = QList<std::optional<QList<TIndividual *>>>;
+    const struct {
+        int graphType;
+        Answers given;
+        bool result;
+        int questions;
+        bool several;
+        QList<TIndividual *> persons;
+    } cases[] = {
+        {2, {QList{jonas}}, true, 1, false, {jonas}},                // ancestors
+        {2, {std::nullopt}, false, 1, false, {}},                    // cancelled
+        {7, {QList{jonas}, QList{ada}}, true, 2, false, {jonas, ada}}, // cousins: two choosers
+        {7, {QList{jonas}, std::nullopt}, false, 2, false, {}},      // second cancelled
+        {19, {QList{ada}}, true, 1, false, {ada}},                   // mothers' line
+        {22, {all}, true, 1, true, {}},                              // all persons: empty list
+        {22, {QList{ada}}, true, 1, true, {ada}},
+        {26, {all}, true, 1, true, all},                             // address list keeps all
+        {26, {QList<TIndividual *>{}}, false, 1, true, {}},          // nobody chosen
+        {15, {}, true, 0, false, {}},                                // list of persons: no chooser
+        {37, {all}, true, 1, true, {}},                              // book of persons
+    };
+    for (const auto &c : cases) {
+        requests.clear();
+        answers = c.given;
+        QList<TIndividual *> persons{jonas}; // cleared first
+        TEventCodeSet codes;
+        codes.set(evBIRT);
+        EXPECT_EQ(form->SelectOutputParameters(c.graphType, persons, codes), c.result) << c.graphType;
+        EXPECT_EQ(requests.size(), c.questions) << c.graphType;
+        EXPECT_EQ(persons, c.persons) << c.graphType;
+        EXPECT_TRUE(codes.none());
+        if (!requests.isEmpty()) {
+            EXPECT_EQ(requests[0].several, c.several) << c.graphType;
+            EXPECT_EQ(requests[0].caption, QStringLiteral("Person"));
+            EXPECT_TRUE(requests[0].preselect.isEmpty()); // no editor, no home person
+        }
+        if (c.graphType == 7 && requests.size() == 2) {
+            EXPECT_EQ(requests[1].caption, QStringLiteral("Person #2"));
+            EXPECT_EQ(requests[1].preselect, QList<TIndividual *>{jonas});
+        }
+    }
+    // The start person: the editor's, else the home person.
+    tree->SetHomeIndividual(ada);
+    answers = {QList{ada}};
+    requests.clear();
+    QList<TIndividual *> persons;
+    TEventCodeSet codes;
+    form->SelectOutputParameters(2, persons, codes);
+    EXPECT_EQ(requests.value(0).preselect, QList<TIndividual *>{ada});
+    open(TShellWindowKind::PersonEditor)->indi = jonas;
+    answers = {QList{ada}};
+    requests.clear();
+    form->SelectOutputParameters(2, persons, codes);
+    EXPECT_EQ(requests.value(0).preselect, QList<TIndividual *>{jonas});
+
+    // The event list asks the generation limits dialog, preset to occupations.
+    TEventCodeSet preset;
+    form->GenerationLimits = [&](int, const TEventCodeSet &p) -> std::optional<TGenerationLimitsResult> {
+        preset = p;
+        TGenerationLimitsResult r;
+        r.eventCodes.set(evDEAT);
+        r.persons = {ada};
+        return r;
+    };
+    EXPECT_TRUE(form->SelectOutputParameters(20, persons, codes));
+    EXPECT_TRUE(preset.test(evOCCU) && preset.count() == 1);
+    EXPECT_TRUE(codes.test(evDEAT));
+    EXPECT_EQ(persons, QList<TIndividual *>{ada});
+    form->GenerationLimits = [](int, const TEventCodeSet &) { return std::nullopt; };
+    EXPECT_FALSE(form->SelectOutputParameters(20, persons, codes));
+}
+
+TEST_F(ShellCommandsTest, CurrentGraphIsTheActiveOutputElseTheLastActiveStillOpen)
+{
+    start();
+    auto *view = new QWidget;
+    QMdiSubWindow *sub = form->MdiArea->addSubWindow(view);
+    sub->show();
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    a.widget = view;
+    form->GraphList = {&a, &b};
+    form->LastActiveGraphForm = &b;
+    form->MdiArea->setActiveSubWindow(sub);
+    EXPECT_EQ(form->CurrentGraph(), &a);
+    form->MdiArea->setActiveSubWindow(nullptr);
+    EXPECT_EQ(form->CurrentGraph(), &b);
+    form->GraphList = {&a};
+    EXPECT_EQ(form->CurrentGraph(), nullptr);
+    form->GraphList.clear();
+    form->LastActiveGraphForm = nullptr;
+}
+
+TEST_F(ShellCommandsTest, TheCousinsChartHasATextOfItsOwn)
+{
+    start();
+    const int cousins = TMainForm::OutputActionTextId(QStringLiteral("ChartCousins"));
+    EXPECT_NE(cousins, TMainForm::OutputActionTextId(QStringLiteral("ChartAncestorsFan")));
+    EXPECT_EQ(GetText(cousins), QStringLiteral("Cousins Chart"));
+}
+
+// ------------------------------------------------------------------ map and help
+
+TEST_F(ShellCommandsTest, TheManualOfTheLanguageOrTheOnlyOneOrAChoice)
+{
+    start();
+    ProgramVersion = QStringLiteral("2.2.0");
+    QDir(m_dir.path()).mkpath(QStringLiteral("manuals"));
+    const QString folder = m_dir.filePath(QStringLiteral("manuals"));
+    form->ManualFolders = {folder};
+    QStringList offered;
+    QString pick;
+    form->ChooseManual = [&](const QStringList &files) {
+        offered = files;
+        return pick;
+    };
+    auto put = [&](const char *name) { writeFile(QDir(folder).filePath(QLatin1String(name)), "%PDF"); };
+    auto help = [&] {
+        opener->opened.clear();
+        messages.clear();
+        bool callHelp = true;
+        EXPECT_TRUE(form->AppHelp(3, 0, callHelp));
+        EXPECT_FALSE(callHelp);
+    };
+    help(); // none: a plain message
+    EXPECT_TRUE(opener->opened.isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+    put("zolt-German-2-2.pdf");
+    help(); // the only one, without asking
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-German-2-2.pdf")});
+    put("zolt-French-2-2.pdf");
+    help(); // two others: the choice; cancelled opens nothing
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_TRUE(opener->opened.isEmpty());
+    put("zolt-English-2-2.pdf");
+    offered.clear();
+    help(); // the language's own, without asking
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-English-2-2.pdf")});
+    EXPECT_TRUE(offered.isEmpty());
+    ProgramVersion = QStringLiteral("2.2.0 beta 3");
+    opener->works = false;
+    help(); // the same manual; no PDF viewer is reported
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-English-2-2.pdf")});
+    EXPECT_EQ(messages.size(), 1);
+    bool callHelp = true;
+    messages.clear();
+    EXPECT_TRUE(form->AppHelp(1, 0, callHelp)); // other commands: nothing
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, TheDefaultMapTypeChecksItsGalleryItem)
+{
+    start();
+    form->SetDefaultMapType(1);
+    EXPECT_EQ(DefaultMapType, 1);
+    EXPECT_TRUE(form->Action(QStringLiteral("MapStandardPlusGrid"))->isChecked());
+    EXPECT_FALSE(form->Action(QStringLiteral("MapStandard"))->isChecked());
+}
+
+TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    const qsizetype persons = CurrentTree()->INDIviduals.size();
+    for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditNewIndi", "EditEditIndi",
+                             "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
+        QAction *a = form->Action(QLatin1String(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->isEnabled()) << name;
+        a->setEnabled(true); // as a shortcut might reach it
+        a->trigger();
+    }
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    // Without the chooser the Start page's commands do nothing.
+    form->EditNewIndiExecute();
+    form->EditEditIndiExecute();
+    form->EditDeleteIndiExecute();
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    EXPECT_TRUE(messages.isEmpty());
+}
