@@ -1,6 +1,7 @@
 #include "shell/ShellDialogs.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -29,6 +30,18 @@ QString QtFileFilter(const QString &barFilter)
 
 namespace
 {
+// A folder that does not exist (yet) would show as the file name: its
+// nearest existing parent is taken instead.
+QString existingFolder(QString folder)
+{
+    while (!folder.isEmpty() && !QDir(folder).exists()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) return QString();
+        folder = parent;
+    }
+    return folder;
+}
+
 int filterNumber(const QString &qtFilter, const QString &selected)
 {
     const int at = int(qtFilter.split(QStringLiteral(";;")).indexOf(selected));
@@ -40,7 +53,7 @@ std::optional<TFileChoice> TQtFileDialogs::Open(QWidget *parent, const QString &
 {
     const QString qt = QtFileFilter(filter);
     QString selected;
-    const QString name = QFileDialog::getOpenFileName(parent, QString(), folder, qt, &selected);
+    const QString name = QFileDialog::getOpenFileName(parent, QString(), existingFolder(folder), qt, &selected);
     if (name.isEmpty()) return std::nullopt;
     return TFileChoice{name, filterNumber(qt, selected)};
 }
@@ -49,7 +62,7 @@ std::optional<TFileChoice> TQtFileDialogs::Save(QWidget *parent, const QString &
                                                 const QString &defaultSuffix)
 {
     const QString qt = QtFileFilter(filter);
-    QFileDialog dialog(parent, QString(), folder, qt);
+    QFileDialog dialog(parent, QString(), existingFolder(folder), qt);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
@@ -908,4 +909,26 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     form->EditDeleteIndiExecute();
     EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, ASampleSavedUnderANewNameReopensFromTheRecentFilesWithTheSameRecords)
+{
+    const QString sample = QStringLiteral(ZOLT_TESTDATA_DIR "/samples/kennedy.ged");
+    ASSERT_TRUE(QFile::exists(sample)) << "test data missing: " << sample.toStdString();
+    // The reader's question about unknown elements: No, without a dialog.
+    SetConfirmYesNoHandler([](int) { return false; });
+    start({sample});
+    const qsizetype persons = CurrentTree()->INDIviduals.size();
+    const qsizetype families = CurrentTree()->FAMilies.size();
+    ASSERT_GT(persons, 0);
+    const QString copy = m_dir.filePath(QStringLiteral("Kennedy Kopie.ged"));
+    dialogs->next = TFileChoice{copy, 1};
+    ASSERT_TRUE(form->FileSaveAsExecute());
+    form->FileNewExecute();
+    ASSERT_EQ(MRUfiles.value(0), copy);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, copy);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    EXPECT_EQ(CurrentTree()->FAMilies.size(), families);
+    SetConfirmYesNoHandler({});
 }
