@@ -186,6 +186,8 @@ public:
 
     // Map, help and plug-in commands.
     void SetDefaultMapType(int mapType);
+    // The map gallery's context menu: the item under the mouse becomes the default.
+    void MapSetStandardExecute();
     // The help handler: true, and callHelp false, for every command.
     bool AppHelp(int command, qintptr data, bool &callHelp);
     // The folders manuals are looked for in.

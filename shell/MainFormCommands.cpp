@@ -1,5 +1,6 @@
 // The main window's navigation, change notices, output, map and help commands.
 #include "controls/LanguageTexts.h"
+#include "controls/QuorRibbonGallery.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -404,6 +405,12 @@ void TMainForm::SetDefaultMapType(int mapType)
             a->setCheckable(true);
             a->setChecked(i == mapType);
         }
+}
+
+void TMainForm::MapSetStandardExecute()
+{
+    const int index = MapGallery ? MapGallery->PopupMenuItemIndex() : -1;
+    if (index >= 0) SetDefaultMapType(index);
 }
 
 bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)

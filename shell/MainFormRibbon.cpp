@@ -355,6 +355,12 @@ void TMainForm::BuildRibbon()
     mapGallery->resize(3 * 60 + 8, TQuorRibbonGroup::ContentHeight - 4);
     for (const char *n : {"MapStandard", "MapStandardPlusGrid", "MapOSM"}) mapGallery->AddItem(Action(QLatin1String(n)));
     MapGallery = mapGallery;
+    // Right-clicking a map type makes it the one new map windows start with.
+    auto *mapMenu = new QMenu(this);
+    QAction *setStandard = mapMenu->addAction(QStringLiteral("Set as Default View"));
+    setStandard->setObjectName(QStringLiteral("MapSetStandard"));
+    connect(setStandard, &QAction::triggered, this, &TMainForm::MapSetStandardExecute);
+    mapGallery->SetContextMenu(mapMenu);
     Group(QStringLiteral("RibbonGroupMap1"))->AddControl(mapGallery);
     AddGroup(PageMap, QStringLiteral("RibbonGroupMap2"));
     for (const char *n : {"MapZoomFit", "MapZoomIn", "MapZoomOut"})

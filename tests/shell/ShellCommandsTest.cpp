@@ -932,3 +932,27 @@ TEST_F(ShellCommandsTest, ASampleSavedUnderANewNameReopensFromTheRecentFilesWith
     EXPECT_EQ(CurrentTree()->FAMilies.size(), families);
     SetConfirmYesNoHandler({});
 }
+
+TEST_F(ShellCommandsTest, TheTaskCheckTellsHowManyTasksItAdded)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    struct AddingChecks : TTaskCheckRunner {
+        int add = 0;
+        void RunForTree(TFamTree *tree) override
+        {
+            for (int i = 0; i < add; ++i) tree->TASKs.append(new TTask(tree));
+            tree->hasnewtasks = add > 0;
+        }
+    } checks;
+    TTaskCheckRunner *installed = TaskCheckRunner();
+    SetTaskCheckRunner(&checks);
+    const std::pair<int, const char *> cases[] = {
+        {0, "The check found no new tasks."}, {1, "The check found 1 new task."}, {3, "The check found 3 new tasks."}};
+    for (const auto &[added, text] : cases) {
+        messages.clear();
+        checks.add = added;
+        form->EditTaskCheckNowExecute();
+        EXPECT_EQ(messages, QStringList{QLatin1String(text)});
+    }
+    SetTaskCheckRunner(installed);
+}
