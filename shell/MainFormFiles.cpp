@@ -216,11 +216,12 @@ void TMainForm::FileNewExecute()
         SetTitle();
         EnableMenus(false);
     }
-    // The first person is made in the person chooser, once it exists.
+    EditNewIndiExecute();
 }
 
 void TMainForm::FileOpenExecute()
 {
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (!AskToSaveGEDCOM()) return;
     const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
     if (!choice) return;
@@ -294,6 +295,7 @@ bool TMainForm::FileSaveExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return false;
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (isUnnamed(tree) || !IsGEDCOMFileLocked()) return FileSaveAsExecute();
     QString path = tree->GEDfilename;
     if (!path.contains(QLatin1Char('/'))) path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
@@ -313,6 +315,7 @@ bool TMainForm::FileSaveAsExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return false;
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     const std::optional<TFileChoice> choice =
         FileDialogs->Save(this, GEDCOMSaveFilter(), PersonalDir, QStringLiteral("ged"));
     if (!choice) return false;
