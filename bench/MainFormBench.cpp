@@ -3,8 +3,12 @@
 #include "shell/MainForm.h"
 #include "shell/RibbonResize.h"
 #include "shell/ZoltApplication.h"
+#include "model/ShellServices.h"
+#include "model/ShellSettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -76,4 +80,57 @@ void BM_MainFormAdjustAllPages(benchmark::State &state)
     for (auto _ : state) form->AdjustAllPages((k++ % 2) ? 1400 : 500);
 }
 BENCHMARK(BM_MainFormAdjustAllPages)->Unit(benchmark::kMicrosecond);
+
+// Opening and saving through the file commands, to compare with the reader's and
+// writer's own benchmarks (BM_ReadGEDCOMFile, BM_WriteGEDCOMFile) on the file named
+// by ZOLT_BENCH_GEDCOM. The task checks on opening are off, as the reader runs none.
+class BenchDialogs : public IShellFileDialogs
+{
+public:
+    std::optional<TFileChoice> Open(QWidget *, const QString &, const QString &) override { return choice; }
+    std::optional<TFileChoice> Save(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return choice;
+    }
+    TFileChoice choice;
+};
+
+void BM_MainFormLoadFile(benchmark::State &state)
+{
+    TMainForm *form = mainForm(state);
+    const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+    if (!form) return;
+    if (path.isEmpty() || !QFile::exists(path)) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        return;
+    }
+    ExceptionsToNotes = 2;
+    TasksCheckOnOpen = false;
+    form->Prompts.message = [](const QString &, const QString &) {};
+    for (auto _ : state) form->LoadFile(path, 0, false);
+}
+BENCHMARK(BM_MainFormLoadFile)->Unit(benchmark::kMillisecond);
+
+void BM_MainFormSaveAs(benchmark::State &state)
+{
+    TMainForm *form = mainForm(state);
+    const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+    if (!form) return;
+    if (path.isEmpty() || !QFile::exists(path)) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        return;
+    }
+    ExceptionsToNotes = 2;
+    TasksCheckOnOpen = false;
+    form->Prompts.message = [](const QString &, const QString &) {};
+    form->LoadFile(path, 0, false);
+    auto dialogs = std::make_unique<BenchDialogs>();
+    dialogs->choice = TFileChoice{QDir::temp().filePath(QStringLiteral("zolt-bench-saveas.ged")), 1};
+    const QString target = dialogs->choice.fileName;
+    form->FileDialogs = std::move(dialogs);
+    for (auto _ : state) form->FileSaveAsExecute();
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral(".backup"));
+}
+BENCHMARK(BM_MainFormSaveAs)->Unit(benchmark::kMillisecond);
 } // namespace

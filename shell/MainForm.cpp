@@ -26,6 +26,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -76,18 +79,42 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
         return AppMessageBox(GetText(8520), QStringLiteral("Quor Zolt!"),
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
     };
+    FileDialogs = std::make_unique<TQtFileDialogs>();
+    Desktop = std::make_unique<TQtDesktopOpener>();
     Prompts.saveFileName = [this] {
-        const QString filter = GetText(8610) + QStringLiteral(" (*.ged);;") + GetText(8600) + QStringLiteral(" (*)");
-        return QFileDialog::getSaveFileName(this, QString(), PersonalDir, filter);
+        const std::optional<TFileChoice> c = FileDialogs->Save(this, GEDCOMFileFilter(), PersonalDir, QStringLiteral("ged"));
+        return c ? c->fileName : QString();
     };
     Prompts.message = [](const QString &text, const QString &caption) {
         AppMessageBox(text, caption, QMessageBox::Ok, QMessageBox::Warning);
     };
+    Prompts.askText = [this](const QString &text, const QString &value) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, QStringLiteral("Zolt!"), text, QLineEdit::Normal, value, &ok);
+        if (!ok) return std::nullopt;
+        return answer;
+    };
+    Prompts.askYesNo = [](const QString &text) {
+        return AppMessageBox(text, QStringLiteral("Zolt!"), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Question) == QMessageBox::Yes;
+    };
+    // A plain list until the manual chooser exists.
+    ChooseManual = [this](const QStringList &files) {
+        QStringList names;
+        for (const QString &f : files) names.append(QFileInfo(f).fileName());
+        bool ok = false;
+        const QString pick = QInputDialog::getItem(this, GetText(1700), GetText(1700), names, 0, false, &ok);
+        const int at = int(names.indexOf(pick));
+        return ok && at >= 0 ? files[at] : QString();
+    };
+    ManualFolders = {QCoreApplication::applicationDirPath(),
+                     QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
     FormCreate(arguments);
 }
 
 TMainForm::~TMainForm()
 {
+    qDeleteAll(Bookmarks);
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -196,7 +223,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     FormResize();
     LastPrinterDevice.clear();
     setWindowState(windowState() | Qt::WindowMaximized);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
     if (FSplash) {
         FSplash->finish(this);
         FSplash->deleteLater();
@@ -273,6 +300,9 @@ bool TMainForm::event(QEvent *e)
     case int(ZoltEvent::AfterLaunch): AfterLaunch(); return true;
     case int(ZoltEvent::PostLanguageChange): PostLanguageChange(); return true;
     case int(ZoltEvent::UpdateTitle): SetTitle(); return true;
+    case int(ZoltEvent::ShowObject):
+        ShowObject(reinterpret_cast<TRecord *>(static_cast<zolt::TZoltMessage *>(e)->lParam));
+        return true;
     case int(ZoltEvent::BringToFront): {
         auto *m = static_cast<zolt::TZoltMessage *>(e);
         if (auto *w = reinterpret_cast<QWidget *>(m->lParam)) {
@@ -372,6 +402,14 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 
 void TMainForm::FreeForms()
 {
+    using K = TShellWindowKind;
+    for (K kind : {K::Map, K::Status, K::EventEditor, K::PersonEditor, K::NameEditor, K::TaskList, K::PlacesList,
+                   K::PlaceEditor, K::NotesList, K::MediaList, K::SourcesList, K::SourceEditor, K::MergeManual,
+                   K::MergeAuto, K::TaskEditor})
+        CloseWindow(kind);
+    for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->Close();
+    MediumViewers.clear();
+    RepositoryEditors.clear();
     for (int k = int(GraphList.size()) - 1; k >= 0; --k) GraphList[k]->CloseWindow();
     GraphList.clear();
     LastActiveGraphForm = nullptr;
@@ -464,78 +502,6 @@ void TMainForm::SetTitle()
     setWindowTitle(doc.isEmpty() ? QStringLiteral("Zolt!") : doc + QStringLiteral(" - Zolt!"));
 }
 
-bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRecent)
-{
-    BusyCursor busy;
-    FreeForms();
-    AnimationOff();
-    UnlockGEDCOMFile();
-    delete CurrentTree();
-    auto *tree = new TFamTree();
-    SetCurrentTree(tree);
-    tree->FormNotificationHandle = this;
-    QString reason;
-    bool ok = false;
-    try {
-        ok = ReadGEDCOMFile(fileName, nullptr, nullptr, true, nullptr, &reason);
-    } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
-    }
-    if (ok) {
-        tree->GEDfilename = fileName;
-        if (fileName.contains(QStringLiteral(".backup"))) tree->GEDfilename = kUnnamed;
-        if (addToRecent) AddFileToMRU(fileName);
-    } else {
-        // A read that failed midway leaves no half tree behind.
-        UnlockGEDCOMFile();
-        delete tree;
-        tree = new TFamTree();
-        SetCurrentTree(tree);
-        tree->FormNotificationHandle = this;
-        tree->GEDfilename.clear();
-        QString text = QStringLiteral("Could not open ") + fileName;
-        if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
-        Prompts.message(text, QStringLiteral("Error"));
-    }
-    ProgressBar->hide();
-    ClearTreeModified();
-    EnableMenus(false);
-    SetTitle();
-    return ok;
-}
-
-bool TMainForm::AskToSaveGEDCOM()
-{
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TFamTree *tree = CurrentTree();
-    if (tree && !tree->GEDfilename.isEmpty() && tree->Touched()) {
-        answer = Prompts.askSave();
-        if (answer == QMessageBox::Yes && (tree->GEDfilename == kUnnamed || !IsGEDCOMFileLocked())) {
-            const QString name = Prompts.saveFileName();
-            if (name.isEmpty()) answer = QMessageBox::Cancel;
-            else tree->GEDfilename = name;
-        }
-        if (answer == QMessageBox::Yes && tree->GEDfilename != kUnnamed) {
-            BusyCursor busy;
-            try {
-                const TGEDCOMFileHold hold = WriteGEDCOMFile(tree->GEDfilename, nullptr, nullptr, true, false, true,
-                                                             false, true, TCharacterSet::UTF8);
-                ClearTreeModified();
-                ProgressBar->hide();
-                SetTitle();
-                if (hold != TGEDCOMFileHold::Held)
-                    Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
-            } catch (const std::exception &e) {
-                // The tree stays modified and the program keeps running.
-                Prompts.message(QString::fromUtf8(e.what()), QStringLiteral("Error"));
-                answer = QMessageBox::Cancel;
-            }
-        }
-    }
-    SetTitle();
-    return answer != QMessageBox::Cancel;
-}
-
 void TMainForm::AddFileToMRU(const QString &fileName)
 {
     if (!MRUfiles.isEmpty() && MRUfiles.first().compare(fileName, Qt::CaseInsensitive) == 0) return;
@@ -543,17 +509,6 @@ void TMainForm::AddFileToMRU(const QString &fileName)
         if (MRUfiles[k].compare(fileName, Qt::CaseInsensitive) == 0) MRUfiles.removeAt(k);
     MRUfiles.prepend(fileName);
     EnableMenus(false);
-}
-
-void TMainForm::FileOpenMRU(int index)
-{
-    if (index < 0 || index >= MRUfiles.size()) return;
-    const QString file = MRUfiles[index];
-    if (!AskToSaveGEDCOM()) return;
-    AnimationOff();
-    LoadFile(file, 0, true);
-    if (CurrentTree() && CurrentTree()->GEDfilename != kUnnamed && !IsGEDCOMFileLocked())
-        Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
 }
 
 void TMainForm::RebuildRecentFiles()
@@ -568,7 +523,8 @@ void TMainForm::RebuildRecentFiles()
         auto *a = new QAction(QStringLiteral("&%1 %2").arg((k + 1) % 10).arg(QFileInfo(MRUfiles[k]).fileName()), menu);
         a->setObjectName(QStringLiteral("FileOpenMRU%1").arg(k + 1, 2, 10, QLatin1Char('0')));
         a->setToolTip(MRUfiles[k]);
-        connect(a, &QAction::triggered, this, [this, k] { FileOpenMRU(k); });
+        a->setProperty("Tag", k + 1);
+        connect(a, &QAction::triggered, this, [this, k] { FileOpenMRU01Execute(k + 1); });
         menu->addAction(a);
         FRecentActions.append(a);
     }

@@ -2,6 +2,9 @@
 
 #include "controls/QuorRibbon.h"
 #include "shell/MenuStates.h"
+#include "shell/ShellDialogs.h"
+#include "shell/ShellWindows.h"
+#include "model/EventCodes.h"
 
 #include <QHash>
 #include <QIcon>
@@ -33,7 +36,45 @@ struct TMainFormPrompts {
     std::function<QString()> saveFileName;
     // An error or warning box.
     std::function<void(const QString &text, const QString &caption)> message;
+    // A question with an edit field preset to value; empty for Cancel.
+    std::function<std::optional<QString>(const QString &text, const QString &value)> askText;
+    // A Yes/No question; true for Yes.
+    std::function<bool(const QString &text)> askYesNo;
 };
+
+enum class TCharacterSet : quint8;
+class TFamTree;
+class TIndividual;
+class TRecord;
+
+// The file the bookmarks of a GEDCOM file are kept in: its last extension
+// replaced by ".ZoltBookmarks".
+QString BookmarkFileName(const QString &fileName);
+// Data written by program version 1.x: citation qualities 1 and 3 swapped,
+// marriage contracts become marriages of marriageType, marriage settlements
+// become contracts.
+void ConvertZolt1xdata(TFamTree &tree, const QString &marriageType);
+
+// The person chooser as the main window asks it.
+enum class TChooserMode { New, Select };
+struct TChooserRequest {
+    TChooserMode mode = TChooserMode::Select;
+    bool several = false;
+    QString caption;
+    QList<TIndividual *> preselect;
+};
+// The chosen persons; none for Cancel.
+using TSelectIndividualFunc = std::function<std::optional<QList<TIndividual *>>(const TChooserRequest &)>;
+// The generation limits dialog of the event list: the event codes and persons
+// chosen, none for Cancel.
+struct TGenerationLimitsResult {
+    TEventCodeSet eventCodes;
+    QList<TIndividual *> persons;
+};
+using TGenerationLimitsFunc =
+    std::function<std::optional<TGenerationLimitsResult>(int graphType, const TEventCodeSet &preset)>;
+// The manual chooser: one of the files, or empty for Cancel.
+using TChooseManualFunc = std::function<QString(const QStringList &files)>;
 
 // The one main window: the ribbon, the work area with the output, map and
 // medium windows, the start-up and shut-down of the program.
@@ -58,6 +99,9 @@ public:
     QLabel *AnimationLabel = nullptr;
     QTimer *IdleTimer = nullptr;
     TMainFormPrompts Prompts;
+    // The file dialogs and the desktop's opener; tests replace them.
+    std::unique_ptr<IShellFileDialogs> FileDialogs;
+    std::unique_ptr<IDesktopOpener> Desktop;
 
     QList<TOutputWindowView *> GraphList;
     TOutputWindowView *LastActiveGraphForm = nullptr;
@@ -91,7 +135,63 @@ public:
     // False when the close was cancelled.
     bool PrepareToClose();
     void AddFileToMRU(const QString &fileName);
-    void FileOpenMRU(int index);
+    // The application menu's file commands.
+    void FileNewExecute();
+    void FileOpenExecute();
+    // tag: 1 for the most recent file.
+    void FileOpenMRU01Execute(int tag);
+    // False when nothing was saved.
+    bool FileSaveExecute();
+    bool FileSaveAsExecute();
+    void FileMergeExecute();
+    // Files dropped on the window, in order.
+    void DropFiles(const QStringList &files);
+
+    // The non-modal windows, made by WindowFactory (none: the window is not
+    // part of this version and nothing opens).
+    std::function<IShellWindow *(TShellWindowKind)> WindowFactory;
+    IShellWindow *Window(TShellWindowKind kind) const { return FWindows.value(kind); }
+    // The window of a kind, made when missing; none without a factory.
+    IShellWindow *OpenWindow(TShellWindowKind kind);
+    QList<IShellWindow *> MediumViewers, RepositoryEditors;
+    // A window tells the main window it closed.
+    void WindowClosed(IShellWindow *window);
+    QList<TShellBookmark *> Bookmarks; // owned
+    // The person chooser and the generation limits dialog, once they exist.
+    TSelectIndividualFunc SelectIndividual;
+    TGenerationLimitsFunc GenerationLimits;
+    TChooseManualFunc ChooseManual;
+
+    // Opens the editor of a record.
+    void ShowObject(TRecord *obj);
+    void ShowObjectByUID(const QByteArray &uid);
+    void NoteChanged(TRecord *note);
+    void MediaChanged(TMultimedia *medium);
+    void SourceChanged(TRecord *source);
+    void RepositoryChanged(TRecord *repository);
+    void CurrentIndiChanged();
+    void DataChangedForLayout();
+    void BeforeIndiDelete(TIndividual *indi);
+    void AfterIndiDelete();
+    void EditNewIndiExecute();
+    void EditEditIndiExecute();
+    void EditDeleteIndiExecute();
+    void EditTaskCheckNowExecute();
+
+    // Output commands.
+    bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);
+    TOutputWindowView *CurrentGraph() const;
+    // The UI text of an output action.
+    static int OutputActionTextId(const QString &action);
+
+    // Map, help and plug-in commands.
+    void SetDefaultMapType(int mapType);
+    // The map gallery's context menu: the item under the mouse becomes the default.
+    void MapSetStandardExecute();
+    // The help handler: true, and callHelp false, for every command.
+    bool AppHelp(int command, qintptr data, bool &callHelp);
+    // The folders manuals are looked for in.
+    QStringList ManualFolders;
     void AnimationOff();
     void UpdaterNotify();
     // One idle step of every output window; true when all are done.
@@ -121,6 +221,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate(const QStringList &arguments);
@@ -141,7 +243,14 @@ private:
     QToolButton *Btn(const QString &group, const QString &action, TRibbonButtonSize size, QMenu *menu = nullptr,
                      bool split = false);
     void NotAvailable();
+    void ConnectFileCommands();
+    // Writes the tree; the reason on failure, with nothing changed.
+    bool WriteTree(const QString &fileName, TCharacterSet encoding);
+    void WarnWhenNotHeld();
 
+    void CloseWindow(TShellWindowKind kind);
+    void BringToFront(IShellWindow *w);
+    QHash<TShellWindowKind, IShellWindow *> FWindows;
     QHash<QString, QAction *> FActions;
     QSet<QString> FNotYet;
     QHash<QString, TQuorRibbonGroup *> FGroups;

@@ -24,13 +24,13 @@ struct ActionDef {
 
 const ActionDef kActions[] = {
     // application menu
-    {"FileNew", 1001, "document-new", false},
-    {"FileOpen", 1002, "document-open", false},
-    {"FileSave", 1003, "document-save", false},
+    {"FileNew", 1001, "document-new", true},
+    {"FileOpen", 1002, "document-open", true},
+    {"FileSave", 1003, "document-save", true},
     {"FileSaveAsMenu", 1004, "document-save-as", true},
-    {"FileSaveAs", 1020, "document-save-as", false},
+    {"FileSaveAs", 1020, "document-save-as", true},
     {"FileExportGedcom", 1021, "document-save-as", false},
-    {"FileMerge", 1008, "edit-copy", false},
+    {"FileMerge", 1008, "edit-copy", true},
     {"FileExportToMail", 1139, "mail-message-new", false},
     {"FileExportToGo", 1022, "drive-removable-media", false},
     {"FileStatus", 1006, "document-properties", false},
@@ -38,7 +38,7 @@ const ActionDef kActions[] = {
     {"FileExit", 1011, "system-log-out", true},
     {"HelpUpdate", 1702, "system-software-update", false},
     {"HelpUpdate2", 1710, "system-software-update", false},
-    {"HelpHelp", 1700, "help-browser", false},
+    {"HelpHelp", 1700, "help-browser", true},
     // Start page
     {"EditNewIndi", 1110, "contact-new", false},
     {"EditEditIndi", 1111, "x-office-address-book", false},
@@ -217,6 +217,19 @@ QAction *TMainForm::AddAction(const QString &name, int tag, const QString &icon,
     return a;
 }
 
+void TMainForm::ConnectFileCommands()
+{
+    connect(Action(QStringLiteral("FileNew")), &QAction::triggered, this, &TMainForm::FileNewExecute);
+    connect(Action(QStringLiteral("FileOpen")), &QAction::triggered, this, &TMainForm::FileOpenExecute);
+    connect(Action(QStringLiteral("FileSave")), &QAction::triggered, this, [this] { FileSaveExecute(); });
+    connect(Action(QStringLiteral("FileSaveAs")), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
+    connect(Action(QStringLiteral("FileMerge")), &QAction::triggered, this, &TMainForm::FileMergeExecute);
+    connect(Action(QStringLiteral("HelpHelp")), &QAction::triggered, this, [this] {
+        bool callHelp = true;
+        AppHelp(3, 0, callHelp);
+    });
+}
+
 void TMainForm::NotAvailable()
 {
     // Disabled anyway; a shortcut that slips through does nothing.
@@ -229,6 +242,7 @@ void TMainForm::CreateActions()
     for (const char *n : kCheckable)
         if (QAction *a = Action(QLatin1String(n))) a->setCheckable(true);
     connect(Action(QStringLiteral("FileExit")), &QAction::triggered, this, &QWidget::close);
+    ConnectFileCommands();
     Action(QStringLiteral("FileSave"))->setShortcut(QKeySequence::Save);
     Action(QStringLiteral("FileOpen"))->setShortcut(QKeySequence::Open);
     Action(QStringLiteral("FileNew"))->setShortcut(QKeySequence::New);
@@ -341,6 +355,12 @@ void TMainForm::BuildRibbon()
     mapGallery->resize(3 * 60 + 8, TQuorRibbonGroup::ContentHeight - 4);
     for (const char *n : {"MapStandard", "MapStandardPlusGrid", "MapOSM"}) mapGallery->AddItem(Action(QLatin1String(n)));
     MapGallery = mapGallery;
+    // Right-clicking a map type makes it the one new map windows start with.
+    auto *mapMenu = new QMenu(this);
+    QAction *setStandard = mapMenu->addAction(QStringLiteral("Set as Default View"));
+    setStandard->setObjectName(QStringLiteral("MapSetStandard"));
+    connect(setStandard, &QAction::triggered, this, &TMainForm::MapSetStandardExecute);
+    mapGallery->SetContextMenu(mapMenu);
     Group(QStringLiteral("RibbonGroupMap1"))->AddControl(mapGallery);
     AddGroup(PageMap, QStringLiteral("RibbonGroupMap2"));
     for (const char *n : {"MapZoomFit", "MapZoomIn", "MapZoomOut"})

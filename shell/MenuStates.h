@@ -44,6 +44,8 @@ struct TOutputMenuState {
 };
 
 struct TFrameStylePreset;
+class TIndividual;
+class QWidget;
 
 // The output window as the main window sees it.
 class TOutputWindowView
@@ -56,6 +58,12 @@ public:
     // Prepares one more page; true when nothing is left to do.
     virtual bool IdleStep() = 0;
     virtual void CloseWindow() = 0;
+    // The person editor's person changed.
+    virtual void SelectIndividual(TIndividual *indi) { Q_UNUSED(indi); }
+    // Rebuilds the output from changed records.
+    virtual void ApplyChanges() {}
+    // The window's widget, to know whether it is the active one.
+    virtual QWidget *Widget() { return nullptr; }
 };
 
 struct TMenuInputs {

@@ -1,0 +1,464 @@
+// The main window's file commands: new, open, save, merge, recent and dropped files.
+#include "controls/LanguageTexts.h"
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellServices.h"
+#include "model/ShellSettings.h"
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QUrl>
+
+#include <exception>
+
+namespace
+{
+const QString kUnnamed = QStringLiteral("\\unnamed");
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The reader's and writer's progress on the window's progress bar. A repaint
+// costs more than a few thousand lines, so it happens at most every 100 ms.
+class TBarProgress : public IGEDCOMProgress
+{
+public:
+    explicit TBarProgress(QProgressBar *bar) : FBar(bar) { FSince.start(); }
+    void SetGEDCOMProgress(int position, bool show) override
+    {
+        if (!FBar || position == FBar->value()) return;
+        FBar->setValue(position);
+        if (show && FBar->isHidden()) FBar->show();
+        if (FSince.elapsed() >= 100 && FBar->isVisible()) {
+            FBar->repaint();
+            FSince.restart();
+        }
+    }
+
+private:
+    QProgressBar *FBar;
+    QElapsedTimer FSince;
+};
+
+bool isUnnamed(const TFamTree *tree)
+{
+    return tree->GEDfilename == kUnnamed;
+}
+
+// The import plug-ins that accept a file; none exist in this version.
+bool importPluginAccepts(const QString &fileName)
+{
+    Q_UNUSED(fileName);
+    return false;
+}
+
+void swapQualities(TRecordWithMMandNotesAndSources *rec)
+{
+    for (int i = 0; i < rec->SourceCitsCount(); ++i)
+        if (TSourceCit *c = rec->SourceCit(i)) {
+            if (c->Quality == 1) c->Quality = 3;
+            else if (c->Quality == 3) c->Quality = 1;
+        }
+}
+
+void swapEventQualities(const TRecordWithEvents *rec)
+{
+    for (TEvent *ev : rec->Events()) swapQualities(ev);
+}
+} // namespace
+
+QString BookmarkFileName(const QString &fileName)
+{
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? fileName.left(dot) : fileName;
+    return stem + QStringLiteral(".ZoltBookmarks");
+}
+
+void ConvertZolt1xdata(TFamTree &tree, const QString &marriageType)
+{
+    for (TIndividual *p : tree.INDIviduals) {
+        swapQualities(p);
+        for (int n = 0; n < p->NameCount(); ++n)
+            if (TName *name = p->NameGet(n); name && name->SourceCitsCount() > 0)
+                for (TSourceCit *c : name->SourceCits()) {
+                    if (c->Quality == 1) c->Quality = 3;
+                    else if (c->Quality == 3) c->Quality = 1;
+                }
+        swapEventQualities(p);
+    }
+    for (TFamily *f : tree.FAMilies) {
+        swapQualities(f);
+        swapEventQualities(f);
+        for (TEvent *ev : f->Events()) {
+            if (ev->code == evMARC) {
+                ev->code = evMARR;
+                ev->eventtype = marriageType;
+            } else if (ev->code == evMARS) {
+                ev->code = evMARC;
+            }
+        }
+    }
+    for (TLocation *l : tree.Locations) swapQualities(l);
+}
+
+// ------------------------------------------------------------------ reading
+
+bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRecent)
+{
+    BusyCursor busy;
+    FreeForms();
+    AnimationOff();
+    // An import plug-in would turn other formats into a temporary GEDCOM file here.
+    if (!fileName.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || filterIndex > 3)
+        importPluginAccepts(fileName);
+
+    UnlockGEDCOMFile();
+    delete CurrentTree();
+    auto *tree = new TFamTree();
+    SetCurrentTree(tree);
+    tree->FormNotificationHandle = this;
+    QString reason;
+    bool ok = false;
+    {
+        TBarProgress progress(ProgressBar);
+        ProgressBar->setValue(0);
+        try {
+            ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, true, nullptr, &reason);
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        }
+    }
+    if (ok) {
+        tree->GEDfilename = fileName;
+        // A backup is never saved over: its tree gets a new name. Only the file's
+        // own name counts; a folder "x.backup" does not make its files backups.
+        if (QFileInfo(fileName).fileName().contains(QStringLiteral(".backup"))) tree->GEDfilename = kUnnamed;
+        const TGedSourceInfo &src = tree->GEDSource;
+        if (src.Software.compare(QStringLiteral("ZOLT"), Qt::CaseInsensitive) == 0 && src.Version.startsWith(QStringLiteral("1.")) &&
+            (src.hasQUAY1or3 || src.hasMARC || src.hasMARS)) {
+            QString marriageType;
+            if (src.hasMARC && CurrentLanguage == lngGERMAN && Prompts.askText)
+                marriageType = Prompts.askText(GetText(5995), QString()).value_or(QString());
+            ConvertZolt1xdata(*tree, marriageType);
+        }
+        if (addToRecent) AddFileToMRU(fileName);
+    } else {
+        // A read that failed midway leaves no half tree behind.
+        UnlockGEDCOMFile();
+        delete tree;
+        tree = new TFamTree();
+        SetCurrentTree(tree);
+        tree->FormNotificationHandle = this;
+        tree->GEDfilename.clear();
+        QString text = QStringLiteral("Could not open ") + fileName;
+        if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
+        Prompts.message(text, QStringLiteral("Error"));
+    }
+    ProgressBar->hide();
+    // Opening, converting included, is no change of the tree.
+    ClearTreeModified();
+    update();
+    if (ok && TasksCheckOnOpen) {
+        if (TTaskCheckRunner *checks = TaskCheckRunner()) {
+            LabelCurrentFile->setText(QStringLiteral("Checking..."));
+            LabelCurrentFile->repaint();
+            checks->RunForTree(tree);
+        }
+    }
+    EnableMenus(false);
+    SetTitle();
+    return ok;
+}
+
+void TMainForm::WarnWhenNotHeld()
+{
+    TFamTree *tree = CurrentTree();
+    if (tree && !tree->GEDfilename.isEmpty() && !isUnnamed(tree) && !IsGEDCOMFileLocked())
+        Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
+}
+
+void TMainForm::FileNewExecute()
+{
+    if (!AskToSaveGEDCOM()) return;
+    {
+        BusyCursor busy;
+        AnimationOff();
+        UnlockGEDCOMFile();
+        FreeForms();
+        delete CurrentTree();
+        auto *tree = new TFamTree();
+        SetCurrentTree(tree);
+        tree->FormNotificationHandle = this;
+        tree->GEDfilename = kUnnamed;
+        SetTitle();
+        EnableMenus(false);
+    }
+    EditNewIndiExecute();
+}
+
+void TMainForm::FileOpenExecute()
+{
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
+    if (!AskToSaveGEDCOM()) return;
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    if (!choice) return;
+    AnimationOff();
+    LoadFile(choice->fileName, choice->filterIndex, true);
+    WarnWhenNotHeld();
+}
+
+void TMainForm::FileOpenMRU01Execute(int tag)
+{
+    if (tag < 1 || tag > MRUfiles.size()) return;
+    const QString file = MRUfiles[tag - 1];
+    if (!AskToSaveGEDCOM()) return;
+    AnimationOff();
+    LoadFile(file, 0, true);
+    WarnWhenNotHeld();
+}
+
+// ------------------------------------------------------------------ writing
+
+bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) return false;
+    BusyCursor busy;
+    TBarProgress progress(ProgressBar);
+    ProgressBar->setValue(0);
+    try {
+        WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true, encoding);
+    } catch (const std::exception &e) {
+        ProgressBar->hide();
+        // Nothing counts as saved: the name and the modified mark stay.
+        Prompts.message(QStringLiteral("Could not save ") + fileName + QStringLiteral("\n") +
+                            QString::fromUtf8(e.what()),
+                        QStringLiteral("Error"));
+        return false;
+    }
+    ProgressBar->hide();
+    return true;
+}
+
+bool TMainForm::AskToSaveGEDCOM()
+{
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    TFamTree *tree = CurrentTree();
+    if (tree && !tree->GEDfilename.isEmpty() && tree->Touched()) {
+        answer = Prompts.askSave();
+        QString target = tree->GEDfilename;
+        if (answer == QMessageBox::Yes && (isUnnamed(tree) || !IsGEDCOMFileLocked())) {
+            const QString name = Prompts.saveFileName();
+            if (name.isEmpty()) answer = QMessageBox::Cancel;
+            else target = name;
+        }
+        if (answer == QMessageBox::Yes && target != kUnnamed) {
+            // The question writes UTF-8 whatever the file was.
+            if (WriteTree(target, TCharacterSet::UTF8)) {
+                tree->GEDfilename = target;
+                ClearTreeModified();
+                SetTitle();
+                WarnWhenNotHeld();
+            } else {
+                answer = QMessageBox::Cancel;
+            }
+        }
+    }
+    SetTitle();
+    return answer != QMessageBox::Cancel;
+}
+
+bool TMainForm::FileSaveExecute()
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree || tree->GEDfilename.isEmpty()) return false;
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
+    if (isUnnamed(tree) || !IsGEDCOMFileLocked()) return FileSaveAsExecute();
+    QString path = tree->GEDfilename;
+    if (!path.contains(QLatin1Char('/'))) path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    const TCharacterSet code = tree->GEDSource.code;
+    const TCharacterSet encoding =
+        code == TCharacterSet::ANSEL || code == TCharacterSet::ANSI ? code : TCharacterSet::UTF8;
+    if (!WriteTree(path, encoding)) return false;
+    ClearTreeModified();
+    SetTitle();
+    WarnWhenNotHeld();
+    AddFileToMRU(tree->GEDfilename);
+    EnableMenus(false);
+    return true;
+}
+
+bool TMainForm::FileSaveAsExecute()
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree || tree->GEDfilename.isEmpty()) return false;
+    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
+    const std::optional<TFileChoice> choice =
+        FileDialogs->Save(this, GEDCOMSaveFilter(), PersonalDir, QStringLiteral("ged"));
+    if (!choice) return false;
+    const TCharacterSet encoding = choice->filterIndex == 2   ? TCharacterSet::ANSI
+                                   : choice->filterIndex == 3 ? TCharacterSet::ANSEL
+                                                              : TCharacterSet::UTF8;
+    const bool ok = WriteTree(choice->fileName, encoding);
+    if (ok) {
+        tree->GEDfilename = choice->fileName;
+        AddFileToMRU(choice->fileName);
+        ClearTreeModified();
+        SetTitle();
+        WarnWhenNotHeld();
+    }
+    EnableMenus(false);
+    return ok;
+}
+
+// ------------------------------------------------------------------ merging
+
+void TMainForm::FileMergeExecute()
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree || tree->GEDfilename.isEmpty()) return;
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    if (!choice) return;
+    const QString fileName = choice->fileName;
+    bool added = false;
+    {
+        BusyCursor busy;
+        const bool wasTouched = tree->Touched();
+        auto *source = new TSource(tree);
+        source->title = QStringList{fileName};
+        source->Abbr = QFileInfo(fileName).fileName();
+        const int submitters = tree->SUBMitters.Count();
+        // The header facts are the open file's; the merged file's header must not
+        // replace them. Its company address is kept aside so that a header read
+        // into the tree cannot free it.
+        TGedSourceInfo header = tree->GEDSource;
+        tree->GEDSource.Corpaddr = nullptr;
+        const qint32 fileSize = tree->GEDfilesize;
+        const double created = tree->FileCreationDate;
+        const qsizetype before = tree->INDIviduals.size() + tree->FAMilies.size() + tree->SOURces.size() +
+                                 tree->REPOsitories.size() + tree->Notes.size() + tree->Multimedias.size() +
+                                 tree->TASKs.size() + tree->Locations.size() + tree->SUBMitters.size();
+        QString reason;
+        bool ok = false;
+        {
+            TBarProgress progress(ProgressBar);
+            ProgressBar->setValue(0);
+            try {
+                ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, false, source, &reason);
+            } catch (const std::exception &e) {
+                reason = QString::fromUtf8(e.what());
+            }
+        }
+        if (!ok) {
+            QString text = QStringLiteral("Could not open ") + fileName;
+            if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
+            Prompts.message(text, QStringLiteral("Error"));
+        }
+        for (int i = submitters; i < tree->SUBMitters.Count(); ++i) {
+            TSubmitter *s = tree->SUBMitters.GetItem(i);
+            if (!s) continue;
+            if (!s->Name.isEmpty()) source->Author.append(s->Name);
+            if (const TAddress *a = s->address)
+                source->Author << a->postal << a->phones << a->fax << a->eMail << a->WebURL;
+            source->Author.append(QString());
+        }
+        delete tree->GEDSource.Corpaddr;
+        tree->GEDSource = header;
+        tree->GEDfilesize = fileSize;
+        tree->FileCreationDate = created;
+        ProgressBar->hide();
+        const qsizetype after = tree->INDIviduals.size() + tree->FAMilies.size() + tree->SOURces.size() +
+                                tree->REPOsitories.size() + tree->Notes.size() + tree->Multimedias.size() +
+                                tree->TASKs.size() + tree->Locations.size() + tree->SUBMitters.size();
+        // A file that gave nothing leaves the tree as it was, without the new
+        // source (counted in both) and without a modified mark.
+        added = after > before;
+        if (!added) {
+            delete source;
+            if (!wasTouched) ClearTreeModified();
+        } else {
+            tree->MarkModified();
+        }
+    }
+    if (added) {
+        // The duplicates window that would list persons sharing an id is not
+        // part of this version; the merge ends with the done message.
+        Prompts.message(GetText(8521), QStringLiteral("Zolt!"));
+    }
+    EnableMenus(false);
+}
+
+// ------------------------------------------------------------------ dropping
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!mime || !mime->hasUrls()) return;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    if (const QMimeData *mime = event->mimeData())
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Handled after the drop ended, so that a long read does not keep the
+    // source of the drag waiting.
+    QMetaObject::invokeMethod(this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
+}
+
+void TMainForm::DropFiles(const QStringList &files)
+{
+    for (const QString &dropped : files) {
+        const QFileInfo info(dropped);
+        const QString file = info.absoluteFilePath();
+        if (info.isDir() || !info.exists()) {
+            Prompts.message(QStringLiteral("Could not open ") + file, QStringLiteral("Error"));
+            continue;
+        }
+        if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginAccepts(file)) {
+            if (!AskToSaveGEDCOM()) return;
+            AnimationOff();
+            LoadFile(file, -1, true);
+            WarnWhenNotHeld();
+            return;
+        }
+        TFamTree *tree = CurrentTree();
+        if (!tree || tree->GEDfilename.isEmpty()) continue;
+        // Without the medium editor every dropped medium is added as one of several.
+        TMultimedia *m = AddFromFile(tree->Multimedias, file, tree);
+        m->xref_id = QByteArrayLiteral("@ADDED@");
+        tree->MarkModified();
+        MediaChanged(m);
+    }
+}

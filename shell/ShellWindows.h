@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+class TIndividual;
+class TMultimedia;
+class TRecord;
+
+// The editors and index windows as the main window tells them about changes.
+// Each kind but the medium viewers and repository editors is a singleton.
+enum class TShellWindowKind {
+    PersonEditor,
+    EventEditor,
+    NameEditor,
+    PlaceEditor,
+    SourceEditor,
+    TaskEditor,
+    RepositoryEditor,
+    MediumViewer,
+    NotesList,
+    MediaList,
+    SourcesList,
+    PlacesList,
+    TaskList,
+    MergeManual,
+    MergeAuto,
+    Map,
+    Status,
+};
+
+// What a window rebuilds when told.
+enum TShellRebuild : unsigned {
+    rbAll = 1,
+    rbNotes = 2,
+    rbMedia = 4,
+    rbSources = 8,
+    rbCitations = 16,
+    rbCitationNotes = 32,
+    rbCitationMedia = 64,
+};
+
+class IShellWindow
+{
+public:
+    virtual ~IShellWindow() = default;
+    virtual bool IsVisible() const = 0;
+    virtual void Rebuild(unsigned parts) = 0;
+    // Closes and frees the window; it leaves the main window's lists by
+    // TMainForm::WindowClosed.
+    virtual void Close() = 0;
+    // The widget to bring to the front; none for windows without one.
+    virtual QWidget *Widget() { return nullptr; }
+    // Opens the window on a record (for the source editor: selected is the citation).
+    virtual void ShowRecord(TRecord *rec, TRecord *selected = nullptr)
+    {
+        Q_UNUSED(rec);
+        Q_UNUSED(selected);
+    }
+    // The record the window edits: the person of the person editor, the owner of
+    // the event editor's event, the repository of a repository editor.
+    virtual TRecord *EditedRecord() const { return nullptr; }
+    // Person editor.
+    virtual void WriteBack() {}
+    virtual TIndividual *Individual() const { return nullptr; }
+    virtual void SetIndividual(TIndividual *indi) { Q_UNUSED(indi); }
+    // Medium viewer: its medium. Map: the medium whose location it shows, if any.
+    virtual TMultimedia *Medium() const { return nullptr; }
+    virtual void StopMediumLocation() {}
+    // Automatic duplicates: drop every pair with the person.
+    virtual void PersonDeleted(TIndividual *indi) { Q_UNUSED(indi); }
+};
+
+// A bookmark as far as the main window handles it: the persons it starts from.
+struct TShellBookmark {
+    virtual ~TShellBookmark() = default;
+    QString name;
+    int graphType = 0;
+    QList<TIndividual *> persons;
+};

@@ -1,0 +1,958 @@
+#include "shell/MainForm.h"
+
+#include "SettingsFixture.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellServices.h"
+#include "model/ShellSettings.h"
+#include "shell/CommandLine.h"
+#include "shell/MainSettings.h"
+#include "shell/ZoltApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLabel>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTest>
+
+using zolt::test::SettingsFixture;
+
+namespace
+{
+const QByteArray kFamily = "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SEX F\n1 FAMS @F1@\n"
+                           "0 @I2@ INDI\n1 NAME Jonas /Kessler/\n1 SEX M\n1 FAMS @F1@\n"
+                           "0 @I3@ INDI\n1 NAME Lena /Kessler/\n1 SEX F\n1 FAMC @F1@\n"
+                           "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n0 TRLR\n";
+
+// Stops reading with an error after limit bytes.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt) : data(std::move(bytes)), limit(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (offset >= limit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, limit - offset, qint64(data.size()) - offset});
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 limit;
+    qint64 offset = 0;
+};
+
+class FakeDialogs : public IShellFileDialogs
+{
+public:
+    std::optional<TFileChoice> Open(QWidget *, const QString &filter, const QString &) override
+    {
+        filters.append(filter);
+        return next;
+    }
+    std::optional<TFileChoice> Save(QWidget *, const QString &filter, const QString &, const QString &) override
+    {
+        filters.append(filter);
+        return next;
+    }
+    std::optional<TFileChoice> next;
+    QStringList filters;
+};
+
+class FakeOpener : public IDesktopOpener
+{
+public:
+    bool OpenFile(const QString &fileName) override
+    {
+        opened.append(QFileInfo(fileName).fileName());
+        return works;
+    }
+    QStringList opened;
+    bool works = true;
+};
+
+const char *kindName(TShellWindowKind k)
+{
+    using K = TShellWindowKind;
+    switch (k) {
+    case K::PersonEditor: return "person";
+    case K::EventEditor: return "event";
+    case K::NameEditor: return "name";
+    case K::PlaceEditor: return "place";
+    case K::SourceEditor: return "source";
+    case K::TaskEditor: return "task";
+    case K::RepositoryEditor: return "repo";
+    case K::MediumViewer: return "viewer";
+    case K::NotesList: return "notes";
+    case K::MediaList: return "media";
+    case K::SourcesList: return "sources";
+    case K::PlacesList: return "places";
+    case K::TaskList: return "tasks";
+    case K::MergeManual: return "merge";
+    case K::MergeAuto: return "dups";
+    case K::Map: return "map";
+    case K::Status: return "status";
+    }
+    return "?";
+}
+
+// A window that writes what it is told into a shared log.
+class FakeWindow : public IShellWindow
+{
+public:
+    FakeWindow(TShellWindowKind k, QStringList *log, TMainForm *form) : kind(k), log(log), form(form) {}
+    bool IsVisible() const override { return visible; }
+    void Rebuild(unsigned parts) override { log->append(QStringLiteral("%1:%2").arg(kindName(kind)).arg(parts)); }
+    void Close() override
+    {
+        closed = true;
+        log->append(QStringLiteral("%1:close").arg(kindName(kind)));
+        form->WindowClosed(this);
+    }
+    void ShowRecord(TRecord *rec, TRecord *sel) override
+    {
+        shown = rec;
+        selected = sel;
+    }
+    TRecord *EditedRecord() const override { return edited ? edited : shown; }
+    void WriteBack() override { log->append(QStringLiteral("%1:writeback").arg(kindName(kind))); }
+    TIndividual *Individual() const override { return indi; }
+    void SetIndividual(TIndividual *p) override
+    {
+        indi = p;
+        ++setCount;
+    }
+    TMultimedia *Medium() const override { return medium; }
+    void StopMediumLocation() override { log->append(QStringLiteral("%1:stop").arg(kindName(kind))); }
+    void PersonDeleted(TIndividual *) override { log->append(QStringLiteral("%1:deleted").arg(kindName(kind))); }
+
+    TShellWindowKind kind;
+    QStringList *log;
+    TMainForm *form;
+    bool visible = true;
+    bool closed = false;
+    TRecord *shown = nullptr, *selected = nullptr, *edited = nullptr;
+    TIndividual *indi = nullptr;
+    TMultimedia *medium = nullptr;
+    int setCount = 0;
+};
+
+class FakeOutput : public TOutputWindowView
+{
+public:
+    FakeOutput(QString n, QStringList *log) : name(std::move(n)), log(log) {}
+    TOutputMenuState MenuState() const override { return {}; }
+    bool IdleStep() override { return true; }
+    void CloseWindow() override { log->append(name + QStringLiteral(":close")); }
+    void SelectIndividual(TIndividual *) override { log->append(name + QStringLiteral(":select")); }
+    void ApplyChanges() override { log->append(name + QStringLiteral(":apply")); }
+    QWidget *Widget() override { return widget; }
+    QString name;
+    QStringList *log;
+    QWidget *widget = nullptr;
+};
+} // namespace
+
+class TMainFormTestAccess
+{
+public:
+    static void drop(TMainForm *form, QDropEvent *event) { form->dropEvent(event); }
+    static void dragEnter(TMainForm *form, QDragEnterEvent *event) { form->dragEnterEvent(event); }
+};
+
+class ShellCommandsTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        qputenv("ZOLT_NO_SPLASH", "1");
+        ResetShellSettings();
+        HandsOff = InstalledFromCommandLine = false;
+        StartFile.clear();
+        InitZoltProgram();
+        LoadLanguageFile(lngENGLISH, QString());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        windows.clear();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        SetGEDCOMReadOpener({});
+        ResetShellSettings();
+        LoadLanguageFile(lngENGLISH, QString());
+        StartFile.clear();
+        SettingsFixture::TearDown();
+    }
+
+    QString writeTree(const QString &name, const QByteArray &bytes = kFamily)
+    {
+        const QString path = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TMainForm *start(QStringList args = {})
+    {
+        args.prepend(QStringLiteral("zolt"));
+        form = std::make_unique<TMainForm>(args);
+        form->Prompts.askSave = [this] {
+            ++questions;
+            return answer;
+        };
+        form->Prompts.saveFileName = [this] { return saveAs; };
+        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+        form->Prompts.askText = [this](const QString &, const QString &) -> std::optional<QString> {
+            ++textQuestions;
+            return marriageType;
+        };
+        auto d = std::make_unique<FakeDialogs>();
+        dialogs = d.get();
+        form->FileDialogs = std::move(d);
+        auto o = std::make_unique<FakeOpener>();
+        opener = o.get();
+        form->Desktop = std::move(o);
+        form->WindowFactory = [this](TShellWindowKind kind) {
+            windows.push_back(std::make_unique<FakeWindow>(kind, &log, form.get()));
+            return windows.back().get();
+        };
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        return form.get();
+    }
+
+    FakeWindow *open(TShellWindowKind kind)
+    {
+        if (kind == TShellWindowKind::MediumViewer || kind == TShellWindowKind::RepositoryEditor) {
+            windows.push_back(std::make_unique<FakeWindow>(kind, &log, form.get()));
+            FakeWindow *w = windows.back().get();
+            (kind == TShellWindowKind::MediumViewer ? form->MediumViewers : form->RepositoryEditors).append(w);
+            return w;
+        }
+        return static_cast<FakeWindow *>(form->OpenWindow(kind));
+    }
+
+    std::unique_ptr<TMainForm> form;
+    FakeDialogs *dialogs = nullptr;
+    FakeOpener *opener = nullptr;
+    std::vector<std::unique_ptr<FakeWindow>> windows;
+    QStringList log;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QString saveAs;
+    QStringList messages;
+    int questions = 0;
+    int textQuestions = 0;
+    std::optional<QString> marriageType = QStringLiteral("civil");
+};
+
+// ------------------------------------------------------------------ files
+
+TEST_F(ShellCommandsTest, BookmarkAndDialogNames)
+{
+    const std::pair<const char *, const char *> bookmarks[] = {
+        {"/d/tree.ged", "/d/tree.ZoltBookmarks"},
+        {"/d/tree.ged.backup", "/d/tree.ged.ZoltBookmarks"},
+        {"/d.x/tree", "/d.x/tree.ZoltBookmarks"},
+    };
+    for (const auto &[in, out] : bookmarks) EXPECT_EQ(BookmarkFileName(QLatin1String(in)), QLatin1String(out)) << in;
+    const std::pair<const char *, const char *> filters[] = {
+        {"all files (*.*)|*.*", "all files (*)"},
+        {"trees (*.ged) (ANSI)|*.ged", "trees (ANSI) (*.ged)"},
+        {"all supported|*.ged;*.gw|backups|*.ged.backup", "all supported (*.ged *.gw);;backups (*.ged.backup)"},
+    };
+    for (const auto &[in, out] : filters) EXPECT_EQ(QtFileFilter(QLatin1String(in)), QLatin1String(out)) << in;
+}
+
+TEST_F(ShellCommandsTest, LoadFileNamesBackupsByTheFileNameOnly)
+{
+    start();
+    const struct {
+        const char *file;
+        bool unnamed;
+    } cases[] = {{"tree.ged.backup", true}, {"old.backup/tree.ged", false}, {"plain.ged", false}};
+    for (const auto &c : cases) {
+        const QString path = writeTree(QLatin1String(c.file));
+        ASSERT_TRUE(form->LoadFile(path, 0, true)) << c.file;
+        EXPECT_EQ(CurrentTree()->GEDfilename, c.unnamed ? QStringLiteral("\\unnamed") : path) << c.file;
+        EXPECT_EQ(CurrentTree()->INDIviduals.size(), 3);
+        EXPECT_EQ(MRUfiles.value(0), path);
+    }
+}
+
+TEST_F(ShellCommandsTest, FilesOfTheFirstVersionAreConvertedWithoutMarkingTheTree)
+{
+    const QByteArray old = "0 HEAD\n1 SOUR ZOLT\n2 VERS 1.5\n1 CHAR UTF-8\n"
+                           "0 @S1@ SOUR\n1 TITL Register\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SOUR @S1@\n2 QUAY 1\n1 BIRT\n2 SOUR @S1@\n3 QUAY 3\n"
+                           "1 FAMS @F1@\n"
+                           "0 @F1@ FAM\n1 WIFE @I1@\n1 MARC\n2 DATE 1900\n1 MARS\n2 DATE 1901\n"
+                           "1 SOUR @S1@\n2 QUAY 2\n0 TRLR\n";
+    const QString path = writeTree(QStringLiteral("old.ged"), old);
+    const QString newer = writeTree(QStringLiteral("newer.ged"), QByteArray(old).replace("VERS 1.5", "VERS 2.1"));
+    start();
+    for (TLanguages lang : {lngENGLISH, lngGERMAN}) {
+        LoadLanguageFile(lang, QString());
+        textQuestions = 0;
+        ASSERT_TRUE(form->LoadFile(path, 0, false));
+        TFamTree *tree = CurrentTree();
+        EXPECT_FALSE(tree->Touched());
+        TIndividual *ada = tree->INDIviduals.value(0);
+        ASSERT_NE(ada, nullptr);
+        EXPECT_EQ(ada->SourceCit(0)->Quality, 3);
+        EXPECT_EQ(ada->Event(0)->SourceCit(0)->Quality, 1);
+        TFamily *fam = tree->FAMilies.value(0);
+        EXPECT_EQ(fam->SourceCit(0)->Quality, 2);
+        ASSERT_EQ(fam->EventCount(), 2);
+        EXPECT_EQ(fam->Event(0)->code, evMARR);
+        EXPECT_EQ(fam->Event(1)->code, evMARC);
+        // Only the German program asks for the marriage type.
+        EXPECT_EQ(textQuestions, lang == lngGERMAN ? 1 : 0);
+        EXPECT_EQ(fam->Event(0)->eventtype, lang == lngGERMAN ? QStringLiteral("civil") : QString());
+    }
+    // A later version's file stays as it is.
+    ASSERT_TRUE(form->LoadFile(newer, 0, false));
+    EXPECT_EQ(CurrentTree()->INDIviduals.value(0)->SourceCit(0)->Quality, 1);
+    EXPECT_EQ(CurrentTree()->FAMilies.value(0)->Event(0)->code, evMARC);
+}
+
+TEST_F(ShellCommandsTest, SaveKeepsAnselWhileTheQuestionWritesUtf8)
+{
+    const QString path = writeTree(QStringLiteral("ansel.ged"), QByteArray(kFamily).replace("UTF-8", "ANSEL"));
+    start({path});
+    ASSERT_TRUE(IsGEDCOMFileLocked());
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_TRUE(readAll(path).contains("1 CHAR ANSEL"));
+    EXPECT_FALSE(CurrentTree()->Touched());
+
+    MarkTreeModified();
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(form->AskToSaveGEDCOM());
+    EXPECT_TRUE(readAll(path).contains("1 CHAR UTF-8"));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".backup")));
+}
+
+TEST_F(ShellCommandsTest, SaveAsWritesTheChosenEncodingAndAFailureChangesNothing)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    MarkTreeModified();
+    // A folder that does not exist: the reason is shown, the tree keeps its name and mark.
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone/x.ged")), 1};
+    EXPECT_FALSE(form->FileSaveAsExecute());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_TRUE(CurrentTree()->Touched());
+    EXPECT_EQ(MRUfiles.value(0), path);
+    // The same through the save question: Cancel, the tree as it was.
+    answer = QMessageBox::Yes;
+    UnlockGEDCOMFile();
+    saveAs = m_dir.filePath(QStringLiteral("gone/y.ged"));
+    EXPECT_FALSE(form->AskToSaveGEDCOM());
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_TRUE(CurrentTree()->Touched());
+
+    const QString target = m_dir.filePath(QStringLiteral("Stammbaum Müller.ged"));
+    dialogs->next = TFileChoice{target, 3};
+    ASSERT_TRUE(form->FileSaveAsExecute());
+    EXPECT_TRUE(readAll(target).contains("1 CHAR ANSEL"));
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_EQ(MRUfiles.value(0), target);
+    EXPECT_EQ(form->LabelCurrentFile->text(), QStringLiteral("Stammbaum Müller"));
+    EXPECT_EQ(dialogs->filters.value(0).count(u'|'), 5); // three entries
+}
+
+TEST_F(ShellCommandsTest, AnUnnamedTreeIsSavedUnderANewNameAndReopensFromTheRecentFiles)
+{
+    start();
+    form->FileNewExecute();
+    ASSERT_NE(CurrentTree(), nullptr);
+    EXPECT_EQ(CurrentTree()->GEDfilename, QStringLiteral("\\unnamed"));
+    EXPECT_TRUE(form->Action(QStringLiteral("FileSave"))->isEnabled());
+    auto *p = new TIndividual(CurrentTree());
+    p->NameAdd(TNameCode(0), QStringLiteral("Ada /Kessler/"));
+    MarkTreeModified();
+    // Save of an unnamed tree asks for a name.
+    const QString target = m_dir.filePath(QStringLiteral("new.ged"));
+    dialogs->next = TFileChoice{target, 1};
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+
+    form->FileNewExecute();
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 0);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
+    // A recent file that is gone: a message and an empty tree, no crash.
+    QFile::remove(target);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    EXPECT_FALSE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, CancelAtTheQuestionStopsNewAndOpen)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString other = writeTree(QStringLiteral("other.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    start({path});
+    MarkTreeModified();
+    answer = QMessageBox::Cancel;
+    dialogs->next = TFileChoice{other, 2};
+    form->FileNewExecute();
+    form->FileOpenExecute();
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(dialogs->filters.isEmpty());
+    answer = QMessageBox::No;
+    form->FileOpenExecute();
+    EXPECT_EQ(CurrentTree()->GEDfilename, other);
+    EXPECT_TRUE(dialogs->filters.value(0).contains(QStringLiteral("*.ged.backup")));
+}
+
+TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItWas)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString more = writeTree(QStringLiteral("more.ged"),
+                                   "0 HEAD\n1 SOUR OTHER\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Max Roth\n"
+                                   "1 ADDR Hauptstr. 1\n1 PHON 123\n0 @I1@ INDI\n1 NAME Max /Roth/\n0 TRLR\n");
+    start({path});
+    TFamTree *tree = CurrentTree();
+    const QString software = tree->GEDSource.Software;
+
+    // A file that cannot be opened: no new source, no modified mark.
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone.ged")), 1};
+    form->FileMergeExecute();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(tree->SOURces.size(), 0);
+    EXPECT_FALSE(tree->Touched());
+
+    dialogs->next = TFileChoice{more, 1};
+    form->FileMergeExecute();
+    EXPECT_EQ(tree->INDIviduals.size(), 4);
+    ASSERT_EQ(tree->SOURces.size(), 1);
+    TSource *s = tree->SOURces.value(0);
+    EXPECT_EQ(s->title, QStringList{more});
+    EXPECT_EQ(s->Abbr, QStringLiteral("more.ged"));
+    EXPECT_TRUE(s->Author.contains(QStringLiteral("Max Roth")));
+    EXPECT_TRUE(s->Author.contains(QStringLiteral("123")));
+    EXPECT_EQ(tree->GEDSource.Software, software);
+    EXPECT_TRUE(tree->Touched());
+    EXPECT_EQ(tree->GEDfilename, path);
+
+    // Failing midway: what was read stays and the tree is marked.
+    ClearTreeModified();
+    const QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eva /Brandt/\n0 @I2@ INDI\n"
+                             "1 NAME Paul /Brandt/\n0 TRLR\n";
+    SetGEDCOMReadOpener([&](const QString &) { return std::make_unique<FailingDevice>(bytes, bytes.indexOf("0 @I2@")); });
+    dialogs->next = TFileChoice{more, 1};
+    form->FileMergeExecute();
+    SetGEDCOMReadOpener({});
+    EXPECT_EQ(messages.size(), 4); // the error, then the done message for what was added
+    EXPECT_EQ(tree->INDIviduals.size(), 5);
+    EXPECT_TRUE(tree->Touched());
+}
+
+TEST_F(ShellCommandsTest, DroppedFiles)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString other = writeTree(QStringLiteral("Ahnen Ägypten.GED"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    const QString third = writeTree(QStringLiteral("third.ged"));
+    const QString picture = writeTree(QStringLiteral("photo.png"), "png");
+    start({path});
+    FakeWindow *media = open(TShellWindowKind::MediaList);
+
+    // A picture, then a GEDCOM file, then one more: the picture is added and
+    // announced, the question comes, the second file replaces the tree.
+    form->DropFiles({picture, other, third});
+    // The list is told, then closed with the tree it showed.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("media:1"), QStringLiteral("media:close")}));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, other);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
+
+    // A folder and a file that is no GEDCOM file: messages, the tree as it was.
+    messages.clear();
+    form->DropFiles({m_dir.path()});
+    EXPECT_EQ(messages.size(), 1);
+    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 14))});
+    EXPECT_NE(CurrentTree(), nullptr);
+
+    // Pictures without a tree: nothing.
+    delete CurrentTree();
+    SetCurrentTree(nullptr);
+    form->DropFiles({picture, picture});
+    EXPECT_EQ(CurrentTree(), nullptr);
+    Q_UNUSED(media);
+}
+
+TEST_F(ShellCommandsTest, ADropIsAcceptedAtOnceAndHandledLater)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path), QUrl(QStringLiteral("https://example.org/x.ged"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    TMainFormTestAccess::dragEnter(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    TMainFormTestAccess::drop(form.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(CurrentTree(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurrentTree() != nullptr; }, 2000));
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+}
+
+// ------------------------------------------------------------------ records and notices
+
+TEST_F(ShellCommandsTest, ShowObjectOpensTheEditorOfEachRecordClass)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TFamTree *tree = CurrentTree();
+    using K = TShellWindowKind;
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TFamily *fam = tree->FAMilies.value(0);
+    auto *empty = new TFamily(tree);
+    auto *onlyWife = new TFamily(tree);
+    onlyWife->wife = ada;
+    auto *source = new TSource(tree);
+    auto *cit = new TSourceCit(tree);
+    cit->SetSource(source);
+    ada->AddSourceCit(cit);
+    auto *task = new TTask(tree);
+    auto *note = new TNote({}, tree);
+
+    form->ShowObject(ada);
+    auto *editor = static_cast<FakeWindow *>(form->Window(K::PersonEditor));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->indi, ada);
+    const struct {
+        TFamily *family;
+        TIndividual *shown;
+    } families[] = {{fam, fam->Husband}, {empty, nullptr}, {onlyWife, ada}};
+    for (const auto &c : families) {
+        form->ShowObject(c.family);
+        EXPECT_EQ(editor->indi, c.shown);
+    }
+    EXPECT_EQ(windows.size(), 1u); // one person editor throughout
+
+    form->ShowObject(source);
+    auto *sourceEditor = static_cast<FakeWindow *>(form->Window(K::SourceEditor));
+    ASSERT_NE(sourceEditor, nullptr);
+    EXPECT_EQ(sourceEditor->shown, source);
+    EXPECT_EQ(sourceEditor->selected, nullptr);
+    form->ShowObject(cit);
+    EXPECT_EQ(sourceEditor->shown, source);
+    EXPECT_EQ(sourceEditor->selected, cit);
+    form->ShowObject(task);
+    EXPECT_EQ(static_cast<FakeWindow *>(form->Window(K::TaskEditor))->shown, task);
+
+    // A place always gets a new editor; the old one closes.
+    auto *place = new TLocation(tree);
+    form->ShowObject(place);
+    auto *first = static_cast<FakeWindow *>(form->Window(K::PlaceEditor));
+    form->ShowObject(place);
+    EXPECT_TRUE(first->closed);
+    EXPECT_NE(form->Window(K::PlaceEditor), first);
+
+    // A repository already shown comes to the front instead of a second editor.
+    auto *repo = new TRepository(tree);
+    form->ShowObject(repo);
+    form->ShowObject(repo);
+    EXPECT_EQ(form->RepositoryEditors.size(), 1);
+
+    const size_t made = windows.size();
+    form->ShowObject(note);
+    form->ShowObject(nullptr);
+    EXPECT_EQ(windows.size(), made);
+
+    // By UID: a source's opens the source editor, an unknown one nothing.
+    const QByteArray uid = "0123456789ABCDEF0123456789ABCDEF";
+    auto *other = new TSource(tree);
+    other->AddUIDHex(uid);
+    form->ShowObjectByUID(uid);
+    EXPECT_EQ(sourceEditor->shown, other);
+    form->ShowObjectByUID("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+    EXPECT_EQ(sourceEditor->shown, other);
+
+    // Without windows built nothing opens and nothing breaks.
+    form->WindowFactory = {};
+    form->FreeForms();
+    form->ShowObject(ada);
+    form->ShowObject(place);
+    EXPECT_EQ(form->Window(K::PersonEditor), nullptr);
+}
+
+TEST_F(ShellCommandsTest, NoticesReachTheOpenWindowsInOrder)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    using K = TShellWindowKind;
+    TFamTree *tree = CurrentTree();
+    for (K kind : {K::SourceEditor, K::NameEditor, K::TaskEditor, K::PlaceEditor, K::EventEditor, K::PersonEditor,
+                   K::NotesList, K::MediaList, K::SourcesList, K::Map, K::Status})
+        open(kind);
+    static_cast<FakeWindow *>(form->Window(K::EventEditor))->visible = false;
+    static_cast<FakeWindow *>(form->Window(K::SourcesList))->visible = false;
+    FakeWindow *repo = open(K::RepositoryEditor);
+    repo->visible = false;
+    auto *note = new TNote({}, tree);
+    auto *medium = new TMultimedia({}, tree);
+    auto *source = new TSource(tree);
+    QStringList outputs;
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    form->GraphList = {&a, &b};
+
+    const QString notes = QStringLiteral("notes:1 person:2 place:2 task:1 name:2 source:34 repo:2");
+    const QString media = QStringLiteral("viewer:close viewer:close media:1 person:4 place:4 source:68 map:stop");
+    const QString sources = QStringLiteral("person:8 source:1 place:16 sources:8 name:8");
+    const struct {
+        std::function<void()> call;
+        QString expected;
+    } cases[] = {
+        {[&] { form->NoteChanged(note); }, notes},
+        {[&] { form->NoteChanged(nullptr); }, QString()},
+        {[&] {
+             open(K::MediumViewer)->medium = medium;
+             open(K::MediumViewer)->medium = medium;
+             open(K::MediumViewer);
+             static_cast<FakeWindow *>(form->Window(K::Map))->medium = medium;
+             form->MediaChanged(medium);
+         },
+         media},
+        {[&] { form->MediaChanged(nullptr); }, QStringLiteral("media:1 person:4 place:4 source:68")},
+        {[&] { form->SourceChanged(source); }, sources},
+        {[&] { form->RepositoryChanged(repo->shown ? repo->shown : source); }, QStringLiteral("source:1 task:1")},
+        {[&] { form->CurrentIndiChanged(); }, QStringLiteral("A:select B:select status:1")},
+        {[&] { form->DataChangedForLayout(); }, QStringLiteral("A:apply B:apply")},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        c.call();
+        EXPECT_EQ(log.join(u' '), c.expected);
+    }
+    form->GraphList.clear();
+}
+
+TEST_F(ShellCommandsTest, DeletingAPersonClosesItsWindowsAndBookmarks)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    using K = TShellWindowKind;
+    TFamTree *tree = CurrentTree();
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    tree->SetHomeIndividual(ada);
+    FakeWindow *editor = open(K::PersonEditor);
+    editor->indi = ada;
+    FakeWindow *events = open(K::EventEditor);
+    events->edited = tree->FAMilies.value(0); // an event of Ada's family
+    open(K::MergeAuto);
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    form->GraphList = {&a, &b};
+    const struct {
+        const char *name;
+        QList<TIndividual *> persons;
+    } marks[] = {{"only Ada", {ada}}, {"both", {ada, jonas}}, {"Ada again", {ada}}, {"Jonas", {jonas}}};
+    for (const auto &m : marks) {
+        auto *bm = new TShellBookmark;
+        bm->name = QLatin1String(m.name);
+        bm->persons = m.persons;
+        form->Bookmarks.append(bm);
+    }
+    log.clear();
+    form->BeforeIndiDelete(ada);
+    EXPECT_EQ(log.join(u' '),
+              QStringLiteral("person:writeback person:close event:close B:close A:close dups:deleted"));
+    QStringList left;
+    for (TShellBookmark *bm : form->Bookmarks) left.append(bm->name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("both"), QStringLiteral("Jonas")}));
+    EXPECT_EQ(form->Bookmarks.value(0)->persons, QList<TIndividual *>{jonas});
+    EXPECT_EQ(tree->HomeIndividual, nullptr);
+
+    log.clear();
+    FakeWindow *again = open(K::PersonEditor);
+    again->indi = jonas;
+    open(K::PlacesList);
+    form->AfterIndiDelete();
+    EXPECT_EQ(log.join(u' '), QStringLiteral("places:1 B:apply A:apply"));
+    EXPECT_EQ(again->setCount, 1);
+    form->GraphList.clear();
+}
+
+// ------------------------------------------------------------------ outputs
+
+TEST_F(ShellCommandsTest, OutputParametersByGraphType)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TFamTree *tree = CurrentTree();
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    QList<TChooserRequest> requests;
+    QList<std::optional<QList<TIndividual *>>> answers;
+    form->SelectIndividual = [&](const TChooserRequest &r) {
+        requests.append(r);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
+    const QList<TIndividual *> all(tree->INDIviduals.begin(), tree->INDIviduals.end());
+    using Answers = QList<std::optional<QList<TIndividual *>>>;
+    const struct {
+        int graphType;
+        Answers given;
+        bool result;
+        int questions;
+        bool several;
+        QList<TIndividual *> persons;
+    } cases[] = {
+        {2, {QList{jonas}}, true, 1, false, {jonas}},                // ancestors
+        {2, {std::nullopt}, false, 1, false, {}},                    // cancelled
+        {7, {QList{jonas}, QList{ada}}, true, 2, false, {jonas, ada}}, // cousins: two choosers
+        {7, {QList{jonas}, std::nullopt}, false, 2, false, {}},      // second cancelled
+        {19, {QList{ada}}, true, 1, false, {ada}},                   // mothers' line
+        {22, {all}, true, 1, true, {}},                              // all persons: empty list
+        {22, {QList{ada}}, true, 1, true, {ada}},
+        {26, {all}, true, 1, true, all},                             // address list keeps all
+        {26, {QList<TIndividual *>{}}, false, 1, true, {}},          // nobody chosen
+        {15, {}, true, 0, false, {}},                                // list of persons: no chooser
+        {37, {all}, true, 1, true, {}},                              // book of persons
+    };
+    for (const auto &c : cases) {
+        requests.clear();
+        answers = c.given;
+        QList<TIndividual *> persons{jonas}; // cleared first
+        TEventCodeSet codes;
+        codes.set(evBIRT);
+        EXPECT_EQ(form->SelectOutputParameters(c.graphType, persons, codes), c.result) << c.graphType;
+        EXPECT_EQ(requests.size(), c.questions) << c.graphType;
+        EXPECT_EQ(persons, c.persons) << c.graphType;
+        EXPECT_TRUE(codes.none());
+        if (!requests.isEmpty()) {
+            EXPECT_EQ(requests[0].several, c.several) << c.graphType;
+            EXPECT_EQ(requests[0].caption, QStringLiteral("Person"));
+            EXPECT_TRUE(requests[0].preselect.isEmpty()); // no editor, no home person
+        }
+        if (c.graphType == 7 && requests.size() == 2) {
+            EXPECT_EQ(requests[1].caption, QStringLiteral("Person #2"));
+            EXPECT_EQ(requests[1].preselect, QList<TIndividual *>{jonas});
+        }
+    }
+    // The start person: the editor's, else the home person.
+    tree->SetHomeIndividual(ada);
+    answers = {QList{ada}};
+    requests.clear();
+    QList<TIndividual *> persons;
+    TEventCodeSet codes;
+    form->SelectOutputParameters(2, persons, codes);
+    EXPECT_EQ(requests.value(0).preselect, QList<TIndividual *>{ada});
+    open(TShellWindowKind::PersonEditor)->indi = jonas;
+    answers = {QList{ada}};
+    requests.clear();
+    form->SelectOutputParameters(2, persons, codes);
+    EXPECT_EQ(requests.value(0).preselect, QList<TIndividual *>{jonas});
+
+    // The event list asks the generation limits dialog, preset to occupations.
+    TEventCodeSet preset;
+    form->GenerationLimits = [&](int, const TEventCodeSet &p) -> std::optional<TGenerationLimitsResult> {
+        preset = p;
+        TGenerationLimitsResult r;
+        r.eventCodes.set(evDEAT);
+        r.persons = {ada};
+        return r;
+    };
+    EXPECT_TRUE(form->SelectOutputParameters(20, persons, codes));
+    EXPECT_TRUE(preset.test(evOCCU) && preset.count() == 1);
+    EXPECT_TRUE(codes.test(evDEAT));
+    EXPECT_EQ(persons, QList<TIndividual *>{ada});
+    form->GenerationLimits = [](int, const TEventCodeSet &) { return std::nullopt; };
+    EXPECT_FALSE(form->SelectOutputParameters(20, persons, codes));
+}
+
+TEST_F(ShellCommandsTest, CurrentGraphIsTheActiveOutputElseTheLastActiveStillOpen)
+{
+    start();
+    auto *view = new QWidget;
+    QMdiSubWindow *sub = form->MdiArea->addSubWindow(view);
+    sub->show();
+    FakeOutput a(QStringLiteral("A"), &log), b(QStringLiteral("B"), &log);
+    a.widget = view;
+    form->GraphList = {&a, &b};
+    form->LastActiveGraphForm = &b;
+    form->MdiArea->setActiveSubWindow(sub);
+    EXPECT_EQ(form->CurrentGraph(), &a);
+    form->MdiArea->setActiveSubWindow(nullptr);
+    EXPECT_EQ(form->CurrentGraph(), &b);
+    form->GraphList = {&a};
+    EXPECT_EQ(form->CurrentGraph(), nullptr);
+    form->GraphList.clear();
+    form->LastActiveGraphForm = nullptr;
+}
+
+TEST_F(ShellCommandsTest, TheCousinsChartHasATextOfItsOwn)
+{
+    start();
+    const int cousins = TMainForm::OutputActionTextId(QStringLiteral("ChartCousins"));
+    EXPECT_NE(cousins, TMainForm::OutputActionTextId(QStringLiteral("ChartAncestorsFan")));
+    EXPECT_EQ(GetText(cousins), QStringLiteral("Cousins Chart"));
+}
+
+// ------------------------------------------------------------------ map and help
+
+TEST_F(ShellCommandsTest, TheManualOfTheLanguageOrTheOnlyOneOrAChoice)
+{
+    start();
+    ProgramVersion = QStringLiteral("2.2.0");
+    QDir(m_dir.path()).mkpath(QStringLiteral("manuals"));
+    const QString folder = m_dir.filePath(QStringLiteral("manuals"));
+    form->ManualFolders = {folder};
+    QStringList offered;
+    QString pick;
+    form->ChooseManual = [&](const QStringList &files) {
+        offered = files;
+        return pick;
+    };
+    auto put = [&](const char *name) { writeFile(QDir(folder).filePath(QLatin1String(name)), "%PDF"); };
+    auto help = [&] {
+        opener->opened.clear();
+        messages.clear();
+        bool callHelp = true;
+        EXPECT_TRUE(form->AppHelp(3, 0, callHelp));
+        EXPECT_FALSE(callHelp);
+    };
+    help(); // none: a plain message
+    EXPECT_TRUE(opener->opened.isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+    put("zolt-German-2-2.pdf");
+    help(); // the only one, without asking
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-German-2-2.pdf")});
+    put("zolt-French-2-2.pdf");
+    help(); // two others: the choice; cancelled opens nothing
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_TRUE(opener->opened.isEmpty());
+    put("zolt-English-2-2.pdf");
+    offered.clear();
+    help(); // the language's own, without asking
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-English-2-2.pdf")});
+    EXPECT_TRUE(offered.isEmpty());
+    ProgramVersion = QStringLiteral("2.2.0 beta 3");
+    opener->works = false;
+    help(); // the same manual; no PDF viewer is reported
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-English-2-2.pdf")});
+    EXPECT_EQ(messages.size(), 1);
+    bool callHelp = true;
+    messages.clear();
+    EXPECT_TRUE(form->AppHelp(1, 0, callHelp)); // other commands: nothing
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, TheDefaultMapTypeChecksItsGalleryItem)
+{
+    start();
+    form->SetDefaultMapType(1);
+    EXPECT_EQ(DefaultMapType, 1);
+    EXPECT_TRUE(form->Action(QStringLiteral("MapStandardPlusGrid"))->isChecked());
+    EXPECT_FALSE(form->Action(QStringLiteral("MapStandard"))->isChecked());
+}
+
+TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    const qsizetype persons = CurrentTree()->INDIviduals.size();
+    for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditNewIndi", "EditEditIndi",
+                             "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
+        QAction *a = form->Action(QLatin1String(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->isEnabled()) << name;
+        a->setEnabled(true); // as a shortcut might reach it
+        a->trigger();
+    }
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    // Without the chooser the Start page's commands do nothing.
+    form->EditNewIndiExecute();
+    form->EditEditIndiExecute();
+    form->EditDeleteIndiExecute();
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, ASampleSavedUnderANewNameReopensFromTheRecentFilesWithTheSameRecords)
+{
+    const QString sample = QStringLiteral(ZOLT_TESTDATA_DIR "/samples/kennedy.ged");
+    ASSERT_TRUE(QFile::exists(sample)) << "test data missing: " << sample.toStdString();
+    // The reader's question about unknown elements: No, without a dialog.
+    SetConfirmYesNoHandler([](int) { return false; });
+    start({sample});
+    const qsizetype persons = CurrentTree()->INDIviduals.size();
+    const qsizetype families = CurrentTree()->FAMilies.size();
+    ASSERT_GT(persons, 0);
+    const QString copy = m_dir.filePath(QStringLiteral("Kennedy Kopie.ged"));
+    dialogs->next = TFileChoice{copy, 1};
+    ASSERT_TRUE(form->FileSaveAsExecute());
+    form->FileNewExecute();
+    ASSERT_EQ(MRUfiles.value(0), copy);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_EQ(CurrentTree()->GEDfilename, copy);
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
+    EXPECT_EQ(CurrentTree()->FAMilies.size(), families);
+    SetConfirmYesNoHandler({});
+}
+
+TEST_F(ShellCommandsTest, TheTaskCheckTellsHowManyTasksItAdded)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    struct AddingChecks : TTaskCheckRunner {
+        int add = 0;
+        void RunForTree(TFamTree *tree) override
+        {
+            for (int i = 0; i < add; ++i) tree->TASKs.append(new TTask(tree));
+            tree->hasnewtasks = add > 0;
+        }
+    } checks;
+    TTaskCheckRunner *installed = TaskCheckRunner();
+    SetTaskCheckRunner(&checks);
+    const std::pair<int, const char *> cases[] = {
+        {0, "The check found no new tasks."}, {1, "The check found 1 new task."}, {3, "The check found 3 new tasks."}};
+    for (const auto &[added, text] : cases) {
+        messages.clear();
+        checks.add = added;
+        form->EditTaskCheckNowExecute();
+        EXPECT_EQ(messages, QStringList{QLatin1String(text)});
+    }
+    SetTaskCheckRunner(installed);
+}
