@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "output/FrameRender.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
 
@@ -25,4 +26,6 @@ void InstallOutput()
     InstallInfoExpressions();
     SetIndiRepFactory(makeIndiRep);
     SetEventRepFactory(makeEventRep);
+    // Templates load their frame pictures as they are read.
+    zolt::InstallFramePictureLoader();
 }

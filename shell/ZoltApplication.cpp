@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "model/Language.h"
+#include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
 #include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
@@ -45,6 +46,7 @@ void InitZoltProgram()
     InitDialogFonts();
     InstallConfirmDialogs();
     InstallTaskChecks();
+    InstallOutput();
 }
 
 int RunZoltProgram()
