@@ -6,6 +6,7 @@
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/InstanceCounts.h"
+#include "model/LinkLookup.h"
 
 #include <QByteArray>
 #include <QList>
@@ -187,6 +188,7 @@ public:
 
 protected:
     std::unique_ptr<TNotes> FNotes; // the notes are referred to
+    TLinkLookup<TNote> FNoteLookup;
 };
 
 class TRecordWithMMandNotes : public TRecordWithNotes
@@ -241,6 +243,7 @@ protected:
     void XRefSourceCits(TRecord *parentrec);
 
     std::unique_ptr<TSourceCits> FSourceCits; // the citations are owned
+    TLinkLookup<TSourceCit> FSourceCitLookup;
 };
 
 class TRecordWithEvents : public TRecordWithMMandNotesAndSources,

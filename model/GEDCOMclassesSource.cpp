@@ -8,6 +8,8 @@
 #include "model/SafeSort.h"
 #include "model/StringHashTable.h"
 
+#include <QHash>
+
 namespace
 {
 
@@ -97,8 +99,10 @@ TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 
 TSource::~TSource()
 {
-    for (TSourceCit *c : std::as_const(citedBy))
+    for (TSourceCit *c : std::as_const(citedBy)) {
         c->FSource = nullptr;
+        c->FCitedAt = -1;
+    }
     citedBy.clear();
     if (TFamTree *tree = FTree) {
         // Freed during a read: its id no longer names it. Looked up by id, since the
@@ -265,16 +269,23 @@ void TSourceCit::SetSource(TSource *ASource)
 {
     if (FSource == ASource) return;
     if (FSource) {
-        // Citations are mostly freed in the reverse order of their making.
+        // The last entry takes the place of the leaving one: the list's order does not
+        // count, and a source may be cited many thousand times.
         QList<TSourceCit *> &list = FSource->citedBy;
-        for (qsizetype i = list.size() - 1; i >= 0; --i)
-            if (list.at(i) == this) {
-                list.removeAt(i);
-                break;
+        if (FCitedAt >= 0 && FCitedAt < list.size() && list.at(FCitedAt) == this) {
+            TSourceCit *last = list.takeLast();
+            if (last != this) {
+                list[FCitedAt] = last;
+                last->FCitedAt = FCitedAt;
             }
+        }
     }
     FSource = ASource;
-    if (FSource) FSource->citedBy.append(this);
+    FCitedAt = -1;
+    if (FSource) {
+        FCitedAt = FSource->citedBy.size();
+        FSource->citedBy.append(this);
+    }
 }
 
 TSourceCit *TSourceCit::Clone() const
@@ -507,13 +518,46 @@ bool sameCitation(const TSourceCit *a, const TSourceCit *b)
            a->rolestring == b->rolestring && sameNotesAndMedia(a, b);
 }
 
+// Agrees with sameCitation: the same citations hash alike. Notes and media count
+// as sets, in any order.
+size_t citationHash(const TSourceCit *c)
+{
+    size_t links = 0;
+    for (int i = 0; i < c->NotesCount(); ++i)
+        links += qHash(c->Note(i));
+    for (int i = 0; i < c->MediaCount(); ++i)
+        links += qHash(c->Medium(i)) * 31;
+    return qHashMulti(0, c->source(), c->page, c->Text, c->Quality, int(c->eventcode),
+                      c->recordingdate.Str(), int(c->role), c->rolestring, c->NotesCount(),
+                      c->MediaCount(), links);
+}
+
 } // namespace
 
 void CleanUpSourceCits(TSourceCits &cits)
 {
-    for (qsizetype i = 0; i < cits.size(); ++i)
-        for (qsizetype j = cits.size() - 1; j > i; --j)
-            if (sameCitation(cits.at(i), cits.at(j))) delete cits.takeAt(j);
+    if (cits.size() < 2) return;
+    // The first of each group of the same citations stays, in its place; a later one
+    // is compared only with those kept that hash alike.
+    QMultiHash<size_t, const TSourceCit *> kept;
+    kept.reserve(cits.size());
+    QList<TSourceCit *> keep, drop;
+    keep.reserve(cits.size());
+    for (TSourceCit *c : std::as_const(cits)) {
+        const size_t h = citationHash(c);
+        bool same = false;
+        for (auto [it, end] = kept.equal_range(h); it != end && !same; ++it)
+            same = sameCitation(*it, c);
+        if (same) {
+            drop.append(c);
+        } else {
+            kept.insert(h, c);
+            keep.append(c);
+        }
+    }
+    if (drop.isEmpty()) return;
+    static_cast<QList<TSourceCit *> &>(cits) = std::move(keep);
+    qDeleteAll(drop);
 }
 
 // Source event lists
