@@ -267,15 +267,15 @@ bool TRecordWithNotes::Empty()
 void TRecordWithNotes::AddNote(TNote *n)
 {
     if (!n) return;
-    if (!FNotes) FNotes = std::make_unique<TNotes>();
-    if (FNoteLookup.appendNew(*FNotes, n)) ++n->data.usage;
+    if (!FNotes) FNotes = std::make_unique<TLinkList<TNotes, TNote>>();
+    if (FNotes->lookup.appendNew(*FNotes, n)) ++n->data.usage;
     Touch();
 }
 
 void TRecordWithNotes::DropNote(TNote *n)
 {
     if (!n || !FNotes) return;
-    FNoteLookup.forget();
+    FNotes->lookup.forget();
     for (qsizetype i = FNotes->size() - 1; i >= 0; --i)
         if (FNotes->at(i) == n) {
             FNotes->removeAt(i);
@@ -296,7 +296,7 @@ TNote *TRecordWithNotes::Note(int i) const
 
 bool TRecordWithNotes::HasNote(const TNote *n) const
 {
-    return FNotes && FNoteLookup.contains(*FNotes, n);
+    return FNotes && FNotes->lookup.contains(*FNotes, n);
 }
 
 bool TRecordWithNotes::HasIdenticalNote(const TNote *n) const
@@ -439,15 +439,15 @@ void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
         SourceCit(i)->XRef(parentrec);
     if (FSourceCits) {
         CleanUpSourceCits(*FSourceCits);
-        FSourceCitLookup.forget();
+        FSourceCits->lookup.forget();
     }
 }
 
 void TRecordWithMMandNotesAndSources::AddSourceCit(TSourceCit *s)
 {
     if (!s) return;
-    if (!FSourceCits) FSourceCits = std::make_unique<TSourceCits>();
-    if (!FSourceCitLookup.appendNew(*FSourceCits, s)) return;
+    if (!FSourceCits) FSourceCits = std::make_unique<TLinkList<TSourceCits, TSourceCit>>();
+    if (!FSourceCits->lookup.appendNew(*FSourceCits, s)) return;
     Touch();
 }
 
@@ -455,7 +455,7 @@ void TRecordWithMMandNotesAndSources::DropSourceCit(TSourceCit *s)
 {
     // A citation of another holder is not ours to free.
     if (!s || !FSourceCits || !FSourceCits->RemoveItem(s)) return;
-    FSourceCitLookup.forget();
+    FSourceCits->lookup.forget();
     delete s;
     Touch();
 }

@@ -187,8 +187,7 @@ public:
                                    int width = 0);
 
 protected:
-    std::unique_ptr<TNotes> FNotes; // the notes are referred to
-    TLinkLookup<TNote> FNoteLookup;
+    std::unique_ptr<TLinkList<TNotes, TNote>> FNotes; // the notes are referred to
 };
 
 class TRecordWithMMandNotes : public TRecordWithNotes
@@ -242,8 +241,7 @@ protected:
     // that holds the citations, or holds the event that does), then duplicates go.
     void XRefSourceCits(TRecord *parentrec);
 
-    std::unique_ptr<TSourceCits> FSourceCits; // the citations are owned
-    TLinkLookup<TSourceCit> FSourceCitLookup;
+    std::unique_ptr<TLinkList<TSourceCits, TSourceCit>> FSourceCits; // the citations are owned
 };
 
 class TRecordWithEvents : public TRecordWithMMandNotesAndSources,

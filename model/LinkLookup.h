@@ -38,3 +38,9 @@ public:
 private:
     mutable QSet<const T *> fset;
 };
+
+// A list of links that carries its lookup, so that only records with such links
+// pay for it.
+template <class List, class T> struct TLinkList : List {
+    TLinkLookup<T> lookup;
+};
