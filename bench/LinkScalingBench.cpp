@@ -19,7 +19,7 @@ enum Shape {
     FamilyChildren,    // one family with N children
     Citations,         // one person citing one source N times, distinct pages
     Notes,             // one person linked to N note records
-    Associations,      // one person with N ASSO lines
+    Associations,      // one person with N ASSO lines of a relation kept as a note
     PersonInFamilies,  // one person husband in N families
     ChildOfFamilies,   // one person child of N families
     ChildOrder,        // N children with rising dates, the last two ranges that end before they start
@@ -83,7 +83,7 @@ QByteArray generate(Shape shape, int n)
     case Associations: {
         QByteArray links;
         for (int i = 2; i <= n + 1; ++i)
-            links += "1 ASSO @I" + num(i) + "@\n2 RELA Godfather\n";
+            links += "1 ASSO @I" + num(i) + "@\n2 RELA Friend\n";
         g += person(1, links);
         for (int i = 2; i <= n + 1; ++i)
             g += person(i);
