@@ -9,6 +9,9 @@
 #include "model/StringHashTable.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -536,28 +539,43 @@ size_t citationHash(const TSourceCit *c)
 
 void CleanUpSourceCits(TSourceCits &cits)
 {
-    if (cits.size() < 2) return;
-    // The first of each group of the same citations stays, in its place; a later one
-    // is compared only with those kept that hash alike.
-    QMultiHash<size_t, const TSourceCit *> kept;
-    kept.reserve(cits.size());
-    QList<TSourceCit *> keep, drop;
-    keep.reserve(cits.size());
-    for (TSourceCit *c : std::as_const(cits)) {
-        const size_t h = citationHash(c);
-        bool same = false;
-        for (auto [it, end] = kept.equal_range(h); it != end && !same; ++it)
-            same = sameCitation(*it, c);
-        if (same) {
-            drop.append(c);
-        } else {
-            kept.insert(h, c);
-            keep.append(c);
+    const qsizetype n = cits.size();
+    if (n < 2) return;
+    // The first of each group of the same citations stays, in its place. Sorted by
+    // hash and then by place, a citation is compared only with the earlier ones that
+    // hash alike and were kept; no allocation per citation.
+    std::vector<std::pair<size_t, qsizetype>> byHash;
+    byHash.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        byHash.emplace_back(citationHash(cits.at(i)), i);
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> drop(size_t(n), false);
+    std::vector<const TSourceCit *> kept;
+    bool any = false;
+    for (size_t run = 0; run < byHash.size();) {
+        size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        kept.clear();
+        for (size_t k = run; k < end; ++k) {
+            const TSourceCit *c = cits.at(byHash[k].second);
+            if (std::any_of(kept.begin(), kept.end(),
+                            [c](const TSourceCit *e) { return sameCitation(e, c); })) {
+                drop[size_t(byHash[k].second)] = true;
+                any = true;
+            } else {
+                kept.push_back(c);
+            }
         }
+        run = end;
     }
-    if (drop.isEmpty()) return;
+    if (!any) return;
+    QList<TSourceCit *> keep, dropped;
+    keep.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        (drop[size_t(i)] ? dropped : keep).append(cits.at(i));
     static_cast<QList<TSourceCit *> &>(cits) = std::move(keep);
-    qDeleteAll(drop);
+    qDeleteAll(dropped);
 }
 
 // Source event lists
