@@ -6,6 +6,8 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/SafeSort.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -53,13 +55,41 @@ bool ChildrenCheckOrder(const TChildren &children)
 
 void ChildrenForceOrder(TChildren &children)
 {
-    // The date order is not transitive (and a range may end before it starts),
-    // so moves can cycle; the bound keeps this from running forever.
-    const qsizetype n = children.flist.size();
+    // An insertion sort: each dated child that is out of order with the dated child
+    // before it moves in front of that one, again and again until it is in order.
+    // The date order is not transitive and a range may end before it starts, so a
+    // child may be out of order with the one it just passed, both ways round: the
+    // two would then swap back and forth for good. The number of moves is bounded
+    // as ever, and the pair ends the way that bound leaves it.
+    QList<TChildRecord *> &list = children.flist;
+    const qsizetype n = list.size();
     qsizetype movesLeft = n * n + 1;
-    int index = 0, previous = 0;
-    while (movesLeft-- > 0 && findDisorder(children, index, previous))
-        children.flist.move(index, previous);
+    const auto dateAt = [&list](qsizetype i) { return ChildOrderDate(list.at(i)->indi); };
+    // Positions of the dated children before the scan position, all in order; they
+    // stay put while a child moves in front of the last of them.
+    std::vector<qsizetype> ordered;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const TDate *d = dateAt(i);
+        if (!d) continue;
+        if (ordered.empty() || DatesInOrder(dateAt(ordered.back()), d)) {
+            ordered.push_back(i);
+            continue;
+        }
+        qsizetype at = i;
+        while (!ordered.empty() && !DatesInOrder(dateAt(ordered.back()), d)) {
+            if (movesLeft-- <= 0) return;
+            list.move(at, ordered.back());
+            at = ordered.back();
+            ordered.pop_back();
+        }
+        // The child just passed is now right behind it.
+        if (!DatesInOrder(d, dateAt(at + 1))) {
+            if (movesLeft % 2 != 0) list.move(at + 1, at);
+            return;
+        }
+        ordered.push_back(at);
+        i = at;
+    }
 }
 
 void ChildrenSortByDate(TChildren &children)

@@ -23,17 +23,45 @@ TChildren::~TChildren()
     qDeleteAll(flist);
 }
 
+namespace
+{
+
+// Families up to this size are scanned.
+constexpr qsizetype ChildrenScanUpTo = 32;
+
+} // namespace
+
 void TChildren::Add(TIndividual *indi, TChildRelation frel, TChildRelation mrel)
 {
     if (IndexOf(indi) >= 0) return;
-    quint16 highest = 0;
-    for (const TChildRecord *c : std::as_const(flist))
-        highest = std::max(highest, c->entrynum);
-    flist.append(new TChildRecord{indi, mrel, frel, quint16(highest + 1)});
+    if (fhighest < 0) {
+        quint16 highest = 0;
+        for (const TChildRecord *c : std::as_const(flist))
+            highest = std::max(highest, c->entrynum);
+        fhighest = highest;
+    }
+    const auto entry = quint16(fhighest + 1);
+    fhighest = std::max<int>(fhighest, entry);
+    flist.append(new TChildRecord{indi, mrel, frel, entry});
+    if (!fpositions.isEmpty()) fpositions.insert(indi, flist.size() - 1);
 }
 
 int TChildren::IndexOf(const TIndividual *indi) const
 {
+    if (flist.size() > ChildrenScanUpTo) {
+        auto it = fpositions.constFind(indi);
+        if (fpositions.size() == flist.size()) {
+            if (it == fpositions.cend()) return -1;
+            if (flist.at(*it)->indi == indi) return int(*it);
+        }
+        // Made afresh; the first of repeated entries wins, as in the scan.
+        fpositions.clear();
+        fpositions.reserve(flist.size());
+        for (qsizetype i = flist.size() - 1; i >= 0; --i)
+            fpositions.insert(flist.at(i)->indi, i);
+        it = fpositions.constFind(indi);
+        return it == fpositions.cend() ? -1 : int(*it);
+    }
     for (qsizetype i = 0; i < flist.size(); ++i)
         if (flist.at(i)->indi == indi) return int(i);
     return -1;
@@ -46,7 +74,23 @@ void TChildren::Remove(const TIndividual *indi)
 
 void TChildren::Delete(int Index)
 {
-    if (valid(Index)) delete flist.takeAt(Index);
+    if (!valid(Index)) return;
+    if (flist.at(Index)->entrynum == fhighest) fhighest = -1;
+    delete flist.takeAt(Index);
+    changed();
+}
+
+void TChildren::Clear()
+{
+    qDeleteAll(flist);
+    flist.clear();
+    fhighest = -1;
+    changed();
+}
+
+void TChildren::changed()
+{
+    fpositions = {};
 }
 
 void TChildren::Exchange(int index1, int index2)
@@ -177,11 +221,8 @@ void TFamily::XRef()
 
     Husband = ResolvedRecord<TIndividual>(xrec->HASHhusband);
     wife = ResolvedRecord<TIndividual>(xrec->HASHwife);
-    for (TIndividual *partner : {Husband, wife}) {
-        if (!partner) continue;
-        if (!partner->FMarriages) partner->FMarriages = std::make_unique<TFamilies>();
-        if (!partner->FMarriages->contains(this)) partner->FMarriages->append(this);
-    }
+    for (TIndividual *partner : {Husband, wife})
+        if (partner) partner->LinkMarriage(this);
     Check();
 
     if (xrec->HASHchildren) {
@@ -189,7 +230,7 @@ void TFamily::XRef()
             TIndividual *child = ResolvedRecord<TIndividual>(link->hashchild);
             if (!child) continue;
             Children->Add(child, link->frel, link->mrel);
-            if (!child->ChildOfFamilies.contains(this)) child->ChildOfFamilies.append(this);
+            child->LinkParentFamily(this);
             child->AddNote(link->shortnote);
         }
         xrec->HASHchildren.reset();

@@ -5,6 +5,8 @@
 #include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
 
+#include <QHash>
+
 enum TMarriageStatus : quint8 { msUnknown, msMarried, msUnmarried, msDivorced, msUnsecured };
 
 enum TChildRelation : quint8 { csUnknown, csGenetic, csAdoptive, csFoster, csStep, csUnsecured };
@@ -33,6 +35,7 @@ public:
     int IndexOf(const TIndividual *indi) const;
     void Remove(const TIndividual *indi);
     void Delete(int Index);
+    void Clear();
     int count() const { return int(flist.size()); }
     // Swaps two entries; the entry numbers stay with the positions.
     void Exchange(int index1, int index2);
@@ -51,6 +54,14 @@ public:
 
 private:
     bool valid(int index) const { return index >= 0 && index < flist.size(); }
+    void changed();
+
+    // Where each child stands, once the family is large, so that IndexOf and Add do
+    // not scan. The birth order code moves entries of flist: a position is checked
+    // before it is used, and the whole is made again when it no longer fits.
+    mutable QHash<const TIndividual *, qsizetype> fpositions;
+    // The highest entry number, -1 when it must be looked up.
+    int fhighest = -1;
 };
 
 class TFamilyChildXref;

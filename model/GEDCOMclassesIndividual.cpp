@@ -681,6 +681,23 @@ TIndividualTempImport *TIndividual::TempImport() const
     return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr.get()) : nullptr;
 }
 
+void TIndividual::LinkParentFamily(TFamily *fam)
+{
+    if (TIndividualTempImport *imp = TempImport())
+        imp->ParentFamilies.appendNew(ChildOfFamilies, fam);
+    else if (!ChildOfFamilies.contains(fam))
+        ChildOfFamilies.append(fam);
+}
+
+void TIndividual::LinkMarriage(TFamily *fam)
+{
+    if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
+    if (TIndividualTempImport *imp = TempImport())
+        imp->Marriages.appendNew(*FMarriages, fam);
+    else if (!FMarriages->contains(fam))
+        FMarriages->append(fam);
+}
+
 TIndividualTempExport *TIndividual::TempExport() const
 {
     return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;
@@ -838,22 +855,17 @@ void TIndividual::XRef()
     TIndividualTempImport *imp = TempImport();
     if (!imp) return;
 
-    if (TFamily *fam = ResolvedRecord<TFamily>(imp->HASHfirstparents))
-        if (!ChildOfFamilies.contains(fam)) ChildOfFamilies.append(fam);
+    if (TFamily *fam = ResolvedRecord<TFamily>(imp->HASHfirstparents)) LinkParentFamily(fam);
     imp->HASHfirstparents = nullptr;
     if (imp->HASHmoreparents) {
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
-            if (TFamily *fam = ResolvedRecord<TFamily>(e); fam && !ChildOfFamilies.contains(fam))
-                ChildOfFamilies.append(fam);
+            if (TFamily *fam = ResolvedRecord<TFamily>(e)) LinkParentFamily(fam);
         imp->HASHmoreparents.reset();
     }
 
     if (imp->HASHmarriages) {
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages)) {
-            TFamily *fam = ResolvedRecord<TFamily>(e);
-            if (!fam) continue;
-            if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
-            if (!FMarriages->contains(fam)) FMarriages->append(fam);
+            if (TFamily *fam = ResolvedRecord<TFamily>(e)) LinkMarriage(fam);
         }
         imp->HASHmarriages.reset();
     }
@@ -869,7 +881,11 @@ void TIndividual::XRef()
     }
 
     XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias);
-    tempptr.reset(); // the mode stays until FinishImport
+    // Until FinishImport only the lookups of the person's families stay, for the
+    // families' side of the same links.
+    imp->HASHnotes.reset();
+    imp->HASHmultimedias.reset();
+    imp->HASHself = nullptr;
 }
 
 void TIndividual::XREFpostfamily()

@@ -5,6 +5,7 @@
 #include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesRecord.h"
+#include "model/LinkLookup.h"
 
 #include <QByteArray>
 
@@ -41,6 +42,9 @@ struct TIndividualTempImport : TIndividualTemp {
     std::unique_ptr<TOwningList<TAssoTemp>> Asso;
     // The entry of the person's own id, taken back when the person is freed mid-read.
     TStringHashTableEntry *HASHself = nullptr;
+    // Membership of ChildOfFamilies and FMarriages while their links are resolved.
+    TLinkLookup<TFamily> ParentFamilies;
+    TLinkLookup<TFamily> Marriages;
 };
 
 // Scratch record of the writer and of processing code.
@@ -186,6 +190,10 @@ public:
     bool IsExporting() const { return tempmode == tmExporting; }
     bool IsProcessing() const { return tempmode == tmProcessing || tempmode == tmExporting; }
     TIndividualTempImport *TempImport() const;
+    // Appends fam to ChildOfFamilies or the marriages unless it is there already;
+    // while a file is read, without scanning a long list.
+    void LinkParentFamily(TFamily *fam);
+    void LinkMarriage(TFamily *fam);
     TIndividualTempExport *TempExport() const;
     TIndividualTempExport *TempProcessing() const;
 

@@ -267,17 +267,15 @@ bool TRecordWithNotes::Empty()
 void TRecordWithNotes::AddNote(TNote *n)
 {
     if (!n) return;
-    if (!FNotes) FNotes = std::make_unique<TNotes>();
-    if (!FNotes->contains(n)) {
-        FNotes->append(n);
-        ++n->data.usage;
-    }
+    if (!FNotes) FNotes = std::make_unique<TLinkList<TNotes, TNote>>();
+    if (FNotes->lookup.appendNew(*FNotes, n)) ++n->data.usage;
     Touch();
 }
 
 void TRecordWithNotes::DropNote(TNote *n)
 {
     if (!n || !FNotes) return;
+    FNotes->lookup.forget();
     for (qsizetype i = FNotes->size() - 1; i >= 0; --i)
         if (FNotes->at(i) == n) {
             FNotes->removeAt(i);
@@ -298,7 +296,7 @@ TNote *TRecordWithNotes::Note(int i) const
 
 bool TRecordWithNotes::HasNote(const TNote *n) const
 {
-    return FNotes && FNotes->contains(n);
+    return FNotes && FNotes->lookup.contains(*FNotes, n);
 }
 
 bool TRecordWithNotes::HasIdenticalNote(const TNote *n) const
@@ -439,15 +437,17 @@ void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
 {
     for (int i = 0; i < SourceCitsCount(); ++i)
         SourceCit(i)->XRef(parentrec);
-    if (FSourceCits) CleanUpSourceCits(*FSourceCits);
+    if (FSourceCits) {
+        CleanUpSourceCits(*FSourceCits);
+        FSourceCits->lookup.forget();
+    }
 }
 
 void TRecordWithMMandNotesAndSources::AddSourceCit(TSourceCit *s)
 {
     if (!s) return;
-    if (!FSourceCits) FSourceCits = std::make_unique<TSourceCits>();
-    if (FSourceCits->contains(s)) return;
-    FSourceCits->append(s);
+    if (!FSourceCits) FSourceCits = std::make_unique<TLinkList<TSourceCits, TSourceCit>>();
+    if (!FSourceCits->lookup.appendNew(*FSourceCits, s)) return;
     Touch();
 }
 
@@ -455,6 +455,7 @@ void TRecordWithMMandNotesAndSources::DropSourceCit(TSourceCit *s)
 {
     // A citation of another holder is not ours to free.
     if (!s || !FSourceCits || !FSourceCits->RemoveItem(s)) return;
+    FSourceCits->lookup.forget();
     delete s;
     Touch();
 }

@@ -6,6 +6,7 @@
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/InstanceCounts.h"
+#include "model/LinkLookup.h"
 
 #include <QByteArray>
 #include <QList>
@@ -186,7 +187,7 @@ public:
                                    int width = 0);
 
 protected:
-    std::unique_ptr<TNotes> FNotes; // the notes are referred to
+    std::unique_ptr<TLinkList<TNotes, TNote>> FNotes; // the notes are referred to
 };
 
 class TRecordWithMMandNotes : public TRecordWithNotes
@@ -240,7 +241,7 @@ protected:
     // that holds the citations, or holds the event that does), then duplicates go.
     void XRefSourceCits(TRecord *parentrec);
 
-    std::unique_ptr<TSourceCits> FSourceCits; // the citations are owned
+    std::unique_ptr<TLinkList<TSourceCits, TSourceCit>> FSourceCits; // the citations are owned
 };
 
 class TRecordWithEvents : public TRecordWithMMandNotesAndSources,

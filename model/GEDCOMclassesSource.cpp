@@ -8,6 +8,11 @@
 #include "model/SafeSort.h"
 #include "model/StringHashTable.h"
 
+#include <QHash>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -97,8 +102,10 @@ TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 
 TSource::~TSource()
 {
-    for (TSourceCit *c : std::as_const(citedBy))
+    for (TSourceCit *c : std::as_const(citedBy)) {
         c->FSource = nullptr;
+        c->FCitedAt = -1;
+    }
     citedBy.clear();
     if (TFamTree *tree = FTree) {
         // Freed during a read: its id no longer names it. Looked up by id, since the
@@ -265,16 +272,23 @@ void TSourceCit::SetSource(TSource *ASource)
 {
     if (FSource == ASource) return;
     if (FSource) {
-        // Citations are mostly freed in the reverse order of their making.
+        // The last entry takes the place of the leaving one: the list's order does not
+        // count, and a source may be cited many thousand times.
         QList<TSourceCit *> &list = FSource->citedBy;
-        for (qsizetype i = list.size() - 1; i >= 0; --i)
-            if (list.at(i) == this) {
-                list.removeAt(i);
-                break;
+        if (FCitedAt >= 0 && FCitedAt < list.size() && list.at(FCitedAt) == this) {
+            TSourceCit *last = list.takeLast();
+            if (last != this) {
+                list[FCitedAt] = last;
+                last->FCitedAt = FCitedAt;
             }
+        }
     }
     FSource = ASource;
-    if (FSource) FSource->citedBy.append(this);
+    FCitedAt = -1;
+    if (FSource) {
+        FCitedAt = FSource->citedBy.size();
+        FSource->citedBy.append(this);
+    }
 }
 
 TSourceCit *TSourceCit::Clone() const
@@ -508,13 +522,61 @@ bool sameCitation(const TSourceCit *a, const TSourceCit *b)
            a->rolestring == b->rolestring && sameNotesAndMedia(a, b);
 }
 
+// Agrees with sameCitation: the same citations hash alike. Notes and media count
+// as sets, in any order.
+size_t citationHash(const TSourceCit *c)
+{
+    size_t links = 0;
+    for (int i = 0; i < c->NotesCount(); ++i)
+        links += qHash(c->Note(i));
+    for (int i = 0; i < c->MediaCount(); ++i)
+        links += qHash(c->Medium(i)) * 31;
+    return qHashMulti(0, c->source(), c->page, c->Text, c->Quality, int(c->eventcode),
+                      c->recordingdate.Str(), int(c->role), c->rolestring, c->NotesCount(),
+                      c->MediaCount(), links);
+}
+
 } // namespace
 
 void CleanUpSourceCits(TSourceCits &cits)
 {
-    for (qsizetype i = 0; i < cits.size(); ++i)
-        for (qsizetype j = cits.size() - 1; j > i; --j)
-            if (sameCitation(cits.at(i), cits.at(j))) delete cits.takeAt(j);
+    const qsizetype n = cits.size();
+    if (n < 2) return;
+    // The first of each group of the same citations stays, in its place. Sorted by
+    // hash and then by place, a citation is compared only with the earlier ones that
+    // hash alike and were kept; no allocation per citation.
+    std::vector<std::pair<size_t, qsizetype>> byHash;
+    byHash.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        byHash.emplace_back(citationHash(cits.at(i)), i);
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> drop(size_t(n), false);
+    std::vector<const TSourceCit *> kept;
+    bool any = false;
+    for (size_t run = 0; run < byHash.size();) {
+        size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        kept.clear();
+        for (size_t k = run; k < end; ++k) {
+            const TSourceCit *c = cits.at(byHash[k].second);
+            if (std::any_of(kept.begin(), kept.end(),
+                            [c](const TSourceCit *e) { return sameCitation(e, c); })) {
+                drop[size_t(byHash[k].second)] = true;
+                any = true;
+            } else {
+                kept.push_back(c);
+            }
+        }
+        run = end;
+    }
+    if (!any) return;
+    QList<TSourceCit *> keep, dropped;
+    keep.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        (drop[size_t(i)] ? dropped : keep).append(cits.at(i));
+    static_cast<QList<TSourceCit *> &>(cits) = std::move(keep);
+    qDeleteAll(dropped);
 }
 
 // Source event lists

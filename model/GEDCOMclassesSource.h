@@ -196,6 +196,7 @@ protected:
 private:
     friend class TSource; // leaves its citations without source when freed
     TSource *FSource = nullptr;
+    qsizetype FCitedAt = -1; // the place in FSource->citedBy
 };
 
 // Number of live citations.

@@ -191,6 +191,17 @@ TFamTree::~TFamTree()
     HomeIndividual = nullptr;
     FileSubmitter = nullptr;
 
+    // Persons and families let go of each other all at once: one by one, each freed
+    // family would search the list of a person in thousands of families.
+    for (TFamily *fam : std::as_const(families)) {
+        fam->Husband = fam->wife = nullptr;
+        fam->Children->Clear();
+    }
+    for (TIndividual *indi : std::as_const(individuals)) {
+        indi->ChildOfFamilies.clear();
+        indi->FMarriages.reset();
+    }
+
     freeFromLast(families);
     freeFromLast(individuals);
     freeFromLast(submitters);

@@ -118,6 +118,65 @@ TEST_F(RoundTripTest, TortureFilesInAnsel)
     }
 }
 
+// Long link lists, each with a repeated line: a person in many families as partner
+// and as child, a large family, many notes. The read keeps the order of the lines
+// without the repeat, and the written file reads back the same.
+TEST_F(RoundTripTest, LongLinkListsKeepTheirOrder)
+{
+    const int n = 40;
+    const auto scrambled = [n](int i) { return QByteArray::number(i * 7 % n + 1); };
+    QByteArray g = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n";
+    QStringList children, notes;
+    for (int i = 0; i < n; ++i) {
+        g += "1 FAMS @F" + scrambled(i) + "@\n1 FAMC @C" + scrambled(i) + "@\n1 NOTE @N" +
+             scrambled(i) + "@\n";
+        notes << u"Note "_qs + QString::fromLatin1(scrambled(i));
+    }
+    g += "1 FAMS @F8@\n1 FAMC @C8@\n1 NOTE @N8@\n0 @B@ FAM\n";
+    for (int i = 0; i < n; ++i) {
+        g += "1 CHIL @K" + scrambled(i) + "@\n";
+        children << u"K"_qs + QString::fromLatin1(scrambled(i));
+    }
+    g += "1 CHIL @K8@\n";
+    for (int i = 1; i <= n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        g += "0 @F" + k + "@ FAM\n1 HUSB @I1@\n0 @C" + k + "@ FAM\n1 CHIL @I1@\n";
+        g += "0 @K" + k + "@ INDI\n1 NAME K" + k + " /B/\n1 FAMC @B@\n";
+        g += "0 @N" + k + "@ NOTE Note " + k + "\n";
+    }
+    g += "0 TRLR\n";
+    const QString path = dir.filePath(u"links.ged"_qs);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(g);
+    }
+    const auto [before, after] = roundTrip(path, TCharacterSet::UTF8);
+    expectSame(before, after);
+
+    const TIndividual *person = nullptr;
+    const TFamily *big = nullptr;
+    for (const TIndividual *p : std::as_const(tree->INDIviduals))
+        if (p->MarriageCount() > 0) person = p;
+    for (const TFamily *f : std::as_const(tree->FAMilies))
+        if (f->Children->count() > 1) big = f;
+    ASSERT_TRUE(person && big);
+    const auto famIndex = [this](const TFamily *f) { return tree->FAMilies.indexOf(f); };
+    ASSERT_EQ(person->MarriageCount(), n);
+    ASSERT_EQ(person->ChildOfFamilies.Count(), n);
+    for (int i = 0; i < n; ++i) {
+        // Families stand in the tree in the order of their records: B, F1, C1, F2 ...
+        // Marriages without dates go by that order, parent families by the lines.
+        const int k = int(scrambled(i).toInt());
+        EXPECT_EQ(famIndex(person->GetMarriage(i)), 1 + 2 * i) << i;
+        EXPECT_EQ(famIndex(person->ChildOfFamilies.at(i)), 2 + 2 * (k - 1)) << i;
+        EXPECT_EQ(big->Children->GetIndi(i)->GetFirstName(), children.at(i));
+        EXPECT_EQ(person->Note(i)->Text.join(u' '), notes.at(i));
+    }
+    EXPECT_EQ(big->Children->count(), n);
+    EXPECT_EQ(person->NotesCount(), n);
+}
+
 // Two files read into two trees side by side, neither of them current, changed and
 // written: each gives what it gives read and written alone as the current tree, and
 // the current tree is left as it was.

@@ -6,6 +6,8 @@
 #include "model/GEDCOMclassesTree.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -252,6 +254,74 @@ TEST_F(ChildOrder, RangesThatCannotBeOrderedStillEnd)
     TFamily *fam = family({"BET 1860 AND 1850", "BET 1870 AND 1840", "BET 1865 AND 1845"});
     ChildrenSortByDate(*fam->Children);
     EXPECT_EQ(fam->Children->count(), 3);
+}
+
+// The plain form of the forced order: find the first dated child out of order
+// with the dated child before it, move it in front of that one, start again; at
+// most n*n+1 moves. The quick form must end in exactly the same order.
+void plainForceOrder(TChildren &children)
+{
+    const qsizetype n = children.flist.size();
+    for (qsizetype movesLeft = n * n + 1; movesLeft > 0; --movesLeft) {
+        const TDate *prevDate = nullptr;
+        qsizetype prev = -1, at = -1;
+        for (qsizetype i = 0; i < children.flist.size() && at < 0; ++i) {
+            const TDate *d = ChildOrderDate(children.GetIndi(int(i)));
+            if (!d) continue;
+            if (prevDate && !DatesInOrder(prevDate, d)) at = i;
+            else {
+                prevDate = d;
+                prev = i;
+            }
+        }
+        if (at < 0) return;
+        children.flist.move(at, prev);
+    }
+}
+
+TEST_F(ChildOrder, ForceOrderEndsAsThePlainFormDoes)
+{
+    // Ranges that end before they start are out of order with each other both ways;
+    // the plain form swaps such a pair until its moves run out.
+    const char *const pool[] = {"1850", "1852", "1856", "1858", "", "",
+                                "BET 1950 AND 1900", "BET 1860 AND 1850", "ABT 1853",
+                                "BEF 1851", "AFT 1857", "FROM 1854 TO 1855", "12 MAR 1850"};
+    const qsizetype poolSize = std::size(pool);
+    std::vector<std::vector<const char *>> families = {
+        {"1858", "1850", "", "1856", "1852"},
+        {"1850", "1852", "BET 1950 AND 1900", "BET 1950 AND 1900"},
+        {"1850", "BET 1950 AND 1900", "1852", "BET 1950 AND 1900", "1851"},
+        {"BET 1860 AND 1850", "BET 1870 AND 1840", "BET 1865 AND 1845"},
+        {"1850", "1851", "1852", "1853", "", "BET 1950 AND 1900", "BET 1950 AND 1900"},
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int f = 0; f < 400; ++f) {
+        std::vector<const char *> births(2 + next(8));
+        for (const char *&b : births)
+            b = pool[next(quint32(poolSize))];
+        families.push_back(births);
+    }
+    for (const auto &births : families) {
+        QStringList dates;
+        TFamily *quick = addFamily(nullptr, nullptr);
+        TFamily *plain = addFamily(nullptr, nullptr);
+        for (const char *b : births) {
+            dates << QString::fromLatin1(b);
+            for (TFamily *fam : {quick, plain}) {
+                auto *child = new TIndividual;
+                child->SetFirstName(QString::number(fam->Children->count()));
+                if (*b) addEvent(child, evBIRT)->FDate.SetGEDstr(QByteArray(b));
+                addChild(fam, child);
+            }
+        }
+        ChildrenForceOrder(*quick->Children);
+        plainForceOrder(*plain->Children);
+        EXPECT_EQ(order(quick), order(plain)) << dates.join(u'|').toStdString();
+    }
 }
 
 } // namespace

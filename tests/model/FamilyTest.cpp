@@ -90,6 +90,45 @@ TEST_F(FamilyTest, SortingSurvivesAnOrderThatIsNotTransitive)
         EXPECT_TRUE(list.contains(fam));
 }
 
+// A large family finds its children and numbers new entries as a small one does,
+// also after its entries were moved, swapped or taken out.
+TEST_F(FamilyTest, LargeFamiliesFindAndNumberTheirChildren)
+{
+    TFamily *fam = addFamily(nullptr, nullptr);
+    TChildren &children = *fam->Children;
+    QList<TIndividual *> persons;
+    for (int i = 0; i < 60; ++i) {
+        persons << new TIndividual;
+        addChild(fam, persons.last());
+    }
+    children.Add(persons.at(10), csUnknown, csUnknown); // already a child
+    ASSERT_EQ(children.count(), 60);
+    EXPECT_EQ(children.flist.at(59)->entrynum, 60);
+    const auto expectFound = [&] {
+        for (int i = 0; i < children.count(); ++i)
+            EXPECT_EQ(children.IndexOf(children.GetIndi(i)), i);
+    };
+    expectFound();
+
+    children.Exchange(0, 59);
+    children.flist.move(5, 40); // as the birth order code does
+    expectFound();
+    children.Delete(children.IndexOf(persons.at(0))); // the one numbered 60
+    children.Remove(persons.at(30));
+    EXPECT_EQ(children.IndexOf(persons.at(30)), -1);
+    EXPECT_EQ(children.count(), 58);
+    expectFound();
+    auto *late = new TIndividual;
+    addChild(fam, late);
+    EXPECT_EQ(children.IndexOf(late), 58);
+    EXPECT_EQ(children.flist.at(58)->entrynum, 60); // one above the highest left
+
+    children.Clear();
+    EXPECT_EQ(children.IndexOf(late), -1);
+    addChild(fam, late);
+    EXPECT_EQ(children.flist.at(0)->entrynum, 1);
+}
+
 TEST_F(FamilyTest, InfoPaths)
 {
     TIndividual *husband = person("Hans /Meier/");

@@ -235,6 +235,76 @@ TEST_F(SourceTest, CleanUpDropsOnlyTrueRepeats)
     }
 }
 
+// Long lists: the first of each group of repeats stays in its place, however far
+// apart the repeats are; citations freed in any order leave the source's list
+// sound.
+TEST_F(SourceTest, LongCitationListsMergeAndUnlinkAsShortOnesDo)
+{
+    auto *s = new TSource;
+    TSourceCits cits;
+    QStringList firstPages;
+    for (int i = 0; i < 300; ++i) {
+        auto *c = new TSourceCit;
+        c->SetSource(s);
+        c->page = QString::number(i * 7 % 90); // each page three times, scattered
+        cits.append(c);
+        if (!firstPages.contains(c->page)) firstPages << c->page;
+    }
+    CleanUpSourceCits(cits);
+    QStringList pages;
+    for (const TSourceCit *c : std::as_const(cits))
+        pages << c->page;
+    EXPECT_EQ(pages, firstPages);
+
+    // Every third kept citation freed, from the middle outwards.
+    for (qsizetype i = cits.size() / 2; i >= 0; i -= 3)
+        delete cits.takeAt(i);
+    for (qsizetype i = cits.size() / 2 + 1; i < cits.size(); i += 2)
+        delete cits.takeAt(i);
+    for (const TSourceCit *c : std::as_const(cits))
+        EXPECT_EQ(c->source(), s);
+    delete s;
+    for (const TSourceCit *c : std::as_const(cits))
+        EXPECT_EQ(c->source(), nullptr);
+    qDeleteAll(cits);
+}
+
+// A record with many notes and citations keeps each once, and notices what left.
+TEST_F(SourceTest, LongLinkListsHoldEachLinkOnce)
+{
+    auto *person = new TIndividual;
+    QList<TNote *> notes;
+    QList<TSourceCit *> cits;
+    for (int i = 0; i < 100; ++i) {
+        notes << new TNote;
+        person->AddNote(notes.last());
+        cits << new TSourceCit;
+        person->AddSourceCit(cits.last());
+    }
+    for (int i = 0; i < 100; ++i) {
+        person->AddNote(notes.at(i));
+        person->AddSourceCit(cits.at(i));
+    }
+    EXPECT_EQ(person->NotesCount(), 100);
+    EXPECT_EQ(person->SourceCitsCount(), 100);
+    EXPECT_EQ(notes.at(50)->data.usage, 1);
+
+    person->DropNote(notes.at(50));
+    person->DropSourceCit(cits.at(50));
+    EXPECT_FALSE(person->HasNote(notes.at(50)));
+    EXPECT_EQ(notes.at(50)->data.usage, 0);
+    auto *another = new TSourceCit;
+    person->AddSourceCit(another);
+    person->AddNote(notes.at(50)); // back, at the end
+    EXPECT_TRUE(person->HasNote(notes.at(50)));
+    EXPECT_EQ(person->Note(99), notes.at(50));
+    EXPECT_EQ(person->SourceCit(99), another);
+    EXPECT_EQ(notes.at(50)->data.usage, 1);
+    delete person;
+    for (const TNote *n : std::as_const(notes))
+        EXPECT_EQ(n->data.usage, 0);
+}
+
 TEST_F(SourceTest, RecordedEventsSortByPlaceEventAndYear)
 {
     auto *s = new TSource;
