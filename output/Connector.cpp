@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace
 {
@@ -239,10 +240,36 @@ bool SharePartnerFamily(const TIndiRep *a, const TIndiRep *b)
     return shared;
 }
 
+namespace
+{
+std::unordered_map<const TRep *, int> &numbered()
+{
+    static std::unordered_map<const TRep *, int> positions;
+    return positions;
+}
+} // namespace
+
 int RepPosition(const TLayoutRep *rep)
 {
     if (!rep || !rep->parentlist) return -1;
-    return int(rep->parentlist->indexOf(const_cast<TLayoutRep *>(rep)));
+    const TRepList &list = *rep->parentlist;
+    if (auto it = numbered().find(rep); it != numbered().end()) {
+        const int p = it->second;
+        if (p >= 0 && p < list.size() && list.at(p) == rep) return p;
+    }
+    return int(list.indexOf(const_cast<TLayoutRep *>(rep)));
+}
+
+void NumberRepPositions(const TRepList &list)
+{
+    auto &positions = numbered();
+    for (int i = 0; i < list.size(); ++i)
+        positions[list.at(i)] = i;
+}
+
+void ForgetRepPositions()
+{
+    numbered().clear();
 }
 
 void CheckCrosslinks(const TRenderConnector &, TConnectorRep &rep, int &crosslinkcount)

@@ -96,8 +96,12 @@ double VectorAngle(double x, double y);
 bool HasSeveralParentLinks(const TIndiRep *rep);
 bool HasSeveralPartnerLinks(const TIndiRep *rep);
 bool SharePartnerFamily(const TIndiRep *a, const TIndiRep *b);
-// The place of a box in its output list (its generation row); -1 without one.
+// The place of a box in its output list (its generation row); -1 without one. Rows hold
+// thousands of boxes: number them once per layout with NumberRepPositions, and the
+// answer comes at once. A stale number is noticed and the list searched instead.
 int RepPosition(const TLayoutRep *rep);
+void NumberRepPositions(const TRepList &list);
+void ForgetRepPositions();
 
 // Decides whether the connector is a cross-link, numbering it with crosslinkcount.
 void CheckCrosslinks(const TRenderConnector &style, TConnectorRep &rep, int &crosslinkcount);

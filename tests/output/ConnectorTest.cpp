@@ -227,6 +227,15 @@ TEST_F(ConnectorTest, LinkQueries)
     EXPECT_FALSE(HasSeveralParentLinks(nullptr));
     EXPECT_EQ(RepPosition(eva), 2);
     EXPECT_EQ(RepPosition(f2), 4);
+    // Numbered positions answer until the row changes; then the row is searched.
+    NumberRepPositions(row0);
+    EXPECT_EQ(RepPosition(eva), 2);
+    row0.removeAt(0);
+    EXPECT_EQ(RepPosition(eva), 1);
+    EXPECT_EQ(RepPosition(hans), -1);
+    row0.insert(0, hans);
+    ForgetRepPositions();
+    EXPECT_EQ(RepPosition(eva), 2);
 }
 
 TEST_F(ConnectorTest, RoutesByStyle)
