@@ -423,7 +423,8 @@ void Calc(const TRenderConnector &s, TConnectorRep &rep, double arccenterx, doub
         add(E.x, S.y);
         break;
     case clHorizontalCenter:
-        if (rep.hotspot1 <= chBottomRight || rep.hotspot1 >= chTopLeft) {
+        if (rep.hotspot1 <= chBottomRight ||
+            (rep.hotspot1 >= chTopLeft && rep.hotspot1 <= chTopRight)) {
             const double m = (S.y + E.y) / 2;
             add(S.x, m);
             add(E.x, m);

@@ -255,6 +255,8 @@ TEST_F(ConnectorTest, RoutesByStyle)
         {clPerpendicularHFirst, false, b, chBottomCenter, chTopCenter, "25,20 65,20 65,40"},
         {clHorizontalCenter, false, b, chBottomCenter, chTopCenter, "25,20 25,30 65,30 65,40"},
         {clHorizontalCenter, false, b, chMidRight, chMidLeft, "40,15 50,45"},
+        {clHorizontalCenter, false, b, chTopLeft, chTopCenter, "10,10 10,25 65,25 65,40"},
+        {clHorizontalCenter, false, b, TConnectorHotspot(30), chTopCenter, "10,10 65,40"},
         // Cross-links run 10 mm aside at each hint height and stop in circles.
         {clHintedY, true, b, chBottomCenter, chTopCenter, "25,20 25,30 35,30s 65,35e 65,40"},
         {clDirect, false, b, chBottomCenter, chTopCenter, "25,20 25,30 35,30s 65,35e 65,40"},
