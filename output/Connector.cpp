@@ -519,6 +519,12 @@ std::vector<TConnectorStep> WalkRoute(const TRenderConnector &s, const TConnecto
     std::vector<TConnectorStep> steps;
     const TConnectorPointList &p = rep.pointlist;
     if (p.empty()) return steps;
+    // A box placed at no finite position leaves its pieces out, so that no renderer sees them.
+    auto push = [&](const TConnectorStep &st) {
+        if (std::isfinite(st.a.x + st.a.y + st.b.x + st.b.y + st.pt.x + st.pt.y + st.center.x +
+                          st.center.y + st.radius + st.angle))
+            steps.push_back(st);
+    };
     tdoublepoint cur = at(p[0]), nextstart = cur, prevstop;
     for (size_t i = 1; i < p.size(); ++i) {
         const tdoublepoint pt = at(p[i]);
@@ -535,17 +541,16 @@ std::vector<TConnectorStep> WalkRoute(const TRenderConnector &s, const TConnecto
                         nextstart);
             corner.a = prevstop;
             corner.b = nextstart;
-            steps.push_back(corner);
+            push(corner);
         } else {
             prevstop = nextstart = pt;
         }
-        if (differs(cur, prevstop))
-            steps.push_back({TConnectorStep::Segment, cur, prevstop, {}, {}, 0, 0});
+        if (differs(cur, prevstop)) push({TConnectorStep::Segment, cur, prevstop, {}, {}, 0, 0});
         if (p[i].xrefstart || p[i].xrefend) {
             // The arrow tip points toward the other circle.
             const TConnectorPoint *to = p[i].xrefstart ? (last ? nullptr : &p[i + 1]) : &p[i - 1];
             const double B = to ? VectorAngle(to->x - pt.x, to->y - pt.y) : 0;
-            steps.push_back({TConnectorStep::Circle, {}, {}, pt, {}, 0, B});
+            push({TConnectorStep::Circle, {}, {}, pt, {}, 0, B});
         }
         cur = nextstart;
     }

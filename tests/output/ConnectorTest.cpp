@@ -674,6 +674,9 @@ TEST_F(ConnectorTest, RobustRoutes)
                 << svg.data().toStdString();
         }
     }
+    // A box at no finite place: its pieces are left out.
+    TConnectorRep *lost = route({pt(0, 0), pt(0, 10), pt(std::nan(""), 10), pt(20, 20)});
+    EXPECT_EQ(WalkRoute(style, *lost).size(), 2u); // the first corner and segment
     // A U-turn route: drawn without an arc.
     TConnectorRep *u = route({pt(0, 0), pt(20, 0), pt(0, 0.0001), pt(0, 20)});
     for (const TConnectorStep &s : WalkRoute(style, *u))
