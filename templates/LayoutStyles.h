@@ -29,6 +29,27 @@ enum TConnectorLinkStyle : quint8 {
     clHintedY,
     clFanline
 };
+// What a connector joins: a partner to the family, the family or a parent to a child.
+enum TConnectorLinkType : quint8 {
+    ltUnknown,
+    ltHusbandFamily,
+    ltWifeFamily,
+    ltFamilyChild,
+    ltFatherChild,
+    ltMotherChild
+};
+// The anchor of a connector on its box.
+enum TConnectorHotspot : quint8 {
+    chBottomLeft,
+    chBottomCenter,
+    chBottomRight,
+    chMidLeft,
+    chCenter,
+    chMidRight,
+    chTopLeft,
+    chTopCenter,
+    chTopRight
+};
 
 // Font styles as a set of bits.
 enum TFontStyle : quint8 { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
