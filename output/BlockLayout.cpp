@@ -3,6 +3,7 @@
 #include "output/Canvas.h"
 #include "templates/LayoutText.h"
 
+#include <QHash>
 #include <QtGlobal>
 #include <algorithm>
 #include <climits>
@@ -45,12 +46,22 @@ QString trimControls(const QString &s)
     return s.mid(a, b - a);
 }
 
+// Item expressions are parsed once: each distinct text keeps its slot of one cache.
+QString evaluateItem(TRep *rep, const QString &expression)
+{
+    static TConditionCache cache;
+    static QHash<QString, int> slotOf;
+    auto it = slotOf.constFind(expression);
+    if (it == slotOf.cend()) it = slotOf.insert(expression, int(slotOf.size()));
+    return cache.Evaluate(*it, expression, rep);
+}
+
 // The text of one item for rep, its path already expanded.
 QString contentItemText(const TRenderContent &item, QString s, TRep *rep)
 {
     if (item.newline && !s.contains(u"<NEWLINE>")) s += u"<NEWLINE>";
     if (s.isEmpty()) return {};
-    if (s.startsWith(u"\"=")) return EvaluateForRep(rep, s.mid(2, s.size() - 3));
+    if (s.startsWith(u"\"=")) return evaluateItem(rep, s.mid(2, s.size() - 3));
     if (s.startsWith(u'"')) return s.mid(1, s.size() - 2);
     return rep ? trimControls(rep->GetInfo(s, rep->parentlist)) : QString();
 }

@@ -281,6 +281,21 @@ TEST_F(BlockLayoutTest, NestedLoopsAndTooDeepLoops)
     EXPECT_EQ(dl.Count(), 0);
 }
 
+TEST_F(BlockLayoutTest, ExpressionsAndLiterals)
+{
+    add(QStringLiteral("\"=NAME & \"!\"\""));
+    add(QStringLiteral("\" kept blanks \""));
+    add(QStringLiteral("NAME"));
+    for (const char *name : {"Anna", "Bert"}) {
+        FakeRep rep(&block);
+        rep.values[QStringLiteral("NAME")] = QString::fromLatin1(name) + QStringLiteral(" \t");
+        TRenderList l;
+        BuildDisplayList(block, &canvas, &rep, false, l, kDpmm, kDpmm);
+        EXPECT_EQ(texts(l), QStringList({QString::fromLatin1(name) + QStringLiteral(" \t!"),
+                                         QStringLiteral(" kept blanks "), QString::fromLatin1(name)}));
+    }
+}
+
 TEST_F(BlockLayoutTest, MultiLineValueAndPostfixInOwnFont)
 {
     TRenderContent *c = add(QStringLiteral("NOTE"));
