@@ -247,7 +247,7 @@ void Render(const TRenderContents &contents, TCanvas &canvas, double horzdpmm, d
         const double H = zoom * vertdpmm * (std::fabs(std::sin(a)) * Rep->dx + std::fabs(std::cos(a)) * Rep->dy);
         const int bw = std::abs(iround(W) + 1), bh = std::abs(iround(H) + 1);
         // A shadow larger than the composing limit is made smaller and stretched.
-        const double scale = std::min(1.0, std::sqrt(double(kMaxComposedPixels) / (double(bw) * bh)));
+        const double scale = std::min(1.0, std::sqrt(double(kMaxComposedPixels) * 0.8 / (double(bw) * bh)));
         const double z = zoom * scale;
         const int sy = Rep->angledeg >= 0 && Rep->angledeg <= 180
                            ? iround(zoom * vertdpmm * std::sin(a) * Rep->dx) : 0;
@@ -265,9 +265,28 @@ void Render(const TRenderContents &contents, TCanvas &canvas, double horzdpmm, d
                               showselection, true, false);
         }
         const TPicture pic = TPicture::fromImage(bmp);
-        DrawDropShadow(canvas, offx + iround(horzdpmm * zoom * (Rep->posx + frame->shadowxmm)) - sx,
-                       offy + iround(vertdpmm * zoom * (Rep->posy + frame->shadowymm)) - sy, bw, bh, &pic,
-                       frame->shadowalpha, float(zoom * horzdpmm * frame->shadowgaussmm), frame->shadowcolor);
+        const int X = offx + iround(horzdpmm * zoom * (Rep->posx + frame->shadowxmm)) - sx;
+        const int Y = offy + iround(vertdpmm * zoom * (Rep->posy + frame->shadowymm)) - sy;
+        const float blur = float(zoom * horzdpmm * frame->shadowgaussmm);
+        if (scale >= 1) {
+            DrawDropShadow(canvas, X, Y, bw, bh, &pic, frame->shadowalpha, blur, frame->shadowcolor);
+        } else {
+            // Too large to compose at this zoom: made smaller, then stretched.
+            const float sblur = float(blur * scale);
+            const int ms = 2 * int(std::trunc(std::clamp(sblur, 0.0f, 10000.0f) + 1));
+            QImage small(bmp.width() + 2 * ms, bmp.height() + 2 * ms, QImage::Format_ARGB32_Premultiplied);
+            small.fill(Qt::transparent);
+            {
+                QPainter p(&small);
+                TPainterCanvas sc(&p, canvas.dpiX() * scale, canvas.dpiY() * scale);
+                DrawDropShadow(sc, ms, ms, bmp.width(), bmp.height(), &pic, frame->shadowalpha, sblur,
+                               frame->shadowcolor);
+            }
+            const double m = ms / scale;
+            const QPointF tl(X - m, Y - m);
+            canvas.drawPicture(TPicture::fromImage(small), tl, tl + QPointF(small.width() / scale, 0),
+                               tl + QPointF(0, small.height() / scale));
+        }
     }
     RenderFrame(*frame, canvas, zoom * Rep->posx, zoom * Rep->posy, zoom * Rep->dx, zoom * Rep->dy, Rep->angledeg,
                 horzdpmm, vertdpmm, zoom, offx, offy, showselection, contents.caption,

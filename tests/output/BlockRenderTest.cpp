@@ -5,6 +5,7 @@
 #include "output/Canvas.h"
 #include "output/OutputEscape.h"
 #include "output/PrintPDF.h"
+#include "output/ShadowFuncs.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -288,6 +289,15 @@ TEST_F(BlockRenderTest, CanvasDrawing)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
+
+    // At a high zoom the shadow is composed smaller and stretched, never beyond the limit.
+    TRecordingCanvas big;
+    Render(block, big, kDpmm, kDpmm, 60, 0, 0, &rep, false, false, false);
+    const QStringList shadow = big.calls.filter(QStringLiteral("picture "));
+    ASSERT_FALSE(shadow.isEmpty()) << big.calls.join(u'\n').toStdString();
+    const QStringList size = shadow.first().section(u' ', 1, 1).split(u'x');
+    EXPECT_LE(size[0].toLongLong() * size[1].toLongLong(), zolt::kMaxComposedPixels);
+    EXPECT_GT(size[0].toLongLong() * size[1].toLongLong(), 1000000);
 
     // Size 9 at zoom 0.1 truncates to 0: no text, the picture's frame still drawn.
     AdvanceCanvas rec;
