@@ -1,0 +1,516 @@
+#include "output/BlockLayout.h"
+
+#include "output/Canvas.h"
+#include "templates/LayoutText.h"
+
+#include <QHash>
+#include <QtGlobal>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using zolt::TCanvas;
+using zolt::TFontFace;
+using zolt::TFontMetrics;
+
+namespace
+{
+
+constexpr double kWidthTolerance = 0.2;
+constexpr double kHeightTolerance = 0.2;
+constexpr double kRightTabTolerance = 0.01;
+constexpr double kPictureTolerance = 0.1;
+
+double orOne(double v) { return v == 0 ? 1 : v; }
+
+struct Paddings {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+Paddings paddingsOf(const TRenderFrame *f)
+{
+    if (!f) return {};
+    return {double(f->FPaddingLeft), double(f->FPaddingRight), double(f->FPaddingTop),
+            double(f->FPaddingBottom)};
+}
+
+const TRenderContent *itemAt(const TRenderContents &contents, int idx)
+{
+    return idx >= 0 && idx < contents.Count() ? contents.GetItem(idx) : nullptr;
+}
+
+QString trimControls(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a].unicode() <= 32) ++a;
+    while (b > a && s[b - 1].unicode() <= 32) --b;
+    return s.mid(a, b - a);
+}
+
+// Item expressions are parsed once: each distinct text keeps its slot of one cache.
+QString evaluateItem(TRep *rep, const QString &expression)
+{
+    static TConditionCache cache;
+    static QHash<QString, int> slotOf;
+    auto it = slotOf.constFind(expression);
+    if (it == slotOf.cend()) it = slotOf.insert(expression, int(slotOf.size()));
+    return cache.Evaluate(*it, expression, rep);
+}
+
+// The text of one item for rep, its path already expanded.
+QString contentItemText(const TRenderContent &item, QString s, TRep *rep)
+{
+    if (item.newline && !s.contains(u"<NEWLINE>")) s += u"<NEWLINE>";
+    if (s.isEmpty()) return {};
+    if (s.startsWith(u"\"=")) return evaluateItem(rep, s.mid(2, s.size() - 3));
+    if (s.startsWith(u'"')) return s.mid(1, s.size() - 2);
+    return rep ? trimControls(rep->GetInfo(s, rep->parentlist)) : QString();
+}
+
+// Splits at the first CR (a LF right after it goes too); a lone LF does not split.
+QString splitFirstLine(QString &rest)
+{
+    const qsizetype p = rest.indexOf(u'\r');
+    if (p < 0) {
+        QString line = rest;
+        rest.clear();
+        return line;
+    }
+    QString line = rest.left(p);
+    rest = rest.mid(p + 1 < rest.size() && rest[p + 1] == u'\n' ? p + 2 : p + 1);
+    return line;
+}
+
+bool isSuper(const TRenderFont *f) { return f && f->script == superscript; }
+bool isSub(const TRenderFont *f) { return f && f->script == subscript; }
+
+const TFontFace *faceOf(const TRenderListEntry &e)
+{
+    return TFontMetrics::instance().face(e.f_name, e.f_style & (zolt::fsBold | zolt::fsItalic));
+}
+
+// Width of a text at a point size in the canvas's pixels.
+double textPixels(TCanvas *canvas, const TFontFace *face, const TRenderListEntry &e, QStringView s)
+{
+    if (!canvas || !face) return 0;
+    return face->textWidth(s, e.f_size * canvas->dpiY() / 72.0);
+}
+
+} // namespace
+
+void CalcTextSize(TRenderListEntry &e, TCanvas *canvas, double horzdpmm, double vertdpmm,
+                  bool RemoveEmptyLines, bool IsSuperscript, bool IsSubscript)
+{
+    horzdpmm = orOne(horzdpmm);
+    vertdpmm = orOne(vertdpmm);
+    double w = e.s.isEmpty() ? 0 : 1, h = w, ascent = 0, space = 0;
+    bool measured = false;
+    if (canvas) {
+        if (const TFontFace *face = faceOf(e)) {
+            // Three times the size, for precision independent of the pixel grid.
+            const double px = 3.0 * e.f_size * canvas->dpiY() / 72.0;
+            w = face->textWidth(e.s, px) / 3 / horzdpmm;
+            h = face->textHeight(px) / 3 / vertdpmm;
+            ascent = face->ascent() * px / face->unitsPerEm() / 3;
+            space = face->textWidth(u" ", px) / 3 / horzdpmm;
+            measured = true;
+        }
+    }
+    e.wmm = float(w);
+    e.hmm = float(h);
+    e.wmm_space = float(space);
+    e.baselinemm = float(measured ? ascent / vertdpmm : 0);
+    if (IsSuperscript)
+        e.baselineoffsetmm = float(-0.35 * e.hmm);
+    else if (IsSubscript)
+        e.baselineoffsetmm = float(ascent / vertdpmm);
+    else
+        e.baselineoffsetmm = 0;
+    if (e.newline && e.wmm == 0 && RemoveEmptyLines) e.hmm = 0;
+}
+
+QString ExpandAllLoops(const TRenderContents &contents, int itemindex, const QString &infostr,
+                       TRep *rep, TBuildListLoops &loops)
+{
+    static const QString all = QStringLiteral("[ALL]");
+    QString s = infostr;
+    int level = 1;
+    qsizetype start = 0;
+    for (qsizetype p = s.indexOf(all); p >= 0; p = s.indexOf(all, start)) {
+        if (level > TBuildListLoops::MaxDepth) {
+            // Deeper levels than the loop state holds read their first element.
+            s.replace(p, all.size(), QStringLiteral("[1]"));
+            start = p + 3;
+            ++level;
+            continue;
+        }
+        TBuildListLoop &L = loops.stack[level - 1];
+        if (loops.depth < level) {
+            loops.depth = level;
+            L.startitem = itemindex;
+            L.infostr = s.mid(start, p + all.size() + 1 - start);
+            L.count = rep ? rep->GetInfoCount(s) : 0;
+            L.cycle = 1;
+            L.loophasoutput = false;
+            L.loopstyle = contents.GetLoopStyle(itemindex, level);
+        }
+        const QString n = u'[' + QString::number(L.cycle) + u']';
+        s.replace(p, all.size(), n);
+        start = p + n.size() + 1;
+        ++level;
+    }
+    return s;
+}
+
+void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *rep,
+                      bool RemoveEmptyLines, TRenderList &list, double horzdpmm, double vertdpmm)
+{
+    TBuildListLoops loops;
+    bool separatorpending = false;
+    const int n = contents.Count();
+
+    auto loopRun = [&](const QString &text, int level, bool glueprev, bool gluenext, int idx) {
+        auto e = std::make_unique<TRenderListEntry>();
+        e->s = text;
+        const TRenderContent *start = itemAt(contents, loops.stack[level - 1].startitem);
+        const TRenderFont *font = start ? start->RenderFont(rep) : nullptr;
+        if (font) font->AssignToRenderListEntry(e.get());
+        e->gluetoprevious = glueprev;
+        e->gluetonext = gluenext;
+        e->idx = idx;
+        CalcTextSize(*e, canvas, horzdpmm, vertdpmm, RemoveEmptyLines, isSuper(font), isSub(font));
+        list.Add(std::move(e));
+    };
+
+    int i = 0;
+    while (i < n) {
+        TRenderContent *item = contents.GetItem(i);
+        const QString expanded = ExpandAllLoops(contents, i, item->infostr, rep, loops);
+        QString text = contentItemText(*item, expanded, rep);
+        const bool skipFirstNewline = item->newline && i == 0 && loops.depth > 0 &&
+                                      loops.stack[loops.depth - 1].cycle == 1 &&
+                                      expanded != u"<NEWLINE>";
+        if (!text.isEmpty() && !skipFirstNewline) {
+            for (int k = 1; k <= loops.depth; ++k) {
+                const TBuildListLoop &L = loops.stack[k - 1];
+                if (!L.loophasoutput && !L.loopstyle.prefix.isEmpty()) {
+                    loopRun(L.loopstyle.prefix, k, item->gluetoprevious, true, i);
+                    separatorpending = false;
+                }
+            }
+            if (loops.depth > 0 && separatorpending) {
+                const TBuildListLoop &L = loops.stack[loops.depth - 1];
+                if (L.loophasoutput && !L.loopstyle.separator.isEmpty()) {
+                    loopRun(L.loopstyle.separator, loops.depth, true, true, i);
+                    separatorpending = false;
+                }
+            }
+            for (int k = 0; k < loops.depth; ++k) loops.stack[k].loophasoutput = true;
+            if (item->newline) text.clear();
+
+            QString rest = text;
+            bool first = true;
+            do {
+                const QString line = splitFirstLine(rest);
+                auto e = std::make_unique<TRenderListEntry>();
+                e->s = line;
+                e->newline = !first || item->newline;
+                e->gluetoprevious = item->gluetoprevious;
+                e->idx = i;
+                std::unique_ptr<TRenderListEntry> pre, post;
+                if (e->IsPicture()) {
+                    if (!item->frame) {
+                        item->frame = std::make_unique<TRenderFrame>();
+                        item->frame->WidthMode = smConstant;
+                        item->frame->HeightMode = smConstant;
+                    }
+                    e->wmm = item->frame->WidthMode == smNoConstraint ? 40 : item->frame->WidthSetup;
+                    e->hmm = item->frame->HeightMode == smNoConstraint ? 40 : item->frame->HeightSetup;
+                } else {
+                    const TRenderFont *font = item->RenderFont(rep);
+                    if (font) font->AssignToRenderListEntry(e.get());
+                    const bool hasText = !e->s.isEmpty();
+                    if (item->prefix.enabled && item->prefix.fontname.isEmpty() && hasText && first)
+                        e->s = item->prefix.str + e->s;
+                    if (item->postfix.enabled && item->postfix.fontname.isEmpty() && hasText)
+                        e->s += item->postfix.str;
+                    CalcUnderLinePositions(*e);
+                    CalcTextSize(*e, canvas, horzdpmm, vertdpmm, RemoveEmptyLines, isSuper(font),
+                                 isSub(font));
+                    auto ownFont = [&](const TRenderPrefix &p, bool glueprev, bool gluenext) {
+                        auto x = std::make_unique<TRenderListEntry>(*e);
+                        x->s = p.str;
+                        x->f_name = p.fontname;
+                        x->u_start = x->u_end = 0;
+                        x->gluetoprevious = x->gluetoprevious || glueprev;
+                        x->gluetonext = gluenext;
+                        CalcTextSize(*x, canvas, horzdpmm, vertdpmm, false, false, false);
+                        x->wmm_space = e->wmm_space;
+                        return x;
+                    };
+                    if (item->prefix.enabled && !item->prefix.fontname.isEmpty() && hasText && first)
+                        pre = ownFont(item->prefix, false, true);
+                    if (item->postfix.enabled && !item->postfix.fontname.isEmpty() && hasText) {
+                        post = ownFont(item->postfix, true, e->gluetonext);
+                        post->newline = false;
+                    }
+                    if (pre) e->newline = false; // the prefix run starts the line
+                }
+                if (pre) list.Add(std::move(pre));
+                list.Add(std::move(e));
+                if (post) list.Add(std::move(post));
+                first = false;
+            } while (!rest.isEmpty());
+        }
+
+        ++i;
+        while (loops.depth > 0) {
+            QString joined;
+            for (int k = 0; k < loops.depth; ++k) joined += loops.stack[k].infostr;
+            const bool leaving = i == n || !contents.GetItem(i)->infostr.startsWith(joined);
+            if (!leaving) break;
+            TBuildListLoop &L = loops.stack[loops.depth - 1];
+            ++L.cycle;
+            if (L.cycle > L.count) {
+                if (L.loophasoutput && !L.loopstyle.suffix.isEmpty())
+                    loopRun(L.loopstyle.suffix, loops.depth, true, false, i - 1);
+                --loops.depth;
+            } else {
+                i = L.startitem;
+                separatorpending = true;
+                break;
+            }
+        }
+    }
+}
+
+void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist,
+                  TCanvas *canvas, double indentmm, double maxdxmm, double maxdymm, double horzdpmm)
+{
+    if (maxdxmm < 0) return;
+    horzdpmm = orOne(horzdpmm);
+    double y = 0, lineheight = 0;
+    double X = indentmm < 0 ? -indentmm : 0;
+    double Xg = X;
+    int lastfit = -1;
+    int firstLineEnd = -1; // last run placed on the first line
+
+    for (int i = 0; i < list.Count(); ++i) {
+        TRenderListEntry *e = list.GetItem(i);
+        const TRenderContent *c = itemAt(contents, e->idx);
+        const TRenderAlignment align = c ? c->alignment : raLeft;
+        const double tabpos = c ? c->tabpos : 0;
+
+        if ((c && c->newline) || e->newline || (align == raTabLeft && tabpos < X) ||
+            (align == raTabRight && X + e->wmm > tabpos && X > kRightTabTolerance) ||
+            (X + e->wmm > maxdxmm + kWidthTolerance && X > indentmm)) {
+            y += lineheight;
+            X = indentmm > 0 ? indentmm : 0;
+            Xg = X;
+            lineheight = 0;
+        }
+        if (align == raTabLeft)
+            X = Xg = tabpos;
+        else if (align == raTabRight)
+            X = Xg = std::max(0.0, tabpos - e->wmm);
+
+        if (X + e->wmm > maxdxmm + kWidthTolerance && !e->s.isEmpty() && !e->IsPicture() && canvas) {
+            const TFontFace *face = faceOf(*e);
+            const double px = e->f_size * canvas->dpiY() / 72.0;
+            const qsizetype len = e->s.size();
+            // n: the fewest leading characters that cross the limit (1-based count).
+            qsizetype n = len;
+            if (face) {
+                const double scale = px / face->unitsPerEm() / horzdpmm;
+                double w = 0;
+                for (qsizetype k = 0; k < len; ++k) {
+                    w += face->glyph(e->s[k].unicode()).advance * scale;
+                    if (w + X > maxdxmm) {
+                        n = k + 1;
+                        break;
+                    }
+                }
+            }
+            const qsizetype blank = e->s.left(n).lastIndexOf(u' ');
+            if (blank >= 0) n = std::max<qsizetype>(blank + 1, 1);
+            const QString tail = e->s.mid(n);
+            if (!tail.isEmpty()) {
+                auto copy = std::make_unique<TRenderListEntry>(*e);
+                copy->s = tail;
+                copy->newline = false;
+                copy->gluetoprevious = false;
+                copy->wmm = float(textPixels(canvas, face, *copy, copy->s) / horzdpmm);
+                if (copy->u_start || copy->u_end) {
+                    copy->u_start -= int(n);
+                    copy->u_end -= int(n);
+                    if (copy->u_start < 1) {
+                        if (copy->u_end < 1)
+                            copy->u_start = copy->u_end = 0;
+                        else
+                            copy->u_start = 1;
+                    }
+                }
+                e->s = e->s.left(e->s[n - 1] == u' ' ? n - 1 : n);
+                e->gluetonext = false;
+                e->wmm = float(textPixels(canvas, face, *e, e->s) / horzdpmm);
+                if (e->u_start > n)
+                    e->u_start = e->u_end = 0;
+                else if (e->u_end > n)
+                    e->u_end = int(n);
+                list.Insert(i + 1, std::move(copy));
+            }
+        }
+
+        e->xmm = float(e->gluetoprevious ? Xg : X);
+        e->ymm = float(y);
+        if (y == 0) firstLineEnd = i;
+
+        if (e->IsPicture() && !overflowlist) {
+            e->wmm = float(std::min<double>(e->wmm, maxdxmm));
+            e->hmm = float(std::min<double>(e->hmm, maxdymm - y));
+            if (e->hmm > kPictureTolerance) lastfit = i;
+        } else if (y + e->hmm - kHeightTolerance <= maxdymm) {
+            if (lastfit == -1 || lastfit == i - 1) lastfit = i;
+        }
+        lineheight = std::max<double>(lineheight, e->hmm);
+        if (e->wmm > 0) {
+            Xg = e->xmm + e->wmm;
+            X = e->gluetonext ? Xg : Xg + e->wmm_space;
+        }
+    }
+
+    // A box whose first line does not fit keeps it anyway: a continuation that took
+    // everything would be cut again the same way, page after page.
+    if (overflowlist && lastfit < 0) lastfit = firstLineEnd;
+
+    for (int i = list.Count() - 1; i > lastfit; --i) {
+        auto e = list.Extract(i);
+        if (overflowlist) overflowlist->Insert(0, std::move(e));
+    }
+}
+
+void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRep *rep)
+{
+    const TRenderFrame *frame = rep && rep->contents ? rep->contents->Frame(rep) : nullptr;
+    const Paddings pad = paddingsOf(frame);
+    const double W = (frame && rep ? rep->dx : 0) - pad.left - pad.right;
+    const int n = list.Count();
+
+    for (int i = 0; i < n;) {
+        TRenderListEntry *e = list.GetItem(i);
+        const TRenderContent *c = itemAt(contents, e->idx);
+        if (!c || c->newline || (c->alignment != raRight && c->alignment != raCenter)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j + 1 < n && list.GetItem(j + 1)->ymm == e->ymm) ++j;
+        const double E = list.GetItem(j)->xmm + list.GetItem(j)->wmm;
+        const double shift = c->alignment == raRight ? W - E : (W - E) / 2;
+        for (int k = i; k <= j; ++k) list.GetItem(k)->xmm += float(shift);
+        i = j + 1;
+    }
+
+    for (int i = 0; i < n;) {
+        const float y = list.GetItem(i)->ymm;
+        int j = i;
+        while (j < n && list.GetItem(j)->ymm == y) ++j;
+        float B = 0;
+        for (int k = i; k < j; ++k)
+            if (!list.GetItem(k)->s.isEmpty()) B = std::max(B, list.GetItem(k)->baselinemm);
+        for (int k = i; k < j; ++k) {
+            TRenderListEntry *e = list.GetItem(k);
+            if (!e->IsPicture()) e->ymm += B - e->baselinemm + e->baselineoffsetmm;
+        }
+        i = j;
+    }
+
+    for (int i = 0; i < n; ++i) {
+        list.GetItem(i)->xmm += float(pad.left);
+        list.GetItem(i)->ymm += float(pad.top);
+    }
+}
+
+void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, double vertdpmm,
+          TLayoutRep *Rep, bool RemoveEmptyLines, double maxdx, double maxdy, double &dx, double &dy,
+          double forcedx)
+{
+    dx = dy = 0;
+    if (!Rep) return;
+    horzdpmm = orOne(horzdpmm);
+    vertdpmm = orOne(vertdpmm);
+    const TRenderFrame *frame;
+    std::unique_ptr<TRenderList> list;
+    if (auto *ov = dynamic_cast<TOverflowRep *>(Rep)) {
+        frame = contents.Frame(ov->baserep);
+        list = std::move(Rep->displaylist);
+        if (!list) list = std::make_unique<TRenderList>();
+    } else {
+        Rep->displaylist.reset();
+        delete Rep->overflow; // a new continuation is made when needed
+        Rep->overflow = nullptr;
+        frame = contents.Frame(Rep);
+        list = std::make_unique<TRenderList>();
+        BuildDisplayList(contents, canvas, Rep, RemoveEmptyLines, *list, horzdpmm, vertdpmm);
+    }
+    const Paddings pad = paddingsOf(frame);
+    double wl = maxdx == 0 ? double(INT_MAX) : (maxdx - pad.left - pad.right) * horzdpmm;
+    if (frame && frame->WidthMode != smNoConstraint)
+        wl = std::min(wl, (frame->WidthSetup - pad.left - pad.right) * horzdpmm);
+    const double hl = maxdy == 0 ? double(INT_MAX) : (maxdy - pad.top - pad.bottom) * vertdpmm;
+
+    auto overflow = std::make_unique<TRenderList>();
+    CalcNewlines(contents, *list, overflow.get(), canvas, frame ? frame->Indent : 0, wl / horzdpmm,
+                 hl / vertdpmm, horzdpmm);
+    if (overflow->Count() > 0) {
+        auto *ov = new TOverflowRep(Rep, std::move(overflow));
+        if (Rep->parentlist) {
+            const qsizetype at = Rep->parentlist->indexOf(Rep);
+            if (at >= 0) Rep->parentlist->insert(at + 1, ov);
+        }
+    }
+
+    for (int i = 0; i < list->Count(); ++i) {
+        const TRenderListEntry *e = list->GetItem(i);
+        if (e->wmm > 0) dx = std::max<double>(dx, e->xmm + e->wmm);
+        dy = std::max<double>(dy, e->ymm + e->hmm);
+    }
+    if (dx != 0 || dy != 0) {
+        dx += pad.left + pad.right;
+        dy += pad.top + pad.bottom;
+    }
+    Rep->dx = forcedx >= 0 ? forcedx : dx;
+    Rep->dy = dy;
+    Rep->displaylist = std::move(list);
+    CalcAlignment(contents, *Rep->displaylist, Rep);
+}
+
+void NeedDisplayList(const TRenderContents &contents, TCanvas *canvas, double horzdpmm,
+                     double vertdpmm, double /*zoom*/, TLayoutRep *Rep, bool RemoveEmptyLines)
+{
+    if (!Rep || Rep->displaylist) return;
+    const TRenderFrame *frame = contents.Frame(Rep);
+    const Paddings pad = paddingsOf(frame);
+    auto list = std::make_unique<TRenderList>();
+    BuildDisplayList(contents, canvas, Rep, RemoveEmptyLines, *list, horzdpmm, vertdpmm);
+    TRenderList dropped;
+    CalcNewlines(contents, *list, &dropped, canvas, frame ? frame->Indent : 0,
+                 Rep->dx - pad.left - pad.right, Rep->dy - pad.top - pad.bottom, horzdpmm);
+    CalcAlignment(contents, *list, Rep);
+    Rep->displaylist = std::move(list);
+}
+
+TRenderContent *ContentsAt(const TRenderContents &contents, double px, double py, TLayoutRep *rep)
+{
+    if (!rep || !rep->displaylist) return nullptr;
+    const double a = rep->angledeg * M_PI / 180.0;
+    const double dxp = px - rep->posx, dyp = py - rep->posy;
+    const double lx = std::cos(a) * dxp - std::sin(a) * dyp;
+    const double ly = std::cos(a) * dyp + std::sin(a) * dxp;
+    const TRenderList &l = *rep->displaylist;
+    for (int i = 0; i < l.Count(); ++i) {
+        const TRenderListEntry *e = l.GetItem(i);
+        if (e->xmm <= lx && lx <= e->xmm + e->wmm && e->ymm <= ly && ly <= e->ymm + e->hmm)
+            return e->idx >= 0 && e->idx < contents.Count() ? contents.GetItem(e->idx) : nullptr;
+    }
+    return nullptr;
+}

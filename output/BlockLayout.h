@@ -1,0 +1,69 @@
+#pragma once
+
+// Filling, measuring and breaking a box's text: a layout block and a rep give the rep's
+// display list, its size and, when the text does not fit, a continuation rep. All
+// positions are millimetres from the box's top-left corner before its rotation.
+
+#include "output/GraphReps.h"
+#include "templates/Layout.h"
+
+namespace zolt
+{
+class TCanvas;
+}
+
+// Measures a run: its font at three times the size on canvas (orientation 0), every
+// pixel value divided by 3. Without a canvas a run with text counts 1 x 1 mm.
+void CalcTextSize(TRenderListEntry &e, zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
+                  bool RemoveEmptyLines, bool IsSuperscript, bool IsSubscript);
+
+// Fills list with the runs of contents for rep: item texts, loops with their prefix,
+// separator and suffix, split lines, prefixes and postfixes, each run measured. Runs
+// are not placed. canvas may be nullptr.
+void BuildDisplayList(const TRenderContents &contents, zolt::TCanvas *canvas, TRep *rep,
+                      bool RemoveEmptyLines, TRenderList &list, double horzdpmm, double vertdpmm);
+
+// The line breaker: places the runs within maxdxmm (word wrap, tabs, indent) and moves
+// the runs from the first one that does not fit into maxdymm to the front of
+// overflowlist, or frees them when overflowlist is nullptr. A negative maxdxmm leaves
+// the runs where they are.
+void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist, zolt::TCanvas *canvas,
+                  double indentmm, double maxdxmm, double maxdymm, double horzdpmm);
+
+// Horizontal alignment of right and centred line parts, common baselines with super-
+// and subscript offsets, then the paddings of rep's frame.
+void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRep *rep);
+
+// Builds rep's display list afresh (a continuation re-breaks its own), breaks it into
+// maxdx x maxdy (box with paddings; 0 is no limit), makes a continuation for what does
+// not fit and sets rep's size. dx, dy: the computed size; forcedx >= 0 replaces the
+// width. The first line is always kept, so that every continuation advances.
+void Calc(const TRenderContents &contents, zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
+          TLayoutRep *Rep, bool RemoveEmptyLines, double maxdx, double maxdy, double &dx, double &dy,
+          double forcedx = -1);
+
+// Builds and breaks a list into rep's present size when it has none; what does not fit
+// is dropped.
+void NeedDisplayList(const TRenderContents &contents, zolt::TCanvas *canvas, double horzdpmm,
+                     double vertdpmm, double zoom, TLayoutRep *Rep, bool RemoveEmptyLines);
+
+// The item whose run lies under the page point (millimetres), or nullptr.
+TRenderContent *ContentsAt(const TRenderContents &contents, double px, double py, TLayoutRep *rep);
+
+// The loop expansion of one item's path: each "[ALL]" becomes the current cycle of its
+// level. Exposed for tests.
+struct TBuildListLoop {
+    int startitem = 0;
+    int cycle = 1;
+    int count = 0;
+    QString infostr;
+    TRenderLoopStyle loopstyle;
+    bool loophasoutput = false;
+};
+struct TBuildListLoops {
+    static constexpr int MaxDepth = 8;
+    int depth = 0;
+    TBuildListLoop stack[MaxDepth];
+};
+QString ExpandAllLoops(const TRenderContents &contents, int itemindex, const QString &infostr,
+                       TRep *rep, TBuildListLoops &loops);
