@@ -1,6 +1,7 @@
 // The reader driver: opening and encodings, the level-0 dispatch, the log, the
 // resolution steps that belong to the driver, and reading that fails midway.
 
+#include "common/FailingDevice.h"
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -21,38 +22,11 @@
 
 using namespace zolt::test;
 
+using zolt::test::FailingDevice;
+
 namespace
 {
 
-// Serves its bytes up to a limit, then fails like a disk that went away.
-class FailingDevice : public QIODevice
-{
-public:
-    FailingDevice(QByteArray bytes, qint64 failAt) : data(std::move(bytes)), limit(failAt)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    qint64 size() const override { return data.size(); }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        if (offset >= limit) {
-            setErrorString(QStringLiteral("Input/output error"));
-            return -1;
-        }
-        const qint64 n = std::min({max, limit - offset, qint64(data.size()) - offset});
-        memcpy(out, data.constData() + offset, size_t(n));
-        offset += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray data;
-    qint64 limit;
-    qint64 offset = 0;
-};
 
 class ReadFileTest : public TreeTest
 {
