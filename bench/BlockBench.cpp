@@ -2,6 +2,7 @@
 // ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py 100000 /tmp/syn100k.ged),
 // once with the info paths and once with literal texts only (measuring and line
 // breaking alone); and drawing a page of 1,000 runs onto a QImage.
+#include "BenchData.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -38,21 +39,9 @@ class BlockBenchOutput : public TGraphOutput
 
 TFamTree *blockBenchTree()
 {
-    static TFamTree *tree = [] {
-        const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
-        if (path.isEmpty() || !QFile::exists(path)) return static_cast<TFamTree *>(nullptr);
-        InstallOutput();
-        ExceptionsToNotes = 2;
-        auto *t = new TFamTree;
-        SetCurrentTree(t);
-        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
-            delete t;
-            SetCurrentTree(nullptr);
-            return static_cast<TFamTree *>(nullptr);
-        }
-        return t;
-    }();
-    return tree;
+    static const bool installed = (InstallOutput(), true);
+    Q_UNUSED(installed);
+    return BenchGedcomTree();
 }
 
 const char *const kPaths[] = {"FULLNAME", "BIRT.DATE", "BIRT.LOCATION", "DEAT.DATE",

@@ -2,6 +2,7 @@
 // each asked eight paths a typical box layout uses, then all freed. reps_MB is the heap
 // the boxes take with their numbers and their registration with the persons. The tree is named by ZOLT_BENCH_GEDCOM (python3
 // ../shared/tools/gen-gedcom.py 100000 /tmp/syn100k.ged); without it the case is skipped.
+#include "BenchData.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -23,21 +24,9 @@ class BenchOutput : public TGraphOutput
 
 TFamTree *benchTree()
 {
-    static TFamTree *tree = [] {
-        const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
-        if (path.isEmpty() || !QFile::exists(path)) return static_cast<TFamTree *>(nullptr);
-        InstallOutput();
-        ExceptionsToNotes = 2;
-        auto *t = new TFamTree;
-        SetCurrentTree(t);
-        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
-            delete t;
-            SetCurrentTree(nullptr);
-            return static_cast<TFamTree *>(nullptr);
-        }
-        return t;
-    }();
-    return tree;
+    static const bool installed = (InstallOutput(), true);
+    Q_UNUSED(installed);
+    return BenchGedcomTree();
 }
 
 const QString paths[] = {

@@ -2,6 +2,7 @@
 // run creates the tasks, the second finds, refreshes and re-checks them. The file
 // is named by ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py 100000
 // /tmp/syn100k.ged); without it the cases are skipped.
+#include "BenchData.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
@@ -18,21 +19,7 @@ namespace
 // The tree of the file, read once and kept for every case.
 TFamTree *benchTree()
 {
-    static TFamTree *tree = [] () -> TFamTree * {
-        const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
-        if (path.isEmpty() || !QFile::exists(path)) return nullptr;
-        ExceptionsToNotes = 2;
-        auto *t = new TFamTree;
-        SetCurrentTree(t);
-        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
-            delete t;
-            SetCurrentTree(nullptr);
-            return nullptr;
-        }
-        return t;
-    }();
-    if (tree) SetCurrentTree(tree);
-    return tree;
+    return BenchGedcomTree();
 }
 
 // Out of the list first: a freed task then finds nothing left to leave.
