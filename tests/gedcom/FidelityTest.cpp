@@ -123,6 +123,9 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "2 TYPE box\n0 @S1@ SOUR\n1 TITL Book\n1 REFN 7\n2 TYPE shelf",
          {"0 @N1@ NOTE text", "1 REFN 12", "2 TYPE box", "0 @S1@ SOUR", "1 REFN 7", "2 TYPE shelf",
           "1 TITL Book"}},
+        {"values that begin with @",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU @@I7@ in the text\n1 NOTE @@ the start\n2 CONC @@ and on",
+         {"1 OCCU @@I7@ in the text", "0 @N1@ NOTE @@ the start@ and on"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
