@@ -164,9 +164,9 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     line.append(digits, end - digits);
     line.append(' ');
     if (OutputEncoding == TCharacterSet::ANSEL)
-        line.append(UnicodeToAnsel(text.toString()));
+        line.append(UnicodeToAnsel(text.toString(), &unencodable));
     else
-        line.append(UnicodeToAnsi(text.toString()));
+        line.append(UnicodeToAnsi(text.toString(), &unencodable));
     line.append("\r\n", 2);
     appendPending(line.constData(), line.size());
 }

@@ -150,6 +150,19 @@ TEST_F(FidelityTest, NamePartsAsOtherProgramsWriteThem)
               QStringList{u"1 NAME Joseph Patrick /Kennedy/"_qs});
 }
 
+// A save in an 8-bit set counts the characters it could not hold.
+TEST_F(FidelityTest, CharactersAnEightBitSetCannotHoldAreCounted)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME Zo\xC3\xAB \xE2\x98\x83 /\xE5\x8C\x97/");
+    for (const auto &[encoding, lost] :
+         {std::pair{TCharacterSet::ANSI, 2}, {TCharacterSet::ANSEL, 2}, {TCharacterSet::UTF8, 0}}) {
+        qsizetype count = -1;
+        WriteGEDCOMFile(dir.filePath(u"8bit.ged"_qs), nullptr, nullptr, true, false, false, false,
+                        false, encoding, &count);
+        EXPECT_EQ(count, lost * 2) << int(encoding); // the name and its GIVN and SURN lines
+    }
+}
+
 // Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.
 TEST_F(FidelityTest, AFileWithoutCharLineInUtf8)
 {
