@@ -74,7 +74,7 @@ public:
 
 struct TCase {
     const char *name;
-    const char *in;
+    QByteArray in;
     QStringList out;
 };
 
