@@ -7,3 +7,19 @@ cmake -S . -B build -G Ninja
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# As root, files that cannot be written do not exist; the tests of those failures run
+# again as an unprivileged user where one can reach the test program.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
+  unprivileged=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
+  program="$PWD/build/tests/tests_gedcom"
+  if "${unprivileged[@]}" test -x "$program"; then
+    scratch="$(mktemp -d)"
+    chmod 1777 "$scratch"
+    trap 'rm -rf "$scratch"' EXIT
+    "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$program" \
+      --gtest_filter='HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder'
+  else
+    echo "The unprivileged user cannot reach $program: the write-failure tests stay skipped."
+  fi
+fi

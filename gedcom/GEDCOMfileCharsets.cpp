@@ -497,7 +497,7 @@ QString UTF16ToUnicode(QByteArrayView bytes, bool highByteFirst)
 
 // ------------------------------------------------------------------- encoders
 
-QByteArray UnicodeToAnsel(const QString &text)
+QByteArray UnicodeToAnsel(const QString &text, qsizetype *lost)
 {
     const AnselTables &t = ansel();
     QByteArray out;
@@ -520,6 +520,7 @@ QByteArray UnicodeToAnsel(const QString &text)
         }
         // A combining mark without a base character stays '?'.
         const bool orphanMark = AnselTables::find(t.marks, c) != nullptr;
+        if (lost && byte == '?' && c != u'?') ++*lost;
         if (prefix) out.append(char(prefix));
         // The diacritics of the combining marks that follow go before the base.
         if (!orphanMark) {
@@ -536,9 +537,21 @@ QByteArray UnicodeToAnsel(const QString &text)
     return out;
 }
 
-QByteArray UnicodeToAnsi(const QString &text)
+QByteArray UnicodeToAnsi(const QString &text, qsizetype *lost)
 {
-    return encodeCodePage(TCodePage::Windows1252, text);
+    if (!lost) return encodeCodePage(TCodePage::Windows1252, text);
+    bool lossless = true;
+    QByteArray out = EncodeCodePage(TCodePage::Windows1252, text, &lossless);
+    if (!lossless) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (CodePageByte(TCodePage::Windows1252, c) >= 0) continue;
+            ++*lost;
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+    }
+    return out;
 }
 
 QByteArray UnicodeToDos(const QString &text)

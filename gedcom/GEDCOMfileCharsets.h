@@ -43,8 +43,10 @@ QString UTF16ToUnicode(QByteArrayView bytes, bool highByteFirst);
 
 // Encoders. A character the target lacks becomes '?' (one '?' for a character
 // beyond the BMP).
-QByteArray UnicodeToAnsel(const QString &text);
-QByteArray UnicodeToAnsi(const QString &text);
+// Characters the set cannot hold become "?"; lost, when given, is increased by
+// their number.
+QByteArray UnicodeToAnsel(const QString &text, qsizetype *lost = nullptr);
+QByteArray UnicodeToAnsi(const QString &text, qsizetype *lost = nullptr);
 QByteArray UnicodeToAscii(const QString &text);
 QByteArray UnicodeToMacRoman(const QString &text);
 QByteArray UnicodeToDos(const QString &text);

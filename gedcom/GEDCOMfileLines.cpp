@@ -239,6 +239,9 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         got = utf16 ? read16BitLine(context) : read8BitLine(context);
     }
     if (!got) context.line = kTrailer;
+    // A value that begins with "@" and is no pointer is written with the "@" doubled.
+    else if (context.line.value.startsWith(u"@@"))
+        context.line.value = context.line.value.sliced(1);
     return context.line;
 }
 

@@ -174,7 +174,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             note = new TNote({}, context.tree);
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
-    } else if (first.value.trimmed().startsWith(u'@')) {
+    } else if (const QStringView v = first.value.trimmed();
+               v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ')) {
+        // A pointer; a text that begins with "@" (written "@@") is a note of its own.
         queueNoteLink(context.tree, owner, XrefKey(first.value));
     } else {
         note = new TNote({}, context.tree);

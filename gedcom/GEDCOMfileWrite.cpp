@@ -411,7 +411,7 @@ struct TWriteIds {
 // Writes the file into the new version; answers its size.
 qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &newVersion,
                        TCharacterSet encoding, const TGEDCOMWriteOptions &options,
-                       TProgressCounter &progress)
+                       TProgressCounter &progress, qsizetype &unencodable)
 {
     std::unique_ptr<TWriteCachedFileStream> stream =
         makeOutputStream(newVersion.path(), newVersion.handle());
@@ -427,6 +427,7 @@ qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &new
     writeRecords(out, records, tree, options.WholeTree, progress);
     out.WriteGEDCOMLine(0, u"TRLR");
     out.End();
+    unencodable = out.Unencodable();
     const qint64 size = stream->GetFileSize();
     stream->Close();
     return size;
@@ -442,8 +443,10 @@ void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory)
 TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
                                 IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
                                 bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding)
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
+                                qsizetype *unencodable)
 {
+    if (unencodable) *unencodable = 0;
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
     TGEDCOMWriteOptions options;
     options.WholeTree = WholeTree;
@@ -455,7 +458,9 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
     TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
 
     TNewVersion newVersion(fileName);
-    const qint64 size = writeNewVersion(tree, fileName, newVersion, encoding, options, progress);
+    qsizetype lost = 0;
+    const qint64 size =
+        writeNewVersion(tree, fileName, newVersion, encoding, options, progress, lost);
     newVersion.close();
 
     // Linux lets a held file be renamed, so the hold on the old version stays
@@ -487,17 +492,19 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
         }
     }
     progress.report(100);
+    if (unencodable) *unencodable = lost;
     return hold;
 }
 
 TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
                                 IGEDCOMProgress *progressTaskbar, bool WholeTree,
                                 bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding)
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
+                                qsizetype *unencodable)
 {
     TFamTree *tree = CurrentTree();
     if (!tree) throw std::runtime_error("There is no family tree to save");
     return WriteGEDCOMFile(*tree, fileName, progressControl, progressTaskbar, WholeTree,
                            PrivacyForLiving, KeepPrivateNames, UseExportMediaNames, KeepLocked,
-                           encoding);
+                           encoding, unencodable);
 }

@@ -64,15 +64,20 @@ enum class TGEDCOMFileHold {
 // emptied, so an empty id means "not in this file". The record writers are called
 // only for records that are written: individuals and families with an id; notes,
 // sources and repositories with an id; media with an id that are in the whole tree
-// or marked; places with an id whose usage mark a written event set; tasks of the
-// whole tree, tasks without an automatic check, and tasks whose checked record is
-// written.
+// or marked; places with an id in the whole tree, or whose usage mark a written event
+// set; tasks of the whole tree, tasks without an automatic check, and tasks whose
+// checked record is written.
+//
+// unencodable, when given, receives the number of characters the encoding could not
+// hold and that were written as "?", so the caller can warn.
 TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
                                 IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
                                 bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding);
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
+                                qsizetype *unencodable = nullptr);
 // The same for the current tree; throws std::runtime_error when there is none.
 TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
                                 IGEDCOMProgress *progressTaskbar, bool WholeTree,
                                 bool PrivacyForLiving, bool KeepPrivateNames,
-                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding);
+                                bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
+                                qsizetype *unencodable = nullptr);

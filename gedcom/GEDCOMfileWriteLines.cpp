@@ -164,9 +164,9 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     line.append(digits, end - digits);
     line.append(' ');
     if (OutputEncoding == TCharacterSet::ANSEL)
-        line.append(UnicodeToAnsel(text.toString()));
+        line.append(UnicodeToAnsel(text.toString(), &unencodable));
     else
-        line.append(UnicodeToAnsi(text.toString()));
+        line.append(UnicodeToAnsi(text.toString(), &unencodable));
     line.append("\r\n", 2);
     appendPending(line.constData(), line.size());
 }
@@ -203,18 +203,31 @@ void TGEDCOMOutput::WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCO
     commitPending(p);
 }
 
+namespace
+{
+
+// The blank between tag and value, with a second "@" when the value begins with one:
+// read back, such a value would be a pointer.
+QStringView atEscape(QStringView value)
+{
+    return value.startsWith(u'@') ? QStringView(u" @") : QStringView(u" ");
+}
+
+} // namespace
+
 void TGEDCOMOutput::WriteGEDCOMValue(int level, QStringView tag, QStringView value)
 {
     if (value.isEmpty()) {
         WriteGEDCOMLine(level, tag);
         return;
     }
-    qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - tag.size()));
-    WriteGEDCOMLineParts(level, {tag, u" ", value.left(p)});
+    const qsizetype at = value.startsWith(u'@') ? 1 : 0;
+    qsizetype p = concCut(value, std::max<qsizetype>(1, MaxLineText - 1 - at - tag.size()));
+    WriteGEDCOMLineParts(level, {tag, atEscape(value), value.left(p)});
     value = value.mid(p);
     while (!value.isEmpty()) {
-        p = concCut(value, ConcPiece);
-        WriteGEDCOMLineParts(level + 1, {u"CONC ", value.left(p)});
+        p = concCut(value, ConcPiece - (value.startsWith(u'@') ? 1 : 0));
+        WriteGEDCOMLineParts(level + 1, {u"CONC", atEscape(value), value.left(p)});
         value = value.mid(p);
     }
 }
@@ -227,11 +240,11 @@ void TGEDCOMOutput::WriteWrappedLine(int firstLevel, int continuationLevel, QStr
         return;
     }
     qsizetype p = wrapPiece(text);
-    WriteGEDCOMLineParts(firstLevel, {tag, u" ", text.left(p)});
+    WriteGEDCOMLineParts(firstLevel, {tag, atEscape(text), text.left(p)});
     text = text.mid(p);
     while (!text.isEmpty()) {
         p = wrapPiece(text);
-        WriteGEDCOMLineParts(continuationLevel, {u"CONC ", text.left(p)});
+        WriteGEDCOMLineParts(continuationLevel, {u"CONC", atEscape(text), text.left(p)});
         text = text.mid(p);
     }
 }

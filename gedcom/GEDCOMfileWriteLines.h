@@ -57,6 +57,8 @@ public:
     TGEDCOMOutput &operator=(const TGEDCOMOutput &) = delete;
 
     TCharacterSet Encoding() const { return OutputEncoding; }
+    // Characters written as "?" because the output's set cannot hold them.
+    qsizetype Unencodable() const { return unencodable; }
     void Flush();
     void End();
 
@@ -88,6 +90,7 @@ private:
 
     TBaseCachedFileStream *OutputStream;
     TCharacterSet OutputEncoding;
+    qsizetype unencodable = 0;
     zolt::FileHandle writeback;
     qint64 handedOver = 0; // bytes given to the stream
     QByteArray lineBuffer; // the line in ANSEL or ANSI, reused for every line

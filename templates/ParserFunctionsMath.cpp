@@ -4,6 +4,7 @@
 
 #include "platform/Random.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -318,7 +319,10 @@ void fnLcm(TParserTree *p)
 {
     QList<long double> values;
     if (!wholeNonNegatives(p, "lcm", values)) return;
-    // Two zeros in a row divide 0 by 0: a calculation failure.
+    // Only zeros have no common multiple: a calculation failure, for one zero as for
+    // two (two in a row would divide 0 by 0).
+    if (std::all_of(values.cbegin(), values.cend(), [](long double d) { return d == 0; }))
+        fail("lcm of zeros");
     long double c = 1;
     for (long double d : values) {
         c = c * d / gcdOf(d, c);

@@ -74,7 +74,7 @@ public:
 
 struct TCase {
     const char *name;
-    const char *in;
+    QByteArray in;
     QStringList out;
 };
 
@@ -123,6 +123,9 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "2 TYPE box\n0 @S1@ SOUR\n1 TITL Book\n1 REFN 7\n2 TYPE shelf",
          {"0 @N1@ NOTE text", "1 REFN 12", "2 TYPE box", "0 @S1@ SOUR", "1 REFN 7", "2 TYPE shelf",
           "1 TITL Book"}},
+        {"values that begin with @",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU @@I7@ in the text\n1 NOTE @@ the start\n2 CONC @@ and on",
+         {"1 OCCU @@I7@ in the text", "0 @N1@ NOTE @@ the start@ and on"}},
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
@@ -145,6 +148,19 @@ TEST_F(FidelityTest, NamePartsAsOtherProgramsWriteThem)
                                       "2 GIVN Joseph, Patrick\n2 SURN KENNEDY");
     EXPECT_EQ(out.filter(QRegularExpression(u"^1 NAME .*/"_qs)),
               QStringList{u"1 NAME Joseph Patrick /Kennedy/"_qs});
+}
+
+// A save in an 8-bit set counts the characters it could not hold.
+TEST_F(FidelityTest, CharactersAnEightBitSetCannotHoldAreCounted)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME Zo\xC3\xAB \xE2\x98\x83 /\xE5\x8C\x97/");
+    for (const auto &[encoding, lost] :
+         {std::pair{TCharacterSet::ANSI, 2}, {TCharacterSet::ANSEL, 2}, {TCharacterSet::UTF8, 0}}) {
+        qsizetype count = -1;
+        WriteGEDCOMFile(dir.filePath(u"8bit.ged"_qs), nullptr, nullptr, true, false, false, false,
+                        false, encoding, &count);
+        EXPECT_EQ(count, lost * 2) << int(encoding); // the name and its GIVN and SURN lines
+    }
 }
 
 // Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.

@@ -303,7 +303,7 @@ TEST_F(IndividualReaderTest, FamilyAndAssociationLinks)
     }
     EXPECT_EQ(messages(),
               QStringList({"PEDI type not supported. PEDI sealing",
-                           "STAT type not supported. STAT proven", "empty marriage pointer FAMS @@",
+                           "STAT type not supported. STAT proven", "empty marriage pointer FAMS @",
                            "Tag RELA not inside ASSO structure. Kind, Karl RELA friend",
                            "PEDI not supported in this context. PEDI birth",
                            "_FREL not supported in this context. _FREL Step"}));

@@ -134,6 +134,7 @@ TEST_F(ParserFunctionsMath, ListsGcdAndLcm)
         {"LCM(4, 6)", "12"},
         {"LCM(4, 6, 10)", "60"},
         {"LCM(0, 0)", "#ERROR function LCM() could not be calculated."},
+        {"LCM(0)", "#ERROR function LCM() could not be calculated."},
         {"LCM(3, -1)", "#ERROR lcm() requires parameter 1 to be >=0"},
     });
 }
