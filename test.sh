@@ -6,10 +6,10 @@ tools/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # As root, files that cannot be written do not exist; the tests of those failures run
-# again as an unprivileged user where one can reach the test program.
+# as an unprivileged user where one can reach the test program (first, so that the
+# summary of the whole run comes last).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
   unprivileged=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
   program="$PWD/build/tests/tests_gedcom"
@@ -23,3 +23,5 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev
     echo "The unprivileged user cannot reach $program: the write-failure tests stay skipped."
   fi
 fi
+
+ctest --test-dir build --output-on-failure -j "$(nproc)"
