@@ -5,6 +5,7 @@
 #include "output/AncDescTree.h"
 #include "output/Canvas.h"
 #include "output/OutputHost.h"
+#include "output/OutputSteps.h"
 #include "output/PrintPDF.h"
 
 #include <QBuffer>
@@ -59,7 +60,8 @@ protected:
         return f;
     }
     static std::unique_ptr<TAncDescTree> chart(TIndividual *start, TAddType typ, int anc, int desc,
-                                               TImplexHandling ih = ihLink)
+                                               TImplexHandling ih = ihLink,
+                                               const std::function<void(TRenderSettings &)> &setup = {})
     {
         auto t = std::make_unique<TAncDescTree>(start, typ);
         EXPECT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
@@ -69,6 +71,7 @@ protected:
         t->rendersettings->CreateGenerationHeaders = false;
         t->rendersettings->IncludeGeneration0Siblings = false;
         t->rendersettings->Condition.clear();
+        if (setup) setup(*t->rendersettings);
         t->Build();
         return t;
     }
@@ -77,8 +80,12 @@ protected:
     {
         QStringList out;
         for (TRep *r : t.Generation(g)) {
-            auto *ir = static_cast<TIndiRep *>(r);
-            out << ir->indi->GetFirstName() + u' ' +
+            auto *ir = dynamic_cast<TIndiRep *>(r);
+            if (!ir) {
+                out << QStringLiteral("#") + static_cast<TSubHeaderRep *>(r)->title;
+                continue;
+            }
+            out << ir->indi->GetFirstName() + ir->kekule_suffix + u' ' +
                        (t.starttyp == atDescendants ? ir->saragossa_nr
                                                     : QString::number(ir->kekule_nr));
         }
@@ -204,6 +211,78 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     EXPECT_NEAR(vb.captured(1).toDouble(), t->width * 96 / 25.4, 1e-6);
     EXPECT_NEAR(vb.captured(2).toDouble(), t->height * 96 / 25.4, 1e-6);
     EXPECT_TRUE(s.endsWith("</svg>"));
+}
+
+// Siblings, a condition, generation headers, the single-family limits and the number cap.
+TEST_F(GraphTreeTest, ChartOptions)
+{
+    TIndividual *c = person("C /X/"), *f = person("F /X/"), *m = person("M /Y/");
+    TIndividual *s1 = person("S /X/"), *s2 = person("T /X/"), *ff = person("FF /X/");
+    c->Fsex = f->Fsex = ff->Fsex = male;
+    m->Fsex = female;
+    family(f, m, {s1, c, s2});
+    family(ff, nullptr, {f});
+
+    auto sib = chart(c, atAncestors, 2, 0, ihLink,
+                     [](TRenderSettings &rs) { rs.IncludeGeneration0Siblings = true; });
+    EXPECT_EQ(row(*sib, 0), u"Sa 1,Cb 1,Tc 1");
+    EXPECT_EQ(sib->Connectors(1).size(), 5); // two partners, three children
+
+    TIndividual *only = person("O /X/");
+    family(s1, nullptr, {only});
+    auto alone = chart(only, atAncestors, 2, 0, ihLink,
+                       [](TRenderSettings &rs) { rs.IncludeGeneration0Siblings = true; });
+    EXPECT_EQ(row(*alone, 0), u"O 1"); // no frame above: no sibling walk, no suffix
+
+    auto cond = chart(c, atAncestors, 3, 0, ihLink,
+                      [](TRenderSettings &rs) { rs.Condition = QStringLiteral("SEX<>\"M\""); });
+    EXPECT_EQ(row(*cond, 0), u"C 1"); // the start person whatever the condition
+    EXPECT_EQ(row(*cond, 1), u"M 3");
+    EXPECT_EQ(cond->genmax, 1); // the father's line is gone
+
+    auto heads = chart(c, atAncestors, 2, 0, ihLink,
+                       [](TRenderSettings &rs) { rs.CreateGenerationHeaders = true; });
+    EXPECT_EQ(row(*heads, 2), u"#2,FF 4");
+    EXPECT_EQ(row(*heads, 0), u"#0,C 1");
+    std::unique_ptr<TIndividuals> index(heads->GetIndexList());
+    EXPECT_EQ(index->Count(), 4);
+
+    auto single = chart(c, atSingleFamily, 7, 9);
+    EXPECT_EQ(single->rendersettings->GenerationLimitAncestors, 1);
+    EXPECT_EQ(single->rendersettings->GenerationLimitDescendants, 1);
+    EXPECT_EQ(single->genmax, 1);
+
+    auto big = std::make_unique<TAncDescTree>(c, atAncestors);
+    big->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout"));
+    big->rendersettings->GenerationLimitAncestors = 2;
+    big->rendersettings->Condition.clear();
+    big->startkekule = 4611686018427387904LL; // 2^62
+    big->Build();
+    EXPECT_EQ(row(*big, 1), u"F 0,M 0");
+}
+
+// A sheet wider than PDF pages may be gets a user unit and stays a valid file.
+TEST_F(GraphTreeTest, WideChartSavesWithUserUnit)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    TIndividual *p = person("P /X/");
+    std::vector<TIndividual *> kids;
+    for (int i = 0; i < 400; ++i) kids.push_back(person("Child /X/"));
+    TFamily *f = addFamily(p, nullptr);
+    for (TIndividual *k : kids) {
+        f->Children->Add(k, csGenetic, csGenetic);
+        k->AddParents(f);
+    }
+    auto t = chart(p, atDescendants, 0, 2);
+    TRecordingCanvas canvas(96, 96);
+    LayoutOutput(*t, &canvas, 96, 96);
+    ASSERT_GT(t->width, 5080);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    EXPECT_TRUE(SaveAsPDF(*t, path));
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
+    EXPECT_QPDF_OK(path);
+    EXPECT_TRUE(test::readFile(path).contains("/UserUnit"));
 }
 
 } // namespace
