@@ -375,6 +375,18 @@ TIndividuals *TGraphTree::GetIndexList()
     return list;
 }
 
+std::unique_ptr<TBookmark> TGraphTree::CreateBookmark()
+{
+    auto bm = std::make_unique<TGraphOutputBookmark>();
+    bm->graphtype = graphtype;
+    bm->graphindis = std::make_unique<TIndividuals>();
+    if (startindi) bm->graphindis->append(startindi);
+    bm->includeintoc = book != nullptr && bookincludeintoc;
+    bm->indexto = -1;
+    rendersettings->SaveToXMLstring(bm->Layout, true);
+    return bm;
+}
+
 void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
 {
     PreparePage(destpage);

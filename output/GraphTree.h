@@ -30,6 +30,8 @@ public:
                 QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl) override;
     QList<TRenderContents *> UsedContentsList() override;
     TIndividuals *GetIndexList() override;
+    // The start person alone, the graph type and the layout as a bookmark writes it.
+    std::unique_ptr<TBookmark> CreateBookmark() override;
     void Render(double zoom, bool showselection, bool hideshadows) override;
     void RenderSVG(QIODevice &outstream) override;
     void RenderHTML(QIODevice &outstream) override;
