@@ -247,6 +247,15 @@ TEST_F(GraphTreeTest, ChartOptions)
     std::unique_ptr<TIndividuals> index(heads->GetIndexList());
     EXPECT_EQ(index->Count(), 4);
 
+    auto bm = heads->CreateBookmark();
+    auto *gbm = dynamic_cast<TGraphOutputBookmark *>(bm.get());
+    ASSERT_NE(gbm, nullptr);
+    ASSERT_NE(gbm->graphindis, nullptr);
+    EXPECT_EQ(gbm->graphindis->Count(), 1);
+    EXPECT_EQ(gbm->graphindis->GetItem(0), c);
+    EXPECT_FALSE(gbm->includeintoc);
+    EXPECT_FALSE(gbm->Layout.isEmpty());
+
     auto single = chart(c, atSingleFamily, 7, 9);
     EXPECT_EQ(single->rendersettings->GenerationLimitAncestors, 1);
     EXPECT_EQ(single->rendersettings->GenerationLimitDescendants, 1);
@@ -259,6 +268,40 @@ TEST_F(GraphTreeTest, ChartOptions)
     big->startkekule = 4611686018427387904LL; // 2^62
     big->Build();
     EXPECT_EQ(row(*big, 1), u"F 0,M 0");
+}
+
+// A start-only sheet, and a header wider than the chart that centres it.
+TEST_F(GraphTreeTest, SheetSizeAndHeaderCentring)
+{
+    TIndividual *c = person("C /X/");
+    TRecordingCanvas canvas(96, 96);
+    auto t = chart(c, atAncestors, 3, 0);
+    LayoutOutput(*t, &canvas, 96, 96);
+    const TRenderSettings &rs = *t->rendersettings;
+    const TRenderFrame &bg = *rs.BackgroundContents->basicframe;
+    auto *box = static_cast<TLayoutRep *>(t->Generation(0).first());
+    EXPECT_EQ(t->genmin, 0);
+    EXPECT_EQ(t->genmax, 0);
+    EXPECT_EQ(t->RepAt(1, box->posx + 1, box->posy + 1), box);
+    EXPECT_EQ(t->RepAt(1, t->headerrep->posx + 0.5, t->headerrep->posy + 0.5), t->headerrep.get());
+
+    // Sized again with header and footer narrower than the box, then with a wide header.
+    const double x0 = rs.LeftMargin + bg.PaddingLeft();
+    box->posx = x0;
+    t->headerrep->dx = t->footerrep->dx = 0;
+    t->CalcTreeSize(0, 0);
+    const double chartRight = box->posx + box->dx + bg.PaddingRight();
+    EXPECT_NEAR(t->width, chartRight + rs.RightMargin, 1e-3);
+    EXPECT_NEAR(t->height, t->footerrep->posy + t->footerrep->dy + rs.BottomMargin, 1e-3);
+    EXPECT_NEAR(t->headerrep->dx, chartRight - rs.LeftMargin, 1e-3);
+
+    t->headerrep->dx = 400;
+    t->footerrep->dx = 0;
+    t->CalcTreeSize(0, 0);
+    const double headerRight = rs.LeftMargin + 400;
+    EXPECT_NEAR(t->width, headerRight + rs.RightMargin, 1e-3);
+    EXPECT_NEAR(box->posx - x0, (headerRight - chartRight) / 2, 1e-3);
+    EXPECT_NEAR(t->footerrep->dx, 400, 1e-3);
 }
 
 // A sheet wider than PDF pages may be gets a user unit and stays a valid file.
