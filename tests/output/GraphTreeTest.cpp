@@ -127,6 +127,34 @@ TEST_F(GraphTreeTest, AncestorChartsFollowTheGenerationLimit)
     EXPECT_EQ(t->findfamintree(c->ChildOfFamilies.GetItem(0)), t->GenerationFam(1).first());
 }
 
+// G is the father of both parents of C; H is G's father.
+TEST_F(GraphTreeTest, ImplexModes)
+{
+    TIndividual *c = person("C /X/"), *f = person("F /X/"), *m = person("M /X/");
+    TIndividual *g = person("G /X/"), *h = person("H /X/");
+    family(f, m, {c});
+    family(g, nullptr, {f, m});
+    family(h, nullptr, {g});
+    struct {
+        TImplexHandling ih;
+        const char *g2, *g3;
+        int linesFromG;
+    } cases[] = {
+        {ihLink, "G 4", "H 8", 2},       // one box with lines to both children
+        {ihCutOff, "G 4,G 6", "H 8", 1}, // a second box without ancestors
+        {ihCopy, "G 4,G 6", "H 8,H 12", 1},
+    };
+    for (const auto &k : cases) {
+        auto t = chart(c, atAncestors, 5, 0, k.ih);
+        EXPECT_EQ(row(*t, 2), QString::fromUtf8(k.g2)) << k.ih;
+        EXPECT_EQ(row(*t, 3), QString::fromUtf8(k.g3)) << k.ih;
+        int lines = 0;
+        for (TRep *r : t->Connectors(2))
+            lines += static_cast<TConnectorRep *>(r)->rep1 == t->Generation(2).first();
+        EXPECT_EQ(lines, k.linesFromG) << k.ih;
+    }
+}
+
 // A man who is his own grandfather: every mode ends; copying in full stops at the budget.
 TEST_F(GraphTreeTest, CircularAncestryStaysFinite)
 {
@@ -211,6 +239,18 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     EXPECT_NEAR(vb.captured(1).toDouble(), t->width * 96 / 25.4, 1e-6);
     EXPECT_NEAR(vb.captured(2).toDouble(), t->height * 96 / 25.4, 1e-6);
     EXPECT_TRUE(s.endsWith("</svg>"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!xmllint.isEmpty()) {
+        const QString svgPath = dir.filePath(QStringLiteral("chart.svg"));
+        QFile out(svgPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(s);
+        out.close();
+        QProcess p;
+        p.start(xmllint, {QStringLiteral("--noout"), svgPath});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
 }
 
 // Siblings, a condition, generation headers, the single-family limits and the number cap.
