@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "output/AncDescTree.h"
 #include "output/FrameRender.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
@@ -28,4 +29,5 @@ void InstallOutput()
     SetEventRepFactory(makeEventRep);
     // Templates load their frame pictures as they are read.
     zolt::InstallFramePictureLoader();
+    RegisterAncDescTrees();
 }

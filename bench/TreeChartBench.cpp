@@ -1,0 +1,127 @@
+// Tree charts: the descendant chart of a made-up root father over the tree named by
+// ZOLT_BENCH_GEDCOM10K (python3 ../shared/tools/gen-gedcom.py 10000 syn10k.ged), whose
+// founding husbands become his children; built and laid out on a 96-dpi canvas, and
+// written as PDF and SVG.
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclasses.h"
+#include "model/ShellServices.h"
+#include "output/AncDescTree.h"
+#include "output/Canvas.h"
+#include "output/InstallOutput.h"
+#include "output/OutputSteps.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+TIndividual *benchRoot()
+{
+    static TIndividual *root = []() -> TIndividual * {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "zolt_bench";
+            static char *argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+        const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM10K"));
+        if (path.isEmpty() || !QFile::exists(path)) return nullptr;
+        InstallOutput();
+        ExceptionsToNotes = 2;
+        auto *t = new TFamTree;
+        SetCurrentTree(t);
+        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) return nullptr;
+        auto *r = new TIndividual(t);
+        r->SetName(QStringLiteral("Root /Father/"));
+        r->Fsex = male;
+        auto *fam = new TFamily(t);
+        fam->Husband = r;
+        r->AddMarriage(fam);
+        const int n = t->INDIviduals.Count();
+        for (int i = 0; i < n; ++i) {
+            TIndividual *p = t->INDIviduals.GetItem(i);
+            if (p == r || p->Fsex != male || p->ChildOfFamilies.Count() || !p->MarriageCount()) continue;
+            fam->Children->Add(p, csGenetic, csGenetic);
+            p->AddParents(fam);
+        }
+        return r;
+    }();
+    return root;
+}
+
+std::unique_ptr<TAncDescTree> makeChart(TIndividual *root)
+{
+    auto t = std::make_unique<TAncDescTree>(root, atDescendants);
+    t->graphtype = gtDescendants;
+    t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout"));
+    t->rendersettings->GenerationLimitDescendants = 1000;
+    return t;
+}
+
+void BM_TreeChartBuildAndLayout(benchmark::State &state)
+{
+    TIndividual *root = benchRoot();
+    if (!root) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM10K to a GEDCOM file");
+        return;
+    }
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    zolt::TPainterCanvas canvas(&painter, 96, 96);
+    int boxes = 0, connectors = 0, rows = 0, widest = 0;
+    for (auto _ : state) {
+        auto t = makeChart(root);
+        t->Build();
+        zolt::LayoutOutput(*t, &canvas, 96, 96);
+        state.PauseTiming();
+        boxes = connectors = widest = 0;
+        rows = t->genmax - t->genmin + 1;
+        for (int g = t->genmin; g <= t->genmax; ++g) {
+            boxes += int(t->Generation(g).size());
+            connectors += int(t->Connectors(g).size());
+            widest = std::max(widest, int(t->Generation(g).size()));
+        }
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.counters["boxes"] = boxes;
+    state.counters["connectors"] = connectors;
+    state.counters["rows"] = rows;
+    state.counters["widest"] = widest;
+}
+BENCHMARK(BM_TreeChartBuildAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TreeChartExport(benchmark::State &state)
+{
+    TIndividual *root = benchRoot();
+    if (!root) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM10K to a GEDCOM file");
+        return;
+    }
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    zolt::TPainterCanvas canvas(&painter, 96, 96);
+    auto t = makeChart(root);
+    t->Build();
+    zolt::LayoutOutput(*t, &canvas, 96, 96);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            zolt::SaveAsPDF(*t, dir.filePath(QStringLiteral("chart.pdf")));
+        } else {
+            QBuffer svg;
+            svg.open(QIODevice::WriteOnly);
+            t->RenderSVG(svg);
+            benchmark::DoNotOptimize(svg.size());
+        }
+    }
+}
+BENCHMARK(BM_TreeChartExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

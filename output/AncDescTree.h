@@ -1,0 +1,58 @@
+#pragma once
+
+// The classic tree charts built by walking the family links: ancestors, descendants,
+// both (hourglass), one family, all relatives, and the father's or mother's line. Each
+// person gets its ancestor (Kekule) or descendant (Saragossa) number; the layout's
+// condition, generation limits and implex handling decide what is shown.
+
+#include "output/GraphTree.h"
+
+enum TAddType : quint8 {
+    atAncestors,
+    atDescendants,
+    atAncAndDesc,
+    atSingleFamily,
+    atFullFamily,
+    atFathersOnly,
+    atMothersOnly,
+    atNone
+};
+
+class TAncDescTree : public TGraphTree
+{
+public:
+    // A walk that would copy more person boxes than this stops (circular data or deep
+    // implex copied out in full grows as 2^generations).
+    static constexpr int DefaultBoxBudget = 250000;
+
+    TAncDescTree(TIndividual *_startindi, TAddType typ);
+
+    void Build() override;
+    QString caption(int page) override;
+
+    void AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamilyFrames,
+                        bool primaryFamilyOnly);
+    void AddDescendentsOf(TIndiRep *rep, TAddType typ);
+
+    TAddType starttyp;
+    int boxBudget = DefaultBoxBudget;
+    // The last Build ran out of its box budget.
+    bool budgetExhausted = false;
+
+protected:
+    // A new box of the person in generation g, not yet in any list; nullptr outside the
+    // generation lists, past the budget, or when the condition refuses it (unless
+    // unconditional).
+    TIndiRep *newIndiRep(TIndividual *indi, int g, bool unconditional = false);
+    TFamRep *newFamRep(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g);
+
+private:
+    bool startDescendantsWalked = false;
+    void addSiblings();
+    void addGenerationHeaders();
+    int ancLimit() const;
+    int descLimit() const;
+};
+
+// Registers the creators of the ancestor, descendant, hourglass, family and preview charts.
+void RegisterAncDescTrees();

@@ -1,0 +1,482 @@
+#include "output/GraphTree.h"
+
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
+#include "output/BlockLayout.h"
+#include "output/BlockRender.h"
+#include "output/OutputHost.h"
+#include "output/PrintPDF.h"
+#include "templates/Parser.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cmath>
+
+using namespace zolt;
+
+namespace
+{
+
+const TRenderFrame *basicFrame(const std::unique_ptr<TRenderContents> &c)
+{
+    return c ? c->basicframe.get() : nullptr;
+}
+int paddingLeft(const TRenderFrame *f) { return f ? f->PaddingLeft() : 0; }
+int paddingRight(const TRenderFrame *f) { return f ? f->PaddingRight() : 0; }
+int paddingTop(const TRenderFrame *f) { return f ? f->PaddingTop() : 0; }
+int paddingBottom(const TRenderFrame *f) { return f ? f->PaddingBottom() : 0; }
+int marginBottom(const TRenderFrame *f) { return f ? f->MarginBottom() : 0; }
+int marginTop(const TRenderFrame *f) { return f ? f->MarginTop() : 0; }
+
+// The first box of the record in this tree in generation-list order, found through the
+// record's own box list. Only when several boxes share the lowest generation is that row
+// scanned, from the left up to the first of them.
+const void *recordOf(const TIndiRep *r) { return r->indi; }
+const void *recordOf(const TFamRep *r) { return r->fam; }
+
+template <typename R>
+R *firstRepOf(const QList<TRep *> *reps, const TGraphTree *tree)
+{
+    if (!reps) return nullptr;
+    R *best = nullptr;
+    bool tie = false;
+    for (TRep *r : *reps) {
+        if (r->parentoutput != tree || !r->parentlist) continue;
+        auto *rep = dynamic_cast<R *>(r);
+        if (!rep) continue;
+        if (!best || rep->generation < best->generation) {
+            best = rep;
+            tie = false;
+        } else if (rep->generation == best->generation) {
+            tie = true;
+        }
+    }
+    if (!tie) return best;
+    for (TRep *r : *best->parentlist) {
+        auto *rep = dynamic_cast<R *>(r);
+        if (rep && rep->parentoutput == tree && recordOf(rep) == recordOf(best)) return rep;
+    }
+    return best;
+}
+
+QByteArray svgNumber(double v)
+{
+    return GeneralNumberText(static_cast<long double>(v)).toUtf8();
+}
+
+} // namespace
+
+TGraphTree::TGraphTree() = default;
+
+TGraphTree::~TGraphTree()
+{
+    TGraphTree::Throw();
+}
+
+void TGraphTree::UseGeneration(int g)
+{
+    genmin = std::min(genmin, g);
+    genmax = std::max(genmax, g);
+}
+
+void TGraphTree::Throw()
+{
+    ForgetRepPositions();
+    // Lines first: they sit in the connector lists of the boxes they join.
+    for (auto &l : connectors) FreeReps(l);
+    for (auto &l : generations) FreeReps(l);
+    for (auto &l : generationfam) FreeReps(l);
+    headerrep.reset();
+    footerrep.reset();
+    backgroundrep.reset();
+    genmin = genmax = 0;
+    indiCount = 0;
+}
+
+void TGraphTree::ThrowDisplayLists()
+{
+    for (auto *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
+        if (r) r->ThrowDisplayList();
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRepList *l : {&Generation(g), &GenerationFam(g), &Connectors(g)})
+            for (TRep *r : *l) static_cast<TLayoutRep *>(r)->ThrowDisplayList();
+    numpages = -1;
+    preparedpages = 0;
+    relayout = false;
+}
+
+TIndiRep *TGraphTree::findintree(TIndividual *indi) const
+{
+    return indi ? firstRepOf<TIndiRep>(indi->Freps.get(), this) : nullptr;
+}
+
+TFamRep *TGraphTree::findfamintree(TFamily *fam) const
+{
+    return fam ? firstRepOf<TFamRep>(fam->Freps.get(), this) : nullptr;
+}
+
+TConnectorRep *TGraphTree::AddConnector(int generation, TLayoutRep *rep1, TLayoutRep *rep2,
+                                        TConnectorLinkType linktype, bool CheckForDoubles)
+{
+    if (!ValidGeneration(generation) || !rep1 || !rep2) return nullptr;
+    TRepList &list = Connectors(generation);
+    if (CheckForDoubles)
+        for (TRep *r : list) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->linktype == linktype && c->rep1 == rep1 && c->rep2 == rep2) return nullptr;
+        }
+    auto *c = new TConnectorRep(rendersettings->ConnectorStyle.get(), rep1, chBottomCenter, rep2,
+                                chTopCenter, linktype);
+    c->parentoutput = this;
+    c->parentlist = &list;
+    list.append(c);
+    return c;
+}
+
+void TGraphTree::measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines)
+{
+    double dx = 0, dy = 0;
+    Calc(contents, destcanvas, destHorzDpmm, destVertDpmm, rep, removeEmptyLines, 0, 0, dx, dy);
+    rep->dx = dx;
+    rep->dy = dy;
+}
+
+void TGraphTree::CreateHeaderAndFooter()
+{
+    const TRenderSettings &rs = *rendersettings;
+    auto make = [&](const std::unique_ptr<TRenderContents> &c) {
+        auto rep = std::make_unique<TOutputRep>(this, nullptr, c.get());
+        rep->page = 1;
+        if (c) measure(*c, rep.get(), true);
+        else rep->dx = rep->dy = 0;
+        return rep;
+    };
+    headerrep = make(rs.HeaderContents);
+    headerrep->posx = rs.LeftMargin;
+    headerrep->posy = rs.TopMargin;
+    footerrep = make(rs.FooterContents);
+    footerrep->posx = rs.LeftMargin;
+    footerrep->posy = rs.TopMargin;
+    backgroundrep = make(rs.BackgroundContents);
+    backgroundrep->posx = rs.LeftMargin;
+    backgroundrep->posy = rs.TopMargin + headerrep->dy;
+    backgroundrep->dx = backgroundrep->dy = 1;
+}
+
+void TGraphTree::PreparePage(int PreparePage)
+{
+    if (preparedpages >= PreparePage) return;
+    const TRenderSettings &rs = *rendersettings;
+    zolt::TDateTime t0 = zolt::Clock::now();
+    CreateHeaderAndFooter();
+    width = 0;
+    const TRenderFrame *bg = basicFrame(rs.BackgroundContents);
+    const TRenderFrame *indi = basicFrame(rs.IndiContents);
+    const double x0 = paddingLeft(bg) + rs.LeftMargin;
+    const double gap = indi ? std::max(indi->MarginLeft(), indi->MarginRight()) : 0;
+    ForgetRepPositions();
+    for (int g = genmax; g >= genmin; --g) {
+        double x = x0;
+        for (TRep *r : Generation(g)) {
+            auto *rep = static_cast<TLayoutRep *>(r);
+            rep->page = 1;
+            rep->posx = x;
+            if (rep->contents) measure(*rep->contents, rep, false);
+            x += rep->dx + gap;
+        }
+        x = x0;
+        for (TRep *r : GenerationFam(g)) {
+            auto *rep = static_cast<TLayoutRep *>(r);
+            rep->page = 1;
+            rep->posx = x;
+            if (rep->contents) measure(*rep->contents, rep, false);
+            x += rep->dx + 1;
+        }
+        NumberRepPositions(Generation(g));
+        NumberRepPositions(GenerationFam(g));
+    }
+    numpages = 1;
+    preparedpages = 1;
+    CheckCrosslinks();
+    time_layouter = zolt::Clock::now() - t0;
+    t0 = zolt::Clock::now();
+    Balancer();
+    time_balancer = zolt::Clock::now() - t0;
+    t0 = zolt::Clock::now();
+    Router();
+    time_router = zolt::Clock::now() - t0;
+}
+
+void TGraphTree::CheckCrosslinks()
+{
+    int count = 0;
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->style) zolt::CheckCrosslinks(*c->style, *c, count);
+        }
+}
+
+void TGraphTree::Balancer() {}
+
+// Rows from the top, one line channel below each row of boxes and one below each row of
+// family frames.
+void TGraphTree::Router()
+{
+    const TRenderSettings &rs = *rendersettings;
+    const TRenderFrame *bg = basicFrame(rs.BackgroundContents);
+    const TRenderFrame *indi = basicFrame(rs.IndiContents);
+    const TRenderFrame *fam = basicFrame(rs.MarriageContents);
+    float y = float(paddingTop(bg) + rs.TopMargin + (headerrep ? headerrep->dy : 0));
+    for (int i = genmax; i >= genmin; --i) {
+        float bottom = y;
+        for (TRep *r : Generation(i)) {
+            auto *rep = static_cast<TLayoutRep *>(r);
+            rep->posy = y;
+            bottom = std::max(bottom, float(y + rep->dy + marginBottom(indi)));
+        }
+        const float partnerY = bottom;
+        const float famY = bottom + float(marginTop(fam));
+        for (TRep *r : GenerationFam(i)) {
+            auto *rep = static_cast<TLayoutRep *>(r);
+            rep->posy = famY;
+            bottom = std::max(bottom, float(famY + rep->dy + marginBottom(fam)));
+        }
+        for (TRep *r : Connectors(i)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            c->routerblock = nullptr;
+            const bool partnerLine = c->linktype == ltHusbandFamily || c->linktype == ltWifeFamily;
+            c->hinty = partnerLine ? partnerY : bottom;
+            if (c->unusual) c->hinty2 = c->hinty;
+        }
+        y = bottom + float(marginTop(indi));
+    }
+    CalcConnectorPoints(0, 0);
+    CalcTreeSize(0, 0);
+}
+
+void TGraphTree::CalcConnectorPoints(double arccenterx, double arccentery)
+{
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->style) Calc(*c->style, *c, arccenterx, arccentery);
+        }
+}
+
+void TGraphTree::CalcTreeSize(double minwidth, double minheight)
+{
+    const TRenderSettings &rs = *rendersettings;
+    const TRenderFrame *bg = basicFrame(rs.BackgroundContents);
+    const TRenderFrame *fam = basicFrame(rs.MarriageContents);
+    float w = float(minwidth);
+    for (int g = genmin; g <= genmax; ++g) {
+        const TRepList &row = Generation(g);
+        if (!row.isEmpty()) {
+            auto *last = static_cast<TLayoutRep *>(row.last());
+            w = std::max(w, float(last->posx + last->dx + paddingRight(bg)));
+        }
+        for (TRep *r : GenerationFam(g)) {
+            auto *rep = static_cast<TLayoutRep *>(r);
+            w = std::max(w, float(rep->posx + rep->dx + paddingRight(bg)));
+        }
+    }
+    float h = float(minheight);
+    for (TRep *r : Generation(genmin)) {
+        auto *rep = static_cast<TLayoutRep *>(r);
+        h = std::max(h, float(rep->posy + rep->dy + paddingBottom(bg)));
+    }
+    for (TRep *r : GenerationFam(genmin)) {
+        auto *rep = static_cast<TLayoutRep *>(r);
+        h = std::max(h, float(rep->posy + rep->dy + marginBottom(fam) + paddingBottom(bg)));
+    }
+    width = w;
+    height = h;
+    const double headerRight = rs.LeftMargin + headerrep->dx;
+    const double footerRight = rs.LeftMargin + footerrep->dx;
+    if (headerRight > width || footerRight > width) {
+        double d = 0;
+        if (headerRight > width) {
+            d = (headerRight - width) / 2;
+            width = headerRight;
+        }
+        if (footerRight > width) {
+            d += (footerRight - width) / 2;
+            width = footerRight;
+        }
+        for (int g = genmin; g <= genmax; ++g) {
+            for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+                for (TRep *r : *l) static_cast<TLayoutRep *>(r)->posx += d;
+            for (TRep *r : Connectors(g)) {
+                auto *c = static_cast<TConnectorRep *>(r);
+                for (auto &p : c->pointlist) p.x += d;
+                c->posx += d;
+            }
+        }
+    }
+    for (TOutputRep *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
+        r->dx = width - rs.LeftMargin;
+    backgroundrep->dy = height - backgroundrep->posy;
+    footerrep->posy = height;
+    for (TOutputRep *r : {headerrep.get(), footerrep.get()}) {
+        if (!r->contents || !r->displaylist) continue;
+        const TRenderFrame *f = r->contents->basicframe.get();
+        CalcNewlines(*r->contents, *r->displaylist, nullptr, destcanvas, f ? f->Indent : 0, r->dx,
+                     r->dy, destHorzDpmm);
+        CalcAlignment(*r->contents, *r->displaylist, r);
+    }
+    height += footerrep->dy + rs.BottomMargin;
+    width += rs.RightMargin;
+}
+
+TLayoutRep *TGraphTree::RepAt(int pg, double x, double y)
+{
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRepList *l : {&Generation(g), &GenerationFam(g), &Connectors(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                if (rep->PtInRep(pg, x, y)) return rep;
+            }
+    for (TOutputRep *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
+        if (r && r->PtInRep(pg, x, y)) return r;
+    return nullptr;
+}
+
+void TGraphTree::RepsIn(int pg, double ax, double ay, double adx, double ady,
+                        QList<TLayoutRep *> &repl, QList<TRenderFont *> &fontl,
+                        QList<TRenderContents *> &fontcontentsl)
+{
+    repl.clear();
+    fontl.clear();
+    fontcontentsl.clear();
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRepList *l : {&Generation(g), &GenerationFam(g), &Connectors(g)})
+            for (TRep *r : *l)
+                CollectRepInRect(static_cast<TLayoutRep *>(r), pg, ax, ay, adx, ady, repl, fontl,
+                                 fontcontentsl);
+    for (TOutputRep *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
+        if (r) CollectRepInRect(r, pg, ax, ay, adx, ady, repl, fontl, fontcontentsl);
+}
+
+QList<TRenderContents *> TGraphTree::UsedContentsList()
+{
+    const TRenderSettings &rs = *rendersettings;
+    return {rs.HeaderContents.get(),   rs.FooterContents.get(),   rs.BackgroundContents.get(),
+            rs.IndiContents.get(),     rs.MarriageContents.get(), rs.SubHeaderContents.get()};
+}
+
+TIndividuals *TGraphTree::GetIndexList()
+{
+    auto *list = new TIndividuals;
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Generation(g))
+            if (auto *rep = dynamic_cast<TIndiRep *>(r)) list->AddUnique(rep->indi);
+    return list;
+}
+
+std::unique_ptr<TBookmark> TGraphTree::CreateBookmark()
+{
+    auto bm = std::make_unique<TGraphOutputBookmark>();
+    bm->graphtype = graphtype;
+    bm->graphindis = std::make_unique<TIndividuals>();
+    if (startindi) bm->graphindis->append(startindi);
+    bm->includeintoc = book != nullptr && bookincludeintoc;
+    bm->indexto = -1;
+    rendersettings->SaveToXMLstring(bm->Layout, true);
+    return bm;
+}
+
+void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
+{
+    PreparePage(destpage);
+    if (!destcanvas) return;
+    TCanvas &canvas = *destcanvas;
+    for (TOutputRep *r : {backgroundrep.get(), headerrep.get(), footerrep.get()})
+        if (r && r->contents)
+            ::Render(*r->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, r, true,
+                     showselection, hideshadows);
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->page == destpage && c->style)
+                zolt::Render(*c->style, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, *c,
+                             true, showselection, false);
+        }
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                if (!rep->contents || rep->MinX() > maxx || rep->MaxX() < minx ||
+                    rep->MinY() > maxy || rep->MaxY() < miny)
+                    continue;
+                ::Render(*rep->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, rep,
+                         false, showselection, hideshadows);
+            }
+}
+
+void TGraphTree::RenderSVG(QIODevice &out)
+{
+    out.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
+              "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" "
+              "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">");
+    PreparePage(destpage);
+    // The view box is in user units (96 per inch), so that millimetre coordinates of the
+    // elements map onto the sheet.
+    out.write("<svg width=\"" + svgNumber(width) + "mm\" height=\"" + svgNumber(height) +
+              "mm\" xmlns=\"http://www.w3.org/2000/svg\" "
+              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 " +
+              svgNumber(width * 96 / 25.4) + " " + svgNumber(height * 96 / 25.4) + "\">");
+    for (TOutputRep *r : {backgroundrep.get(), headerrep.get(), footerrep.get()})
+        if (r && r->contents) ::RenderSVG(*r->contents, out, r);
+    for (int g = genmin; g <= genmax; ++g) {
+        OutputHost().ProcessPendingEvents();
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->style) zolt::RenderSVG(*c->style, out, *c);
+        }
+        for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                if (rep->contents) ::RenderSVG(*rep->contents, out, rep);
+            }
+    }
+    out.write("</svg>");
+}
+
+void TGraphTree::RenderHTML(QIODevice &out)
+{
+    PreparePage(destpage);
+    for (TOutputRep *r : {backgroundrep.get(), headerrep.get(), footerrep.get()})
+        if (r && r->contents) ::RenderHTML(*r->contents, out, r);
+    for (int g = genmin; g <= genmax; ++g) {
+        OutputHost().ProcessPendingEvents();
+        for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                if (rep->contents) ::RenderHTML(*rep->contents, out, rep);
+            }
+    }
+}
+
+void TGraphTree::RenderPDF(TPrintPDF &PDF, const QStringList &)
+{
+    PreparePage(destpage);
+    for (TOutputRep *r : {backgroundrep.get(), headerrep.get(), footerrep.get()})
+        if (r && r->contents) ::RenderPDF(*r->contents, PDF, r, true);
+    for (int g = genmin; g <= genmax; ++g) {
+        OutputHost().UpdateProgress(
+            int(std::lround(double(g - genmin) / double(genmax - genmin + 1) * 100)),
+            QString::number(g));
+        OutputHost().ProcessPendingEvents();
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (c->style) zolt::RenderPDF(*c->style, PDF, *c, true);
+        }
+        for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                if (rep->contents) ::RenderPDF(*rep->contents, PDF, rep, false);
+            }
+    }
+}

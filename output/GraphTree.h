@@ -1,0 +1,80 @@
+#pragma once
+
+// The output class of every tree chart: its boxes per generation (start person 0,
+// ancestors up, descendants down), laid out as one sheet with header, footer and
+// background, hit-tested, drawn on a canvas and written as SVG, HTML body and PDF.
+
+#include "output/Connector.h"
+#include "output/GraphOutput.h"
+#include "output/GraphReps.h"
+
+#include <array>
+#include <memory>
+
+class TGraphTree : public TGraphOutput
+{
+public:
+    static constexpr int MinGeneration = -1000;
+    static constexpr int MaxGeneration = 1000;
+    static constexpr int GenerationCount = MaxGeneration - MinGeneration + 1;
+
+    TGraphTree();
+    ~TGraphTree() override;
+
+    void Throw() override;
+    void ThrowDisplayLists() override;
+    void PreparePage(int PreparePage) override;
+    void SelectIndi(TIndividual *indi) override { selectedindi = indi; }
+    TLayoutRep *RepAt(int pg, double x, double y) override;
+    void RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,
+                QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl) override;
+    QList<TRenderContents *> UsedContentsList() override;
+    TIndividuals *GetIndexList() override;
+    // The start person alone, the graph type and the layout as a bookmark writes it.
+    std::unique_ptr<TBookmark> CreateBookmark() override;
+    void Render(double zoom, bool showselection, bool hideshadows) override;
+    void RenderSVG(QIODevice &outstream) override;
+    void RenderHTML(QIODevice &outstream) override;
+    void RenderTXT(QIODevice &) override {}
+    void RenderRTF(QIODevice &, const QStringList &, const QStringList &) override {}
+    void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
+
+    static bool ValidGeneration(int g) { return g >= MinGeneration && g <= MaxGeneration; }
+    // The lists of generation g, which must be valid.
+    TRepList &Generation(int g) { return generations[size_t(g - MinGeneration)]; }
+    TRepList &GenerationFam(int g) { return generationfam[size_t(g - MinGeneration)]; }
+    TRepList &Connectors(int g) { return connectors[size_t(g - MinGeneration)]; }
+    // Widens genmin..genmax to take g.
+    void UseGeneration(int g);
+
+    // The first box of the person (family) in this tree, from genmin up and each row
+    // from the left; nullptr when absent.
+    TIndiRep *findintree(TIndividual *indi) const;
+    TFamRep *findfamintree(TFamily *fam) const;
+    bool intree(TIndividual *indi) const { return findintree(indi) != nullptr; }
+
+    // A line from rep1 (bottom centre) down to rep2 (top centre), filed under generation.
+    // With CheckForDoubles an equal line already there is not added again. nullptr when
+    // nothing was added.
+    TConnectorRep *AddConnector(int generation, TLayoutRep *rep1, TLayoutRep *rep2,
+                                TConnectorLinkType linktype, bool CheckForDoubles);
+
+    // Layout steps of PreparePage.
+    void CreateHeaderAndFooter();
+    void CheckCrosslinks();
+    virtual void Balancer();
+    virtual void Router();
+    void CalcConnectorPoints(double arccenterx, double arccentery);
+    void CalcTreeSize(double minwidth, double minheight);
+
+    std::unique_ptr<TOutputRep> headerrep, footerrep, backgroundrep;
+    int genmin = 0, genmax = 0;
+    int indiCount = 0;
+    int balancingCount = 0;
+
+private:
+    void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
+    std::array<TRepList, GenerationCount> generations;
+    std::array<TRepList, GenerationCount> generationfam;
+    std::array<TRepList, GenerationCount> connectors;
+};

@@ -1,0 +1,85 @@
+#include "output/OutputSteps.h"
+
+#include "model/Language.h"
+#include "output/GraphOutput.h"
+#include "output/OutputHost.h"
+#include "output/PrintPDF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace zolt
+{
+
+void LayoutOutput(TGraphOutput &output, TCanvas *canvas, double dpiX, double dpiY)
+{
+    output.destcanvas = canvas;
+    output.destHorzDpmm = dpiX / 25.4;
+    output.destVertDpmm = dpiY / 25.4;
+    const TRenderSettings &rs = *output.rendersettings;
+    output.paperwidth = rs.PaperWidth;
+    output.paperheight = rs.PaperHeight;
+    output.printwidth = rs.PrintWidth;
+    output.printheight = rs.PrintHeight;
+    output.ThrowDisplayLists();
+    output.preparedpages = 0;
+    output.numpages = -1;
+    output.PreparePage(10);
+}
+
+bool IdleStep(TGraphOutput &output)
+{
+    if (output.numpages != -1) return true;
+    output.PreparePage(output.preparedpages + 1);
+    return output.numpages != -1;
+}
+
+void PrepareAllPages(TGraphOutput &output)
+{
+    if (output.numpages == -1) output.PreparePage(std::numeric_limits<int>::max());
+}
+
+bool SaveAsPDF(TGraphOutput &output, const QString &filename)
+{
+    PrepareAllPages(output);
+    auto pdf = std::make_unique<TPrintPDF>();
+    pdf->FileName = filename;
+    pdf->DocumentInformation.Title = output.caption(1);
+    pdf->DocumentInformation.Creator = QStringLiteral("Zolt! ") + ProgramVersion;
+    const double w = output.width * 72 / 25.4, h = output.height * 72 / 25.4;
+    // PDF viewers refuse pages above 14400 units; larger sheets get a user unit.
+    double unit = 1;
+    if (w > 14400 || h > 14400) unit = std::trunc(std::max(w / 14400, h / 14400)) + 1;
+    pdf->PageUserUnit = float(unit);
+    pdf->PageWidth = float(w);
+    pdf->PageHeight = float(h);
+    const QStringList fonts = output.EnumFontNames(true);
+    pdf->SetFontsList(fonts);
+    auto showErrors = [&] {
+        for (const QString &line : pdf->ErrorList)
+            OutputHost().MessageBox(QStringLiteral("PDF Error"), line);
+    };
+    try {
+        pdf->BeginDoc();
+        const int pages = std::max(output.numpages, 1);
+        OutputHost().ShowProgress(output.caption(1));
+        for (int p = 1; p <= pages; ++p) {
+            OutputHost().UpdateProgress(p * 100 / pages, GetText(3976) + u' ' + QString::number(p));
+            if (p > 1) pdf->NewPage();
+            output.destpage = p;
+            output.RenderPDF(*pdf, fonts);
+        }
+        OutputHost().HideProgress();
+        pdf->EndDoc();
+    } catch (...) {
+        OutputHost().HideProgress();
+        showErrors();
+        throw;
+    }
+    showErrors();
+    return true;
+}
+
+} // namespace zolt
