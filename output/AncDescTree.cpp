@@ -275,7 +275,9 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
         int fg = g;
         TIndiRep *partnerRep = nullptr;
         if (P) {
-            partnerRep = findintree(P);
+            // Copies are never looked up: with thousands of copies of one person each
+            // lookup would cost as much as the whole chart.
+            partnerRep = ih == ihCopy ? nullptr : findintree(P);
             if (!(ih == ihLink && partnerRep)) {
                 TIndiRep *existing = partnerRep;
                 partnerRep = newIndiRep(P, g);
@@ -297,7 +299,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
             }
             if (partnerRep) fg = std::max(g, partnerRep->generation);
         }
-        TFamRep *frame = findfamintree(F);
+        TFamRep *frame = ih == ihCopy ? nullptr : findfamintree(F);
         bool cut = false;
         if (ih != ihLink) {
             cut = frame != nullptr;
@@ -319,7 +321,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
                 const QString number =
                     rep->saragossa_nr.isEmpty() ? QString()
                                                 : rep->saragossa_nr + u'.' + QString::number(c);
-                TIndiRep *existing = findintree(child);
+                TIndiRep *existing = ih == ihCopy ? nullptr : findintree(child);
                 if (existing && existing->saragossa_nr.isEmpty()) existing->saragossa_nr = number;
                 TIndiRep *childRep = nullptr;
                 if (!(ih == ihLink && existing)) {
