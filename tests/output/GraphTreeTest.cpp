@@ -174,8 +174,14 @@ TEST_F(GraphTreeTest, CircularAncestryStaysFinite)
             EXPECT_LE(t->indiCount, 8) << ih;
             EXPECT_TRUE(host.messages.isEmpty());
         }
-        auto d = chart(a, atAncAndDesc, 10, 10, ih);
-        EXPECT_LT(d->indiCount, 300000) << ih;
+        for (TAddType typ : {atAncAndDesc, atFullFamily, atDescendants}) {
+            auto d = chart(a, typ, 8, 8, ih);
+            EXPECT_LE(d->indiCount, TAncDescTree::DefaultBoxBudget) << ih << typ;
+            EXPECT_GE(d->genmin, -8);
+            EXPECT_LE(d->genmax, 8);
+        }
+        auto lone = chart(w2, atFullFamily, 8, 8, ih);
+        EXPECT_GT(lone->indiCount, 1);
     }
 }
 
