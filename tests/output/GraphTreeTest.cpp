@@ -226,6 +226,7 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     pdf.PageWidth = float(t->width * 72 / 25.4);
     pdf.PageHeight = float(t->height * 72 / 25.4);
     pdf.SetFontsList(t->EnumFontNames(true));
+    host.progress.clear();
     pdf.BeginDoc();
     t->RenderPDF(pdf, {});
     pdf.EndDoc();
