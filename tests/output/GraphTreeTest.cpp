@@ -9,6 +9,7 @@
 #include "output/PrintPDF.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -234,9 +235,13 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     EXPECT_QPDF_OK(path);
     EXPECT_EQ(host.progress, QStringList({QStringLiteral("0:0"), QStringLiteral("50:1")}));
 
+    // Numbers keep "." whatever the user's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
     t->RenderSVG(svg);
+    QLocale::setDefault(before);
     const QByteArray s = svg.data();
     EXPECT_FALSE(s.contains("100mm 100mm"));
     // The view box in user units: 96 per inch of the sheet.
