@@ -59,6 +59,12 @@ TIndiRep *TAncDescTree::newIndiRep(TIndividual *indi, int g, bool unconditional)
         return nullptr;
     }
     rep->generation = g;
+    // The host hears of a long build at most every 50 ms.
+    if ((indiCount & 255) == 0 && progressTimer.isValid() &&
+        progressTimer.elapsed() - lastProgress >= 50) {
+        lastProgress = progressTimer.elapsed();
+        zolt::OutputHost().UpdateProgress(0, QString::number(g));
+    }
     if (!unconditional &&
         !CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); })) {
         delete rep;
@@ -94,6 +100,8 @@ void TAncDescTree::Build()
     preparedpages = 0;
     numpages = -1;
     if (!startindi) return;
+    progressTimer.start();
+    lastProgress = 0;
     optionalfields = {ofGeneration};
     TIndiRep *start = newIndiRep(startindi, 0, true);
     if (!start) return;
@@ -275,7 +283,9 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
         int fg = g;
         TIndiRep *partnerRep = nullptr;
         if (P) {
-            partnerRep = findintree(P);
+            // Copies are never looked up: with thousands of copies of one person each
+            // lookup would cost as much as the whole chart.
+            partnerRep = ih == ihCopy ? nullptr : findintree(P);
             if (!(ih == ihLink && partnerRep)) {
                 TIndiRep *existing = partnerRep;
                 partnerRep = newIndiRep(P, g);
@@ -297,7 +307,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
             }
             if (partnerRep) fg = std::max(g, partnerRep->generation);
         }
-        TFamRep *frame = findfamintree(F);
+        TFamRep *frame = ih == ihCopy ? nullptr : findfamintree(F);
         bool cut = false;
         if (ih != ihLink) {
             cut = frame != nullptr;
@@ -319,7 +329,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
                 const QString number =
                     rep->saragossa_nr.isEmpty() ? QString()
                                                 : rep->saragossa_nr + u'.' + QString::number(c);
-                TIndiRep *existing = findintree(child);
+                TIndiRep *existing = ih == ihCopy ? nullptr : findintree(child);
                 if (existing && existing->saragossa_nr.isEmpty()) existing->saragossa_nr = number;
                 TIndiRep *childRep = nullptr;
                 if (!(ih == ihLink && existing)) {

@@ -7,6 +7,8 @@
 
 #include "output/GraphTree.h"
 
+#include <QElapsedTimer>
+
 enum TAddType : quint8 {
     atAncestors,
     atDescendants,
@@ -48,6 +50,8 @@ protected:
 
 private:
     bool startDescendantsWalked = false;
+    QElapsedTimer progressTimer;
+    qint64 lastProgress = 0;
     void addSiblings();
     void addGenerationHeaders();
     int ancLimit() const;

@@ -121,11 +121,20 @@ TConnectorRep *TGraphTree::AddConnector(int generation, TLayoutRep *rep1, TLayou
 {
     if (!ValidGeneration(generation) || !rep1 || !rep2) return nullptr;
     TRepList &list = Connectors(generation);
-    if (CheckForDoubles)
-        for (TRep *r : list) {
+    if (CheckForDoubles) {
+        // An equal line is also in the connector list of its upper box, which is short;
+        // the generation's list can hold thousands.
+        static const TRepList none;
+        const TRepList *candidates = &list;
+        if (auto *ir = dynamic_cast<TIndiRep *>(rep1)) candidates = ir->connectors ? ir->connectors.get() : &none;
+        else if (auto *fr = dynamic_cast<TFamRep *>(rep1)) candidates = fr->connectors ? fr->connectors.get() : &none;
+        for (TRep *r : *candidates) {
             auto *c = static_cast<TConnectorRep *>(r);
-            if (c->linktype == linktype && c->rep1 == rep1 && c->rep2 == rep2) return nullptr;
+            if (c->parentlist == &list && c->linktype == linktype && c->rep1 == rep1 &&
+                c->rep2 == rep2)
+                return nullptr;
         }
+    }
     auto *c = new TConnectorRep(rendersettings->ConnectorStyle.get(), rep1, chBottomCenter, rep2,
                                 chTopCenter, linktype);
     c->parentoutput = this;

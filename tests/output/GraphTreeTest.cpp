@@ -9,6 +9,7 @@
 #include "output/PrintPDF.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -174,8 +175,14 @@ TEST_F(GraphTreeTest, CircularAncestryStaysFinite)
             EXPECT_LE(t->indiCount, 8) << ih;
             EXPECT_TRUE(host.messages.isEmpty());
         }
-        auto d = chart(a, atAncAndDesc, 10, 10, ih);
-        EXPECT_LT(d->indiCount, 300000) << ih;
+        for (TAddType typ : {atAncAndDesc, atFullFamily, atDescendants}) {
+            auto d = chart(a, typ, 8, 8, ih);
+            EXPECT_LE(d->indiCount, TAncDescTree::DefaultBoxBudget) << ih << typ;
+            EXPECT_GE(d->genmin, -8);
+            EXPECT_LE(d->genmax, 8);
+        }
+        auto lone = chart(w2, atFullFamily, 8, 8, ih);
+        EXPECT_GT(lone->indiCount, 1);
     }
 }
 
@@ -220,6 +227,7 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     pdf.PageWidth = float(t->width * 72 / 25.4);
     pdf.PageHeight = float(t->height * 72 / 25.4);
     pdf.SetFontsList(t->EnumFontNames(true));
+    host.progress.clear();
     pdf.BeginDoc();
     t->RenderPDF(pdf, {});
     pdf.EndDoc();
@@ -227,9 +235,13 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     EXPECT_QPDF_OK(path);
     EXPECT_EQ(host.progress, QStringList({QStringLiteral("0:0"), QStringLiteral("50:1")}));
 
+    // Numbers keep "." whatever the user's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
     t->RenderSVG(svg);
+    QLocale::setDefault(before);
     const QByteArray s = svg.data();
     EXPECT_FALSE(s.contains("100mm 100mm"));
     // The view box in user units: 96 per inch of the sheet.
