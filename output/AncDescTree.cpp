@@ -124,10 +124,7 @@ void TAncDescTree::Build()
     if (rs.CreateGenerationHeaders) addGenerationHeaders();
     if (budgetExhausted)
         zolt::OutputHost().MessageBox(
-            caption(1), QStringLiteral("The chart has more than %1 person boxes and was cut short "
-                                       "there. Lower the generation limits or link persons "
-                                       "that appear more than once.")
-                            .arg(boxBudget));
+            caption(1), GetText(12019).replace(QStringLiteral("%d"), QString::number(boxBudget)));
 }
 
 void TAncDescTree::addSiblings()
