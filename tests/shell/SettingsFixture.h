@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/Language.h"
+#include "model/ShellSettings.h"
 #include "platform/SettingsStore.h"
+#include "shell/CommandLine.h"
+#include "shell/MainSettings.h"
+#include "shell/ZoltApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +40,18 @@ protected:
     {
         zolt::settings::setExecutablePath({});
         QStandardPaths::setTestModeEnabled(false);
+    }
+
+    // The program's start as main() makes it, without the splash, with fresh
+    // settings and no command line, in English.
+    static void StartProgramAsMainDoes()
+    {
+        qputenv("ZOLT_NO_SPLASH", "1");
+        ResetShellSettings();
+        HandsOff = InstalledFromCommandLine = false;
+        StartFile.clear();
+        InitZoltProgram();
+        LoadLanguageFile(lngENGLISH, QString());
     }
 
     QString drive() const { return m_dir.filePath(QStringLiteral("drive")); }

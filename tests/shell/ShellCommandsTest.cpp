@@ -163,12 +163,7 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        qputenv("ZOLT_NO_SPLASH", "1");
-        ResetShellSettings();
-        HandsOff = InstalledFromCommandLine = false;
-        StartFile.clear();
-        InitZoltProgram();
-        LoadLanguageFile(lngENGLISH, QString());
+        StartProgramAsMainDoes();
     }
     void TearDown() override
     {

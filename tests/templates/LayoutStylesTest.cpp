@@ -1,4 +1,5 @@
 #include "templates/LayoutStyles.h"
+#include "LayoutTestSupport.h"
 
 #include "common/TestData.h"
 #include "templates/LayoutCSS.h"
@@ -15,18 +16,8 @@
 namespace
 {
 
-std::string s(const QString &q)
-{
-    return q.toStdString();
-}
-
-template <typename F> QByteArray written(F write)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    write(buffer);
-    return buffer.data();
-}
+using zolt::test::s;
+using zolt::test::written;
 
 QByteArray golden(const char *name)
 {

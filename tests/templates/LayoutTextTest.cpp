@@ -1,4 +1,5 @@
 #include "templates/LayoutText.h"
+#include "LayoutTestSupport.h"
 
 #include "model/GEDCOMclassesRep.h"
 #include "templates/Parser.h"
@@ -13,18 +14,8 @@
 namespace
 {
 
-std::string s(const QString &q)
-{
-    return q.toStdString();
-}
-
-template <typename F> QByteArray written(F write)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    write(buffer);
-    return buffer.data();
-}
+using zolt::test::s;
+using zolt::test::written;
 
 } // namespace
 
