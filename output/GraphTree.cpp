@@ -1,5 +1,7 @@
 #include "output/GraphTree.h"
 
+#include "output/Bookmarks.h"
+
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -390,6 +392,7 @@ std::unique_ptr<TBookmark> TGraphTree::CreateBookmark()
     bm->graphtype = graphtype;
     bm->graphindis = std::make_unique<TIndividuals>();
     if (startindi) bm->graphindis->append(startindi);
+    GiveBookmarkUIDs(bm->graphindis.get());
     bm->includeintoc = book != nullptr && bookincludeintoc;
     bm->indexto = -1;
     rendersettings->SaveToXMLstring(bm->Layout, true);
