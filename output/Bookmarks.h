@@ -19,7 +19,7 @@ class TFamTree;
 // Files larger than this are not read.
 constexpr qint64 MaxBookmarkFileBytes = 16 * 1024 * 1024;
 
-enum TBookmarkCategory { bmCharts, bmReports, bmBooks };
+enum TBookmarkCategory : int { bmCharts, bmReports, bmBooks };
 
 // What one load needs: the persons of the tree by UID (the hex form, upper case),
 // made once per load.
