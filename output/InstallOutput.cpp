@@ -3,6 +3,7 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "output/AncDescTree.h"
+#include "output/AncPage.h"
 #include "output/FrameRender.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
@@ -30,4 +31,5 @@ void InstallOutput()
     // Templates load their frame pictures as they are read.
     zolt::InstallFramePictureLoader();
     RegisterAncDescTrees();
+    RegisterAncPage();
 }
