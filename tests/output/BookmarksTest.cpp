@@ -198,6 +198,14 @@ TEST_F(BookmarksTest, SavingReplacesTheFileOrLeavesItAsItWas)
         EXPECT_EQ(old.Count(), 1);
     }
     chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    // A target that cannot be replaced (a folder of that name) fails too, and the new
+    // file written beside it goes again.
+    const QString blocked = dir.filePath(QStringLiteral("blocked.ZoltBookmarks"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    error.clear();
+    EXPECT_FALSE(list.SaveToXMLfile(blocked, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("tree.ZoltBookmarks")}));
 }
 
