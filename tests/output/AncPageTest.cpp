@@ -3,6 +3,7 @@
 
 #include "model/GEDCOMclasses.h"
 #include "output/AncPage.h"
+#include "output/Bookmarks.h"
 #include "output/Canvas.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
@@ -271,6 +272,28 @@ TEST_F(AncPageTest, EmptyAndPersonlessOutputsHaveOnePage)
     auto alone = page(p[1], 5, 99);
     EXPECT_EQ(alone->numpages, 1);
     EXPECT_EQ(persons(*alone, 1).size(), 1);
+}
+
+TEST_F(AncPageTest, BookmarkGivesTheStartPersonAUidAndMakesThePageAgain)
+{
+    const auto p = ancestors(7);
+    auto ap = page(p[1], 3, 99);
+    ASSERT_EQ(p[1]->UIDCount(), 0);
+    tree->ClearModified();
+    std::unique_ptr<TBookmark> bm = ap->CreateBookmark();
+    ASSERT_TRUE(bm);
+    EXPECT_EQ(p[1]->UIDCount(), 1);
+    EXPECT_TRUE(tree->Touched());
+    TBookmarks list;
+    list.Add(std::move(bm));
+    TBookmarks back;
+    ASSERT_TRUE(back.LoadFromXML(list.SaveToXML()));
+    ASSERT_EQ(back.Count(), 1);
+    std::unique_ptr<TGraphOutput> again = CreateOutputFromBookmark(*back.Items(0));
+    auto *page2 = dynamic_cast<TAncPage *>(again.get());
+    ASSERT_NE(page2, nullptr);
+    EXPECT_EQ(page2->startindi, p[1]);
+    EXPECT_EQ(page2->rendersettings->GenerationLimitPerPage, 3);
 }
 
 TEST_F(AncPageTest, PagesWriteAPdf)
