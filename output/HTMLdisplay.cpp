@@ -75,8 +75,23 @@ void WrapPiece(TCanvas &canvas, QString piece, const QRect &rect, int indent, in
     while (!piece.isEmpty()) {
         QString carry;
         while (canvas.textExtent(piece).width() + rect.left() + cur.x >= right) {
-            const qsizetype blank = piece.lastIndexOf(QLatin1Char(' '));
-            if (blank >= 0) {
+            if (piece.contains(QLatin1Char(' '))) {
+                // Cut before the last blank until the piece fits: the longest prefix
+                // ending before a blank that fits, else the first word.
+                QList<qsizetype> blanks;
+                for (qsizetype i = 0; i < piece.size(); ++i)
+                    if (piece.at(i) == QLatin1Char(' ')) blanks.append(i);
+                qsizetype lo = 0, hi = blanks.size() - 1, best = -1;
+                while (lo <= hi) {
+                    const qsizetype mid = (lo + hi) / 2;
+                    if (canvas.textExtent(piece.left(blanks[mid])).width() + rect.left() + cur.x < right) {
+                        best = mid;
+                        lo = mid + 1;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+                const qsizetype blank = blanks[best >= 0 ? best : 0];
                 carry = piece.mid(blank) + carry;
                 piece.truncate(blank);
             } else if (!cur.atLineStart) {

@@ -173,3 +173,22 @@ TEST(HTMLdisplayTest, LinesBelowTheRectangleAreNotDrawnButTheLastFittingOneIs)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(HTMLdisplayTest, LongLinesWrapInTime)
+{
+    QString words;
+    for (int i = 0; i < 3000; ++i) words += QStringLiteral("word%1 ").arg(i);
+    TRecordingCanvas c;
+    UseArial(c);
+    TLinks links;
+    DrawHTMLText(c, links, 0, {words + QStringLiteral("<A HREF=\"x\">") + words}, 12, QRect(0, 0, 150, 1 << 20));
+    const int drawn = int(Texts(c).size());
+    EXPECT_GT(drawn, 1000);
+    EXPECT_EQ(links.size(), 1);
+    EXPECT_GT(HTMLTextHeight(c, QRect(0, 0, 150, 0), 12, {words}), 500 * c.textExtent(QStringLiteral("Xg")).height());
+}
+
+} // namespace
