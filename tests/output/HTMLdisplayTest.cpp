@@ -86,10 +86,12 @@ TEST(HTMLdisplayTest, WrappedLinkIsHitOnBothLinesWithinItsExtent)
     EXPECT_EQ(LinkAtPos(c, links, 1, (l.endline + 1) * lh + 1), nullptr);
     // The link text is blue and underlined, the text around it black.
     for (const DrawnText &t : Texts(c)) {
-        if (t.text.contains(QLatin1String("options")) || t.text.contains(QLatin1String("settings")))
+        if (t.text.contains(QLatin1String("options")) || t.text.contains(QLatin1String("settings"))) {
             EXPECT_TRUE(t.font.contains(QLatin1String("[U] 0000FF"))) << t.font.toStdString();
-        if (t.text.contains(QLatin1String("now")))
+        }
+        if (t.text.contains(QLatin1String("now"))) {
             EXPECT_TRUE(t.font.contains(QLatin1String("[] 000000"))) << t.font.toStdString();
+        }
     }
     EXPECT_EQ(HTMLTextHeight(c, QRect(10, 20, 600, 0), 0, {QStringLiteral("short")}), lh);
 }
@@ -101,14 +103,15 @@ TEST(HTMLdisplayTest, FirstPieceBoldUnknownTagDroppedSelectedIsWhite)
         TRecordingCanvas c;
         UseArial(c);
         TLinks links;
-        DrawHTMLText(c, links, selected ? odSelected : 0, lines, 0, QRect(0, 0, 600, 200));
+        DrawHTMLText(c, links, selected ? TOwnerDrawState(odSelected) : 0u, lines, 0, QRect(0, 0, 600, 200));
         const QList<DrawnText> texts = Texts(c);
         QString all;
         for (const DrawnText &t : texts) {
             all += t.text;
             EXPECT_FALSE(t.text.contains(QLatin1Char('<'))) << t.text.toStdString();
-            if (selected)
+            if (selected) {
                 EXPECT_TRUE(t.font.contains(QLatin1String("FFFFFF"))) << t.font.toStdString();
+            }
         }
         EXPECT_EQ(all, QStringLiteral("Check dates helpsecond"));
         ASSERT_FALSE(texts.isEmpty());
@@ -138,8 +141,9 @@ TEST(HTMLdisplayTest, LongWordBreaksAndNarrowRectanglesEnd)
         QString all;
         for (const DrawnText &t : Texts(c)) {
             all += t.text;
-            if (tc.width > 10 && tc.indent == 0)
+            if (tc.width > 10 && tc.indent == 0) {
                 EXPECT_LT(c.textExtent(t.text).width(), tc.width) << tc.what;
+            }
         }
         EXPECT_EQ(all.remove(QLatin1Char(' ')), word + QStringLiteral("end")) << tc.what;
         EXPECT_GT(Texts(c).size(), 2) << tc.what;
