@@ -86,11 +86,14 @@ public:
     int indiCount = 0;
     int balancingCount = 0;
 
+protected:
+    // Measures the box by its block, sizes it to what the block needs.
+    void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
+
 private:
     // Who is linked to whom, read once per balancing run: the lines do not change while
     // boxes move.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;
-    void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
     std::array<TRepList, GenerationCount> generations;
     std::array<TRepList, GenerationCount> generationfam;
     std::array<TRepList, GenerationCount> connectors;
