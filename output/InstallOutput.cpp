@@ -3,7 +3,9 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "output/AncDescTree.h"
+#include "output/AncFanChart.h"
 #include "output/AncPage.h"
+#include "output/CousinsTree.h"
 #include "output/FrameRender.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
@@ -32,4 +34,6 @@ void InstallOutput()
     zolt::InstallFramePictureLoader();
     RegisterAncDescTrees();
     RegisterAncPage();
+    RegisterCousinsTree();
+    RegisterAncFanChart();
 }
