@@ -401,7 +401,9 @@ TEST_F(GraphTreeTest, FathersAndMothersLines)
         auto t = chart(c, k.typ, 5, 0);
         EXPECT_EQ(row(*t, 1), QString::fromUtf8(k.g1)) << k.typ;
         EXPECT_EQ(row(*t, 2), QString::fromUtf8(k.g2)) << k.typ;
-        if (k.typ != atAncestors) EXPECT_TRUE(t->GenerationFam(1).isEmpty());
+        if (k.typ != atAncestors) {
+            EXPECT_TRUE(t->GenerationFam(1).isEmpty());
+        }
     }
 }
 
