@@ -4,6 +4,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "output/AncDescTree.h"
 #include "output/FrameRender.h"
+#include "output/GraphList.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
 
@@ -30,4 +31,5 @@ void InstallOutput()
     // Templates load their frame pictures as they are read.
     zolt::InstallFramePictureLoader();
     RegisterAncDescTrees();
+    RegisterGraphLists();
 }
