@@ -65,6 +65,12 @@ void BM_IndividualList(benchmark::State &state)
         state.PauseTiming();
         std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, nullptr, {}, nullptr);
         out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout"));
+        TRenderSettings &rs = *out->rendersettings;
+        rs.PaperWidth = 210;
+        rs.PaperHeight = 297;
+        rs.LeftMargin = rs.RightMargin = rs.TopMargin = rs.BottomMargin = 15;
+        rs.PrintWidth = rs.PaperWidth - rs.LeftMargin - rs.RightMargin;
+        rs.PrintHeight = rs.PaperHeight - rs.TopMargin - rs.BottomMargin;
         state.ResumeTiming();
         out->Build();
         zolt::LayoutOutput(*out, &canvas, 96, 96);

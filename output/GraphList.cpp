@@ -372,7 +372,8 @@ void TGraphList::PreparePage(int n)
             continue;
         }
         if (rep->posx < 0) rep->posx = 0;
-        const double w = rep->dx > 0 ? rep->dx : bodywidth - rep->posx;
+        // At least 1 mm: a box without width would join the row of every box before it.
+        const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - rep->posx);
         double mdx = 0;
         measureRep(rep, w, bodyheight, mdx);
         if (mdx <= 0) {

@@ -2,6 +2,8 @@
 #include "model/TreeFixture.h"
 
 #include "model/GEDCOMclasses.h"
+#include "model/GEDCOMclassesRelation.h"
+#include "model/Language.h"
 #include "output/Canvas.h"
 #include "output/GraphList.h"
 #include "output/OutputHost.h"
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using zolt::test::TreeTest;
@@ -317,6 +320,339 @@ TEST_F(GraphListTest, IndividualListSortsWithSubheadersAndNumbers)
     EXPECT_EQ(names(*out), QString());
     zolt::PrepareAllPages(*out);
     EXPECT_EQ(out->numpages, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+QString kekules(TGraphOutput &out)
+{
+    QStringList r;
+    for (TRep *rep : *out.PagedReps())
+        if (auto *ir = dynamic_cast<TIndiRep *>(rep); ir && ir->contents == out.rendersettings->IndiContents.get())
+            r << ir->indi->GetFirstName() + ir->kekule_suffix + u' ' + QString::number(ir->kekule_nr);
+    return r.join(u',');
+}
+
+void byKekule(TRenderSettings &rs)
+{
+    rs.SortList->Clear();
+    rs.SortList->AddSort(QStringLiteral("KEKULE"), sortnullslast, false);
+    rs.GenerationLimitAncestors = 2000;
+}
+
+// C's parents F and M are both children of G and W (implex); H is G's father.
+TEST_F(GraphListTest, AncestorListsImplexLinesAndSiblings)
+{
+    TIndividual *c = person("C /X/", male), *f = person("F /X/", male), *m = person("M /X/", female);
+    TIndividual *g = person("G /X/", male), *w = person("W /Y/", female), *h = person("H /X/", male);
+    TIndividual *s1 = person("S /X/", female), *s2 = person("T /X/", male);
+    family(f, m, {s1, c, s2});
+    family(g, w, {f, m});
+    family(h, nullptr, {g});
+    // Digits sort as text: one-digit numbers here.
+    auto out = list(gtAncestorsList, {c}, byKekule);
+    EXPECT_EQ(kekules(*out), QStringLiteral("C 1,F 2,M 3,G 4,W 5,H 8"));
+    // Both children of G point to the one entry.
+    TIndiRep *gRep = nullptr;
+    for (TRep *r : *out->PagedReps())
+        if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && ir->indi == g) gRep = ir;
+    for (TRep *r : *out->PagedReps())
+        if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && (ir->indi == f || ir->indi == m)) EXPECT_EQ(ir->father, gRep);
+    EXPECT_EQ(kekules(*list(gtFathersLineList, {c}, byKekule)), QStringLiteral("C 1,F 2,G 4,H 8"));
+    EXPECT_EQ(kekules(*list(gtMothersLineList, {c}, byKekule)), QStringLiteral("C 1,M 3,W 7"));
+    auto sib = list(gtAncestorsList, {c}, [](TRenderSettings &rs) {
+        byKekule(rs);
+        rs.IncludeGeneration0Siblings = true;
+        rs.GenerationLimitAncestors = 1;
+    });
+    EXPECT_EQ(kekules(*sib), QStringLiteral("Sa 1,Cb 1,Tc 1,F 2,M 3"));
+    // The start person stays though it fails the condition; its failing ancestors go.
+    auto cond = list(gtAncestorsList, {c}, [](TRenderSettings &rs) {
+        byKekule(rs);
+        rs.Condition = QStringLiteral("FIRSTNAMES=\"G\"");
+    });
+    EXPECT_EQ(kekules(*cond), QStringLiteral("C 1,G 4"));
+    for (TRep *r : *cond->PagedReps())
+        if (auto *ir = dynamic_cast<TIndiRep *>(r)) EXPECT_EQ(ir->father, nullptr);
+    // The Ahnentafel adds the parents' family with its children after the parents.
+    auto ahnen = list(gtAhnentafel, {c}, [](TRenderSettings &rs) {
+        byKekule(rs);
+        rs.GenerationLimitAncestors = 1;
+    });
+    EXPECT_EQ(names(*ahnen), QStringLiteral("C,F,M,&F,S,C,T"));
+}
+
+// A man who is his own grandfather, and a chain of 70 fathers.
+TEST_F(GraphListTest, AncestorListsStayFiniteAndCapNumbers)
+{
+    TIndividual *a = person("A", male), *b = person("B", male);
+    family(a, nullptr, {b});
+    family(b, nullptr, {a});
+    for (TGraphType gt : {gtAncestorsList, gtAhnentafel, gtDescendantsList, gtRegister, gtDescendantsOutline,
+                          gtTopOfLineList, gtFathersLineList}) {
+        auto out = list(gt, {a}, [](TRenderSettings &rs) { rs.GenerationLimitAncestors = rs.GenerationLimitDescendants = 100000; });
+        EXPECT_LE(out->PagedReps()->size(), 8) << gt;
+        zolt::PrepareAllPages(*out);
+        EXPECT_GE(out->numpages, 1);
+    }
+    TIndividual *child = person("Z", male);
+    TIndividual *cur = child;
+    for (int i = 0; i < 70; ++i) {
+        TIndividual *f = person("F", male);
+        family(f, nullptr, {cur});
+        cur = f;
+    }
+    auto out = list(gtFathersLineList, {child}, [](TRenderSettings &rs) { rs.GenerationLimitAncestors = 1000; });
+    int zeros = 0, count = 0;
+    for (TRep *r : *out->PagedReps())
+        if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+            ++count;
+            zeros += ir->kekule_nr == 0;
+            EXPECT_GE(ir->kekule_nr, 0);
+        }
+    EXPECT_EQ(count, 71);
+    EXPECT_EQ(zeros, 71 - 62); // 2^61 is the last number below 2^62
+}
+
+TEST_F(GraphListTest, DescendantListsRegisterAndOutline)
+{
+    TIndividual *p = person("P /X/", male), *q = person("Q /Y/", female);
+    TIndividual *a = person("A /X/", male), *b = person("B /X/", female), *r = person("R /Z/", female);
+    TIndividual *g = person("G /X/", male);
+    family(p, q, {a, b});
+    family(a, r, {g});
+    auto reg = list(gtRegister, {p}, [](TRenderSettings &rs) {
+        rs.SortList->Clear();
+        rs.SortList->AddSort(QStringLiteral("SARAGOSSA"), sortnullslast, false);
+        rs.GenerationLimitDescendants = 10;
+    });
+    // B and G have no partnership: only child entries, B's without a reference.
+    EXPECT_EQ(names(*reg, [](TIndiRep *r) { return r->point_to ? QStringLiteral("->") + r->point_to->indi_nr : QString(); }),
+              QStringLiteral("P,&P,A->2,B,A,&A,G"));
+    auto outline = list(gtDescendantsOutline, {p}, [](TRenderSettings &rs) {
+        rs.GenerationLimitDescendants = 10;
+        rs.IndentGenerations = 100;
+    });
+    EXPECT_EQ(names(*outline, [](TIndiRep *r) { return u' ' + r->saragossa_nr; }),
+              QStringLiteral("P 1,&P,Q ,A 1.1,&A,R ,G 1.1.1,B 1.2"));
+    outline->printwidth = 170;
+    outline->paperwidth = 210;
+    outline->paperheight = 297;
+    outline->rendersettings->BackgroundContents->basicframe->SetPadding(0, 0, 0, 0);
+    static_cast<TGraphList *>(outline.get())->genmax = 6; // as if the widest generation were 6
+    outline->PreparePage(1);
+    EXPECT_EQ(outline->rendersettings->IndentGenerations, 24);
+}
+
+TEST_F(GraphListTest, PersonPagesAndIndividualGroupList)
+{
+    TIndividual *p = person("P /X/", male), *q = person("Q /Y/", female), *r = person("R /Z/", female);
+    TIndividual *a = person("A /X/", male);
+    family(p, q, {a});
+    family(p, r, {});
+    auto pages = list(gtIndiPages, {p});
+    EXPECT_EQ(names(*pages), QStringLiteral("P,#9006,#5023 1,Q,&P,#5030,A,#5023 2,R,&P"));
+    EXPECT_EQ(pages->caption(0), GetText(1314));
+    // A woman first, her husband later: only his entry lists the family and children.
+    auto group = list(gtIndividualGroupList, {q, p, a});
+    EXPECT_EQ(names(*group, [](TIndiRep *r) { return r->point_to ? QStringLiteral("->") + r->point_to->indi_nr : QString(); }),
+              QStringLiteral("Q,P,&P,A->3,&P,A"));
+}
+
+TEST_F(GraphListTest, FamilyLists)
+{
+    TIndividual *p = person("P /X/", male), *q = person("Q /Y/", female), *r = person("R /Z/", female);
+    TIndividual *a = person("A /X/", male), *b = person("B /X/", female), *c = person("C /X/", male);
+    family(p, q, {a, b});
+    family(p, r, {c});
+    TIndividual *o = person("O /O/", male);
+    family(o, nullptr, {});
+    auto fl = list(gtFamilyList, {p});
+    EXPECT_EQ(names(*fl).count(u'&'), 2);
+    fl->Throw();
+    fl->Build();
+    EXPECT_EQ(names(*fl).count(u'&'), 2); // the start list is kept
+
+    auto sheets = list(gtFamilyGroupSheets, {p}, [](TRenderSettings &rs) { rs.Condition = QStringLiteral("FIRSTNAMES=\"none\""); });
+    EXPECT_EQ(names(*sheets), QStringLiteral("#5000,#5001,#5024,&P,#5030,A,B,#5000,#5001,#5024,&P,#5030,C"));
+
+    auto fgl = list(gtFamilyGrouplist, {p}, [](TRenderSettings &rs) { rs.SortList->Clear(); });
+    EXPECT_EQ(names(*fgl, [](TIndiRep *r) { return u' ' + r->indi_nr; }),
+              QStringLiteral("P 1,&P,Q 1,A 1.1,B 1.2,&P,R 1,C 1.1"));
+}
+
+TEST_F(GraphListTest, EventAndPlaceLists)
+{
+    TIndividual *p = person("P /X/", male), *q = person("Q /Y/", female), *n = person("N", male);
+    TEvent *o1 = addEvent(p, evOCCU);
+    o1->eventtype = QStringLiteral("Smith");
+    TEvent *o2 = addEvent(p, evOCCU);
+    o2->eventtype = QStringLiteral("Smith");
+    o1->place.name = QStringLiteral("Berlin");
+    o2->place.name = QStringLiteral("berlin");
+    TFamily *f = family(p, q, {});
+    addEvent(f, evMARR)->place.name = QStringLiteral("Rom");
+    addEvent(n, evBIRT)->place.name = QStringLiteral("Rom");
+    TEventCodeSet occu;
+    occu.set(evOCCU);
+    TIndividuals none;
+    auto ev = CreateGraphOutput(gtOccupationsList, &none, {}, nullptr);
+    ev->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout"));
+    ev->Build();
+    int events = 0;
+    for (TRep *r : *ev->PagedReps())
+        if (auto *er = dynamic_cast<TEventRep *>(r)) {
+            EXPECT_EQ(er->event, events == 0 ? o1 : o2);
+            ++events;
+        }
+    EXPECT_EQ(events, 2);
+    TEventCodeSet marr;
+    marr.set(evMARR);
+    auto fam = CreateGraphOutput(gtEvents, &none, marr, nullptr);
+    fam->Build();
+    EXPECT_TRUE(names(*fam).isEmpty());
+    EXPECT_EQ(CreateGraphOutput(gtCauseOfDeathList, &none, {}, nullptr)->caption(0), GetText(11018));
+
+    auto places = list(gtLocations, {}, [](TRenderSettings &rs) {
+        setSort(rs, {"NAME"});
+        rs.CreateAssociatedElements = caeIndividuals;
+    });
+    QStringList got;
+    for (TRep *r : *places->PagedReps()) {
+        if (auto *lr = dynamic_cast<TLocationRep *>(r)) got << lr->locationname + QString::number(lr->locno);
+        if (auto *ir = dynamic_cast<TIndiRep *>(r)) got << ir->indi->GetFirstName();
+    }
+    // The person without a last name comes last among the associated persons.
+    EXPECT_EQ(got.join(u','), QStringLiteral("Berlin1,P,Rom2,P,Q,N"));
+    auto placeEvents = list(gtLocations, {}, [](TRenderSettings &rs) {
+        setSort(rs, {"NAME"});
+        rs.CreateAssociatedElements = caeEvents;
+    });
+    int romEvents = 0;
+    for (TRep *r : *placeEvents->PagedReps())
+        if (auto *er = dynamic_cast<TEventRep *>(r)) romEvents += er->event->code == evMARR;
+    EXPECT_EQ(romEvents, 2);
+}
+
+TEST_F(GraphListTest, RelativesSearchGivesTheSameAnswers)
+{
+    TIndividual *a = person("A", male), *b = person("B", female), *c = person("C", male);
+    TIndividual *d = person("D", female), *e = person("E", male), *x = person("X", male);
+    TIndividual *y = person("Y", female), *z = person("Z", male);
+    family(a, b, {c, d});
+    family(e, d, {z});
+    family(c, y, {});
+    (void)x;
+    const QList<TIndividual *> all{a, b, c, d, e, x, y, z};
+    for (TIndividual *s : all) {
+        const TRelationSearch search(s, true);
+        for (TIndividual *o : all) {
+            TFamily *f1, *f2;
+            TIndividual *i1, *i2;
+            int a1, a2, b1, b2;
+            bool c1, c2, d1, d2;
+            s->FindClosestLinkingFamily(o, true, f1, i1, a1, a2, c1, c2);
+            search.Find(o, f2, i2, b1, b2, d1, d2);
+            EXPECT_TRUE(f1 == f2 && i1 == i2 && a1 == b1 && a2 == b2 && c1 == d1 && c2 == d2)
+                << s->GetFirstName().toStdString() << "-" << o->GetFirstName().toStdString();
+        }
+    }
+    auto rel = list(gtRelativesList, {c}, [](TRenderSettings &rs) { setSort(rs, {"FIRSTNAMES"}); });
+    EXPECT_EQ(names(*rel), QStringLiteral("A,B,C,D,E,Y,Z"));
+    auto none = list(gtRelativesList, {});
+    EXPECT_TRUE(names(*none).isEmpty());
+}
+
+TEST_F(GraphListTest, TableOfContentsSkipsTitleAndItself)
+{
+    TGraphBookBase book;
+    TGraphOutput *title = book.AddSection(CreateGraphOutput(gtUserDefinedPage, nullptr, {}, nullptr));
+    title->bookincludeintoc = false;
+    TGraphOutput *toc = book.AddSection(CreateGraphOutput(gtTableOfContents, nullptr, {}, nullptr));
+    book.AddSection(CreateGraphOutput(gtIndiList, nullptr, {}, nullptr));
+    toc->Build();
+    ASSERT_EQ(toc->PagedReps()->size(), 1);
+    EXPECT_EQ(static_cast<TTableOfContentsRep *>(toc->PagedReps()->first())->referencedoutput, book.Section(2));
+}
+
+// Writers
+
+TEST_F(GraphListTest, WritersKeepEntriesOnceAndDocumentsWellFormed)
+{
+    person("Anna {x} /Berg\\/");
+    person("Bert </b> & /Adam/");
+    for (int i = 0; i < 120; ++i) person("Many /Zett/");
+    auto out = list(gtIndiList, {}, [](TRenderSettings &rs) {
+        rs.PaperWidth = 210;
+        rs.PaperHeight = 297;
+        rs.LeftMargin = rs.RightMargin = rs.TopMargin = rs.BottomMargin = 15;
+        rs.PrintWidth = 180;
+        rs.PrintHeight = 267;
+    });
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    TPainterCanvas canvas(&painter, 96, 96);
+    zolt::LayoutOutput(*out, &canvas, 96, 96);
+    zolt::PrepareAllPages(*out);
+    EXPECT_GT(out->numpages, 1);
+
+    QByteArray txt;
+    {
+        QBuffer b(&txt);
+        b.open(QIODevice::WriteOnly);
+        out->RenderTXT(b);
+    }
+    EXPECT_TRUE(txt.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(txt.count("Anna"), 1);
+    EXPECT_EQ(txt.count("Many"), 120);
+
+    QByteArray rtf;
+    {
+        QBuffer b(&rtf);
+        b.open(QIODevice::WriteOnly);
+        out->RenderRTF(b, out->EnumFontNames(false), out->EnumColors());
+    }
+    int depth = 0, lowest = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+            continue;
+        }
+        depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+        lowest = std::min(lowest, depth);
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(lowest, 0);
+
+    QByteArray html;
+    {
+        QBuffer b(&html);
+        b.open(QIODevice::WriteOnly);
+        out->destpage = 1;
+        out->RenderHTML(b);
+    }
+    EXPECT_EQ(html.count("<div>"), out->numpages);
+    const QString lint = zolt::test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--version")});
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QStringLiteral("l.html")));
+        f.open(QIODevice::WriteOnly);
+        f.write("<html><body>" + html + "</body></html>");
+    }
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir.filePath(QStringLiteral("l.html"))});
+    if (p.waitForStarted(5000)) {
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    (void)lint;
+
+    const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
+    ASSERT_TRUE(zolt::SaveAsPDF(*out, pdf));
+    EXPECT_QPDF_OK(pdf);
 }
 
 } // namespace
