@@ -10,6 +10,7 @@
 #include "output/InstallOutput.h"
 #include "output/OutputSteps.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,7 +50,8 @@ double peakMemoryMB()
     return 0;
 }
 
-// range(0): 0 the first 10 pages, 1 all pages, 2 all pages and the PDF.
+// One run of every step; the counters give each step's time from the start of Build in
+// milliseconds: build, the first 10 pages, all pages, the PDF written.
 void BM_IndividualList(benchmark::State &state)
 {
     if (!benchTree()) {
@@ -61,6 +63,7 @@ void BM_IndividualList(benchmark::State &state)
     zolt::TPainterCanvas canvas(&painter, 96, 96);
     QTemporaryDir dir;
     int pages = 0, reps = 0;
+    double build = 0, first = 0, all = 0, pdf = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, nullptr, {}, nullptr);
@@ -72,20 +75,31 @@ void BM_IndividualList(benchmark::State &state)
         rs.PrintWidth = rs.PaperWidth - rs.LeftMargin - rs.RightMargin;
         rs.PrintHeight = rs.PaperHeight - rs.TopMargin - rs.BottomMargin;
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         out->Build();
+        build = double(t.nsecsElapsed()) / 1e6;
         zolt::LayoutOutput(*out, &canvas, 96, 96);
+        first = double(t.nsecsElapsed()) / 1e6;
         if (state.range(0) >= 1) zolt::PrepareAllPages(*out);
+        all = double(t.nsecsElapsed()) / 1e6;
         if (state.range(0) >= 2) zolt::SaveAsPDF(*out, dir.filePath(QStringLiteral("list.pdf")));
+        pdf = double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         pages = out->numpages == -1 ? out->preparedpages : out->numpages;
         reps = int(out->PagedReps()->size());
         out.reset();
         state.ResumeTiming();
     }
+    state.counters["build_ms"] = build;
+    state.counters["first10_ms"] = first;
+    if (state.range(0) >= 1) state.counters["allpages_ms"] = all;
+    if (state.range(0) >= 2) state.counters["pdf_ms"] = pdf;
     state.counters["pages"] = pages;
     state.counters["reps"] = reps;
     state.counters["peakMB"] = peakMemoryMB();
 }
+// 0: the first 10 pages, 1: and all pages, 2: and the PDF.
 BENCHMARK(BM_IndividualList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -9,22 +9,55 @@ TSortTrie::TSortTrie()
     nodes.emplace_back();
 }
 
+uint32_t TSortTrie::newNode(uint32_t parent, char16_t c)
+{
+    const uint32_t child = uint32_t(nodes.size());
+    Node fresh;
+    fresh.c = c;
+    nodes.push_back(fresh);
+    Node &p = nodes[parent];
+    if (p.last) nodes[p.last].next = child;
+    else p.down = child;
+    p.last = child;
+    return child;
+}
+
+void TSortTrie::pushDownTail(uint32_t n)
+{
+    const uint32_t off = nodes[n].tailOff;
+    const uint16_t len = nodes[n].tailLen;
+    const uint32_t m = newNode(n, tails[off]);
+    nodes[m].tailOff = off + 1;
+    nodes[m].tailLen = uint16_t(len - 1);
+    nodes[m].payload = nodes[n].payload;
+    nodes[n].payload = -1;
+    nodes[n].tailLen = 0;
+}
+
 void TSortTrie::Add(const QString &key, void *payload)
 {
     uint32_t n = 0;
-    for (const QChar ch : key) {
-        const char16_t c = ch.unicode();
+    const qsizetype size = key.size();
+    const char16_t *units = reinterpret_cast<const char16_t *>(key.constData());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
         uint32_t child = nodes[n].down;
         while (child && nodes[child].c != c) child = nodes[child].next;
         if (!child) {
-            child = uint32_t(nodes.size());
-            Node fresh;
-            fresh.c = c;
-            nodes.push_back(fresh);
-            Node &parent = nodes[n];
-            if (parent.last) nodes[parent.last].next = child;
-            else parent.down = child;
-            parent.last = child;
+            child = newNode(n, c);
+            // A new branch keeps the rest of the key as its tail (very long rests are
+            // spelt out node by node).
+            const qsizetype rest = size - i - 1;
+            if (rest > 0 && rest <= 65535) {
+                nodes[child].tailOff = uint32_t(tails.size());
+                nodes[child].tailLen = uint16_t(rest);
+                tails.insert(tails.end(), units + i + 1, units + size);
+                n = child;
+                break;
+            }
+        } else if (nodes[child].tailLen > 0) {
+            // The key continues or ends here: the tail moves one node down.
+            pushDownTail(child);
         }
         n = child;
     }

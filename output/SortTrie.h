@@ -37,11 +37,18 @@ public:
     int NodeCount() const { return int(nodes.size()); }
 
 private:
+    // A node without children may carry the rest of its key as a tail (in tails), so
+    // that the unique end of each key (its numbers) costs one node, not one per unit.
     struct Node {
         uint32_t down = 0, next = 0, last = 0; // last: the last child, for appending
         int32_t payload = -1;
+        uint32_t tailOff = 0;
+        uint16_t tailLen = 0;
         char16_t c = 0;
     };
+    uint32_t newNode(uint32_t parent, char16_t c);
+    // Moves the first unit of n's tail into a child of its own.
+    void pushDownTail(uint32_t n);
     struct Payload {
         void *ptr;
         int32_t next;
@@ -49,4 +56,5 @@ private:
     };
     std::vector<Node> nodes;
     std::vector<Payload> payloads;
+    std::vector<char16_t> tails;
 };

@@ -194,7 +194,7 @@ TEST(GraphListSortKey, TrieOrdersUnicodeCaseInsensitivelyKeepingGroups)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TSortTrie trie;
-    const char *keys[] = {"Zeta", "Юрий", "Mann", "Łoś", "lb", "Lang", "La", "Ωmega", "L", "Lc"};
+    const char *keys[] = {"Zeta", "Юрий", "Mann", "Łoś", "lb", "Lang", "La", "Ωmega", "L", "Lc", "Zeta"};
     std::vector<QString> texts;
     for (const char *k : keys) texts.push_back(QString::fromUtf8(k) + QChar(0));
     for (QString &t : texts) trie.Add(t, &t);
@@ -204,7 +204,7 @@ TEST(GraphListSortKey, TrieOrdersUnicodeCaseInsensitivelyKeepingGroups)
     QLocale::setDefault(QLocale::c());
     // "l" was added before "L": equal letters keep their groups in first-added order;
     // the separator U+0000 puts "L" before its extensions.
-    EXPECT_EQ(order.join(u',').toStdString(), "lb,L,La,Lang,Lc,Łoś,Mann,Zeta,Ωmega,Юрий");
+    EXPECT_EQ(order.join(u',').toStdString(), "lb,L,La,Lang,Lc,Łoś,Mann,Zeta,Zeta,Ωmega,Юрий");
 }
 
 // Pagination
