@@ -84,6 +84,7 @@ void TGraphList::freeAll()
 
 void TGraphList::Throw()
 {
+    subheadervalues.clear();
     freeAll();
     pages.clear();
     preparedpages = 0;
@@ -117,20 +118,28 @@ void TGraphList::ThrowDisplayLists()
 
 // Sort keys
 
-QString TGraphList::sortValue(const TSortEntry &e, int entryindex, TRep *r, bool forSubheader)
+QString TGraphList::rawSortValue(const TSortEntry &e, int entryindex, TRep *r)
 {
     const QString &info = e.infostr;
-    QString v;
-    if (info.size() >= 3 && info[0] == u'"' && info[1] == u'=') {
-        v = sortexpressions.Evaluate(entryindex, info.mid(2, info.size() - 3), r);
-    } else {
-        v = r->GetInfo(info, r->parentlist);
-        v = forSubheader ? v.trimmed() : trimRight(v);
-    }
-    if (!forSubheader) {
-        v.remove(u'_');
-        if (v.size() > MaxSortValueLength) v.truncate(MaxSortValueLength);
-    }
+    if (info.size() >= 3 && info[0] == u'"' && info[1] == u'=')
+        return sortexpressions.Evaluate(entryindex, info.mid(2, info.size() - 3), r);
+    return r->GetInfo(info, r->parentlist);
+}
+
+QString TGraphList::subheaderValue(const TSortEntry &e, const QString &raw)
+{
+    const QString &info = e.infostr;
+    const bool expression = info.size() >= 3 && info[0] == u'"' && info[1] == u'=';
+    return expression ? raw : raw.trimmed();
+}
+
+QString TGraphList::keyValue(const TSortEntry &e, const QString &raw)
+{
+    const QString &info = e.infostr;
+    const bool expression = info.size() >= 3 && info[0] == u'"' && info[1] == u'=';
+    QString v = expression ? raw : trimRight(raw);
+    if (v.contains(u'_')) v.remove(u'_');
+    if (v.size() > MaxSortValueLength) v.truncate(MaxSortValueLength);
     return v;
 }
 
@@ -141,7 +150,11 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
     sortstring.clear();
     for (int i = 0; i < sortlist.Count(); ++i) {
         const TSortEntry &e = *sortlist.GetItem(i);
-        QString v = sortValue(e, i, r, false);
+        const QString raw = rawSortValue(e, i, r);
+        // The emission shows the same value as sub-header: kept, not asked again.
+        if (e.createsubheader && &sortlist == rendersettings->SortList.get())
+            subheadervalues[r].append(raw);
+        QString v = keyValue(e, raw);
         if (v.isEmpty()) {
             switch (e.nullhandling) {
             case sortnullsfirst: sortstring += QChar(0); break;
@@ -180,6 +193,7 @@ bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep
     bool skip = false;
     MakeSortString(sortlist, rep, identno, key, skip);
     if (skip) {
+        subheadervalues.remove(rep);
         delete rep;
         return false;
     }
@@ -194,10 +208,13 @@ void TGraphList::emitSubheaders(TRep *rep)
 {
     TRenderSettings &rs = *rendersettings;
     TSortList &sl = *rs.SortList;
+    const QStringList known = subheadervalues.take(rep);
+    int k = 0;
     for (int i = 0; i < sl.Count(); ++i) {
         TSortEntry &e = *sl.GetItem(i);
         if (!e.createsubheader) continue;
-        const QString v = sortValue(e, i, rep, true);
+        const QString v = subheaderValue(e, k < known.size() ? known[k] : rawSortValue(e, i, rep));
+        ++k;
         if (v == e.temp_lastsubheader) continue;
         e.temp_lastsubheader = v;
         TRenderContents *block = rs.SubHeaderContents.get();
@@ -246,6 +263,7 @@ void TGraphList::EmitTrie(TSortTrie &trie, bool families)
         if (families) EmitSortedFamRep(static_cast<TFamRep *>(rep));
         else EmitSortedRep(rep);
     });
+    subheadervalues.clear();
 }
 
 void TGraphList::FinishBuild()

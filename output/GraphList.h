@@ -10,6 +10,9 @@
 #include "output/GraphReps.h"
 #include "output/SortTrie.h"
 
+#include <QHash>
+#include <QStringList>
+
 
 class TGraphList : public TGraphOutput
 {
@@ -71,7 +74,8 @@ public:
     int insertpos = 0; // where InsertSortedRep puts the next box
 
 protected:
-    // Person boxes of the list and their position (inlistrec without a scan).
+    // A box dropped after its key was made.
+    void ForgetSortValues(const TRep *rep) { subheadervalues.remove(rep); }
     int runningnumber = 0;
 
 private:
@@ -85,7 +89,12 @@ private:
     std::vector<PageInfo> pages;
     bool placedany = false;   // a body box was placed in the output
     bool pagehasbody = false; // the current page holds a body box
-    QString sortValue(const TSortEntry &e, int entryindex, TRep *r, bool forSubheader);
+    QString rawSortValue(const TSortEntry &e, int entryindex, TRep *r);
+    static QString subheaderValue(const TSortEntry &e, const QString &raw);
+    static QString keyValue(const TSortEntry &e, const QString &raw);
+    // The raw values of the sub-header entries per box, from making its key until it
+    // is emitted.
+    QHash<const TRep *, QStringList> subheadervalues;
     void emitSubheaders(TRep *rep);
     void measureRep(TLayoutRep *rep, double w, double bodyheight, double &mdx);
     TConditionCache sortexpressions;

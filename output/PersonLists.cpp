@@ -422,6 +422,7 @@ void TAncList::Build()
                 if (c->mother == rep) c->mother = nullptr;
             }
             unlink(rep);
+            ForgetSortValues(rep);
             work[size_t(i)] = nullptr;
             delete rep;
             continue;

@@ -411,6 +411,7 @@ void TSourceList::Build()
         bool skip = false;
         MakeSortString(*rs.SortList, rep, quint32(i), key, skip);
         if (skip) {
+            ForgetSortValues(rep);
             delete rep;
             continue;
         }
