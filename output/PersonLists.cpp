@@ -406,8 +406,16 @@ void TAncList::Build()
             addAncestor(startindi, 0, 1, startkekule);
         }
     }
-    // Compact the working list; positions are the identifying numbers.
+    // Compact the working list; positions are the identifying numbers. Ancestors are
+    // put in the order of their numbers (unknown ones last), so that a layout without
+    // sort entries gives the Ahnentafel order, each mother right after her husband.
     work.erase(std::remove(work.begin(), work.end(), static_cast<TIndiRep *>(nullptr)), work.end());
+    if (starttyp != atDescendants)
+        std::stable_sort(work.begin(), work.end(), [](const TIndiRep *a, const TIndiRep *b) {
+            const quint64 x = a->kekule_internal > 0 ? quint64(a->kekule_internal) : ~quint64(0);
+            const quint64 y = b->kekule_internal > 0 ? quint64(b->kekule_internal) : ~quint64(0);
+            return x < y;
+        });
     TSortTrie trie;
     for (int i = int(work.size()) - 1; i >= 0; --i) {
         TIndiRep *rep = work[size_t(i)];

@@ -383,6 +383,12 @@ TEST_F(GraphListTest, AncestorListsImplexLinesAndSiblings)
         rs.GenerationLimitAncestors = 1;
     });
     EXPECT_EQ(names(*ahnen), QStringLiteral("C,F,M,&F,S,C,T"));
+    // Without sort entries the ancestors come in the order of their numbers.
+    auto plain = list(gtAhnentafel, {c}, [](TRenderSettings &rs) {
+        rs.SortList->Clear();
+        rs.GenerationLimitAncestors = 2;
+    });
+    EXPECT_EQ(names(*plain), QStringLiteral("C,F,M,&F,S,C,T,G,W,&G,F,M"));
 }
 
 // A man who is his own grandfather, and a chain of 70 fathers.
