@@ -85,6 +85,7 @@ void TGraphList::freeAll()
 void TGraphList::Throw()
 {
     subheadervalues.clear();
+    presets.clear();
     freeAll();
     pages.clear();
     preparedpages = 0;
@@ -103,8 +104,14 @@ void TGraphList::ThrowDisplayLists()
             if (auto *ov = dynamic_cast<TOverflowRep *>(r)) ov->parentlist = nullptr;
             delete r;
         } else {
-            static_cast<TLayoutRep *>(r)->ThrowDisplayList();
-            static_cast<TLayoutRep *>(r)->page = -1;
+            auto *l = static_cast<TLayoutRep *>(r);
+            l->ThrowDisplayList();
+            l->page = -1;
+            // The builder's indent and width hold for every lay-out, not only the first.
+            if (auto it = presets.constFind(r); it != presets.cend()) {
+                l->posx = it->first;
+                l->dx = it->second;
+            }
             kept.append(r);
         }
     }
@@ -361,6 +368,11 @@ void TGraphList::PreparePage(int n)
     double headerDY, footerDY, nexty, lastx, lasty;
     qsizetype idx;
     if (page == 1) {
+        presets.clear();
+        for (TRep *r : replist) {
+            auto *l = static_cast<TLayoutRep *>(r);
+            if (l->posx > 0 || l->dx > 0) presets.insert(r, {l->posx, l->dx});
+        }
         pages.clear();
         CreateHeaderAndFooter(1, headerDY, footerDY);
         nexty = rs.TopMargin + headerDY + padTop;

@@ -95,6 +95,8 @@ private:
     // The raw values of the sub-header entries per box, from making its key until it
     // is emitted.
     QHash<const TRep *, QStringList> subheadervalues;
+    // The indent and preset width the builder gave a box, for lay-outs after the first.
+    QHash<const TRep *, std::pair<double, double>> presets;
     void emitSubheaders(TRep *rep);
     void measureRep(TLayoutRep *rep, double w, double bodyheight, double &mdx);
     TConditionCache sortexpressions;

@@ -267,10 +267,11 @@ TAncList::~TAncList()
 
 bool TAncList::newRepAllowed()
 {
-    if (int(workOf.size()) + 1 > repBudget || int(work.size()) >= repBudget * 2) {
+    if (repsMade >= repBudget) {
         budgetExhausted = true;
         return false;
     }
+    ++repsMade;
     return true;
 }
 
@@ -367,6 +368,7 @@ void TAncList::Build()
     childrenOf.clear();
     onPath.clear();
     budgetExhausted = false;
+    repsMade = 0;
     preparedpages = 0;
     numpages = -1;
     rs.SortList->ClearTemp();

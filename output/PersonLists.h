@@ -90,6 +90,7 @@ protected:
     QHash<TIndiRep *, QList<TIndiRep *>> childrenOf; // boxes whose father/mother is the key
     QSet<TIndividual *> onPath;
     int ancLimit = 0, descLimit = 0;
+    int repsMade = 0;
 };
 
 class TTopOfLineList : public TAncList

@@ -245,6 +245,13 @@ TEST(GraphListPages, BreaksOverflowRowsAndIncrementalPreparation)
         while (stepwise.numpages == -1 && ++guard < 100) stepwise.PreparePage(stepwise.preparedpages + 1);
         EXPECT_EQ(stepwise.pages().toStdString(), all.pages().toStdString()) << k.name;
         EXPECT_EQ(stepwise.numpages, all.numpages) << k.name;
+        // Thrown display lists give the same pages again, without the old page boxes.
+        const qsizetype boxes = all.replist.size();
+        all.ThrowDisplayLists();
+        EXPECT_EQ(all.numpages, -1);
+        all.PreparePage(INT_MAX);
+        EXPECT_EQ(all.pages().toStdString(), k.pages) << k.name;
+        EXPECT_EQ(all.replist.size(), boxes) << k.name;
     }
 }
 
@@ -659,6 +666,52 @@ TEST_F(GraphListTest, WritersKeepEntriesOnceAndDocumentsWellFormed)
     const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
     ASSERT_TRUE(zolt::SaveAsPDF(*out, pdf));
     EXPECT_QPDF_OK(pdf);
+}
+
+} // namespace
+
+namespace
+{
+
+class MessageHost : public TOutputHost
+{
+public:
+    QStringList messages;
+    void MessageBox(const QString &, const QString &text) override { messages << text; }
+};
+
+TEST_F(GraphListTest, AncestorBudgetAndBookmarks)
+{
+    TIndividual *c = person("C /X/", male), *f = person("F /X/", male), *m = person("M /X/", female);
+    family(f, m, {c});
+    MessageHost host;
+    SetOutputHost(&host);
+    TIndividuals one{c};
+    auto out = CreateGraphOutput(gtAncestorsList, &one, {}, nullptr);
+    out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout"));
+    static_cast<TAncList *>(out.get())->repBudget = 2;
+    out->Build();
+    SetOutputHost(nullptr);
+    EXPECT_TRUE(static_cast<TAncList *>(out.get())->budgetExhausted);
+    EXPECT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(kekules(*out), QStringLiteral("C 1,F 2"));
+
+    struct {
+        TGraphType gt;
+        int persons; // -1: no list
+    } cases[] = {{gtAncestorsList, 1}, {gtIndiList, 1}, {gtFamilyList, -1}, {gtSources, -1}, {gtEvents, 1}};
+    TEventCodeSet codes;
+    codes.set(evOCCU);
+    for (const auto &k : cases) {
+        auto o = CreateGraphOutput(k.gt, &one, codes, nullptr);
+        o->Build();
+        std::unique_ptr<TBookmark> b = o->CreateBookmark();
+        auto *ob = dynamic_cast<TGraphOutputBookmark *>(b.get());
+        ASSERT_TRUE(ob);
+        EXPECT_EQ(ob->graphindis ? int(ob->graphindis->size()) : -1, k.persons) << k.gt;
+        EXPECT_EQ(ob->graphevents == codes, k.gt == gtEvents) << k.gt;
+        EXPECT_EQ(ob->graphtype, k.gt);
+    }
 }
 
 } // namespace
