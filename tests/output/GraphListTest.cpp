@@ -322,6 +322,12 @@ TEST_F(GraphListTest, IndividualListSortsWithSubheadersAndNumbers)
         rs.SortList->AddSort(QStringLiteral("LASTNAME"), suppressnulls, false)->ascending = false;
     });
     EXPECT_EQ(names(*out), QStringLiteral("Anna,Bert,Anna,Carl,Anna"));
+    // A sort expression that fails sorts by its error text; nobody is lost.
+    out = list(gtIndiList, {}, [](TRenderSettings &rs) {
+        rs.SortList->Clear();
+        rs.SortList->AddSort(QStringLiteral("\"=1/0\""), sortnullslast, true);
+    });
+    EXPECT_EQ(names(*out).split(u',').size(), 6);
     // A condition that fails to evaluate leaves the list empty.
     out = list(gtIndiList, {}, [](TRenderSettings &rs) { rs.Condition = QStringLiteral("1/0 ="); });
     EXPECT_EQ(names(*out), QString());
