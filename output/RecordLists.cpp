@@ -144,7 +144,7 @@ QString TFamilyGroupSheets::caption(int page)
     for (TRep *r : replist) {
         auto *fr = dynamic_cast<TFamRep *>(r);
         if (!fr) continue;
-        if (!cand || fr->page >= 1) cand = fr;
+        if (!cand || (fr->page >= 1 && fr->page <= page)) cand = fr;
         else if (fr->page < 1 && cand->page >= 1 && page == cand->page + 1) cand = fr;
         if (cand->page >= page) break;
     }
@@ -341,11 +341,11 @@ void TListOfEvents::Build()
 
 QString TListOfEvents::caption(int)
 {
-    if (captionid != 0) return GetText(captionid).trimmed();
+    if (captionid != 0) return GetText(captionid);
     QString s;
     for (size_t c = 0; c < fstartcodes.size(); ++c)
         if (fstartcodes.test(c)) s += GetText(9100 + int(c)) + u' ';
-    return s.trimmed();
+    return s;
 }
 
 QList<TRenderContents *> TListOfEvents::UsedContentsList()
@@ -361,7 +361,7 @@ TAddressList::TAddressList(TIndividuals *iList)
 
 QString TAddressList::caption(int)
 {
-    return (GetText(9134) + u' ').trimmed();
+    return GetText(9134) + u' ';
 }
 
 // Sources

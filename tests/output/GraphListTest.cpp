@@ -497,6 +497,12 @@ TEST_F(GraphListTest, FamilyLists)
 
     auto sheets = list(gtFamilyGroupSheets, {p}, [](TRenderSettings &rs) { rs.Condition = QStringLiteral("FIRSTNAMES=\"none\""); });
     EXPECT_EQ(names(*sheets), QStringLiteral("#5000,#5001,#5024,&P,#5030,A,B,#5000,#5001,#5024,&P,#5030,C"));
+    sheets->paperwidth = 210;
+    sheets->paperheight = 297;
+    sheets->printwidth = 180;
+    zolt::PrepareAllPages(*sheets);
+    EXPECT_EQ(sheets->caption(1), QStringLiteral("P X & Q Y"));
+    EXPECT_EQ(sheets->caption(0), GetText(1321));
 
     auto fgl = list(gtFamilyGrouplist, {p}, [](TRenderSettings &rs) { rs.SortList->Clear(); });
     EXPECT_EQ(names(*fgl, [](TIndiRep *r) { return u' ' + r->indi_nr; }),
