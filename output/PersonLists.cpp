@@ -472,6 +472,8 @@ void TAncList::companions()
         }
 
     if (ancestorFamilies) {
+        QHash<const TRep *, qsizetype> position;
+        for (qsizetype i = 0; i < replist.size(); ++i) position.insert(replist[i], i);
         QHash<TFamily *, QList<TIndiRep *>> childEntries;
         QSet<TFamily *> hasRep;
         for (qsizetype i = 0; i < replist.size(); ++i) {
@@ -489,7 +491,7 @@ void TAncList::companions()
             }
             hasRep.insert(fam);
             auto *frep = new TFamRep(fam, ir->father, ir->mother, rs.MarriageContents.get(), this, &replist, nullptr);
-            const qsizetype fi = replist.indexOf(ir->father);
+            const qsizetype fi = position.value(ir->father, -1);
             TRep *anchor = fi >= 0 && fi + 1 < replist.size() && replist[fi + 1] == ir->mother &&
                                    !after.contains(ir->father)
                                ? static_cast<TRep *>(ir->mother)
