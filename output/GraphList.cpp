@@ -155,6 +155,7 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
 {
     skip = false;
     sortstring.clear();
+    sortstring.reserve(96);
     for (int i = 0; i < sortlist.Count(); ++i) {
         const TSortEntry &e = *sortlist.GetItem(i);
         const QString raw = rawSortValue(e, i, r);
@@ -185,7 +186,9 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
         sortstring += v;
         sortstring += QChar(0);
     }
-    sortstring += QStringLiteral("%1").arg(identno, 10, 10, QLatin1Char('0'));
+    char16_t digits[10];
+    for (int d = 9; d >= 0; --d, identno /= 10) digits[d] = char16_t(u'0' + identno % 10);
+    sortstring.append(QStringView(digits, 10));
 }
 
 bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
