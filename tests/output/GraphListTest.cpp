@@ -83,6 +83,12 @@ public:
 class GraphListTest : public TreeTest
 {
 protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        // Other fixtures of this program replace the creators.
+        RegisterGraphLists();
+    }
     static TIndividual *person(const char *name, TGender sex = sexunknown)
     {
         auto *p = new TIndividual;
