@@ -8,6 +8,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -343,4 +344,99 @@ QString TIndividual::RelationName(const TIndividual *otherindi) const
     const QString i2 = inlaw2 ? QStringLiteral("i") : QString();
     return w + QStringLiteral(" [") + QString::number(d1) + i1 + u'-' + QString::number(d2) + i2 +
            u'-' + sex() + (!fam && !self ? QStringLiteral("-HALF") : QString()) + u']';
+}
+
+TRelationSearch::TRelationSearch(const TIndividual *start, bool allowinlaws)
+    : start(start), allowinlaws(allowinlaws)
+{
+    if (!start) return;
+    auto addP = [&](const TIndividual *indi, int dist, bool inlaw) {
+        p1.Add(indi, dist, inlaw);
+        if (!p1at.contains(indi)) p1at.insert(indi, int(p1.size()) - 1);
+    };
+    auto addF = [&](const TFamily *fam, int dist, bool inlaw) {
+        f1.Add(fam, dist, inlaw);
+        if (!f1at.contains(fam)) f1at.insert(fam, int(f1.size()) - 1);
+    };
+    addP(start, 0, false);
+    for (int i = 0; i < start->MarriageCount(); ++i) addF(start->GetMarriage(i), 0, false);
+    if (allowinlaws)
+        for (int i = 0; i < start->MarriageCount(); ++i)
+            if (const TIndividual *partner = start->married_to(i)) addP(partner, 0, true);
+    for (int k = 0; k < p1.size(); ++k) {
+        const TIndiDist e = p1.at(k);
+        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+            const TFamily *fam = e.indi->ChildOfFamilies.at(i);
+            const bool fl = followed(e.indi->GetFatherRel(i));
+            const bool ml = followed(e.indi->GetMotherRel(i));
+            if (fl && ml) addF(fam, e.dist + 1, e.inlaw);
+            if (fam->Husband && fl && !p1at.contains(fam->Husband)) addP(fam->Husband, e.dist + 1, e.inlaw);
+            if (fam->wife && ml && !p1at.contains(fam->wife)) addP(fam->wife, e.dist + 1, e.inlaw);
+        }
+    }
+}
+
+void TRelationSearch::Find(const TIndividual *other, TFamily *&LinkingFamily,
+                           TIndividual *&LinkingIndividual, int &Distance1, int &Distance2,
+                           bool &inlaw1, bool &inlaw2) const
+{
+    LinkingFamily = nullptr;
+    LinkingIndividual = nullptr;
+    Distance1 = Distance2 = -1;
+    inlaw1 = inlaw2 = false;
+    if (!other || !start) return;
+    if (other == start) {
+        LinkingIndividual = const_cast<TIndividual *>(start);
+        Distance1 = Distance2 = 0;
+        return;
+    }
+    TIndiDistList p2;
+    QSet<const TIndividual *> inP2;
+    auto addP2 = [&](const TIndividual *indi, int dist, bool inlaw) {
+        p2.Add(indi, dist, inlaw);
+        inP2.insert(indi);
+    };
+    addP2(other, 0, false);
+    if (allowinlaws)
+        for (int i = 0; i < other->MarriageCount(); ++i)
+            if (const TIndividual *partner = other->married_to(i)) addP2(partner, 0, true);
+
+    TFamilyRelationList c;
+    for (int i = 0; i < other->MarriageCount(); ++i) {
+        TFamily *g = other->GetMarriage(i);
+        if (auto it = f1at.constFind(g); it != f1at.cend())
+            c.Add(g, nullptr, f1.at(*it).dist, 0, f1.at(*it).inlaw, false);
+    }
+    if (c.isEmpty()) {
+        for (int k = 0; k < p2.size(); ++k) {
+            const TIndiDist e = p2.at(k);
+            if (auto it = p1at.constFind(e.indi); it != p1at.cend()) {
+                c.Add(nullptr, const_cast<TIndividual *>(e.indi), p1.at(*it).dist, e.dist,
+                      p1.at(*it).inlaw, e.inlaw);
+                continue;
+            }
+            for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+                TFamily *fam = e.indi->ChildOfFamilies.at(i);
+                const bool fl = followed(e.indi->GetFatherRel(i));
+                const bool ml = followed(e.indi->GetMotherRel(i));
+                if (fl && ml) {
+                    if (auto it = f1at.constFind(fam); it != f1at.cend()) {
+                        c.Add(fam, nullptr, f1.at(*it).dist, e.dist + 1, f1.at(*it).inlaw, e.inlaw);
+                        continue;
+                    }
+                }
+                if (fam->Husband && fl && !inP2.contains(fam->Husband)) addP2(fam->Husband, e.dist + 1, e.inlaw);
+                if (fam->wife && ml && !inP2.contains(fam->wife)) addP2(fam->wife, e.dist + 1, e.inlaw);
+            }
+        }
+    }
+    if (c.isEmpty()) return;
+    std::sort(c.begin(), c.end(), CompareRelationsByDegree);
+    const TFamilyRelation &best = c.first();
+    LinkingFamily = best.fam;
+    LinkingIndividual = best.indi;
+    Distance1 = best.dist1;
+    Distance2 = best.dist2;
+    inlaw1 = best.inlaw1;
+    inlaw2 = best.inlaw2;
 }

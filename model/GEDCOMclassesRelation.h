@@ -2,6 +2,7 @@
 
 // Scratch lists of the search for the closest linking family of two persons.
 
+#include <QHash>
 #include <QList>
 
 class TIndividual;
@@ -54,3 +55,25 @@ public:
 };
 
 bool CompareRelationsByDegree(const TFamilyRelation &a, const TFamilyRelation &b);
+
+class TFamily;
+
+// The closest linking family of one person with many others: the start person's side
+// (its ancestors and their families, with distances) is gathered once and looked up by
+// hash, so a search per person of a large tree stays linear in that person's ancestry.
+// The answers are those of TIndividual::FindClosestLinkingFamily from the start person.
+class TRelationSearch
+{
+public:
+    TRelationSearch(const TIndividual *start, bool allowinlaws);
+    void Find(const TIndividual *other, TFamily *&LinkingFamily, TIndividual *&LinkingIndividual,
+              int &Distance1, int &Distance2, bool &inlaw1, bool &inlaw2) const;
+
+private:
+    const TIndividual *start;
+    bool allowinlaws;
+    TIndiDistList p1;
+    TFamilyDistList f1;
+    QHash<const TIndividual *, int> p1at; // first position in p1
+    QHash<const TFamily *, int> f1at;     // first position in f1
+};

@@ -7,6 +7,7 @@
 #include "output/AncPage.h"
 #include "output/CousinsTree.h"
 #include "output/FrameRender.h"
+#include "output/GraphList.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
 
@@ -36,4 +37,5 @@ void InstallOutput()
     RegisterAncPage();
     RegisterCousinsTree();
     RegisterAncFanChart();
+    RegisterGraphLists();
 }

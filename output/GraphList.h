@@ -1,0 +1,106 @@
+#pragma once
+
+// The output class of every list, report and page-oriented output: a builder fills one
+// flat list of boxes in order; this cuts it into pages (incrementally, one page per
+// idle step), answers hit tests and writes it to a canvas, PDF, HTML, plain text and
+// RTF. It also holds the steps the builders share: sort keys from the layout's sort
+// list, the ordered emission with sub-headers and running numbers.
+
+#include "output/GraphOutput.h"
+#include "output/GraphReps.h"
+#include "output/SortTrie.h"
+
+#include <QHash>
+#include <QStringList>
+
+
+class TGraphList : public TGraphOutput
+{
+public:
+    // Sort values longer than this are cut: a long note as a key of 100,000 entries
+    // would need gigabytes of trie.
+    static constexpr int MaxSortValueLength = 255;
+
+    TGraphList();
+    ~TGraphList() override;
+
+    void Throw() override;
+    void ThrowDisplayLists() override;
+    void PreparePage(int PreparePage) override;
+    void Render(double zoom, bool showselection, bool hideshadows) override;
+    void RenderSVG(QIODevice &) override {}
+    void RenderHTML(QIODevice &outstream) override;
+    void RenderTXT(QIODevice &outstream) override;
+    void RenderRTF(QIODevice &outstream, const QStringList &fonts, const QStringList &colors) override;
+    void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
+    void SelectIndi(TIndividual *indi) override { selectedindi = indi; }
+    TLayoutRep *RepAt(int pg, double x, double y) override;
+    void RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,
+                QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl) override;
+    QList<TRenderContents *> UsedContentsList() override;
+    TIndividuals *GetIndexList() override;
+    std::unique_ptr<TBookmark> CreateBookmark() override;
+    const TRepList *PagedReps() const override { return &replist; }
+
+    // The sort key of one box (skip: the box is dropped for an empty value).
+    void MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
+                        bool &skip);
+    // The page's header, footer and background boxes, measured and placed.
+    void CreateHeaderAndFooter(int page, double &HeaderDY, double &FooterDY);
+
+    // The first person box of the list that shows the person.
+    TIndiRep *inlistrec(TIndividual *indi) const;
+    bool inlist(TIndividual *indi) const { return inlistrec(indi) != nullptr; }
+
+    // Ordered emission: the trie walk hands each box to one of these.
+    void EmitSortedRep(TLayoutRep *rep);
+    void EmitSortedFamRep(TFamRep *rep);
+    void InsertSortedRep(TLayoutRep *rep);
+    // Adds the box to trie under its key unless skipped or refused by the condition, in
+    // which case it is freed. True when added.
+    bool AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
+                   bool testCondition = true);
+    // Walks the sorted trie with the emission of SortList (numbers from 1).
+    void EmitTrie(TSortTrie &trie, bool families = false);
+    // Every box's list is replist; the list is unpaginated.
+    void FinishBuild();
+
+    bool IsPageBlock(const TRenderContents *c) const;
+    // The event codes of an event list (bookmarks); empty for other lists.
+    virtual TEventCodeSet startcodes() const { return {}; }
+
+    TRepList replist;
+    int genmax = 0;
+    int insertpos = 0; // where InsertSortedRep puts the next box
+
+protected:
+    // A box dropped after its key was made.
+    void ForgetSortValues(const TRep *rep) { subheadervalues.remove(rep); }
+    int runningnumber = 0;
+
+private:
+    struct PageInfo {
+        TOutputRep *bg = nullptr, *hdr = nullptr, *ftr = nullptr;
+        qsizetype start = 0; // index of the page's first body box when it was placed
+        int bgcount = 0;     // page backgrounds at the head of the list at that time
+    };
+    void freeAll();
+    template <typename F> void forEachOnPage(int pg, F &&fn);
+    std::vector<PageInfo> pages;
+    bool placedany = false;   // a body box was placed in the output
+    bool pagehasbody = false; // the current page holds a body box
+    QString rawSortValue(const TSortEntry &e, int entryindex, TRep *r);
+    static QString subheaderValue(const TSortEntry &e, const QString &raw);
+    static QString keyValue(const TSortEntry &e, const QString &raw);
+    // The raw values of the sub-header entries per box, from making its key until it
+    // is emitted.
+    QHash<const TRep *, QStringList> subheadervalues;
+    // The indent and preset width the builder gave a box, for lay-outs after the first.
+    QHash<const TRep *, std::pair<double, double>> presets;
+    void emitSubheaders(TRep *rep);
+    void measureRep(TLayoutRep *rep, double w, double bodyheight, double &mdx);
+    TConditionCache sortexpressions;
+};
+
+// Registers the creators of the list types.
+void RegisterGraphLists();
