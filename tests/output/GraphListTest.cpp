@@ -295,8 +295,9 @@ TEST(GraphListPages, LineTallerThanThePageEnds)
     // One line a page; a continuation left with nothing to show is passed over.
     EXPECT_EQ(out.numpages, 9) << out.pages().toStdString();
     for (TRep *r : out.replist)
-        if (auto *l = static_cast<TLayoutRep *>(r); !dynamic_cast<TOutputRep *>(r) && l->page < 1)
+        if (auto *l = static_cast<TLayoutRep *>(r); !dynamic_cast<TOutputRep *>(r) && l->page < 1) {
             EXPECT_TRUE(dynamic_cast<TOverflowRep *>(r) && l->dy <= 0) << out.pages().toStdString();
+        }
 }
 
 // Sort order, ties, subheaders and numbers of the individual list
@@ -379,7 +380,9 @@ TEST_F(GraphListTest, AncestorListsImplexLinesAndSiblings)
     for (TRep *r : *out->PagedReps())
         if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && ir->indi == g) gRep = ir;
     for (TRep *r : *out->PagedReps())
-        if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && (ir->indi == f || ir->indi == m)) EXPECT_EQ(ir->father, gRep);
+        if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && (ir->indi == f || ir->indi == m)) {
+            EXPECT_EQ(ir->father, gRep);
+        }
     EXPECT_EQ(kekules(*list(gtFathersLineList, {c}, byKekule)), QStringLiteral("C 1,F 2,G 4,H 8"));
     EXPECT_EQ(kekules(*list(gtMothersLineList, {c}, byKekule)), QStringLiteral("C 1,M 3,W 7"));
     auto sib = list(gtAncestorsList, {c}, [](TRenderSettings &rs) {
@@ -395,7 +398,9 @@ TEST_F(GraphListTest, AncestorListsImplexLinesAndSiblings)
     });
     EXPECT_EQ(kekules(*cond), QStringLiteral("C 1,G 4"));
     for (TRep *r : *cond->PagedReps())
-        if (auto *ir = dynamic_cast<TIndiRep *>(r)) EXPECT_EQ(ir->father, nullptr);
+        if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+            EXPECT_EQ(ir->father, nullptr);
+        }
     // The Ahnentafel adds the parents' family with its children after the parents.
     auto ahnen = list(gtAhnentafel, {c}, [](TRenderSettings &rs) {
         byKekule(rs);
