@@ -1,4 +1,5 @@
 #include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "people/Indi.h"
@@ -67,6 +68,25 @@ void BM_PersonEditorSetIndividual(benchmark::State &state)
     TIndividual *most = nullptr;
     for (TIndividual *p : tree->INDIviduals)
         if (!most || p->MarriageCount() > most->MarriageCount()) most = p;
+    // The file has no person with many partners: one gets them, with children.
+    static bool grown = false;
+    if (state.range(0) > most->MarriageCount() && !grown) {
+        grown = true;
+        for (int i = most->MarriageCount(); i < state.range(0); ++i) {
+            auto *partner = new TIndividual(tree);
+            partner->SetLastName(QStringLiteral("Partner"));
+            auto *fam = new TFamily(tree);
+            fam->Husband = most;
+            fam->wife = partner;
+            most->AddMarriage(fam);
+            partner->AddMarriage(fam);
+            for (int c = 0; c < 3; ++c) {
+                auto *child = new TIndividual(tree);
+                fam->Children->Add(child, TChildRelation(0), TChildRelation(0));
+                child->AddParents(fam);
+            }
+        }
+    }
     TIndividual *other = tree->INDIviduals.GetItem(1);
     TIndiForm *form = OpenIndiForm();
     const bool modified = tree->Touched();
@@ -81,6 +101,6 @@ void BM_PersonEditorSetIndividual(benchmark::State &state)
     form->SetIndividual(nullptr, nullptr);
     delete form;
 }
-BENCHMARK(BM_PersonEditorSetIndividual)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersonEditorSetIndividual)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -261,7 +261,9 @@ void TEditDateForm::SetGregorianPage(int day, int month, int year)
 {
     GregYear->setValue(year);
     GregMonth->setValue(month != 0 ? month : 1);
-    if (month != 0) GregCalendar->Set(TMonthCalendar::PartMonth, month);
+    GregCalendar->Set(TMonthCalendar::PartDay, 1);
+    GregCalendar->Set(TMonthCalendar::PartYear, year);
+    GregCalendar->Set(TMonthCalendar::PartMonth, month != 0 ? month : 1);
     GregCalendar->Set(TMonthCalendar::PartDay, day != 0 ? day : 1);
 }
 
@@ -308,9 +310,13 @@ void TEditDateForm::Fill(const QString &s, TDateCalendar calendar)
         JulYear->setValue(year);
         GregMonth->setValue(month != 0 ? month : 1);
         JulMonth->setValue(month != 0 ? month : 1);
-        if (month != 0) GregCalendar->Set(TMonthCalendar::PartMonth, month);
+        // The spin edits may already hold these values, so the calendars are set directly.
         GregCalendar->Set(TMonthCalendar::PartDay, 1);
         JulCalendar->Set(TMonthCalendar::PartDay, 1);
+        for (TMonthCalendar *cal : {static_cast<TMonthCalendar *>(GregCalendar), static_cast<TMonthCalendar *>(JulCalendar)}) {
+            cal->Set(TMonthCalendar::PartYear, year);
+            cal->Set(TMonthCalendar::PartMonth, month != 0 ? month : 1);
+        }
         if (day != 0) GregCalendar->Set(TMonthCalendar::PartDay, day);
     } else {
         qint32 gd, gm, gy;
