@@ -20,6 +20,19 @@ void insertSorted(QStringList &list, const QString &text)
     list.insert(it, text);
 }
 
+// Whether text begins with up (upper-cased) once upper-cased itself; runs per event of
+// the whole tree on each keystroke, so plain ASCII is compared without a copy.
+bool startsWithUpper(const QString &text, const QString &up)
+{
+    const qsizetype n = up.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= 0x80 || up[k].unicode() >= 0x80) return UpperCaseLatin1(text.left(n)) == up;
+        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != up[k].unicode()) return false;
+    }
+    return true;
+}
+
 template <typename List>
 void scan(const List &records, TEventCode code, const QString &up, QStringList &list)
 {
@@ -29,7 +42,7 @@ void scan(const List &records, TEventCode code, const QString &up, QStringList &
         for (int e = 0; e < rec->EventCount(); ++e) {
             const TEvent *ev = rec->Event(e);
             if (!ev || ev->code != code || ev->eventtype.size() < up.size()) continue;
-            if (UpperCaseLatin1(ev->eventtype.left(up.size())) == up) insertSorted(list, ev->eventtype);
+            if (startsWithUpper(ev->eventtype, up)) insertSorted(list, ev->eventtype);
         }
     }
 }

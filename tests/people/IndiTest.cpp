@@ -9,6 +9,7 @@
 #include "people/EditDate.h"
 #include "people/Indi.h"
 #include "platform/ZoltEvents.h"
+#include "records/EditEvent.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -360,6 +361,30 @@ TEST_F(IndiTest, OpeningAndClosingWithoutTypingChangesNothing)
     }
     EXPECT_EQ(zolt::test::TreeDump(*tree).lines(), before);
     EXPECT_FALSE(tree->Touched());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(IndiTest, EventTypeSuggestionsComeFromEventsOfTheSameCode)
+{
+    TIndividual *a = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    TIndividual *b = person(QStringLiteral("Weiss"), QStringLiteral("Berta"));
+    addEvent(a, evOCCU)->eventtype = QStringLiteral("Bäckerin");
+    addEvent(b, evOCCU)->eventtype = QStringLiteral("bäcker");
+    addEvent(b, evOCCU)->eventtype = QStringLiteral("BÄCKER"); // the first met stays
+    addEvent(b, evOCCU)->eventtype = QStringLiteral("Bauer");
+    addEvent(b, evRELI)->eventtype = QStringLiteral("Bäckerkirche");
+    TFamily *fam = addFamily(a, b);
+    addEvent(fam, evOCCU)->eventtype = QStringLiteral("Bäckerei");
+    EXPECT_EQ(CollectEventTypes(evOCCU, a, QStringLiteral("bäc"), tree),
+              (QStringList{QStringLiteral("bäcker"), QStringLiteral("Bäckerin")}));
+    EXPECT_EQ(CollectEventTypes(evOCCU, a, QStringLiteral("BAU"), tree), (QStringList{QStringLiteral("Bauer")}));
+    EXPECT_TRUE(CollectEventTypes(evOCCU, a, QStringLiteral("bä"), tree).isEmpty());
+    EXPECT_EQ(CollectEventTypes(evOCCU, fam, QStringLiteral("BÄC"), tree), (QStringList{QStringLiteral("Bäckerei")}));
+    EXPECT_TRUE(CollectEventTypes(evOCCU, nullptr, QStringLiteral("bäc"), tree).isEmpty());
 }
 
 } // namespace
