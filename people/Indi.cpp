@@ -751,6 +751,8 @@ void TIndiForm::closeEvent(QCloseEvent *e)
     IndiEvents->clear();
     SaveFormDimensions(QStringLiteral("Indi"), this);
     if (IndiForm == this) IndiForm = nullptr;
+    // The form is freed later; the main window must not hand it out again meanwhile.
+    if (MainForm) MainForm->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
