@@ -314,9 +314,29 @@ QStringList BuildLastNameSuggestions(TFamTree *tree, const QString &text)
     QStringList names;
     if (!tree || text.size() <= 2) return {};
     const QString up = UpperCaseLatin1(text);
+    // Runs per keystroke over the whole tree: an ASCII search text is compared on
+    // the stored bytes first, and only names that may match are decoded.
+    const qsizetype n = up.size();
+    bool ascii = true;
+    for (QChar c : up) ascii &= c.unicode() < 0x80;
+    const QByteArray upBytes = ascii ? up.toLatin1() : QByteArray();
     for (int i = 0; i < tree->INDIviduals.Count() && names.size() <= 20; ++i) {
         const TIndividual *indi = tree->INDIviduals.GetItem(i);
-        if (!indi) continue;
+        if (!indi || indi->FNames.isEmpty()) continue;
+        if (ascii) {
+            const QByteArray &raw = indi->FNames.first()->FLastName;
+            if (raw.size() < n) continue; // fewer bytes, fewer characters
+            bool differs = false;
+            for (qsizetype k = 0; k < n; ++k) {
+                const char c = raw[k];
+                if (c & 0x80) break; // not plain ASCII: decided on the decoded name
+                if ((c >= 'a' && c <= 'z' ? char(c - 32) : c) != upBytes[k]) {
+                    differs = true;
+                    break;
+                }
+            }
+            if (differs) continue;
+        }
         const QString last = indi->GetLastName();
         if (UpperCaseLatin1(last.left(up.size())) != up) continue;
         if (!names.contains(last, Qt::CaseInsensitive)) names.append(last);

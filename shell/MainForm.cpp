@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "shell/ShellWindowFactory.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
@@ -165,6 +166,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     Splash(QStringLiteral("Loading Icons..."));
     LoadIconImages();
     CreateActions();
+    InstallShellWindows(this);
     BuildRibbon();
 
     auto *central = new QWidget(this);

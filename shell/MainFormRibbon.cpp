@@ -40,8 +40,8 @@ const ActionDef kActions[] = {
     {"HelpUpdate2", 1710, "system-software-update", false},
     {"HelpHelp", 1700, "help-browser", true},
     // Start page
-    {"EditNewIndi", 1110, "contact-new", false},
-    {"EditEditIndi", 1111, "x-office-address-book", false},
+    {"EditNewIndi", 1110, "contact-new", true},
+    {"EditEditIndi", 1111, "x-office-address-book", true},
     {"EditDeleteIndi", 1112, "edit-delete", false},
     {"EditFindDuplicates", 1113, "edit-find", false},
     {"EditMergeDuplicates", 1114, "system-users", false},

@@ -263,9 +263,15 @@ TEST_F(ChooserTest, LastNameSuggestions)
     EXPECT_TRUE(BuildLastNameSuggestions(tree, "Sc").isEmpty());
     EXPECT_TRUE(BuildLastNameSuggestions(tree, "Xyz").isEmpty());
     EXPECT_TRUE(BuildLastNameSuggestions(nullptr, "Sch").isEmpty());
-    for (int i = 0; i < 17; ++i) person(QStringLiteral("Schn%1").arg(QChar(u'a' + i)), "X");
+    // Letters beyond ASCII in the name or in the typed text.
+    person(QStringLiteral("Sch\u00e4fer"), "X");
+    person(QStringLiteral("\u00f6zt\u00fcrk"), "X");
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "sch\u00c4"), (QStringList{"Sch\u00e4fer"}));
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "\u00d6ZT"), (QStringList{"\u00f6zt\u00fcrk"}));
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "sch").size(), 4);
+    for (int i = 0; i < 16; ++i) person(QStringLiteral("Schn%1").arg(QChar(u'a' + i)), "X");
     EXPECT_TRUE(BuildLastNameSuggestions(tree, "Sch").isEmpty()) << "twenty or more offer none";
-    EXPECT_EQ(BuildLastNameSuggestions(tree, "Schn").size(), 17);
+    EXPECT_EQ(BuildLastNameSuggestions(tree, "Schn").size(), 16);
 }
 
 TEST_F(ChooserTest, ByLocationSelectsPersonsWithAnEventThere)

@@ -216,6 +216,8 @@ protected:
             windows.push_back(std::make_unique<FakeWindow>(kind, &log, form.get()));
             return windows.back().get();
         };
+        // The chooser is modal; these tests choose nobody unless they say so.
+        form->SelectIndividual = {};
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
         return form.get();
@@ -858,8 +860,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditNewIndi", "EditEditIndi",
-                             "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
+    for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;

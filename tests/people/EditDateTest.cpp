@@ -1,0 +1,214 @@
+#include "common/EnglishTexts.h"
+#include "controls/MonthCalendar.h"
+#include "model/GEDCOMclassesTree.h"
+#include "people/EditDate.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class EditDateTest : public ::testing::Test
+{
+protected:
+    zolt::test::EnglishTexts english;
+    void TearDown() override { EditDateRunHook = nullptr; }
+
+    // Runs the dialog function with a hook that drives the shown form.
+    static int run(const QString &text, const std::function<void(TEditDateForm *)> &drive,
+                   TEditDateMode mode = mmDate, TDateCalendar cal = calGregorian)
+    {
+        EditDateRunHook = [&](TEditDateForm *f) {
+            QApplication::processEvents();
+            drive(f);
+            return f->mymodal;
+        };
+        return mode == mmDate ? EditDateDialog(text, cal) : EditTimeRangeDialog(text);
+    }
+    static void ok(TEditDateForm *f) { QTest::mouseClick(f->OKButton, Qt::LeftButton); }
+};
+
+TEST_F(EditDateTest, RangeOpensOnItsRowAndComesBackWhole)
+{
+    EXPECT_EQ(run(QStringLiteral("between 1900 and 1910"),
+                  [](TEditDateForm *f) {
+                      EXPECT_EQ(f->Typ->currentIndex(), 3);
+                      EXPECT_EQ(f->Typ->count(), 10);
+                      EXPECT_EQ(f->Typ->itemText(3), QStringLiteral("between ... and ..."));
+                      EXPECT_EQ(f->Typ->itemText(9), QStringLiteral("from ... to ..."));
+                      EXPECT_TRUE(f->Edit2->isVisible());
+                      EXPECT_EQ(f->Edit2Label->text(), QStringLiteral("and"));
+                      EXPECT_FALSE(f->Edit1->property("dateError").toBool());
+                      ok(f);
+                  }),
+              1);
+    EXPECT_EQ(EditDateResult, QStringLiteral("between 1900 and 1910"));
+}
+
+TEST_F(EditDateTest, TimeRangeModeDropsOtherRelations)
+{
+    EXPECT_EQ(run(QStringLiteral("about 1850"),
+                  [](TEditDateForm *f) {
+                      EXPECT_EQ(f->Typ->count(), 4);
+                      EXPECT_EQ(f->Typ->currentIndex(), 0);
+                      EXPECT_EQ(f->Typ->itemText(1), QStringLiteral("from ..."));
+                      ok(f);
+                  },
+                  mmTimeRange),
+              1);
+    EXPECT_EQ(EditDateResult, QStringLiteral("1850"));
+}
+
+TEST_F(EditDateTest, SecondDateNotLaterColoursBothFieldsButOkStillReturns)
+{
+    for (const char *text : {"between 1910 and 1900", "from 1900 to 1900"}) {
+        EXPECT_EQ(run(QString::fromLatin1(text),
+                      [](TEditDateForm *f) {
+                          EXPECT_TRUE(f->Edit1->property("dateError").toBool());
+                          EXPECT_TRUE(f->Edit2->property("dateError").toBool());
+                          ok(f);
+                      }),
+                  1);
+        EXPECT_EQ(EditDateResult, QString::fromLatin1(text));
+    }
+}
+
+TEST_F(EditDateTest, ChoosingARangeFocusesTheEmptySecondField)
+{
+    run(QStringLiteral("1900"), [](TEditDateForm *f) {
+        f->activateWindow();
+        f->Typ->setFocus();
+        f->TypChange(3);
+        EXPECT_TRUE(f->Edit2->isVisible());
+        EXPECT_TRUE(f->Edit2->hasFocus() || QApplication::focusWidget() == f->Edit2);
+        f->Edit2->setText(QStringLiteral("1920"));
+        f->TypChange(1); // before: one date; the leftover second date must not stay
+        EXPECT_FALSE(f->Edit2->isVisible());
+        ok(f);
+    });
+    EXPECT_EQ(EditDateResult, QStringLiteral("before 1900"));
+}
+
+TEST_F(EditDateTest, PagesFollowTheDate)
+{
+    // Without a day the calendars show day 1 and the other pages stay as they were.
+    run(QStringLiteral("MAR 1850"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->GregCalendar->Day(), 1);
+        EXPECT_EQ(f->GregCalendar->Month(), 3);
+        EXPECT_EQ(f->GregYear->value(), 1850);
+        EXPECT_EQ(f->HebResult->text(), QString());
+        EXPECT_EQ(f->FrYear->currentIndex(), 0);
+        f->CancelClick();
+    });
+    run(QStringLiteral("3 OCT 2024"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->HebYear->value(), 5785);
+        EXPECT_EQ(f->HebMonth->currentText(), QStringLiteral("Tishri"));
+        EXPECT_EQ(f->HebDay->value(), 1);
+        EXPECT_EQ(f->HebResult->text(), QStringLiteral("3.10.2024"));
+        EXPECT_EQ(f->JulCalendar->Day(), 20);
+        EXPECT_EQ(f->JulCalendar->Month(), 9);
+        f->CancelClick();
+    });
+    // 5783 has 12 months: Nisan is the seventh row.
+    run(QStringLiteral("23 MAR 2023"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->HebMonth->count(), 12);
+        EXPECT_EQ(f->HebMonth->currentText(), QStringLiteral("Nisan"));
+        EXPECT_EQ(f->HebDay->value(), 1);
+        // Into a leap year: Adar II appears and Nisan stays Nisan.
+        f->HebYear->setValue(5784);
+        EXPECT_EQ(f->HebMonth->count(), 13);
+        EXPECT_EQ(f->HebMonth->currentText(), QStringLiteral("Nisan"));
+        EXPECT_EQ(f->HebResult->text(), QStringLiteral("9.4.2024"));
+        f->CancelClick();
+    });
+    // 1806 lies after the republican calendar: no year and month rows.
+    run(QStringLiteral("1 JAN 1806"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->FrYear->currentIndex(), -1);
+        EXPECT_EQ(f->FrMonth->currentIndex(), -1);
+        f->CancelClick();
+    });
+    run(QStringLiteral("9 NOV 1799"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->FrYear->currentText(), QStringLiteral("VIII"));
+        EXPECT_EQ(f->FrMonth->currentText(), QStringLiteral("Brumaire"));
+        EXPECT_EQ(f->FrDay->value(), 18);
+        f->CancelClick();
+    });
+}
+
+TEST_F(EditDateTest, FrenchPageWritesTheFirstField)
+{
+    run(QStringLiteral("1 JAN 1806"), [](TEditDateForm *f) {
+        f->FrYear->setCurrentIndex(13); // XIV
+        f->FrMonth->setCurrentIndex(0);
+        f->FrDay->setValue(1);
+        f->FrenchChange();
+        EXPECT_EQ(f->Edit1->text(), QStringLiteral("23 Sep 1805"));
+        ok(f);
+    });
+    EXPECT_EQ(EditDateResult, QStringLiteral("23 Sep 1805"));
+}
+
+TEST_F(EditDateTest, CalendarClickGoesIntoTheLastField)
+{
+    run(QStringLiteral("between 1900 and 1910"), [](TEditDateForm *f) {
+        f->Edit2->setFocus();
+        f->lastcursorfield = 2;
+        f->GregCalendar->Set(TMonthCalendar::PartYear, 1911);
+        f->GregCalendar->Set(TMonthCalendar::PartMonth, 2);
+        f->GregCalendar->Set(TMonthCalendar::PartDay, 14);
+        f->CalendarClick();
+        EXPECT_EQ(f->Edit2->text(), QStringLiteral("14 Feb 1911"));
+        ok(f);
+    });
+    EXPECT_EQ(EditDateResult, QStringLiteral("between 1900 and 14 Feb 1911"));
+}
+
+TEST_F(EditDateTest, JulianDateKeepsItsCalendar)
+{
+    run(
+        QStringLiteral("5 OCT 1582"),
+        [](TEditDateForm *f) {
+            // The pages open on the same day: 15 October 1582 Gregorian.
+            EXPECT_EQ(f->GregCalendar->Day(), 15);
+            EXPECT_EQ(f->GregCalendar->Month(), 10);
+            EXPECT_EQ(f->JulCalendar->Day(), 5);
+            // A Gregorian day picked is stored as the Julian day it is.
+            f->GregCalendar->Set(TMonthCalendar::PartDay, 25);
+            f->CalendarClick();
+            EXPECT_EQ(f->Edit1->text(), QStringLiteral("15 Oct 1582"));
+            ok(f);
+        },
+        mmDate, calJulian);
+    EXPECT_EQ(EditDateResult, QStringLiteral("15 Oct 1582"));
+}
+
+TEST_F(EditDateTest, CancelAndCloseBoxResults)
+{
+    EditDateResult = QStringLiteral("kept");
+    EXPECT_EQ(run(QStringLiteral("1850"), [](TEditDateForm *f) {
+                  QTest::keyClick(f, Qt::Key_Escape);
+              }),
+              2);
+    EXPECT_EQ(run(QStringLiteral("1850"), [](TEditDateForm *f) { f->close(); }), 0);
+}
+
+TEST_F(EditDateTest, UnreadableAndHugeTextsDoNotBreakTheDialog)
+{
+    TFamTree tree;
+    SetCurrentTree(&tree);
+    tree.ClearModified();
+    for (const QString &text : {QStringLiteral("sometime around the war"), QString(100000, u'9'),
+                                QStringLiteral("99999999 99 99999999")}) {
+        run(text, [](TEditDateForm *f) { ok(f); });
+    }
+    EXPECT_FALSE(tree.Touched());
+    SetCurrentTree(nullptr);
+}
+
+} // namespace
