@@ -1,0 +1,57 @@
+#include "BenchData.h"
+
+#include "gedcom/ExportSelection.h"
+#include "model/GEDCOMclassesIndividual.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+// A person in the middle of the list: ancestors and descendants on both sides.
+TIndividual *middlePerson(TFamTree &tree)
+{
+    return tree.INDIviduals.GetItem(tree.INDIviduals.Count() / 2);
+}
+
+template <class Select> void runSelection(benchmark::State &state, Select select)
+{
+    TFamTree *tree = BenchGedcomTree();
+    if (!tree) {
+        state.SkipWithError("ZOLT_BENCH_GEDCOM is not set");
+        return;
+    }
+    qsizetype selected = 0;
+    for (auto _ : state) {
+        select(*tree);
+        state.PauseTiming();
+        selected = ExportedIndividuals(*tree).size();
+        tree->ClearAllTagsForExport();
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = double(selected);
+}
+
+void BM_SelectAll(benchmark::State &state)
+{
+    runSelection(state, [](TFamTree &t) { SelectAllForExport(t); });
+}
+void BM_SelectAncestors(benchmark::State &state)
+{
+    runSelection(state, [](TFamTree &t) { AddAncestorsToExport(middlePerson(t)); });
+}
+void BM_SelectDescendants(benchmark::State &state)
+{
+    runSelection(state, [](TFamTree &t) { AddDescendantsToExport(t.INDIviduals.GetItem(0)); });
+}
+void BM_SelectRelatives(benchmark::State &state)
+{
+    runSelection(state, [](TFamTree &t) { AddRelativesToExport(t, middlePerson(t)); });
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAncestors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectDescendants)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectRelatives)->Unit(benchmark::kMillisecond);
