@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "platform/MailClient.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
