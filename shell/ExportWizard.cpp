@@ -149,6 +149,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
     PanelOptions = new QScrollArea;
     PanelOptions->setWidgetResizable(true);
     PanelOptions->setFrameShape(QFrame::NoFrame);
+    PanelOptions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     auto *il = new QVBoxLayout(inner);
     const struct {
@@ -182,13 +183,15 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
         g->panel = new QWidget(g->box);
         auto *grid = new QGridLayout(g->panel);
         grid->setContentsMargins(16, 0, 0, 0);
+        grid->setColumnStretch(1, 1);
         int row = 0;
         for (int id : d.radios) {
             auto *r = new QRadioButton(GetText(id), g->panel);
             r->setProperty("Tag", id);
             auto *expl = new QLabel(GetText(id + 1000), g->panel);
             expl->setProperty("Tag", id + 1000);
-            expl->setEnabled(true);
+            expl->setWordWrap(true);
+            expl->setMinimumWidth(120);
             expl->setObjectName(QStringLiteral("Explanation%1").arg(id));
             grid->addWidget(r, row, 0);
             grid->addWidget(expl, row, 1);
@@ -279,7 +282,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
     connect(AeroButton, &TWizardButtons::ForwardClick, this, &TExportWizardForm::NextClick);
     Next->setAutoDefault(false);
     Cancel->setAutoDefault(false);
-    resize(people->sizeHint().width() + 8 + 200, 460);
+    resize(std::max(560, people->sizeHint().width() + 8), 460);
 }
 
 TExportWizardForm::~TExportWizardForm()

@@ -65,7 +65,8 @@ public:
 
 void shot(QWidget *w, const QString &name)
 {
-    w->grab().save(QStringLiteral("/tmp/gedwin-shots/%1.png").arg(name));
+    QApplication::processEvents(); // pending layouts first
+    w->grab().save(QDir::temp().filePath(QStringLiteral("zolt-shot-%1.png").arg(name)));
 }
 
 class ExportWindowsTest : public SettingsFixture
@@ -167,6 +168,7 @@ TEST_F(ExportWindowsTest, ToFileWithOptionsAndTheRefusedSelfExport)
         EXPECT_FALSE(w->Option(20181)->isEnabled()) << "copying media is for the portable copy";
         QTest::mouseClick(w->GroupToggle(20140), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->GroupPanel(20140)->height() > 40; }, 3000));
+        QTest::qWait(500); // the end of the animation
         w->Option(20143)->click();
         EXPECT_EQ(w->options.OptionsLiving, olRemoveDataAndName);
         EXPECT_TRUE(w->GroupLink(20140)->text().contains(u"Reduce to Surname"_qs));
