@@ -55,3 +55,49 @@ BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAncestors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectDescendants)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectRelatives)->Unit(benchmark::kMillisecond);
+
+// The hand-picked list of the export wizard with every person of the large tree.
+// Run alone (--benchmark_filter=HandPicked): the wizard needs a widget application.
+#include "shell/ExportWizard.h"
+
+#include <QApplication>
+#include <QListView>
+
+namespace
+{
+
+void BM_HandPickedList100k(benchmark::State &state)
+{
+    if (QCoreApplication::instance() && !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        state.SkipWithError("needs a widget application (--benchmark_filter=HandPicked)");
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "zolt_bench";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    TFamTree *tree = BenchGedcomTree();
+    if (!tree) {
+        state.SkipWithError("ZOLT_BENCH_GEDCOM is not set");
+        return;
+    }
+    TExportWizardServices services; // the chooser adds nobody: the list shows the selection
+    TExportWizardForm wizard(tree, exportToFile, services);
+    wizard.show();
+    for (auto _ : state) {
+        SelectAllForExport(*tree);
+        wizard.SelectindisExtendedClick(); // fills the list and shows it
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(wizard.IndiList->model()->rowCount());
+        state.PauseTiming();
+        tree->ClearAllTagsForExport();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_HandPickedList100k)->Unit(benchmark::kMillisecond);
