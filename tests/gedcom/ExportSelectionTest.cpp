@@ -301,7 +301,9 @@ TEST_F(PortableCopyTest, CopiesProgramCompanionsMediaAndSettings)
     EXPECT_TRUE(ged.contains(u"1 FILE anna (2).jpg"_qs));
     EXPECT_TRUE(ged.contains(u"1 FILE https://example.org/a.jpg"_qs));
     EXPECT_TRUE(ged.contains(u"1 CHAR UTF-8"_qs));
-    EXPECT_FALSE(ged.join(u'\n').contains(u"FILE .."_qs) && QFile::exists(drive + u"/.."_qs + u"/x"_qs));
+    // A stored name that is only ".." after its folders are cut is not copied anywhere.
+    EXPECT_EQ(plan.log.filter(u"not copied"_qs).size(), 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.jpg"}, QDir::Files).isEmpty());
     EXPECT_FALSE(QFile::exists(t + u"autorun.inf"_qs));
 }
 

@@ -52,7 +52,6 @@ public:
     bool SendAttachment(const QString &fileName, QString *error) override
     {
         attached.append(fileName);
-        content = QFile(fileName).open(QIODevice::ReadOnly) ? QByteArray("x") : QByteArray();
         QFile f(fileName);
         if (f.open(QIODevice::ReadOnly)) content = f.readAll();
         if (!works && error) *error = QStringLiteral("no mail program");
