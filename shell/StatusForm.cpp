@@ -11,6 +11,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "platform/MallocInfo.h"
+#include "platform/ZoltEvents.h"
 #include "shell/ShellDialogs.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     Title->setFont(big);
     ml->addWidget(Title);
     auto *details = new QLabel(QStringLiteral("<b>%1</b>").arg(GetText(5881).toHtmlEscaped()), main);
+    details->setProperty("BoldTag", 5881);
     ml->addWidget(details);
     auto *grid = new QGridLayout;
     int row = 0;
@@ -134,12 +136,14 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     for (const auto &k : kinds) {
         auto *caption = new QLabel(main);
         if (k.action) {
+            caption->setProperty("LinkTag", k.id);
             caption->setText(linkText(k.id));
             const QString action = QLatin1String(k.action);
             connect(caption, &QLabel::linkActivated, this, [this, action] {
                 if (this->services.runCommand) this->services.runCommand(action);
             });
         } else {
+            caption->setProperty("Tag", k.id);
             caption->setText(GetText(k.id));
         }
         auto *value = valueLabel(main);
@@ -211,6 +215,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
             connect(e, &QLineEdit::textChanged, this, &TStatusForm::ProgressiveDisplay);
         }
         MoreLinks[kind] = new QLabel(linkText(5857), subm);
+        MoreLinks[kind]->setProperty("LinkTag", 5857);
         sl->addWidget(MoreLinks[kind], srow, 2);
         connect(MoreLinks[kind], &QLabel::linkActivated, this, [this, kind] {
             for (QLineEdit *e : SubmitterEdits[kind])
@@ -457,6 +462,22 @@ void TStatusForm::ShowDebugPage()
     if (Pages->indexOf(debugPage) < 0) Pages->addTab(debugPage, QStringLiteral("Debug"));
     Pages->setCurrentWidget(debugPage);
     DataUpdate();
+}
+
+bool TStatusForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::Type(zolt::ZoltEvent::PostLanguageChange)) {
+        // Links and the bold header are HTML the translation does not make.
+        for (QLabel *l : findChildren<QLabel *>()) {
+            if (const int tag = l->property("LinkTag").toInt()) l->setText(linkText(tag));
+            if (const int tag = l->property("BoldTag").toInt())
+                l->setText(QStringLiteral("<b>%1</b>").arg(GetText(tag).toHtmlEscaped()));
+        }
+        Pages->setTabText(0, StripAmpersand(GetText(1006)));
+        DataUpdate();
+        return true;
+    }
+    return QDialog::event(e);
 }
 
 void TStatusForm::keyPressEvent(QKeyEvent *event)

@@ -2,7 +2,9 @@
 
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
+#include "controls/LanguageForms.h"
 #include "controls/WizardButtons.h"
+#include "model/Language.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/PortableCopy.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -332,6 +334,19 @@ TEST_F(ExportWindowsTest, StatusWindowFactsHomePersonSubmitterAndDebugPage)
     EXPECT_EQ(CurrentTree()->FileSubmitter->xref_id, "SUBM1");
     EXPECT_EQ(CurrentTree()->FileSubmitter->Name, u"Ada \"K\" <b>"_qs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Window(TShellWindowKind::Status) == nullptr; }, 2000));
+}
+
+TEST_F(ExportWindowsTest, StatusLinksFollowALanguageSwitch)
+{
+    form->FileStatusExecute();
+    auto *status = dynamic_cast<TStatusForm *>(form->Window(TShellWindowKind::Status));
+    ASSERT_NE(status, nullptr);
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(status);
+    EXPECT_TRUE(status->CountLinks[0]->text().contains(u"Personen"_qs)) << status->CountLinks[0]->text().toStdString();
+    EXPECT_TRUE(status->HomeIndividual->text().contains(GetText(5892)));
+    LoadLanguageFile(lngENGLISH, QString());
+    status->close();
 }
 
 TEST_F(ExportWindowsTest, StatusOfAnUnnamedTreeWithAHugeImportLog)
