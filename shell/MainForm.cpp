@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 #include "shell/ShellWindowFactory.h"
+#include "platform/MailClient.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"

@@ -19,6 +19,12 @@
 
 class QLabel;
 class QMdiArea;
+class QUrl;
+struct TPortableSources;
+namespace zolt
+{
+class IMailClient;
+}
 class QProgressBar;
 class QSplashScreen;
 class QTimer;
@@ -146,6 +152,18 @@ public:
     void FileMergeExecute();
     // Files dropped on the window, in order.
     void DropFiles(const QStringList &files);
+    // The export wizard in its three modes and the file status window.
+    void FileExportGedcomExecute();
+    void FileExportToMailExecute();
+    void FileExportToGoExecute();
+    void FileStatusExecute();
+    // The mail program and the opener of mailto: links and folders; tests replace them.
+    std::unique_ptr<zolt::IMailClient> MailClient;
+    std::function<bool(const QUrl &url)> OpenUrl;
+    // Free bytes of a drive; tests replace it to simulate a full disk.
+    std::function<qint64(const QString &path)> FreeSpace;
+    // What a portable copy takes along; the running program's files when empty.
+    std::function<TPortableSources()> PortableSources;
 
     // The non-modal windows, made by WindowFactory (none: the window is not
     // part of this version and nothing opens).

@@ -29,11 +29,11 @@ const ActionDef kActions[] = {
     {"FileSave", 1003, "document-save", true},
     {"FileSaveAsMenu", 1004, "document-save-as", true},
     {"FileSaveAs", 1020, "document-save-as", true},
-    {"FileExportGedcom", 1021, "document-save-as", false},
+    {"FileExportGedcom", 1021, "document-save-as", true},
     {"FileMerge", 1008, "edit-copy", true},
-    {"FileExportToMail", 1139, "mail-message-new", false},
-    {"FileExportToGo", 1022, "drive-removable-media", false},
-    {"FileStatus", 1006, "document-properties", false},
+    {"FileExportToMail", 1139, "mail-message-new", true},
+    {"FileExportToGo", 1022, "drive-removable-media", true},
+    {"FileStatus", 1006, "document-properties", true},
     {"FileSettings", 1010, "preferences-system", false},
     {"FileExit", 1011, "system-log-out", true},
     {"HelpUpdate", 1702, "system-software-update", false},
@@ -198,6 +198,7 @@ void TMainForm::LoadIconImages()
     static const std::pair<int, const char *> indexed[] = {
         {16, "contact-new"}, {17, "x-office-address-book"}, {22, "image-x-generic"},
         {99, "edit-clear"},  {100, "dialog-information"},  {105, "applications-graphics"},
+        {138, "system-users"}, {141, "contact-new"}, {142, "contact-new"}, {143, "contact-new"},
         {234, "internet-web-browser"}};
     for (const auto &[index, name] : indexed) RibbonImages.insert(index, loadIcon(QLatin1String(name)));
 }
@@ -224,6 +225,10 @@ void TMainForm::ConnectFileCommands()
     connect(Action(QStringLiteral("FileSave")), &QAction::triggered, this, [this] { FileSaveExecute(); });
     connect(Action(QStringLiteral("FileSaveAs")), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
     connect(Action(QStringLiteral("FileMerge")), &QAction::triggered, this, &TMainForm::FileMergeExecute);
+    connect(Action(QStringLiteral("FileExportGedcom")), &QAction::triggered, this, &TMainForm::FileExportGedcomExecute);
+    connect(Action(QStringLiteral("FileExportToMail")), &QAction::triggered, this, &TMainForm::FileExportToMailExecute);
+    connect(Action(QStringLiteral("FileExportToGo")), &QAction::triggered, this, &TMainForm::FileExportToGoExecute);
+    connect(Action(QStringLiteral("FileStatus")), &QAction::triggered, this, &TMainForm::FileStatusExecute);
     connect(Action(QStringLiteral("HelpHelp")), &QAction::triggered, this, [this] {
         bool callHelp = true;
         AppHelp(3, 0, callHelp);

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   qpdf poppler-utils
   libemf2svg-dev libwmf-dev fonts-urw-base35 libxml2-utils
+  xdg-utils
 )
 
 missing=()

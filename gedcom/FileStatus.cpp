@@ -1,0 +1,149 @@
+#include "gedcom/FileStatus.h"
+
+#include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesTree.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+QString CharacterSetName(int code)
+{
+    static const char *const names[] = {"unknown 8bit encoding", "ASCII", "ANSEL", "ANSI", "Mac Roman",
+                                        "DOS CP850", "UCS-2, MSB first", "UCS-2, LSB first", "UTF-8"};
+    return code >= 0 && code < 9 ? QLatin1String(names[code]) : QString();
+}
+
+TFileStatusFacts FileStatusFacts(const TFamTree *tree, const QString &unnamedTitle)
+{
+    TFileStatusFacts f;
+    if (!tree) {
+        f.title = QStringLiteral("< no tree >");
+        return f;
+    }
+    f.hasTree = true;
+    f.named = tree->GEDfilename != u"\\unnamed";
+    if (f.named) {
+        QString name = tree->GEDfilename;
+        const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+        f.fileName = name.mid(cut + 1);
+        f.folder = cut >= 0 ? name.left(cut) : QString();
+        f.size = tree->GEDfilesize;
+        f.readOnly = !IsGEDCOMFileLocked();
+        const qsizetype ged = f.fileName.toUpper().indexOf(u".GED");
+        f.title = ged >= 0 ? f.fileName.left(ged) : QString();
+    } else {
+        f.fileName = f.folder = QStringLiteral("-");
+        f.title = unnamedTitle;
+    }
+    const double created = tree->FileCreationDate;
+    if (TimeToStr(created) != u"0:00:00")
+        f.created = DateToDisplayStr(created) + u' ' + TimeToStr(created);
+    else if (created != 0)
+        f.created = DateToDisplayStr(created);
+    else
+        f.created = QStringLiteral("-");
+    f.charset = CharacterSetName(int(tree->GEDSource.code));
+
+    const TGedSourceInfo &src = tree->GEDSource;
+    f.sourceSystem = src.Software;
+    if (!src.Version.isEmpty())
+        f.sourceSystem += src.Version.startsWith(u'V', Qt::CaseInsensitive) ? u' ' + src.Version
+                                                                             : QStringLiteral(" V") + src.Version;
+    f.producerName = src.CorpInfo;
+    if (const TAddress *a = src.Corpaddr) {
+        for (const QString &line : a->postal) f.producerHtml += line.toHtmlEscaped() + QStringLiteral("<br>");
+        if (!a->WebURL.isEmpty()) {
+            const QString web = a->WebURL.first();
+            const QUrl url(web.trimmed());
+            // Only web addresses become links; anything else is shown as text.
+            if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https"))
+                f.producerHtml += QStringLiteral("<a href=\"%1\">%2</a><br>")
+                                      .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), web.toHtmlEscaped());
+            else
+                f.producerHtml += web.toHtmlEscaped() + QStringLiteral("<br>");
+        }
+    }
+    f.producerInfo = !f.producerName.isEmpty() || !f.producerHtml.isEmpty();
+    f.counts = {int(tree->INDIviduals.size()), int(tree->FAMilies.size()),    int(tree->Notes.size()),
+                int(tree->Multimedias.size()), int(tree->SOURces.size()),     int(tree->REPOsitories.size()),
+                int(tree->Locations.size()),   int(tree->TASKs.size())};
+    f.hasNewTasks = tree->hasnewtasks;
+    return f;
+}
+
+TSubmitterFields SubmitterFields(const TSubmitter *s)
+{
+    TSubmitterFields f;
+    if (!s) return f;
+    f.name = s->Name;
+    if (const TAddress *a = s->address) {
+        f.postal = a->postal;
+        f.phones = a->phones.mid(0, 3);
+        f.fax = a->fax.mid(0, 3);
+        f.eMail = a->eMail.mid(0, 3);
+        f.web = a->WebURL.mid(0, 3);
+    }
+    return f;
+}
+
+bool StoreSubmitterFields(TFamTree &tree, const TSubmitterFields &f)
+{
+    if (!tree.FileSubmitter) tree.FileSubmitter = new TSubmitter(QByteArrayLiteral("SUBM1"), &tree);
+    TSubmitter *s = tree.FileSubmitter;
+    if (!s->address) s->address = new TAddress;
+    const auto nonEmpty = [](const QStringList &l) {
+        QStringList r;
+        for (const QString &v : l)
+            if (!v.isEmpty()) r.append(v);
+        return r;
+    };
+    bool changed = false;
+    const auto store = [&](QStringList &target, const QStringList &value) {
+        if (target != value) {
+            target = value;
+            changed = true;
+        }
+    };
+    if (s->Name != f.name) {
+        s->Name = f.name;
+        changed = true;
+    }
+    store(s->address->postal, f.postal);
+    store(s->address->phones, nonEmpty(f.phones));
+    store(s->address->fax, nonEmpty(f.fax));
+    store(s->address->eMail, nonEmpty(f.eMail));
+    store(s->address->WebURL, nonEmpty(f.web));
+    if (changed) tree.MarkModified();
+    return changed;
+}
+
+bool ChangeHomePerson(TFamTree &tree, TIndividual *indi)
+{
+    if (tree.HomeIndividual == indi) return false;
+    tree.SetHomeIndividual(indi);
+    tree.MarkModified();
+    return true;
+}
+
+QStringList ReadLogLines(const QString &fileName, int maxLines, bool *truncated)
+{
+    QStringList lines;
+    if (truncated) *truncated = false;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    while (!f.atEnd()) {
+        if (lines.size() >= maxLines) {
+            if (truncated) *truncated = true;
+            break;
+        }
+        // A line is cut at 64 KiB so one endless line cannot fill the memory.
+        QByteArray line = f.readLine(64 * 1024);
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
