@@ -858,7 +858,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditNewIndi", "EditEditIndi",
+    for (const char *name : {"FileStatus", "FileExportGedcom", "EditNewIndi", "EditEditIndi",
                              "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
