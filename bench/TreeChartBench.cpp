@@ -74,7 +74,9 @@ void BM_TreeChartBuildAndLayout(benchmark::State &state)
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     zolt::TPainterCanvas canvas(&painter, 96, 96);
-    int boxes = 0, connectors = 0, rows = 0, widest = 0;
+    int boxes = 0, connectors = 0, rows = 0, widest = 0, passes = 0;
+    double layoutMs = 0, balanceMs = 0, famMs = 0, indiMs = 0, routeMs = 0;
+    constexpr double msPerDay = 86400e3;
     for (auto _ : state) {
         auto t = makeChart(root);
         t->Build();
@@ -82,6 +84,12 @@ void BM_TreeChartBuildAndLayout(benchmark::State &state)
         state.PauseTiming();
         boxes = connectors = widest = 0;
         rows = t->genmax - t->genmin + 1;
+        passes = t->balancingCount;
+        layoutMs = t->time_layouter * msPerDay;
+        balanceMs = t->time_balancer * msPerDay;
+        famMs = t->time_famsum * msPerDay;
+        indiMs = t->time_indisum * msPerDay;
+        routeMs = t->time_router * msPerDay;
         for (int g = t->genmin; g <= t->genmax; ++g) {
             boxes += int(t->Generation(g).size());
             connectors += int(t->Connectors(g).size());
@@ -94,6 +102,12 @@ void BM_TreeChartBuildAndLayout(benchmark::State &state)
     state.counters["connectors"] = connectors;
     state.counters["rows"] = rows;
     state.counters["widest"] = widest;
+    state.counters["passes"] = passes;
+    state.counters["layout_ms"] = layoutMs;
+    state.counters["balance_ms"] = balanceMs;
+    state.counters["fam_ms"] = famMs;
+    state.counters["indi_ms"] = indiMs;
+    state.counters["route_ms"] = routeMs;
 }
 BENCHMARK(BM_TreeChartBuildAndLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -190,6 +190,13 @@ void TAncDescTree::AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamily
                 motherRep = findintree(F->wife);
                 frame = findfamintree(F);
             }
+            // The father's (mother's) line leaves the other parent out.
+            const bool withFather = typ != atMothersOnly, withMother = typ != atFathersOnly;
+            if (!withFather || !withMother) {
+                if (!withFather) fatherRep = nullptr;
+                if (!withMother) motherRep = nullptr;
+                frame = nullptr;
+            }
             int pg = g + 1;
             if (ih == ihLink) {
                 if (fatherRep && motherRep) pg = std::min(fatherRep->generation, motherRep->generation);
@@ -203,7 +210,7 @@ void TAncDescTree::AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamily
                     parent->kekule_internal = doubled(rep->kekule_internal, plus);
                 if (!next.contains(parent) && !parent->IsAncestor) next.append(parent);
             };
-            if (F->Husband && !(ih == ihLink && fatherRep)) {
+            if (withFather && F->Husband && !(ih == ihLink && fatherRep)) {
                 TIndiRep *nr = newIndiRep(F->Husband, pg);
                 frame = nullptr;
                 if (nr) {
@@ -220,7 +227,7 @@ void TAncDescTree::AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamily
                 fatherRep = nr;
             }
             if (ih == ihLink && fatherRep) linkNumbers(fatherRep, 0);
-            if (F->wife && !(ih == ihLink && motherRep)) {
+            if (withMother && F->wife && !(ih == ihLink && motherRep)) {
                 TIndiRep *nr = newIndiRep(F->wife, pg);
                 frame = nullptr;
                 if (nr) {

@@ -31,6 +31,8 @@ public:
 
     void Build() override;
     QString caption(int page) override;
+    // A full family can keep boxes moving for ever.
+    int BalancerPassLimit() const override { return starttyp == atFullFamily ? 100 : 1000; }
 
     void AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamilyFrames,
                         bool primaryFamilyOnly);

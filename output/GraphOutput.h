@@ -28,6 +28,11 @@ class TParserTree;
 class TRenderContents;
 class TRenderFont;
 class TGraphBookBase;
+struct TBookmarkReadContext;
+namespace pugi
+{
+class xml_node;
+}
 namespace zolt
 {
 class TCanvas;
@@ -211,11 +216,14 @@ std::unique_ptr<TGraphOutput> CreateGraphOutput(TGraphType graphtype, TIndividua
                                                 const TEventCodeSet &events,
                                                 TGraphOutput *aindexto);
 
-// Bookmarks: how an output was made, to make it again.
+// Bookmarks: how an output was made, to make it again. Reading and writing them is
+// in output/Bookmarks.
 class TBookmark
 {
 public:
     virtual ~TBookmark() = default;
+    // Appends the bookmark's body, lines ended by CR LF.
+    virtual bool SaveToXMLstream(QByteArray &AStream) const = 0;
     QString caption;
 };
 
@@ -224,7 +232,12 @@ class TGraphOutputBookmark : public TBookmark
 public:
     TGraphOutputBookmark();
     ~TGraphOutputBookmark() override;
+    // ctx: the persons by UID of the load (see Bookmarks.h); nullptr finds nobody.
+    bool LoadFromXMLnode(const pugi::xml_node &node, const TBookmarkReadContext *ctx);
+    bool SaveToXMLstream(QByteArray &AStream) const override;
     TGraphType graphtype = gtNone;
+    // The type's name as read; written back for a type this version does not know.
+    QString graphtypename;
     std::unique_ptr<TIndividuals> graphindis; // may be nullptr
     TEventCodeSet graphevents;
     bool includeintoc = false;
@@ -236,6 +249,8 @@ public:
 class TGraphBookBookmark : public TBookmark
 {
 public:
+    bool LoadFromXMLnode(const pugi::xml_node &node, const TBookmarkReadContext *ctx);
+    bool SaveToXMLstream(QByteArray &AStream) const override;
     std::vector<std::unique_ptr<TGraphOutputBookmark>> items;
 };
 

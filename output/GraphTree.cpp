@@ -1,5 +1,7 @@
 #include "output/GraphTree.h"
 
+#include "output/Bookmarks.h"
+
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -24,10 +26,8 @@ const TRenderFrame *basicFrame(const std::unique_ptr<TRenderContents> &c)
 }
 int paddingLeft(const TRenderFrame *f) { return f ? f->PaddingLeft() : 0; }
 int paddingRight(const TRenderFrame *f) { return f ? f->PaddingRight() : 0; }
-int paddingTop(const TRenderFrame *f) { return f ? f->PaddingTop() : 0; }
 int paddingBottom(const TRenderFrame *f) { return f ? f->PaddingBottom() : 0; }
 int marginBottom(const TRenderFrame *f) { return f ? f->MarginBottom() : 0; }
-int marginTop(const TRenderFrame *f) { return f ? f->MarginTop() : 0; }
 
 // The first box of the record in this tree in generation-list order, found through the
 // record's own box list. Only when several boxes share the lowest generation is that row
@@ -227,44 +227,6 @@ void TGraphTree::CheckCrosslinks()
         }
 }
 
-void TGraphTree::Balancer() {}
-
-// Rows from the top, one line channel below each row of boxes and one below each row of
-// family frames.
-void TGraphTree::Router()
-{
-    const TRenderSettings &rs = *rendersettings;
-    const TRenderFrame *bg = basicFrame(rs.BackgroundContents);
-    const TRenderFrame *indi = basicFrame(rs.IndiContents);
-    const TRenderFrame *fam = basicFrame(rs.MarriageContents);
-    float y = float(paddingTop(bg) + rs.TopMargin + (headerrep ? headerrep->dy : 0));
-    for (int i = genmax; i >= genmin; --i) {
-        float bottom = y;
-        for (TRep *r : Generation(i)) {
-            auto *rep = static_cast<TLayoutRep *>(r);
-            rep->posy = y;
-            bottom = std::max(bottom, float(y + rep->dy + marginBottom(indi)));
-        }
-        const float partnerY = bottom;
-        const float famY = bottom + float(marginTop(fam));
-        for (TRep *r : GenerationFam(i)) {
-            auto *rep = static_cast<TLayoutRep *>(r);
-            rep->posy = famY;
-            bottom = std::max(bottom, float(famY + rep->dy + marginBottom(fam)));
-        }
-        for (TRep *r : Connectors(i)) {
-            auto *c = static_cast<TConnectorRep *>(r);
-            c->routerblock = nullptr;
-            const bool partnerLine = c->linktype == ltHusbandFamily || c->linktype == ltWifeFamily;
-            c->hinty = partnerLine ? partnerY : bottom;
-            if (c->unusual) c->hinty2 = c->hinty;
-        }
-        y = bottom + float(marginTop(indi));
-    }
-    CalcConnectorPoints(0, 0);
-    CalcTreeSize(0, 0);
-}
-
 void TGraphTree::CalcConnectorPoints(double arccenterx, double arccentery)
 {
     for (int g = genmin; g <= genmax; ++g)
@@ -390,6 +352,7 @@ std::unique_ptr<TBookmark> TGraphTree::CreateBookmark()
     bm->graphtype = graphtype;
     bm->graphindis = std::make_unique<TIndividuals>();
     if (startindi) bm->graphindis->append(startindi);
+    GiveBookmarkUIDs(bm->graphindis.get());
     bm->includeintoc = book != nullptr && bookincludeintoc;
     bm->indexto = -1;
     rendersettings->SaveToXMLstring(bm->Layout, true);

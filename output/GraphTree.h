@@ -11,6 +11,11 @@
 #include <array>
 #include <memory>
 
+struct TBalanceCache;
+struct TBalanceCacheDeleter {
+    void operator()(TBalanceCache *c) const;
+};
+
 class TGraphTree : public TGraphOutput
 {
 public:
@@ -64,6 +69,15 @@ public:
     void CheckCrosslinks();
     virtual void Balancer();
     virtual void Router();
+    // Balancing (TreeBalancer.cpp): one step for one generation, true when anything
+    // moved; pushing the boxes of a row apart from startat on; the room to the right of
+    // boxes i..n-1 of generation g (1000 for no limit); closing the chart up.
+    bool BalanceGeneration(int gen);
+    void RemoveOverlaps2(int gen, int startat);
+    double FreeSpace(int g, int i, int n);
+    void BalancerCleanup();
+    // Passes after which balancing gives up.
+    virtual int BalancerPassLimit() const { return 1000; }
     void CalcConnectorPoints(double arccenterx, double arccentery);
     void CalcTreeSize(double minwidth, double minheight);
 
@@ -72,8 +86,14 @@ public:
     int indiCount = 0;
     int balancingCount = 0;
 
-private:
+protected:
+    // Measures the box by its block, sizes it to what the block needs.
     void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
+
+private:
+    // Who is linked to whom, read once per balancing run: the lines do not change while
+    // boxes move.
+    std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;
     std::array<TRepList, GenerationCount> generations;
     std::array<TRepList, GenerationCount> generationfam;
     std::array<TRepList, GenerationCount> connectors;

@@ -3,6 +3,9 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "output/AncDescTree.h"
+#include "output/AncFanChart.h"
+#include "output/AncPage.h"
+#include "output/CousinsTree.h"
 #include "output/FrameRender.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
@@ -30,4 +33,7 @@ void InstallOutput()
     // Templates load their frame pictures as they are read.
     zolt::InstallFramePictureLoader();
     RegisterAncDescTrees();
+    RegisterAncPage();
+    RegisterCousinsTree();
+    RegisterAncFanChart();
 }

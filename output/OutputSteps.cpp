@@ -1,5 +1,8 @@
 #include "output/OutputSteps.h"
 
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
@@ -48,6 +51,10 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     pdf->FileName = filename;
     pdf->DocumentInformation.Title = output.caption(1);
     pdf->DocumentInformation.Creator = QStringLiteral("Zolt! ") + ProgramVersion;
+    // The author is the first submitter of the tree the output shows.
+    TFamTree *tree = output.startindi ? output.startindi->Tree() : CurrentTree();
+    if (tree && tree->SUBMitters.Count() > 0 && tree->SUBMitters.GetItem(0))
+        pdf->DocumentInformation.Author = tree->SUBMitters.GetItem(0)->Name;
     const double w = output.width * 72 / 25.4, h = output.height * 72 / 25.4;
     // PDF viewers refuse pages above 14400 units; larger sheets get a user unit.
     double unit = 1;

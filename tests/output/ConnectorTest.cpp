@@ -680,7 +680,9 @@ TEST_F(ConnectorTest, RobustRoutes)
     // A U-turn route: drawn without an arc.
     TConnectorRep *u = route({pt(0, 0), pt(20, 0), pt(0, 0.0001), pt(0, 20)});
     for (const TConnectorStep &s : WalkRoute(style, *u))
-        if (s.kind == TConnectorStep::Corner && s.pt.x == 20) EXPECT_EQ(s.radius, 0);
+        if (s.kind == TConnectorStep::Corner && s.pt.x == 20) {
+            EXPECT_EQ(s.radius, 0);
+        }
 }
 
 TEST_F(ConnectorTest, HitsOnlyTheCircles)

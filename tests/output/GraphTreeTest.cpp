@@ -6,6 +6,7 @@
 #include "output/Canvas.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
+#include "output/PdfObjects.h"
 #include "output/PrintPDF.h"
 
 #include <QBuffer>
@@ -378,6 +379,106 @@ TEST_F(GraphTreeTest, WideChartSavesWithUserUnit)
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
     EXPECT_QPDF_OK(path);
     EXPECT_TRUE(test::readFile(path).contains("/UserUnit"));
+}
+
+// The father's line leaves mothers out, the mother's line fathers.
+TEST_F(GraphTreeTest, FathersAndMothersLines)
+{
+    TIndividual *c = person("C /X/"), *f = person("F /X/"), *m = person("M /Y/");
+    TIndividual *ff = person("FF /X/"), *fm = person("FM /Z/"), *mf = person("MF /Y/"), *mm = person("MM /W/");
+    family(f, m, {c});
+    family(ff, fm, {f});
+    family(mf, mm, {m});
+    struct {
+        TAddType typ;
+        const char *g1, *g2;
+    } cases[] = {
+        {atFathersOnly, "F 2", "FF 4"},
+        {atMothersOnly, "M 3", "MM 7"},
+        {atAncestors, "F 2,M 3", "FF 4,FM 5,MF 6,MM 7"},
+    };
+    for (const auto &k : cases) {
+        auto t = chart(c, k.typ, 5, 0);
+        EXPECT_EQ(row(*t, 1), QString::fromUtf8(k.g1)) << k.typ;
+        EXPECT_EQ(row(*t, 2), QString::fromUtf8(k.g2)) << k.typ;
+        if (k.typ != atAncestors) EXPECT_TRUE(t->GenerationFam(1).isEmpty());
+    }
+}
+
+// Hits: persons before frames, boxes before header and background; a rectangle over some
+// lines of a box gives their fonts but not the box.
+TEST_F(GraphTreeTest, HitsByPriorityAndPartlyCoveredBoxes)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    TIndividual *c = person("Carl /Xander/"), *f = person("Fritz /Xander/"), *m = person("Maria /Young/");
+    family(f, m, {c});
+    auto t = chart(c, atAncestors, 1, 0);
+    TRecordingCanvas canvas(96, 96);
+    LayoutOutput(*t, &canvas, 96, 96);
+    auto *father = static_cast<TLayoutRep *>(t->Generation(1).first());
+    auto *child = static_cast<TLayoutRep *>(t->Generation(0).first());
+    auto *frame = static_cast<TLayoutRep *>(t->GenerationFam(1).first());
+    auto centre = [](TLayoutRep *r) { return std::pair(r->posx + r->dx / 2, r->posy + r->dy / 2); };
+
+    // Sizes set by hand so that the boxes overlap where wanted.
+    frame->posx = father->posx;
+    frame->posy = father->posy;
+    frame->dx = 10;
+    frame->dy = 5;
+    EXPECT_EQ(t->RepAt(1, father->posx + 1, father->posy + 1), father);
+    frame->posx = father->posx + father->dx + 50;
+    EXPECT_EQ(t->RepAt(1, frame->posx + 1, frame->posy + 1), frame);
+    t->headerrep->posx = child->posx;
+    t->headerrep->posy = child->posy;
+    t->headerrep->dx = child->dx + 100;
+    t->headerrep->dy = child->dy;
+    auto [cx, cy] = centre(child);
+    EXPECT_EQ(t->RepAt(1, cx, cy), child);
+    EXPECT_EQ(t->RepAt(1, child->posx + child->dx + 50, cy), t->headerrep.get());
+    const double bx = t->backgroundrep->posx + t->backgroundrep->dx - 0.5;
+    const double by = t->backgroundrep->posy + t->backgroundrep->dy - 0.5;
+    EXPECT_EQ(t->RepAt(1, bx, by), t->backgroundrep.get());
+    EXPECT_EQ(t->RepAt(1, -50, -50), nullptr);
+    EXPECT_EQ(t->RepAt(2, cx, cy), nullptr);
+
+    // The child's box: its first line only, then the whole box.
+    ASSERT_TRUE(child->displaylist);
+    ASSERT_GE(child->displaylist->Count(), 2);
+    const TRenderListEntry *first = child->displaylist->GetItem(0);
+    QList<TLayoutRep *> reps;
+    QList<TRenderFont *> fonts;
+    QList<TRenderContents *> blocks;
+    t->RepsIn(1, child->posx + first->xmm - 0.01, child->posy + first->ymm - 0.01, first->wmm + 0.02,
+              first->hmm + 0.02, reps, fonts, blocks);
+    EXPECT_FALSE(reps.contains(child));
+    ASSERT_FALSE(fonts.isEmpty());
+    EXPECT_EQ(QSet<TRenderFont *>(fonts.begin(), fonts.end()).size(), fonts.size());
+    EXPECT_TRUE(blocks.contains(child->contents));
+    t->RepsIn(1, child->posx - 0.5, child->posy - 0.5, child->dx + 1, child->dy + 1, reps, fonts, blocks);
+    EXPECT_TRUE(reps.contains(child));
+    EXPECT_FALSE(reps.contains(father));
+    EXPECT_EQ(QSet<TRenderFont *>(fonts.begin(), fonts.end()).size(), fonts.size());
+}
+
+TEST_F(GraphTreeTest, PdfAuthorIsTheFirstSubmitter)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    TIndividual *c = person("C /X/");
+    QTemporaryDir dir;
+    for (bool withSubmitter : {false, true}) {
+        if (withSubmitter) {
+            (new TSubmitter(QByteArrayLiteral("U1"), c->Tree()))->Name = QStringLiteral("Ann Writer");
+            (new TSubmitter(QByteArrayLiteral("U2"), c->Tree()))->Name = QStringLiteral("Bob Second");
+        }
+        auto t = chart(c, atAncestors, 1, 0);
+        TRecordingCanvas canvas(96, 96);
+        LayoutOutput(*t, &canvas, 96, 96);
+        const QString path = dir.filePath(QStringLiteral("a%1.pdf").arg(withSubmitter));
+        ASSERT_TRUE(SaveAsPDF(*t, path));
+        const QByteArray pdf = test::readFile(path);
+        EXPECT_EQ(pdf.contains(PDFTextString(QStringLiteral("Ann Writer"))), withSubmitter);
+        EXPECT_FALSE(pdf.contains(PDFTextString(QStringLiteral("Bob Second"))));
+    }
 }
 
 } // namespace
