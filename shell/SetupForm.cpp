@@ -8,6 +8,8 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "model/TempleFile.h"
+#include "output/Canvas.h"
+#include "output/HTMLdisplay.h"
 #include "people/TaskClasses.h"
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
@@ -86,106 +88,13 @@ int sign(int v)
     return v < 0 ? -1 : v > 0 ? 1 : 0;
 }
 
-// --- link text of the task-check list -------------------------------------
-// A small stand-in for the link text drawing of the output folder: anchors
-// with HREF are links, other tags are dropped, lines wrap at blanks.
-
-struct TPiece {
-    QString text;
-    QString href; // empty for plain text
-};
-
-QList<TPiece> htmlPieces(QString s)
+// The canvas font of a widget font.
+zolt::TCanvasFont canvasFont(const QFont &font, double dpi)
 {
-    QList<TPiece> pieces;
-    while (!s.isEmpty()) {
-        if (s.startsWith(u'<')) {
-            qsizetype end = s.indexOf(u'>');
-            if (end < 0) end = s.size() - 1;
-            const QString tag = s.mid(1, end - 1);
-            s = s.mid(end + 1);
-            if (!tag.startsWith(u'A', Qt::CaseInsensitive) || tag.size() < 1 ||
-                (tag.size() > 1 && !tag[1].isSpace()))
-                continue;
-            QString href;
-            const qsizetype at = tag.indexOf(QStringLiteral("HREF=\""));
-            if (at >= 0) {
-                href = tag.mid(at + 6);
-                if (href.endsWith(u'"')) href.chop(1);
-            }
-            qsizetype close = s.indexOf(QStringLiteral("</A>"), 0, Qt::CaseInsensitive);
-            const QString text = close < 0 ? s : s.left(close);
-            s = close < 0 ? QString() : s.mid(close + 4);
-            pieces.append({text, href});
-        } else {
-            const qsizetype lt = s.indexOf(u'<');
-            pieces.append({lt < 0 ? s : s.left(lt), {}});
-            s = lt < 0 ? QString() : s.mid(lt);
-        }
-    }
-    return pieces;
-}
-
-struct TPlaced {
-    QString text;
-    QString href;
-    int line;
-    int x;
-    int width;
-    bool bold;
-};
-
-// Places the pieces of one text in a width; continuation lines start at indent.
-// drawing: the first piece is bold and every piece is followed by one pixel.
-QList<TPlaced> layoutLinkText(const QFont &font, const QString &text, int width, int indent, bool drawing,
-                              int *lines)
-{
-    QFont boldFont = font;
-    boldFont.setBold(true);
-    const QFontMetrics normal(font), bold(boldFont);
-    QList<TPlaced> placed;
-    int line = 0, x = 0;
-    bool first = true;
-    indent = std::clamp(indent, 0, std::max(0, width / 2));
-    for (const TPiece &p : htmlPieces(text)) {
-        const bool isBold = drawing && first;
-        first = false;
-        const QFontMetrics &fm = isBold ? bold : normal;
-        QString piece = p.text;
-        while (!piece.isEmpty()) {
-            QString carry;
-            while (!piece.isEmpty() && fm.horizontalAdvance(piece) + x >= width) {
-                const qsizetype blank = piece.lastIndexOf(u' ');
-                if (blank > 0) {
-                    carry.prepend(piece.mid(blank));
-                    piece.truncate(blank);
-                } else if (x > indent || (x > 0 && indent == 0)) {
-                    ++line;
-                    x = indent;
-                    piece += carry;
-                    carry.clear();
-                } else if (piece.size() > 1) {
-                    carry.prepend(piece.back());
-                    piece.chop(1);
-                } else {
-                    break; // one character wider than the line: it stands alone
-                }
-            }
-            if (!piece.isEmpty()) {
-                const int w = fm.horizontalAdvance(piece);
-                placed.append({piece, p.href, line, x, w, isBold});
-                x += w + (drawing ? 1 : 0);
-            }
-            while (carry.startsWith(u' ')) carry.remove(0, 1);
-            piece = carry;
-            if (!piece.isEmpty()) {
-                ++line;
-                x = indent;
-            }
-        }
-    }
-    if (lines) *lines = line + 1;
-    return placed;
+    zolt::TCanvasFont f;
+    f.name = font.family();
+    f.size = font.pointSize() > 0 ? font.pointSize() : std::max(1, int(std::lround(font.pixelSize() * 72.0 / dpi)));
+    return f;
 }
 
 constexpr int kTaskMarginX = 3;
@@ -259,23 +168,36 @@ class TSetupForm::TTaskCheckDelegate : public QStyledItemDelegate
 public:
     explicit TTaskCheckDelegate(TSetupForm *form) : QStyledItemDelegate(form), m_form(form) {}
 
+    double dpi() const { return m_form->TaskChecksListbox->viewport()->logicalDpiY(); }
+    // A canvas that measures like the list's painter.
+    std::unique_ptr<zolt::TCanvas> measurer() const
+    {
+        auto canvas = std::make_unique<zolt::TRecordingCanvas>(dpi(), dpi());
+        canvas->setFont(canvasFont(m_form->TaskChecksListbox->font(), dpi()));
+        return canvas;
+    }
     int textWidth() const
     {
         const QListWidget *list = m_form->TaskChecksListbox;
         const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         return std::max(40, list->width() - scroll - 2 * list->frameWidth() - 2 * kTaskMarginX);
     }
-    int indent(const QFont &font) const
+    static int indent(zolt::TCanvas &canvas) { return canvas.textExtent(GetText(8400)).width() + 6; }
+    static int lineHeight(zolt::TCanvas &canvas) { return canvas.textExtent(QStringLiteral("Xg")).height(); }
+    int textHeight(const QString &text) const
     {
-        return QFontMetrics(font).horizontalAdvance(GetText(8400)) + 6;
+        const auto canvas = measurer();
+        return zolt::HTMLTextHeight(*canvas, QRect(0, 0, textWidth(), 1), indent(*canvas), {text});
     }
-    static int lineHeight(const QFont &font) { return QFontMetrics(font).boundingRect(QStringLiteral("Xg")).height(); }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    // The rectangle the text of an entry is drawn in.
+    QRect textRect(const QRect &item, const QString &text) const
     {
-        int lines = 1;
-        layoutLinkText(option.font, index.data().toString(), textWidth(), indent(option.font), false, &lines);
-        return {textWidth(), lines * lineHeight(option.font) + 7};
+        return QRect(item.left() + kTaskMarginX, item.top() + kTaskMarginY, textWidth(), textHeight(text) + 4);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {textWidth(), textHeight(index.data().toString()) + 7};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -283,23 +205,25 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
         painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
-        const QColor text = selected ? option.palette.highlightedText().color() : option.palette.text().color();
-        const QColor link = selected ? option.palette.highlightedText().color() : option.palette.link().color();
-        const int lh = lineHeight(option.font);
-        const QFontMetrics fm(option.font);
-        const QPoint origin = option.rect.topLeft() + QPoint(kTaskMarginX, kTaskMarginY);
-        for (const TPlaced &p : layoutLinkText(option.font, index.data().toString(), textWidth(),
-                                               indent(option.font), true, nullptr)) {
-            QFont f = option.font;
-            f.setBold(p.bold);
-            f.setUnderline(!p.href.isEmpty());
-            painter->setFont(f);
-            painter->setPen(p.href.isEmpty() ? text : link);
-            painter->drawText(origin + QPoint(p.x, p.line * lh + fm.ascent()), p.text);
-        }
+        zolt::TPainterCanvas canvas(painter, dpi(), dpi());
+        canvas.setFont(canvasFont(m_form->TaskChecksListbox->font(), dpi()));
+        zolt::TLinks links;
+        const QString text = index.data().toString();
+        zolt::DrawHTMLText(canvas, links, selected ? zolt::odSelected : 0, {text}, indent(canvas),
+                           textRect(option.rect, text));
         painter->setPen(option.palette.mid().color());
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->restore();
+    }
+
+    // The links of an entry as drawn, relative to its text rectangle.
+    zolt::TLinks links(int row) const
+    {
+        const auto canvas = measurer();
+        const QString text = m_form->TaskCheckText(row);
+        zolt::TLinks links;
+        zolt::DrawHTMLText(*canvas, links, 0, {text}, indent(*canvas), textRect(QRect(0, 0, 1, 1), text));
+        return links;
     }
 
     TSetupForm *m_form;
@@ -1201,11 +1125,8 @@ QString TSetupForm::TaskCheckText(int index) const
 QList<TTaskCheckLink> TSetupForm::TaskCheckLinks(int index) const
 {
     auto *delegate = static_cast<TTaskCheckDelegate *>(TaskChecksListbox->itemDelegate());
-    const QFont font = TaskChecksListbox->font();
     QList<TTaskCheckLink> links;
-    for (const TPlaced &p :
-         layoutLinkText(font, TaskCheckText(index), delegate->textWidth(), delegate->indent(font), true, nullptr))
-        if (!p.href.isEmpty()) links.append({p.line, p.x, p.line, p.x + p.width, p.href});
+    for (const zolt::TLink &l : delegate->links(index)) links.append({l.startline, l.startx, l.endline, l.endx, l.href});
     return links;
 }
 
@@ -1287,17 +1208,15 @@ void TSetupForm::TaskListMouse(const QPoint &pos, bool click)
     QString href;
     TTaskCheckLink hit;
     if (index.isValid()) {
+        auto *delegate = static_cast<TTaskCheckDelegate *>(TaskChecksListbox->itemDelegate());
         const QRect rect = TaskChecksListbox->visualRect(index);
-        const int lh = TTaskCheckDelegate::lineHeight(TaskChecksListbox->font());
-        const int x = pos.x() - rect.left() - kTaskMarginX;
-        const int y = pos.y() - rect.top() - kTaskMarginY;
-        const int line = y >= 0 ? y / lh : -1;
-        for (const TTaskCheckLink &l : TaskCheckLinks(index.row()))
-            if (l.startline == line && x >= l.startx && x <= l.endx) {
-                href = l.href;
-                hit = l;
-                break;
-            }
+        const auto canvas = delegate->measurer();
+        const zolt::TLinks links = delegate->links(index.row());
+        if (const zolt::TLink *l = zolt::LinkAtPos(*canvas, links, pos.x() - rect.left() - kTaskMarginX,
+                                                   pos.y() - rect.top() - kTaskMarginY)) {
+            href = l->href;
+            hit = {l->startline, l->startx, l->endline, l->endx, l->href};
+        }
     }
     TaskChecksListbox->viewport()->setCursor(href.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     if (!click || href.isEmpty()) return;
@@ -1481,7 +1400,8 @@ void TSetupForm::OpenTimeSpanEdit(int index, const TTaskCheckLink &link)
     FTimeSpanEdit->setObjectName(QStringLiteral("TimeSpanEdit"));
     FTimeSpanEdit->setText(QString::number(std::abs(amount)));
     const QRect item = TaskChecksListbox->visualRect(TaskChecksListbox->model()->index(index, 0));
-    const int lh = TTaskCheckDelegate::lineHeight(TaskChecksListbox->font());
+    auto *delegate = static_cast<TTaskCheckDelegate *>(TaskChecksListbox->itemDelegate());
+    const int lh = TTaskCheckDelegate::lineHeight(*delegate->measurer());
     FTimeSpanEdit->setGeometry(item.left() + kTaskMarginX + link.startx - 2, item.top() + kTaskMarginY + link.startline * lh - 2,
                                std::max(40, link.endx - link.startx + 24), lh + 4);
     connect(FTimeSpanEdit, &QLineEdit::editingFinished, this, &TSetupForm::StoreTimeSpan);

@@ -600,8 +600,8 @@ TEST_F(SetupFormTest, ALinkOfTheTaskListIsClickedWithTheMouse)
         return choose(8308)(menu, {});
     };
     const QRect item = setup->TaskChecksListbox->visualRect(setup->TaskChecksListbox->model()->index(0, 0));
-    const int lh = QFontMetrics(setup->TaskChecksListbox->font()).boundingRect(QStringLiteral("Xg")).height();
-    const QPoint at(item.left() + 3 + (date1->startx + date1->endx) / 2, item.top() + 3 + date1->startline * lh + lh / 2);
+    ASSERT_EQ(date1->startline, 0);
+    const QPoint at(item.left() + 3 + (date1->startx + date1->endx) / 2, item.top() + 3 + 5);
     QMouseEvent move(QEvent::MouseMove, at, setup->TaskChecksListbox->viewport()->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(setup->TaskChecksListbox->viewport(), &move);
