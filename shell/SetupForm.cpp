@@ -187,7 +187,17 @@ public:
     int textHeight(const QString &text) const
     {
         const auto canvas = measurer();
-        return zolt::HTMLTextHeight(*canvas, QRect(0, 0, textWidth(), 1), indent(*canvas), {text});
+        // Measuring is done in the normal style, drawing starts bold and adds a
+        // pixel per piece: measured that much narrower, no drawn line falls
+        // below the entry.
+        zolt::TCanvasFont bold = canvas->font();
+        bold.style = zolt::fsBold;
+        const int normalWidth = canvas->textExtent(GetText(8400)).width();
+        canvas->setFont(bold);
+        const int slack = canvas->textExtent(GetText(8400)).width() - normalWidth + 16;
+        canvas->setFont(canvasFont(m_form->TaskChecksListbox->font(), dpi()));
+        return zolt::HTMLTextHeight(*canvas, QRect(0, 0, std::max(20, textWidth() - slack), 1), indent(*canvas),
+                                    {text});
     }
     // The rectangle the text of an entry is drawn in.
     QRect textRect(const QRect &item, const QString &text) const
@@ -385,6 +395,7 @@ QWidget *TSetupForm::BuildFolders()
     v->addWidget(divider());
     ComboExceptionsToNotes = new QComboBox;
     ComboExceptionsToNotes->setObjectName(QStringLiteral("ComboExceptionsToNotes"));
+    ComboExceptionsToNotes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(ComboExceptionsToNotes, &QComboBox::activated, this,
             [](int index) { ExceptionsToNotes = quint8(std::clamp(index, 0, 2)); });
     auto *row = new QHBoxLayout;
