@@ -275,6 +275,14 @@ TEST_F(SetupFormTest, ALanguageSwitchTranslatesTheMainWindowItsRibbonAndTheDialo
     activate(setup->IndiEventCode[7], setup->IndiEventCode[7]->findData(int(evRELI)));
     EXPECT_EQ(counter.count, 2);
     EXPECT_EQ(IndiQuickEvents[7], evRELI);
+    // A change of the system's settings translates every window again, once.
+    for (QEvent::Type t : {QEvent::LocaleChange, QEvent::ThemeChange}) {
+        QEvent change(t);
+        QApplication::sendEvent(setup, &change);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(counter.count, 3);
+    EXPECT_EQ(CurrentLanguage, lngGERMAN);
     restart();
     EXPECT_EQ(CurrentLanguage, lngGERMAN);
 }
