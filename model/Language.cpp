@@ -325,3 +325,30 @@ void InitLanguage()
     }
     RefreshDateDisplaySettings();
 }
+
+bool ReadLanguageFileHeader(const QString &path, TLanguageFileHeader &header)
+{
+    header = {};
+    zolt::IniFile ini;
+    QString error;
+    if (!ini.load(path, &error)) {
+        qWarning("Language file %s not read: %s", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    const auto lines = ini.sectionValues(QStringLiteral("Customizer"));
+    const Encoding encoding = fileEncoding(lines);
+    for (const auto &[name, value] : lines) {
+        QString *field = name == u"1"   ? &header.name
+                         : name == u"3" ? &header.author
+                         : name == u"5" ? &header.version
+                                        : nullptr;
+        // The first line of a key wins, as for the texts.
+        if (field && field->isEmpty()) *field = decodeText(value, encoding).trimmed();
+    }
+    for (const auto &[name, value] : ini.sectionValues(QStringLiteral("Flag")))
+        if (name.compare(u"Pixels", Qt::CaseInsensitive) == 0) {
+            header.flag = decodeText(value, encoding).trimmed();
+            break;
+        }
+    return true;
+}

@@ -57,3 +57,15 @@ void InitLanguage();
 
 // Full path of a language file name, as LoadLanguageFile resolves it.
 QString LanguageFilePath(const QString &fileName);
+
+// What the language list shows of a language file: texts 1 (name), 3 (author)
+// and 5 (version) of [Customizer] and the flag string (key Pixels of [Flag]),
+// decoded by the file's Encoding. An unreadable file or a missing section
+// leaves the fields empty; false when the file could not be read at all.
+struct TLanguageFileHeader {
+    QString name;
+    QString author;
+    QString version;
+    QString flag;
+};
+bool ReadLanguageFileHeader(const QString &path, TLanguageFileHeader &header);

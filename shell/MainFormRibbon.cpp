@@ -3,6 +3,7 @@
 #include "model/Language.h"
 #include "controls/QuorRibbonGallery.h"
 #include "shell/MainForm.h"
+#include "shell/SetupForm.h"
 
 #include <QAction>
 #include <cmath>
@@ -34,7 +35,7 @@ const ActionDef kActions[] = {
     {"FileExportToMail", 1139, "mail-message-new", true},
     {"FileExportToGo", 1022, "drive-removable-media", true},
     {"FileStatus", 1006, "document-properties", true},
-    {"FileSettings", 1010, "preferences-system", false},
+    {"FileSettings", 1010, "preferences-system", true},
     {"FileExit", 1011, "system-log-out", true},
     {"HelpUpdate", 1702, "system-software-update", false},
     {"HelpUpdate2", 1710, "system-software-update", false},
@@ -83,7 +84,7 @@ const ActionDef kActions[] = {
     {"MediaSlidePlay", 3135, "media-playback-start", false},
     {"MediaSlideNext", 3145, "media-skip-forward", false},
     {"MediaSlideFullscreen", 3123, "view-fullscreen", false},
-    {"MediaSlideSetup", 3147, "", false},
+    {"MediaSlideSetup", 3147, "", true},
     {"MediaPlay", 3130, "media-playback-start", false},
     {"MediaPause", 3131, "media-playback-pause", false},
     {"MediaStop", 3132, "media-playback-stop", false},
@@ -233,6 +234,9 @@ void TMainForm::ConnectFileCommands()
         bool callHelp = true;
         AppHelp(3, 0, callHelp);
     });
+    connect(Action(QStringLiteral("FileSettings")), &QAction::triggered, this, [] { SetupForm()->ShowSetup(); });
+    connect(Action(QStringLiteral("MediaSlideSetup")), &QAction::triggered, this,
+            [] { SetupForm()->ShowSetupSlideshow(); });
 }
 
 void TMainForm::NotAvailable()

@@ -6,6 +6,7 @@
 #include "people/TaskClasses.h"
 #include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
+#include "shell/SetupForm.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -54,6 +55,7 @@ int RunZoltProgram()
     InitZoltProgram();
     TMainForm form(QApplication::arguments());
     if (form.EndProgram) return *form.EndProgram;
+    CreateSetupForm();
     form.show();
     return QApplication::exec();
 }
