@@ -40,16 +40,18 @@ public:
         preview->setFrameShape(QFrame::StyledPanel);
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
             grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
-        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
-            QImage thumb;
-            if (QFileInfo(path).isFile()) {
-                TMultimedia probe(QByteArray(), nullptr);
-                probe.filename = path;
-                probe.format = QFileInfo(path).suffix().toUpper();
-                if (GetMediaKind(probe.format) == mkPicture) thumb = MakeMediumThumbnail(probe, 160, 160);
-            }
-            preview->setPixmap(thumb.isNull() ? QPixmap() : QPixmap::fromImage(thumb));
-        });
+        QObject::connect(
+            &dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+                QImage thumb;
+                if (QFileInfo(path).isFile()) {
+                    TMultimedia probe(QByteArray(), nullptr);
+                    probe.filename = path;
+                    probe.format = QFileInfo(path).suffix().toUpper();
+                    if (GetMediaKind(probe.format) == mkPicture)
+                        thumb = MakeMediumThumbnail(probe, 160, 160);
+                }
+                preview->setPixmap(thumb.isNull() ? QPixmap() : QPixmap::fromImage(thumb));
+            });
         if (dialog.exec() != QDialog::Accepted) return {};
         QStringList files;
         for (const QString &f : dialog.selectedFiles())
@@ -70,7 +72,8 @@ public:
     bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
     void Inform(QWidget *parent, const QString &text) override
     {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), text, QMessageBox::Ok,
+                        parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
@@ -107,8 +110,10 @@ QString WithName(int textId, const QString &name)
 {
     QString text = GetText(textId);
     const qsizetype at = text.indexOf(QStringLiteral("%s"));
-    if (at >= 0) text.replace(at, 2, name);
-    else text += u' ' + name;
+    if (at >= 0)
+        text.replace(at, 2, name);
+    else
+        text += u' ' + name;
     return text;
 }
 
@@ -167,7 +172,8 @@ IPictureOpenDialog &PictureOpenDialog()
     return *PictureDialogSlot();
 }
 
-std::unique_ptr<IPictureOpenDialog> ReplacePictureOpenDialog(std::unique_ptr<IPictureOpenDialog> dialog)
+std::unique_ptr<IPictureOpenDialog>
+ReplacePictureOpenDialog(std::unique_ptr<IPictureOpenDialog> dialog)
 {
     std::swap(PictureDialogSlot(), dialog);
     return dialog;
@@ -184,7 +190,8 @@ std::unique_ptr<ILinkOpener> ReplaceLinkOpener(std::unique_ptr<ILinkOpener> open
     return opener;
 }
 
-QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *record, QWidget *parent,
+QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *record,
+                                       QWidget *parent,
                                        const std::function<void(TMultimedia *)> &mediaChanged)
 {
     const QStringList files = PictureOpenDialog().Execute(parent, PictureFileFilter());
@@ -213,7 +220,8 @@ TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent)
             return TOpenMediumResult::LinkRefused;
         }
         if (!opener.Confirm(parent, url.toString())) return TOpenMediumResult::LinkDeclined;
-        return opener.OpenUrl(url) ? TOpenMediumResult::LinkOpened : TOpenMediumResult::LinkDeclined;
+        return opener.OpenUrl(url) ? TOpenMediumResult::LinkOpened
+                                   : TOpenMediumResult::LinkDeclined;
     }
     const QString file = MediumFullFileName(medium);
     if (QFileInfo(file).isFile()) {

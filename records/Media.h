@@ -36,7 +36,8 @@ public:
 };
 IPictureOpenDialog &PictureOpenDialog();
 // Puts another dialog in place and returns the one there was.
-std::unique_ptr<IPictureOpenDialog> ReplacePictureOpenDialog(std::unique_ptr<IPictureOpenDialog> dialog);
+std::unique_ptr<IPictureOpenDialog>
+ReplacePictureOpenDialog(std::unique_ptr<IPictureOpenDialog> dialog);
 
 // Opens web addresses; tests replace it.
 class ILinkOpener
@@ -56,16 +57,17 @@ std::unique_ptr<ILinkOpener> ReplaceLinkOpener(std::unique_ptr<ILinkOpener> open
 // record when given. Every new medium is kept by a save ("@ADDED@") and titled
 // after its file. One file is announced with itself, several once with none.
 // Returns the new media.
-QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *record, QWidget *parent,
+QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *record,
+                                       QWidget *parent,
                                        const std::function<void(TMultimedia *)> &mediaChanged);
 
 // What OpenMedium did.
 enum class TOpenMediumResult {
-    LinkOpened,     // an http or https address, after the user agreed
-    LinkDeclined,   // the user said no, or the opener failed
-    LinkRefused,    // not an http or https address
-    FileShown,      // the file exists; told about it (no viewer in this version)
-    FileMissing,    // the file is not there; told so
+    LinkOpened,   // an http or https address, after the user agreed
+    LinkDeclined, // the user said no, or the opener failed
+    LinkRefused,  // not an http or https address
+    FileShown,    // the file exists; told about it (no viewer in this version)
+    FileMissing,  // the file is not there; told so
 };
 // Opens a medium: a link in the browser after asking, a file (until there is a
 // viewer) with a message naming it.

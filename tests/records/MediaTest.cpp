@@ -110,7 +110,10 @@ TEST_F(MediaRoutinesTest, AddMediaFromFilesKeepsEveryNewMediumAndAnnouncesOnce)
     const Case cases[] = {
         {{}, 0, false},
         {{QStringLiteral("/pics/Grandma at the lake.JPG")}, 1, false},
-        {{QStringLiteral("/pics/a.jpg"), QStringLiteral("C:\\scans\\b.tif"), QStringLiteral("/docs/c.pdf")}, 1, true},
+        {{QStringLiteral("/pics/a.jpg"), QStringLiteral("C:\\scans\\b.tif"),
+          QStringLiteral("/docs/c.pdf")},
+         1,
+         true},
     };
     for (const Case &c : cases) {
         TFakePictureDialog *dialog = Pick(c.files);
@@ -128,7 +131,8 @@ TEST_F(MediaRoutinesTest, AddMediaFromFilesKeepsEveryNewMediumAndAnnouncesOnce)
         EXPECT_EQ(announced.size(), c.announcements);
         if (!announced.isEmpty()) EXPECT_EQ(announced.first() == nullptr, c.announcedNone);
         EXPECT_EQ(tree->Touched(), !c.files.isEmpty());
-        for (TMultimedia *m : added) EXPECT_EQ(m->xref_id, QByteArrayLiteral("@ADDED@"));
+        for (TMultimedia *m : added)
+            EXPECT_EQ(m->xref_id, QByteArrayLiteral("@ADDED@"));
         if (c.files.size() == 1) {
             EXPECT_EQ(added[0]->title, QStringLiteral("Grandma at the lake"));
             EXPECT_EQ(added[0]->format, QStringLiteral("JPG"));
@@ -164,7 +168,8 @@ TEST_F(MediaRoutinesTest, ListIconsAreThumbnailsOrTheCentredKindIcon)
     QImage marker(32, 32, QImage::Format_RGB32);
     marker.fill(Qt::blue);
     QList<QIcon> kinds;
-    for (int i = 0; i < 5; ++i) kinds.append(QIcon(QPixmap::fromImage(marker)));
+    for (int i = 0; i < 5; ++i)
+        kinds.append(QIcon(QPixmap::fromImage(marker)));
 
     QListWidget list;
     for (TMultimedia *m : {picture, link, static_cast<TMultimedia *>(nullptr), broken}) {
@@ -188,7 +193,8 @@ TEST_F(MediaRoutinesTest, ListIconsAreThumbnailsOrTheCentredKindIcon)
     }
     // The kind icons of the program are there for all five kinds.
     ASSERT_EQ(MediaKindIcons().size(), 5);
-    for (const QIcon &icon : MediaKindIcons()) EXPECT_FALSE(icon.isNull());
+    for (const QIcon &icon : MediaKindIcons())
+        EXPECT_FALSE(icon.isNull());
 }
 
 TEST_F(MediaRoutinesTest, OpenMediumAsksForWebAddressesAndRefusesOthers)
@@ -216,7 +222,8 @@ TEST_F(MediaRoutinesTest, OpenMediumAsksForWebAddressesAndRefusesOthers)
         EXPECT_EQ(OpenMedium(link, nullptr), c.result) << c.address;
         const bool web = c.result != TOpenMediumResult::LinkRefused;
         EXPECT_EQ(opener->asked.size(), web ? 1 : 0) << c.address;
-        EXPECT_EQ(opener->opened.size(), c.result == TOpenMediumResult::LinkOpened ? 1 : 0) << c.address;
+        EXPECT_EQ(opener->opened.size(), c.result == TOpenMediumResult::LinkOpened ? 1 : 0)
+            << c.address;
     }
 }
 
@@ -231,7 +238,8 @@ TEST_F(MediaRoutinesTest, OpenMediumNamesTheFileBesideTheTree)
     EXPECT_EQ(OpenMedium(here, nullptr), TOpenMediumResult::FileShown);
     EXPECT_EQ(OpenMedium(gone, nullptr), TOpenMediumResult::FileMissing);
     ASSERT_EQ(opener->told.size(), 2);
-    EXPECT_TRUE(opener->told[0].contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("here.png")))));
+    EXPECT_TRUE(opener->told[0].contains(
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("here.png")))));
     EXPECT_TRUE(opener->told[1].contains(QStringLiteral("not found")));
     EXPECT_TRUE(opener->asked.isEmpty());
 }
