@@ -76,7 +76,7 @@ bool EditConditionCode(QString &code, TParserObjects *parserobjects,
     form.Frame->Setup(code, parserobjects, storedquerylist);
     const int result = CodeEditorRunHook ? CodeEditorRunHook(&form) : form.exec();
     const bool ok = result == QDialog::Accepted && !form.Frame->HasError();
-    if (ok) code = form.Frame->Code->toPlainText();
+    if (ok) code = form.Frame->CodeText();
     form.Frame->Done();
     return ok;
 }

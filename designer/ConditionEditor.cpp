@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QInputDialog>
@@ -32,6 +34,11 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+static void InitConditionIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace
 {
@@ -104,6 +111,12 @@ public:
         connect(this, &QPlainTextEdit::updateRequest, gutter, [this] { gutter->update(); });
     }
     QWidget *gutter;
+    // Where the right margin line is drawn in the viewport.
+    int RightMarginX() const
+    {
+        const qreal column = QFontMetricsF(font()).horizontalAdvance(QString(CodeRightMargin, u'x'));
+        return int(contentOffset().x() + document()->documentMargin() + column);
+    }
     // The line of a gutter position, -1 outside the text.
     int LineAt(int y) const
     {
@@ -122,6 +135,14 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        QPainter p(viewport());
+        p.setPen(QColor(192, 192, 192));
+        const int x = RightMarginX();
+        p.drawLine(x, 0, x, viewport()->height());
+    }
     void resizeEvent(QResizeEvent *e) override
     {
         QPlainTextEdit::resizeEvent(e);
@@ -160,6 +181,14 @@ TConditionEditorFrame::TConditionEditorFrame(QWidget *parent) : QWidget(parent)
     LoadQuery->setText(QStringLiteral(">"));
     DeleteQuery = new QPushButton(stored);
     DeleteQuery->setText(QStringLiteral("X"));
+    InitConditionIcons();
+    SaveQuery->setIcon(QIcon(QStringLiteral(":/icons/16/document-save.png")));
+    LoadQuery->setIcon(QIcon(QStringLiteral(":/icons/16/go-jump.png")));
+    LoadQuery->setText(QString());
+    LoadQuery->setToolTip(GetText(30904));
+    DeleteQuery->setIcon(QIcon(QStringLiteral(":/icons/16/edit-delete.png")));
+    DeleteQuery->setText(QString());
+    DeleteQuery->setToolTip(GetText(30905));
     buttons->addWidget(SaveQuery);
     buttons->addStretch();
     buttons->addWidget(LoadQuery);
@@ -319,7 +348,6 @@ void TConditionEditorFrame::RebuildTree()
         delete item;
     }
     static const QRegularExpression linkRe(QStringLiteral("<a href=\"([^\"]*)#(string|numeric)\">(.*?)</a>"));
-    static const QRegularExpression imgRe(QStringLiteral("<img src=\"idx:\\d+\">"));
     TParserObjects *functions = ParserFunctions();
     auto addRow = [&](const QString &html, int rowIndex, TParserTree *node) {
         RowTexts.append(html);
@@ -329,7 +357,7 @@ void TConditionEditorFrame::RebuildTree()
         row->setContentsMargins(5 * blanks, 0, 0, 0);
         const auto m = linkRe.match(html);
         auto label = [&](const QString &text) {
-            auto *l = new QLabel(QString(text).remove(imgRe).trimmed(), RowsHost);
+            auto *l = new QLabel(ResolveSharedImages(text).trimmed(), RowsHost);
             l->setTextFormat(Qt::RichText);
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             connect(l, &QLabel::linkActivated, this, &TConditionEditorFrame::LinkClicked);
@@ -403,7 +431,7 @@ void TConditionEditorFrame::CodeToTree()
         errorline = -1;
         errortext.clear();
         if (!parser) parser = new TParserTree;
-        parser->SetCode(text);
+        parser->SetCode(TrimTrailingBlanks(text));
         emit Update();
     } else {
         errortext = errors.first().text;
@@ -480,6 +508,10 @@ bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
         if (key->text() == u"." || key->text() == u"(") {
             QMetaObject::invokeMethod(this, [this] { OfferCompletion(); }, Qt::QueuedConnection);
         }
+        if (key->text() == u"(" || key->text() == u",")
+            QMetaObject::invokeMethod(this, [this] { OfferParameterHint(); }, Qt::QueuedConnection);
+        else if (key->text() == u")")
+            QToolTip::hideText();
     }
     if (watched == Code->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
@@ -756,4 +788,80 @@ void TConditionEditorFrame::OfferCompletion()
     QRect r = Code->cursorRect();
     r.setWidth(300);
     completer->complete(r);
+}
+
+QString ResolveSharedImages(const QString &html)
+{
+    InitConditionIcons();
+    static const QHash<int, QString> pictures = {
+        {6, QStringLiteral(":/icons/16/preferences-system.png")},
+        {16, QStringLiteral(":/icons/16/list-add.png")},
+    };
+    static const QRegularExpression imgRe(QStringLiteral("<img src=\"idx:(\\d+)\">"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = imgRe.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(html).mid(from, m.capturedStart() - from);
+        const QString picture = pictures.value(m.captured(1).toInt());
+        if (!picture.isEmpty())
+            out += QStringLiteral("<img src=\"") + picture + QStringLiteral("\" width=\"16\" height=\"16\">&nbsp;");
+        from = m.capturedEnd();
+    }
+    out += QStringView(html).mid(from);
+    return out;
+}
+
+QString TrimTrailingBlanks(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && (line.at(end - 1) == u' ' || line.at(end - 1) == u'\t' || line.at(end - 1) == u'\r'))
+            --end;
+        line.truncate(end);
+    }
+    return lines.join(u'\n');
+}
+
+QString TConditionEditorFrame::CodeText() const
+{
+    return TrimTrailingBlanks(Code->toPlainText());
+}
+
+QString TConditionEditorFrame::ParameterHintAt(const QString &textBeforeCursor) const
+{
+    // The innermost bracket still open before the cursor, outside quoted text.
+    QList<qsizetype> open;
+    bool quoted = false;
+    for (qsizetype i = 0; i < textBeforeCursor.size(); ++i) {
+        const QChar c = textBeforeCursor.at(i);
+        if (c == u'"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == u'(') open.append(i);
+        else if (c == u')' && !open.isEmpty()) open.removeLast();
+    }
+    if (open.isEmpty()) return {};
+    static const QRegularExpression name(QStringLiteral("([A-Za-z_][A-Za-z0-9_.\\[\\]]*)\\s*$"));
+    const auto m = name.match(textBeforeCursor.left(open.last()));
+    if (!m.hasMatch()) return {};
+    const QString function = m.captured(1).toUpper();
+    if (TParserObjects *functions = ParserFunctions()) {
+        const QString hint = functions->LocalizedFunctionHint(function);
+        if (!hint.isEmpty()) return hint;
+    }
+    return parserobjects ? parserobjects->LocalizedFunctionHint(function) : QString();
+}
+
+void TConditionEditorFrame::OfferParameterHint()
+{
+    const QTextCursor c = Code->textCursor();
+    const QString before = Code->toPlainText().left(c.position());
+    const QString hint = ParameterHintAt(before);
+    if (hint.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QRect r = Code->cursorRect();
+    QToolTip::showText(Code->viewport()->mapToGlobal(r.bottomLeft()), hint, Code);
 }

@@ -23,6 +23,14 @@ class TParserObjects;
 class TParserTree;
 class TStringObjectList;
 
+// Row HTML with its "idx:N" images of the shared 16-pixel list made into
+// picture resources; an index without a picture loses its image tag.
+QString ResolveSharedImages(const QString &html);
+// The text with the blanks and tabs at the end of every line removed.
+QString TrimTrailingBlanks(const QString &text);
+// The column of the code page's right margin line.
+constexpr int CodeRightMargin = 80;
+
 class TConditionEditorFrame : public QWidget
 {
     Q_OBJECT
@@ -52,6 +60,11 @@ public:
     void SetAndOr(bool useAnd);
     // Completion entries ("NAME | text") for the code before the cursor.
     QStringList CompletionsAt(const QString &textBeforeCursor) const;
+    // The parameter hint of the function whose brackets the cursor is in; empty
+    // when none or the function is unknown.
+    QString ParameterHintAt(const QString &textBeforeCursor) const;
+    // The code page's text as a caller keeps it.
+    QString CodeText() const;
     void SaveQueryAs(const QString &name);
     void LoadSelectedQuery();
     // Asks first unless confirmed.
@@ -96,6 +109,7 @@ private:
     void ShowError();
     void SetupCompletion();
     void OfferCompletion();
+    void OfferParameterHint();
     void StoredSelectionChanged();
     void changed();
 

@@ -586,6 +586,8 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     sl->setRowStretch(1, 1);
     sl->setRowStretch(2, 2);
     outer->addWidget(SearchPanel, 1);
+    BelowSearch = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    outer->addSpacerItem(BelowSearch);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -716,12 +718,7 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
                                          : QAbstractItemView::SingleSelection);
     MarkButton->setVisible(MultiSelect());
     CountLabel->clear();
-    if (mode == modeNew) {
-        CreateButton->setDefault(true);
-        setFixedHeight(sizeHint().height());
-    } else if (!canCreate) {
-        SelectButton->setDefault(true);
-    }
+    ApplyModeSize();
     TranslateForm(this);
     RestoreFormDimensions(QStringLiteral("IndiSelect"), this);
     if (mode != modeNew) FillListBox(true);
@@ -729,6 +726,57 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
     if (canCreate) LastName->setFocus();
     isfirst = true;
     FillTimer->stop();
+}
+
+void TIndiNewOrSelectForm::ApplyModeSize()
+{
+    const bool canCreate = mode == modeBoth || mode == modeNew || mode == modeBothMulti;
+    const int create = CreatePanel->sizeHint().height();
+    const int search = SearchPanel->sizeHint().height();
+    const int searchMin = SearchPanel->minimumSizeHint().height();
+    const int cancel = CancelButton->sizeHint().height();
+    BelowSearch->changeSize(0, canCreate ? 0 : 40, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
+    layout()->activate();
+    // Never below what the visible parts need, so nothing is squeezed.
+    const int least = layout()->minimumSize().height();
+    if (mode == modeNew) {
+        CreateButton->setDefault(true);
+        SelectButton->setDefault(false);
+        setFixedHeight(std::max(create + cancel + 20, least));
+    } else if (canCreate) {
+        CreateButton->setDefault(false);
+        SelectButton->setDefault(false);
+        setMinimumHeight(std::max(searchMin + create + 85, least));
+        resize(width(), std::max(create + search + cancel + 20, minimumHeight()));
+    } else {
+        CreateButton->setDefault(false);
+        SelectButton->setDefault(true);
+        setMinimumHeight(std::max(searchMin + 80, least));
+        resize(width(), std::max(search + cancel + 20, minimumHeight()));
+    }
+}
+
+void TIndiNewOrSelectForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activated();
+}
+
+void TIndiNewOrSelectForm::Activated()
+{
+    if (QItemSelectionModel *sm = List->selectionModel()) {
+        QModelIndexList rows = sm->selectedRows();
+        if (!rows.isEmpty()) {
+            std::sort(rows.begin(), rows.end(),
+                      [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+            sm->setCurrentIndex(rows.first(), QItemSelectionModel::NoUpdate);
+        }
+    }
+    if (mode == modeNew && DoFocus) {
+        DoFocus = false;
+        LastName->setFocus();
+    }
 }
 
 void TIndiNewOrSelectForm::closeEvent(QCloseEvent *event)

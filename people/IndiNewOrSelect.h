@@ -136,6 +136,8 @@ QList<TIndividual *> PersonsAtLocation(const QList<TIndividual *> &persons, cons
 // Makes indi the tree's home person and marks the tree modified.
 void SetHomePerson(TFamTree *tree, TIndividual *indi);
 
+class QSpacerItem;
+
 class TIndiNewOrSelectForm : public QDialog
 {
     Q_OBJECT
@@ -188,9 +190,16 @@ public:
     void ChooseSelected();
     void CreatePerson();
     QList<TIndividual *> SelectedInList() const;
+    // The window's heights, minimum and default button for its mode.
+    void ApplyModeSize();
+    // On activation: the first selected item becomes the focused one; in modeNew
+    // the surname field takes the focus the first time.
+    void Activated();
+    bool DoFocus = true;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -203,6 +212,7 @@ private:
 
     std::unique_ptr<TParserObjects> catalogue;
     QTimer *sliceTimer = nullptr;
+    QSpacerItem *BelowSearch = nullptr;
     TFamTree *tree = nullptr;
 };
 

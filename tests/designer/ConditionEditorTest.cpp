@@ -5,7 +5,10 @@
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -205,6 +208,111 @@ TEST_F(ConditionEditorTest, CompletionListsTheCatalogueLevelBeforeTheDot)
     EXPECT_FALSE(frame.CompletionsAt(QStringLiteral(".")).isEmpty());
     EXPECT_TRUE(frame.CompletionsAt(QStringLiteral("BIRT")).isEmpty());
     EXPECT_TRUE(frame.CompletionsAt(QStringLiteral("NOSUCH.")).isEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConditionEditorTextsTest, SharedImagesBecomePictureResources)
+{
+    struct Case {
+        const char *html;
+        const char *picture; // expected resource, or none
+    };
+    const Case cases[] = {
+        {"<a href=\"#addcond\"><img src=\"idx:16\">Add</a>", ":/icons/16/list-add.png"},
+        {"<img src=\"idx:6\">Options", ":/icons/16/preferences-system.png"},
+        {"<img src=\"idx:999\">Unknown", nullptr},
+        {"no image", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString out = ResolveSharedImages(QString::fromLatin1(c.html));
+        EXPECT_FALSE(out.contains(QStringLiteral("idx:"))) << c.html;
+        if (c.picture) {
+            EXPECT_TRUE(out.contains(QString::fromLatin1(c.picture))) << c.html;
+            EXPECT_FALSE(QImage(QString::fromLatin1(c.picture)).isNull()) << c.picture;
+        } else {
+            EXPECT_FALSE(out.contains(QStringLiteral("<img"))) << c.html;
+        }
+    }
+    EXPECT_TRUE(ResolveSharedImages(QStringLiteral("a<img src=\"idx:16\">b<img src=\"idx:6\">c"))
+                    .contains(QStringLiteral("b<img src=\":/icons/16/preferences-system.png\"")));
+}
+
+TEST(ConditionEditorTextsTest, TrailingBlanksTrimmedLineByLine)
+{
+    struct Case {
+        const char *in, *out;
+    };
+    const Case cases[] = {
+        {"SEX=\"M\"   ", "SEX=\"M\""},
+        {"A=1 \t\nOR B=2  \n  C=3", "A=1\nOR B=2\n  C=3"},
+        {"X=\"a  \"", "X=\"a  \""},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrimTrailingBlanks(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST_F(ConditionEditorTest, RowsShowTheirImagesAndStoredButtonsHavePictures)
+{
+    setup(QStringLiteral("SEX=\"M\""));
+    bool found = false;
+    for (QLabel *l : frame.RowsHost->findChildren<QLabel *>())
+        found = found || l->text().contains(QStringLiteral(":/icons/16/list-add.png"));
+    EXPECT_TRUE(found);
+    for (QPushButton *b : {frame.SaveQuery, frame.LoadQuery, frame.DeleteQuery})
+        EXPECT_FALSE(b->icon().isNull());
+    EXPECT_FALSE(frame.LoadQuery->toolTip().isEmpty());
+}
+
+TEST_F(ConditionEditorTest, ParameterHintOfTheInnermostOpenFunction)
+{
+    setup(QStringLiteral("SEX=\"M\""));
+    struct Case {
+        const char *before;
+        const char *hintStart; // nullptr: no hint
+    };
+    const Case cases[] = {
+        {"ATAN2(", "ATAN2(x_num"},
+        {"atan2 (1", "ATAN2("},
+        {"ABS(\"(\", ", "ABS("},
+        {"ABS(ATAN2(1, 2), ", "ABS("},
+        {"ABS(ATAN2(", "ATAN2("},
+        {"ABS(1) AND ", nullptr},
+        {"NOSUCHFUNCTION(", nullptr},
+        {"(", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString hint = frame.ParameterHintAt(QString::fromLatin1(c.before));
+        if (c.hintStart)
+            EXPECT_TRUE(hint.startsWith(QString::fromLatin1(c.hintStart))) << c.before << " -> " << hint.toStdString();
+        else
+            EXPECT_TRUE(hint.isEmpty()) << c.before << " -> " << hint.toStdString();
+    }
+    // Functions of the caller's catalogue come after the built-in ones.
+    TEventCodeSet single;
+    single.set();
+    std::unique_ptr<TParserObjects> catalogue(
+        TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
+    frame.Setup(QStringLiteral("SEX=\"M\""), catalogue.get(), nullptr);
+    EXPECT_TRUE(frame.ParameterHintAt(QStringLiteral("SEX=\"M\" AND NAMEMATCH(")).startsWith(QStringLiteral("NAMEMATCH(")));
+}
+
+TEST_F(ConditionEditorTest, DialogKeepsTheCodeWithoutTrailingBlanks)
+{
+    CodeEditorRunHook = [](TCodeEditorForm *form) {
+        form->Frame->Code->setPlainText(QStringLiteral("SEX=\"F\"   \n"));
+        return int(QDialog::Accepted);
+    };
+    QString code = QStringLiteral("SEX=\"M\"");
+    EXPECT_TRUE(EditConditionCode(code, nullptr, nullptr));
+    EXPECT_EQ(code, QStringLiteral("SEX=\"F\"\n"));
+    CodeEditorRunHook = nullptr;
 }
 
 } // namespace

@@ -518,3 +518,66 @@ TEST_F(ChooserTest, ModalDialogTypedConditionChooseAndCreate)
 }
 
 } // namespace
+
+TEST_F(ChooserDialogTest, WindowSizeAndDefaultButtonPerMode)
+{
+    struct Case {
+        TSelectMode mode;
+        bool fixed;
+        QPushButton *TIndiNewOrSelectForm::*defaultButton; // before any selection
+        int gapBelowSearch;
+    };
+    const Case cases[] = {
+        {modeNew, true, &TIndiNewOrSelectForm::CreateButton, -1},
+        {modeSelect, false, &TIndiNewOrSelectForm::SelectButton, 40},
+        {modeSelectMulti, false, &TIndiNewOrSelectForm::SelectButton, 40},
+        {modeBoth, false, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        TIndiNewOrSelectForm form(c.mode);
+        form.Setup(QStringLiteral("Pick"), genderDontCare, {}, {}, {});
+        form.ApplyModeSize();
+        EXPECT_EQ(form.minimumHeight() == form.maximumHeight(), c.fixed) << c.mode;
+        for (QPushButton *b : {form.CreateButton, form.SelectButton})
+            EXPECT_EQ(b->isDefault(), c.defaultButton && b == form.*c.defaultButton) << c.mode;
+        if (c.mode == modeSelect)
+            EXPECT_GE(form.minimumHeight(), form.SearchPanel->minimumSizeHint().height() + 80);
+        if (c.mode == modeBoth)
+            EXPECT_GE(form.minimumHeight(), form.SearchPanel->minimumSizeHint().height() +
+                                                 form.CreatePanel->sizeHint().height() + 85);
+        if (c.gapBelowSearch >= 0) {
+            form.show();
+            const int gap = form.CancelButton->geometry().top() - form.SearchPanel->geometry().bottom();
+            EXPECT_GE(gap, c.gapBelowSearch) << c.mode;
+            EXPECT_LT(gap, c.gapBelowSearch + 30) << c.mode;
+            form.hide();
+        }
+    }
+}
+
+TEST_F(ChooserDialogTest, ActivationFocusesTheSelectedItemAndTheSurnameOnce)
+{
+    TIndiNewOrSelectForm form(modeSelectMulti);
+    form.Setup(QStringLiteral("Pick"), genderDontCare, {}, {}, {});
+    form.FillListBox(true);
+    ASSERT_EQ(form.filter.Listed().size(), 3);
+    QItemSelectionModel *sm = form.List->selectionModel();
+    sm->clearSelection();
+    sm->select(form.List->model()->index(2, 0), QItemSelectionModel::Select);
+    sm->select(form.List->model()->index(1, 0), QItemSelectionModel::Select);
+    sm->setCurrentIndex(form.List->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    form.Activated();
+    EXPECT_EQ(form.List->currentIndex().row(), 1);
+    EXPECT_EQ(sm->selectedRows().size(), 2) << "the selection stays";
+
+    TIndiNewOrSelectForm create(modeNew);
+    create.Setup(QStringLiteral("New"), genderDontCare, {}, {}, {});
+    create.show();
+    create.FirstNames->setFocus();
+    create.Activated();
+    EXPECT_FALSE(create.DoFocus);
+    EXPECT_EQ(create.focusWidget(), create.LastName);
+    create.FirstNames->setFocus();
+    create.Activated(); // only the first activation moves the focus
+    EXPECT_EQ(create.focusWidget(), create.FirstNames);
+}

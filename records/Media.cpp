@@ -1,0 +1,233 @@
+#include "records/Media.h"
+
+#include "controls/LanguageTexts.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesRecord.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "records/QuorMediaFuncs.h"
+#include "shell/ShellDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+
+namespace
+{
+
+constexpr int ThumbSize = 48;
+constexpr int KindIconSize = 32;
+
+// A file dialog with a small preview of the picture under the cursor.
+class TQtPictureOpenDialog : public IPictureOpenDialog
+{
+public:
+    QStringList Execute(QWidget *parent, const QString &barFilter) override
+    {
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(QString());
+        dialog.setNameFilters(QtFileFilter(barFilter).split(QStringLiteral(";;")));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto *preview = new QLabel(&dialog);
+        preview->setFixedSize(160, 160);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameShape(QFrame::StyledPanel);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+        QObject::connect(
+            &dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+                QImage thumb;
+                if (QFileInfo(path).isFile()) {
+                    TMultimedia probe(QByteArray(), nullptr);
+                    probe.filename = path;
+                    probe.format = QFileInfo(path).suffix().toUpper();
+                    if (GetMediaKind(probe.format) == mkPicture)
+                        thumb = MakeMediumThumbnail(probe, 160, 160);
+                }
+                preview->setPixmap(thumb.isNull() ? QPixmap() : QPixmap::fromImage(thumb));
+            });
+        if (dialog.exec() != QDialog::Accepted) return {};
+        QStringList files;
+        for (const QString &f : dialog.selectedFiles())
+            if (QFileInfo(f).isFile()) files.append(f);
+        return files;
+    }
+};
+
+class TQtLinkOpener : public ILinkOpener
+{
+public:
+    bool Confirm(QWidget *parent, const QString &address) override
+    {
+        QString text = GetText(30902);
+        text.replace(QStringLiteral("%s"), address);
+        return QMessageBox::question(parent, QStringLiteral("Zolt!"), text) == QMessageBox::Yes;
+    }
+    bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    void Inform(QWidget *parent, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), text, QMessageBox::Ok,
+                        parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+};
+
+std::unique_ptr<IPictureOpenDialog> &PictureDialogSlot()
+{
+    static std::unique_ptr<IPictureOpenDialog> dialog = std::make_unique<TQtPictureOpenDialog>();
+    return dialog;
+}
+
+std::unique_ptr<ILinkOpener> &LinkOpenerSlot()
+{
+    static std::unique_ptr<ILinkOpener> opener = std::make_unique<TQtLinkOpener>();
+    return opener;
+}
+
+QIcon KindIconFile(const char *name)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QString path = QStringLiteral(":/icons/%1/%2.png").arg(size).arg(QLatin1String(name));
+        if (QFileInfo::exists(path)) icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
+TMultimedia *ItemMedium(const QListWidgetItem *item)
+{
+    return static_cast<TMultimedia *>(item->data(MediaItemRole).value<void *>());
+}
+
+QString WithName(int textId, const QString &name)
+{
+    QString text = GetText(textId);
+    const qsizetype at = text.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        text.replace(at, 2, name);
+    else
+        text += u' ' + name;
+    return text;
+}
+
+} // namespace
+
+static void InitIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+const QList<QIcon> &MediaKindIcons()
+{
+    // Picture, sound, other, video, link.
+    static const QList<QIcon> icons = [] {
+        InitIconResources();
+        return QList<QIcon>{KindIconFile("image-x-generic"), KindIconFile("media-playback-start"),
+                            KindIconFile("text-x-generic"), KindIconFile("view-fullscreen"),
+                            KindIconFile("internet-web-browser")};
+    }();
+    return icons;
+}
+
+void BuildMediaImages(QListWidget *list, const QList<QIcon> &kindIcons)
+{
+    if (!list) return;
+    list->setIconSize(QSize(ThumbSize, ThumbSize));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        TMultimedia *medium = ItemMedium(item);
+        if (!medium) {
+            item->setIcon(QIcon());
+            continue;
+        }
+        QImage image = MakeMediumThumbnail(*medium, ThumbSize, ThumbSize);
+        if (image.isNull()) {
+            image = QImage(ThumbSize, ThumbSize, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            const int kind = GetMediaKind(medium->format);
+            if (kind >= 0 && kind < kindIcons.size()) {
+                QPainter painter(&image);
+                const int at = (ThumbSize - KindIconSize) / 2;
+                kindIcons.at(kind).paint(&painter, QRect(at, at, KindIconSize, KindIconSize));
+            }
+        }
+        item->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+}
+
+void SetupMediaListView(QListWidget *list)
+{
+    BuildMediaImages(list, MediaKindIcons());
+}
+
+IPictureOpenDialog &PictureOpenDialog()
+{
+    return *PictureDialogSlot();
+}
+
+std::unique_ptr<IPictureOpenDialog>
+ReplacePictureOpenDialog(std::unique_ptr<IPictureOpenDialog> dialog)
+{
+    std::swap(PictureDialogSlot(), dialog);
+    return dialog;
+}
+
+ILinkOpener &LinkOpener()
+{
+    return *LinkOpenerSlot();
+}
+
+std::unique_ptr<ILinkOpener> ReplaceLinkOpener(std::unique_ptr<ILinkOpener> opener)
+{
+    std::swap(LinkOpenerSlot(), opener);
+    return opener;
+}
+
+QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *record,
+                                       QWidget *parent,
+                                       const std::function<void(TMultimedia *)> &mediaChanged)
+{
+    const QStringList files = PictureOpenDialog().Execute(parent, PictureFileFilter());
+    QList<TMultimedia *> added;
+    for (const QString &file : files) {
+        TMultimedia *m = AddFromFile(tree.Multimedias, file, &tree);
+        // "@TEMPORARY@" media are left out of a save; these are kept.
+        m->xref_id = QByteArrayLiteral("@ADDED@");
+        if (record) record->AddMedium(m);
+        added.append(m);
+    }
+    if (added.isEmpty()) return added;
+    tree.MarkModified();
+    if (mediaChanged) mediaChanged(added.size() == 1 ? added.first() : nullptr);
+    return added;
+}
+
+TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent)
+{
+    ILinkOpener &opener = LinkOpener();
+    if (GetMediaKind(medium.format) == mkLink) {
+        const QUrl url(medium.filename.trimmed(), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
+            opener.Inform(parent, WithName(30903, medium.filename));
+            return TOpenMediumResult::LinkRefused;
+        }
+        if (!opener.Confirm(parent, url.toString())) return TOpenMediumResult::LinkDeclined;
+        return opener.OpenUrl(url) ? TOpenMediumResult::LinkOpened
+                                   : TOpenMediumResult::LinkDeclined;
+    }
+    const QString file = MediumFullFileName(medium);
+    if (QFileInfo(file).isFile()) {
+        opener.Inform(parent, WithName(30900, QDir::toNativeSeparators(file)));
+        return TOpenMediumResult::FileShown;
+    }
+    opener.Inform(parent, WithName(30901, QDir::toNativeSeparators(file)));
+    return TOpenMediumResult::FileMissing;
+}
