@@ -219,7 +219,7 @@ public:
         canvas.setFont(canvasFont(m_form->TaskChecksListbox->font(), dpi()));
         zolt::TLinks links;
         const QString text = index.data().toString();
-        zolt::DrawHTMLText(canvas, links, selected ? zolt::odSelected : 0, {text}, indent(canvas),
+        zolt::DrawHTMLText(canvas, links, selected ? zolt::TOwnerDrawState(zolt::odSelected) : 0u, {text}, indent(canvas),
                            textRect(option.rect, text));
         painter->setPen(option.palette.mid().color());
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());

@@ -540,11 +540,13 @@ TEST_F(ChooserDialogTest, WindowSizeAndDefaultButtonPerMode)
         EXPECT_EQ(form.minimumHeight() == form.maximumHeight(), c.fixed) << c.mode;
         for (QPushButton *b : {form.CreateButton, form.SelectButton})
             EXPECT_EQ(b->isDefault(), c.defaultButton && b == form.*c.defaultButton) << c.mode;
-        if (c.mode == modeSelect)
+        if (c.mode == modeSelect) {
             EXPECT_GE(form.minimumHeight(), form.SearchPanel->minimumSizeHint().height() + 80);
-        if (c.mode == modeBoth)
+        }
+        if (c.mode == modeBoth) {
             EXPECT_GE(form.minimumHeight(), form.SearchPanel->minimumSizeHint().height() +
                                                  form.CreatePanel->sizeHint().height() + 85);
+        }
         if (c.gapBelowSearch >= 0) {
             form.show();
             const int gap = form.CancelButton->geometry().top() - form.SearchPanel->geometry().bottom();

@@ -129,7 +129,9 @@ TEST_F(MediaRoutinesTest, AddMediaFromFilesKeepsEveryNewMediumAndAnnouncesOnce)
         EXPECT_EQ(tree->Multimedias.count(), before + c.files.size());
         EXPECT_EQ(person->MediaCount(), c.files.size());
         EXPECT_EQ(announced.size(), c.announcements);
-        if (!announced.isEmpty()) EXPECT_EQ(announced.first() == nullptr, c.announcedNone);
+        if (!announced.isEmpty()) {
+            EXPECT_EQ(announced.first() == nullptr, c.announcedNone);
+        }
         EXPECT_EQ(tree->Touched(), !c.files.isEmpty());
         for (TMultimedia *m : added)
             EXPECT_EQ(m->xref_id, QByteArrayLiteral("@ADDED@"));

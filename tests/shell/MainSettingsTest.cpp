@@ -146,8 +146,9 @@ TEST_F(MainSettingsTest, WrittenSettingsReadBackInBothPlaces)
         EXPECT_EQ(PersonalDir, drive() + QStringLiteral("/Documents"));
         EXPECT_EQ(LayoutFolder(), u"/srv/layouts");
         EXPECT_EQ(LastGedcomFile, drive() + QStringLiteral("/trees/a.ged"));
-        if (portable)
+        if (portable) {
             EXPECT_EQ(ReadSettingString({}, QStringLiteral("LastGedcomFile"), {}), u"*:/trees/a.ged");
+        }
         EXPECT_EQ(TasksSortOrder, 3);
         EXPECT_TRUE(ConfirmPartnerDelete && ConfirmTaskDelete);
         EXPECT_FALSE(ConfirmIndividualDelete);
