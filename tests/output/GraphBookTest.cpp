@@ -274,6 +274,8 @@ TEST_F(GraphBookTest, FactoryBookAndItsBookmark)
     a->SetName(QStringLiteral("Anna /Berg/"));
     auto *c = new TIndividual;
     c->SetName(QStringLiteral("Carl /Berg/"));
+    addFamily(a, c);
+    addEvent(a, evOCCU)->eventtype = QStringLiteral("Baker");
     TIndividuals persons;
     persons.append(a);
     persons.append(c);
@@ -296,6 +298,24 @@ TEST_F(GraphBookTest, FactoryBookAndItsBookmark)
     EXPECT_EQ(bb->items[2]->indexto, -1);
     // The persons got UIDs, so that the bookmark finds them again.
     EXPECT_GT(a->UIDCount(), 0);
+
+    // Laid out on A4, every contents entry knows its page and the pages are written.
+    for (int i = 0; i < b->SectionCount(); ++i)
+        EXPECT_TRUE(b->Section(i)->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+    a4(*b->rendersettings);
+    b->Build();
+    layout(*b);
+    PrepareAllPages(*b);
+    EXPECT_GE(b->numpages, 4);
+    for (TRep *r : *b->Section(1)->PagedReps())
+        if (auto *e = dynamic_cast<TTableOfContentsRep *>(r)) {
+            EXPECT_FALSE(shown(e).contains(QStringLiteral("#NA#"))) << shown(e).toStdString();
+        }
+    QTemporaryDir dir;
+    const QString pdf = qEnvironmentVariableIsSet("ZOLT_KEEP_PDF") ? qEnvironmentVariable("ZOLT_KEEP_PDF")
+                                                                    : dir.filePath(QStringLiteral("persons.pdf"));
+    ASSERT_TRUE(SaveAsPDF(*b, pdf));
+    EXPECT_QPDF_OK(pdf);
 
     std::unique_ptr<TGraphOutput> again = CreateOutputFromBookmark(*bm);
     auto *b2 = dynamic_cast<TGraphBook *>(again.get());
