@@ -6,7 +6,6 @@
 #include "model/Language.h"
 #include "output/BlockLayout.h"
 #include "output/BlockRender.h"
-#include "output/Bookmarks.h"
 #include "output/OutputHost.h"
 #include "output/PrintPDF.h"
 #include "templates/Parser.h"
@@ -541,27 +540,6 @@ QList<TRenderContents *> TAncPage::UsedContentsList()
     return {rs.HeaderContents.get(), rs.FooterContents.get(),      rs.BackgroundContents.get(),
             rs.IndiContents.get(),   rs.IndiContents2.get(),       rs.SubHeaderContents.get(),
             rs.MarriageContents.get()};
-}
-
-TIndividuals *TAncPage::GetIndexList()
-{
-    auto *list = new TIndividuals;
-    for (TRep *r : replist)
-        if (auto *ir = dynamic_cast<TIndiRep *>(r)) list->AddUnique(ir->indi);
-    return list;
-}
-
-std::unique_ptr<TBookmark> TAncPage::CreateBookmark()
-{
-    auto bm = std::make_unique<TGraphOutputBookmark>();
-    bm->graphtype = graphtype;
-    bm->graphindis = std::make_unique<TIndividuals>();
-    if (startindi) bm->graphindis->append(startindi);
-    GiveBookmarkUIDs(bm->graphindis.get());
-    bm->includeintoc = book != nullptr && bookincludeintoc;
-    bm->indexto = -1;
-    rendersettings->SaveToXMLstring(bm->Layout, true);
-    return bm;
 }
 
 void RegisterAncPage()

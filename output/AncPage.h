@@ -4,10 +4,11 @@
 // the left of the first page, its ancestors in columns to the right. Every ancestor
 // in the last column of a page who has parents opens a further page on which he or
 // she stands at the left again. Pages are decided while building; preparing a page
-// places its boxes in generation columns and vertical slots.
+// places its boxes in generation columns and vertical slots. The list's text and RTF
+// writers, index list and bookmark serve it unchanged.
 
 #include "output/Connector.h"
-#include "output/GraphOutput.h"
+#include "output/GraphList.h"
 #include "output/GraphReps.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class TAncPage : public TGraphOutput
+class TAncPage : public TGraphList
 {
 public:
     // Generations per page, the page's root included.
@@ -36,17 +37,11 @@ public:
     void Render(double zoom, bool showselection, bool hideshadows) override;
     void RenderSVG(QIODevice &outstream) override;
     void RenderHTML(QIODevice &outstream) override;
-    void RenderTXT(QIODevice &) override {}
-    void RenderRTF(QIODevice &, const QStringList &, const QStringList &) override {}
     void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
-    void SelectIndi(TIndividual *indi) override { selectedindi = indi; }
     TLayoutRep *RepAt(int pg, double x, double y) override;
     void RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,
                 QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl) override;
     QList<TRenderContents *> UsedContentsList() override;
-    TIndividuals *GetIndexList() override;
-    std::unique_ptr<TBookmark> CreateBookmark() override;
-    const TRepList *PagedReps() const override { return &replist; }
 
     // The generations per page in use (the template's value, clamped).
     int GenerationsPerPage() const { return FGenerationsPerPage; }
@@ -57,7 +52,6 @@ public:
     TOutputRep *PageFooter(int p) const;
     TOutputRep *PageBackground(int p) const;
 
-    TRepList replist; // every box in drawing order; owned
     int FNumInterleaved = 1;
     int pageBudget = DefaultPageBudget;
     bool budgetExhausted = false;

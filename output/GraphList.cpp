@@ -3,6 +3,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "output/BlockLayout.h"
 #include "output/BlockRender.h"
+#include "output/Bookmarks.h"
 #include "output/Connector.h"
 #include "output/OutputHost.h"
 #include "output/PrintPDF.h"
@@ -565,6 +566,8 @@ std::unique_ptr<TBookmark> TGraphList::CreateBookmark()
         if (startindi) bm->graphindis->append(startindi);
         break;
     }
+    // A person without a UID could not be found again when the bookmark is read.
+    GiveBookmarkUIDs(bm->graphindis.get());
     if (graphtype == gtEvents) bm->graphevents = startcodes();
     bm->includeintoc = book != nullptr && bookincludeintoc;
     bm->indexto = -1;

@@ -120,7 +120,8 @@ public:
     // True without a condition; else true exactly when the condition, read through Info,
     // gives the text "TRUE".
     bool CheckCondition(const TGetInfoFunc &Info) const;
-    QStringList EnumColors() const;
+    // A book answers the colours of all its sections.
+    virtual QStringList EnumColors() const;
     // The person of the box at that point; nullptr for other boxes.
     TIndividual *WhoIsAt(int pg, double x, double y);
 
@@ -131,6 +132,9 @@ public:
     int numpages = -1;
     TGraphBookBase *book = nullptr;
     int bookpageoffset = 0;
+    // While a book lays a section out again, the page count of the layout before, so
+    // that its page texts need not wait for a count the new layout has not reached.
+    int relayoutnumpages = -1;
     bool bookincludeintoc = true;
     TGraphOutput *indexto = nullptr;
     int preparedpages = 0;

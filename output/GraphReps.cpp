@@ -972,6 +972,7 @@ QString TOutputRep::GetInfo(const QString &Info, TRepList *argList)
     if (pageBoxInfo(this, output, p, l, out)) return out;
     if (p.head == u"NUMPAGES") {
         if (output->numpages > 0) return QString::number(output->numpages);
+        if (output->relayoutnumpages > 0) return QString::number(output->relayoutnumpages);
         output->relayout = true;
         return QStringLiteral("#NA#");
     }

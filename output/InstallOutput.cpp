@@ -7,6 +7,7 @@
 #include "output/AncPage.h"
 #include "output/CousinsTree.h"
 #include "output/FrameRender.h"
+#include "output/GraphBook.h"
 #include "output/GraphList.h"
 #include "output/GraphReps.h"
 #include "templates/InfoExpressions.h"
@@ -38,4 +39,5 @@ void InstallOutput()
     RegisterCousinsTree();
     RegisterAncFanChart();
     RegisterGraphLists();
+    RegisterGraphBook();
 }

@@ -5,9 +5,11 @@
 #include "output/AncPage.h"
 #include "output/Bookmarks.h"
 #include "output/Canvas.h"
+#include "output/GraphBook.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
 
+#include <QBuffer>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -308,6 +310,49 @@ TEST_F(AncPageTest, PagesWriteAPdf)
     ASSERT_TRUE(SaveAsPDF(*ap, path));
     EXPECT_QPDF_OK(path);
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
+}
+
+TEST_F(AncPageTest, WritesTextAndRtfAndServesAsBookSection)
+{
+    const auto p = ancestors(15); // four generations: with three per page, two more pages
+    auto ap = page(p[1], 3, 99);
+    ASSERT_EQ(ap->numpages, 5);
+    QByteArray txt, rtf;
+    {
+        QBuffer b(&txt);
+        b.open(QIODevice::WriteOnly);
+        ap->RenderTXT(b);
+    }
+    {
+        QBuffer b(&rtf);
+        b.open(QIODevice::WriteOnly);
+        ap->RenderRTF(b, ap->EnumFontNames(false), ap->EnumColors());
+    }
+    EXPECT_TRUE(ap->hasRTF);
+    for (qint64 n : {1, 7, 15}) {
+        const QByteArray name = "P" + QByteArray::number(n) + " ";
+        EXPECT_TRUE(txt.contains(name)) << n;
+        EXPECT_TRUE(rtf.contains(name)) << n;
+    }
+
+    // Behind a title page its pages are book pages 2 to 6.
+    TGraphBook book;
+    TGraphOutput *title = book.AddSection(CreateGraphOutput(gtUserDefinedPage, nullptr, {}, nullptr));
+    ASSERT_TRUE(title);
+    title->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout"));
+    TAncPage *section = static_cast<TAncPage *>(book.AddSection(std::move(ap)));
+    setA4(*book.rendersettings);
+    book.Build();
+    LayoutOutput(book, &canvas, 96, 96);
+    PrepareAllPages(book);
+    EXPECT_EQ(book.numpages, 6);
+    EXPECT_EQ(book.PageToSection(6), section);
+    EXPECT_EQ(book.RepAt(2, -1, -1), nullptr);
+    TIndiRep *root = repOf(*section, 1, p[1]);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(book.RepAt(2, root->posx + root->dx / 2, root->posy + root->dy / 2), root);
+    ASSERT_TRUE(section->PageFooter(1));
+    EXPECT_EQ(section->PageFooter(1)->GetInfo(QStringLiteral("PAGENO"), nullptr), QStringLiteral("2"));
 }
 
 } // namespace
