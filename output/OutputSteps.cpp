@@ -1,5 +1,7 @@
 #include "output/OutputSteps.h"
 
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
@@ -48,6 +50,8 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     pdf->FileName = filename;
     pdf->DocumentInformation.Title = output.caption(1);
     pdf->DocumentInformation.Creator = QStringLiteral("Zolt! ") + ProgramVersion;
+    if (TFamTree *tree = CurrentTree(); tree && tree->SUBMitters.Count() > 0)
+        pdf->DocumentInformation.Author = tree->SUBMitters.GetItem(0)->Name;
     const double w = output.width * 72 / 25.4, h = output.height * 72 / 25.4;
     // PDF viewers refuse pages above 14400 units; larger sheets get a user unit.
     double unit = 1;
@@ -57,9 +61,10 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     pdf->PageHeight = float(h);
     const QStringList fonts = output.EnumFontNames(true);
     pdf->SetFontsList(fonts);
+    // All of the writer's lines in one box, not one box per line.
     auto showErrors = [&] {
-        for (const QString &line : pdf->ErrorList)
-            OutputHost().MessageBox(QStringLiteral("PDF Error"), line);
+        if (!pdf->ErrorList.isEmpty())
+            OutputHost().MessageBox(QStringLiteral("PDF Error"), pdf->ErrorList.join(u'\n'));
     };
     try {
         pdf->BeginDoc();
@@ -79,7 +84,7 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
         throw;
     }
     showErrors();
-    return true;
+    return pdf->ErrorList.isEmpty();
 }
 
 } // namespace zolt
