@@ -49,7 +49,7 @@ void BM_OutputWindowChartToFirstPage(benchmark::State &state)
         state.SkipWithError("set ZOLT_BENCH_GEDCOM10K to a GEDCOM file");
         return;
     }
-    double longestIdleMs = 0, drawMs = 0;
+    double longestIdleMs = 0, drawMs = 0, buildMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TGraphForm form;
@@ -59,10 +59,13 @@ void BM_OutputWindowChartToFirstPage(benchmark::State &state)
         form.show();
         QImage page(1200, 800, QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
+        QElapsedTimer build;
+        build.start();
         form.RunBuilder(true);
+        buildMs = double(build.nsecsElapsed()) / 1e6;
         QElapsedTimer draw;
         draw.start();
-        form.QuorPrintPreview1->render(&page);
+        form.findChild<QWidget *>(QStringLiteral("QuorPrintPreview1"))->render(&page);
         drawMs = double(draw.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         longestIdleMs = 0;
@@ -75,6 +78,7 @@ void BM_OutputWindowChartToFirstPage(benchmark::State &state)
         }
         state.ResumeTiming();
     }
+    state.counters["runbuilder_ms"] = buildMs;
     state.counters["first_draw_ms"] = drawMs;
     state.counters["longest_idle_ms"] = longestIdleMs;
 }

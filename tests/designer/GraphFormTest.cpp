@@ -119,7 +119,7 @@ protected:
     TGraphForm &openList(int pages)
     {
         QStringList names;
-        for (int i = 1; i <= pages; ++i) names << QStringLiteral("Müller-%1 & Søn {x}").arg(i);
+        for (int i = 1; i <= pages; ++i) names << QStringLiteral("Müller-%1 & Søn {x} Łukasz").arg(i);
         return open(std::make_unique<TTestList>(names));
     }
 
@@ -403,7 +403,8 @@ TEST_F(GraphFormTest, RtfAndTextOfAList)
     EXPECT_TRUE(doc.startsWith("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil ")) << doc.left(80).toStdString();
     EXPECT_TRUE(doc.contains("\\red255\\green128\\blue0;"));
     EXPECT_TRUE(doc.contains("\\paperw11906\\paperh16838")); // A4 in twips
-    EXPECT_TRUE(doc.contains("M\xfcller-1 & S\xf8n \\{x\\}"));
+    // Windows-1252 where it can, else the character's number.
+    EXPECT_TRUE(doc.contains("M\xfcller-1 & S\xf8n \\{x\\} \\u321?ukasz")) << doc.toStdString();
     int depth = 0, lowest = 0;
     for (char c : doc) {
         // Escaped braces are text.
