@@ -859,7 +859,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
     for (const char *name : {"FileStatus", "FileExportGedcom", "FileSettings", "EditNewIndi", "EditEditIndi",
-                             "EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
+                             "EditDeleteIndi", "EditMap", "EditSources", "OutputList", "MediaPlay", "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;
