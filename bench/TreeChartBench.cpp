@@ -2,6 +2,7 @@
 // ZOLT_BENCH_GEDCOM10K (python3 ../shared/tools/gen-gedcom.py 10000 syn10k.ged), whose
 // founding husbands become his children; built and laid out on a 96-dpi canvas, and
 // written as PDF and SVG.
+#include "bench/BenchData.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclasses.h"
 #include "model/ShellServices.h"
@@ -21,39 +22,7 @@
 namespace
 {
 
-TIndividual *benchRoot()
-{
-    static TIndividual *root = []() -> TIndividual * {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "zolt_bench";
-            static char *argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
-        const QString path = QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM10K"));
-        if (path.isEmpty() || !QFile::exists(path)) return nullptr;
-        InstallOutput();
-        ExceptionsToNotes = 2;
-        auto *t = new TFamTree;
-        SetCurrentTree(t);
-        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) return nullptr;
-        auto *r = new TIndividual(t);
-        r->SetName(QStringLiteral("Root /Father/"));
-        r->Fsex = male;
-        auto *fam = new TFamily(t);
-        fam->Husband = r;
-        r->AddMarriage(fam);
-        const int n = t->INDIviduals.Count();
-        for (int i = 0; i < n; ++i) {
-            TIndividual *p = t->INDIviduals.GetItem(i);
-            if (p == r || p->Fsex != male || p->ChildOfFamilies.Count() || !p->MarriageCount()) continue;
-            fam->Children->Add(p, csGenetic, csGenetic);
-            p->AddParents(fam);
-        }
-        return r;
-    }();
-    return root;
-}
+TIndividual *benchRoot() { return BenchChartRoot(); }
 
 std::unique_ptr<TAncDescTree> makeChart(TIndividual *root)
 {

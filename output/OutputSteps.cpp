@@ -64,9 +64,10 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     pdf->PageHeight = float(h);
     const QStringList fonts = output.EnumFontNames(true);
     pdf->SetFontsList(fonts);
+    // All of the writer's lines in one box, not one box per line.
     auto showErrors = [&] {
-        for (const QString &line : pdf->ErrorList)
-            OutputHost().MessageBox(QStringLiteral("PDF Error"), line);
+        if (!pdf->ErrorList.isEmpty())
+            OutputHost().MessageBox(QStringLiteral("PDF Error"), pdf->ErrorList.join(u'\n'));
     };
     try {
         pdf->BeginDoc();
@@ -86,7 +87,7 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
         throw;
     }
     showErrors();
-    return true;
+    return pdf->ErrorList.isEmpty();
 }
 
 } // namespace zolt

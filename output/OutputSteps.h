@@ -18,7 +18,8 @@ void LayoutOutput(TGraphOutput &output, TCanvas *canvas, double dpiX, double dpi
 bool IdleStep(TGraphOutput &output);
 void PrepareAllPages(TGraphOutput &output);
 // Writes every page into a new PDF file. The writer's error lines are shown by the host
-// captioned "PDF Error"; a write failure throws after they are shown.
+// in one box captioned "PDF Error"; false when there were any. A write failure throws
+// after they are shown.
 bool SaveAsPDF(TGraphOutput &output, const QString &filename);
 
 } // namespace zolt

@@ -197,6 +197,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     v->addWidget(AdvPanel1);
     v->addWidget(MdiArea, 1);
     setCentralWidget(central);
+    ConnectOutputCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

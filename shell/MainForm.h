@@ -30,6 +30,7 @@ class QSplashScreen;
 class QTimer;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
+class TGraphForm;
 
 // The program's version, from the build.
 QString RunningProgramVersion();
@@ -199,6 +200,11 @@ public:
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);
     TOutputWindowView *CurrentGraph() const;
+    // A new output window of a graph type, after asking for its persons; none on
+    // Cancel or when no output of that type can be made.
+    TOutputWindowView *AddGraph(int graphType);
+    // Shows an output window in the work area and registers it.
+    void AddGraphWindow(TGraphForm *form);
     // The UI text of an output action.
     static int OutputActionTextId(const QString &action);
 
@@ -262,6 +268,7 @@ private:
                      bool split = false);
     void NotAvailable();
     void ConnectFileCommands();
+    void ConnectOutputCommands();
     // Writes the tree; the reason on failure, with nothing changed.
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
     void WarnWhenNotHeld();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "templates/LayoutText.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -83,7 +85,7 @@ struct TActionState {
     bool checked = false;
 };
 
-constexpr quint32 clNone = 0x1FFFFFFF;
+// clNone: the template colour for no colour (templates/LayoutText.h).
 
 // A box style preset of the box gallery.
 struct TFrameStylePreset {

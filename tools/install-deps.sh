@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libfontconfig-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  qpdf poppler-utils
+  qpdf poppler-utils unrtf
   libemf2svg-dev libwmf-dev fonts-urw-base35 libxml2-utils
   xdg-utils
 )

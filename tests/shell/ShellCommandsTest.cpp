@@ -860,7 +860,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputChart", "MediaPlay", "MapZoomIn"}) {
+    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputList", "MediaPlay", "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;

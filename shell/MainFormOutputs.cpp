@@ -1,0 +1,197 @@
+// The main window's output commands: charts from the ribbon in output windows, and the
+// Layout page's print and save commands on the current output window.
+#include "designer/Graph.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+
+namespace
+{
+// The chart commands of the chart menu, with their graph types.
+const struct {
+    const char *name;
+    TGraphType graphtype;
+    bool visible;
+} kChartCommands[] = {
+    {"ChartAncestors", gtAncestors, true},
+    {"ChartDescendants", gtDescendants, true},
+    {"ChartHourglass", gtAncestorsAndDescendants, true},
+    {"ChartHourglassSingleFamily", gtSingleFamily, true},
+    {"ChartHourglassAllRelatives", gtFullFamily, true},
+};
+
+TGraphForm *graphForm(TOutputWindowView *v) { return dynamic_cast<TGraphForm *>(v); }
+
+QString secs(const QElapsedTimer &t) { return QString::number(double(t.elapsed()) / 1000.0) + u's'; }
+} // namespace
+
+void TMainForm::ConnectOutputCommands()
+{
+    QMenu *charts = FButtons.value(QStringLiteral("OutputChart")) ? FButtons.value(QStringLiteral("OutputChart"))->menu()
+                                                                  : nullptr;
+    QAction *before = charts && !charts->actions().isEmpty() ? charts->actions().first() : nullptr;
+    for (const auto &c : kChartCommands) {
+        const QString name = QLatin1String(c.name);
+        auto *a = new QAction(this);
+        a->setObjectName(name);
+        const int tag = OutputActionTextId(name);
+        a->setProperty("Tag", tag);
+        a->setText(GetText(tag));
+        a->setVisible(c.visible);
+        FActions.insert(name, a);
+        const int gt = int(c.graphtype);
+        connect(a, &QAction::triggered, this, [this, gt] { AddGraph(gt); });
+        if (charts) charts->insertAction(before, a);
+    }
+    if (charts && before) charts->insertSeparator(before);
+    // The chart button opens its menu until the chart wizard exists.
+    connect(Action(QStringLiteral("OutputChart")), &QAction::triggered, this, [this] {
+        if (QToolButton *b = FButtons.value(QStringLiteral("OutputChart"))) b->showMenu();
+    });
+
+    auto onGraph = [this](const char *action, void (TGraphForm::*handler)()) {
+        connect(Action(QLatin1String(action)), &QAction::triggered, this, [this, handler] {
+            if (TGraphForm *g = graphForm(CurrentGraph())) (g->*handler)();
+        });
+    };
+    onGraph("LayoutPrint", &TGraphForm::PrintExecute);
+    onGraph("LayoutExportToWord", &TGraphForm::SaveToWordExecute);
+    onGraph("LayoutExportToPDF", &TGraphForm::SaveToPDFExecute);
+    connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
+        if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
+    });
+    onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
+    onGraph("LayoutBorders", &TGraphForm::PreviewBordersMinimize);
+
+    // Orientation: portrait and landscape in the orientation button's menu.
+    QMenu *orientation = FButtons.value(QStringLiteral("LayoutPageOrientation"))
+                             ? FButtons.value(QStringLiteral("LayoutPageOrientation"))->menu()
+                             : nullptr;
+    const struct {
+        const char *name;
+        int tag;
+        void (TGraphForm::*handler)();
+    } orient[] = {{"LayoutPagePortrait", 3972, &TGraphForm::PagePortrait},
+                  {"LayoutPageLandscape", 3973, &TGraphForm::PageLandscape}};
+    for (const auto &o : orient) {
+        auto *a = new QAction(this);
+        a->setObjectName(QLatin1String(o.name));
+        a->setProperty("Tag", o.tag);
+        a->setText(GetText(o.tag));
+        a->setCheckable(true);
+        FActions.insert(QLatin1String(o.name), a);
+        if (orientation) orientation->addAction(a);
+        onGraph(o.name, o.handler);
+    }
+    connect(Action(QStringLiteral("LayoutPageOrientation")), &QAction::triggered, this, [this] {
+        if (QToolButton *b = FButtons.value(QStringLiteral("LayoutPageOrientation"))) b->showMenu();
+    });
+
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (!sub) return;
+        for (TOutputWindowView *g : GraphList)
+            if (g->Widget() == sub->widget()) {
+                LastActiveGraphForm = g;
+                EnableMenus(false);
+            }
+    });
+}
+
+TOutputWindowView *TMainForm::AddGraph(int graphType)
+{
+    TFamTree *tree = CurrentTree();
+    if (!tree) return nullptr;
+    QList<TIndividual *> persons;
+    TEventCodeSet codes;
+    if (SelectIndividual) {
+        if (!SelectOutputParameters(graphType, persons, codes)) return nullptr;
+    } else {
+        // Until the person chooser is there, a chart starts at the person the chooser
+        // would preselect: the person editor's, else the home person, else the first.
+        TIndividual *start = nullptr;
+        if (IShellWindow *w = Window(TShellWindowKind::PersonEditor)) start = w->Individual();
+        if (!start) start = tree->HomeIndividual;
+        if (!start && tree->INDIviduals.Count() > 0) start = tree->INDIviduals.GetItem(0);
+        if (!start) return nullptr;
+        persons.append(start);
+    }
+    QElapsedTimer total;
+    total.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *form = new TGraphForm;
+    form->Log.append(QStringLiteral("AddGraph started."));
+    form->Log.append(QStringLiteral("CreateGraphOutput"));
+    QElapsedTimer step;
+    step.start();
+    TIndividuals list;
+    for (TIndividual *p : persons) list.append(p);
+    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(TGraphType(graphType), &list, codes, nullptr);
+    form->Log.append(QStringLiteral("CreateGraphOutput done. ") + secs(step));
+    if (!out) {
+        QApplication::restoreOverrideCursor();
+        delete form;
+        Prompts.message(QStringLiteral("Could not create GraphOutput "), QStringLiteral("Error"));
+        return nullptr;
+    }
+    form->SetGraphOutput(std::move(out));
+    TGraphOutput *o = form->GraphOutput;
+    form->SetContentCaptions(o);
+    form->Log.append(QStringLiteral("LoadLayout"));
+    step.restart();
+    o->LoadLayout(QStringLiteral("Standard"), QString());
+    const bool chart = graphType >= 1 && graphType <= 9;
+    const QString def = chart ? DefaultChartLayout : DefaultReportLayout;
+    auto loadDefault = [&](TGraphOutput *target) {
+        if (!def.isEmpty() && def != u"Standard") target->LoadLayout(def, LayoutFolder());
+    };
+    if (auto *book = dynamic_cast<TGraphBookBase *>(o)) {
+        for (int i = 0; i < book->SectionCount(); ++i) {
+            TGraphOutput *s = book->Section(i);
+            if (!DefaultReportLayout.isEmpty() && DefaultReportLayout != u"Standard")
+                s->LoadLayout(DefaultReportLayout, LayoutFolder());
+        }
+    } else {
+        loadDefault(o);
+    }
+    form->Log.append(QStringLiteral("LoadLayout done. ") + secs(step));
+    form->Desktop = Desktop.get();
+    AddGraphWindow(form);
+    form->Log.append(QStringLiteral("AddGraph done. Total=") + secs(total));
+    form->RunBuilder(false);
+    form->setFocus();
+    QApplication::restoreOverrideCursor();
+    return form;
+}
+
+void TMainForm::AddGraphWindow(TGraphForm *form)
+{
+    QElapsedTimer t;
+    t.start();
+    form->Log.append(QStringLiteral("AddGraphForm"));
+    QMdiSubWindow *sub = MdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    AddGraphForm(form);
+    sub->show();
+    sub->showMaximized();
+    form->Log.append(QStringLiteral("AddGraphForm - Show done. ") + secs(t));
+    form->setup = false;
+    form->keepoutput = false;
+    MdiArea->setActiveSubWindow(sub);
+    form->Log.append(QStringLiteral("AddGraphForm - BringToFront done.") + secs(t));
+    EnableMenus(false);
+    form->Log.append(QStringLiteral("AddGraphForm - EnableMenus done.") + secs(t));
+    if (Ribbon1 && PageLayout) Ribbon1->SetActivePage(PageLayout);
+    LastClientWidth = -1;
+    form->PageCheck(nullptr);
+    form->Log.append(QStringLiteral("AddGraphForm done. Total=") + secs(t));
+}

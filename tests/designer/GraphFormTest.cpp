@@ -1,0 +1,454 @@
+// The output window driven offscreen with a fake printer: layout, tiling, paging in idle
+// time, zoom, margins, printing into a PDF file and every save format.
+#include "controls/FakePrinters.h"
+#include "controls/PrintDocument.h"
+#include "designer/Graph.h"
+#include "designer/GraphTestOutput.h"
+#include "model/GEDCOMclasses.h"
+#include "model/Language.h"
+#include "output/AncDescTree.h"
+#include "output/InstallOutput.h"
+#include "output/OutputTestSupport.h"
+#include "shell/ShellDialogs.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+
+namespace
+{
+
+class RecordingOpener : public IDesktopOpener
+{
+public:
+    bool OpenFile(const QString &f) override
+    {
+        opened << f;
+        return true;
+    }
+    QStringList opened;
+};
+
+// Pages of a PDF file by pdfinfo; -1 without it.
+int pdfPages(const QString &path)
+{
+    const QString info = zolt::test::runTool(QStringLiteral("pdfinfo"), {path});
+    for (const QString &line : info.split(u'\n'))
+        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+class GraphFormTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallOutput();
+        LoadLanguageFile(lngENGLISH, QString());
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        auto fake = std::make_unique<FakePrinters>();
+        printers = fake.get();
+        printers->pdfFile = dir.filePath(QStringLiteral("printed.pdf"));
+        before = SetPrinters(std::move(fake));
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete tree;
+        SetCurrentTree(nullptr);
+        SetPrinters(std::move(before));
+    }
+
+    static TIndividual *person(const QString &name)
+    {
+        auto *p = new TIndividual;
+        p->SetName(name);
+        return p;
+    }
+    // A descendant chart of one father with n children (wide for large n).
+    std::unique_ptr<TAncDescTree> chart(int children)
+    {
+        TIndividual *f = person(QStringLiteral("Fritz /Xander/"));
+        auto *fam = new TFamily(tree);
+        fam->Husband = f;
+        f->AddMarriage(fam);
+        for (int i = 0; i < children; ++i) {
+            TIndividual *k = person(QStringLiteral("Kind%1 /Xander/").arg(i));
+            fam->Children->Add(k, csGenetic, csGenetic);
+            k->AddParents(fam);
+        }
+        auto t = std::make_unique<TAncDescTree>(f, atDescendants);
+        t->graphtype = gtDescendants;
+        EXPECT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+        t->rendersettings->GenerationLimitDescendants = 2;
+        t->rendersettings->AutoOrientation = false;
+        return t;
+    }
+    TGraphForm &open(std::unique_ptr<TGraphOutput> out)
+    {
+        form = std::make_unique<TGraphForm>();
+        form->Message = [this](const QString &, const QString &t) { messages << t; };
+        form->Desktop = &opener;
+        form->PersonalDir = dir.filePath(QStringLiteral("personal"));
+        form->SetGraphOutput(std::move(out));
+        form->resize(900, 700);
+        form->show();
+        form->RunBuilder(true);
+        return *form;
+    }
+    // A plain file where a folder is wanted.
+    void writeBlocker()
+    {
+        QFile b(dir.filePath(QStringLiteral("blocker")));
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    }
+    TGraphForm &openList(int pages)
+    {
+        QStringList names;
+        for (int i = 1; i <= pages; ++i) names << QStringLiteral("Müller-%1 & Søn {x} Łukasz").arg(i);
+        return open(std::make_unique<TTestList>(names));
+    }
+
+    QTemporaryDir dir;
+    FakePrinters *printers = nullptr;
+    std::unique_ptr<TPrinterService> before;
+    TFamTree *tree = nullptr;
+    std::unique_ptr<TGraphForm> form;
+    QStringList messages;
+    RecordingOpener opener;
+};
+
+TEST(GraphFormHelpers, PrintOrderCopiesAndCollation)
+{
+    EXPECT_EQ(PrintOrder(2, 3, 3, true), QList<int>({2, 3, 2, 3, 2, 3}));
+    EXPECT_EQ(PrintOrder(2, 3, 3, false), QList<int>({2, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(PrintOrder(1, 4, 1, true), QList<int>({1, 2, 3, 4}));
+    EXPECT_TRUE(PrintOrder(3, 2, 1, false).isEmpty());
+    EXPECT_TRUE(PrintOrder(1, 2, 0, false).isEmpty());
+}
+
+TEST(GraphFormHelpers, SafeFileNames)
+{
+    const struct {
+        const char *caption;
+        const char *expected;
+    } cases[] = {
+        {"Ancestors of A/B (Standard*)", "Ancestors of AB (Standard)"},
+        {"..hidden\tname?", "hiddenname"},
+        {"a:b<c>d|e\"f\\g", "abcdefg"},
+        {"  ..  ", "Fallback"},
+        {"", "Fallback"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SafeFileNamePart(QString::fromUtf8(c.caption), QStringLiteral("Fallback")),
+                  QString::fromUtf8(c.expected))
+            << c.caption;
+}
+
+TEST(GraphFormHelpers, WriteFailsWithReasonAndKeepsOldFile)
+{
+    QTemporaryDir d;
+    const QString target = d.filePath(QStringLiteral("out.txt"));
+    WriteFileReplacing(target, "old");
+    WriteFileReplacing(target, "new");
+    EXPECT_EQ(zolt::test::readFile(target), QByteArray("new"));
+    // A missing folder, and a folder in the place of the file: a reason, nothing changed.
+    try {
+        WriteFileReplacing(d.filePath(QStringLiteral("missing/out.txt")), "x");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+    QDir(d.path()).mkdir(QStringLiteral("folder"));
+    EXPECT_THROW(WriteFileReplacing(d.filePath(QStringLiteral("folder")), "x"), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(d.filePath(QStringLiteral("folder"))).isDir());
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("out.txt")}));
+}
+
+// A chart twice as wide as A4 with 10 mm margins and 5 mm overlap: three tiles across,
+// the second starting at 195 mm; the printer's 4.2 mm edge is below the margins.
+TEST_F(GraphFormTest, TreeSheetTiles)
+{
+    TGraphForm &f = open(chart(2));
+    TGraphOutput &o = *f.GraphOutput;
+    auto &rs = *o.rendersettings;
+    rs.LeftMargin = rs.RightMargin = rs.TopMargin = rs.BottomMargin = 10;
+    rs.Overlap = 5;
+    f.RunLayouter(0);
+    // Pretend the sheet is 420 x 297 mm.
+    o.width = 420;
+    f.QuorPrintDocument1->SetWidth(420);
+    ASSERT_TRUE(f.IsTreeGraph());
+    EXPECT_EQ(f.QuorPrintDocument1->PagesWide(), 3);
+    EXPECT_DOUBLE_EQ(f.PageStartX(2), 195);
+    EXPECT_DOUBLE_EQ(f.PageStartX(4), 10);
+    EXPECT_EQ(f.PageTotal(), 3 * f.QuorPrintDocument1->PagesHigh());
+    // Margins and overlap that leave no step still give finitely many tiles.
+    f.QuorPrintDocument1->SetPageOverlap(500);
+    EXPECT_LT(f.QuorPrintDocument1->PagesWide(), 1000);
+    EXPECT_GT(f.PageStartX(2), f.PageStartX(1));
+}
+
+TEST_F(GraphFormTest, ChartLaysOutOnPrinterPaper)
+{
+    TGraphForm &f = open(chart(3));
+    EXPECT_FALSE(f.setup);
+    EXPECT_GT(f.GraphOutput->width, 0);
+    EXPECT_EQ(f.QuorPrintDocument1->PaperWidth(), 210);
+    EXPECT_TRUE(f.StatusPanel[5]->text().endsWith(QStringLiteral(" mm")));
+    EXPECT_TRUE(f.windowTitle().endsWith(u')')) << f.windowTitle().toStdString();
+    EXPECT_TRUE(f.Log.contains(QStringLiteral("RunBuilder")));
+    // Minimum margins come from the printer.
+    f.GraphOutput->rendersettings->AutoMinMargins = true;
+    f.ApplyChanges();
+    EXPECT_DOUBLE_EQ(f.GraphOutput->rendersettings->LeftMargin, 4.2);
+    EXPECT_DOUBLE_EQ(f.QuorPrintDocument1->TopMargin(), 4.2);
+    // A margin dragged in the preview becomes the template's and ends the automatic margins;
+    // one dragged below the printer's edge is raised to it.
+    f.QuorPrintDocument1->SetLeftMargin(25);
+    EXPECT_DOUBLE_EQ(f.GraphOutput->rendersettings->LeftMargin, 25);
+    EXPECT_FALSE(f.GraphOutput->rendersettings->AutoMinMargins);
+    f.QuorPrintDocument1->SetRightMargin(1);
+    EXPECT_DOUBLE_EQ(f.GraphOutput->rendersettings->RightMargin, 4.2);
+    // Absurd margins still leave paper to print on.
+    f.GraphOutput->rendersettings->LeftMargin = 5000;
+    f.RunLayouter(0);
+    EXPECT_GE(f.GraphOutput->rendersettings->PrintWidth, 1);
+}
+
+TEST_F(GraphFormTest, AutomaticOrientation)
+{
+    auto t = chart(30); // much wider than high
+    t->rendersettings->AutoOrientation = true;
+    TGraphForm &f = open(std::move(t));
+    ASSERT_TRUE(f.IsTreeGraph());
+    ASSERT_GT(f.GraphOutput->width, 300) << f.GraphOutput->height;
+    EXPECT_EQ(printers->orientation, 2);
+    EXPECT_EQ(f.QuorPrintDocument1->PaperWidth(), 297);
+    // Without a printer nothing is switched and the paper is A4 portrait.
+    printers->current = 5;
+    printers->orientation = 1;
+    f.ApplyChanges();
+    EXPECT_EQ(f.QuorPrintDocument1->PaperWidth(), 210);
+    EXPECT_EQ(f.GetPageOrientation(), 1);
+}
+
+TEST_F(GraphFormTest, Zoom)
+{
+    TGraphForm &f = open(chart(2));
+    f.SetPreviewZoom(8.0);
+    f.PreviewZoomIn();
+    EXPECT_DOUBLE_EQ(f.PreviewZoom(), 10.0);
+    f.SetPreviewZoom(0.012);
+    f.PreviewZoomOut();
+    EXPECT_DOUBLE_EQ(f.PreviewZoom(), 0.01);
+    f.QuorOfficeZoom1->setValue(250);
+    EXPECT_DOUBLE_EQ(f.PreviewZoom(), 2.5);
+    EXPECT_EQ(f.StatusPanel[7]->text(), QStringLiteral("250%"));
+    f.SetPreviewZoom(1.0);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.findChild<QWidget *>(QStringLiteral("QuorPrintPreview1")), &wheel);
+    EXPECT_NEAR(f.PreviewZoom(), 1.12, 1e-9);
+    EXPECT_EQ(f.QuorOfficeZoom1->value(), 112);
+}
+
+TEST_F(GraphFormTest, PagesCountedInIdleTime)
+{
+    TGraphForm &f = openList(14);
+    EXPECT_EQ(f.GraphOutput->numpages, -1);
+    EXPECT_EQ(f.StatusPanel[2]->text(), QStringLiteral("Page 1 of ?"));
+    EXPECT_TRUE(f.StatusPanel[3]->isEnabled());
+    EXPECT_TRUE(f.LeftPanel->isVisible());
+    f.PreviewPageNext();
+    EXPECT_EQ(f.curpage, 2);
+    int steps = 0;
+    while (!f.IdleHandler()) ++steps;
+    EXPECT_EQ(steps, 3); // pages 11 to 13; page 14 ends the count
+    EXPECT_EQ(f.StatusPanel[2]->text(), QStringLiteral("Page 2 of 14"));
+    // The page box: a number moves, a non-number keeps the page.
+    f.EditPage->setText(QStringLiteral("7"));
+    f.EditPageDone();
+    EXPECT_EQ(f.curpage, 7);
+    f.EditPage->setText(QStringLiteral("seven"));
+    f.EditPageDone();
+    EXPECT_EQ(f.curpage, 7);
+    f.PreviewPageLast();
+    EXPECT_EQ(f.curpage, 14);
+    EXPECT_FALSE(f.StatusPanel[3]->isEnabled());
+}
+
+TEST_F(GraphFormTest, OnePageListHidesThePageStrip)
+{
+    TGraphForm &f = openList(1);
+    EXPECT_EQ(f.GraphOutput->numpages, 1);
+    EXPECT_FALSE(f.LeftPanel->isVisible());
+    EXPECT_FALSE(f.IsTreeGraph());
+    EXPECT_EQ(f.StatusPanel[2]->text(), QStringLiteral("Page 1 of 1"));
+}
+
+TEST_F(GraphFormTest, PrintsRangeCopiesAndTilesIntoTheFakePrinter)
+{
+    TGraphForm &f = openList(4);
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true, false, 2, 3, 3, true}; };
+    f.PrintExecute();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_QPDF_OK(printers->pdfFile);
+    EXPECT_EQ(pdfPages(printers->pdfFile), 6);
+    EXPECT_FALSE(f.printing);
+    // A to-page before the from-page prints the from-page only.
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true, false, 3, 0, 1, false}; };
+    f.PrintExecute();
+    EXPECT_EQ(pdfPages(printers->pdfFile), 1);
+    // Cancel and zero copies print nothing; without a printer a message.
+    QFile::remove(printers->pdfFile);
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{false}; };
+    f.PrintExecute();
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true, true, 1, 1, 0, false}; };
+    f.PrintExecute();
+    EXPECT_FALSE(QFile::exists(printers->pdfFile));
+    printers->current = 5;
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true}; };
+    f.PrintExecute();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(printers->pdfFile));
+}
+
+TEST_F(GraphFormTest, PrintsEveryTileOfAChart)
+{
+    TGraphForm &f = open(chart(30));
+    ASSERT_TRUE(f.IsTreeGraph()) << f.GraphOutput->width << " x " << f.GraphOutput->height;
+    const int tiles = f.PageTotal();
+    ASSERT_GE(tiles, 2);
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true}; };
+    f.PrintExecute();
+    EXPECT_QPDF_OK(printers->pdfFile);
+    EXPECT_EQ(pdfPages(printers->pdfFile), tiles);
+}
+
+TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    TGraphForm &f = open(chart(3));
+    EXPECT_EQ(f.ExportFilter().count(u'|'), 7);
+    EXPECT_FALSE(f.ExportFilter().contains(QStringLiteral("gif"), Qt::CaseInsensitive));
+
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    f.SavePrintoutExecute(pdf);
+    EXPECT_QPDF_OK(pdf);
+    const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.isEmpty()) EXPECT_TRUE(text.contains(QStringLiteral("Xander"))) << text.toStdString();
+
+    const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+    f.SavePrintoutExecute(svg);
+    QFile sf(svg);
+    ASSERT_TRUE(sf.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&sf);
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(zolt::test::readFile(svg).contains("Xander"));
+
+    const QSize expected(qRound(f.GraphOutput->width * 96 / 25.4), qRound(f.GraphOutput->height * 96 / 25.4));
+    for (const char *name : {"chart.bmp", "chart.jpg"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        f.SavePrintoutExecute(path);
+        QImageReader r(path);
+        const QImage img = r.read();
+        EXPECT_FALSE(img.isNull()) << name << r.errorString().toStdString();
+        EXPECT_EQ(img.size(), expected) << name;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    // A type that is not offered: a message, no file.
+    f.SavePrintoutExecute(dir.filePath(QStringLiteral("chart.gif")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chart.gif"))));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral(".GIF")));
+    EXPECT_FALSE(f.printing);
+}
+
+TEST_F(GraphFormTest, HugePictureIsRefused)
+{
+    TGraphForm &f = open(chart(1));
+    f.GraphOutput->width = 20000;
+    f.GraphOutput->height = 20000;
+    EXPECT_FALSE(f.SaveAsPicture(dir.filePath(QStringLiteral("huge.bmp")), 96));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("huge.bmp"))));
+}
+
+TEST_F(GraphFormTest, RtfAndTextOfAList)
+{
+    TGraphForm &f = openList(3);
+    EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("*.rtf")));
+    EXPECT_FALSE(f.ExportFilter().contains(QStringLiteral("*.bmp")));
+    ASSERT_TRUE(f.GraphOutput->EnumColors().contains(QStringLiteral("FF8000")));
+    const QString rtf = dir.filePath(QStringLiteral("list.rtf"));
+    f.SavePrintoutExecute(rtf);
+    const QByteArray doc = zolt::test::readFile(rtf);
+    EXPECT_TRUE(doc.startsWith("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil ")) << doc.left(80).toStdString();
+    EXPECT_TRUE(doc.contains("\\red255\\green128\\blue0;"));
+    EXPECT_TRUE(doc.contains("\\paperw11906\\paperh16838")); // A4 in twips
+    // Windows-1252 where it can, else the character's number.
+    EXPECT_TRUE(doc.contains("M\xfcller-1 & S\xf8n \\{x\\} \\u321?ukasz")) << doc.toStdString();
+    int depth = 0, lowest = 0;
+    for (char c : doc) {
+        // Escaped braces are text.
+        if (c == '{') ++depth;
+        if (c == '}') --depth;
+        lowest = std::min(lowest, depth);
+    }
+    EXPECT_EQ(depth, doc.count("\\{") - doc.count("\\}"));
+    EXPECT_EQ(lowest, 0);
+    const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
+    if (!unrtf.isEmpty()) EXPECT_TRUE(unrtf.contains(QStringLiteral("-3 & S"))) << unrtf.toStdString();
+
+    const QString txt = dir.filePath(QStringLiteral("list.txt"));
+    f.SavePrintoutExecute(txt);
+    EXPECT_TRUE(QString::fromUtf8(zolt::test::readFile(txt)).contains(QStringLiteral("Müller-2 & Søn")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(GraphFormTest, SaveToWordAndPdfIntoThePersonalFolder)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    TGraphForm &f = openList(2);
+    f.GraphOutput->LayoutModified = true;
+    f.PageCheck(nullptr);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("List of Persons (Standard*)"));
+    f.setWindowTitle(QStringLiteral("Ancestors A/B (Standard*)"));
+    f.SaveToWordExecute();
+    const QString word = dir.filePath(QStringLiteral("personal/Ancestors AB (Standard).RTF"));
+    EXPECT_TRUE(QFile::exists(word));
+    f.SaveToPDFExecute();
+    const QString pdf = dir.filePath(QStringLiteral("personal/Ancestors AB (Standard).PDF"));
+    EXPECT_QPDF_OK(pdf);
+    EXPECT_EQ(opener.opened, QStringList({word, pdf}));
+    // A folder that cannot be made or written: one message with the file, nothing opened.
+    writeBlocker();
+    f.PersonalDir = dir.filePath(QStringLiteral("blocker/sub"));
+    f.SaveToPDFExecute();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Ancestors AB (Standard).PDF"))) << messages[0].toStdString();
+    EXPECT_EQ(opener.opened.size(), 2);
+    // A caption of dots gives the graph type's title.
+    f.setWindowTitle(QStringLiteral("..."));
+    const QFileInfo fallback(f.PersonalFileName(QStringLiteral("PDF")));
+    EXPECT_EQ(fallback.completeBaseName(), GetText(GraphTypeTable[gtIndiList].textid));
+}
+
+} // namespace

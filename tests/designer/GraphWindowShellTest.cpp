@@ -1,0 +1,90 @@
+// The output window as the main window opens and drives it: a chart from the ribbon
+// on the program started as a new user starts it, and the idle order of two windows.
+#include "designer/Graph.h"
+#include "designer/GraphTestOutput.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclassesTree.h"
+#include "shell/MainForm.h"
+#include "shell/SettingsFixture.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+class GraphWindowShellTest : public zolt::test::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        StartProgramAsMainDoes();
+        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
+        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        ResetShellSettings();
+        SettingsFixture::TearDown();
+    }
+    std::unique_ptr<TMainForm> form;
+    QStringList messages;
+};
+
+TEST_F(GraphWindowShellTest, ChartFromTheRibbonOpensAnOutputWindow)
+{
+    ASSERT_TRUE(form->LoadFile(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), 0, false));
+    for (const char *n : {"OutputChart", "LayoutPrint", "LayoutExportToPDF", "LayoutExportToWord", "LayoutExportToFile"})
+        EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
+    QAction *a = form->Action(QStringLiteral("ChartDescendants"));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    ASSERT_EQ(form->GraphList.size(), 1);
+    auto *g = dynamic_cast<TGraphForm *>(form->GraphList.first());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(form->CurrentGraph(), g);
+    EXPECT_GT(g->GraphOutput->width, 0);
+    EXPECT_TRUE(g->Log.contains(QStringLiteral("AddGraph started.")));
+    EXPECT_TRUE(form->Action(QStringLiteral("LayoutPrint"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("LayoutExportToPDF"))->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    g->CloseWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000));
+    EXPECT_FALSE(form->Action(QStringLiteral("LayoutPrint"))->isEnabled());
+}
+
+// The idle chain asks the windows in order and stops at the first that is not done,
+// so the first window is paginated completely before the second is asked.
+TEST_F(GraphWindowShellTest, IdleOrderOverTwoWindows)
+{
+    SetCurrentTree(new TFamTree);
+    QStringList journal;
+    TGraphForm *w[2];
+    for (int i = 0; i < 2; ++i) {
+        QStringList names;
+        for (int p = 0; p < 13; ++p) names << QStringLiteral("N%1").arg(p);
+        auto out = std::make_unique<TTestList>(names);
+        out->journal = &journal;
+        out->tag = QString::number(i + 1);
+        w[i] = new TGraphForm;
+        w[i]->SetGraphOutput(std::move(out));
+        form->AddGraphWindow(w[i]);
+        w[i]->RunBuilder(false);
+    }
+    form->IdleTimer->stop();
+    journal.clear();
+    while (!form->IdleHandler()) {
+    }
+    EXPECT_EQ(journal, QStringList({"1", "1", "1", "2", "2", "2"}));
+}
+
+} // namespace
