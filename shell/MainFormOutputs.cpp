@@ -113,18 +113,7 @@ TOutputWindowView *TMainForm::AddGraph(int graphType)
     if (!tree) return nullptr;
     QList<TIndividual *> persons;
     TEventCodeSet codes;
-    if (SelectIndividual) {
-        if (!SelectOutputParameters(graphType, persons, codes)) return nullptr;
-    } else {
-        // Until the person chooser is there, a chart starts at the person the chooser
-        // would preselect: the person editor's, else the home person, else the first.
-        TIndividual *start = nullptr;
-        if (IShellWindow *w = Window(TShellWindowKind::PersonEditor)) start = w->Individual();
-        if (!start) start = tree->HomeIndividual;
-        if (!start && tree->INDIviduals.Count() > 0) start = tree->INDIviduals.GetItem(0);
-        if (!start) return nullptr;
-        persons.append(start);
-    }
+    if (!SelectOutputParameters(graphType, persons, codes)) return nullptr;
     QElapsedTimer total;
     total.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -351,7 +351,9 @@ TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
     f.SavePrintoutExecute(pdf);
     EXPECT_QPDF_OK(pdf);
     const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.isEmpty()) EXPECT_TRUE(text.contains(QStringLiteral("Xander"))) << text.toStdString();
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Xander"))) << text.toStdString();
+    }
 
     const QString svg = dir.filePath(QStringLiteral("chart.svg"));
     f.SavePrintoutExecute(svg);
@@ -415,7 +417,9 @@ TEST_F(GraphFormTest, RtfAndTextOfAList)
     EXPECT_EQ(depth, doc.count("\\{") - doc.count("\\}"));
     EXPECT_EQ(lowest, 0);
     const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
-    if (!unrtf.isEmpty()) EXPECT_TRUE(unrtf.contains(QStringLiteral("-3 & S"))) << unrtf.toStdString();
+    if (!unrtf.isEmpty()) {
+        EXPECT_TRUE(unrtf.contains(QStringLiteral("-3 & S"))) << unrtf.toStdString();
+    }
 
     const QString txt = dir.filePath(QStringLiteral("list.txt"));
     f.SavePrintoutExecute(txt);

@@ -43,6 +43,10 @@ protected:
 TEST_F(GraphWindowShellTest, ChartFromTheRibbonOpensAnOutputWindow)
 {
     ASSERT_TRUE(form->LoadFile(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), 0, false));
+    // The chooser answers with the first person of the tree.
+    form->SelectIndividual = [](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{CurrentTree()->INDIviduals.GetItem(0)};
+    };
     for (const char *n : {"OutputChart", "LayoutPrint", "LayoutExportToPDF", "LayoutExportToWord", "LayoutExportToFile"})
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
     QAction *a = form->Action(QStringLiteral("ChartDescendants"));
