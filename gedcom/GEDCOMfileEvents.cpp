@@ -825,8 +825,8 @@ private:
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
             newEventNote(ev, value.mid(5).toString());
-        } else if (tag == "RIN" && value.startsWith(u"MH:")) {
-            // a record id of another program's database
+        } else if (tag == "RIN") {
+            ev->SetAutomatedRecordID(value.trimmed().toString());
         } else {
             logUnknown(line);
         }
@@ -860,6 +860,15 @@ private:
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
 {
     return TEventReader(context, owner).read();
+}
+
+void KeepEventLineValue(TEvent *ev, const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
+    auto *note = new TNote({}, ev->Tree());
+    note->Text.append(v);
+    ev->AddNote(note);
 }
 
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type)

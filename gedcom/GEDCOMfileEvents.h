@@ -26,6 +26,10 @@ inline bool IsEventTag(quint8 tagCode)
 // the event to owner.
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
 
+// The event reader names an event of a tag it does not know after the tag and has no
+// place for the line's value; the value is kept as a note of the event.
+void KeepEventLineValue(TEvent *ev, const QString &value);
+
 // A new event of code and type with its import record, added to owner.
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});
 // A new citation of a new source (import links prepared, no id) with this title line

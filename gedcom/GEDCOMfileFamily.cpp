@@ -547,6 +547,13 @@ private:
             family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
         } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+        } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
+            // Another program's event: a generic event named after its tag.
+            const QString value = line.value.toString();
+            TEvent *ev = ReadGEDCOMEvent(context, family);
+            KeepEventLineValue(ev, value);
+            add(ev);
         } else {
             logUnknown(line);
         }
