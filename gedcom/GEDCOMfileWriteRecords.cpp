@@ -813,6 +813,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         break;
     }
     writeUIDs(out, sub, event);
+    writeRinAndRefns(out, sub, event);
     if (!date.isEmpty()) writeDate(out, sub, date);
 
     if (!event->place.name.isEmpty()) {
@@ -889,6 +890,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         writeLine(out, level, u"SOUR");
     }
     const int sub = level + 1;
+    writeRinAndRefns(out, sub, citation);
     if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
     if (citation->Quality != 0 || citation->QualityGiven)
         writeNumber(out, sub, u"QUAY ", citation->Quality);
@@ -914,6 +916,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
             writeDate(out, sub + 1, citation->recordingdate.GetGEDstr());
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
+    if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
 }
 

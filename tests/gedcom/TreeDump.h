@@ -113,7 +113,8 @@ private:
     {
         add(level, u"SOUR "_qs + ref(c->source()) + u'|' + c->page +
                        QStringLiteral("|q%1|").arg(c->Quality) + c->Text.join(u'\n') + u'|' +
-                       QString::fromLatin1(c->recordingdate.GetGEDstr()));
+                       QString::fromLatin1(c->recordingdate.GetGEDstr()) + u'|' + c->link);
+        numbers(level + 1, c);
         notes(level + 1, c);
         media(level + 1, c);
     }
@@ -143,7 +144,8 @@ private:
                        e->FCause + u'|' + e->FAgency + u'|' + age(e->Age) + u'|' +
                        age(e->HusbAge) + u'|' + age(e->WifeAge) + u'|' +
                        QString::fromLatin1(e->temple) +
-                       (e->isprimary ? u"|primary"_qs : QString()));
+                       (e->isprimary ? u"|primary"_qs : QString()) + u'|' + e->detail.value());
+        numbers(level + 1, e);
         address(level + 1, e->address);
         if (e->attendants)
             for (TWitnessRecord *w : *e->attendants)
