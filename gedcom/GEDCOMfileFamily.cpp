@@ -67,7 +67,9 @@ int singleDigit(QStringView text, int max)
 TChildRelation childRelation(QStringView value)
 {
     if (const int d = singleDigit(value, csUnsecured); d >= 0) return TChildRelation(d);
-    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL")) return csGenetic;
+    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL") ||
+        isWordInCapitals(value, "BIRTH"))
+        return csGenetic;
     if (isWordInCapitals(value, "ADOPTIERT") || isWordInCapitals(value, "ADOPTED"))
         return csAdoptive;
     if (isWordInCapitals(value, "FOSTER")) return csFoster;

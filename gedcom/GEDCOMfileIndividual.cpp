@@ -737,7 +737,7 @@ private:
             break;
         }
         case tag_MARNM:
-            person->NameAdd(namMarried, u'/' + value + u'/');
+            person->NameAdd(namMarried, u'/' + value + u'/')->FMarriedNameLine = true;
             break;
         case tag_AKAN:
             person->NameAdd(namWrittenVersion, u'/' + value + u'/');
@@ -791,6 +791,8 @@ private:
                     currentName->SetCode(namMarried);
                 else if (v == u"called")
                     currentName->SetCode(namCalled);
+                else if (v == u"other")
+                    currentName->SetCode(namUnspecified);
                 return; // other name types are no error
             }
             if (up == tagROMN && currentRomanized) {

@@ -450,7 +450,14 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     for (int i = 0; i < names; ++i) {
         TName *name = person->NameGet(i);
         if (!name) continue;
+        if (i > 0 && name->FMarriedNameLine && name->code() == namMarried &&
+            name->FFirstName.isEmpty() && !name->FLastName.isEmpty() && !name->extension) {
+            writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
+            continue;
+        }
+        furtherName = i > 0;
         WriteGEDCOMName(1, QStringLiteral("NAME"), name, isProtected);
+        furtherName = false;
         if (name->HasRomanized())
             for (TName *v : std::as_const(name->extension->FRomanized))
                 WriteGEDCOMName(2, QStringLiteral("ROMN"), v, isProtected);
@@ -519,10 +526,19 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
         writeLine(out, 1, u"_STAT UNCERTAIN");
     if (const TChildren *children = family->Children.get())
         for (const TChildRecord *c : children->flist)
-            if (const QByteArray *childId = personId(c->indi))
+            if (const QByteArray *childId = personId(c->indi)) {
                 writePointer(out, 1, u"CHIL ", *childId);
+                // Also here, where other programs look for them; the person's FAMC
+                // line gives them as well.
+                if (c->frel != csGenetic || c->mrel != csGenetic) {
+                    if (c->frel != csUnknown) writeLine(out, 2, u"_FREL ", relationWord(c->frel));
+                    if (c->mrel != csUnknown) writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
+                }
+            }
+    notDivorced = family->MarriageStatus != msDivorced;
     for (TEvent *ev : family->Events())
         WriteGEDCOMEvent(1, ev);
+    notDivorced = false;
     const bool married =
         family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
     if (married && !family->FindPrimary(evMARR)) writeLine(out, 1, u"MARR Y");
@@ -762,7 +778,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
     if (!surn.isEmpty()) writeValue(out, sub, u"SURN", surn);
     if (!nsfx.isEmpty() && !surnameForm) writeValue(out, sub, u"NSFX", nsfx);
     if (!isProtected) {
-        const QStringView type = nameTypeWord(name->code());
+        // A further name without type would read back as an alias.
+        const QStringView type = name->code() == namUnspecified && furtherName
+                                     ? QStringView(u"other")
+                                     : nameTypeWord(name->code());
         if (!type.isEmpty()) writeLine(out, sub, u"TYPE ", type);
     }
     if (marked && !surnameForm && !callName.isEmpty()) writeValue(out, sub, u"_RUFNAME", callName);
@@ -794,6 +813,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     } else if (event->happened && event->eventtype.isEmpty()) {
         // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
+    } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
+        // A divorce line of a family that is not divorced said "N" ("1 DIV N").
+        writeLine(out, level, tag, u" N");
     } else {
         writeLine(out, level, tag);
         if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);

@@ -140,6 +140,13 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "3 _LINK https://example.org/record?id=1&b=2\n0 @S1@ SOUR\n1 TITL Book",
          {"1 BIRT", "2 RIN MH:IF3175", "2 SOUR @S1@", "3 RIN 9", "3 PAGE 4",
           "3 _LINK https://example.org/record?id=1&b=2"}},
+        {"married names, further names, child relations and a divorce that was none",
+         "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 _MARNM Schulz\n1 NAMS Bergmann\n1 FAMS @F1@\n"
+         "0 @I2@ INDI\n1 NAME Kid /Berg/\n1 FAMC @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+         "2 _FREL ADOPTED\n2 _MREL BIRTH\n1 DIV N\n2 PLAC Bremen",
+         {"1 NAME Anna /Berg/", "2 _MARNM Schulz", "1 NAME /Bergmann/", "2 TYPE other",
+          "0 @F1@ FAM", "1 CHIL @I2@", "2 _FREL ADOPTED", "2 _MREL BIRTH", "1 DIV N",
+          "2 PLAC Bremen"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
