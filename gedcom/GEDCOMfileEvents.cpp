@@ -419,15 +419,7 @@ private:
                 logUnknown(line);
             return;
         }
-        const QString r = UpperCaseLatin1(value.trimmed().toString());
-        if (r == u"CONFIDENTIAL")
-            ev->restriction = resConfidential;
-        else if (r == u"LOCKED")
-            ev->restriction = resLocked;
-        else if (r == u"PRIVACY")
-            ev->restriction = resPrivacy;
-        else
-            logUnknown(line);
+        if (!GEDCOMRestriction(value, ev->restriction)) logUnknown(line);
     }
 
     void readContact(quint8 code, QStringView value)
@@ -860,6 +852,20 @@ private:
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
 {
     return TEventReader(context, owner).read();
+}
+
+bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
+{
+    const QString r = UpperCaseLatin1(value.trimmed().toString());
+    if (r == u"CONFIDENTIAL")
+        restriction = resConfidential;
+    else if (r == u"LOCKED")
+        restriction = resLocked;
+    else if (r == u"PRIVACY")
+        restriction = resPrivacy;
+    else
+        return false;
+    return true;
 }
 
 void KeepEventLineValue(TEvent *ev, const QString &value)

@@ -227,6 +227,7 @@ private:
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                                ReadGEDCOMObject(context));
             break;
+        case tagRESN:
         case tagRIN:
         case tagREFN:
         case tagRFN:
@@ -429,6 +430,10 @@ private:
     void readRecordData(const TGEDCOMLine &line)
     {
         switch (line.tagCode) {
+        case tagRESN:
+            if (lv - recordLevel != 1 || !GEDCOMRestriction(line.value, family->restriction))
+                logUnknown(line);
+            break;
         case tagRIN:
             family->SetAutomatedRecordID(line.value.trimmed().toString());
             break;

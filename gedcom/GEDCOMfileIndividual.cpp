@@ -294,6 +294,7 @@ private:
             handleRelatives(line);
             break;
         case tagSEX:
+        case tagRESN:
         case tagRIN:
         case tagAFN:
         case tagRFN:
@@ -429,6 +430,10 @@ private:
         case tagSEX:
             // Read at once; no copy of the value is needed.
             person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            break;
+        case tagRESN:
+            if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction))
+                readOther(line);
             break;
         case tagRIN:
         case tagAFN:

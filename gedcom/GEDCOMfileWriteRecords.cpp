@@ -205,6 +205,23 @@ int writeUIDs(TGEDCOMOutput &out, int level, const TRecord *rec)
     return n;
 }
 
+void writeRestriction(TGEDCOMOutput &out, int level, TRestrictionNotice restriction)
+{
+    switch (restriction) {
+    case resConfidential:
+        writeLine(out, level, u"RESN confidential");
+        break;
+    case resLocked:
+        writeLine(out, level, u"RESN locked");
+        break;
+    case resPrivacy:
+        writeLine(out, level, u"RESN privacy");
+        break;
+    default:
+        break;
+    }
+}
+
 // REFN with TYPE.
 void writeRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
 {
@@ -490,6 +507,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         else if (person->sex_code() == male)
             writeLine(out, 1, u"SEX M");
     }
+    writeRestriction(out, 1, person->restriction);
 
     for (int i = 0; i < person->ChildOfFamilies.Count(); ++i) {
         const QByteArray *famId = familyId(person->ChildOfFamilies.at(i), options);
@@ -518,6 +536,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeRecordLine(out, *id, u" FAM");
     writeUIDs(out, 1, family);
     writeRinAndRefns(out, 1, family);
+    writeRestriction(out, 1, family->restriction);
     if (const QByteArray *h = personId(family->Husband)) writePointer(out, 1, u"HUSB ", *h);
     if (const QByteArray *w = personId(family->wife)) writePointer(out, 1, u"WIFE ", *w);
     if (family->MarriageStatus == msUnmarried)
@@ -821,19 +840,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
     }
 
-    switch (event->restriction) {
-    case resConfidential:
-        writeLine(out, sub, u"RESN confidential");
-        break;
-    case resLocked:
-        writeLine(out, sub, u"RESN locked");
-        break;
-    case resPrivacy:
-        writeLine(out, sub, u"RESN privacy");
-        break;
-    default:
-        break;
-    }
+    writeRestriction(out, sub, event->restriction);
     writeUIDs(out, sub, event);
     writeRinAndRefns(out, sub, event);
     if (!date.isEmpty()) writeDate(out, sub, date);

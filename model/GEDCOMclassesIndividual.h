@@ -254,6 +254,7 @@ public:
     std::unique_ptr<TIndividualTemp> tempptr;
     TTempMode tempmode = tmNone;
     TGender Fsex = sexunknown;
+    TRestrictionNotice restriction = resNone; // of the record, as a file gave it (RESN)
     TFamilies ChildOfFamilies; // the first is the main parent family
     std::unique_ptr<TIndividuals> FDistinctFrom;
 
