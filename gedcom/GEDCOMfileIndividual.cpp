@@ -432,8 +432,7 @@ private:
             person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
             break;
         case tagRESN:
-            if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction))
-                readOther(line);
+            if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction)) readOther(line);
             break;
         case tagRIN:
         case tagAFN:

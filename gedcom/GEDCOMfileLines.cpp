@@ -285,7 +285,8 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
         const TGEDCOMLine &l = ReadGEDCOMLine(context);
         store(l);
         if (l.level <= level) break;
-        if (l.level == level + 1 && std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end())
+        if (l.level == level + 1 &&
+            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end())
             holds = true;
     }
     // Lines read ahead earlier and not given yet follow these.

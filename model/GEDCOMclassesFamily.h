@@ -106,7 +106,7 @@ public:
     TIndividual *wife = nullptr;
     TMarriageStatus MarriageStatus = msUnknown;
     TRestrictionNotice restriction = resNone; // of the record, as a file gave it (RESN)
-    std::unique_ptr<TChildren> Children; // made with the family
+    std::unique_ptr<TChildren> Children;      // made with the family
     // Made by the first RepAdd, freed with the last rep.
     std::unique_ptr<QList<TRep *>> Freps;
     bool export_tag = false;

@@ -255,7 +255,7 @@ public:
     TTempMode tempmode = tmNone;
     TGender Fsex = sexunknown;
     TRestrictionNotice restriction = resNone; // of the record, as a file gave it (RESN)
-    TFamilies ChildOfFamilies; // the first is the main parent family
+    TFamilies ChildOfFamilies;                // the first is the main parent family
     std::unique_ptr<TIndividuals> FDistinctFrom;
 
 protected:

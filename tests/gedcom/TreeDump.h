@@ -189,7 +189,8 @@ private:
     }
     void person(TIndividual *p)
     {
-        add(0, ref(p) + u" INDI "_qs + p->sex() + QStringLiteral(" resn %1").arg(int(p->restriction)));
+        add(0,
+            ref(p) + u" INDI "_qs + p->sex() + QStringLiteral(" resn %1").arg(int(p->restriction)));
         numbers(1, p);
         for (TName *n : p->FNames)
             name(1, u"NAME"_qs, n);
@@ -210,7 +211,9 @@ private:
     void family(TFamily *f)
     {
         add(0, ref(f) + u" FAM "_qs + ref(f->Husband) + u' ' + ref(f->wife) +
-                   QStringLiteral(" status %1 resn %2").arg(int(f->MarriageStatus)).arg(int(f->restriction)));
+                   QStringLiteral(" status %1 resn %2")
+                       .arg(int(f->MarriageStatus))
+                       .arg(int(f->restriction)));
         numbers(1, f);
         if (f->Children)
             for (int i = 0; i < f->Children->count(); ++i)
