@@ -419,15 +419,7 @@ private:
                 logUnknown(line);
             return;
         }
-        const QString r = UpperCaseLatin1(value.trimmed().toString());
-        if (r == u"CONFIDENTIAL")
-            ev->restriction = resConfidential;
-        else if (r == u"LOCKED")
-            ev->restriction = resLocked;
-        else if (r == u"PRIVACY")
-            ev->restriction = resPrivacy;
-        else
-            logUnknown(line);
+        if (!GEDCOMRestriction(value, ev->restriction)) logUnknown(line);
     }
 
     void readContact(quint8 code, QStringView value)
@@ -825,8 +817,8 @@ private:
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
             newEventNote(ev, value.mid(5).toString());
-        } else if (tag == "RIN" && value.startsWith(u"MH:")) {
-            // a record id of another program's database
+        } else if (tag == "RIN") {
+            ev->SetAutomatedRecordID(value.trimmed().toString());
         } else {
             logUnknown(line);
         }
@@ -860,6 +852,29 @@ private:
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
 {
     return TEventReader(context, owner).read();
+}
+
+bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
+{
+    const QString r = UpperCaseLatin1(value.trimmed().toString());
+    if (r == u"CONFIDENTIAL")
+        restriction = resConfidential;
+    else if (r == u"LOCKED")
+        restriction = resLocked;
+    else if (r == u"PRIVACY")
+        restriction = resPrivacy;
+    else
+        return false;
+    return true;
+}
+
+void KeepEventLineValue(TEvent *ev, const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
+    auto *note = new TNote({}, ev->Tree());
+    note->Text.append(v);
+    ev->AddNote(note);
 }
 
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/EventCodes.h"
+#include "model/GEDCOMclassesRecord.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <array>
 
@@ -25,6 +27,13 @@ inline bool IsEventTag(quint8 tagCode)
 // current into a new event, and pushes back the first line after it. The caller adds
 // the event to owner.
 TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
+
+// The restriction a RESN value names; false for a value that names none.
+bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction);
+
+// The event reader names an event of a tag it does not know after the tag and has no
+// place for the line's value; the value is kept as a note of the event.
+void KeepEventLineValue(TEvent *ev, const QString &value);
 
 // A new event of code and type with its import record, added to owner.
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});

@@ -67,7 +67,9 @@ int singleDigit(QStringView text, int max)
 TChildRelation childRelation(QStringView value)
 {
     if (const int d = singleDigit(value, csUnsecured); d >= 0) return TChildRelation(d);
-    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL")) return csGenetic;
+    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL") ||
+        isWordInCapitals(value, "BIRTH"))
+        return csGenetic;
     if (isWordInCapitals(value, "ADOPTIERT") || isWordInCapitals(value, "ADOPTED"))
         return csAdoptive;
     if (isWordInCapitals(value, "FOSTER")) return csFoster;
@@ -225,6 +227,7 @@ private:
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                                ReadGEDCOMObject(context));
             break;
+        case tagRESN:
         case tagRIN:
         case tagREFN:
         case tagRFN:
@@ -427,6 +430,10 @@ private:
     void readRecordData(const TGEDCOMLine &line)
     {
         switch (line.tagCode) {
+        case tagRESN:
+            if (lv - recordLevel != 1 || !GEDCOMRestriction(line.value, family->restriction))
+                logUnknown(line);
+            break;
         case tagRIN:
             family->SetAutomatedRecordID(line.value.trimmed().toString());
             break;
@@ -547,6 +554,13 @@ private:
             family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
         } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
+        } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
+            // Another program's event: a generic event named after its tag.
+            const QString value = line.value.toString();
+            TEvent *ev = ReadGEDCOMEvent(context, family);
+            KeepEventLineValue(ev, value);
+            add(ev);
         } else {
             logUnknown(line);
         }

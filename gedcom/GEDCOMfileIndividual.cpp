@@ -294,6 +294,7 @@ private:
             handleRelatives(line);
             break;
         case tagSEX:
+        case tagRESN:
         case tagRIN:
         case tagAFN:
         case tagRFN:
@@ -429,6 +430,9 @@ private:
         case tagSEX:
             // Read at once; no copy of the value is needed.
             person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
+            break;
+        case tagRESN:
+            if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction)) readOther(line);
             break;
         case tagRIN:
         case tagAFN:
@@ -737,7 +741,7 @@ private:
             break;
         }
         case tag_MARNM:
-            person->NameAdd(namMarried, u'/' + value + u'/');
+            person->NameAdd(namMarried, u'/' + value + u'/')->FMarriedNameLine = true;
             break;
         case tag_AKAN:
             person->NameAdd(namWrittenVersion, u'/' + value + u'/');
@@ -791,6 +795,8 @@ private:
                     currentName->SetCode(namMarried);
                 else if (v == u"called")
                     currentName->SetCode(namCalled);
+                else if (v == u"other")
+                    currentName->SetCode(namUnspecified);
                 return; // other name types are no error
             }
             if (up == tagROMN && currentRomanized) {
@@ -1002,17 +1008,6 @@ private:
         return AddImportedEvent(person, code, type);
     }
 
-    // The event reader names an event of a tag it does not know after the tag and
-    // has no place for the line's value; the value is kept as a note of the event.
-    static void keepLineValue(TEvent *ev, const QString &value)
-    {
-        const QString v = value.trimmed();
-        if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
-        auto *note = new TNote({}, ev->Tree());
-        note->Text.append(v);
-        ev->AddNote(note);
-    }
-
     // Reads the event of the current line as a generic event; type replaces the name
     // the event reader gave it unless empty.
     void readEventAs(const QString &value, const QString &type, bool numbered, bool keepValue)
@@ -1020,7 +1015,7 @@ private:
         TEvent *ev = ReadGEDCOMEvent(context, person);
         ev->code = evEVEN;
         if (!type.isEmpty()) ev->eventtype = type;
-        if (keepValue) keepLineValue(ev, value);
+        if (keepValue) KeepEventLineValue(ev, value);
         addEvent(ev, numbered);
     }
 
@@ -1115,7 +1110,7 @@ private:
 
         if (tag == "_MILI") {
             TEvent *ev = ReadGEDCOMEvent(context, person);
-            keepLineValue(ev, value);
+            KeepEventLineValue(ev, value);
             addEvent(ev, true);
         } else if (tag == "_LEBENSORT") {
             newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value;
@@ -1156,6 +1151,10 @@ private:
             note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);
+        } else if (depth == 1 && tag.startsWith('_') &&
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
+            // Another program's event: a generic event named after its tag.
+            readEventAs(value, QString(), true, true);
         } else {
             WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
         }

@@ -228,6 +228,20 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.pushedBack = false;
         return context.line;
     }
+    if (context.replayAt < context.replay.size()) {
+        TGedReadContext::TStoredLine &stored = context.replayed;
+        stored = std::move(context.replay[context.replayAt++]);
+        if (context.replayAt == context.replay.size()) {
+            context.replay.clear();
+            context.replayAt = 0;
+        }
+        context.GEDCOMLineNumber = stored.lineNumber;
+        context.line.level = stored.level;
+        context.line.tagCode = stored.tagCode;
+        context.line.tag = QByteArrayView(stored.tag);
+        context.line.value = QStringView(stored.value);
+        return context.line;
+    }
     ++context.GEDCOMLineNumber;
     if (context.GEDCOMLineNumber % kProgressLineStep == 0 && context.ProgressControl)
         ReportGEDCOMProgress(context, float(context.reader.percent * 0.9));
@@ -253,6 +267,35 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
     tag = line.tag.toByteArray();
     tagCode = line.tagCode;
     value = line.value.toString();
+}
+
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
+{
+    PushBackGEDCOMLine(context);
+    QList<TGedReadContext::TStoredLine> ahead;
+    const auto store = [&](const TGEDCOMLine &l) {
+        ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
+                      context.GEDCOMLineNumber});
+    };
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    store(first);
+    bool holds = false;
+    for (;;) {
+        const TGEDCOMLine &l = ReadGEDCOMLine(context);
+        store(l);
+        if (l.level <= level) break;
+        if (l.level == level + 1 &&
+            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end())
+            holds = true;
+    }
+    // Lines read ahead earlier and not given yet follow these.
+    ahead.append(context.replay.mid(context.replayAt));
+    context.replay = std::move(ahead);
+    context.replayAt = 0;
+    // The first line is the current line again, as before the look ahead.
+    ReadGEDCOMLine(context);
+    return holds;
 }
 
 void PushBackGEDCOMLine(TGedReadContext &context)

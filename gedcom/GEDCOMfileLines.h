@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <unordered_set>
 
 class QIODevice;
@@ -63,6 +64,9 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
 // that read has no further effect.
 void PushBackGEDCOMLine(TGedReadContext &context);
 int LastGEDCOMLineLevel(const TGedReadContext &context);
+// Whether a line directly below the current line has one of the tag codes. The lines
+// are read ahead and given again by the following reads; the current line stays.
+bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes);
 
 // A value as QString::toLatin1 or as Windows-1252 (EncodeCodePage) gives it, in a
 // buffer of the context that the next call overwrites: dates and numbers of every

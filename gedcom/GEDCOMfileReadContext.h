@@ -65,6 +65,18 @@ struct TGedReadContext {
     bool pushedBack = false;
     TGEDCOMLine line; // the line last returned
 
+    // Lines read ahead (see GEDCOMStructureHolds), given again before the file goes on.
+    struct TStoredLine {
+        int level = 0;
+        quint8 tagCode = 0;
+        QByteArray tag;
+        QString value;
+        int lineNumber = 0;
+    };
+    QList<TStoredLine> replay;
+    qsizetype replayAt = 0;
+    TStoredLine replayed; // the stored line last returned, which line points into
+
     // Where the read shows its progress (none: nowhere), and since when it runs
     // (days since 1899-12-30, as zolt::Clock::now()).
     IGEDCOMProgress *ProgressControl = nullptr;

@@ -444,9 +444,13 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             cit->page = (value + u' ' + cit->page).trimmed();
             continue;
         case tagRIN:
-            if (value.startsWith(u"MH:")) continue;
-            break;
+            cit->SetAutomatedRecordID(value.trimmed());
+            continue;
         default:
+            if (line.tag == "_LINK") {
+                cit->link = value.trimmed();
+                continue;
+            }
             break;
         }
         if (inlineSource)

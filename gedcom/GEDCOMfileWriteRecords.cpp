@@ -205,6 +205,23 @@ int writeUIDs(TGEDCOMOutput &out, int level, const TRecord *rec)
     return n;
 }
 
+void writeRestriction(TGEDCOMOutput &out, int level, TRestrictionNotice restriction)
+{
+    switch (restriction) {
+    case resConfidential:
+        writeLine(out, level, u"RESN confidential");
+        break;
+    case resLocked:
+        writeLine(out, level, u"RESN locked");
+        break;
+    case resPrivacy:
+        writeLine(out, level, u"RESN privacy");
+        break;
+    default:
+        break;
+    }
+}
+
 // REFN with TYPE.
 void writeRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
 {
@@ -450,7 +467,14 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     for (int i = 0; i < names; ++i) {
         TName *name = person->NameGet(i);
         if (!name) continue;
+        if (i > 0 && name->FMarriedNameLine && name->code() == namMarried &&
+            name->FFirstName.isEmpty() && !name->FLastName.isEmpty() && !name->extension) {
+            writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
+            continue;
+        }
+        furtherName = i > 0;
         WriteGEDCOMName(1, QStringLiteral("NAME"), name, isProtected);
+        furtherName = false;
         if (name->HasRomanized())
             for (TName *v : std::as_const(name->extension->FRomanized))
                 WriteGEDCOMName(2, QStringLiteral("ROMN"), v, isProtected);
@@ -483,6 +507,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         else if (person->sex_code() == male)
             writeLine(out, 1, u"SEX M");
     }
+    writeRestriction(out, 1, person->restriction);
 
     for (int i = 0; i < person->ChildOfFamilies.Count(); ++i) {
         const QByteArray *famId = familyId(person->ChildOfFamilies.at(i), options);
@@ -511,6 +536,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeRecordLine(out, *id, u" FAM");
     writeUIDs(out, 1, family);
     writeRinAndRefns(out, 1, family);
+    writeRestriction(out, 1, family->restriction);
     if (const QByteArray *h = personId(family->Husband)) writePointer(out, 1, u"HUSB ", *h);
     if (const QByteArray *w = personId(family->wife)) writePointer(out, 1, u"WIFE ", *w);
     if (family->MarriageStatus == msUnmarried)
@@ -519,10 +545,19 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
         writeLine(out, 1, u"_STAT UNCERTAIN");
     if (const TChildren *children = family->Children.get())
         for (const TChildRecord *c : children->flist)
-            if (const QByteArray *childId = personId(c->indi))
+            if (const QByteArray *childId = personId(c->indi)) {
                 writePointer(out, 1, u"CHIL ", *childId);
+                // Also here, where other programs look for them; the person's FAMC
+                // line gives them as well.
+                if (c->frel != csGenetic || c->mrel != csGenetic) {
+                    if (c->frel != csUnknown) writeLine(out, 2, u"_FREL ", relationWord(c->frel));
+                    if (c->mrel != csUnknown) writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
+                }
+            }
+    notDivorced = family->MarriageStatus != msDivorced;
     for (TEvent *ev : family->Events())
         WriteGEDCOMEvent(1, ev);
+    notDivorced = false;
     const bool married =
         family->MarriageStatus == msMarried || family->MarriageStatus == msDivorced;
     if (married && !family->FindPrimary(evMARR)) writeLine(out, 1, u"MARR Y");
@@ -762,7 +797,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
     if (!surn.isEmpty()) writeValue(out, sub, u"SURN", surn);
     if (!nsfx.isEmpty() && !surnameForm) writeValue(out, sub, u"NSFX", nsfx);
     if (!isProtected) {
-        const QStringView type = nameTypeWord(name->code());
+        // A further name without type would read back as an alias.
+        const QStringView type = name->code() == namUnspecified && furtherName
+                                     ? QStringView(u"other")
+                                     : nameTypeWord(name->code());
         if (!type.isEmpty()) writeLine(out, sub, u"TYPE ", type);
     }
     if (marked && !surnameForm && !callName.isEmpty()) writeValue(out, sub, u"_RUFNAME", callName);
@@ -794,25 +832,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     } else if (event->happened && event->eventtype.isEmpty()) {
         // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
+    } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
+        // A divorce line of a family that is not divorced said "N" ("1 DIV N").
+        writeLine(out, level, tag, u" N");
     } else {
         writeLine(out, level, tag);
         if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
     }
 
-    switch (event->restriction) {
-    case resConfidential:
-        writeLine(out, sub, u"RESN confidential");
-        break;
-    case resLocked:
-        writeLine(out, sub, u"RESN locked");
-        break;
-    case resPrivacy:
-        writeLine(out, sub, u"RESN privacy");
-        break;
-    default:
-        break;
-    }
+    writeRestriction(out, sub, event->restriction);
     writeUIDs(out, sub, event);
+    writeRinAndRefns(out, sub, event);
     if (!date.isEmpty()) writeDate(out, sub, date);
 
     if (!event->place.name.isEmpty()) {
@@ -889,6 +919,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         writeLine(out, level, u"SOUR");
     }
     const int sub = level + 1;
+    writeRinAndRefns(out, sub, citation);
     if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
     if (citation->Quality != 0 || citation->QualityGiven)
         writeNumber(out, sub, u"QUAY ", citation->Quality);
@@ -914,6 +945,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
             writeDate(out, sub + 1, citation->recordingdate.GetGEDstr());
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
+    if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
 }
 

@@ -84,5 +84,7 @@ private:
     // Names are the most frequent structure: their parts are decoded into buffers
     // that keep their memory, and the value is built in place.
     QString firstBuffer, lastBuffer, valueBuffer;
+    bool furtherName = false; // the name written is not the person's first
+    bool notDivorced = false; // the family whose events are written is not divorced
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };

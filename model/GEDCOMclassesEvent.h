@@ -15,7 +15,6 @@ class THashList;
 class TRenderContents;
 class TGraphOutput;
 
-enum TRestrictionNotice : quint8 { resNone, resConfidential, resLocked, resPrivacy };
 
 enum TWitnessCode : quint8 { wiNone, wiOther, wiGodParent, wiMarriageWitness };
 

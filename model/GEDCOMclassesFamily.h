@@ -105,7 +105,8 @@ public:
     TIndividual *Husband = nullptr;
     TIndividual *wife = nullptr;
     TMarriageStatus MarriageStatus = msUnknown;
-    std::unique_ptr<TChildren> Children; // made with the family
+    TRestrictionNotice restriction = resNone; // of the record, as a file gave it (RESN)
+    std::unique_ptr<TChildren> Children;      // made with the family
     // Made by the first RepAdd, freed with the last rep.
     std::unique_ptr<QList<TRep *>> Freps;
     bool export_tag = false;

@@ -254,7 +254,8 @@ public:
     std::unique_ptr<TIndividualTemp> tempptr;
     TTempMode tempmode = tmNone;
     TGender Fsex = sexunknown;
-    TFamilies ChildOfFamilies; // the first is the main parent family
+    TRestrictionNotice restriction = resNone; // of the record, as a file gave it (RESN)
+    TFamilies ChildOfFamilies;                // the first is the main parent family
     std::unique_ptr<TIndividuals> FDistinctFrom;
 
 protected:

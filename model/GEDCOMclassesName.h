@@ -83,6 +83,9 @@ public:
     TFamTree *const FTree;
     TNameCulturalOrder FCulturalOrder = namFirstLast;
     TNameCode FCode = namCalled;
+    // Read from a _MARNM line: while it stays a married surname alone, it is written
+    // back as one below the name before it.
+    bool FMarriedNameLine = false;
 
     // The setters mark the tree modified when the value changes.
     QString Firstname() const { return QString::fromUtf8(FFirstName); }

@@ -22,6 +22,8 @@ class THashList;
 
 enum TReferenceNumberClass : quint8 { rnRIN, rnRFN, rnAFN, rnREFN, rnUID };
 
+enum TRestrictionNotice : quint8 { resNone, resConfidential, resLocked, resPrivacy };
+
 using TGedUID = std::array<quint8, 16>;
 
 class TReferenceNumber

@@ -301,6 +301,7 @@ TSourceCit *TSourceCit::Clone() const
     c->eventcode = eventcode;
     c->role = role;
     c->rolestring = rolestring;
+    c->link = link;
     c->SetSource(FSource);
     c->recordingdate.SetStr(recordingdate.GetStr());
     return c;

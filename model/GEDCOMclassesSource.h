@@ -187,6 +187,7 @@ public:
     TDate recordingdate;
     TSourceCitRole role = scrOther;
     QString rolestring;                   // the role for scrOther
+    QString link;                         // the web address of the cited record
     std::unique_ptr<TSourceCitXREF> xrec; // only while a file is read
 
 protected:

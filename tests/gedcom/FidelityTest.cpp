@@ -130,6 +130,27 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
          {"2 DATE (22 AUG 1877 SG)", "1 ENDL", "2 DATE (COMPLETED)", "2 DATE INT 1890 (from census)"}},
+        {"events of other programs' tags",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Navy\n2 DATE 1940\n2 PLAC Kiel\n1 _HOBBY chess\n"
+         "2 _SINCE\n3 DATE 1950\n1 OCCU Baker\n0 @F1@ FAM\n1 HUSB @I1@\n1 _SEPR\n2 PLAC Bonn",
+         {"1 EVEN", "2 TYPE _MILT", "2 DATE 1940", "2 PLAC Kiel", "1 OCCU Baker", "0 @F1@ FAM",
+          "1 EVEN", "2 TYPE _SEPR", "2 PLAC Bonn", "0 @N1@ NOTE Navy"}},
+        {"record numbers of events and citations, links of citations",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 RIN MH:IF3175\n2 SOUR @S1@\n3 PAGE 4\n3 RIN 9\n"
+         "3 _LINK https://example.org/record?id=1&b=2\n0 @S1@ SOUR\n1 TITL Book",
+         {"1 BIRT", "2 RIN MH:IF3175", "2 SOUR @S1@", "3 RIN 9", "3 PAGE 4",
+          "3 _LINK https://example.org/record?id=1&b=2"}},
+        {"married names, further names, child relations and a divorce that was none",
+         "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 _MARNM Schulz\n1 NAMS Bergmann\n1 FAMS @F1@\n"
+         "0 @I2@ INDI\n1 NAME Kid /Berg/\n1 FAMC @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+         "2 _FREL ADOPTED\n2 _MREL BIRTH\n1 DIV N\n2 PLAC Bremen",
+         {"1 NAME Anna /Berg/", "2 _MARNM Schulz", "1 NAME /Bergmann/", "2 TYPE other",
+          "0 @F1@ FAM", "1 CHIL @I2@", "2 _FREL ADOPTED", "2 _MREL BIRTH", "1 DIV N",
+          "2 PLAC Bremen"}},
+        {"restrictions of persons and families",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESN locked\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 RESN privacy",
+         {"1 RESN locked", "0 @F1@ FAM", "1 RESN privacy"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

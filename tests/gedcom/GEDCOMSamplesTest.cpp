@@ -213,12 +213,15 @@ TEST_F(SampleTreeTest, TortureFile)
     // What the reader could not place is in the log, line by line.
     const QStringList lines = log();
     for (const char *expected : {"Line #148:SUBN-Records not supported SUBN @SUBMISSION@",
-                                 "Line #182:only one SUBMitter per file supported SUBM @SM2@",
-                                 "Line #419:INDI Tag unknown: RESN locked"})
+                                 "Line #182:only one SUBMitter per file supported SUBM @SM2@"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(expected) + u"  "_qs) ||
                     lines.contains(QString::fromLatin1(expected)))
             << expected << "\n" << lines.join(u'\n').toStdString();
     EXPECT_EQ(tree->FileSubmitter->Name, u"John A. Nairn"_qs);
+    // The person's restriction is kept, not logged.
+    const TIndividual *locked = personNamed(u"Torture, Chris Locked"_qs);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->restriction, resLocked);
 }
 
 TEST_F(SampleTreeTest, RealTrees)

@@ -94,11 +94,11 @@ TEST_F(RoundTripTest, EverySampleInUtf8)
 // The project's own fixtures, among them place records that no event names.
 TEST_F(RoundTripTest, ProjectFixturesInUtf8)
 {
-    // Still changed by a save: a source whose title the abbreviation stands in for,
-    // marriage statuses, name types and the labelled notes' names.
-    const QStringList changed = {u"sources-sources.ged"_qs, u"fam-marriage.ged"_qs,
-                                 u"indi-names.ged"_qs, u"indi-custom.ged"_qs,
-                                 u"labelled-notes.ged"_qs};
+    // Changed by a save on purpose: a source without title is written with its
+    // abbreviation as title, so that other programs show a name for it, and reads
+    // back with that title. (The labelled notes also give a last name alone, which
+    // reads back in last-first order: there are no first names to order.)
+    const QStringList changed = {u"sources-sources.ged"_qs, u"labelled-notes.ged"_qs};
     QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();

@@ -113,7 +113,8 @@ private:
     {
         add(level, u"SOUR "_qs + ref(c->source()) + u'|' + c->page +
                        QStringLiteral("|q%1|").arg(c->Quality) + c->Text.join(u'\n') + u'|' +
-                       QString::fromLatin1(c->recordingdate.GetGEDstr()));
+                       QString::fromLatin1(c->recordingdate.GetGEDstr()) + u'|' + c->link);
+        numbers(level + 1, c);
         notes(level + 1, c);
         media(level + 1, c);
     }
@@ -143,7 +144,8 @@ private:
                        e->FCause + u'|' + e->FAgency + u'|' + age(e->Age) + u'|' +
                        age(e->HusbAge) + u'|' + age(e->WifeAge) + u'|' +
                        QString::fromLatin1(e->temple) +
-                       (e->isprimary ? u"|primary"_qs : QString()));
+                       (e->isprimary ? u"|primary"_qs : QString()) + u'|' + e->detail.value());
+        numbers(level + 1, e);
         address(level + 1, e->address);
         if (e->attendants)
             for (TWitnessRecord *w : *e->attendants)
@@ -187,7 +189,8 @@ private:
     }
     void person(TIndividual *p)
     {
-        add(0, ref(p) + u" INDI "_qs + p->sex());
+        add(0,
+            ref(p) + u" INDI "_qs + p->sex() + QStringLiteral(" resn %1").arg(int(p->restriction)));
         numbers(1, p);
         for (TName *n : p->FNames)
             name(1, u"NAME"_qs, n);
@@ -208,7 +211,9 @@ private:
     void family(TFamily *f)
     {
         add(0, ref(f) + u" FAM "_qs + ref(f->Husband) + u' ' + ref(f->wife) +
-                   QStringLiteral(" status %1").arg(int(f->MarriageStatus)));
+                   QStringLiteral(" status %1 resn %2")
+                       .arg(int(f->MarriageStatus))
+                       .arg(int(f->restriction)));
         numbers(1, f);
         if (f->Children)
             for (int i = 0; i < f->Children->count(); ++i)
