@@ -8,6 +8,8 @@
 #include <cmath>
 #include <unordered_map>
 
+using namespace Qt::StringLiterals;
+
 // Paths
 
 void SplitInfoPath(const QString &path, QString &head, QString &index, QString &rest)
@@ -58,7 +60,7 @@ TInfoPath::TInfoPath(const QString &path)
 
 bool TInfoPath::IsNewline() const
 {
-    return head == u"<NEWLINE>";
+    return head == "<NEWLINE>"_L1;
 }
 
 bool TInfoPath::IsQuoted() const
@@ -215,7 +217,7 @@ void TZoltObject::PerformMethod(TParserTree *p)
 {
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!p || !engine) return;
-    if (engine->FunctionName(p) == u"ZOLT.GENERATIONNAME") PerformGenerationName(p);
+    if (engine->FunctionName(p) == "ZOLT.GENERATIONNAME"_L1) PerformGenerationName(p);
 }
 
 void TZoltObject::PerformGenerationName(TParserTree *p)
