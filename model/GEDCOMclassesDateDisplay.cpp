@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 using namespace zolt::datedetail;
 
 namespace
@@ -276,15 +278,15 @@ bool TDate::SetStrAndCheck(const QString &text)
     const QString q = UpperCaseLatin1(prefix.trimmed());
     if (q.isEmpty() || q == capsText(8001))
         relation = rel_none;
-    else if (q == u"~" || q == capsText(8041) || q == u"CA" || q == u"CA.")
+    else if (q == u"~" || q == capsText(8041) || q == "CA"_L1 || q == "CA."_L1)
         relation = rel_about;
-    else if (q == u"<" || q == capsText(8011))
+    else if (q == "<"_L1 || q == capsText(8011))
         relation = rel_before;
-    else if (q == u">" || q == capsText(8021))
+    else if (q == ">"_L1 || q == capsText(8021))
         relation = rel_after;
     else if (q == capsText(8071))
         relation = rel_from;
-    else if (q == u"-" || q == capsText(8081))
+    else if (q == "-"_L1 || q == capsText(8081))
         relation = rel_to;
     else if (q == u"?" || q == capsText(8051))
         relation = rel_estimated;
@@ -333,7 +335,7 @@ bool TDate::SetStrAndCheck(const QString &text)
         giveBackMonth(connector, rest);
         rest = rest.trimmed();
         const QString w = UpperCaseLatin1(connector.trimmed());
-        if (!rest.isEmpty() && (w == capsText(8092) || w == u"-"))
+        if (!rest.isEmpty() && (w == capsText(8092) || w == "-"_L1))
             relation = rel_from_to;
         else if (!rest.isEmpty() && w == capsText(8032))
             relation = rel_between;
@@ -363,7 +365,7 @@ int ParseMonth(const QString &text, int defaultMonth)
     if (t.isEmpty()) return defaultMonth;
     if (t.size() == 1 && t[0] >= u'1' && t[0] <= u'9') return t[0].unicode() - '0';
     if (t.size() == 2 && t[0] == u'0' && t[1] >= u'1' && t[1] <= u'9') return t[1].unicode() - '0';
-    if (t == u"10" || t == u"11" || t == u"12") return t.toInt();
+    if (t == "10"_L1 || t == "11"_L1 || t == "12"_L1) return t.toInt();
     // The names go through the same normalisation, so a shown "Jan." reads back.
     const QString *names = normalizedMonthNames();
     for (int mo = 1; mo <= 12; ++mo)

@@ -18,6 +18,8 @@
 #include <exception>
 #include <type_traits>
 
+using namespace Qt::StringLiterals;
+
 TEventXREF::~TEventXREF() = default;
 
 namespace
@@ -164,7 +166,7 @@ QString TEvent::GetWitnessedDescription() const
         s = w->witnesstype + u' ';
         break;
     case wiGodParent:
-        s = GetText(w->indi && w->indi->sex() == u"F" ? 9202 : 9201) + u' ' + GetText(8204) + u' ';
+        s = GetText(w->indi && w->indi->sex() == "F"_L1 ? 9202 : 9201) + u' ' + GetText(8204) + u' ';
         break;
     case wiMarriageWitness:
         s = GetText(9203) + u' ' + GetText(8204) + u' ';
@@ -229,10 +231,10 @@ namespace
 
 TWitnessCode witnessCodeOf(const QString &role)
 {
-    if (role == u"GODPARENT") return wiGodParent;
+    if (role == "GODPARENT"_L1) return wiGodParent;
     const QString upper = UpperCaseLatin1(role);
-    if (upper == u"TAUFPATE" || upper == u"TAUFPATIN") return wiGodParent;
-    if (role == u"WITNESS_OF_MARRIAGE") return wiMarriageWitness;
+    if (upper == "TAUFPATE"_L1 || upper == "TAUFPATIN"_L1) return wiGodParent;
+    if (role == "WITNESS_OF_MARRIAGE"_L1) return wiMarriageWitness;
     return wiOther;
 }
 
@@ -354,11 +356,11 @@ TParserObjects *personSchema(TOptionalFields optionalfields, const TEventCodeSet
 // as stored with their call-name marks).
 bool attendeeNameField(const TIndividual *indi, const QString &field, QString &answer)
 {
-    if (field == u"LASTNAME") {
+    if (field == "LASTNAME"_L1) {
         answer = indi ? indi->GetLastName() : QString();
         return true;
     }
-    if (field == u"FIRSTNAMES") {
+    if (field == "FIRSTNAMES"_L1) {
         answer = indi ? indi->GetFirstName() : QString();
         return true;
     }
@@ -422,40 +424,44 @@ enum class EventName {
 
 EventName eventName(const QString &head)
 {
-    static const QHash<QString, EventName> names = {
-        {QStringLiteral("EXISTS"), EventName::Exists},
-        {QStringLiteral("DATE"), EventName::Date},
-        {QStringLiteral("YEAR"), EventName::Year},
-        {QStringLiteral("MONTH"), EventName::Month},
-        {QStringLiteral("DAY"), EventName::Day},
-        {QStringLiteral("YEAR2"), EventName::Year2},
-        {QStringLiteral("MONTH2"), EventName::Month2},
-        {QStringLiteral("DAY2"), EventName::Day2},
-        {QStringLiteral("DATERELATION"), EventName::DateRelation},
-        {QStringLiteral("SERIALDATE"), EventName::SerialDate},
-        {QStringLiteral("LOCATION"), EventName::Location},
-        {QStringLiteral("NAME"), EventName::Name},
-        {QStringLiteral("TYPE"), EventName::Type},
-        {QStringLiteral("AGENCY"), EventName::Agency},
-        {QStringLiteral("CAUSE"), EventName::Cause},
-        {QStringLiteral("PRIMARY"), EventName::Primary},
-        {QStringLiteral("AGE"), EventName::Age},
-        {QStringLiteral("HUSB_AGE"), EventName::HusbAge},
-        {QStringLiteral("WIFE_AGE"), EventName::WifeAge},
-        {QStringLiteral("CALCAGE"), EventName::CalcAge},
-        {QStringLiteral("NOTES"), EventName::Notes},
-        {QStringLiteral("ADDRESS"), EventName::Address},
-        {QStringLiteral("PHONE"), EventName::Phone},
-        {QStringLiteral("FAX"), EventName::Fax},
-        {QStringLiteral("EMAIL"), EventName::Email},
-        {QStringLiteral("WWW"), EventName::Www},
-        {QStringLiteral("PICTURES"), EventName::Pictures},
-        {QStringLiteral("PICTURE"), EventName::Picture},
-        {QStringLiteral("ATTENDANTS"), EventName::Attendants},
-        {QStringLiteral("NUMBER_OF_ATTENDANTS"), EventName::NumberOfAttendants},
-        {QStringLiteral("SOURCES"), EventName::Sources},
+    // Asked for every value of every event: a scan that mostly compares lengths is
+    // cheaper here than hashing the name.
+    static constexpr std::pair<QLatin1StringView, EventName> names[] = {
+        {"EXISTS"_L1, EventName::Exists},
+        {"DATE"_L1, EventName::Date},
+        {"YEAR"_L1, EventName::Year},
+        {"MONTH"_L1, EventName::Month},
+        {"DAY"_L1, EventName::Day},
+        {"YEAR2"_L1, EventName::Year2},
+        {"MONTH2"_L1, EventName::Month2},
+        {"DAY2"_L1, EventName::Day2},
+        {"DATERELATION"_L1, EventName::DateRelation},
+        {"SERIALDATE"_L1, EventName::SerialDate},
+        {"LOCATION"_L1, EventName::Location},
+        {"NAME"_L1, EventName::Name},
+        {"TYPE"_L1, EventName::Type},
+        {"AGENCY"_L1, EventName::Agency},
+        {"CAUSE"_L1, EventName::Cause},
+        {"PRIMARY"_L1, EventName::Primary},
+        {"AGE"_L1, EventName::Age},
+        {"HUSB_AGE"_L1, EventName::HusbAge},
+        {"WIFE_AGE"_L1, EventName::WifeAge},
+        {"CALCAGE"_L1, EventName::CalcAge},
+        {"NOTES"_L1, EventName::Notes},
+        {"ADDRESS"_L1, EventName::Address},
+        {"PHONE"_L1, EventName::Phone},
+        {"FAX"_L1, EventName::Fax},
+        {"EMAIL"_L1, EventName::Email},
+        {"WWW"_L1, EventName::Www},
+        {"PICTURES"_L1, EventName::Pictures},
+        {"PICTURE"_L1, EventName::Picture},
+        {"ATTENDANTS"_L1, EventName::Attendants},
+        {"NUMBER_OF_ATTENDANTS"_L1, EventName::NumberOfAttendants},
+        {"SOURCES"_L1, EventName::Sources},
     };
-    return names.value(head, EventName::Unknown);
+    for (const auto &[name, value] : names)
+        if (head == name) return value;
+    return EventName::Unknown;
 }
 
 const QStringList *contactList(const TAddress *address, EventName name)
@@ -692,7 +698,7 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
     case EventName::Sources: {
         const int n = path.Number();
         if (n < 1 || n > SourceCitsCount()) return QString();
-        if (path.rest == u"INDEX") return QString::number(n);
+        if (path.rest == "INDEX"_L1) return QString::number(n);
         return SubInfo(SourceCit(n - 1), path.rest, parentlist);
     }
     }
@@ -731,7 +737,7 @@ int TEvent::InfoCount(const TInfoPath &path)
         if (path.IsAll() || (path.index.isEmpty() && path.rest.isEmpty())) return SourceCitsCount();
         const int n = path.Number();
         if (n < 1 || n > SourceCitsCount()) return 0;
-        if (path.rest.isEmpty() || path.rest == u"INDEX") return 1;
+        if (path.rest.isEmpty() || path.rest == "INDEX"_L1) return 1;
         return SourceCit(n - 1)->GetInfoCount(path.rest);
     }
     case EventName::Phone:
@@ -753,14 +759,14 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
     TEvent *dated = dateEvent();
     TDate &d = dated->FDate;
 
-    if (head == u"DATE") {
+    if (head == "DATE"_L1) {
         const QByteArray before = d.GetGEDstr();
         d.SetStrQuietly(value);
         if (d.GetGEDstr() != before) dated->Touch();
         return;
     }
-    if (head == u"DAY" || head == u"MONTH" || head == u"YEAR") {
-        const bool isDay = head == u"DAY", isMonth = head == u"MONTH";
+    if (head == "DAY"_L1 || head == "MONTH"_L1 || head == "YEAR"_L1) {
+        const bool isDay = head == "DAY"_L1, isMonth = head == "MONTH"_L1;
         const int max = isDay     ? 31
                         : isMonth ? (d.calendar == calFrench || d.calendar == calHebrew ? 13 : 12)
                                   : 0xFFFF;
@@ -772,33 +778,33 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         dated->Touch();
         return;
     }
-    if (head == u"AGE") {
+    if (head == "AGE"_L1) {
         const QString &part = path.rest;
-        if (part != u"YEARS" && part != u"MONTHS" && part != u"DAYS") return;
+        if (part != "YEARS"_L1 && part != "MONTHS"_L1 && part != "DAYS"_L1) return;
         int n = 0;
         if (!readNumber(value, 0, INT_MAX, "age", n)) return;
         if (!Age) Age = new TAge;
-        int &field = part == u"YEARS" ? Age->years : part == u"MONTHS" ? Age->months : Age->days;
+        int &field = part == "YEARS"_L1 ? Age->years : part == "MONTHS"_L1 ? Age->months : Age->days;
         if (field == n) return;
         field = n;
         Touch();
         return;
     }
-    if (head == u"LOCATION") {
+    if (head == "LOCATION"_L1) {
         if (dated->place.name == value) return;
         dated->place.name = value;
         dated->Touch();
         return;
     }
-    if (head == u"NAME") {
+    if (head == "NAME"_L1) {
         if (eventtype == value) return;
         eventtype = value;
         Touch();
         return;
     }
-    if (head == u"AGENCY" || head == u"CAUSE") {
+    if (head == "AGENCY"_L1 || head == "CAUSE"_L1) {
         if (code == evWITN) return;
-        const bool agency = head == u"AGENCY";
+        const bool agency = head == "AGENCY"_L1;
         if ((agency ? FAgency : FCause) == value) return;
         if (agency)
             SetAgency(value);
@@ -807,9 +813,9 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         Touch();
         return;
     }
-    if (head == u"NOTES") {
+    if (head == "NOTES"_L1) {
         const int n = path.Number();
-        TNote *note = path.index == u"ADD" ? nullptr : Note(n - 1);
+        TNote *note = path.index == "ADD"_L1 ? nullptr : Note(n - 1);
         if (!note) {
             note = new TNote({}, Tree());
             AddNote(note);
@@ -818,9 +824,9 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         Touch();
         return;
     }
-    if (head == u"SOURCES") {
+    if (head == "SOURCES"_L1) {
         const int n = path.Number();
-        TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(n - 1);
+        TSourceCit *cit = path.index == "ADD"_L1 ? nullptr : SourceCit(n - 1);
         if (!cit) {
             cit = new TSourceCit(Tree());
             AddSourceCit(cit);
@@ -840,7 +846,7 @@ QString TWitnessRecord::RoleText() const
     case wiOther:
         return witnesstype;
     case wiGodParent:
-        return GetText(indi && indi->sex() == u"F" ? 9202 : 9201);
+        return GetText(indi && indi->sex() == "F"_L1 ? 9202 : 9201);
     case wiMarriageWitness:
         return GetText(9203);
     case wiNone:
@@ -854,8 +860,8 @@ QString TWitnessRecord::GetInfo(const QString &Info, TRepList *parentlist)
     const TInfoPath path(Info);
     if (path.IsNewline()) return path.head;
     if (path.IsQuoted()) return path.QuotedText();
-    if (path.head == u"ROLE") return RoleText();
-    if (path.head == u"PERSON") {
+    if (path.head == "ROLE"_L1) return RoleText();
+    if (path.head == "PERSON"_L1) {
         QString answer;
         if (attendeeNameField(indi, path.rest, answer)) return answer;
         return SubInfo(personInfo(indi), path.rest, parentlist);

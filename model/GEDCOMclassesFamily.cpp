@@ -16,6 +16,8 @@
 
 #include <QtDebug>
 
+using namespace Qt::StringLiterals;
+
 // TChildren
 
 TChildren::~TChildren()
@@ -436,19 +438,19 @@ QString TFamily::InfoValue(const TInfoPath &path, TRepList *parentlist)
 QString TFamily::infoValue(const TInfoPath &path, TRepList *parentlist, TIndividual *context)
 {
     const QString &head = path.head;
-    if (head == u"HUSB_PARTNER_NO" || head == u"WIFE_PARTNER_NO") {
+    if (head == "HUSB_PARTNER_NO"_L1 || head == "WIFE_PARTNER_NO"_L1) {
         // A missing partner, or one whose list lacks the family, has no position.
-        const int n = positionIn(head == u"HUSB_PARTNER_NO" ? Husband : wife, this);
+        const int n = positionIn(head == "HUSB_PARTNER_NO"_L1 ? Husband : wife, this);
         return n > 0 ? QString::number(n) : QString();
     }
-    if (head == u"NUMBER_OF_CHILDREN") return QString::number(Children->count());
-    if (head == u"HUSB") return SubInfo(Husband, path.rest, parentlist);
-    if (head == u"WIFE") return SubInfo(wife, path.rest, parentlist);
-    if (head == u"INDI") {
+    if (head == "NUMBER_OF_CHILDREN"_L1) return QString::number(Children->count());
+    if (head == "HUSB"_L1) return SubInfo(Husband, path.rest, parentlist);
+    if (head == "WIFE"_L1) return SubInfo(wife, path.rest, parentlist);
+    if (head == "INDI"_L1) {
         const bool partner = context && (context == Husband || context == wife);
         return partner ? SubInfo(context, path.rest, parentlist) : QString();
     }
-    if (head == u"PARTNER") {
+    if (head == "PARTNER"_L1) {
         TIndividual *other = nullptr;
         if (context && context == Husband)
             other = wife;
@@ -456,24 +458,24 @@ QString TFamily::infoValue(const TInfoPath &path, TRepList *parentlist, TIndivid
             other = Husband;
         return SubInfo(other, path.rest, parentlist);
     }
-    if (head == u"STATUS") return GetText(8120 + MarriageStatus);
-    if (head == u"STATUS_CODE") {
+    if (head == "STATUS"_L1) return GetText(8120 + MarriageStatus);
+    if (head == "STATUS_CODE"_L1) {
         static const char *const codes[] = {"1", "4", "3", "5", "2"};
         return MarriageStatus <= msUnsecured ? QString::fromLatin1(codes[MarriageStatus])
                                              : QString();
     }
-    if (head == u"NOTES")
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
-    if (head == u"PICTURES")
+    if (head == "PICTURES"_L1)
         return ListInfo(
             path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
-    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
-    if (head == u"EVENTS")
+    if (head == "PICTURE"_L1) return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == "EVENTS"_L1)
         return ListInfo(
             path, EventCount(), [this](int i) { return infoOf(Event(i)); }, parentlist);
-    if (head == u"SOURCES") {
-        if (path.rest == u"INDEX") return path.index;
+    if (head == "SOURCES"_L1) {
+        if (path.rest == "INDEX"_L1) return path.index;
         return ListInfo(
             path, SourceCitsCount(), [this](int i) { return infoOf(SourceCit(i)); }, parentlist);
     }
@@ -485,17 +487,17 @@ QString TFamily::infoValue(const TInfoPath &path, TRepList *parentlist, TIndivid
 int TFamily::InfoCount(const TInfoPath &path)
 {
     const QString &head = path.head;
-    if (head == u"HUSB_PARTNER_NO") return positionIn(Husband, this) > 0 ? 1 : 0;
-    if (head == u"WIFE_PARTNER_NO") return positionIn(wife, this) > 0 ? 1 : 0;
-    if (head == u"HUSB") return SubCount(Husband, path.rest);
-    if (head == u"WIFE") return SubCount(wife, path.rest);
-    if (head == u"STATUS") return 1;
-    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
-    if (head == u"PICTURES")
+    if (head == "HUSB_PARTNER_NO"_L1) return positionIn(Husband, this) > 0 ? 1 : 0;
+    if (head == "WIFE_PARTNER_NO"_L1) return positionIn(wife, this) > 0 ? 1 : 0;
+    if (head == "HUSB"_L1) return SubCount(Husband, path.rest);
+    if (head == "WIFE"_L1) return SubCount(wife, path.rest);
+    if (head == "STATUS"_L1) return 1;
+    if (head == "NOTES"_L1) return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == "PICTURES"_L1)
         return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
-    if (head == u"SOURCES")
+    if (head == "SOURCES"_L1)
         return ListCount(path, SourceCitsCount(), [this](int i) { return infoOf(SourceCit(i)); });
-    if (head == u"EVENTS")
+    if (head == "EVENTS"_L1)
         return ListCount(path, EventCount(), [this](int i) { return infoOf(Event(i)); });
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         if (!path.rest.isEmpty() && !path.index.isEmpty() && !path.IsAll())
@@ -518,7 +520,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
 {
     const TInfoPath path(Info);
     const QString &head = path.head;
-    if (head == u"XREF_ID") {
+    if (head == "XREF_ID"_L1) {
         if (!IsValidXRefID(value)) {
             qWarning("Family cross-reference id refused: \"%s\"", qUtf8Printable(value));
             return;
@@ -529,8 +531,8 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
         xrec->export_id = id;
         return;
     }
-    if (head == u"HUSB" || head == u"WIFE") {
-        TIndividual *&partner = head == u"HUSB" ? Husband : wife;
+    if (head == "HUSB"_L1 || head == "WIFE"_L1) {
+        TIndividual *&partner = head == "HUSB"_L1 ? Husband : wife;
         if (!partner) {
             partner = new TIndividual(FTree);
             partner->AddMarriage(this);
@@ -538,8 +540,8 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
         setInfoOf(partner, path.rest, value);
         return;
     }
-    const bool add = path.index == u"ADD";
-    if (head == u"NOTES") {
+    const bool add = path.index == "ADD"_L1;
+    if (head == "NOTES"_L1) {
         TNote *note = add ? nullptr : Note(path.Number() - 1);
         if (!note) {
             note = new TNote({}, FTree);
@@ -548,7 +550,7 @@ void TFamily::SetInfo(const QString &Info, const QString &value)
         note->SetInfo(path.rest, value);
         return;
     }
-    if (head == u"SOURCES") {
+    if (head == "SOURCES"_L1) {
         TSourceCit *cit = add ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
             cit = new TSourceCit(FTree);

@@ -20,6 +20,8 @@
 #include <QtDebug>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -223,115 +225,115 @@ QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
     TName *primary = NameGet(0);
-    if (head == u"FULLNAME" || head == u"SUFFIX" || head == u"PREFIX" || head == u"SPREFIX")
+    if (head == "FULLNAME"_L1 || head == "SUFFIX"_L1 || head == "PREFIX"_L1 || head == "SPREFIX"_L1)
         return primary ? primary->GetInfo(head, parentlist) : QString();
-    if (head == u"LASTNAME") return GetLastName();
-    if (head == u"FIRSTNAMES") return GetFirstName();
-    if (head == u"FIRSTNAMESSHORT") return firstnameshort();
-    if (head == u"NAMENOTES" || head == u"NAMESOURCES") {
+    if (head == "LASTNAME"_L1) return GetLastName();
+    if (head == "FIRSTNAMES"_L1) return GetFirstName();
+    if (head == "FIRSTNAMESSHORT"_L1) return firstnameshort();
+    if (head == "NAMENOTES"_L1 || head == "NAMESOURCES"_L1) {
         if (!primary) return QString();
         const QString list =
-            head == u"NAMENOTES" ? QStringLiteral("NOTES[") : QStringLiteral("SOURCES[");
+            head == "NAMENOTES"_L1 ? QStringLiteral("NOTES[") : QStringLiteral("SOURCES[");
         return primary->GetInfo(list + path.index + QStringLiteral("].") + path.rest, parentlist);
     }
-    if (head == u"MORENAMES") {
+    if (head == "MORENAMES"_L1) {
         TName *n = NameGet(path.Number());
         return n ? n->GetInfo(path.rest, parentlist) : QString();
     }
-    if (head == u"PARTNERSHIPS" || head == u"MARRIAGES") {
+    if (head == "PARTNERSHIPS"_L1 || head == "MARRIAGES"_L1) {
         TFamily *fam = GetMarriage(path.Number() - 1);
         return fam ? fam->GetInfoX(path.rest, parentlist, this) : QString();
     }
-    if (head == u"PARENTS") {
+    if (head == "PARENTS"_L1) {
         TFamily *fam = ChildOfFamilies.GetItem(path.Number() - 1);
         return fam ? fam->GetInfoX(path.rest, parentlist, this) : QString();
     }
-    if (head == u"FATHER" || head == u"MOTHER") {
+    if (head == "FATHER"_L1 || head == "MOTHER"_L1) {
         TFamily *fam = ChildOfFamilies.GetItem(path.Number() - 1);
         if (!fam) return QString();
-        return SubInfo(head == u"FATHER" ? fam->Husband : fam->wife, path.rest, parentlist);
+        return SubInfo(head == "FATHER"_L1 ? fam->Husband : fam->wife, path.rest, parentlist);
     }
-    if (head == u"FATHER_REL" || head == u"MOTHER_REL") {
+    if (head == "FATHER_REL"_L1 || head == "MOTHER_REL"_L1) {
         const int i = path.Number() - 1;
         if (!ChildOfFamilies.GetItem(i)) return QString();
-        return head == u"FATHER_REL" ? GetText(8130 + int(GetFatherRel(i)))
+        return head == "FATHER_REL"_L1 ? GetText(8130 + int(GetFatherRel(i)))
                                      : GetText(8140 + int(GetMotherRel(i)));
     }
-    if (head == u"NOTES")
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
-    if (head == u"PICTURES")
+    if (head == "PICTURES"_L1)
         return ListInfo(
             path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
-    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
-    if (head == u"SOURCES") {
+    if (head == "PICTURE"_L1) return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == "SOURCES"_L1) {
         const int i = path.Number() - 1;
         if (!SourceCit(i)) return QString();
-        if (path.rest == u"INDEX") return path.index;
+        if (path.rest == "INDEX"_L1) return path.index;
         return SubInfo(SourceCit(i), path.rest, parentlist);
     }
-    if (head == u"EVENTS") {
+    if (head == "EVENTS"_L1) {
         TEvent *ev = Event(path.Number() - 1);
         return ev ? ev->GetInfoX(path.rest, parentlist, this) : QString();
     }
-    if (head == u"SEX") return sex();
-    if (head == u"UID") {
+    if (head == "SEX"_L1) return sex();
+    if (head == "UID"_L1) {
         const int i = path.Number() - 1;
         return i >= 0 && i < UIDCount() ? QString::fromLatin1(GetUIDHex(i)) : QString();
     }
-    if (head == u"NUMBER_OF_CHILDREN") {
+    if (head == "NUMBER_OF_CHILDREN"_L1) {
         int n = 0;
         for (int i = 0; i < MarriageCount(); ++i)
             if (GetMarriage(i)->Children) n += GetMarriage(i)->Children->count();
         return QString::number(n);
     }
-    if (head == u"CHILD_NO") {
+    if (head == "CHILD_NO"_L1) {
         TFamily *fam = ChildOfFamilies.GetItem(0);
         if (!fam || !fam->Children) return QString();
         const int n = fam->Children->IndexOf(this);
         return n >= 0 ? QString::number(n + 1) : QString();
     }
-    if (head == u"NUMBER_OF_PARTNERS") return QString::number(MarriageCount());
-    if (head == u"NUMBER_OF_PARENTS") return QString::number(ChildOfFamilies.Count());
-    if (head == u"NUMBER_OF_KNOWN_PARTNERS" || head == u"NUMBER_OF_UNKNOWN_PARTNERS") {
+    if (head == "NUMBER_OF_PARTNERS"_L1) return QString::number(MarriageCount());
+    if (head == "NUMBER_OF_PARENTS"_L1) return QString::number(ChildOfFamilies.Count());
+    if (head == "NUMBER_OF_KNOWN_PARTNERS"_L1 || head == "NUMBER_OF_UNKNOWN_PARTNERS"_L1) {
         int known = 0;
         for (int i = 0; i < MarriageCount(); ++i)
             if (married_to(i)) ++known;
-        return QString::number(head == u"NUMBER_OF_KNOWN_PARTNERS" ? known
+        return QString::number(head == "NUMBER_OF_KNOWN_PARTNERS"_L1 ? known
                                                                    : MarriageCount() - known);
     }
-    if (head == u"ESTIMATED_BIRTH_YEAR") return QString::number(EstimateBirthYear(nullptr));
-    if (head == u"ESTIMATED_BIRTH_RANGE") {
+    if (head == "ESTIMATED_BIRTH_YEAR"_L1) return QString::number(EstimateBirthYear(nullptr));
+    if (head == "ESTIMATED_BIRTH_RANGE"_L1) {
         int lo = -9999, hi = 9999;
         EstimateBirthRange(nullptr, lo, hi);
         const bool hasLo = lo != -9999, hasHi = hi != 9999;
-        if (path.rest == u"FROM") return hasLo ? QString::number(lo) : QString();
-        if (path.rest == u"TO") return hasHi ? QString::number(hi) : QString();
+        if (path.rest == "FROM"_L1) return hasLo ? QString::number(lo) : QString();
+        if (path.rest == "TO"_L1) return hasHi ? QString::number(hi) : QString();
         return hasLo && hasHi ? QString::number(lo) + u'-' + QString::number(hi) : QString();
     }
-    if (head == u"PATERNALLINE") {
+    if (head == "PATERNALLINE"_L1) {
         bool numbered = false;
         const int n = path.index.toInt(&numbered);
         if (!numbered) return QString();
         const std::unique_ptr<TIndividuals> line(CreatePaternalList());
         if (n < 1 || n > line->size()) return QString();
-        if (path.rest == u"NUMBER") return QString::number(line->size() - n + 1);
+        if (path.rest == "NUMBER"_L1) return QString::number(line->size() - n + 1);
         return SubInfo(line->at(n - 1), path.rest, parentlist);
     }
-    if (head == u"LOCATIONUSE") return QString::number(locationUse(this, textIndex(path)));
-    if (head == u"SOURCEUSE") return QString::number(sourceUse(this, textIndex(path)));
-    if (head == u"INDI_NO") {
+    if (head == "LOCATIONUSE"_L1) return QString::number(locationUse(this, textIndex(path)));
+    if (head == "SOURCEUSE"_L1) return QString::number(sourceUse(this, textIndex(path)));
+    if (head == "INDI_NO"_L1) {
         // The running number belongs to the person's first box in the asking output.
         TRep *rep = parentlist ? GetRepInList(1, parentlist) : nullptr;
         if (!rep || askingBoxForIndiNo) return QString();
         const QScopedValueRollback<bool> asking(askingBoxForIndiNo, true);
         return rep->GetInfo(QStringLiteral("INDI_NO"), parentlist);
     }
-    if (head == u"CURRENTAGE") return currentAge(this, path, parentlist);
-    if (head == u"DECEASED") return living() ? QString() : QStringLiteral("1");
+    if (head == "CURRENTAGE"_L1) return currentAge(this, path, parentlist);
+    if (head == "DECEASED"_L1) return living() ? QString() : QStringLiteral("1");
     if (const TEventCode code = EventCodeFromTag(head); code != evNONE) {
         TEvent *ev = path.index.isEmpty() ? FindPrimary(code) : FindNth(code, path.Number());
-        if (!ev) return path.rest == u"EXISTS" ? QStringLiteral("FALSE") : QString();
+        if (!ev) return path.rest == "EXISTS"_L1 ? QStringLiteral("FALSE") : QString();
         return ev->GetInfoX(path.rest, parentlist, this);
     }
     return QString();
@@ -341,33 +343,33 @@ int TIndividual::InfoCount(const TInfoPath &path)
 {
     const QString &head = path.head;
     const bool numbered = !path.index.isEmpty() && !path.IsAll();
-    if (head == u"LASTNAME" || head == u"FIRSTNAMES" || head == u"ALIVE") return 1;
-    if (head == u"MORENAMES") {
+    if (head == "LASTNAME"_L1 || head == "FIRSTNAMES"_L1 || head == "ALIVE"_L1) return 1;
+    if (head == "MORENAMES"_L1) {
         if (numbered) return SubCount(NameGet(path.Number()), path.rest);
         return NameCount() > 0 ? NameCount() - 1 : 0;
     }
-    if (head == u"NAMENOTES" || head == u"NAMESOURCES") {
+    if (head == "NAMENOTES"_L1 || head == "NAMESOURCES"_L1) {
         const TName *primary = NameGet(0);
         if (!primary) return 0;
-        return head == u"NAMENOTES" ? primary->NoteCount() : primary->SourceCitsCount();
+        return head == "NAMENOTES"_L1 ? primary->NoteCount() : primary->SourceCitsCount();
     }
-    if (head == u"PARTNERSHIPS" || head == u"MARRIAGES") {
+    if (head == "PARTNERSHIPS"_L1 || head == "MARRIAGES"_L1) {
         if (numbered) return SubCount(GetMarriage(path.Number() - 1), path.rest);
         return MarriageCount();
     }
-    if (head == u"NOTES") return NotesCount();
-    if (head == u"PICTURES") return PictureCount();
-    if (head == u"SOURCES") {
+    if (head == "NOTES"_L1) return NotesCount();
+    if (head == "PICTURES"_L1) return PictureCount();
+    if (head == "SOURCES"_L1) {
         if (numbered) return SubCount(SourceCit(path.Number() - 1), path.rest);
         return SourceCitsCount();
     }
-    if (head == u"EVENTS") {
+    if (head == "EVENTS"_L1) {
         if (numbered) return SubCount(Event(path.Number() - 1), path.rest);
         return EventCount();
     }
-    if (head == u"UID") return UIDCount();
-    if (head == u"PARENTS") return ChildOfFamilies.Count();
-    if (head == u"PATERNALLINE") {
+    if (head == "UID"_L1) return UIDCount();
+    if (head == "PARENTS"_L1) return ChildOfFamilies.Count();
+    if (head == "PATERNALLINE"_L1) {
         const std::unique_ptr<TIndividuals> line(CreatePaternalList());
         return int(line->size());
     }
@@ -387,9 +389,9 @@ void TIndividual::PerformMethod(TParserTree *p)
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!engine || !p) return;
     const QString name = engine->FunctionName(p);
-    if (name == u"NAMEMATCH" && engine->CheckStringParameters(p, 1))
+    if (name == "NAMEMATCH"_L1 && engine->CheckStringParameters(p, 1))
         PerformNameMatch(p);
-    else if (name == u"EVENTMATCH" && engine->CheckStringParameterRange(p, 1, 4))
+    else if (name == "EVENTMATCH"_L1 && engine->CheckStringParameterRange(p, 1, 4))
         PerformEventMatch(p);
 }
 
@@ -452,7 +454,7 @@ void TIndividual::SetInfo(const QString &Info, const QString &value)
 {
     const TInfoPath path(Info);
     const QString &head = path.head;
-    if (head == u"XREF_ID") {
+    if (head == "XREF_ID"_L1) {
         // The id lives in the export record. While a file is read the person holds the
         // import record instead, which must not be taken for one.
         if (!IsValidXRefID(value)) {
@@ -470,29 +472,29 @@ void TIndividual::SetInfo(const QString &Info, const QString &value)
         TempProcessing()->xref_id = value.toUtf8();
         return;
     }
-    if (head == u"LASTNAME") {
+    if (head == "LASTNAME"_L1) {
         SetLastName(value);
-    } else if (head == u"FIRSTNAMES") {
+    } else if (head == "FIRSTNAMES"_L1) {
         SetFirstName(value);
-    } else if (head == u"SEX") {
+    } else if (head == "SEX"_L1) {
         SetSex(value);
-    } else if (head == u"NAMES") {
-        const bool lastname = path.rest == u"LASTNAME";
-        const bool firstnames = path.rest == u"FIRSTNAMES";
-        if (path.index == u"PREFERRED" || path.index == u"ADD") {
+    } else if (head == "NAMES"_L1) {
+        const bool lastname = path.rest == "LASTNAME"_L1;
+        const bool firstnames = path.rest == "FIRSTNAMES"_L1;
+        if (path.index == "PREFERRED"_L1 || path.index == "ADD"_L1) {
             if (!lastname && !firstnames) {
                 qWarning("Name part not written: \"%s\"", qUtf8Printable(Info));
                 return;
             }
             const QString old = lastname ? GetLastName() : GetFirstName();
-            if (old.isEmpty() || path.index == u"PREFERRED") {
+            if (old.isEmpty() || path.index == "PREFERRED"_L1) {
                 if (lastname)
                     SetLastName(value);
                 else
                     SetFirstName(value);
             }
             if (!old.isEmpty()) {
-                const QString further = path.index == u"PREFERRED" ? old : value;
+                const QString further = path.index == "PREFERRED"_L1 ? old : value;
                 if (lastname)
                     AddLastName(further);
                 else
@@ -510,26 +512,26 @@ void TIndividual::SetInfo(const QString &Info, const QString &value)
                 name->SetLastname(value);
             else if (firstnames)
                 name->SetFirstname(value);
-            else if (path.rest == u"PREFIX")
+            else if (path.rest == "PREFIX"_L1)
                 name->SetNamePrefix(value);
-            else if (path.rest == u"SPREFIX")
+            else if (path.rest == "SPREFIX"_L1)
                 name->SetSurnamePrefix(value);
-            else if (path.rest == u"SUFFIX")
+            else if (path.rest == "SUFFIX"_L1)
                 name->SetNameSuffix(value);
             else {
                 qWarning("Name part not written: \"%s\"", qUtf8Printable(Info));
                 return;
             }
         }
-    } else if (head == u"NOTES") {
-        TNote *note = path.index == u"ADD" ? nullptr : Note(path.Number() - 1);
+    } else if (head == "NOTES"_L1) {
+        TNote *note = path.index == "ADD"_L1 ? nullptr : Note(path.Number() - 1);
         if (!note) {
             note = new TNote({}, FTree);
             AddNote(note);
         }
         note->SetInfo(path.rest, value);
-    } else if (head == u"SOURCES") {
-        TSourceCit *cit = path.index == u"ADD" ? nullptr : SourceCit(path.Number() - 1);
+    } else if (head == "SOURCES"_L1) {
+        TSourceCit *cit = path.index == "ADD"_L1 ? nullptr : SourceCit(path.Number() - 1);
         if (!cit) {
             cit = new TSourceCit(FTree);
             AddSourceCit(cit);

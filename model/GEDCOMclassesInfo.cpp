@@ -6,6 +6,9 @@
 #include <QtDebug>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
 
 // Paths
 
@@ -24,14 +27,40 @@ void SplitInfoPath(const QString &path, QString &head, QString &index, QString &
     head.truncate(open);
 }
 
+// Boxes ask the same few paths for every person: each is split once per thread and
+// the parts are shared from then on, so the rests handed on are the cached strings too.
+// Entries are found by the text's buffer, which the entry keeps alive (so no other text
+// gets its address); texts over static or borrowed buffers are split every time.
 TInfoPath::TInfoPath(const QString &path)
 {
+    struct Split {
+        QString path, head, index, rest;
+    };
+    thread_local std::unordered_map<const QChar *, Split> splits;
+    constexpr qsizetype kMaxCachedPath = 256;
+    constexpr size_t kMaxCachedPaths = 4096;
+    if (path.size() > kMaxCachedPath || !path.data_ptr().isMutable()) {
+        SplitInfoPath(path, head, index, rest);
+        return;
+    }
+    const QChar *key = path.constData();
+    if (auto it = splits.find(key); it != splits.end()) {
+        if (it->second.path == path) {
+            head = it->second.head;
+            index = it->second.index;
+            rest = it->second.rest;
+            return;
+        }
+        splits.erase(it);
+    }
     SplitInfoPath(path, head, index, rest);
+    if (splits.size() >= kMaxCachedPaths) splits.clear(); // many different paths must not pile up
+    splits.emplace(key, Split{path, head, index, rest});
 }
 
 bool TInfoPath::IsNewline() const
 {
-    return head == u"<NEWLINE>";
+    return head == "<NEWLINE>"_L1;
 }
 
 bool TInfoPath::IsQuoted() const
@@ -188,7 +217,7 @@ void TZoltObject::PerformMethod(TParserTree *p)
 {
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!p || !engine) return;
-    if (engine->FunctionName(p) == u"ZOLT.GENERATIONNAME") PerformGenerationName(p);
+    if (engine->FunctionName(p) == "ZOLT.GENERATIONNAME"_L1) PerformGenerationName(p);
 }
 
 void TZoltObject::PerformGenerationName(TParserTree *p)

@@ -11,6 +11,8 @@
 #include <QtDebug>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -95,21 +97,21 @@ TInfoObject *citationInfo(const TLocation *place, int i)
 QString TLocation::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
-    if (head == u"NAME") return name;
-    if (head == u"LONGITUDE") return coordinateText(longitude, 5120, 5121);
-    if (head == u"LATITUDE") return coordinateText(latitude, 5122, 5123);
-    if (head == u"POSTALCODE") return zipcode;
-    if (head == u"SOURCES") {
+    if (head == "NAME"_L1) return name;
+    if (head == "LONGITUDE"_L1) return coordinateText(longitude, 5120, 5121);
+    if (head == "LATITUDE"_L1) return coordinateText(latitude, 5122, 5123);
+    if (head == "POSTALCODE"_L1) return zipcode;
+    if (head == "SOURCES"_L1) {
         const int n = path.Number();
         if (n < 1 || n > SourceCitsCount()) return QString();
-        if (path.rest == u"INDEX") return path.index;
+        if (path.rest == "INDEX"_L1) return path.index;
         return SubInfo(citationInfo(this, n - 1), path.rest, parentlist);
     }
-    if (head == u"NOTES")
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
-    if (head == u"PICTURE") return SubInfo(Picture(0), path.rest, parentlist);
-    if (head == u"PICTURES")
+    if (head == "PICTURE"_L1) return SubInfo(Picture(0), path.rest, parentlist);
+    if (head == "PICTURES"_L1)
         return ListInfo(
             path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
     return QString();
@@ -118,20 +120,20 @@ QString TLocation::InfoValue(const TInfoPath &path, TRepList *parentlist)
 int TLocation::InfoCount(const TInfoPath &path)
 {
     const QString &head = path.head;
-    if (head == u"NAME") return 1;
-    if (head == u"LONGITUDE") return longitude != NotSet ? 1 : 0;
-    if (head == u"LATITUDE") return latitude != NotSet ? 1 : 0;
-    if (head == u"POSTALCODE") return zipcode.isEmpty() ? 0 : 1;
-    if (head == u"SOURCES") {
-        if (path.rest == u"INDEX" && !path.IsAll() && !path.index.isEmpty()) {
+    if (head == "NAME"_L1) return 1;
+    if (head == "LONGITUDE"_L1) return longitude != NotSet ? 1 : 0;
+    if (head == "LATITUDE"_L1) return latitude != NotSet ? 1 : 0;
+    if (head == "POSTALCODE"_L1) return zipcode.isEmpty() ? 0 : 1;
+    if (head == "SOURCES"_L1) {
+        if (path.rest == "INDEX"_L1 && !path.IsAll() && !path.index.isEmpty()) {
             const int n = path.Number();
             return n >= 1 && n <= SourceCitsCount() ? 1 : 0;
         }
         return ListCount(path, SourceCitsCount(), [this](int i) { return citationInfo(this, i); });
     }
-    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
-    if (head == u"PICTURE") return SubCount(Picture(0), path.rest);
-    if (head == u"PICTURES")
+    if (head == "NOTES"_L1) return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == "PICTURE"_L1) return SubCount(Picture(0), path.rest);
+    if (head == "PICTURES"_L1)
         return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
     return 0;
 }
@@ -186,12 +188,12 @@ TParserObjects *TMultimedia::getProperties(bool printable)
 
 QString TMultimedia::GetInfo(const QString &Info, TRepList *parentlist)
 {
-    if (Info == u"<NEWLINE>" || Info.startsWith(u'"'))
+    if (Info == "<NEWLINE>"_L1 || Info.startsWith(u'"'))
         return TInfoObject::GetInfo(Info, parentlist);
-    if (Info == u"PICTURE") return u'@' + filename + u'@';
-    if (Info == u"FILENAME") return filename;
-    if (Info == u"FORMAT") return format;
-    if (Info == u"TITLE") return title;
+    if (Info == "PICTURE"_L1) return u'@' + filename + u'@';
+    if (Info == "FILENAME"_L1) return filename;
+    if (Info == "FORMAT"_L1) return format;
+    if (Info == "TITLE"_L1) return title;
     return QString();
 }
 

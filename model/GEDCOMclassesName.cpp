@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -464,20 +466,20 @@ TParserObjects *TName::getProperties()
 QString TName::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &h = path.head;
-    if (h == u"FULLNAME") return Fullname();
-    if (h == u"FIRSTNAMES" || h == u"FIRSTNAME") return Firstname();
-    if (h == u"LASTNAME") return Lastname();
-    if (h == u"SUFFIX") return NameSuffix();
-    if (h == u"PREFIX") return NamePrefix();
-    if (h == u"SPREFIX") return SurnamePrefix();
-    if (h == u"TYPE") return FCode == namUnspecified ? QString() : GetText(NameCodeTextId(FCode));
-    if (h == u"NOTES")
+    if (h == "FULLNAME"_L1) return Fullname();
+    if (h == "FIRSTNAMES"_L1 || h == "FIRSTNAME"_L1) return Firstname();
+    if (h == "LASTNAME"_L1) return Lastname();
+    if (h == "SUFFIX"_L1) return NameSuffix();
+    if (h == "PREFIX"_L1) return NamePrefix();
+    if (h == "SPREFIX"_L1) return SurnamePrefix();
+    if (h == "TYPE"_L1) return FCode == namUnspecified ? QString() : GetText(NameCodeTextId(FCode));
+    if (h == "NOTES"_L1)
         return ListInfo(
             path, NoteCount(), [this](int i) { return extension->FNotes.at(i); }, parentlist);
-    if (h == u"SOURCES") {
+    if (h == "SOURCES"_L1) {
         const int n = path.Number();
         if (n < 1 || n > SourceCitsCount()) return QString();
-        if (path.rest == u"INDEX") return QString::number(n);
+        if (path.rest == "INDEX"_L1) return QString::number(n);
         return SubInfo(asInfo(extension->FSourceCits.at(n - 1)), path.rest, parentlist);
     }
     return QString();
@@ -486,9 +488,9 @@ QString TName::InfoValue(const TInfoPath &path, TRepList *parentlist)
 int TName::InfoCount(const TInfoPath &path)
 {
     const QString &h = path.head;
-    if (h == u"NOTES")
+    if (h == "NOTES"_L1)
         return ListCount(path, NoteCount(), [this](int i) { return extension->FNotes.at(i); });
-    if (h == u"SOURCES")
+    if (h == "SOURCES"_L1)
         return ListCount(path, SourceCitsCount(),
                          [this](int i) { return asInfo(extension->FSourceCits.at(i)); });
     // A single value counts when it is there.

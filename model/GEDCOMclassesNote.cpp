@@ -7,6 +7,8 @@
 #include "model/InfoVocabulary.h"
 #include "model/StringHashTable.h"
 
+using namespace Qt::StringLiterals;
+
 // TNote
 
 TNote::TNote(const QByteArray &id, TFamTree *tree) : TRecord(tree), xref_id(id)
@@ -60,7 +62,7 @@ TParserObjects *TNote::getProperties()
 
 QString TNote::InfoValue(const TInfoPath &path, TRepList *)
 {
-    return path.head == u"TEXT" ? LinesText(Text) : QString();
+    return path.head == "TEXT"_L1 ? LinesText(Text) : QString();
 }
 
 int TNote::GetInfoCount(const QString &)
@@ -71,7 +73,7 @@ int TNote::GetInfoCount(const QString &)
 void TNote::SetInfo(const QString &Info, const QString &value)
 {
     const TInfoPath path(Info);
-    if (path.head != u"TEXT") return;
+    if (path.head != "TEXT"_L1) return;
     const QStringList lines{value};
     if (Text == lines) return;
     Text = lines;
@@ -131,9 +133,9 @@ TParserObjects *TRepository::getProperties()
 
 QString TRepository::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
-    if (path.head == u"NAME") return name;
-    if (path.head == u"ADDRESS") return address ? LinesText(address->postal) : QString();
-    if (path.head == u"NOTES")
+    if (path.head == "NAME"_L1) return name;
+    if (path.head == "ADDRESS"_L1) return address ? LinesText(address->postal) : QString();
+    if (path.head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
     return QString();
@@ -141,8 +143,8 @@ QString TRepository::InfoValue(const TInfoPath &path, TRepList *parentlist)
 
 int TRepository::InfoCount(const TInfoPath &path)
 {
-    if (path.head == u"NAME" || path.head == u"ADDRESS") return 1;
-    if (path.head == u"NOTES")
+    if (path.head == "NAME"_L1 || path.head == "ADDRESS"_L1) return 1;
+    if (path.head == "NOTES"_L1)
         return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
     return 0;
 }
@@ -195,17 +197,17 @@ TParserObjects *TSubmitter::getProperties()
 const QStringList *TSubmitter::contactList(const QString &head) const
 {
     if (!address) return nullptr;
-    if (head == u"PHONE") return &address->phones;
-    if (head == u"FAX") return &address->fax;
-    if (head == u"EMAIL") return &address->eMail;
-    if (head == u"WWW") return &address->WebURL;
+    if (head == "PHONE"_L1) return &address->phones;
+    if (head == "FAX"_L1) return &address->fax;
+    if (head == "EMAIL"_L1) return &address->eMail;
+    if (head == "WWW"_L1) return &address->WebURL;
     return nullptr;
 }
 
 QString TSubmitter::InfoValue(const TInfoPath &path, TRepList *)
 {
-    if (path.head == u"NAME") return Name;
-    if (path.head == u"ADDRESS") return address ? LinesText(address->postal) : QString();
+    if (path.head == "NAME"_L1) return Name;
+    if (path.head == "ADDRESS"_L1) return address ? LinesText(address->postal) : QString();
     if (const QStringList *lines = contactList(path.head)) {
         const int n = path.Number();
         return n >= 1 && n <= lines->size() ? lines->at(n - 1) : QString();
@@ -215,9 +217,9 @@ QString TSubmitter::InfoValue(const TInfoPath &path, TRepList *)
 
 int TSubmitter::InfoCount(const TInfoPath &path)
 {
-    if (path.head == u"NAME") return 1;
+    if (path.head == "NAME"_L1) return 1;
     // The address is one value when there is one.
-    if (path.head == u"ADDRESS") return address && !address->postal.isEmpty() ? 1 : 0;
+    if (path.head == "ADDRESS"_L1) return address && !address->postal.isEmpty() ? 1 : 0;
     // The contact lists count their lines, with or without an index.
     if (const QStringList *lines = contactList(path.head)) return int(lines->size());
     return 0;

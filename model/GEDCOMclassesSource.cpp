@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -57,14 +59,14 @@ TParserObjects *TSourceCallNumber::getProperties()
 
 QString TSourceCallNumber::InfoValue(const TInfoPath &path, TRepList *)
 {
-    if (path.head == u"NUMBER") return number;
-    if (path.head == u"MEDIATYPE") return GetText(9300 + mediatype);
+    if (path.head == "NUMBER"_L1) return number;
+    if (path.head == "MEDIATYPE"_L1) return GetText(9300 + mediatype);
     return QString();
 }
 
 int TSourceCallNumber::InfoCount(const TInfoPath &path)
 {
-    return path.head == u"NUMBER" || path.head == u"MEDIATYPE" ? 1 : 0;
+    return path.head == "NUMBER"_L1 || path.head == "MEDIATYPE"_L1 ? 1 : 0;
 }
 
 // TSourceEvent
@@ -85,9 +87,9 @@ int TSourceEvent::GetInfoCount(const QString &)
 
 QString TSourceEvent::InfoValue(const TInfoPath &path, TRepList *)
 {
-    if (path.head == u"EVENT") return EventTypeName(eventcode);
-    if (path.head == u"TIMERANGE") return dateperiod.Str();
-    if (path.head == u"LOCATION") return place.name;
+    if (path.head == "EVENT"_L1) return EventTypeName(eventcode);
+    if (path.head == "TIMERANGE"_L1) return dateperiod.Str();
+    if (path.head == "LOCATION"_L1) return place.name;
     return QString();
 }
 
@@ -193,25 +195,25 @@ QString TSource::GetInfo(const QString &Info, TRepList *parentlist)
 QString TSource::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
-    if (head == u"TITLE") return LinesText(title);
-    if (head == u"AUTHOR") return LinesText(Author);
-    if (head == u"PUBLICATION") return LinesText(PublicationFacts);
-    if (head == u"TEXT") return LinesText(Text);
-    if (head == u"ABBR") return Abbr;
-    if (head == u"AGENCY") return DataAgency;
-    if (head == u"REPOSITORY") return SubInfo(Repository, path.rest, parentlist);
-    if (head == u"CALLNUMBERS") {
+    if (head == "TITLE"_L1) return LinesText(title);
+    if (head == "AUTHOR"_L1) return LinesText(Author);
+    if (head == "PUBLICATION"_L1) return LinesText(PublicationFacts);
+    if (head == "TEXT"_L1) return LinesText(Text);
+    if (head == "ABBR"_L1) return Abbr;
+    if (head == "AGENCY"_L1) return DataAgency;
+    if (head == "REPOSITORY"_L1) return SubInfo(Repository, path.rest, parentlist);
+    if (head == "CALLNUMBERS"_L1) {
         const int count = CallNumbers ? CallNumbers->Count() : 0;
         return ListInfo(
             path, count, [this](int i) { return CallNumbers->at(i); }, parentlist);
     }
-    if (head == u"DATAEVENTS")
+    if (head == "DATAEVENTS"_L1)
         return ListInfo(
             path, DataEvents.Count(), [this](int i) { return DataEvents.at(i); }, parentlist);
-    if (head == u"NOTES")
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
-    if (head == u"PICTURES" || head == u"PICTURE")
+    if (head == "PICTURES"_L1 || head == "PICTURE"_L1)
         return ListInfo(
             path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
     return QString();
@@ -220,20 +222,20 @@ QString TSource::InfoValue(const TInfoPath &path, TRepList *parentlist)
 int TSource::InfoCount(const TInfoPath &path)
 {
     const QString &head = path.head;
-    if (head == u"TITLE" || head == u"AUTHOR" || head == u"ABBR" || head == u"PUBLICATION" ||
-        head == u"TEXT" || head == u"AGENCY")
+    if (head == "TITLE"_L1 || head == "AUTHOR"_L1 || head == "ABBR"_L1 || head == "PUBLICATION"_L1 ||
+        head == "TEXT"_L1 || head == "AGENCY"_L1)
         return 1;
-    if (head == u"REPOSITORY") return SubCount(Repository, path.rest);
-    if (head == u"CALLNUMBERS") {
+    if (head == "REPOSITORY"_L1) return SubCount(Repository, path.rest);
+    if (head == "CALLNUMBERS"_L1) {
         const int count = CallNumbers ? CallNumbers->Count() : 0;
         return ListCount(path, count, [this](int i) { return CallNumbers->at(i); });
     }
-    if (head == u"DATAEVENTS")
+    if (head == "DATAEVENTS"_L1)
         return ListCount(path, DataEvents.Count(), [this](int i) { return DataEvents.at(i); });
-    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
-    if (head == u"PICTURES")
+    if (head == "NOTES"_L1) return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == "PICTURES"_L1)
         return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
-    if (head == u"PICTURE") {
+    if (head == "PICTURE"_L1) {
         const int n = path.Number();
         return n >= 1 && n <= PictureCount() ? SubCount(Picture(n - 1), path.rest) : 0;
     }
@@ -420,26 +422,26 @@ QString roleText(TSourceCitRole role, const QString &rolestring)
 QString TSourceCit::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
-    if (head == u"PAGE") return page;
-    if (head == u"TEXT") return LinesText(Text);
-    if (head == u"RECDATE") return recordingdate.Str();
-    if (head == u"RECEVENT") return eventcode == evEVEN ? QString() : EventTypeName(eventcode);
-    if (head == u"ROLE") return roleText(role, rolestring);
-    if (head == u"NOTES")
+    if (head == "PAGE"_L1) return page;
+    if (head == "TEXT"_L1) return LinesText(Text);
+    if (head == "RECDATE"_L1) return recordingdate.Str();
+    if (head == "RECEVENT"_L1) return eventcode == evEVEN ? QString() : EventTypeName(eventcode);
+    if (head == "ROLE"_L1) return roleText(role, rolestring);
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
-    if (head == u"PICTURES" || head == u"PICTURE")
+    if (head == "PICTURES"_L1 || head == "PICTURE"_L1)
         return ListInfo(
             path, PictureCount(), [this](int i) { return Picture(i); }, parentlist);
     // The rest is the source's.
     if (!FSource) return QString();
-    if (head == u"ABBR") return FSource->Abbr;
-    if (head == u"TITLE") return LinesText(FSource->title);
-    if (head == u"AGENCY") return FSource->DataAgency;
-    if (head == u"AUTHOR") return LinesText(FSource->Author);
-    if (head == u"PUBLICATION") return LinesText(FSource->PublicationFacts);
-    if (head == u"REPOSITORY") return SubInfo(FSource->Repository, path.rest, parentlist);
-    if (head == u"CALLNUMBERS") {
+    if (head == "ABBR"_L1) return FSource->Abbr;
+    if (head == "TITLE"_L1) return LinesText(FSource->title);
+    if (head == "AGENCY"_L1) return FSource->DataAgency;
+    if (head == "AUTHOR"_L1) return LinesText(FSource->Author);
+    if (head == "PUBLICATION"_L1) return LinesText(FSource->PublicationFacts);
+    if (head == "REPOSITORY"_L1) return SubInfo(FSource->Repository, path.rest, parentlist);
+    if (head == "CALLNUMBERS"_L1) {
         const TSourceCallNumbers *numbers = FSource->CallNumbers;
         return ListInfo(
             path, numbers ? numbers->Count() : 0, [numbers](int i) { return numbers->at(i); },
@@ -457,15 +459,15 @@ int TSourceCit::InfoCount(const TInfoPath &path)
         QStringLiteral("AUTHOR"),   QStringLiteral("PUBLICATION")};
     const QString &head = path.head;
     if (single.contains(head)) return 1;
-    if (head == u"NOTES") return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
-    if (head == u"PICTURES")
+    if (head == "NOTES"_L1) return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
+    if (head == "PICTURES"_L1)
         return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
-    if (head == u"PICTURE") {
+    if (head == "PICTURE"_L1) {
         const int n = path.Number();
         return n >= 1 && n <= PictureCount() ? SubCount(Picture(n - 1), path.rest) : 0;
     }
-    if (head == u"REPOSITORY") return FSource ? SubCount(FSource->Repository, path.rest) : 0;
-    if (head == u"CALLNUMBERS") {
+    if (head == "REPOSITORY"_L1) return FSource ? SubCount(FSource->Repository, path.rest) : 0;
+    if (head == "CALLNUMBERS"_L1) {
         const TSourceCallNumbers *numbers = FSource ? FSource->CallNumbers : nullptr;
         return ListCount(path, numbers ? numbers->Count() : 0,
                          [numbers](int i) { return numbers->at(i); });
@@ -477,16 +479,16 @@ void TSourceCit::SetInfo(const QString &Info, const QString &value)
 {
     // A write that changes something stamps the record it changed and marks the tree.
     const TInfoPath path(Info);
-    if (path.head == u"PAGE") {
+    if (path.head == "PAGE"_L1) {
         if (page == value) return;
         page = value;
         Touch();
-    } else if (path.head == u"ABBR" || path.head == u"TITLE") {
+    } else if (path.head == "ABBR"_L1 || path.head == "TITLE"_L1) {
         if (!FSource) {
             SetSource(new TSource(FTree));
             Touch();
         }
-        if (path.head == u"ABBR") {
+        if (path.head == "ABBR"_L1) {
             if (FSource->Abbr == value) return;
             FSource->Abbr = value;
         } else {

@@ -16,6 +16,8 @@
 #include <charconv>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 
@@ -167,23 +169,23 @@ QString TTask::GetInfo(const QString &Info, TRepList *parentlist)
 QString TTask::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
-    if (head == u"TITLE") return title;
-    if (head == u"TEXT") {
+    if (head == "TITLE"_L1) return title;
+    if (head == "TEXT"_L1) {
         // Line by line, so that a stray "<" cannot swallow the lines after it.
         QString text;
         for (const QString &line : std::as_const(Description))
             text += unescapeEntities(HTMLToPlainText(line)) + QStringLiteral("\r\n");
         return text;
     }
-    if (head == u"PRIORITY") return QString::number(priority);
-    if (head == u"PROGRESS") return QString::number(progress);
-    if (head == u"DATE")
+    if (head == "PRIORITY"_L1) return QString::number(priority);
+    if (head == "PROGRESS"_L1) return QString::number(progress);
+    if (head == "DATE"_L1)
         return date == 0
                    ? QString()
                    : zolt::userLocale().toString(zolt::serialToDate(date), QLocale::ShortFormat);
-    if (head == u"EXPENSES") return expensesText(expenses);
-    if (head == u"REPOSITORY") return SubInfo(Repository, path.rest, parentlist);
-    if (head == u"NOTES")
+    if (head == "EXPENSES"_L1) return expensesText(expenses);
+    if (head == "REPOSITORY"_L1) return SubInfo(Repository, path.rest, parentlist);
+    if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
     return QString();
@@ -192,8 +194,8 @@ QString TTask::InfoValue(const TInfoPath &path, TRepList *parentlist)
 int TTask::GetInfoCount(const QString &Info)
 {
     const TInfoPath path(Info);
-    if (path.IsNewline() || path.head == u"TEXT") return 1;
-    if (path.head == u"NOTES")
+    if (path.IsNewline() || path.head == "TEXT"_L1) return 1;
+    if (path.head == "NOTES"_L1)
         return ListCount(path, NotesCount(), [this](int i) { return Note(i); });
     return 0;
 }

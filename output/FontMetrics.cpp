@@ -2,6 +2,7 @@
 
 #include "output/FontTables.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -274,15 +275,33 @@ QRawFont TFontFace::rawFontAt(double pixelSize) const
 
 TFontMetrics::TFontMetrics() : m_source(std::make_unique<TFontconfigSource>()) {}
 
+// The faces hold Qt font engines, which must go while Qt still runs: they are dropped
+// when the application object ends. The measurer itself is never destroyed, so a
+// program that never ends its application leaves them to the process exit.
 TFontMetrics &TFontMetrics::instance()
 {
-    static TFontMetrics metrics;
-    return metrics;
+    static TFontMetrics *metrics = new TFontMetrics;
+    return *metrics;
+}
+
+void TFontMetrics::releaseFaces()
+{
+    TFontMetrics &m = instance();
+    m.m_cleanupQueued = false;
+    m.forgetFaces();
+}
+
+void TFontMetrics::forgetFaces()
+{
+    m_exact = {};
+    m_last = nullptr;
+    m_lastFamily.reset();
+    m_faces.clear();
 }
 
 void TFontMetrics::setSource(std::unique_ptr<TFontSource> source)
 {
-    m_faces.clear();
+    forgetFaces();
     m_source = std::move(source);
 }
 
@@ -294,6 +313,31 @@ void TFontMetrics::resetSource()
 const TFontFace *TFontMetrics::face(const QString &family, TFontStyles style)
 {
     style &= fsBold | fsItalic;
+    // Layout asks for the same few families per box: the last one and the spelling as
+    // given are found without folding case or building a key.
+    if (m_lastFamily.has_value() && style == m_lastStyle && family == *m_lastFamily)
+        return m_last;
+    auto &exact = m_exact[style];
+    if (auto e = exact.constFind(family); e != exact.constEnd()) {
+        m_lastFamily = family;
+        m_lastStyle = style;
+        m_last = e.value();
+        return m_last;
+    }
+    const TFontFace *found = faceByKey(family, style);
+    exact.insert(family, found);
+    m_lastFamily = family;
+    m_lastStyle = style;
+    m_last = found;
+    return found;
+}
+
+const TFontFace *TFontMetrics::faceByKey(const QString &family, TFontStyles style)
+{
+    if (!m_cleanupQueued && QCoreApplication::instance()) {
+        qAddPostRoutine(&TFontMetrics::releaseFaces);
+        m_cleanupQueued = true;
+    }
     const QString key = faceKey(family, style);
     auto it = m_faces.constFind(key);
     if (it != m_faces.constEnd())

@@ -136,8 +136,17 @@ public:
 
 private:
     TFontMetrics();
+    static void releaseFaces();
+    void forgetFaces();
+    const TFontFace *faceByKey(const QString &family, TFontStyles style);
     std::unique_ptr<TFontSource> m_source;
     QHash<QString, std::shared_ptr<TFontFace>> m_faces;
+    // Faces by the family as asked for, per bold/italic combination, and the last one.
+    std::array<QHash<QString, const TFontFace *>, 4> m_exact;
+    std::optional<QString> m_lastFamily;
+    TFontStyles m_lastStyle = 0;
+    const TFontFace *m_last = nullptr;
+    bool m_cleanupQueued = false;
 };
 
 // Convenience: the width of a text in a font in the unit of size.

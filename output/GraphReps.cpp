@@ -23,6 +23,8 @@
 #include <cmath>
 #include <unordered_map>
 
+using namespace Qt::StringLiterals;
+
 // Display lists and runs
 
 void CalcUnderLinePositions(TRenderListEntry &e)
@@ -363,7 +365,7 @@ private:
 // expression ('"=...') is evaluated with the rep answering its names.
 bool commonHead(TRep *rep, const TInfoPath &p, TRepList *l, QString &out)
 {
-    if (p.head == u"<NEWLINE>") {
+    if (p.head == "<NEWLINE>"_L1) {
         out = QStringLiteral("<NEWLINE>");
         return true;
     }
@@ -419,17 +421,17 @@ TSubmitter *firstSubmitter()
 bool pageBoxInfo(TLayoutRep *rep, TGraphOutput *output, const TInfoPath &p, TRepList *l,
                  QString &out)
 {
-    if (p.head == u"TITLE") {
+    if (p.head == "TITLE"_L1) {
         out = output ? output->caption(rep->page) : QString();
-    } else if (p.head == u"PAGENO") {
+    } else if (p.head == "PAGENO"_L1) {
         out = rep->page <= 0 ? QStringLiteral("1") : pageNumber(rep, rep->page);
-    } else if (p.head == u"FILENAME") {
+    } else if (p.head == "FILENAME"_L1) {
         out = treeFileName();
-    } else if (p.head == u"DATE") {
+    } else if (p.head == "DATE"_L1) {
         out = todayText();
-    } else if (p.head == u"LAYOUTNAME") {
+    } else if (p.head == "LAYOUTNAME"_L1) {
         out = output ? output->LayoutName : QString();
-    } else if (p.head == u"SUBM") {
+    } else if (p.head == "SUBM"_L1) {
         out = askObj(firstSubmitter(), p.rest, l);
     } else {
         return false;
@@ -458,12 +460,12 @@ QString HenryNumber(const QString &saragossa, const QString &form)
         if (!ok) v = 0;
         if (v < 1) {
             out += u'?';
-        } else if (form == u"HENRY_MODIFIED") {
+        } else if (form == "HENRY_MODIFIED"_L1) {
             out += v <= 9 ? QString::number(v) : QStringLiteral("(%1)").arg(v);
         } else if (v >= 36) {
             out += u'?';
         } else {
-            out += (form == u"HENRY_CLASSIC" ? classic : modern).at(v - 1);
+            out += (form == "HENRY_CLASSIC"_L1 ? classic : modern).at(v - 1);
         }
     }
     return out;
@@ -501,8 +503,8 @@ QString TIndiRep::partnerships(int n, const QString &rest, TRepList *l, bool wit
 {
     TFamily *f = indi->GetMarriage(n - 1);
     const TInfoPath r(rest);
-    if (r.head == u"PARTNER") return askObj(indi->married_to(n - 1), r.rest, l);
-    if (withIndi && r.head == u"INDI") return askRep(this, r.rest, l);
+    if (r.head == "PARTNER"_L1) return askObj(indi->married_to(n - 1), r.rest, l);
+    if (withIndi && r.head == "INDI"_L1) return askRep(this, r.rest, l);
     auto *frep = dynamic_cast<TFamRep *>(f ? f->GetRepInList(1, l) : nullptr);
     TIndividual *context = withIndi ? indi : nullptr;
     if (frep) {
@@ -520,7 +522,7 @@ int TIndiRep::partnershipsCount(const TInfoPath &p)
     const QString &rest = p.rest;
     if (n < 1 || n > indi->MarriageCount()) return 0;
     const TInfoPath r(rest);
-    if (r.head == u"PARTNER") return countObj(indi->married_to(n - 1), r.rest);
+    if (r.head == "PARTNER"_L1) return countObj(indi->married_to(n - 1), r.rest);
     return countObj(indi->GetMarriage(n - 1), rest);
 }
 
@@ -533,16 +535,16 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
     const QString &h = p.head;
     const int n = p.Number();
 
-    if (h == u"PAGENO") return pageNumber(this, page);
-    if (h == u"FATHER" && father) return askRep(father, p.rest, l);
-    if (h == u"MOTHER" && mother) return askRep(mother, p.rest, l);
-    if (h == u"POINT_TO" && point_to) return askRep(point_to, p.rest, l);
-    if (h == u"PARTNERSHIP" && fam) return askRep(fam, p.rest, l);
-    if (h == u"PARENTS" && allparents && n >= 1 && n <= allparents->size())
+    if (h == "PAGENO"_L1) return pageNumber(this, page);
+    if (h == "FATHER"_L1 && father) return askRep(father, p.rest, l);
+    if (h == "MOTHER"_L1 && mother) return askRep(mother, p.rest, l);
+    if (h == "POINT_TO"_L1 && point_to) return askRep(point_to, p.rest, l);
+    if (h == "PARTNERSHIP"_L1 && fam) return askRep(fam, p.rest, l);
+    if (h == "PARENTS"_L1 && allparents && n >= 1 && n <= allparents->size())
         return askRep(allparents->at(n - 1), p.rest, l);
-    if ((h == u"PARTNERSHIPS" || h == u"MARRIAGES") && indi && n >= 1 && n <= indi->MarriageCount())
-        return partnerships(n, p.rest, l, h == u"PARTNERSHIPS");
-    if (h == u"KEKULE") {
+    if ((h == "PARTNERSHIPS"_L1 || h == "MARRIAGES"_L1) && indi && n >= 1 && n <= indi->MarriageCount())
+        return partnerships(n, p.rest, l, h == "PARTNERSHIPS"_L1);
+    if (h == "KEKULE"_L1) {
         if (kekule_nr > 0) {
             if (generation < -61 || generation > 60) return {};
             const QString number = kekule_prefix + zolt::userLocale().toString(kekule_nr);
@@ -550,32 +552,32 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
         }
         return askRep(point_to, Info, l);
     }
-    if (h == u"GENERATION_FRAC") {
+    if (h == "GENERATION_FRAC"_L1) {
         if (generation > 0 && kekule_internal > 0)
             return QString::number(double(kekule_internal) / std::ldexp(1.0, generation) - 1, 'g', 15);
         return {};
     }
-    if (h == u"SARAGOSSA") return saragossa_nr;
-    if (h == u"DABOVILLE") {
+    if (h == "SARAGOSSA"_L1) return saragossa_nr;
+    if (h == "DABOVILLE"_L1) {
         if (saragossa_nr.isEmpty()) return {};
         return QChar(char16_t(u'A' + saragossa_nr.count(u'.'))) + saragossa_nr;
     }
-    if (h == u"HENRY_CLASSIC" || h == u"HENRY_MODERN" || h == u"HENRY_MODIFIED")
+    if (h == "HENRY_CLASSIC"_L1 || h == "HENRY_MODERN"_L1 || h == "HENRY_MODIFIED"_L1)
         return HenryNumber(saragossa_nr, h);
-    if (h == u"PAGE_NO") {
+    if (h == "PAGE_NO"_L1) {
         if (page <= 0) return {};
         return parentoutput && parentoutput->book ? pageNumber(this, page) : QString::number(page);
     }
-    if (h == u"INDI_NO") return !indi_nr.isEmpty() ? indi_nr : askRep(point_to, Info, l);
-    if (h == u"GENERATION") return generationText(generation);
-    if (h == u"GENERATION_DIRECT") return bloodline ? generationText(generation) : QStringLiteral("    ");
-    if (h == u"SELFREFS" || h == u"REFS") {
-        const QList<TIndiRep *> refs = otherReps(h == u"SELFREFS");
+    if (h == "INDI_NO"_L1) return !indi_nr.isEmpty() ? indi_nr : askRep(point_to, Info, l);
+    if (h == "GENERATION"_L1) return generationText(generation);
+    if (h == "GENERATION_DIRECT"_L1) return bloodline ? generationText(generation) : QStringLiteral("    ");
+    if (h == "SELFREFS"_L1 || h == "REFS"_L1) {
+        const QList<TIndiRep *> refs = otherReps(h == "SELFREFS"_L1);
         return n >= 1 && n <= refs.size() ? askRep(refs.at(n - 1), p.rest, l) : QString();
     }
-    if (h == u"OTHERFAMS" && otherfams && n >= 1 && n <= otherfams->size())
+    if (h == "OTHERFAMS"_L1 && otherfams && n >= 1 && n <= otherfams->size())
         return askRep(otherfams->at(n - 1), p.rest, l);
-    if (h == u"FATHERS_CHILD_NO") {
+    if (h == "FATHERS_CHILD_NO"_L1) {
         if (!father || !father->indi || !indi) return {};
         int no = 0;
         for (int m = 0; m < father->indi->MarriageCount(); ++m) {
@@ -588,21 +590,21 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
         }
         return {};
     }
-    if (h == u"DECEASED") return indi && !indi->living() ? QStringLiteral("1") : QString();
-    if (h == u"ISPRIMARY") return isprimary ? QStringLiteral("1") : QString();
-    if (h == u"ISSTARTINDI") {
+    if (h == "DECEASED"_L1) return indi && !indi->living() ? QStringLiteral("1") : QString();
+    if (h == "ISPRIMARY"_L1) return isprimary ? QStringLiteral("1") : QString();
+    if (h == "ISSTARTINDI"_L1) {
         TGraphOutput *o = parentoutput;
         const bool start = o && indi &&
                            (o->startindi == indi || (o->startlist && o->startlist->contains(indi)) ||
                             o->SecondStartIndi() == indi);
         return start ? QStringLiteral("1") : QString();
     }
-    if (h == u"RELATION_NAME") {
+    if (h == "RELATION_NAME"_L1) {
         return parentoutput && parentoutput->startindi && indi
                    ? indi->RelationName(parentoutput->startindi)
                    : QString();
     }
-    if (h == u"RELATION_DEGREE") {
+    if (h == "RELATION_DEGREE"_L1) {
         if (!parentoutput || !parentoutput->startindi || !indi) return {};
         const int d = indi->RelationDegree(parentoutput->startindi);
         return d < 0 ? QString() : QString::number(d);
@@ -614,17 +616,17 @@ int TIndiRep::GetInfoCount(const QString &Info)
 {
     const TInfoPath p(Info);
     const QString &h = p.head;
-    if (h == u"<NEWLINE>" || h == u"PAGENO" || h == u"KEKULE" || h == u"INDI_NO" ||
-        h == u"GENERATION" || h == u"GENERATION_DIRECT")
+    if (h == "<NEWLINE>"_L1 || h == "PAGENO"_L1 || h == "KEKULE"_L1 || h == "INDI_NO"_L1 ||
+        h == "GENERATION"_L1 || h == "GENERATION_DIRECT"_L1)
         return 1;
-    if (h == u"FATHER" && father) return countRep(father, p.rest);
-    if (h == u"MOTHER" && mother) return countRep(mother, p.rest);
-    if (h == u"POINT_TO" && point_to) return countRep(point_to, p.rest);
-    if (h == u"PARTNERSHIP" && fam) return countRep(fam, p.rest);
-    if (h == u"PARTNERSHIPS") return partnershipsCount(p);
-    if (h == u"PARENTS") return allparents ? int(allparents->size()) : 0;
-    if (h == u"SELFREFS" || h == u"REFS") return int(otherReps(h == u"SELFREFS").size());
-    if (h == u"OTHERFAMS") {
+    if (h == "FATHER"_L1 && father) return countRep(father, p.rest);
+    if (h == "MOTHER"_L1 && mother) return countRep(mother, p.rest);
+    if (h == "POINT_TO"_L1 && point_to) return countRep(point_to, p.rest);
+    if (h == "PARTNERSHIP"_L1 && fam) return countRep(fam, p.rest);
+    if (h == "PARTNERSHIPS"_L1) return partnershipsCount(p);
+    if (h == "PARENTS"_L1) return allparents ? int(allparents->size()) : 0;
+    if (h == "SELFREFS"_L1 || h == "REFS"_L1) return int(otherReps(h == "SELFREFS"_L1).size());
+    if (h == "OTHERFAMS"_L1) {
         if (!otherfams) return 0;
         if (p.IsAll()) return int(otherfams->size());
         const int n = p.Number();
@@ -698,38 +700,38 @@ QString TFamRep::GetInfoX(const QString &Info, TRepList *argList, TIndividual *p
     QString out;
     if (commonHead(this, p, l, out)) return out;
 
-    if (h == u"FAM_NO") return QString::number(famno);
-    if (h == u"PARTNER_NO") return QString::number(partnerno);
-    if (h == u"HUSB") return husb ? askRep(husb, p.rest, l) : askObj(fam ? fam->Husband : nullptr, p.rest, l);
-    if (h == u"WIFE") return wife ? askRep(wife, p.rest, l) : askObj(fam ? fam->wife : nullptr, p.rest, l);
-    if (h == u"INDI") {
+    if (h == "FAM_NO"_L1) return QString::number(famno);
+    if (h == "PARTNER_NO"_L1) return QString::number(partnerno);
+    if (h == "HUSB"_L1) return husb ? askRep(husb, p.rest, l) : askObj(fam ? fam->Husband : nullptr, p.rest, l);
+    if (h == "WIFE"_L1) return wife ? askRep(wife, p.rest, l) : askObj(fam ? fam->wife : nullptr, p.rest, l);
+    if (h == "INDI"_L1) {
         if (fam && parentobject && (parentobject == fam->Husband || parentobject == fam->wife))
             return askObj(parentobject, p.rest, l);
         return {};
     }
     if (!fam) return {};
-    if (h == u"NOTES") return askObj(fam->Note(n - 1), p.rest, l);
-    if (h == u"PICTURES") return askObj(fam->Picture(n - 1), p.rest, l);
-    if (h == u"PICTURE") return askObj(fam->Picture(0), p.rest, l);
-    if (h == u"EVENTS") {
+    if (h == "NOTES"_L1) return askObj(fam->Note(n - 1), p.rest, l);
+    if (h == "PICTURES"_L1) return askObj(fam->Picture(n - 1), p.rest, l);
+    if (h == "PICTURE"_L1) return askObj(fam->Picture(0), p.rest, l);
+    if (h == "EVENTS"_L1) {
         return n >= 1 && n <= fam->EventCount() ? askObj(fam->Event(n - 1), p.rest, l) : QString();
     }
-    if (h == u"SOURCES") {
-        if (p.rest == u"INDEX") return p.index;
+    if (h == "SOURCES"_L1) {
+        if (p.rest == "INDEX"_L1) return p.index;
         return askObj(fam->SourceCit(n - 1), p.rest, l);
     }
     auto listEntry = [&](const std::unique_ptr<TRepList> &list) {
         return list && n >= 1 && n <= list->size() ? askRep(list->at(n - 1), p.rest, l) : QString();
     };
-    if (h == u"HUSBPARTNERSHIPS") return listEntry(husbpartnerships);
-    if (h == u"WIFEPARTNERSHIPS") return listEntry(wifepartnerships);
-    if (h == u"HUSBPARENTS") return listEntry(husbparents);
-    if (h == u"WIFEPARENTS") return listEntry(wifeparents);
+    if (h == "HUSBPARTNERSHIPS"_L1) return listEntry(husbpartnerships);
+    if (h == "WIFEPARTNERSHIPS"_L1) return listEntry(wifepartnerships);
+    if (h == "HUSBPARENTS"_L1) return listEntry(husbparents);
+    if (h == "WIFEPARENTS"_L1) return listEntry(wifeparents);
     const TEventCode code = EventCodeFromTag(h);
     if (code != evNONE) {
         if (TEvent *ev = fam->FindNth(code, n)) return askObj(ev, p.rest, l);
         const bool married = fam->MarriageStatus == msMarried || fam->MarriageStatus == msDivorced;
-        const bool literalAllowed = (code == evMARR && p.index == u"1" && married) ||
+        const bool literalAllowed = (code == evMARR && p.index == "1"_L1 && married) ||
                                     (code == evDIV && fam->MarriageStatus == msDivorced);
         if (literalAllowed && p.rest.size() >= 2 && p.rest.startsWith(u'"') &&
             p.rest.endsWith(u'"') && !p.rest.startsWith(QStringLiteral("\"=")))
@@ -743,14 +745,14 @@ int TFamRep::GetInfoCount(const QString &Info)
 {
     const TInfoPath p(Info);
     const QString &h = p.head;
-    if (h == u"<NEWLINE>" || h == u"FAM_NO" || h == u"PARTNER_NO") return 1;
-    if (h == u"HUSB") return husb ? countRep(husb, p.rest) : countObj(fam ? fam->Husband : nullptr, p.rest);
-    if (h == u"WIFE") return wife ? countRep(wife, p.rest) : countObj(fam ? fam->wife : nullptr, p.rest);
+    if (h == "<NEWLINE>"_L1 || h == "FAM_NO"_L1 || h == "PARTNER_NO"_L1) return 1;
+    if (h == "HUSB"_L1) return husb ? countRep(husb, p.rest) : countObj(fam ? fam->Husband : nullptr, p.rest);
+    if (h == "WIFE"_L1) return wife ? countRep(wife, p.rest) : countObj(fam ? fam->wife : nullptr, p.rest);
     auto len = [](const std::unique_ptr<TRepList> &list) { return list ? int(list->size()) : 0; };
-    if (h == u"HUSBPARTNERSHIPS") return len(husbpartnerships);
-    if (h == u"WIFEPARTNERSHIPS") return len(wifepartnerships);
-    if (h == u"HUSBPARENTS") return len(husbparents);
-    if (h == u"WIFEPARENTS") return len(wifeparents);
+    if (h == "HUSBPARTNERSHIPS"_L1) return len(husbpartnerships);
+    if (h == "WIFEPARTNERSHIPS"_L1) return len(wifepartnerships);
+    if (h == "HUSBPARENTS"_L1) return len(husbparents);
+    if (h == "WIFEPARENTS"_L1) return len(wifeparents);
     return countObj(fam, Info);
 }
 
@@ -788,11 +790,11 @@ QString TEventRep::GetInfo(const QString &Info, TRepList *argList)
     QString out;
     if (commonHead(this, p, l, out)) return out;
     auto *person = dynamic_cast<TIndividual *>(belongsto);
-    if (p.head == u"INDI" && person) return askObj(person, p.rest, l);
-    if (p.head == u"FAM") {
+    if (p.head == "INDI"_L1 && person) return askObj(person, p.rest, l);
+    if (p.head == "FAM"_L1) {
         if (auto *f = dynamic_cast<TFamily *>(belongsto)) return askObj(f, p.rest, l);
     }
-    if (p.head == u"REFS" && indexedoutput && person) {
+    if (p.head == "REFS"_L1 && indexedoutput && person) {
         const QList<TIndiRep *> refs = repsIn(person, indexedoutput);
         const int n = p.Number();
         return n >= 1 && n <= refs.size() ? askRep(refs.at(n - 1), p.rest, l) : QString();
@@ -803,13 +805,13 @@ QString TEventRep::GetInfo(const QString &Info, TRepList *argList)
 int TEventRep::GetInfoCount(const QString &Info)
 {
     const TInfoPath p(Info);
-    if (p.head == u"<NEWLINE>") return 1;
+    if (p.head == "<NEWLINE>"_L1) return 1;
     auto *person = dynamic_cast<TIndividual *>(belongsto);
-    if (p.head == u"INDI" && person) return countObj(person, p.rest);
-    if (p.head == u"FAM") {
+    if (p.head == "INDI"_L1 && person) return countObj(person, p.rest);
+    if (p.head == "FAM"_L1) {
         if (auto *f = dynamic_cast<TFamily *>(belongsto)) return countObj(f, p.rest);
     }
-    if (p.head == u"REFS" && indexedoutput && person) return int(repsIn(person, indexedoutput).size());
+    if (p.head == "REFS"_L1 && indexedoutput && person) return int(repsIn(person, indexedoutput).size());
     return countObj(event, Info);
 }
 
@@ -837,7 +839,7 @@ QString TSourceRep::GetInfo(const QString &Info, TRepList *argList)
 
 int TSourceRep::GetInfoCount(const QString &Info)
 {
-    if (TInfoPath(Info).head == u"<NEWLINE>") return 1;
+    if (TInfoPath(Info).head == "<NEWLINE>"_L1) return 1;
     return countObj(source, Info);
 }
 
@@ -861,16 +863,16 @@ QString TLocationRep::GetInfo(const QString &Info, TRepList *argList)
     const TInfoPath p(Info);
     QString out;
     if (commonHead(this, p, l, out)) return out;
-    if (p.head == u"NAME") return locationname;
-    if (p.head == u"LOCATION_NO") return QString::number(locno);
+    if (p.head == "NAME"_L1) return locationname;
+    if (p.head == "LOCATION_NO"_L1) return QString::number(locno);
     return askObj(location, Info, l);
 }
 
 int TLocationRep::GetInfoCount(const QString &Info)
 {
     const QString head = TInfoPath(Info).head;
-    if (head == u"NAME" || head == u"LOCATION_NO") return 1;
-    if (!location) return head == u"<NEWLINE>" ? 1 : 0;
+    if (head == "NAME"_L1 || head == "LOCATION_NO"_L1) return 1;
+    if (!location) return head == "<NEWLINE>"_L1 ? 1 : 0;
     return location->GetInfoCount(Info);
 }
 
@@ -889,7 +891,7 @@ QString TTaskRep::GetInfo(const QString &Info, TRepList *argList)
 {
     TRepList *l = ListOr(argList);
     // The common heads are tested on the whole path here.
-    if (Info == u"<NEWLINE>") return Info;
+    if (Info == "<NEWLINE>"_L1) return Info;
     if (Info.startsWith(u'"')) {
         QString out;
         commonHead(this, TInfoPath(Info), l, out);
@@ -954,8 +956,8 @@ QString TOutputRep::subHeaders(const QString &rest) const
         }
     }
     TSubHeaderRep *first = otherFirst && lastEarlier ? lastEarlier : firstOnPage;
-    if (rest == u"FIRST") return first ? first->GetInfo(QStringLiteral("TITLE"), nullptr) : QStringLiteral("XXX");
-    if (rest == u"LAST") {
+    if (rest == "FIRST"_L1) return first ? first->GetInfo(QStringLiteral("TITLE"), nullptr) : QStringLiteral("XXX");
+    if (rest == "LAST"_L1) {
         if (!lastOnPage || lastOnPage == first) return {};
         return lastOnPage->GetInfo(QStringLiteral("TITLE"), nullptr);
     }
@@ -970,20 +972,20 @@ QString TOutputRep::GetInfo(const QString &Info, TRepList *argList)
     if (commonHead(this, p, l, out)) return out;
     if (!output) return {};
     if (pageBoxInfo(this, output, p, l, out)) return out;
-    if (p.head == u"NUMPAGES") {
+    if (p.head == "NUMPAGES"_L1) {
         if (output->numpages > 0) return QString::number(output->numpages);
         if (output->relayoutnumpages > 0) return QString::number(output->relayoutnumpages);
         output->relayout = true;
         return QStringLiteral("#NA#");
     }
-    if (p.head == u"SUBHEADERS") return subHeaders(p.rest);
+    if (p.head == "SUBHEADERS"_L1) return subHeaders(p.rest);
     return {};
 }
 
 int TOutputRep::GetInfoCount(const QString &Info)
 {
     const TInfoPath p(Info);
-    if (p.head == u"SUBM") {
+    if (p.head == "SUBM"_L1) {
         TSubmitter *s = firstSubmitter();
         return s ? s->GetInfoCount(p.rest) : 1;
     }
@@ -1026,8 +1028,8 @@ QString TTableOfContentsRep::GetInfo(const QString &Info, TRepList *argList)
     QString out;
     if (commonHead(this, p, l, out)) return out;
     if (!referencedoutput) return {};
-    if (p.head == u"TITLE") return referencedoutput->caption(0);
-    if (p.head == u"XREFPAGENO") {
+    if (p.head == "TITLE"_L1) return referencedoutput->caption(0);
+    if (p.head == "XREFPAGENO"_L1) {
         if (referencedoutput->preparedpages > 0 || referencedoutput == parentoutput)
             return QString::number(referencedoutput->bookpageoffset + 1);
         if (parentoutput) parentoutput->relayout = true;
@@ -1078,8 +1080,8 @@ QString TSubHeaderRep::GetInfo(const QString &Info, TRepList *argList)
     const TInfoPath p(Info);
     QString out;
     if (commonHead(this, p, l, out)) return out;
-    if (p.head == u"TITLE") return (lng_prefix > 0 ? GetText(lng_prefix) : QString()) + title;
-    if (p.head == u"PAGENO") return QString::number(page);
+    if (p.head == "TITLE"_L1) return (lng_prefix > 0 ? GetText(lng_prefix) : QString()) + title;
+    if (p.head == "PAGENO"_L1) return QString::number(page);
     return {};
 }
 

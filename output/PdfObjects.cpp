@@ -47,24 +47,27 @@ QByteArray PDFColor(TColor c)
     return out;
 }
 
-QByteArray EscapePDFString(const QByteArray &bytes)
+void AppendEscapedPDFString(QByteArray &out, const QByteArray &bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 8 + 4);
+    out.reserve(out.size() + bytes.size() + bytes.size() / 8 + 4);
     for (char ch : bytes) {
         const quint8 b = quint8(ch);
         if (b < 32) {
-            out.append('\\');
-            out.append(char('0' + (b >> 6)));
-            out.append(char('0' + ((b >> 3) & 7)));
-            out.append(char('0' + (b & 7)));
+            const char octal[4] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)), char('0' + (b & 7))};
+            out.append(octal, 4);
         } else if (b == '(' || b == ')' || b == '\\') {
-            out.append('\\');
-            out.append(ch);
+            const char pair[2] = {'\\', ch};
+            out.append(pair, 2);
         } else {
             out.append(ch);
         }
     }
+}
+
+QByteArray EscapePDFString(const QByteArray &bytes)
+{
+    QByteArray out;
+    AppendEscapedPDFString(out, bytes);
     return out;
 }
 

@@ -20,6 +20,8 @@ void AppendPDFNumber(QByteArray &out, double v);
 QByteArray PDFColor(TColor c);
 // Bytes below 32 as a backslash and three octal digits; "(", ")" and "\" escaped.
 QByteArray EscapePDFString(const QByteArray &bytes);
+// The same, appended to out.
+void AppendEscapedPDFString(QByteArray &out, const QByteArray &bytes);
 // FE FF and the UTF-16 code units, high byte first, escaped.
 QByteArray PDFTextString(const QString &text);
 // A name's characters outside "!" .. "~", its delimiters and "#" as "#" and two hex digits.

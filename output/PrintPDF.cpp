@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -62,6 +63,7 @@ QString TPrintPDF::FontKey(const QString &family, TFontStyles style)
 void TPrintPDF::SetFontsList(const QStringList &keys)
 {
     FFontsList.clear();
+    m_textFontBase = 0;
     for (const QString &k : keys)
         FFontsList.append({k, nullptr});
 }
@@ -162,6 +164,7 @@ void TPrintPDF::BeginDoc()
     FFontsList.erase(std::remove_if(FFontsList.begin(), FFontsList.end(),
                                     [](const TPDFFontEntry &e) { return e.set != nullptr; }),
                      FFontsList.end());
+    m_textFontBase = 0;
     m_canvas.clear();
     FPageNumber = 1;
 
@@ -335,17 +338,27 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     appendCanvas("Td\r\n");
     m_canvas.append(PDFColor(color));
     appendCanvas(" rg\r\n");
-    const QString key = FontKey(Font.Name, Font.Style);
     int base = -1;
-    for (int i = 0; i < FFontsList.size(); ++i)
-        if (FFontsList[i].key == key) {
-            base = i + 1;
-            break;
+    if (m_textFontBase > 0 && m_textFontBase <= FFontsList.size() && Font.Style == m_textFontStyle &&
+        Font.Name == m_textFontName && FFontsList[m_textFontBase - 1].key == m_textFontKey) {
+        base = m_textFontBase;
+    } else {
+        const QString key = FontKey(Font.Name, Font.Style);
+        for (int i = 0; i < FFontsList.size(); ++i)
+            if (FFontsList[i].key == key) {
+                base = i + 1;
+                break;
+            }
+        if (base < 0) {
+            FFontsList.append({key, nullptr});
+            base = int(FFontsList.size());
         }
-    if (base < 0) {
-        FFontsList.append({key, nullptr});
-        base = int(FFontsList.size());
+        m_textFontName = Font.Name;
+        m_textFontStyle = Font.Style;
+        m_textFontKey = key;
+        m_textFontBase = base;
     }
+    const QString &key = m_textFontKey;
     QByteArray size;
     AppendPDFNumber(size, Font.Size / u);
     QByteArray run;
@@ -353,10 +366,16 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     auto flush = [&] {
         if (run.isEmpty())
             return;
-        m_canvas.append("/F" + QByteArray::number(runFont) + " " + size + " Tf\r\n(");
-        m_canvas.append(EscapePDFString(run));
-        m_canvas.append(") Tj\r\n");
-        run.clear();
+        char number[16];
+        const auto res = std::to_chars(number, number + sizeof number, runFont);
+        m_canvas.append("/F", 2);
+        m_canvas.append(number, res.ptr - number);
+        m_canvas.append(' ');
+        m_canvas.append(size);
+        m_canvas.append(" Tf\r\n(", 6);
+        AppendEscapedPDFString(m_canvas, run);
+        m_canvas.append(") Tj\r\n", 6);
+        run.resize(0); // keeps the buffer for the next run
     };
     const qsizetype n = Text.size();
     for (qsizetype i = 0; i < n; ++i) {

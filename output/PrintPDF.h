@@ -119,6 +119,11 @@ private:
     void discardFile();
 
     QList<TPDFFontEntry> FFontsList;
+    // The font entry of the last text, so that runs in one font skip building its key.
+    // Only appends keep it; whatever else changes the list drops it.
+    QString m_textFontName, m_textFontKey;
+    TFontStyles m_textFontStyle = 0;
+    int m_textFontBase = 0;
     QStringList FShadingList;
     QList<int> ShadingObjectList;
     QList<int> PageStreams;
