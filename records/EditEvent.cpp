@@ -230,8 +230,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(EventType, &QLineEdit::textEdited, this, [this] { ApplyLayout(); });
     GoToPerson = new QToolButton(this);
     GoToPerson->setObjectName(QStringLiteral("GoToPerson"));
-    GoToPerson->setIcon(QIcon(QStringLiteral(":/icons/go-up.png")));
-    GoToPerson->setText(QStringLiteral("^"));
+    GoToPerson->setText(QStringLiteral("\u2191"));
     GoToPerson->setToolTip(GetText(31202));
     connect(GoToPerson, &QToolButton::clicked, this, &TEditEventForm::GoToPersonClick);
     top->addWidget(EventCode);

@@ -526,6 +526,25 @@ TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
     EXPECT_EQ(indi->IndiEventEditors[size_t(birthRow)].Place->text(), QStringLiteral("Aachen"));
     EXPECT_EQ(hans()->GetPrimaryLocation(evBIRT), QStringLiteral("Aachen"));
 
+    // The death row: an age typed is stored, the place too.
+    int deathRow = -1;
+    for (int i = 0; i < 8; ++i)
+        if (IndiQuickEvents[size_t(i)] == evDEAT) deathRow = i;
+    if (deathRow >= 0) {
+        QTest::mouseClick(indi->IndiEventEditors[size_t(deathRow)].Detail, Qt::LeftButton);
+        ASSERT_NE(EditEventForm, nullptr);
+        EditEventForm->SetAgeRelation(1, rel_exact);
+        EditEventForm->Age1.Y->clear();
+        QTest::keyClicks(EditEventForm->Age1.Y, QStringLiteral("58"));
+        edit(EditEventForm->Location, QStringLiteral("Trier"));
+        closeEditor();
+        const TEvent *death = hans()->FindPrimary(evDEAT);
+        ASSERT_TRUE(death && death->Age);
+        EXPECT_EQ(death->Age->years, 58);
+        EXPECT_EQ(death->place.name, QStringLiteral("Trier"));
+        EXPECT_EQ(indi->IndiEventEditors[size_t(deathRow)].Place->text(), QStringLiteral("Trier"));
+    }
+
     // A family row on a partnership without that event makes a new one, numbered last.
     int divRow = -1;
     for (int i = 0; i < 4; ++i)
