@@ -61,6 +61,17 @@ void BM_PersonEditorCollectEventTypes(benchmark::State &state)
 // Occupations (every person may have one) and plain events.
 BENCHMARK(BM_PersonEditorCollectEventTypes)->Arg(evOCCU)->Arg(evEVEN)->Unit(benchmark::kMillisecond);
 
+// The event editor's cause field: deaths are the most common events with causes.
+void BM_PersonEditorCollectEventCauses(benchmark::State &state)
+{
+    TFamTree *tree = editorTree(state);
+    if (!tree) return;
+    TIndividual *owner = tree->INDIviduals.GetItem(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CollectEventCauses(TEventCode(state.range(0)), owner, QStringLiteral("Qxz"), tree));
+}
+BENCHMARK(BM_PersonEditorCollectEventCauses)->Arg(evDEAT)->Arg(evEVEN)->Unit(benchmark::kMillisecond);
+
 void BM_PersonEditorSetIndividual(benchmark::State &state)
 {
     TFamTree *tree = editorTree(state);

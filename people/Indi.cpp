@@ -218,8 +218,12 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
         row.Detail = new QToolButton(page);
         row.Detail->setObjectName(prefix + num + QStringLiteral("Detail"));
         row.Detail->setText(QStringLiteral("..."));
-        // The event editor is not part of this version yet.
-        row.Detail->setEnabled(false);
+        connect(row.Detail, &QToolButton::clicked, this, [this, family, i] {
+            if (family)
+                EditFirstMarriageEvent(RowCode(2, i + 1));
+            else
+                EditFirstEvent(RowCode(1, i + 1));
+        });
         grid->addWidget(row.Caption, i, 0);
         grid->addWidget(row.Date, i, 1);
         grid->addWidget(row.In, i, 2);
@@ -652,6 +656,18 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
         QAction *a = MenuDateEdit->addAction(GetText(1921));
         connect(a, &QAction::triggered, this, [this, field] { DateEditorClick(field); });
     }
+    // The details entry acts as the row's detail button.
+    for (int indifam = 1; indifam <= 2; ++indifam) {
+        const int n = indifam == 1 ? 8 : 4;
+        for (int i = 0; i < n; ++i) {
+            const TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(i)] : FamEventEditors[size_t(i)];
+            if (row.Date != field && row.Place != field && row.Type != field) continue;
+            QAction *a = MenuDateEdit->addAction(GetText(1922));
+            connect(a, &QAction::triggered, row.Detail, &QToolButton::click);
+            indifam = 3;
+            break;
+        }
+    }
     if (isPlace && !field->text().trimmed().isEmpty() && currenttree &&
         currenttree->Locations.Find(field->text().trimmed())) {
         QAction *a = MenuDateEdit->addAction(GetText(1924));
@@ -674,6 +690,39 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
     QAction *all = MenuDateEdit->addAction(GetText(30405), field, &QLineEdit::selectAll);
     all->setEnabled(field->selectedText() != field->text() || field->text().isEmpty());
     MenuDateEdit->popup(globalPos);
+}
+
+// ------------------------------------------------------------------ event editor
+
+
+void TIndiForm::ReloadIndividual()
+{
+    if (!currentindi || !StillInTree()) return;
+    TIndividual *p = currentindi;
+    TFamily *fam = currentMarr();
+    currentindi = nullptr;
+    SetIndividual(p, fam);
+}
+
+void TIndiForm::EditFirstEvent(TEventCode code)
+{
+    GetIndividual();
+    if (!currentindi || code == evNONE) return;
+    if (TEvent *ev = currentindi->FindPrimary(code))
+        ShowEventEditor(ev, false, currentindi->namefirstlast(), currentindi, false);
+    else
+        ShowEventEditor(NewEventOf(currentindi, code), false, currentindi->namefirstlast(), currentindi, true);
+}
+
+void TIndiForm::EditFirstMarriageEvent(TEventCode code)
+{
+    GetIndividual();
+    TFamily *fam = currentindi ? currentMarr() : nullptr;
+    if (!fam || code == evNONE) return;
+    if (TEvent *ev = fam->FindPrimary(code))
+        ShowEventEditor(ev, false, fam->Names(), fam, false);
+    else
+        ShowEventEditor(NewEventOf(fam, code), false, fam->Names(), fam, true);
 }
 
 // ------------------------------------------------------------------ window life

@@ -43,7 +43,14 @@ public:
 
     void SetIndividual(TIndividual *indi, TFamily *selectfamily);
     void GetIndividual();
+    // Shows the person again from the records, without writing the fields back
+    // first: for a caller that wrote them back and then changed the records.
+    void ReloadIndividual();
     void SetupEventEditor(int indifam, int num);
+    // The event editor on the person's (the selected partnership's) first event of
+    // the code; a new one when there is none, added when it is saved with content.
+    void EditFirstEvent(TEventCode code);
+    void EditFirstMarriageEvent(TEventCode code);
     TFamily *currentMarr() const;
 
     // The shell's view of the editor.

@@ -4,8 +4,42 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "controls/QuorSmartEdit.h"
+#include "model/CodePages.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
 #include "model/StringTools.h"
+#include "model/TempleFile.h"
+#include "people/EditDate.h"
+#include "people/Indi.h"
+#include "platform/Clock.h"
+#include "platform/ZoltEvents.h"
+#include "shell/MainForm.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace
@@ -33,30 +67,965 @@ bool startsWithUpper(const QString &text, const QString &up)
     return true;
 }
 
-template <typename List>
-void scan(const List &records, TEventCode code, const QString &up, QStringList &list)
+template <typename List, typename Text>
+void scan(const List &records, TEventCode code, const QString &up, QStringList &list, Text textOf)
 {
     for (int i = 0; i < records.Count() && list.size() <= 20; ++i) {
         const TRecordWithEvents *rec = records.GetItem(i);
         if (!rec) continue;
         for (int e = 0; e < rec->EventCount(); ++e) {
             const TEvent *ev = rec->Event(e);
-            if (!ev || ev->code != code || ev->eventtype.size() < up.size()) continue;
-            if (startsWithUpper(ev->eventtype, up)) insertSorted(list, ev->eventtype);
+            if (!ev || ev->code != code) continue;
+            const QString &text = textOf(ev);
+            if (text.size() < up.size()) continue;
+            if (startsWithUpper(text, up)) insertSorted(list, text);
         }
     }
+}
+
+template <typename Text>
+QStringList collect(TEventCode code, const TRecord *owner, const QString &search, const TFamTree *tree, Text textOf)
+{
+    QStringList list;
+    if (!tree || search.size() < 3) return list;
+    const QString up = UpperCaseLatin1(search);
+    if (dynamic_cast<const TIndividual *>(owner))
+        scan(tree->INDIviduals, code, up, list, textOf);
+    else if (dynamic_cast<const TFamily *>(owner))
+        scan(tree->FAMilies, code, up, list, textOf);
+    // So many texts are no help.
+    if (list.size() >= 20) list.clear();
+    return list;
 }
 } // namespace
 
 QStringList CollectEventTypes(TEventCode code, const TRecord *owner, const QString &search,
                               const TFamTree *tree)
 {
-    QStringList list;
-    if (!tree || search.size() < 3) return list;
-    const QString up = UpperCaseLatin1(search);
-    if (dynamic_cast<const TIndividual *>(owner))
-        scan(tree->INDIviduals, code, up, list);
-    else if (dynamic_cast<const TFamily *>(owner))
-        scan(tree->FAMilies, code, up, list);
-    return list;
+    return collect(code, owner, search, tree, [](const TEvent *ev) -> const QString & { return ev->eventtype; });
+}
+
+QStringList CollectEventCauses(TEventCode code, const TRecord *owner, const QString &search,
+                               const TFamTree *tree)
+{
+    return collect(code, owner, search, tree, [](const TEvent *ev) -> const QString & { return ev->Cause(); });
+}
+// ------------------------------------------------------------------ the window
+
+TEditEventForm *EditEventForm = nullptr;
+std::function<bool(const QUrl &url)> EditEventOpenUrl;
+std::function<void(const QString &text)> EditEventMessage;
+
+namespace
+{
+constexpr int kMaxText = 240;
+
+// Runs f with the tree's change tracking paused: an event made for the editor and
+// freed again unused is no change to the tree.
+template <typename F> void quietly(TFamTree *tree, F f)
+{
+    const bool was = tree && tree->isloading;
+    if (tree) tree->isloading = true;
+    f();
+    if (tree) tree->isloading = was;
+}
+
+bool isLDS(TEventCode c)
+{
+    return c >= evBAPL && c <= evSLGS;
+}
+
+QString codeText(TEventCode c)
+{
+    QString t = GetText(9100 + int(c));
+    if (t.isEmpty() || c == evNONE) t = QStringLiteral("#%1").arg(int(c));
+    return t;
+}
+
+// A typed age number: a non-negative integer that fits, else 0.
+int ageNumber(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= 0 ? v : 0;
+}
+
+QString ageField(int v)
+{
+    return v ? QString::number(v) : QString();
+}
+
+void message(const QString &text)
+{
+    if (EditEventMessage)
+        EditEventMessage(text);
+    else
+        QMessageBox::warning(EditEventForm, QString(), text);
+}
+
+bool openUrl(const QUrl &url)
+{
+    if (EditEventOpenUrl) return EditEventOpenUrl(url);
+    if (MainForm && MainForm->OpenUrl) return MainForm->OpenUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = kMaxText)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// Replaces the first n entries of list by the non-empty texts; entries beyond the
+// first n that the editor does not show are kept.
+bool replaceLeading(QStringList &list, const QStringList &texts, int n)
+{
+    QStringList result;
+    for (const QString &t : texts)
+        if (!t.isEmpty()) result.append(t);
+    for (int i = n; i < list.size(); ++i) result.append(list[i]);
+    if (result == list) return false;
+    list = result;
+    return true;
+}
+} // namespace
+
+QUrl EventWebUrl(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (scheme.match(t).hasMatch()) return QUrl(t, QUrl::TolerantMode);
+    return QUrl(QStringLiteral("http://") + t, QUrl::TolerantMode);
+}
+
+TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("EditEventForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(DialogFont());
+    auto *outer = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    EventCode = new QComboBox(this);
+    EventCode->setObjectName(QStringLiteral("EventCode"));
+    EventCode->setMaxVisibleItems(11);
+    EventCode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(EventCode, &QComboBox::activated, this, [this] { EventCodeActivated(); });
+    EventTypeLabel = label(this, QStringLiteral("EventTypeLabel"), GetText(31201));
+    EventType = new TQuorSmartEdit(this);
+    EventType->setObjectName(QStringLiteral("EventType"));
+    EventType->setMaxLength(kMaxText);
+    EventType->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
+        if (OwnerAlive()) e->Items = CollectEventTypes(evcode, addto, s, tree);
+    };
+    connect(EventType, &QLineEdit::textEdited, this, [this] { ApplyLayout(); });
+    GoToPerson = new QToolButton(this);
+    GoToPerson->setObjectName(QStringLiteral("GoToPerson"));
+    GoToPerson->setText(QStringLiteral("\u2191"));
+    GoToPerson->setToolTip(GetText(31202));
+    connect(GoToPerson, &QToolButton::clicked, this, &TEditEventForm::GoToPersonClick);
+    top->addWidget(EventCode);
+    top->addWidget(EventTypeLabel);
+    top->addWidget(EventType, 1);
+    top->addWidget(GoToPerson);
+    outer->addLayout(top);
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    DataPage = new QWidget(Pages);
+    DataPage->setObjectName(QStringLiteral("DataPage"));
+    FonWebPage = new QWidget(Pages);
+    FonWebPage->setObjectName(QStringLiteral("FonWebPage"));
+    Pages->addTab(DataPage, GetText(5040));
+    Pages->addTab(FonWebPage, QStringLiteral("Fon+Web"));
+    outer->addWidget(Pages, 1);
+
+    auto *grid = new QGridLayout(DataPage);
+    // Date row.
+    grid->addWidget(label(DataPage, QStringLiteral("DateLabel"), GetText(5410)), 0, 0);
+    {
+        auto *w = new QWidget(DataPage);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        Date = lineEdit(w, QStringLiteral("Date"), 200);
+        Date->setToolTip(GetText(5411));
+        DateButton = new QToolButton(w);
+        DateButton->setObjectName(QStringLiteral("DateButton"));
+        DateButton->setText(QStringLiteral("..."));
+        h->addWidget(Date, 1);
+        h->addWidget(DateButton);
+        grid->addWidget(w, 0, 1);
+        connect(DateButton, &QToolButton::clicked, this, &TEditEventForm::DateButtonClick);
+        connect(Date, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+        connect(Date, &QLineEdit::editingFinished, this, &TEditEventForm::DateExit);
+    }
+    // Age rows.
+    for (int which = 1; which <= 2; ++which) {
+        TAgeRow &r = AgeRow(which);
+        const QString n = QString::number(which);
+        r.Label = new QToolButton(DataPage);
+        r.Label->setObjectName(QStringLiteral("Age%1Label").arg(n));
+        r.Label->setPopupMode(QToolButton::InstantPopup);
+        r.Label->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        r.Label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *menu = new QMenu(r.Label);
+        connect(menu, &QMenu::aboutToShow, this, [this, which, menu] {
+            menu->clear();
+            for (QAction *a : BuildAgeMenu(which)->actions()) menu->addAction(a);
+        });
+        r.Label->setMenu(menu);
+        r.Row = new QWidget(DataPage);
+        auto *h = new QHBoxLayout(r.Row);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLineEdit **fields[3] = {&r.Y, &r.M, &r.D};
+        const char *names[3] = {which == 1 ? "Age1Y" : "age2y", which == 1 ? "Age1M" : "age2m",
+                                which == 1 ? "Age1D" : "age2d"};
+        const int units[3] = {8099, 8098, 8097};
+        for (int k = 0; k < 3; ++k) {
+            *fields[k] = lineEdit(r.Row, QString::fromLatin1(names[k]), 9);
+            (*fields[k])->setMaximumWidth(60);
+            r.Units[size_t(k)] = label(r.Row, QString::fromLatin1(names[k]) + QStringLiteral("Unit"), GetText(units[k]));
+            h->addWidget(*fields[k]);
+            h->addWidget(r.Units[size_t(k)]);
+            connect(*fields[k], &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+        }
+        h->addStretch(1);
+        r.DateToAge = new QToolButton(r.Row);
+        r.DateToAge->setObjectName(QStringLiteral("DateToAge%1").arg(n));
+        r.DateToAge->setText(QStringLiteral("\u2192"));
+        r.DateToAge->setToolTip(GetText(31203));
+        r.AgeToDate = new QToolButton(r.Row);
+        r.AgeToDate->setObjectName(QStringLiteral("Age%1ToDate").arg(n));
+        r.AgeToDate->setText(QStringLiteral("\u2190"));
+        r.AgeToDate->setToolTip(GetText(31204));
+        h->addWidget(r.DateToAge);
+        h->addWidget(r.AgeToDate);
+        connect(r.DateToAge, &QToolButton::clicked, this, [this, which] { DateToAgeClick(which); });
+        connect(r.AgeToDate, &QToolButton::clicked, this, [this, which] { AgeToDateClick(which); });
+        grid->addWidget(r.Label, which, 0);
+        grid->addWidget(r.Row, which, 1);
+    }
+    // Temple.
+    LDSTempleLabel = label(DataPage, QStringLiteral("LDSTempleLabel"), GetText(31205));
+    LDSTemple = new QComboBox(DataPage);
+    LDSTemple->setObjectName(QStringLiteral("LDSTemple"));
+    grid->addWidget(LDSTempleLabel, 3, 0);
+    grid->addWidget(LDSTemple, 3, 1);
+    connect(LDSTemple, &QComboBox::activated, this, &TEditEventForm::Changed);
+    // Place.
+    LocationLabel = label(DataPage, QStringLiteral("LocationLabel"), GetText(31206));
+    {
+        auto *w = new QWidget(DataPage);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        Location = new TQuorSmartEdit(w);
+        Location->setObjectName(QStringLiteral("Location"));
+        Location->setMaxLength(kMaxText);
+        LocationButton = new QToolButton(w);
+        LocationButton->setObjectName(QStringLiteral("LocationButton"));
+        LocationButton->setText(QStringLiteral("..."));
+        // The place editor is not part of this version yet.
+        LocationButton->setVisible(false);
+        h->addWidget(Location, 1);
+        h->addWidget(LocationButton);
+        grid->addWidget(LocationLabel, 4, 0);
+        grid->addWidget(w, 4, 1);
+        connect(Location, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+        connect(Location, &QLineEdit::editingFinished, this, &TEditEventForm::LocationExit);
+    }
+    AgencyLabel = label(DataPage, QStringLiteral("AgencyLabel"), GetText(5420));
+    Agency = lineEdit(DataPage, QStringLiteral("Agency"));
+    grid->addWidget(AgencyLabel, 5, 0);
+    grid->addWidget(Agency, 5, 1);
+    connect(Agency, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+    CauseLabel = label(DataPage, QStringLiteral("CauseLabel"), GetText(5430));
+    Cause = new TQuorSmartEdit(DataPage);
+    Cause->setObjectName(QStringLiteral("Cause"));
+    Cause->setMaxLength(kMaxText);
+    Cause->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
+        if (OwnerAlive()) e->Items = CollectEventCauses(evcode, addto, s, tree);
+    };
+    connect(Cause, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+    grid->addWidget(CauseLabel, 6, 0);
+    grid->addWidget(Cause, 6, 1);
+    AddressLabel = label(DataPage, QStringLiteral("AddressLabel"), GetText(5440));
+    AddressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Address = new QPlainTextEdit(DataPage);
+    Address->setObjectName(QStringLiteral("Address"));
+    Address->setTabChangesFocus(true);
+    connect(Address, &QPlainTextEdit::textChanged, this, [this] {
+        if (Address->hasFocus()) Changed();
+    });
+    grid->addWidget(AddressLabel, 7, 0);
+    grid->addWidget(Address, 7, 1);
+    grid->setRowStretch(7, 1);
+    Confidential = new QCheckBox(GetText(5450), DataPage);
+    Confidential->setObjectName(QStringLiteral("Confidential"));
+    grid->addWidget(Confidential, 8, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto *fon = new QGridLayout(FonWebPage);
+    for (int i = 0; i < 3; ++i) {
+        Phones[size_t(i)] = lineEdit(FonWebPage, QStringLiteral("Phone%1").arg(i + 1));
+        fon->addWidget(label(FonWebPage, QStringLiteral("Phone%1Label").arg(i + 1), GetText(5853)), i, 0);
+        fon->addWidget(Phones[size_t(i)], i, 1);
+        connect(Phones[size_t(i)], &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+    }
+    eMail = lineEdit(FonWebPage, QStringLiteral("eMail"));
+    EMailButton = new QToolButton(FonWebPage);
+    EMailButton->setObjectName(QStringLiteral("EMailButton"));
+    EMailButton->setText(QStringLiteral("@"));
+    WebURL = lineEdit(FonWebPage, QStringLiteral("WebURL"), 2000);
+    WebButton = new QToolButton(FonWebPage);
+    WebButton->setObjectName(QStringLiteral("WebButton"));
+    WebButton->setText(QStringLiteral("www"));
+    fon->addWidget(label(FonWebPage, QStringLiteral("eMailLabel"), GetText(5855)), 3, 0);
+    fon->addWidget(eMail, 3, 1);
+    fon->addWidget(EMailButton, 3, 2);
+    fon->addWidget(label(FonWebPage, QStringLiteral("WebURLLabel"), GetText(5856)), 4, 0);
+    fon->addWidget(WebURL, 4, 1);
+    fon->addWidget(WebButton, 4, 2);
+    fon->setRowStretch(5, 1);
+    connect(eMail, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+    connect(WebURL, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
+    connect(EMailButton, &QToolButton::clicked, this, &TEditEventForm::EMailClick);
+    connect(WebButton, &QToolButton::clicked, this, &TEditEventForm::WebClick);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    OKButton = new QPushButton(GetText(31207), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(OKButton);
+    outer->addLayout(bottom);
+    // Esc closes as OK does: there is no Cancel.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+
+    if (!TempleList) LoadTempleCodes();
+    LDSTemple->addItem(QString());
+    if (TempleList) {
+        QList<TLDSTemple *> sorted(TempleList->begin(), TempleList->end());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const TLDSTemple *a, const TLDSTemple *b) {
+            return QString::localeAwareCompare(a->name, b->name) < 0;
+        });
+        for (TLDSTemple *t : sorted)
+            if (t) LDSTemple->addItem(t->name, QVariant::fromValue<void *>(t));
+    }
+    resize(520, 460);
+    RestoreFormDimensions(QStringLiteral("Event"), this);
+}
+
+TEditEventForm::~TEditEventForm()
+{
+    if (EditEventForm == this) EditEventForm = nullptr;
+}
+
+bool TEditEventForm::IsPersonOwner() const
+{
+    return ownerIndi != nullptr;
+}
+
+bool TEditEventForm::OwnerAlive() const
+{
+    if (!addto || !tree || CurrentTree() != tree) return false;
+    // By the pointers kept at loading: the owner may be freed, so it is not asked.
+    if (ownerIndi) return tree->INDIviduals.indexOf(ownerIndi) >= 0;
+    if (ownerFam) return tree->FAMilies.indexOf(ownerFam) >= 0;
+    return false;
+}
+
+bool TEditEventForm::EventAlive() const
+{
+    if (!currentEvent || !OwnerAlive()) return false;
+    if (add) return true;
+    return ownerRec && ownerRec->Events().indexOf(currentEvent) >= 0;
+}
+
+bool TEditEventForm::FonWebShown() const
+{
+    return evcode == evRESI;
+}
+bool TEditEventForm::TempleShown() const
+{
+    return isLDS(evcode);
+}
+bool TEditEventForm::CauseShown() const
+{
+    return !isLDS(evcode);
+}
+
+void TEditEventForm::BuildKindList()
+{
+    QList<QPair<QString, int>> items;
+    auto offer = [&](TEventCode c) { items.append({codeText(c), int(c)}); };
+    offer(evEVEN);
+    offer(evCENS);
+    if (IsPersonOwner()) {
+        for (int c = evADOP; c <= evTITL; ++c) offer(TEventCode(c));
+        for (TEventCode c : {evBAPL, evCONL, evENDL, evSLGC})
+            if (LDSSupport || evcode == c) offer(c);
+    } else {
+        offer(evRESI);
+        for (int c = evANUL; c <= evMARS; ++c) offer(TEventCode(c));
+        if (LDSSupport || evcode == evSLGS) offer(evSLGS);
+    }
+    // A code not offered for this owner still gets its item, so that it is shown
+    // and saved unchanged.
+    if (std::none_of(items.begin(), items.end(), [this](const auto &i) { return i.second == int(evcode); }))
+        offer(evcode);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto &a, const auto &b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+    const QSignalBlocker block(EventCode);
+    EventCode->clear();
+    for (const auto &i : items) EventCode->addItem(i.first, i.second);
+    EventCode->setCurrentIndex(EventCode->findData(int(evcode)));
+}
+
+void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
+{
+    currentEvent = event;
+    evcode = event->code;
+    add = isNew;
+    addto = owner;
+    cap = caption;
+    tree = owner ? owner->Tree() : nullptr;
+    ownerIndi = dynamic_cast<TIndividual *>(owner);
+    ownerFam = dynamic_cast<TFamily *>(owner);
+    ownerRec = dynamic_cast<TRecordWithEvents *>(owner);
+    BuildKindList();
+    EventCode->setEnabled(allowCodeChange);
+    EventType->setText(event->eventtype);
+    ApplyLayout();
+    ShowDate();
+    Confidential->setChecked(event->restriction == resConfidential);
+    for (QLineEdit *e : Phones) e->clear();
+    eMail->clear();
+    WebURL->clear();
+    if (const TAddress *a = event->address) {
+        for (int i = 0; i < 3 && i < a->phones.size(); ++i) Phones[size_t(i)]->setText(a->phones[i]);
+        if (!a->eMail.isEmpty()) eMail->setText(a->eMail.first());
+        if (!a->WebURL.isEmpty()) WebURL->setText(a->WebURL.first());
+    }
+    LDSTemple->setCurrentIndex(-1);
+    if (!event->temple.isEmpty()) {
+        const QString code = DecodeCodePage(TCodePage::Windows1252, event->temple);
+        int found = -1;
+        for (int i = 1; i < LDSTemple->count() && found < 0; ++i)
+            if (auto *t = static_cast<TLDSTemple *>(LDSTemple->itemData(i).value<void *>()); t && t->abbr == code)
+                found = i;
+        if (found < 0) {
+            LDSTemple->addItem(code);
+            found = LDSTemple->count() - 1;
+        }
+        LDSTemple->setCurrentIndex(found);
+    }
+    Location->setText(event->place.name);
+    Agency->setText(event->Agency());
+    Cause->setText(event->Cause());
+    Address->setPlainText(event->address ? event->address->postal.join(u'\n') : QString());
+    age1relation = age2relation = rel_exact;
+    for (TAgeRow *r : {&Age1, &Age2})
+        for (QLineEdit *e : {r->Y, r->M, r->D}) e->clear();
+    auto fill = [this](int which, const TAge *age) {
+        if (!age) return;
+        TAgeRow &r = AgeRow(which);
+        (which == 2 ? age2relation : age1relation) = age->relation;
+        r.Y->setText(ageField(age->years));
+        r.M->setText(ageField(age->months));
+        r.D->setText(ageField(age->days));
+    };
+    if (IsPersonOwner()) {
+        fill(1, event->Age);
+    } else {
+        fill(1, event->HusbAge);
+        fill(2, event->WifeAge);
+    }
+    Changed();
+    haschanged = false;
+    BuildWitnesses();
+    BuildNotes();
+    BuildMedia();
+    BuildSourceCits();
+}
+
+void TEditEventForm::ShowDate()
+{
+    if (!currentEvent) return;
+    loadedDate = currentEvent->date()->Str();
+    Date->setText(loadedDate);
+    Date->setCursorPosition(0);
+    ShowDateCheck();
+}
+
+void TEditEventForm::ShowDateCheck()
+{
+    TDate scratch;
+    scratch.notreetouch = true;
+    if (currentEvent && EventAlive()) scratch.calendar = currentEvent->date()->calendar;
+    scratch.SetStrAndCheck(Date->text());
+    QPalette pal = Date->palette();
+    pal.setColor(QPalette::Base, scratch.Check() ? palette().color(QPalette::Base) : QColor(Qt::red));
+    Date->setPalette(pal);
+}
+
+void TEditEventForm::EventCodeActivated()
+{
+    haschanged = true;
+    ApplyLayout();
+}
+
+void TEditEventForm::ApplyLayout()
+{
+    if (EventCode->currentIndex() >= 0) evcode = TEventCode(EventCode->currentData().toInt());
+    evtype = EventType->text();
+    const bool person = IsPersonOwner();
+    Pages->setTabVisible(Pages->indexOf(FonWebPage), FonWebShown());
+    Pages->setCurrentWidget(DataPage);
+    const bool typed = evcode == evEVEN || (evcode >= evCAST && evcode <= evTITL) || evcode == evMARR;
+    EventType->setVisible(typed);
+    EventTypeLabel->setVisible(typed);
+    const QString of = QLatin1Char(' ') + GetText(8200) + QLatin1Char(' ') + cap;
+    setWindowTitle((evcode == evEVEN ? evtype : codeText(evcode)) + of);
+    const bool age1 = evcode != evBIRT && evcode != evRESI;
+    const bool age2 = !person && evcode != evRESI;
+    Age1.Label->setVisible(age1);
+    Age1.Row->setVisible(age1);
+    Age2.Label->setVisible(age2);
+    Age2.Row->setVisible(age2);
+    LDSTempleLabel->setVisible(TempleShown());
+    LDSTemple->setVisible(TempleShown());
+    const bool agency = evcode != evRESI && !isLDS(evcode);
+    AgencyLabel->setVisible(agency);
+    Agency->setVisible(agency);
+    CauseLabel->setVisible(CauseShown());
+    Cause->setVisible(CauseShown());
+    AddressLabel->setVisible(CauseShown());
+    Address->setVisible(CauseShown());
+    BuildWitnesses();
+    Changed();
+}
+
+void TEditEventForm::UpdateButtons()
+{
+    EMailButton->setEnabled(eMail->text().contains(u'@') && FonWebShown());
+    WebButton->setEnabled(!WebURL->text().trimmed().isEmpty() && FonWebShown());
+    LocationButton->setEnabled(!Location->text().isEmpty());
+}
+
+void TEditEventForm::Changed()
+{
+    const bool person = IsPersonOwner();
+    Age1.Label->setText(GetText((person ? 8160 : 8170) + int(age1relation)));
+    Age2.Label->setText(GetText(8180 + int(age2relation)));
+    for (int which = 1; which <= 2; ++which) {
+        TAgeRow &r = AgeRow(which);
+        const TAgeRelation rel = which == 2 ? age2relation : age1relation;
+        const bool numbers = rel == rel_exact || rel == rel_more || rel == rel_less;
+        for (QLineEdit *e : {r.Y, r.M, r.D}) e->setEnabled(numbers);
+        for (QLabel *l : r.Units) l->setEnabled(numbers);
+    }
+    UpdateButtons();
+    haschanged = true;
+    CalcAgeHints();
+}
+
+TDate *TEditEventForm::ReferenceDate(int which) const
+{
+    if (!OwnerAlive()) return nullptr;
+    if (TIndividual *p = ownerIndi) return which == 1 ? p->GetPrimaryDate(evBIRT) : nullptr;
+    if (TFamily *f = ownerFam) {
+        TIndividual *partner = which == 1 ? f->Husband : f->wife;
+        return partner ? partner->GetPrimaryDate(evBIRT) : nullptr;
+    }
+    return nullptr;
+}
+
+void TEditEventForm::CalcAgeHints()
+{
+    for (TAgeRow *r : {&Age1, &Age2}) {
+        r->DateToAge->setEnabled(false);
+        r->AgeToDate->setEnabled(false);
+    }
+    TDate scratch;
+    scratch.notreetouch = true;
+    if (currentEvent && EventAlive()) scratch.calendar = currentEvent->date()->calendar;
+    scratch.SetStrAndCheck(Date->text());
+    for (int which = 1; which <= 2; ++which) {
+        TAgeRow &r = AgeRow(which);
+        const TDate *ref = ReferenceDate(which);
+        TAge diff;
+        if (ref) diff.CalcDiff(*ref, scratch);
+        r.DateToAge->setEnabled(!diff.isempty());
+        const bool hint = !diff.isempty() && diff.years <= 200;
+        r.Y->setPlaceholderText(hint ? QString::number(diff.years) : QString());
+        r.M->setPlaceholderText(hint ? QString::number(diff.months) : QString());
+        r.D->setPlaceholderText(hint ? QString::number(diff.days) : QString());
+        const bool typed = !r.Y->text().trimmed().isEmpty() || !r.M->text().trimmed().isEmpty() ||
+                           !r.D->text().trimmed().isEmpty();
+        r.AgeToDate->setEnabled(typed && ref && !ref->GetGEDstr().isEmpty());
+    }
+}
+
+void TEditEventForm::DateToAgeClick(int which)
+{
+    const TDate *ref = ReferenceDate(which);
+    if (!ref) return;
+    TDate scratch;
+    scratch.notreetouch = true;
+    scratch.SetStrAndCheck(Date->text());
+    TAge diff;
+    diff.CalcDiff(*ref, scratch);
+    if (diff.isempty()) return;
+    TAgeRow &r = AgeRow(which);
+    r.Y->setText(QString::number(diff.years));
+    r.M->setText(QString::number(diff.months));
+    r.D->setText(QString::number(diff.days));
+    Changed();
+}
+
+void TEditEventForm::AgeToDateClick(int which)
+{
+    const TDate *ref = ReferenceDate(which);
+    if (!ref) return;
+    TAgeRow &r = AgeRow(which);
+    TDate d;
+    d.notreetouch = true;
+    d.SetGEDstrQuietly(ref->GetGEDstr());
+    TAge age;
+    age.SetGEDstrQuietly((r.Y->text().trimmed() + QStringLiteral("Y ") + r.M->text().trimmed() +
+                          QStringLiteral("M ") + r.D->text().trimmed() + QStringLiteral("D"))
+                             .toLatin1());
+    age.AddToDate(d);
+    d.relation = rel_calculated;
+    Date->setText(d.Str());
+    Changed();
+}
+
+void TEditEventForm::SetAgeRelation(int which, TAgeRelation relation)
+{
+    (which == 2 ? age2relation : age1relation) = relation;
+    Changed();
+}
+
+QMenu *TEditEventForm::BuildAgeMenu(int which)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool person = IsPersonOwner();
+    const int base = which == 2 ? 8180 : person ? 8160 : 8170;
+    for (int k = rel_exact; k <= rel_stillborn; ++k) {
+        if (k >= rel_child && !person) break;
+        if (k == rel_stillborn && evcode != evDEAT) break;
+        QAction *a = menu->addAction(GetText(base + k));
+        a->setData(k);
+        connect(a, &QAction::triggered, this, [this, which, k] { SetAgeRelation(which, TAgeRelation(k)); });
+    }
+    return menu;
+}
+
+void TEditEventForm::DateButtonClick()
+{
+    const TDateCalendar cal = currentEvent && EventAlive() ? currentEvent->date()->calendar : calGregorian;
+    if (EditDateDialog(Date->text(), cal) == 1) {
+        Date->setText(EditDateResult);
+        Changed();
+    }
+}
+
+void TEditEventForm::DateExit()
+{
+    const TDateCalendar cal = currentEvent && EventAlive() ? currentEvent->date()->calendar : calGregorian;
+    TDate scratch;
+    scratch.notreetouch = true;
+    scratch.calendar = cal;
+    if (Date->text() == loadedDate) {
+        // Untouched: leave the text as it came, a date phrase included.
+    } else if (scratch.SetStrAndCheck(Date->text())) {
+        if (scratch.Str() != Date->text()) Date->setText(scratch.Str());
+    } else {
+        // Not understood: the date dialog, once the focus change is over.
+        const QString understood = scratch.Str();
+        QPointer<TEditEventForm> self(this);
+        QTimer::singleShot(0, this, [self, understood, cal] {
+            if (!self) return;
+            if (EditDateDialog(understood, cal) == 1) {
+                self->Date->setText(EditDateResult);
+            } else {
+                self->Date->clear();
+                self->Date->setFocus();
+            }
+            self->Changed();
+            self->ShowDateCheck();
+        });
+        return;
+    }
+    CalcAgeHints();
+    ShowDateCheck();
+}
+
+namespace
+{
+// The person editor when it shows owner, or a partner of the family owner.
+TIndiForm *personEditorOf(TIndividual *indi, TFamily *f)
+{
+    if (!IndiForm || !IndiForm->currentindi) return nullptr;
+    if (indi && indi == IndiForm->currentindi) return IndiForm;
+    if (f && (f->Husband == IndiForm->currentindi || f->wife == IndiForm->currentindi)) return IndiForm;
+    return nullptr;
+}
+} // namespace
+
+void TEditEventForm::LocationExit()
+{
+    UpdateButtons();
+    if (!EventAlive() || Location->text() == currentEvent->place.name) return;
+    // The person editor writes its own fields first, so that its older place does
+    // not overwrite this one.
+    TIndiForm *indi = personEditorOf(ownerIndi, ownerFam);
+    if (indi) indi->GetIndividual();
+    if (!EventAlive()) return;
+    currentEvent->place.name = Location->text();
+    currentEvent->Touch();
+    if (indi && IndiForm == indi) indi->ReloadIndividual();
+}
+
+void TEditEventForm::SaveData(bool createifempty)
+{
+    TIndiForm *indi = OwnerAlive() ? personEditorOf(ownerIndi, ownerFam) : nullptr;
+    if (indi) indi->GetIndividual();
+    if (!EventAlive()) return;
+    TEvent *ev = currentEvent;
+    bool touch = false;
+
+    if (ev->code != evcode) {
+        ev->code = evcode;
+        touch = true;
+    }
+    ev->SetAgency(Agency->text());
+    if (ev->eventtype != evtype) {
+        ev->eventtype = evtype;
+        touch = true;
+    }
+    if (Date->text() != loadedDate) {
+        const QByteArray before = ev->date()->GetGEDstr();
+        ev->date()->SetStrQuietly(Date->text());
+        if (ev->date()->GetGEDstr() != before) touch = true;
+        loadedDate = ev->date()->Str();
+    }
+
+    // Ages.
+    auto makeAge = [](const TAgeRow &r, TAgeRelation rel) -> TAge * {
+        const bool typed = !r.Y->text().trimmed().isEmpty() || !r.M->text().trimmed().isEmpty() ||
+                           !r.D->text().trimmed().isEmpty();
+        if (!typed && rel == rel_exact) return nullptr;
+        auto *a = new TAge;
+        a->relation = rel;
+        if (rel == rel_exact || rel == rel_more || rel == rel_less) {
+            a->years = ageNumber(r.Y->text());
+            a->months = ageNumber(r.M->text());
+            a->days = ageNumber(r.D->text());
+        }
+        return a;
+    };
+    auto storeAge = [&touch](TAge *&slot, TAge *made) {
+        const QByteArray before = slot ? slot->GetGEDstr() : QByteArray();
+        const bool had = slot != nullptr;
+        const QByteArray after = made ? made->GetGEDstr() : QByteArray();
+        if (had == (made != nullptr) && before == after) {
+            delete made;
+            return;
+        }
+        delete slot;
+        slot = made;
+        touch = true;
+    };
+    const bool person = IsPersonOwner();
+    storeAge(person ? ev->Age : ev->HusbAge, makeAge(Age1, age1relation));
+    storeAge(ev->WifeAge, person ? nullptr : makeAge(Age2, age2relation));
+
+    if (ev->place.name != Location->text()) {
+        ev->place.name = Location->text();
+        touch = true;
+    }
+    if (TempleShown()) {
+        QByteArray code;
+        if (const int i = LDSTemple->currentIndex(); i > 0 || (i == 0 && !LDSTemple->itemText(0).isEmpty())) {
+            const auto *t = static_cast<const TLDSTemple *>(LDSTemple->itemData(i).value<void *>());
+            code = EncodeCodePage(TCodePage::Windows1252, t ? t->abbr : LDSTemple->itemText(i));
+        }
+        if (ev->temple.value() != code) {
+            ev->temple = code;
+            touch = true;
+        }
+    }
+    ev->SetCause(CauseShown() ? Cause->text() : QString());
+
+    const QString memo = Address->toPlainText();
+    if (memo.isEmpty()) {
+        if (ev->address && !ev->address->postal.isEmpty()) {
+            ev->address->postal.clear();
+            touch = true;
+        }
+    } else {
+        if (!ev->address) ev->address = new TAddress;
+        const QStringList lines = memo.split(u'\n');
+        if (ev->address->postal != lines) {
+            ev->address->postal = lines;
+            touch = true;
+        }
+    }
+    if (FonWebShown()) {
+        QStringList phones;
+        for (QLineEdit *e : Phones) phones.append(e->text());
+        const bool any = std::any_of(phones.begin(), phones.end(), [](const QString &t) { return !t.isEmpty(); }) ||
+                         !eMail->text().isEmpty() || !WebURL->text().isEmpty();
+        if (any && !ev->address) ev->address = new TAddress;
+        if (TAddress *a = ev->address) {
+            touch |= replaceLeading(a->phones, phones, 3);
+            touch |= replaceLeading(a->eMail, {eMail->text()}, 1);
+            touch |= replaceLeading(a->WebURL, {WebURL->text()}, 1);
+        }
+    }
+    if (Confidential->isChecked() && ev->restriction != resConfidential) {
+        ev->restriction = resConfidential;
+        touch = true;
+    } else if (!Confidential->isChecked() && ev->restriction == resConfidential) {
+        ev->restriction = resNone;
+        touch = true;
+    }
+    if (touch) ev->Touch();
+
+    if (add && (!ev->Empty() || createifempty)) {
+        if (TRecordWithEvents *owner = ownerRec) {
+            owner->AddEvent(ev);
+            add = false;
+            // The record changed with the event it gained.
+            owner->Touch();
+        }
+    }
+    if (indi && IndiForm == indi) indi->ReloadIndividual();
+}
+
+bool TEditEventForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::BeforeTranslate)) {
+        if (EventAlive() && Date->text() != loadedDate) {
+            currentEvent->date()->SetStrQuietly(Date->text());
+            currentEvent->Touch();
+        }
+        return true;
+    }
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        BuildKindList();
+        ApplyLayout();
+        if (EventAlive()) ShowDate();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TEditEventForm::closeEvent(QCloseEvent *e)
+{
+    if (!saved) {
+        saved = true;
+        SaveData(false);
+        // A new event that stayed empty was never added: nobody else owns it.
+        // When its tree went away it cannot be freed safely and is left.
+        if (add && currentEvent && tree && CurrentTree() == tree) {
+            TEvent *ev = currentEvent;
+            quietly(tree, [ev] { delete ev; });
+        }
+        currentEvent = nullptr;
+        add = false;
+        SaveFormDimensions(QStringLiteral("Event"), this);
+    }
+    if (EditEventForm == this) EditEventForm = nullptr;
+    QWidget::closeEvent(e);
+}
+
+void TEditEventForm::EMailClick()
+{
+    const QString address = eMail->text().trimmed();
+    if (!address.contains(u'@')) return;
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    openUrl(url);
+    QApplication::restoreOverrideCursor();
+}
+
+void TEditEventForm::WebClick()
+{
+    const QUrl url = EventWebUrl(WebURL->text());
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
+        message(GetText(31208));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    openUrl(url);
+    QApplication::restoreOverrideCursor();
+}
+
+void TEditEventForm::GoToPersonClick()
+{
+    if (!OwnerAlive()) return;
+    if (TIndividual *p = ownerIndi) {
+        TIndiForm *f = OpenIndiForm();
+        f->SetIndividual(p, nullptr);
+        f->show();
+        f->raise();
+        f->activateWindow();
+    } else if (TFamily *fam = ownerFam) {
+        TIndividual *p = fam->Husband ? fam->Husband : fam->wife;
+        if (!p) return;
+        TIndiForm *f = OpenIndiForm();
+        f->SetIndividual(p, fam);
+        f->SetMarriages(fam);
+        f->show();
+        f->raise();
+        f->activateWindow();
+    }
+}
+
+TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code)
+{
+    int highest = 0;
+    for (int i = 0; i < owner->EventCount(); ++i)
+        if (const TEvent *ev = owner->Event(i)) highest = std::max(highest, ev->entrynum);
+    TEvent *ev = nullptr;
+    quietly(owner->Tree(), [&] { ev = new TEvent(owner->Tree()); });
+    ev->SetCreation(zolt::Clock::now());
+    ev->code = code;
+    ev->entrynum = highest + 1;
+    return ev;
+}
+
+void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
+{
+    if (!event) return;
+    if (EditEventForm) {
+        TEditEventForm *old = EditEventForm;
+        old->close();
+        EditEventForm = nullptr;
+    }
+    auto *form = new TEditEventForm(MainForm);
+    EditEventForm = form;
+    try {
+        form->Load(event, allowCodeChange, caption, owner, isNew);
+    } catch (const std::exception &ex) {
+        qWarning("event editor: %s", ex.what());
+    }
+    form->show();
 }

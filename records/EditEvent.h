@@ -1,19 +1,180 @@
 #pragma once
 
-// Services of the event editor that other windows share.
+// The event editor: one event or attribute of a person or family, edited in place.
+// There is no Cancel; the fields are written into the event when the window closes,
+// and only the values that changed.
 
 #include "model/EventCodes.h"
+#include "model/GEDCOMclassesAge.h"
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QUrl;
+class TDate;
+class TEvent;
 class TFamTree;
+class TFamily;
+class TIndividual;
+class TQuorSmartEdit;
 class TRecord;
+class TRecordWithEvents;
 
 // Type texts of other events of the code, for the suggestion list of a type field:
 // for a person owner the events of all persons, for a family owner those of all
 // families, beginning with search (at least 3 characters, letter case ignored);
-// sorted without regard to case, each text once. The scan stops after the record
-// that brought the list above 20 texts.
+// sorted without regard to case, each text once. 20 or more texts are too many to
+// offer and give none.
 QStringList CollectEventTypes(TEventCode code, const TRecord *owner, const QString &search,
                               const TFamTree *tree);
+// The same for the causes of the events.
+QStringList CollectEventCauses(TEventCode code, const TRecord *owner, const QString &search,
+                               const TFamTree *tree);
+
+// One age row: relation button, three fields with their unit labels, conversions.
+struct TAgeRow {
+    QToolButton *Label = nullptr;
+    QLineEdit *Y = nullptr;
+    QLineEdit *M = nullptr;
+    QLineEdit *D = nullptr;
+    std::array<QLabel *, 3> Units{};
+    QToolButton *DateToAge = nullptr;
+    QToolButton *AgeToDate = nullptr;
+    QWidget *Row = nullptr; // holds all but the button
+};
+
+class TEditEventForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TEditEventForm(QWidget *parent = nullptr);
+    ~TEditEventForm() override;
+
+    // Fills the window from event; owner is the person or family it belongs to.
+    void Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew);
+    // Writes the fields into the event; a new event is added to its owner unless it
+    // stayed empty and createifempty is false.
+    void SaveData(bool createifempty);
+
+    // The attachment pages come with their editors; until then these do nothing.
+    void BuildWitnesses() {}
+    void BuildNotes() {}
+    void BuildMedia() {}
+    void BuildSourceCits() {}
+
+    // Handlers, public for the tests.
+    void EventCodeActivated();
+    void ApplyLayout();
+    void Changed();
+    void CalcAgeHints();
+    void DateButtonClick();
+    void DateExit();
+    void ShowDateCheck();
+    void LocationExit();
+    void DateToAgeClick(int which);
+    void AgeToDateClick(int which);
+    void SetAgeRelation(int which, TAgeRelation relation);
+    // The relation menu of an age button (1 or 2), built for the owner and code.
+    QMenu *BuildAgeMenu(int which);
+    void EMailClick();
+    void WebClick();
+    void GoToPersonClick();
+
+    TEvent *currentEvent = nullptr;
+    TEventCode evcode = evNONE;
+    QString evtype;
+    TRecord *addto = nullptr;
+    bool add = false;
+    QString cap;
+    bool haschanged = false;
+    TAgeRelation age1relation = rel_exact;
+    TAgeRelation age2relation = rel_exact;
+
+    QComboBox *EventCode = nullptr;
+    QToolButton *GoToPerson = nullptr;
+    TQuorSmartEdit *EventType = nullptr;
+    QLabel *EventTypeLabel = nullptr;
+    QTabWidget *Pages = nullptr;
+    QWidget *DataPage = nullptr;
+    QWidget *FonWebPage = nullptr;
+    QLineEdit *Date = nullptr;
+    QToolButton *DateButton = nullptr;
+    TAgeRow Age1;
+    TAgeRow Age2;
+    QComboBox *LDSTemple = nullptr;
+    QLabel *LDSTempleLabel = nullptr;
+    TQuorSmartEdit *Location = nullptr;
+    QToolButton *LocationButton = nullptr;
+    QLabel *LocationLabel = nullptr;
+    QLineEdit *Agency = nullptr;
+    QLabel *AgencyLabel = nullptr;
+    TQuorSmartEdit *Cause = nullptr;
+    QLabel *CauseLabel = nullptr;
+    QPlainTextEdit *Address = nullptr;
+    QLabel *AddressLabel = nullptr;
+    QCheckBox *Confidential = nullptr;
+    std::array<QLineEdit *, 3> Phones{};
+    QLineEdit *eMail = nullptr;
+    QToolButton *EMailButton = nullptr;
+    QLineEdit *WebURL = nullptr;
+    QToolButton *WebButton = nullptr;
+    QPushButton *OKButton = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildKindList();
+    void ShowDate();
+    void UpdateButtons();
+    bool OwnerAlive() const;
+    bool EventAlive() const;
+    // The birth date an age is counted from: the person's, or the husband's (1) or
+    // wife's (2) of a family; nil when there is none.
+    TDate *ReferenceDate(int which) const;
+    TAgeRow &AgeRow(int which) { return which == 2 ? Age2 : Age1; }
+    bool IsPersonOwner() const;
+    bool FonWebShown() const;
+    bool TempleShown() const;
+    bool CauseShown() const;
+
+    TFamTree *tree = nullptr;
+    TIndividual *ownerIndi = nullptr;
+    TFamily *ownerFam = nullptr;
+    TRecordWithEvents *ownerRec = nullptr;
+    QString loadedDate; // the date text as shown after loading
+    bool saved = false;
+};
+
+// The one event editor, nil when none is open.
+extern TEditEventForm *EditEventForm;
+
+// Closes an open event editor (saving it) and opens a new one on event. isNew: the
+// caller made the event and has not added it to owner; the editor adds it when it
+// is saved with content, and frees it otherwise.
+void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
+                     bool isNew);
+
+// A new event of the code for the editor, numbered after the owner's events and not
+// added; making it (and freeing it unused) does not mark the tree modified.
+TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code);
+
+// Opens e-mail and web links; tests replace it. Defaults to the main window's opener.
+extern std::function<bool(const QUrl &url)> EditEventOpenUrl;
+// Shows a message of the editor; tests replace it.
+extern std::function<void(const QString &text)> EditEventMessage;
+// The web button's address: "http://" in front of a text without a scheme.
+QUrl EventWebUrl(const QString &text);
