@@ -377,9 +377,15 @@ TEST_F(BlockLayoutTest, AlignmentAndBaselines)
         ASSERT_EQ(l.Count(), 3);
         const TRenderListEntry *b = l.GetItem(0), *u = l.GetItem(1), *d = l.GetItem(2);
         const double E = d->xmm + d->wmm;
-        if (c.align == raRight) EXPECT_NEAR(E, 80, 1e-3);
-        if (c.align == raCenter) EXPECT_NEAR(80 - E, u->xmm - (b->xmm + b->wmm + b->wmm_space), 1e-3);
-        if (c.align == raLeft) EXPECT_NEAR(u->xmm, b->xmm + b->wmm + b->wmm_space, 1e-3);
+        if (c.align == raRight) {
+            EXPECT_NEAR(E, 80, 1e-3);
+        }
+        if (c.align == raCenter) {
+            EXPECT_NEAR(80 - E, u->xmm - (b->xmm + b->wmm + b->wmm_space), 1e-3);
+        }
+        if (c.align == raLeft) {
+            EXPECT_NEAR(u->xmm, b->xmm + b->wmm + b->wmm_space, 1e-3);
+        }
         // Common baseline, super above and sub below.
         const double base = b->ymm + b->baselinemm;
         EXPECT_NEAR(u->ymm + u->baselinemm, base + u->baselineoffsetmm, 1e-3);

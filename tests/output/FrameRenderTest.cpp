@@ -360,8 +360,9 @@ TEST_F(FrameRenderTest, SvgGradientsSpanTheBoxInEveryDirection)
         EXPECT_NEAR(0, lo, 1e-9) << "angle " << c.angle;
         EXPECT_NEAR(1, hi, 1e-9) << "angle " << c.angle;
         EXPECT_EQ(QString::fromLatin1(c.start), m.captured(5)) << "angle " << c.angle;
-        if (c.angle == 0) // gradient colour at the bottom edge, fill colour at the top
+        if (c.angle == 0) { // gradient colour at the bottom edge, fill colour at the top
             EXPECT_TRUE(svg.contains(QStringLiteral("x1=\"0.5\" y1=\"1\" x2=\"0.5\" y2=\"0\"")));
+        }
     }
     // Two gradients in one stream get their own identifiers; tiny boxes write nothing.
     const QString two = svgOf([&](QIODevice &d) {
@@ -577,6 +578,7 @@ TEST_F(FrameRenderTest, SheetOfTheBuiltInFrames)
     }
     p.end();
     const QByteArray out = qgetenv("ZOLT_FRAME_SHEET");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(out)));
+    }
 }

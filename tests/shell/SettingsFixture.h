@@ -25,8 +25,13 @@ class SettingsFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
+        // Test mode alone puts the data folders under ~/.qttest, which tests
+        // running in parallel would share.
+        m_savedHome = qgetenv("HOME");
         ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("home"));
+        qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        QStandardPaths::setTestModeEnabled(true);
         QDir(m_dir.path()).mkpath(QStringLiteral("drive/bin"));
         QDir(m_dir.path()).mkpath(QStringLiteral("user"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
@@ -40,6 +45,7 @@ protected:
     {
         zolt::settings::setExecutablePath({});
         QStandardPaths::setTestModeEnabled(false);
+        qputenv("HOME", m_savedHome);
     }
 
     // The program's start as main() makes it, without the splash, with fresh
@@ -84,6 +90,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QByteArray m_savedHome;
 };
 
 } // namespace zolt::test
