@@ -19,6 +19,7 @@
 #include "shell/CommandLine.h"
 #include "shell/ConfirmForm.h"
 #include "shell/MainSettings.h"
+#include "shell/RibbonPictures.h"
 #include "shell/RibbonResize.h"
 
 #include <QAction>
@@ -184,7 +185,10 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ProgressBar->hide();
     MobileMode = new QLabel(AdvPanel1);
     MobileMode->setProperty("Tag", 5590);
+    MobileMode->setObjectName(QStringLiteral("MobileMode"));
+    MobileMode->setTextFormat(Qt::RichText);
     MobileMode->setVisible(portable);
+    connect(MobileMode, &QLabel::linkActivated, this, &TMainForm::MobileModeClick);
     LabelCurrentFile = new QLabel(AdvPanel1);
     LabelCurrentFile->setObjectName(QStringLiteral("LabelCurrentFile"));
     LabelCurrentFile->setTextFormat(Qt::PlainText);
@@ -203,13 +207,22 @@ void TMainForm::FormCreate(const QStringList &arguments)
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
     static_cast<QFrame *>(AnimationPanel)->setFrameShape(QFrame::StyledPanel);
     AnimationPanel->setAutoFillBackground(true);
-    auto *al = new QVBoxLayout(AnimationPanel);
+    auto *al = new QHBoxLayout(AnimationPanel);
+    Animation = new QToolButton(AnimationPanel);
+    Animation->setObjectName(QStringLiteral("Animation"));
+    Animation->setAutoRaise(true);
+    Animation->setFocusPolicy(Qt::NoFocus); // a picture, not a stop on the way to the ribbon
+    Animation->setIconSize(QSize(160, 120));
+    al->addWidget(Animation);
+    AnimationTimer = new QTimer(this);
+    AnimationTimer->setInterval(250);
+    connect(AnimationTimer, &QTimer::timeout, this, &TMainForm::AnimationTimerTimer);
     AnimationLabel = new QLabel(AnimationPanel);
     AnimationLabel->setObjectName(QStringLiteral("AnimationLabel"));
     AnimationLabel->setTextFormat(Qt::RichText);
     AnimationLabel->setWordWrap(true);
     al->addWidget(AnimationLabel);
-    AnimationPanel->setFixedSize(420, 140);
+    AnimationPanel->setFixedSize(520, 150);
     AnimationPanel->hide();
 
     IdleTimer = new QTimer(this);
@@ -275,8 +288,9 @@ void TMainForm::AfterLaunch()
     raise();
     if (!CurrentTree() || CurrentTree()->GEDfilename.isEmpty()) {
         // The welcome panel shows while no tree is open.
-        AnimationLabel->setText(GetText(5996));
+        PrepareWelcome();
         AnimationPanel->show();
+        AnimationTimer->start();
         FormResize();
     }
     // No update feed in this version: the check ends at once with nothing found.
@@ -288,7 +302,10 @@ void TMainForm::AfterLaunch()
 
 void TMainForm::AnimationOff()
 {
-    if (AnimationPanel && AnimationPanel->isVisible()) AnimationPanel->hide();
+    if (AnimationPanel && AnimationPanel->isVisible()) {
+        AnimationPanel->hide();
+        AnimationTimer->stop();
+    }
 }
 
 void TMainForm::UpdaterNotify()
@@ -348,6 +365,8 @@ void TMainForm::PostLanguageChange()
         if (TQuorRibbonGroup *g = Group(QLatin1String(name))) g->SetCaption(StripAmpersand(GetText(id)));
     if (TQuorRibbonGroup *g = Group(QStringLiteral("RibbonGroupStartHelp"))) g->SetCaption(QStringLiteral(" "));
     Ribbon1->SetApplicationCaption(GetText(1009));
+    MobileMode->setText(MobileModeHtml(GetText(5590)));
+    if (AnimationPanel->isVisible()) PrepareWelcome();
     ApplyScreenTips();
     InitRibbonResizing();
     EnableMenus(false);
@@ -597,6 +616,15 @@ void TMainForm::EnableMenus(bool needfullrebuild)
             LastClientWidth = -1;
         }
     }
+    if (MapGallery && s.mapType >= 0) MapGallery->SetItemIndex(s.mapType);
+    if (TQuorRibbonGroup *play = Group(QStringLiteral("RibbonGroupMediumPlay"))) {
+        if (play->isHidden() == s.mediumPlayVisible) {
+            play->setVisible(s.mediumPlayVisible);
+            PageMedium->Realign();
+            LastClientWidth = -1;
+        }
+    }
+    if (g) UpdateFontColorImage(graph.fontColor);
     if (BoxGallery) {
         BoxGallery->SetItemIndex(s.boxPreset);
         if (s.boxPreset >= 0) BoxGallery->SetCurrentRow(s.boxPreset / 7);

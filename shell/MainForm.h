@@ -28,6 +28,8 @@ class IMailClient;
 class QProgressBar;
 class QSplashScreen;
 class QTimer;
+class QToolButton;
+class TQuorColorSwatches;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
 class TGraphForm;
@@ -104,6 +106,9 @@ public:
     QWidget *AdvPanel1 = nullptr;
     QWidget *AnimationPanel = nullptr;
     QLabel *AnimationLabel = nullptr;
+    QToolButton *Animation = nullptr;
+    QTimer *AnimationTimer = nullptr;
+    QList<QIcon> AnimationImages; // the welcome animation in the current language
     QTimer *IdleTimer = nullptr;
     TMainFormPrompts Prompts;
     // The file dialogs and the desktop's opener; tests replace them.
@@ -217,6 +222,11 @@ public:
     // The folders manuals are looked for in.
     QStringList ManualFolders;
     void AnimationOff();
+    void AnimationTimerTimer();
+    void PrepareWelcome();
+    void MobileModeClick();
+    // The font colour button's picture with a bar in the selection's colour.
+    void UpdateFontColorImage(quint32 color);
     void UpdaterNotify();
     // One idle step of every output window; true when all are done.
     bool IdleHandler();
@@ -236,6 +246,7 @@ public:
     TQuorRibbonGallery *BoxGallery = nullptr;
     TQuorRibbonGallery *LayoutGallery = nullptr;
     TQuorRibbonGallery *MapGallery = nullptr;
+    TQuorColorSwatches *FontColorSwatches = nullptr;
     // Applies a box style preset to the current output window's selection;
     // preset 0 and no output window change nothing.
     void RibbonBoxGalleryChange(int preset);

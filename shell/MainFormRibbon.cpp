@@ -1,6 +1,7 @@
 // The main window's actions, images and ribbon pages.
 #include "controls/LanguageTexts.h"
 #include "model/Language.h"
+#include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace
 {
@@ -41,11 +44,11 @@ const ActionDef kActions[] = {
     {"HelpUpdate2", 1710, "system-software-update", false},
     {"HelpHelp", 1700, "help-browser", true},
     // Start page
-    {"EditNewIndi", 1110, "contact-new", true},
-    {"EditEditIndi", 1111, "x-office-address-book", true},
+    {"EditNewIndi", 1110, "person-unknown", true},
+    {"EditEditIndi", 1111, "person-male", true},
     {"EditDeleteIndi", 1112, "edit-delete", false},
     {"EditFindDuplicates", 1113, "edit-find", false},
-    {"EditMergeDuplicates", 1114, "system-users", false},
+    {"EditMergeDuplicates", 1114, "family", false},
     {"EditLocations", 1115, "go-home", false},
     {"EditSources", 1130, "x-office-document", false},
     {"EditNotes", 1131, "text-x-generic", false},
@@ -65,11 +68,11 @@ const ActionDef kActions[] = {
     {"EditDeathCauses", 1160, "", false},
     {"EditEventTypes", 1199, "", false},
     {"EditMarriageTypes", 1099, "", false},
-    {"OutputChart", 1400, "x-office-drawing", true},
+    {"OutputChart", 1400, "chart", true},
     {"OutputChartWizard", 1309, "", false},
     {"OutputList", 1300, "x-office-spreadsheet", false},
     {"OutputListWizard", 1309, "", false},
-    {"OutputBook", 1500, "x-office-presentation", false},
+    {"OutputBook", 1500, "book", false},
     {"OutputBookWizard", 1309, "", false},
     // Map page
     {"MapStandard", 1250, "internet-web-browser", false},
@@ -91,13 +94,13 @@ const ActionDef kActions[] = {
     {"MediaEditMedium", 3124, "accessories-text-editor", false},
     {"MediaMetadata", 3126, "dialog-information", false},
     {"MediatoMap", 1135, "internet-web-browser", false},
-    {"MediaShowPersons", 3146, "system-users", false},
+    {"MediaShowPersons", 3146, "family", false},
     // Layout page
     {"LayoutNavigation", 3169, "go-jump", false},
     {"LayoutAddBookmark", 1601, "bookmark-new", false},
-    {"LayoutBorders", 3139, "view-fullscreen", true},
+    {"LayoutBorders", 3139, "frame", true},
     {"LayoutBordersShow", 3140, "", true},
-    {"LayoutPageOrientation", 3143, "document-properties", true},
+    {"LayoutPageOrientation", 3143, "page-portrait", true},
     {"LayoutPageSize", 3142, "document-print-preview", false},
     {"LayoutPrint", 3141, "document-print", true},
     {"LayoutExportToWord", 3167, "x-office-document", true},
@@ -107,9 +110,9 @@ const ActionDef kActions[] = {
     {"LayoutSave", 3161, "document-save", false},
     {"LayoutManage", 3170, "", false},
     // Format page
-    {"FrameSelectIndi", 5684, "contact-new", false},
-    {"FrameSelectIndi2", 5686, "contact-new", false},
-    {"FrameSelectFam", 5685, "system-users", false},
+    {"FrameSelectIndi", 5684, "person-male", false},
+    {"FrameSelectIndi2", 5686, "person-female", false},
+    {"FrameSelectFam", 5685, "family", false},
     {"FrameSelectHeader", 5681, "", false},
     {"FrameSelectFooter", 5683, "", false},
     {"FrameSelectBackground", 5680, "", false},
@@ -123,6 +126,7 @@ const ActionDef kActions[] = {
     {"FormatFontSubscript", 5617, "", false},
     {"FormatFontSuperscript", 5618, "", false},
     {"FormatFontCase", 5614, "", false},
+    {"FormatFontColor", 31300, "font-color", false},
     {"FormatParagraphAlignLeft", 1950, "format-justify-left", false},
     {"FormatParagraphAlignCenter", 1951, "format-justify-center", false},
     {"FormatParagraphAlignRight", 1952, "format-justify-right", false},
@@ -146,6 +150,20 @@ QIcon loadIcon(const QString &name)
 {
     QIcon icon;
     if (name.isEmpty()) return icon;
+    // The program's own pictures are SVG, rendered once at both list sizes.
+    const QString svg = QStringLiteral(":/icons/svg/%1.svg").arg(name);
+    if (QFile::exists(svg)) {
+        QSvgRenderer renderer(svg);
+        for (int size : {16, 32}) {
+            QPixmap pm(size, size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            renderer.render(&p);
+            p.end();
+            icon.addPixmap(pm);
+        }
+        return icon;
+    }
     for (int size : {16, 32}) {
         const QString path = QStringLiteral(":/icons/%1/%2.png").arg(size).arg(name);
         if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
@@ -197,10 +215,28 @@ void TMainForm::LoadIconImages()
     Q_INIT_RESOURCE(icons);
     // Images by the indices other windows name; a missing file is skipped with a log line.
     static const std::pair<int, const char *> indexed[] = {
-        {16, "contact-new"}, {17, "x-office-address-book"}, {22, "image-x-generic"},
-        {99, "edit-clear"},  {100, "dialog-information"},  {105, "applications-graphics"},
-        {138, "system-users"}, {141, "contact-new"}, {142, "contact-new"}, {143, "contact-new"},
-        {234, "internet-web-browser"}};
+        // media kinds: picture, sound, other, video, link
+        {0, "image-x-generic"}, {1, "audio-x-generic"}, {2, "text-x-generic"}, {3, "video-x-generic"},
+        {4, "text-html"},
+        // father and mother buttons, go to partner and child
+        {9, "person-male"}, {10, "person-female"}, {14, "family"}, {15, "go-down"},
+        // add, delete, edit, one and several names
+        {16, "list-add"}, {17, "list-remove"}, {20, "accessories-text-editor"}, {21, "x-office-address-book"},
+        {22, "image-x-generic"},
+        // sources, notes and media pages: with entries
+        {43, "x-office-document"}, {49, "text-x-generic"}, {50, "emblem-photos"}, {51, "x-office-document"},
+        // expression tree: value, closed and open group, picture, number
+        {72, "text-x-generic"}, {73, "folder"}, {74, "folder-open"}, {77, "image-x-generic"},
+        {78, "x-office-spreadsheet"},
+        // portrait, landscape, frame
+        {99, "page-portrait"}, {100, "page-landscape"}, {105, "frame"},
+        // tasks: ignored by priority, done, open by priority
+        {122, "task-ignored"}, {123, "task-ignored"}, {124, "task-ignored"}, {125, "task-done"},
+        {126, "task-open"}, {127, "task-open"}, {128, "task-open"},
+        // home person: nobody, man, woman, unknown sex
+        {138, "person-unknown"}, {141, "person-male"}, {142, "person-female"}, {143, "person-unknown"},
+        // delete a name, home person, points to the home person
+        {233, "edit-delete"}, {234, "home-badge"}, {238, "go-next"}};
     for (const auto &[index, name] : indexed) RibbonImages.insert(index, loadIcon(QLatin1String(name)));
 }
 
@@ -423,6 +459,15 @@ void TMainForm::BuildRibbon()
     for (const char *n : {"FormatFontBold", "FormatFontItalic", "FormatFontUnderline", "FormatFontSubscript",
                           "FormatFontSuperscript", "FormatFontCase"})
         Btn(QStringLiteral("RibbonGroupFormatFont"), QLatin1String(n), bsSmall);
+    // The font colour drop-down: its swatches show the selection's colour.
+    auto *fontColorMenu = new QMenu(this);
+    auto *fontSwatches = new TQuorColorSwatches(fontColorMenu);
+    fontSwatches->setObjectName(QStringLiteral("FontColorSwatches"));
+    auto *swatchAction = new QWidgetAction(fontColorMenu);
+    swatchAction->setDefaultWidget(fontSwatches);
+    fontColorMenu->addAction(swatchAction);
+    FontColorSwatches = fontSwatches;
+    Btn(QStringLiteral("RibbonGroupFormatFont"), QStringLiteral("FormatFontColor"), bsSmall, fontColorMenu);
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatParagraph"));
     for (const char *n : {"FormatParagraphAlignLeft", "FormatParagraphAlignCenter", "FormatParagraphAlignRight"})
         Btn(QStringLiteral("RibbonGroupFormatParagraph"), QLatin1String(n), bsSmall);

@@ -116,11 +116,34 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     s.pages.insert(QStringLiteral("Format"), g && !g->selected.isEmpty());
     s.pages.insert(QStringLiteral("Tools"), false);
 
-    for (const char *n : {"MapZoomIn", "MapZoomOut", "MapZoomFit"}) set(QLatin1String(n), in.mapVisible);
-    for (const char *n : {"MediaSlidePrev", "MediaSlideNext", "MediaSlidePlay", "MediaSlideFullscreen", "MediaPlay",
-                          "MediaPause", "MediaStop", "MediaEditMedium", "MediaMetadata", "MediatoMap",
-                          "MediaShowPersons"})
-        set(QLatin1String(n), false);
+    const TMapMenuState *map = in.map;
+    const bool mapOn = in.mapVisible && map;
+    set(QStringLiteral("MapZoomIn"), mapOn && map->zoomIn);
+    set(QStringLiteral("MapZoomOut"), mapOn && map->zoomOut);
+    set(QStringLiteral("MapZoomFit"), mapOn && map->zoomFit);
+    set(QStringLiteral("MapZoomGrid"), in.mapVisible, true, mapOn && map->grid);
+    if (map) s.mapType = map->mapType;
+
+    const TMediumMenuState *m = in.medium;
+    static const std::pair<const char *, TOutputActionState TMediumMenuState::*> media[] = {
+        {"MediaSlidePrev", &TMediumMenuState::slidePrev},
+        {"MediaSlideNext", &TMediumMenuState::slideNext},
+        {"MediaSlidePlay", &TMediumMenuState::slidePlay},
+        {"MediaSlideFullscreen", &TMediumMenuState::slideFullscreen},
+        {"MediaPlay", &TMediumMenuState::play},
+        {"MediaPause", &TMediumMenuState::pause},
+        {"MediaStop", &TMediumMenuState::stop},
+        {"MediaEditMedium", &TMediumMenuState::edit},
+        {"MediaMetadata", &TMediumMenuState::metadata},
+        {"MediatoMap", &TMediumMenuState::toMap},
+        {"MediaShowPersons", &TMediumMenuState::showPersons}};
+    for (const auto &[n, field] : media) {
+        const QString name = QLatin1String(n);
+        const bool checkable = name == QLatin1String("MediaSlidePlay") || name == QLatin1String("MediaShowPersons");
+        set(name, m && (m->*field).enabled, true, m && checkable && (m->*field).checked);
+    }
+    s.mediumPlayVisible = m && m->hasMedium && (m->kind == 1 || m->kind == 3);
+    s.mediumPlayGroupIndex = s.mediumPlayVisible ? 1 : 99;
     for (const char *n : {"EditLastNames", "EditFirstNames", "EditOccupations", "EditReligions", "EditNationalities",
                           "EditEducation", "EditTitles", "EditIslands", "EditEventTypes"})
         set(QLatin1String(n), persons);

@@ -31,6 +31,7 @@ struct TOutputMenuState {
     bool ownSubheaderSelector = false;
     bool hasKekule = false;
     // The selection's format.
+    quint32 fontColor = 0x1FFFFFFF;
     TOutputActionState bold, italic, underline, superscript, subscript, caseNormal, uppercase, smallCaps,
         alignLeft, alignCenter, alignRight;
     enum TFillMode { csmNone, csmTransparent, csmSolid, csmGradient, csmColorizeImage };
@@ -68,12 +69,30 @@ public:
     virtual QWidget *Widget() { return nullptr; }
 };
 
+// What the ribbon reads of the map window.
+struct TMapMenuState {
+    bool zoomIn = false, zoomOut = false, zoomFit = false;
+    bool grid = false;
+    int mapType = 0;
+};
+
+// What the ribbon reads of the current medium viewer: its slide-show, sound
+// and edit actions.
+struct TMediumMenuState {
+    TOutputActionState slidePrev, slideNext, slidePlay, slideFullscreen, play, pause, stop, edit, metadata, toMap,
+        showPersons;
+    bool hasMedium = false;
+    int kind = 0; // media kind: 0 picture, 1 sound, 2 other, 3 video, 4 link
+};
+
 struct TMenuInputs {
     bool treeExists = false;
     QString fileName;
     int persons = 0;
     bool mapVisible = false;
     bool mediumWithMedium = false;
+    const TMapMenuState *map = nullptr;       // the map window, when one exists
+    const TMediumMenuState *medium = nullptr; // the current medium viewer, or none
     int importantUpdates = 0;
     bool updatesFetched = false;
     const TOutputMenuState *output = nullptr; // the current output window, or none
@@ -112,6 +131,11 @@ struct TMenuStates {
     int lightGradient = -1, darkGradient = -1;
     int hardShadow = -1, softShadow = -1;
     int boxPreset = -1;
+    int mapType = -1; // the map gallery's item, -1 unchanged (no map window)
+    // The play group shows for sounds and videos only; its group index is
+    // then 1, else 99.
+    bool mediumPlayVisible = false;
+    int mediumPlayGroupIndex = 99;
     QString updateCaption; // empty: unchanged
 
     TActionState state(const QString &name) const { return actions.value(name); }

@@ -453,3 +453,56 @@ TEST_F(MainFormTest, GroupVariantsSetTheirButtons)
     EXPECT_EQ(people->Variant(), rgvMedium);
     EXPECT_FALSE(button("EditNewIndi")->isHidden());
 }
+
+TEST_F(MainFormTest, TheWelcomeAnimationRunsUntilAFileCommand)
+{
+    start();
+    ASSERT_TRUE(form->AnimationPanel->isVisible());
+    EXPECT_TRUE(form->AnimationTimer->isActive());
+    EXPECT_EQ(form->AnimationTimer->interval(), 250);
+    ASSERT_EQ(form->AnimationImages.size(), 8);
+    const int before = form->Animation->property("Frame").toInt();
+    form->AnimationTimerTimer();
+    EXPECT_EQ(form->Animation->property("Frame").toInt(), (before + 1) % 8);
+    form->AnimationOff();
+    EXPECT_FALSE(form->AnimationPanel->isVisible());
+    EXPECT_FALSE(form->AnimationTimer->isActive());
+}
+
+TEST_F(MainFormTest, ImageListsHoldThePicturesOtherWindowsName)
+{
+    start();
+    for (int index : {0, 1, 3, 4, 9, 10, 16, 17, 20, 21, 22, 43, 49, 73, 74, 99, 100, 105, 122, 125, 126, 138, 141, 142,
+                      143, 233, 234, 238}) {
+        const QIcon icon = form->RibbonImages.value(index);
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << index;
+        EXPECT_FALSE(icon.pixmap(32, 32).isNull()) << index;
+    }
+    // The sexes differ, and the SVG pictures are really drawn.
+    const QImage man = form->RibbonImages.value(141).pixmap(32, 32).toImage();
+    EXPECT_NE(man, form->RibbonImages.value(142).pixmap(32, 32).toImage());
+    EXPECT_GT(qAlpha(man.pixel(16, 10)), 0);
+}
+
+TEST_F(MainFormTest, TheFontColourButtonShowsTheSelectionsColour)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    FakeOutput g;
+    g.stepsNeeded = 1;
+    g.state.contents = {QStringLiteral("indi")};
+    g.state.selected = {QStringLiteral("indi")};
+    g.state.fontColor = 0x0000FF; // red
+    form->AddGraphForm(&g);
+    auto barAt = [&] { return form->Action(QStringLiteral("FormatFontColor"))->icon().pixmap(16, 16).toImage().pixelColor(8, 14); };
+    EXPECT_EQ(barAt(), QColor(255, 0, 0));
+    g.state.fontColor = 0xFF0000; // blue
+    form->EnableMenus(false);
+    EXPECT_EQ(barAt(), QColor(0, 0, 255));
+    form->FreeForms();
+}
+
+TEST_F(MainFormTest, TheMobileModeNoticeLinksToTheSettings)
+{
+    start();
+    EXPECT_TRUE(form->MobileMode->text().contains(QStringLiteral("<a href=")));
+}

@@ -189,3 +189,78 @@ TEST(MenuStates, BoxPresets)
     g.fillMode = TOutputMenuState::csmNone;
     EXPECT_EQ(ComputeMenuStates(in).boxPreset, -1);
 }
+
+TEST(MenuStates, MapWindowStates)
+{
+    TMapMenuState map;
+    map.zoomIn = true;
+    map.zoomFit = true;
+    map.grid = true;
+    map.mapType = 2;
+    TMenuInputs in = newTree(1);
+    in.map = &map;
+    in.mapVisible = true;
+    TMenuStates s = ComputeMenuStates(in);
+    EXPECT_TRUE(s.pages.value(QStringLiteral("Map")));
+    EXPECT_TRUE(s.state(QStringLiteral("MapZoomIn")).enabled);
+    EXPECT_FALSE(s.state(QStringLiteral("MapZoomOut")).enabled); // the map's own action is off
+    EXPECT_TRUE(s.state(QStringLiteral("MapZoomFit")).enabled);
+    EXPECT_TRUE(s.state(QStringLiteral("MapZoomGrid")).checked);
+    EXPECT_TRUE(s.state(QStringLiteral("MapExportToFile")).enabled);
+    EXPECT_EQ(s.mapType, 2);
+
+    // A hidden map window: no zoom, no grid, but its map type still shows in the gallery.
+    in.mapVisible = false;
+    s = ComputeMenuStates(in);
+    EXPECT_FALSE(s.pages.value(QStringLiteral("Map")));
+    for (const char *n : {"MapZoomIn", "MapZoomFit", "MapZoomGrid", "MapExportToFile"})
+        EXPECT_FALSE(s.state(QLatin1String(n)).enabled) << n;
+    EXPECT_FALSE(s.state(QStringLiteral("MapZoomGrid")).checked);
+    EXPECT_EQ(s.mapType, 2);
+    EXPECT_EQ(ComputeMenuStates(newTree(1)).mapType, -1);
+}
+
+TEST(MenuStates, MediumViewerStates)
+{
+    TMediumMenuState m;
+    m.hasMedium = true;
+    m.slidePlay = {true, true};
+    m.showPersons = {true, true};
+    m.edit = {true, true}; // not a checkable action: the check is not taken over
+    m.play = {true, false};
+    TMenuInputs in = newTree(1);
+    in.medium = &m;
+    in.mediumWithMedium = true;
+
+    struct Case {
+        int kind;
+        bool playVisible;
+        int groupIndex;
+    };
+    for (const Case c : {Case{0, false, 99}, Case{1, true, 1}, Case{2, false, 99}, Case{3, true, 1}, Case{4, false, 99}}) {
+        m.kind = c.kind;
+        const TMenuStates s = ComputeMenuStates(in);
+        EXPECT_EQ(s.mediumPlayVisible, c.playVisible) << c.kind;
+        EXPECT_EQ(s.mediumPlayGroupIndex, c.groupIndex) << c.kind;
+    }
+    const TMenuStates s = ComputeMenuStates(in);
+    EXPECT_TRUE(s.pages.value(QStringLiteral("Medium")));
+    EXPECT_TRUE(s.state(QStringLiteral("MediaSlidePlay")).checked);
+    EXPECT_TRUE(s.state(QStringLiteral("MediaShowPersons")).checked);
+    EXPECT_TRUE(s.state(QStringLiteral("MediaEditMedium")).enabled);
+    EXPECT_FALSE(s.state(QStringLiteral("MediaEditMedium")).checked);
+    EXPECT_TRUE(s.state(QStringLiteral("MediaPlay")).enabled);
+    EXPECT_FALSE(s.state(QStringLiteral("MediaStop")).enabled);
+
+    // Without a viewer everything is off and unchecked.
+    const TMenuStates none = ComputeMenuStates(newTree(1));
+    for (const char *n : {"MediaSlidePlay", "MediaShowPersons", "MediaPlay", "MediaEditMedium"}) {
+        EXPECT_FALSE(none.state(QLatin1String(n)).enabled) << n;
+        EXPECT_FALSE(none.state(QLatin1String(n)).checked) << n;
+    }
+    EXPECT_FALSE(none.mediumPlayVisible);
+    // A viewer without a medium hides the play group.
+    m.hasMedium = false;
+    m.kind = 1;
+    EXPECT_FALSE(ComputeMenuStates(in).mediumPlayVisible);
+}
