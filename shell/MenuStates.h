@@ -1,5 +1,7 @@
 #pragma once
 
+#include "templates/LayoutText.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -82,8 +84,6 @@ struct TActionState {
     bool visible = true;
     bool checked = false;
 };
-
-constexpr quint32 clNone = 0x1FFFFFFF;
 
 // A box style preset of the box gallery.
 struct TFrameStylePreset {
