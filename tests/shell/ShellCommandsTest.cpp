@@ -451,6 +451,11 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     const QString more = writeTree(QStringLiteral("more.ged"),
                                    "0 HEAD\n1 SOUR OTHER\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Max Roth\n"
                                    "1 ADDR Hauptstr. 1\n1 PHON 123\n0 @I1@ INDI\n1 NAME Max /Roth/\n0 TRLR\n");
+    // Each file has bookmarks beside it; only a merge that added records brings them along.
+    for (const char *name : {"more", "gone"})
+        writeFile(m_dir.filePath(QLatin1String(name) + QStringLiteral(".ZoltBookmarks")),
+                  "<bookmarks><bookmark type=\"AncestorsTree\"><title>From " + QByteArray(name) +
+                      "</title></bookmark></bookmarks>");
     start({path});
     TFamTree *tree = CurrentTree();
     const QString software = tree->GEDSource.Software;
@@ -461,10 +466,13 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(tree->SOURces.size(), 0);
     EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(form->Bookmarks->Count(), 0);
 
     dialogs->next = TFileChoice{more, 1};
     form->FileMergeExecute();
     EXPECT_EQ(tree->INDIviduals.size(), 4);
+    ASSERT_EQ(form->Bookmarks->Count(), 1);
+    EXPECT_EQ(form->Bookmarks->Items(0)->caption, QStringLiteral("From more"));
     ASSERT_EQ(tree->SOURces.size(), 1);
     TSource *s = tree->SOURces.value(0);
     EXPECT_EQ(s->title, QStringList{more});
