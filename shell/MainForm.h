@@ -299,9 +299,6 @@ private:
     void ClearBookmarks();
     // False (with a message) when the file could not be written.
     bool SaveBookmarks(const QString &gedFile);
-    // Before the tree is written: every start person of a bookmark has a UID, so
-    // that the file holds what the bookmarks refer to.
-    void GiveBookmarkPersonsUIDs();
     void ShowBookmarksForm(int category);
     void BuildBookmarkMenus(QMenu *charts, QMenu *lists, QMenu *books);
     void RebuildBookmarkMenus();

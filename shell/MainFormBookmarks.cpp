@@ -95,16 +95,6 @@ bool TMainForm::SaveBookmarks(const QString &gedFile)
     return true;
 }
 
-void TMainForm::GiveBookmarkPersonsUIDs()
-{
-    for (int i = 0; i < Bookmarks->Count(); ++i) {
-        TBookmark *b = Bookmarks->Items(i);
-        if (auto *o = dynamic_cast<TGraphOutputBookmark *>(b)) GiveBookmarkUIDs(o->graphindis.get());
-        else if (auto *book = dynamic_cast<TGraphBookBookmark *>(b))
-            for (const auto &section : book->items) GiveBookmarkUIDs(section->graphindis.get());
-    }
-}
-
 void TMainForm::BookmarksChanged()
 {
     EnableMenus(false);

@@ -249,7 +249,6 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
 {
     TFamTree *tree = CurrentTree();
     if (!tree) return false;
-    GiveBookmarkPersonsUIDs();
     BusyCursor busy;
     TBarProgress progress(ProgressBar);
     ProgressBar->setValue(0);

@@ -732,7 +732,7 @@ TEST_F(ShellCommandsTest, BookmarksAreSavedWithTheTreeAndComeBackWithItInTheMenu
     TFamTree *tree = CurrentTree();
     TIndividual *ada = tree->INDIviduals.value(0);
     TIndividual *jonas = tree->INDIviduals.value(1);
-    // The persons have no UIDs yet: saving must give them one before the tree is written.
+    // The persons have no UIDs yet; the saved tree gives them theirs.
     form->Bookmarks->Add(outputBookmark("Ada & her ancestors", gtAncestors, {ada}));
     form->Bookmarks->Add(outputBookmark("Both", gtIndiList, {ada, jonas}));
     auto book = std::make_unique<TGraphBookBookmark>();
