@@ -117,7 +117,6 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
 
 TMainForm::~TMainForm()
 {
-    qDeleteAll(Bookmarks);
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -591,6 +590,7 @@ void TMainForm::EnableMenus(bool needfullrebuild)
     for (const QString &n : FNotYet)
         if (QAction *a = Action(n)) a->setEnabled(false);
     RebuildRecentFiles();
+    RebuildBookmarkMenus();
     // The help group holds only the update button; without updates it goes.
     if (TQuorRibbonGroup *help = Group(QStringLiteral("RibbonGroupStartHelp"))) {
         const bool show = s.state(QStringLiteral("HelpUpdate2")).visible;

@@ -25,8 +25,17 @@ namespace zolt
 {
 class IMailClient;
 }
+class QMenu;
 class QProgressBar;
 class QSplashScreen;
+class TBookmark;
+class TBookmarks;
+class TGraphOutput;
+// Frees the bookmark list where its type is known.
+struct TBookmarksDeleter {
+    void operator()(TBookmarks *bookmarks) const;
+};
+TBookmarks *NewBookmarkList();
 class QTimer;
 class QToolButton;
 class TQuorColorSwatches;
@@ -180,7 +189,24 @@ public:
     QList<IShellWindow *> MediumViewers, RepositoryEditors;
     // A window tells the main window it closed.
     void WindowClosed(IShellWindow *window);
-    QList<TShellBookmark *> Bookmarks; // owned
+    // The bookmarks of the open tree, kept in BookmarkFileName of its file.
+    std::unique_ptr<TBookmarks, TBookmarksDeleter> Bookmarks{NewBookmarkList()};
+    // Makes the output of a bookmark in a new output window; set by the output
+    // windows. Without it the bookmark entries of the output menus are disabled.
+    std::function<void(const TBookmark &bookmark)> AddGraphFromBookmark;
+    // A bookmark entry of the output menus: index into Bookmarks.
+    void BookmarkExecute(int index);
+    // The bookmark manager on its charts, lists or books page.
+    void OutputChartBookmarksExecute();
+    void OutputListBookmarksExecute();
+    void OutputBookBookmarksExecute();
+    // Names a new bookmark of an output and adds it (the output window's "add
+    // bookmark" command); false when the user cancelled.
+    bool AddBookmark(TGraphOutput *output);
+    // The list or a caption changed: the menus follow.
+    void BookmarksChanged();
+    // Menu entries of the bookmarks, rebuilt by EnableMenus.
+    QList<QAction *> BookmarkActions;
     // The person chooser and the generation limits dialog, once they exist.
     TSelectIndividualFunc SelectIndividual;
     TGenerationLimitsFunc GenerationLimits;
@@ -196,6 +222,8 @@ public:
     void CurrentIndiChanged();
     void DataChangedForLayout();
     void BeforeIndiDelete(TIndividual *indi);
+    // Takes the person out of every bookmark; bookmarks left without start persons go.
+    void BeforeIndiDeleteBookmarks(TIndividual *indi);
     void AfterIndiDelete();
     void EditNewIndiExecute();
     void EditEditIndiExecute();
@@ -283,6 +311,19 @@ private:
     // Writes the tree; the reason on failure, with nothing changed.
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
     void WarnWhenNotHeld();
+    // The bookmarks of a GEDCOM file appended to the list; an unreadable file is
+    // logged and kept from being overwritten.
+    void LoadBookmarks(const QString &gedFile);
+    void ClearBookmarks();
+    // False (with a message) when the file could not be written.
+    bool SaveBookmarks(const QString &gedFile);
+    void ShowBookmarksForm(int category);
+    void BuildBookmarkMenus(QMenu *charts, QMenu *lists, QMenu *books);
+    void RebuildBookmarkMenus();
+    // A bookmarks file that could not be read; it is kept until the list changes.
+    QString FUnreadableBookmarks;
+    QMenu *FOutputMenus[3] = {nullptr, nullptr, nullptr};
+    QAction *FFavoritesHeaders[3] = {nullptr, nullptr, nullptr};
 
     void CloseWindow(TShellWindowKind kind);
     void BringToFront(IShellWindow *w);

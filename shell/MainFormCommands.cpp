@@ -223,16 +223,7 @@ void TMainForm::BeforeIndiDelete(TIndividual *indi)
     }
     for (int k = int(GraphList.size()) - 1; k >= 0; --k)
         if (k < GraphList.size()) GraphList[k]->CloseWindow();
-    // Each bookmark once; one left without persons goes.
-    QList<TShellBookmark *> kept;
-    for (TShellBookmark *b : std::as_const(Bookmarks)) {
-        if (b->persons.removeAll(indi) > 0 && b->persons.isEmpty()) {
-            delete b;
-            continue;
-        }
-        kept.append(b);
-    }
-    Bookmarks = kept;
+    BeforeIndiDeleteBookmarks(indi);
     if (TFamTree *tree = CurrentTree(); tree && tree->HomeIndividual == indi) tree->SetHomeIndividual(nullptr);
     // The duplicates window must never offer the person again.
     if (IShellWindow *w = Window(K::MergeAuto)) w->PersonDeleted(indi);

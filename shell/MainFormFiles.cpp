@@ -178,6 +178,8 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         Prompts.message(text, QStringLiteral("Error"));
     }
     ProgressBar->hide();
+    ClearBookmarks();
+    if (ok) LoadBookmarks(fileName);
     // Opening, converting included, is no change of the tree.
     ClearTreeModified();
     update();
@@ -209,6 +211,7 @@ void TMainForm::FileNewExecute()
         UnlockGEDCOMFile();
         FreeForms();
         delete CurrentTree();
+        ClearBookmarks();
         auto *tree = new TFamTree();
         SetCurrentTree(tree);
         tree->FormNotificationHandle = this;
@@ -279,7 +282,8 @@ bool TMainForm::AskToSaveGEDCOM()
             // The question writes UTF-8 whatever the file was.
             if (WriteTree(target, TCharacterSet::UTF8)) {
                 tree->GEDfilename = target;
-                ClearTreeModified();
+                // Bookmarks that could not be written keep the tree modified.
+                if (SaveBookmarks(target)) ClearTreeModified();
                 SetTitle();
                 WarnWhenNotHeld();
             } else {
@@ -303,7 +307,7 @@ bool TMainForm::FileSaveExecute()
     const TCharacterSet encoding =
         code == TCharacterSet::ANSEL || code == TCharacterSet::ANSI ? code : TCharacterSet::UTF8;
     if (!WriteTree(path, encoding)) return false;
-    ClearTreeModified();
+    if (SaveBookmarks(path)) ClearTreeModified();
     SetTitle();
     WarnWhenNotHeld();
     AddFileToMRU(tree->GEDfilename);
@@ -325,8 +329,9 @@ bool TMainForm::FileSaveAsExecute()
     const bool ok = WriteTree(choice->fileName, encoding);
     if (ok) {
         tree->GEDfilename = choice->fileName;
+        const bool marks = SaveBookmarks(choice->fileName);
         AddFileToMRU(choice->fileName);
-        ClearTreeModified();
+        if (marks) ClearTreeModified();
         SetTitle();
         WarnWhenNotHeld();
     }
@@ -400,6 +405,8 @@ void TMainForm::FileMergeExecute()
             delete source;
             if (!wasTouched) ClearTreeModified();
         } else {
+            // Only a file that gave records brings its bookmarks along.
+            LoadBookmarks(fileName);
             tree->MarkModified();
         }
     }

@@ -74,6 +74,9 @@ const ActionDef kActions[] = {
     {"OutputListWizard", 1309, "", false},
     {"OutputBook", 1500, "book", false},
     {"OutputBookWizard", 1309, "", false},
+    {"OutputChartBookmarks", 31400, "bookmark-new", true},
+    {"OutputListBookmarks", 31400, "bookmark-new", true},
+    {"OutputBookBookmarks", 31400, "bookmark-new", true},
     // Map page
     {"MapStandard", 1250, "internet-web-browser", false},
     {"MapStandardPlusGrid", 1251, "internet-web-browser", false},
@@ -378,12 +381,12 @@ void TMainForm::BuildRibbon()
         Action(QLatin1String(n))->setVisible(false);
     Btn(QStringLiteral("RibbonGroupStartData"), QStringLiteral("EditmoreData"), bsLarge, more);
     AddGroup(PageStart, QStringLiteral("RibbonGroupStartOutput"));
-    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputChart"), bsLarge,
-        menuOf({"OutputChartWizard"}), true);
-    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputList"), bsLarge,
-        menuOf({"OutputListWizard"}), true);
-    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputBook"), bsLarge,
-        menuOf({"OutputBookWizard"}), true);
+    QMenu *chartMenu = menuOf({"OutputChartWizard"}), *listMenu = menuOf({"OutputListWizard"}),
+          *bookMenu = menuOf({"OutputBookWizard"});
+    BuildBookmarkMenus(chartMenu, listMenu, bookMenu);
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputChart"), bsLarge, chartMenu, true);
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputList"), bsLarge, listMenu, true);
+    Btn(QStringLiteral("RibbonGroupStartOutput"), QStringLiteral("OutputBook"), bsLarge, bookMenu, true);
     AddGroup(PageStart, QStringLiteral("RibbonGroupStartHelp"));
     Btn(QStringLiteral("RibbonGroupStartHelp"), QStringLiteral("HelpUpdate2"), bsLarge);
 

@@ -104,8 +104,6 @@ struct TActionState {
     bool checked = false;
 };
 
-// clNone: the template colour for no colour (templates/LayoutText.h).
-
 // A box style preset of the box gallery.
 struct TFrameStylePreset {
     quint32 fill = 0;

@@ -72,10 +72,3 @@ public:
     virtual void PersonDeleted(TIndividual *indi) { Q_UNUSED(indi); }
 };
 
-// A bookmark as far as the main window handles it: the persons it starts from.
-struct TShellBookmark {
-    virtual ~TShellBookmark() = default;
-    QString name;
-    int graphType = 0;
-    QList<TIndividual *> persons;
-};

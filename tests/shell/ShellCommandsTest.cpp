@@ -5,6 +5,8 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "output/Bookmarks.h"
+#include "shell/BookmarksForms.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -25,6 +27,10 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -234,6 +240,33 @@ protected:
         return static_cast<FakeWindow *>(form->OpenWindow(kind));
     }
 
+    static std::unique_ptr<TGraphOutputBookmark> outputBookmark(const char *caption, TGraphType type,
+                                                                 const QList<TIndividual *> &persons)
+    {
+        auto b = std::make_unique<TGraphOutputBookmark>();
+        b->caption = QString::fromUtf8(caption);
+        b->graphtype = type;
+        b->graphindis = std::make_unique<TIndividuals>();
+        for (TIndividual *p : persons) b->graphindis->append(p);
+        return b;
+    }
+    static QList<TIndividual *> startPersons(const TBookmark *b)
+    {
+        auto *o = dynamic_cast<const TGraphOutputBookmark *>(b);
+        return o && o->graphindis ? QList<TIndividual *>(*o->graphindis) : QList<TIndividual *>();
+    }
+    // The captions of the bookmark entries in one of the Start page's output menus.
+    QStringList menuEntries(const char *editAction)
+    {
+        QStringList out;
+        for (QAction *a : form->BookmarkActions)
+            for (QObject *o : a->associatedObjects())
+                if (auto *m = qobject_cast<QMenu *>(o);
+                    m && m->actions().contains(form->Action(QLatin1String(editAction))))
+                    out.append(a->text());
+        return out;
+    }
+
     std::unique_ptr<TMainForm> form;
     FakeDialogs *dialogs = nullptr;
     FakeOpener *opener = nullptr;
@@ -418,6 +451,11 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     const QString more = writeTree(QStringLiteral("more.ged"),
                                    "0 HEAD\n1 SOUR OTHER\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME Max Roth\n"
                                    "1 ADDR Hauptstr. 1\n1 PHON 123\n0 @I1@ INDI\n1 NAME Max /Roth/\n0 TRLR\n");
+    // Each file has bookmarks beside it; only a merge that added records brings them along.
+    for (const char *name : {"more", "gone"})
+        writeFile(m_dir.filePath(QLatin1String(name) + QStringLiteral(".ZoltBookmarks")),
+                  "<bookmarks><bookmark type=\"AncestorsTree\"><title>From " + QByteArray(name) +
+                      "</title></bookmark></bookmarks>");
     start({path});
     TFamTree *tree = CurrentTree();
     const QString software = tree->GEDSource.Software;
@@ -428,10 +466,13 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(tree->SOURces.size(), 0);
     EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(form->Bookmarks->Count(), 0);
 
     dialogs->next = TFileChoice{more, 1};
     form->FileMergeExecute();
     EXPECT_EQ(tree->INDIviduals.size(), 4);
+    ASSERT_EQ(form->Bookmarks->Count(), 1);
+    EXPECT_EQ(form->Bookmarks->Items(0)->caption, QStringLiteral("From more"));
     ASSERT_EQ(tree->SOURces.size(), 1);
     TSource *s = tree->SOURces.value(0);
     EXPECT_EQ(s->title, QStringList{more});
@@ -656,20 +697,20 @@ TEST_F(ShellCommandsTest, DeletingAPersonClosesItsWindowsAndBookmarks)
         const char *name;
         QList<TIndividual *> persons;
     } marks[] = {{"only Ada", {ada}}, {"both", {ada, jonas}}, {"Ada again", {ada}}, {"Jonas", {jonas}}};
-    for (const auto &m : marks) {
-        auto *bm = new TShellBookmark;
-        bm->name = QLatin1String(m.name);
-        bm->persons = m.persons;
-        form->Bookmarks.append(bm);
-    }
+    for (const auto &m : marks) form->Bookmarks->Add(outputBookmark(m.name, gtAncestors, m.persons));
+    // A book goes when one of its sections loses its last start person.
+    auto book = std::make_unique<TGraphBookBookmark>();
+    book->caption = QStringLiteral("book of Ada");
+    book->items.push_back(outputBookmark("section", gtIndiList, {ada}));
+    form->Bookmarks->Add(std::move(book));
     log.clear();
     form->BeforeIndiDelete(ada);
     EXPECT_EQ(log.join(u' '),
               QStringLiteral("person:writeback person:close event:close B:close A:close dups:deleted"));
     QStringList left;
-    for (TShellBookmark *bm : form->Bookmarks) left.append(bm->name);
+    for (int i = 0; i < form->Bookmarks->Count(); ++i) left.append(form->Bookmarks->Items(i)->caption);
     EXPECT_EQ(left, (QStringList{QStringLiteral("both"), QStringLiteral("Jonas")}));
-    EXPECT_EQ(form->Bookmarks.value(0)->persons, QList<TIndividual *>{jonas});
+    EXPECT_EQ(startPersons(form->Bookmarks->Items(0)), QList<TIndividual *>{jonas});
     EXPECT_EQ(tree->HomeIndividual, nullptr);
 
     log.clear();
@@ -680,6 +721,137 @@ TEST_F(ShellCommandsTest, DeletingAPersonClosesItsWindowsAndBookmarks)
     EXPECT_EQ(log.join(u' '), QStringLiteral("places:1 B:apply A:apply"));
     EXPECT_EQ(again->setCount, 1);
     form->GraphList.clear();
+}
+
+// ------------------------------------------------------------------ bookmarks
+
+TEST_F(ShellCommandsTest, BookmarksAreSavedWithTheTreeAndComeBackWithItInTheMenus)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    TFamTree *tree = CurrentTree();
+    TIndividual *ada = tree->INDIviduals.value(0);
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    // The persons have no UIDs yet; the saved tree gives them theirs.
+    form->Bookmarks->Add(outputBookmark("Ada & her ancestors", gtAncestors, {ada}));
+    form->Bookmarks->Add(outputBookmark("Both", gtIndiList, {ada, jonas}));
+    auto book = std::make_unique<TGraphBookBookmark>();
+    book->caption = QStringLiteral("Kessler book");
+    book->items.push_back(outputBookmark("Ancestors", gtAncestorsList, {jonas}));
+    form->Bookmarks->Add(std::move(book));
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_FALSE(CurrentTree()->Touched());
+    const QString marks = m_dir.filePath(QStringLiteral("family.ZoltBookmarks"));
+    ASSERT_TRUE(QFile::exists(marks));
+
+    ASSERT_TRUE(form->LoadFile(path, 1, false));
+    tree = CurrentTree();
+    ASSERT_EQ(form->Bookmarks->Count(), 3);
+    EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(form->Bookmarks->Items(0)->caption, QStringLiteral("Ada & her ancestors"));
+    EXPECT_EQ(startPersons(form->Bookmarks->Items(0)), QList<TIndividual *>{tree->INDIviduals.value(0)});
+    EXPECT_EQ(startPersons(form->Bookmarks->Items(1)).size(), 2);
+    EXPECT_EQ(menuEntries("OutputChartBookmarks"), QStringList{QStringLiteral("Ada & her ancestors")});
+    EXPECT_EQ(menuEntries("OutputListBookmarks"), QStringList{QStringLiteral("Both")});
+    EXPECT_EQ(menuEntries("OutputBookBookmarks"), QStringList{QStringLiteral("Kessler book")});
+    EXPECT_TRUE(form->Action(QStringLiteral("OutputBookBookmarks"))->isVisible());
+
+    // Making the output is the output window's: without it the entries are disabled,
+    // with it an entry hands over its bookmark.
+    EXPECT_FALSE(form->BookmarkActions.value(1)->isEnabled());
+    const TBookmark *opened = nullptr;
+    form->AddGraphFromBookmark = [&](const TBookmark &b) { opened = &b; };
+    form->EnableMenus(false);
+    ASSERT_TRUE(form->BookmarkActions.value(1)->isEnabled());
+    form->BookmarkActions.value(1)->trigger();
+    EXPECT_EQ(opened, form->Bookmarks->Items(1));
+
+    // A new tree starts without bookmarks, and the menus follow.
+    answer = QMessageBox::No;
+    form->FileNewExecute();
+    EXPECT_EQ(form->Bookmarks->Count(), 0);
+    EXPECT_TRUE(form->BookmarkActions.isEmpty());
+    EXPECT_FALSE(form->Action(QStringLiteral("OutputChartBookmarks"))->isVisible());
+}
+
+namespace
+{
+QStringList *capturedLog = nullptr;
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (capturedLog) capturedLog->append(text);
+}
+} // namespace
+
+TEST_F(ShellCommandsTest, AnUnreadableBookmarksFileIsLoggedAndNotLost)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString marks = m_dir.filePath(QStringLiteral("family.ZoltBookmarks"));
+    const QByteArray broken = "<?xml version=\"1.0\"?>\r\n<bookmarks>\r\n<bookmark type=\"AncestorsTree\">\r\n<tit";
+    writeFile(marks, broken);
+    QStringList lines;
+    capturedLog = &lines;
+    const QtMessageHandler old = qInstallMessageHandler(captureMessages);
+    start({path});
+    qInstallMessageHandler(old);
+    capturedLog = nullptr;
+    EXPECT_EQ(CurrentTree()->INDIviduals.size(), 3);
+    EXPECT_EQ(form->Bookmarks->Count(), 0);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("family.ZoltBookmarks")));
+
+    // Saving does not replace it by an empty list.
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(readAll(marks), broken);
+
+    // New bookmarks are written; the old file is kept beside them.
+    form->Bookmarks->Add(outputBookmark("Ada", gtAncestors, {CurrentTree()->INDIviduals.value(0)}));
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(readAll(marks + QStringLiteral(".unreadable")), broken);
+    ASSERT_TRUE(form->LoadFile(path, 1, false));
+    EXPECT_EQ(form->Bookmarks->Count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ShellCommandsTest, BookmarksThatCannotBeWrittenKeepTheTreeModified)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    start({path});
+    // A folder where the file would go makes the write fail.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("family.ZoltBookmarks"))));
+    MarkTreeModified();
+    form->FileSaveExecute();
+    EXPECT_TRUE(CurrentTree()->Touched());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Could not save ")));
+}
+
+TEST_F(ShellCommandsTest, TheBookmarkManagerOpensOnThePageOfItsMenu)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    form->Bookmarks->Add(outputBookmark("Ada", gtAncestors, {CurrentTree()->INDIviduals.value(0)}));
+    const struct {
+        const char *action;
+        int page;
+    } cases[] = {{"OutputChartBookmarks", 0}, {"OutputListBookmarks", 1}, {"OutputBookBookmarks", 2}};
+    for (const auto &c : cases) {
+        QAction *a = form->Action(QLatin1String(c.action));
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_FALSE(form->NotYetAvailable(QLatin1String(c.action)));
+        int page = -1, items = -1;
+        QTimer::singleShot(0, form.get(), [&] {
+            auto *dlg = qobject_cast<TBookmarksForm *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            page = dlg->Tab->currentIndex();
+            items = dlg->ListCharts->count();
+            dlg->CloseButtonClick();
+        });
+        a->trigger();
+        EXPECT_EQ(page, c.page) << c.action;
+        EXPECT_EQ(items, 1) << c.action;
+    }
 }
 
 // ------------------------------------------------------------------ outputs
