@@ -2,6 +2,7 @@
 #include "model/TreeFixture.h"
 
 #include "model/GEDCOMclasses.h"
+#include "output/InstallOutput.h"
 #include "templates/Layout.h"
 
 #include <QBuffer>
@@ -35,6 +36,8 @@ protected:
         for (int t = 0; t < GraphTypeCount; ++t)
             SetGraphOutputCreator(TGraphType(t), {});
         SetGraphBookCreator({});
+        // Later tests make real outputs through the factory.
+        InstallOutput();
         TreeTest::TearDown();
     }
 
