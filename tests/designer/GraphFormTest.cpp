@@ -31,6 +31,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
+#include <string>
 
 
 namespace
@@ -602,15 +604,22 @@ TEST(GraphFormHelpers, FullDiskIsAnError)
     zolt::fileClose(full);
 }
 
+// The individual list of every person of the test's tree.
+std::unique_ptr<TGraphOutput> personList()
+{
+    TIndividuals none;
+    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, &none, {}, nullptr);
+    EXPECT_TRUE(out && out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+    if (out) out->rendersettings->Condition.clear();
+    return out;
+}
+
 // A real individual list of a small tree, saved as RTF and text through the window.
 TEST_F(GraphFormTest, IndividualListOfATreeAsRtfAndText)
 {
     for (const char *n : {"Ada /Kessler/", "Jonas /Kessler/", "Łukasz /Wójcik/"}) person(QString::fromUtf8(n));
-    TIndividuals none;
-    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, &none, {}, nullptr);
+    std::unique_ptr<TGraphOutput> out = personList();
     ASSERT_TRUE(out);
-    ASSERT_TRUE(out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
-    out->rendersettings->Condition.clear();
     TGraphForm &f = open(std::move(out));
     ASSERT_TRUE(f.GraphOutput->hasRTF);
     const QString rtf = dir.filePath(QStringLiteral("persons.rtf"));
@@ -627,6 +636,39 @@ TEST_F(GraphFormTest, IndividualListOfATreeAsRtfAndText)
     const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
     if (!unrtf.isEmpty()) {
         EXPECT_TRUE(unrtf.contains(QStringLiteral("Jonas"))) << unrtf.toStdString();
+    }
+}
+
+// Margins no one would set leave a finite list with paper to print on, and printing and
+// saving still work.
+TEST_F(GraphFormTest, AbsurdMarginsOnARealList)
+{
+    for (int i = 0; i < 20; ++i) person(QStringLiteral("Kind%1 /Xander/").arg(i));
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double left, top, overlap;
+    } cases[] = {{5000, 5000, 0}, {-40, -40, -40}, {nan, inf, nan}, {104.5, 148, 1e9}};
+    for (const auto &c : cases) {
+        std::unique_ptr<TGraphOutput> out = personList();
+        ASSERT_TRUE(out);
+        auto &rs = *out->rendersettings;
+        rs.LeftMargin = rs.RightMargin = c.left;
+        rs.TopMargin = rs.BottomMargin = c.top;
+        rs.Overlap = c.overlap;
+        TGraphForm &f = open(std::move(out));
+        const std::string what = std::to_string(c.left) + " " + std::to_string(c.top);
+        EXPECT_GE(rs.PrintWidth, 1) << what;
+        EXPECT_GE(rs.PrintHeight, 1) << what;
+        f.PrepareAllPages();
+        EXPECT_GE(f.GraphOutput->numpages, 1) << what;
+        EXPECT_LT(f.PageTotal(), 100000) << what;
+        const QString txt = dir.filePath(QStringLiteral("margins.txt"));
+        f.SavePrintoutExecute(txt);
+        EXPECT_TRUE(QString::fromUtf8(zolt::test::readFile(txt)).contains(QStringLiteral("Kind19"))) << what;
+        f.AskPrint = [](TGraphForm &) { return TPrintRequest{true, false, 1, 2, 1, false}; };
+        f.PrintExecute();
+        EXPECT_GE(pdfPages(printers->pdfFile), 1) << what;
+        EXPECT_TRUE(messages.isEmpty()) << what << messages.join(u'\n').toStdString();
     }
 }
 
