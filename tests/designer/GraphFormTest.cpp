@@ -31,6 +31,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <unistd.h>
 #include <limits>
 #include <string>
 
@@ -670,6 +671,24 @@ TEST_F(GraphFormTest, AbsurdMarginsOnARealList)
         EXPECT_GE(pdfPages(printers->pdfFile), 1) << what;
         EXPECT_TRUE(messages.isEmpty()) << what << messages.join(u'\n').toStdString();
     }
+}
+
+// A folder the user may not write to: one message naming the file, nothing written.
+TEST_F(GraphFormTest, ReadOnlyFolderGivesOneMessage)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TGraphForm &f = openList(2);
+    const QString ro = dir.filePath(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(ro));
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const char *name : {"list.txt", "list.rtf", "list.pdf"}) {
+        messages.clear();
+        f.SavePrintoutExecute(ro + u'/' + QLatin1String(name));
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].contains(QLatin1String(name))) << messages[0].toStdString();
+    }
+    EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
