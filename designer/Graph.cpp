@@ -8,12 +8,14 @@
 #include "model/Language.h"
 #include "output/Canvas.h"
 #include "output/GraphReps.h"
+#include "output/GraphTree.h"
 #include "output/OutputEscape.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
 #include "output/PictureCache.h"
 #include "platform/FileHandle.h"
 #include "platform/FileReplace.h"
+#include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
 #include "shell/ProgressForm.h"
 #include "shell/ShellDialogs.h"
@@ -148,6 +150,18 @@ QString SafeFileNamePart(const QString &caption, const QString &fallback)
     return s.isEmpty() ? fallback : s;
 }
 
+int WriteAllSynced(FileHandle h, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = fileWrite(h, bytes.constData() + done, bytes.size() - done);
+        // A short write that moves nothing is a full disk.
+        if (n <= 0) return n < 0 ? lastFileError() : ENOSPC;
+        done += n;
+    }
+    return fileSync(h);
+}
+
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
 {
     SiblingFile f = createSiblingFile(fileName);
@@ -156,13 +170,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
         fileRemove(f.path);
         throw std::runtime_error(systemErrorText(err).toStdString());
     };
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = fileWrite(f.handle, bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) fail(n < 0 ? lastFileError() : ENOSPC);
-        done += n;
-    }
-    if (int err = fileSync(f.handle)) fail(err);
+    if (int err = WriteAllSynced(f.handle, bytes)) fail(err);
     if (!fileClose(f.handle)) {
         const int err = lastFileError();
         fileRemove(f.path);
@@ -479,11 +487,11 @@ void TGraphForm::RunLayouter(double tbuild)
         GraphOutput->ThrowDisplayLists();
         GraphOutput->starttime = 0;
         GraphOutput->hints = &graphhints;
+        log(QStringLiteral("RunLayouter-Setup. Time=") + seconds(step.restart()) + u's');
         TMeasureCanvas &m = measureCanvas();
         LayoutOutput(*GraphOutput, &m.canvas, 96, 96);
         if (GraphOutput->preparedpages < curpage) GraphOutput->PreparePage(curpage);
-        log(QStringLiteral("RunLayouter-PreparePage (up to ") + QString::number(curpage) + u')');
-        log(QStringLiteral("RunLayouter-PreparePage Total: ") + seconds(step.elapsed()) + u's');
+        logPhases(step.elapsed());
         doc.SetNumPages(GraphOutput->preparedpages);
         if (!QuorPrintPreview1->IsMarginTracking()) LeftPanel->setVisible(GraphOutput->numpages != 1);
         doc.SetWidth(GraphOutput->width);
@@ -501,13 +509,34 @@ void TGraphForm::RunLayouter(double tbuild)
         ++pass;
     }
     setup = false;
+    QElapsedTimer closing;
+    closing.start();
     PageCheck(nullptr);
     QuorPrintPreview2->SetZoom(QuorPrintPreview2->ZoomFactorPageWidthFit(1) * 0.95);
     QuorPrintPreview1->update();
     QuorPrintPreview2->update();
     setStatus(5, QStringLiteral("%1 x %2 mm").arg(RoundPx(doc.Width())).arg(RoundPx(doc.Height())));
+    log(QStringLiteral("RunLayouter-Final. Time=") + seconds(closing.elapsed()) + u's');
     log(QStringLiteral("RunLayouter done. Time=") + seconds(all.elapsed()) + u's');
     if (!tracking) QApplication::restoreOverrideCursor();
+}
+
+// The phase times the output kept while it prepared the pages; balancing only for charts
+// that balance.
+void TGraphForm::logPhases(qint64 totalMs)
+{
+    const TGraphOutput &o = *GraphOutput;
+    auto secs = [](zolt::TDateTime days) { return QString::number(days * 24 * 60 * 60) + u's'; };
+    log(QStringLiteral("RunLayouter-PreparePage (up to ") + QString::number(curpage) + u')');
+    log(QStringLiteral("RunLayouter-PreparePage-Layout: ") + secs(o.time_layouter));
+    if (const auto *t = dynamic_cast<const TGraphTree *>(&o)) {
+        log(QStringLiteral("RunLayouter-PreparePage-Balance: ") + secs(o.time_balancer));
+        log(QStringLiteral("RunLayouter-PreparePage-Balance-Runs: ") + QString::number(t->balancingCount));
+        log(QStringLiteral("RunLayouter-PreparePage-Balance-Fam: ") + secs(o.time_famsum));
+        log(QStringLiteral("RunLayouter-PreparePage-Balance-Indi: ") + secs(o.time_indisum));
+    }
+    log(QStringLiteral("RunLayouter-PreparePage-Router: ") + secs(o.time_router));
+    log(QStringLiteral("RunLayouter-PreparePage Total: ") + seconds(totalMs) + u's');
 }
 
 bool TGraphForm::IsTreeGraph() const
@@ -859,6 +888,18 @@ void TGraphForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int strip = LeftPanel->isVisible() ? LeftPanel->width() : 0;
     QuorPrintPreview1->setVisible(isVisible() ? width() > 20 + strip : true);
+}
+
+bool TGraphForm::event(QEvent *e)
+{
+    // After a language change the contents' captions and the page texts are in the new
+    // language only once the output is built again.
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        if (GraphOutput) RunBuilder(true);
+        EditPage->setToolTip(GetText(5975));
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 bool TGraphForm::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 
 #include "controls/PrintLayoutHost.h"
 #include "output/GraphOutput.h"
+#include "platform/FileHandle.h"
 #include "shell/MenuStates.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,9 @@ QString SafeFileNamePart(const QString &caption, const QString &fallback);
 
 // The status text of a selection of text items: empty for none.
 QString SelectedFieldsText(int count);
+
+// Writes all bytes and forces them to the disk; 0 or the system's error code.
+int WriteAllSynced(zolt::FileHandle h, const QByteArray &bytes);
 
 // Writes bytes into a new file beside the target and renames it into place; an older
 // file stays as it was on failure. Throws std::runtime_error naming file and reason.
@@ -178,6 +182,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -186,6 +191,7 @@ private:
     void setStatus(int panel, const QString &text);
     void setZoom(double zoom);
     void log(const QString &line) { Log.append(line); }
+    void logPhases(qint64 totalMs);
     void message(const QString &text);
     QString personalDir() const;
     bool writeGuarded(const QString &filename, const std::function<QByteArray()> &make);

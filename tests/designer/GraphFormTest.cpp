@@ -1,16 +1,22 @@
 // The output window driven offscreen with a fake printer: layout, tiling, paging in idle
 // time, zoom, margins, printing into a PDF file and every save format.
+#include "common/FailingDevice.h"
 #include "controls/FakePrinters.h"
+#include "controls/LanguageForms.h"
 #include "controls/PrintDocument.h"
 #include "designer/Graph.h"
 #include "designer/GraphTestOutput.h"
 #include "model/GEDCOMclasses.h"
 #include "model/Language.h"
 #include "output/AncDescTree.h"
+#include "output/GraphList.h"
 #include "output/InstallOutput.h"
 #include "output/OutputTestSupport.h"
+#include "platform/FileHandle.h"
+#include "shell/ProgressForm.h"
 #include "shell/ShellDialogs.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -22,6 +28,12 @@
 #include <QToolButton>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+#include <limits>
+#include <string>
 
 
 namespace
@@ -47,6 +59,35 @@ int pdfPages(const QString &path)
     return -1;
 }
 
+// A printer whose job breaks when page failAt is started.
+class BreakingPrinter : public QPrinter
+{
+public:
+    BreakingPrinter(int failAt, int *starts) : QPrinter(QPrinter::HighResolution), failAt(failAt), starts(starts) {}
+    bool newPage() override
+    {
+        ++*starts;
+        return *starts + 1 < failAt && QPrinter::newPage();
+    }
+    int failAt;
+    int *starts;
+};
+
+class BreakingPrinters : public FakePrinters
+{
+public:
+    std::unique_ptr<QPrinter> CreateJobPrinter() override
+    {
+        auto printer = std::make_unique<BreakingPrinter>(failAt, &newPages);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdfFile);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        return printer;
+    }
+    int failAt = 3;
+    int newPages = 0;
+};
+
 class GraphFormTest : public ::testing::Test
 {
 protected:
@@ -58,7 +99,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        auto fake = std::make_unique<FakePrinters>();
+        auto fake = std::make_unique<BreakingPrinters>();
+        fake->failAt = INT_MAX;
         printers = fake.get();
         printers->pdfFile = dir.filePath(QStringLiteral("printed.pdf"));
         before = SetPrinters(std::move(fake));
@@ -124,7 +166,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakePrinters *printers = nullptr;
+    BreakingPrinters *printers = nullptr;
     std::unique_ptr<TPrinterService> before;
     TFamTree *tree = nullptr;
     std::unique_ptr<TGraphForm> form;
@@ -328,6 +370,26 @@ TEST_F(GraphFormTest, PrintsRangeCopiesAndTilesIntoTheFakePrinter)
     EXPECT_FALSE(QFile::exists(printers->pdfFile));
 }
 
+// A job that breaks on page 3 of 4 stops there with one message; the window is ready again.
+TEST_F(GraphFormTest, PrintFailingMidwayEndsTheJob)
+{
+    TGraphForm &f = openList(4);
+    printers->failAt = 3;
+    f.AskPrint = [](TGraphForm &) { return TPrintRequest{true}; };
+    f.PrintExecute();
+    EXPECT_EQ(printers->newPages, 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], GetText(30105));
+    EXPECT_FALSE(f.printing);
+    EXPECT_EQ(CurrentProgressForm, nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The next job prints again.
+    printers->failAt = INT_MAX;
+    f.PrintExecute();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(pdfPages(printers->pdfFile), 4);
+}
+
 TEST_F(GraphFormTest, PrintsEveryTileOfAChart)
 {
     TGraphForm &f = open(chart(30));
@@ -453,6 +515,180 @@ TEST_F(GraphFormTest, SaveToWordAndPdfIntoThePersonalFolder)
     f.setWindowTitle(QStringLiteral("..."));
     const QFileInfo fallback(f.PersonalFileName(QStringLiteral("PDF")));
     EXPECT_EQ(fallback.completeBaseName(), GetText(GraphTypeTable[gtIndiList].textid));
+}
+
+// The builders' phase times: balancing only for a chart.
+TEST_F(GraphFormTest, BuildLogHasThePhases)
+{
+    auto has = [](const TGraphForm &f, const char *prefix) {
+        return std::any_of(f.Log.begin(), f.Log.end(),
+                           [&](const QString &l) { return l.startsWith(QLatin1String(prefix)); });
+    };
+    TGraphForm &chartForm = open(chart(3));
+    for (const char *line : {"RunLayouter-Setup. Time=", "RunLayouter-PreparePage-Layout: ",
+                             "RunLayouter-PreparePage-Balance: ", "RunLayouter-PreparePage-Balance-Fam: ",
+                             "RunLayouter-PreparePage-Balance-Indi: ", "RunLayouter-PreparePage-Router: ",
+                             "RunLayouter-PreparePage Total: ", "RunLayouter-Final. Time="})
+        EXPECT_TRUE(has(chartForm, line)) << line << "\n" << chartForm.Log.join(u'\n').toStdString();
+    const auto runs = std::find_if(chartForm.Log.begin(), chartForm.Log.end(), [](const QString &l) {
+        return l.startsWith(QStringLiteral("RunLayouter-PreparePage-Balance-Runs: "));
+    });
+    ASSERT_NE(runs, chartForm.Log.end());
+    EXPECT_GE(runs->section(u' ', 1).toInt(), 1) << runs->toStdString();
+    TGraphForm &listForm = openList(2);
+    EXPECT_TRUE(has(listForm, "RunLayouter-PreparePage-Router: "));
+    EXPECT_FALSE(has(listForm, "RunLayouter-PreparePage-Balance"));
+}
+
+// After a language change the window builds again: page texts and captions in the new
+// language, a fresh log.
+TEST_F(GraphFormTest, LanguageChangeRebuilds)
+{
+    TGraphForm &f = openList(2);
+    auto *list = static_cast<TTestList *>(f.GraphOutput);
+    const int builds = list->builds;
+    f.Log.append(QStringLiteral("old"));
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(&f);
+    const QString german = f.StatusPanel[2]->text();
+    const QString tip = f.EditPage->toolTip();
+    LoadLanguageFile(lngENGLISH, QString());
+    EXPECT_EQ(list->builds, builds + 1);
+    EXPECT_EQ(german, QStringLiteral("Seite 1 von 2"));
+    EXPECT_EQ(tip, QStringLiteral("Druckbereich"));
+    EXPECT_FALSE(f.Log.contains(QStringLiteral("old")));
+    EXPECT_EQ(f.Log.value(0), QStringLiteral("RunBuilder"));
+}
+
+// DejaVu Sans with the licence bits of a font that may not be embedded.
+QByteArray restrictedFont()
+{
+    QByteArray font = zolt::test::readFile(zolt::test::dejaVuSansPath());
+    auto u16 = [&](qsizetype at) { return (uchar(font[at]) << 8) | uchar(font[at + 1]); };
+    const int tables = u16(4);
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype rec = 12 + 16 * i;
+        if (font.mid(rec, 4) != "OS/2") continue;
+        const qsizetype off = qsizetype(u16(rec + 8)) << 16 | u16(rec + 10);
+        font[off + 8] = 0;
+        font[off + 9] = 2; // restricted licence
+    }
+    return font;
+}
+
+// The PDF writer's complaints (a font it may not embed) come in one box; the file is not
+// opened.
+TEST_F(GraphFormTest, PdfWriterErrorsInOneBoxAndNothingOpened)
+{
+    zolt::test::ScopedFontBytes font(restrictedFont());
+    auto c = chart(2);
+    // A family that is no standard PDF font, so that the writer has to embed it.
+    TRenderContents &indi = *c->rendersettings->IndiContents;
+    for (int i = 0; i < indi.Count(); ++i) indi.GetItem(i)->SetAllFonts(QStringLiteral("Restricted"), 9, 0, 0, ccNormal);
+    TGraphForm &f = open(std::move(c));
+    EXPECT_FALSE(f.SaveAsPDF(dir.filePath(QStringLiteral("direct.pdf"))));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("embed"))) << messages[0].toStdString();
+    messages.clear();
+    f.SaveToPDFExecute();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+// A full disk: the write reports it, no silent short file.
+TEST(GraphFormHelpers, FullDiskIsAnError)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    zolt::FileHandle full = zolt::fileCreate(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.isValid());
+    EXPECT_EQ(WriteAllSynced(full, QByteArray(70000, 'x')), ENOSPC);
+    zolt::fileClose(full);
+}
+
+// The individual list of every person of the test's tree.
+std::unique_ptr<TGraphOutput> personList()
+{
+    TIndividuals none;
+    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, &none, {}, nullptr);
+    EXPECT_TRUE(out && out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+    if (out) out->rendersettings->Condition.clear();
+    return out;
+}
+
+// A real individual list of a small tree, saved as RTF and text through the window.
+TEST_F(GraphFormTest, IndividualListOfATreeAsRtfAndText)
+{
+    for (const char *n : {"Ada /Kessler/", "Jonas /Kessler/", "Łukasz /Wójcik/"}) person(QString::fromUtf8(n));
+    std::unique_ptr<TGraphOutput> out = personList();
+    ASSERT_TRUE(out);
+    TGraphForm &f = open(std::move(out));
+    ASSERT_TRUE(f.GraphOutput->hasRTF);
+    const QString rtf = dir.filePath(QStringLiteral("persons.rtf"));
+    const QString txt = dir.filePath(QStringLiteral("persons.txt"));
+    f.SavePrintoutExecute(rtf);
+    f.SavePrintoutExecute(txt);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    const QByteArray doc = zolt::test::readFile(rtf);
+    EXPECT_TRUE(doc.startsWith("{\\rtf1")) << doc.left(40).toStdString();
+    EXPECT_TRUE(doc.contains("\\u321?ukasz")) << doc.toStdString();
+    const QString text = QString::fromUtf8(zolt::test::readFile(txt));
+    for (const char *n : {"Ada", "Jonas", "Kessler", "Łukasz", "Wójcik"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(n))) << n << "\n" << text.toStdString();
+    const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
+    if (!unrtf.isEmpty()) {
+        EXPECT_TRUE(unrtf.contains(QStringLiteral("Jonas"))) << unrtf.toStdString();
+    }
+}
+
+// Margins no one would set leave a finite list with paper to print on, and printing and
+// saving still work.
+TEST_F(GraphFormTest, AbsurdMarginsOnARealList)
+{
+    for (int i = 0; i < 20; ++i) person(QStringLiteral("Kind%1 /Xander/").arg(i));
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double left, top, overlap;
+    } cases[] = {{5000, 5000, 0}, {-40, -40, -40}, {nan, inf, nan}, {104.5, 148, 1e9}};
+    for (const auto &c : cases) {
+        std::unique_ptr<TGraphOutput> out = personList();
+        ASSERT_TRUE(out);
+        auto &rs = *out->rendersettings;
+        rs.LeftMargin = rs.RightMargin = c.left;
+        rs.TopMargin = rs.BottomMargin = c.top;
+        rs.Overlap = c.overlap;
+        TGraphForm &f = open(std::move(out));
+        const std::string what = std::to_string(c.left) + " " + std::to_string(c.top);
+        EXPECT_GE(rs.PrintWidth, 1) << what;
+        EXPECT_GE(rs.PrintHeight, 1) << what;
+        f.PrepareAllPages();
+        EXPECT_GE(f.GraphOutput->numpages, 1) << what;
+        EXPECT_LT(f.PageTotal(), 100000) << what;
+        const QString txt = dir.filePath(QStringLiteral("margins.txt"));
+        f.SavePrintoutExecute(txt);
+        EXPECT_TRUE(QString::fromUtf8(zolt::test::readFile(txt)).contains(QStringLiteral("Kind19"))) << what;
+        f.AskPrint = [](TGraphForm &) { return TPrintRequest{true, false, 1, 2, 1, false}; };
+        f.PrintExecute();
+        EXPECT_GE(pdfPages(printers->pdfFile), 1) << what;
+        EXPECT_TRUE(messages.isEmpty()) << what << messages.join(u'\n').toStdString();
+    }
+}
+
+// A folder the user may not write to: one message naming the file, nothing written.
+TEST_F(GraphFormTest, ReadOnlyFolderGivesOneMessage)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TGraphForm &f = openList(2);
+    const QString ro = dir.filePath(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(ro));
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const char *name : {"list.txt", "list.rtf", "list.pdf"}) {
+        messages.clear();
+        f.SavePrintoutExecute(ro + u'/' + QLatin1String(name));
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].contains(QLatin1String(name))) << messages[0].toStdString();
+    }
+    EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
