@@ -12,16 +12,22 @@ export QT_QPA_PLATFORM=offscreen
 # summary of the whole run comes last).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
   unprivileged=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
-  program="$PWD/build/tests/tests_gedcom"
-  if "${unprivileged[@]}" test -x "$program"; then
-    scratch="$(mktemp -d)"
-    chmod 1777 "$scratch"
-    trap 'rm -rf "$scratch"' EXIT
-    "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$program" \
-      --gtest_filter='HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder'
-  else
-    echo "The unprivileged user cannot reach $program: the write-failure tests stay skipped."
-  fi
+  # Each test program with the tests that skip as root.
+  runs=(
+    "tests_gedcom|HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder"
+    "tests_designer|GraphFormTest.ReadOnlyFolderGivesOneMessage"
+  )
+  scratch="$(mktemp -d)"
+  chmod 1777 "$scratch"
+  trap 'rm -rf "$scratch"' EXIT
+  for run in "${runs[@]}"; do
+    program="$PWD/build/tests/${run%%|*}"
+    if "${unprivileged[@]}" test -x "$program"; then
+      "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$program" --gtest_filter="${run#*|}"
+    else
+      echo "The unprivileged user cannot reach $program: its write-failure tests stay skipped."
+    fi
+  done
 fi
 
 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
