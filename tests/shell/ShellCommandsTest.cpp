@@ -8,6 +8,8 @@
 #include "output/Bookmarks.h"
 #include "shell/BookmarksForms.h"
 #include "designer/Graph.h"
+#include "output/GraphBook.h"
+#include "templates/Layout.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -896,6 +898,44 @@ TEST_F(ShellCommandsTest, EachOutputCommandOpensItsOutputInAWindow)
     events->setEnabled(true);
     events->trigger();
     EXPECT_TRUE(form->GraphList.isEmpty());
+}
+
+// New outputs get the user's default layout over the standard one: lists the list
+// default, charts the chart default, a book each section by its own type.
+TEST_F(ShellCommandsTest, NewOutputsLoadTheDefaultLayoutOfTheirKind)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    UserLayoutDir = m_dir.filePath(QStringLiteral("layouts"));
+    writeFile(UserLayoutDir + QStringLiteral("/Mine.ZoltReportLayout"),
+              BuiltInLayoutData(QStringLiteral("Color_ZoltReportLayout")).value_or(QByteArray()));
+    DefaultReportLayout = QStringLiteral("Mine");
+    DefaultChartLayout = QStringLiteral("Standard");
+    TFamTree *tree = CurrentTree();
+    form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+        if (r.several) return QList<TIndividual *>(tree->INDIviduals.begin(), tree->INDIviduals.end());
+        return QList<TIndividual *>{tree->INDIviduals.value(0)};
+    };
+    auto openOutput = [&](const char *action) -> TGraphOutput * {
+        for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
+        form->Action(QLatin1String(action))->trigger();
+        auto *g = form->GraphList.isEmpty() ? nullptr : dynamic_cast<TGraphForm *>(form->GraphList.last());
+        return g ? g->GraphOutput : nullptr;
+    };
+    auto *book = dynamic_cast<TGraphBookBase *>(openOutput("BookOfPersons"));
+    ASSERT_NE(book, nullptr);
+    ASSERT_GT(book->SectionCount(), 0);
+    for (int i = 0; i < book->SectionCount(); ++i) {
+        ASSERT_TRUE(IsListGraphType(book->Section(i)->graphtype));
+        EXPECT_EQ(book->Section(i)->LayoutName, QStringLiteral("Mine")) << i;
+    }
+    TGraphOutput *list = openOutput("ReportAncestors");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->LayoutName, QStringLiteral("Mine"));
+    TGraphOutput *chart = openOutput("ChartAncestors");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_NE(chart->LayoutName, QStringLiteral("Mine"));
+    for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(ShellCommandsTest, AnOutputBookmarkedFromTheLayoutPageOpensAgainFromTheMenu)
