@@ -126,10 +126,15 @@ void TMainForm::ConnectOutputCommands()
         });
     }
     // The event list asks for its events and persons in the generation limits dialog.
-    if (!GenerationLimits) {
-        FNotYet.insert(QStringLiteral("ReportEvents"));
-        Action(QStringLiteral("ReportEvents"))->setEnabled(false);
-    }
+    if (!GenerationLimits) FNotYet.insert(QStringLiteral("ReportEvents"));
+    // The output commands need persons, as the output buttons do.
+    auto followOutputButtons = [this] {
+        const bool on = Action(QStringLiteral("OutputChart"))->isEnabled();
+        for (const auto &c : kOutputCommands)
+            Action(QLatin1String(c.name))->setEnabled(on && !FNotYet.contains(QLatin1String(c.name)));
+    };
+    connect(Action(QStringLiteral("OutputChart")), &QAction::changed, this, followOutputButtons);
+    followOutputButtons();
 
     // Re-opening a bookmark, and bookmarking the output in view.
     AddGraphFromBookmark = [this](const TBookmark &bookmark) { openBookmark(*this, bookmark); };

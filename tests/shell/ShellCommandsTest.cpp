@@ -834,6 +834,11 @@ TEST_F(ShellCommandsTest, TheOutputMenusListTheirCommandsUnderTheirHeaders)
     }
     // The cousins chart has its own caption, not the fan chart's.
     EXPECT_NE(form->Action(QStringLiteral("ChartCousins"))->text(), form->Action(QStringLiteral("ChartAncestorsFan"))->text());
+    // The commands need persons.
+    EXPECT_TRUE(form->Action(QStringLiteral("ReportSources"))->isEnabled());
+    form->FileNewExecute();
+    for (const char *n : {"ChartAncestors", "ReportSources", "BookOfPersons", "OutputList"})
+        EXPECT_FALSE(form->Action(QLatin1String(n))->isEnabled()) << n;
 }
 
 TEST_F(ShellCommandsTest, EachOutputCommandOpensItsOutputInAWindow)
