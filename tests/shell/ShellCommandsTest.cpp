@@ -7,6 +7,7 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "output/Bookmarks.h"
 #include "shell/BookmarksForms.h"
+#include "controls/LanguageForms.h"
 #include "designer/Graph.h"
 #include "output/GraphBook.h"
 #include "templates/Layout.h"
@@ -834,6 +835,13 @@ TEST_F(ShellCommandsTest, TheOutputMenusListTheirCommandsUnderTheirHeaders)
     }
     // The cousins chart has its own caption, not the fan chart's.
     EXPECT_NE(form->Action(QStringLiteral("ChartCousins"))->text(), form->Action(QStringLiteral("ChartAncestorsFan"))->text());
+    // Headers and entries follow a language switch.
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(form.get());
+    EXPECT_EQ(outputMenu(form.get(), "OutputBook").mid(0, 3), QStringList({"[Assistent...]", "OutputBookWizard", "[Vorfahren...]"}));
+    EXPECT_EQ(form->Action(QStringLiteral("ChartCousins"))->text(), QStringLiteral("Cousinendiagramm"));
+    LoadLanguageFile(lngENGLISH, QString());
+    TranslateForm(form.get());
     // The commands need persons.
     EXPECT_TRUE(form->Action(QStringLiteral("ReportSources"))->isEnabled());
     form->FileNewExecute();
