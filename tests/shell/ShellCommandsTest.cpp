@@ -988,6 +988,12 @@ TEST_F(ShellCommandsTest, AnOutputBookmarkedFromTheLayoutPageOpensAgainFromTheMe
     form->BookmarkActions.last()->trigger();
     EXPECT_EQ(form->GraphList.size(), 2);
     EXPECT_EQ(messages.size(), 1);
+    // One whose start persons were not found in the tree opens whatever it can, or nothing.
+    for (TGraphType t : {gtAncestors, gtCousins, gtAncestorsFan, gtAncestorsPage, gtAncestorsList, gtBookOfAncestors}) {
+        form->Bookmarks->Add(outputBookmark("Nobody", t, {}));
+        form->EnableMenus(false);
+        form->BookmarkActions.last()->trigger();
+    }
     for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000));
 }
