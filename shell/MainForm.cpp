@@ -432,7 +432,15 @@ void TMainForm::FreeForms()
     for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->Close();
     MediumViewers.clear();
     RepositoryEditors.clear();
-    for (int k = int(GraphList.size()) - 1; k >= 0; --k) GraphList[k]->CloseWindow();
+    for (int k = int(GraphList.size()) - 1; k >= 0; --k) {
+        TOutputWindowView *g = GraphList[k];
+        QWidget *w = g->Widget();
+        g->CloseWindow();
+        // The tree usually goes next: an output window, whose output points into the
+        // tree, must not wait for its deferred deletion.
+        if (auto *sub = w ? qobject_cast<QMdiSubWindow *>(w->parentWidget()) : nullptr; sub && sub->mdiArea() == MdiArea)
+            delete sub;
+    }
     GraphList.clear();
     LastActiveGraphForm = nullptr;
     update();

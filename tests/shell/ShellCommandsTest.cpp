@@ -7,6 +7,10 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "output/Bookmarks.h"
 #include "shell/BookmarksForms.h"
+#include "controls/LanguageForms.h"
+#include "designer/Graph.h"
+#include "output/GraphBook.h"
+#include "templates/Layout.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -35,6 +39,10 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QProcess>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
 
 using zolt::test::SettingsFixture;
 
@@ -757,9 +765,7 @@ TEST_F(ShellCommandsTest, BookmarksAreSavedWithTheTreeAndComeBackWithItInTheMenu
     EXPECT_EQ(menuEntries("OutputBookBookmarks"), QStringList{QStringLiteral("Kessler book")});
     EXPECT_TRUE(form->Action(QStringLiteral("OutputBookBookmarks"))->isVisible());
 
-    // Making the output is the output window's: without it the entries are disabled,
-    // with it an entry hands over its bookmark.
-    EXPECT_FALSE(form->BookmarkActions.value(1)->isEnabled());
+    // An entry hands over its bookmark.
     const TBookmark *opened = nullptr;
     form->AddGraphFromBookmark = [&](const TBookmark &b) { opened = &b; };
     form->EnableMenus(false);
@@ -773,6 +779,223 @@ TEST_F(ShellCommandsTest, BookmarksAreSavedWithTheTreeAndComeBackWithItInTheMenu
     EXPECT_EQ(form->Bookmarks->Count(), 0);
     EXPECT_TRUE(form->BookmarkActions.isEmpty());
     EXPECT_FALSE(form->Action(QStringLiteral("OutputChartBookmarks"))->isVisible());
+}
+
+// ------------------------------------------------------------------ output commands
+
+namespace
+{
+// The Start page menu of an output button: section headers as "[text]", entries by name.
+QStringList outputMenu(TMainForm *form, const char *button)
+{
+    QStringList out;
+    auto *b = form->findChild<QToolButton *>(QLatin1String(button) + QStringLiteral("Button"));
+    if (!b || !b->menu()) return out;
+    for (QAction *a : b->menu()->actions()) {
+        if (form->BookmarkActions.contains(a)) continue;
+        out.append(a->isSeparator() ? u'[' + a->text() + u']' : a->objectName());
+    }
+    return out;
+}
+
+// Answers the modal dialog that opens next with a bookmark name.
+void nameNextBookmark(const QString &caption)
+{
+    QTimer::singleShot(0, [caption] {
+        auto *dlg = qobject_cast<TBookmarkAddForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Edit1->setText(caption);
+        dlg->Button1->click();
+    });
+}
+} // namespace
+
+TEST_F(ShellCommandsTest, TheOutputMenusListTheirCommandsUnderTheirHeaders)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    EXPECT_EQ(outputMenu(form.get(), "OutputChart"),
+              QStringList({"[Wizard...]", "OutputChartWizard", "[Ancestors...]", "ChartAncestors", "ChartAncestorsPage",
+                           "ChartAncestorsFan", "[Descendants...]", "ChartDescendants", "[Hourglass...]",
+                           "ChartHourglass", "ChartHourglassSingleFamily", "ChartHourglassAllRelatives",
+                           "ChartCousins", "[Favorites]", "OutputChartBookmarks"}));
+    EXPECT_EQ(outputMenu(form.get(), "OutputList"),
+              QStringList({"[Wizard...]", "OutputListWizard", "[Ancestors...]", "ReportAncestors", "ReportAhnentafel",
+                           "ReportAncestorsTOL", "[Descendants...]", "ReportDescendants", "ReportDescendantsOutline",
+                           "ReportRegister", "[Persons...]", "ReportListOfPersons", "ReportPersonalRecordSheet",
+                           "ReportListOfFamilies", "ReportFamilyGroupSheets", "ReportFamilyBook",
+                           "ReportListOfRelatives", "[Other Lists...]", "ReportEvents", "ReportBirthdays",
+                           "ReportLocations", "ReportSources", "ReportTasks", "[Favorites]", "OutputListBookmarks"}));
+    EXPECT_EQ(outputMenu(form.get(), "OutputBook"),
+              QStringList({"[Wizard...]", "OutputBookWizard", "[Ancestors...]", "BookOfAncestors", "[Descendants...]",
+                           "BookOfDescendants", "[Persons...]", "BookOfPersons", "[Favorites]",
+                           "OutputBookBookmarks"}));
+    for (const char *n : {"OutputList", "OutputBook", "LayoutAddBookmark"}) {
+        EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
+        EXPECT_TRUE(form->Action(QLatin1String(n))->isEnabled() || QLatin1String(n) == "LayoutAddBookmark") << n;
+    }
+    // The cousins chart has its own caption, not the fan chart's.
+    EXPECT_NE(form->Action(QStringLiteral("ChartCousins"))->text(), form->Action(QStringLiteral("ChartAncestorsFan"))->text());
+    // Headers and entries follow a language switch.
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(form.get());
+    EXPECT_EQ(outputMenu(form.get(), "OutputBook").mid(0, 3), QStringList({"[Assistent...]", "OutputBookWizard", "[Vorfahren...]"}));
+    EXPECT_EQ(form->Action(QStringLiteral("ChartCousins"))->text(), QStringLiteral("Cousinendiagramm"));
+    LoadLanguageFile(lngENGLISH, QString());
+    TranslateForm(form.get());
+    // The commands need persons.
+    EXPECT_TRUE(form->Action(QStringLiteral("ReportSources"))->isEnabled());
+    form->FileNewExecute();
+    for (const char *n : {"ChartAncestors", "ReportSources", "BookOfPersons", "OutputList"})
+        EXPECT_FALSE(form->Action(QLatin1String(n))->isEnabled()) << n;
+}
+
+TEST_F(ShellCommandsTest, EachOutputCommandOpensItsOutputInAWindow)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TFamTree *tree = CurrentTree();
+    TIndividual *jonas = tree->INDIviduals.value(1);
+    TIndividual *ada = tree->INDIviduals.value(0);
+    QList<TChooserRequest> requests;
+    form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+        requests.append(r);
+        return r.several ? QList<TIndividual *>{jonas, ada} : QList<TIndividual *>{requests.size() == 1 ? jonas : ada};
+    };
+    const struct {
+        const char *action;
+        TGraphType type;
+        int questions;
+    } cases[] = {
+        {"ChartAncestors", gtAncestors, 1},          {"ChartAncestorsPage", gtAncestorsPage, 1},
+        {"ChartAncestorsFan", gtAncestorsFan, 1},    {"ChartDescendants", gtDescendants, 1},
+        {"ChartHourglass", gtAncestorsAndDescendants, 1}, {"ChartHourglassSingleFamily", gtSingleFamily, 1},
+        {"ChartHourglassAllRelatives", gtFullFamily, 1}, {"ChartCousins", gtCousins, 2},
+        {"ReportAncestors", gtAncestorsList, 1},     {"ReportAhnentafel", gtAhnentafel, 1},
+        {"ReportAncestorsTOL", gtTopOfLineList, 1},  {"ReportDescendants", gtDescendantsList, 1},
+        {"ReportDescendantsOutline", gtDescendantsOutline, 1}, {"ReportRegister", gtRegister, 1},
+        {"ReportListOfPersons", gtIndiList, 0},      {"ReportPersonalRecordSheet", gtIndiPages, 1},
+        {"ReportListOfFamilies", gtFamilyList, 0},   {"ReportFamilyGroupSheets", gtFamilyGroupSheets, 1},
+        {"ReportFamilyBook", gtFamilyGrouplist, 1},  {"ReportListOfRelatives", gtRelativesList, 1},
+        {"ReportBirthdays", gtBirthdaylist, 0},      {"ReportLocations", gtLocations, 0},
+        {"ReportSources", gtSources, 0},             {"ReportTasks", gtTasks, 0},
+        {"BookOfAncestors", gtBookOfAncestors, 1},   {"BookOfDescendants", gtBookOfDescendants, 1},
+        {"BookOfPersons", gtBookOfPersons, 1},
+    };
+    for (const auto &c : cases) {
+        requests.clear();
+        QAction *a = form->Action(QLatin1String(c.action));
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_TRUE(a->isEnabled()) << c.action;
+        a->trigger();
+        EXPECT_EQ(requests.size(), c.questions) << c.action;
+        ASSERT_EQ(form->GraphList.size(), 1) << c.action;
+        auto *g = dynamic_cast<TGraphForm *>(form->GraphList.first());
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->GraphOutput, nullptr);
+        EXPECT_EQ(g->GraphOutput->graphtype, c.type) << c.action;
+        EXPECT_EQ(form->CurrentGraph(), g);
+        EXPECT_TRUE(g->Log.contains(QStringLiteral("AddGraph started."))) << c.action;
+        g->CloseWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000)) << c.action;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    // Cancelling the second person of the cousins chart opens nothing.
+    form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+        if (r.caption == u"Person #2") return std::nullopt;
+        return QList<TIndividual *>{jonas};
+    };
+    form->Action(QStringLiteral("ChartCousins"))->trigger();
+    EXPECT_TRUE(form->GraphList.isEmpty());
+    // Without the generation limits dialog the event list stays disabled and harmless.
+    QAction *events = form->Action(QStringLiteral("ReportEvents"));
+    EXPECT_FALSE(events->isEnabled());
+    events->setEnabled(true);
+    events->trigger();
+    EXPECT_TRUE(form->GraphList.isEmpty());
+}
+
+// New outputs get the user's default layout over the standard one: lists the list
+// default, charts the chart default, a book each section by its own type.
+TEST_F(ShellCommandsTest, NewOutputsLoadTheDefaultLayoutOfTheirKind)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    UserLayoutDir = m_dir.filePath(QStringLiteral("layouts"));
+    writeFile(UserLayoutDir + QStringLiteral("/Mine.ZoltReportLayout"),
+              BuiltInLayoutData(QStringLiteral("Color_ZoltReportLayout")).value_or(QByteArray()));
+    DefaultReportLayout = QStringLiteral("Mine");
+    DefaultChartLayout = QStringLiteral("Standard");
+    TFamTree *tree = CurrentTree();
+    form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+        if (r.several) return QList<TIndividual *>(tree->INDIviduals.begin(), tree->INDIviduals.end());
+        return QList<TIndividual *>{tree->INDIviduals.value(0)};
+    };
+    auto openOutput = [&](const char *action) -> TGraphOutput * {
+        for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
+        form->Action(QLatin1String(action))->trigger();
+        auto *g = form->GraphList.isEmpty() ? nullptr : dynamic_cast<TGraphForm *>(form->GraphList.last());
+        return g ? g->GraphOutput : nullptr;
+    };
+    auto *book = dynamic_cast<TGraphBookBase *>(openOutput("BookOfPersons"));
+    ASSERT_NE(book, nullptr);
+    ASSERT_GT(book->SectionCount(), 0);
+    for (int i = 0; i < book->SectionCount(); ++i) {
+        ASSERT_TRUE(IsListGraphType(book->Section(i)->graphtype));
+        EXPECT_EQ(book->Section(i)->LayoutName, QStringLiteral("Mine")) << i;
+    }
+    TGraphOutput *list = openOutput("ReportAncestors");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->LayoutName, QStringLiteral("Mine"));
+    TGraphOutput *chart = openOutput("ChartAncestors");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_NE(chart->LayoutName, QStringLiteral("Mine"));
+    for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(ShellCommandsTest, AnOutputBookmarkedFromTheLayoutPageOpensAgainFromTheMenu)
+{
+    start({writeTree(QStringLiteral("family.ged"))});
+    TIndividual *lena = CurrentTree()->INDIviduals.value(2);
+    form->SelectIndividual = [&](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{lena};
+    };
+    form->Action(QStringLiteral("ChartAncestors"))->trigger();
+    ASSERT_EQ(form->GraphList.size(), 1);
+    QAction *add = form->Action(QStringLiteral("LayoutAddBookmark"));
+    ASSERT_TRUE(add->isEnabled());
+    nameNextBookmark(QStringLiteral("Lena's ancestors"));
+    add->trigger();
+    ASSERT_EQ(form->Bookmarks->Count(), 1);
+    EXPECT_EQ(startPersons(form->Bookmarks->Items(0)), QList<TIndividual *>{lena});
+    EXPECT_EQ(menuEntries("OutputChartBookmarks"), QStringList{QStringLiteral("Lena's ancestors")});
+
+    ASSERT_EQ(form->BookmarkActions.size(), 1);
+    ASSERT_TRUE(form->BookmarkActions.first()->isEnabled());
+    form->BookmarkActions.first()->trigger();
+    ASSERT_EQ(form->GraphList.size(), 2);
+    auto *again = dynamic_cast<TGraphForm *>(form->GraphList.last());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GraphOutput, nullptr);
+    EXPECT_EQ(again->GraphOutput->graphtype, gtAncestors);
+    EXPECT_EQ(form->CurrentGraph(), again);
+    EXPECT_EQ(form->Ribbon1->ActivePage(), form->PageLayout);
+    // The output made again describes itself as the bookmark did.
+    std::unique_ptr<TBookmark> mark = again->GraphOutput->CreateBookmark();
+    EXPECT_EQ(startPersons(mark.get()), QList<TIndividual *>{lena});
+
+    // A bookmark of a type no builder makes is reported, nothing opens.
+    form->Bookmarks->Add(outputBookmark("Nothing", gtNone, {lena}));
+    form->EnableMenus(false);
+    form->BookmarkActions.last()->trigger();
+    EXPECT_EQ(form->GraphList.size(), 2);
+    EXPECT_EQ(messages.size(), 1);
+    // One whose start persons were not found in the tree opens whatever it can, or nothing.
+    for (TGraphType t : {gtAncestors, gtCousins, gtAncestorsFan, gtAncestorsPage, gtAncestorsList, gtBookOfAncestors}) {
+        form->Bookmarks->Add(outputBookmark("Nobody", t, {}));
+        form->EnableMenus(false);
+        form->BookmarkActions.last()->trigger();
+    }
+    for (TOutputWindowView *g : QList(form->GraphList)) g->CloseWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000));
 }
 
 namespace
@@ -1032,7 +1255,8 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputList", "MediaPlay", "MapZoomIn"}) {
+    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputListWizard", "ReportEvents", "MediaPlay",
+                              "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;
@@ -1049,7 +1273,10 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(ShellCommandsTest, ASampleSavedUnderANewNameReopensFromTheRecentFilesWithTheSameRecords)
+// From a GEDCOM file to a chart in PDF and back: the program started on a sample as a
+// new user, an ancestor chart of a chosen person exported to PDF, the tree saved under
+// a new name and reopened from the recent files.
+TEST_F(ShellCommandsTest, ASampleChartGoesToPDFAndTheTreeReopensFromTheRecentFilesUnderItsNewName)
 {
     const QString sample = QStringLiteral(ZOLT_TESTDATA_DIR "/samples/kennedy.ged");
     ASSERT_TRUE(QFile::exists(sample)) << "test data missing: " << sample.toStdString();
@@ -1059,15 +1286,63 @@ TEST_F(ShellCommandsTest, ASampleSavedUnderANewNameReopensFromTheRecentFilesWith
     const qsizetype persons = CurrentTree()->INDIviduals.size();
     const qsizetype families = CurrentTree()->FAMilies.size();
     ASSERT_GT(persons, 0);
+    QStringList names;
+    for (qsizetype i = 0; i < persons; ++i) names.append(CurrentTree()->INDIviduals.value(i)->NameAndYearsShort());
+
+    // The chooser answers with John Fitzgerald Kennedy.
+    TIndividual *chosen = nullptr;
+    for (qsizetype i = 0; i < persons && !chosen; ++i) {
+        TIndividual *p = CurrentTree()->INDIviduals.value(i);
+        if (p->GetFirstName() == u"John Fitzgerald" && p->GetLastName().compare(u"Kennedy", Qt::CaseInsensitive) == 0)
+            chosen = p;
+    }
+    ASSERT_NE(chosen, nullptr);
+    form->SelectIndividual = [&](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{chosen};
+    };
+    QAction *chart = form->Action(QStringLiteral("ChartAncestors"));
+    ASSERT_TRUE(chart->isEnabled());
+    chart->trigger();
+    ASSERT_EQ(form->GraphList.size(), 1);
+    auto *g = dynamic_cast<TGraphForm *>(form->GraphList.first());
+    ASSERT_NE(g, nullptr);
+    g->PersonalDir = m_dir.filePath(QStringLiteral("output"));
+    EXPECT_GT(g->GraphOutput->width, 0);
+    QAction *pdf = form->Action(QStringLiteral("LayoutExportToPDF"));
+    ASSERT_TRUE(pdf->isEnabled());
+    pdf->trigger();
+    ASSERT_EQ(opener->opened.size(), 1);
+    const QString pdfFile = QDir(g->PersonalDir).filePath(opener->opened.first());
+    ASSERT_TRUE(QFile::exists(pdfFile)) << pdfFile.toStdString();
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfFile});
+    ASSERT_TRUE(check.waitForStarted(5000)) << "qpdf missing (tools/install-deps.sh)";
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    if (const QByteArray shot = qgetenv("ZOLT_TEST_SHOT"); !shot.isEmpty()) {
+        QTest::qWait(500);
+        form->grab().save(QString::fromLocal8Bit(shot));
+        QFile::copy(pdfFile, QString::fromLocal8Bit(shot) + QStringLiteral(".pdf"));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    // The chart stays open: the new tree closes it before the old tree goes.
     const QString copy = m_dir.filePath(QStringLiteral("Kennedy Kopie.ged"));
     dialogs->next = TFileChoice{copy, 1};
     ASSERT_TRUE(form->FileSaveAsExecute());
     form->FileNewExecute();
+    EXPECT_TRUE(form->GraphList.isEmpty());
+    EXPECT_TRUE(form->MdiArea->subWindowList().isEmpty());
+    QTest::qWait(0);
     ASSERT_EQ(MRUfiles.value(0), copy);
     form->FileOpenMRU01Execute(1);
     EXPECT_EQ(CurrentTree()->GEDfilename, copy);
     EXPECT_EQ(CurrentTree()->INDIviduals.size(), persons);
     EXPECT_EQ(CurrentTree()->FAMilies.size(), families);
+    QStringList again;
+    for (qsizetype i = 0; i < CurrentTree()->INDIviduals.size(); ++i)
+        again.append(CurrentTree()->INDIviduals.value(i)->NameAndYearsShort());
+    EXPECT_EQ(again, names);
     SetConfirmYesNoHandler({});
 }
 
