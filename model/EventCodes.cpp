@@ -90,11 +90,17 @@ TEventCode EventCodeFromTag(const QByteArray &tag)
 
 TEventCode EventCodeFromTag(const QString &tag)
 {
-    // Every event tag is ASCII: a text with other characters is no tag.
-    for (const QChar c : tag)
-        if (c.unicode() > 0x7F)
-            return evNONE;
-    return EventCodeFromTag(tag.toLatin1());
+    // Every event tag is ASCII: a text with other characters is no tag. Asked once per
+    // info path of every box, so short tags are looked up without a heap copy.
+    char buf[32];
+    const qsizetype n = tag.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = tag[i].unicode();
+        if (c > 0x7F) return evNONE;
+        if (i < qsizetype(sizeof buf)) buf[i] = char(c);
+    }
+    if (n > qsizetype(sizeof buf)) return EventCodeFromTag(tag.toLatin1());
+    return EventCodeFromTag(QByteArray::fromRawData(buf, n));
 }
 
 int MonthWordValue(const QByteArray &word)

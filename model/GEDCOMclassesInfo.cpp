@@ -85,6 +85,7 @@ QString TInfoPath::ExpressionText() const
 
 int TInfoPath::Number() const
 {
+    if (index.isEmpty()) return 1; // most paths have no index: spare the number parser
     bool ok = false;
     const int n = index.toInt(&ok);
     return ok ? n : 1;

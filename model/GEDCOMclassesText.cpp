@@ -1,5 +1,6 @@
 #include "model/GEDCOMclassesText.h"
 
+#include <algorithm>
 #include <QLocale>
 #include <cmath>
 #include <vector>
@@ -132,8 +133,20 @@ QString HTMLToPlainText(const QString &s)
 
 QString PadLeft(int n, int width)
 {
-    const QString digits = n == 0 ? QString() : QString::number(n);
-    return digits.rightJustified(width, QLatin1Char(' '));
+    // Asked for the date parts of every sort key: one allocation, no number formatting.
+    char16_t digits[12];
+    int len = 0;
+    if (n != 0) {
+        unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+        for (; u; u /= 10) digits[11 - len++] = char16_t(u'0' + u % 10);
+        if (n < 0) digits[11 - len++] = u'-';
+    }
+    const int pad = std::max(0, width - len);
+    QString s(pad + len, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    std::fill(out, out + pad, u' ');
+    std::copy(digits + 12 - len, digits + 12, out + pad);
+    return s;
 }
 
 // ---- coordinates

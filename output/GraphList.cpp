@@ -192,6 +192,16 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
     sortstring.append(QStringView(digits, 10));
 }
 
+void TGraphList::ReserveSortValues(qsizetype n)
+{
+    const TSortList &sl = *rendersettings->SortList;
+    for (int i = 0; i < sl.Count(); ++i)
+        if (sl.GetItem(i)->createsubheader) {
+            subheadervalues.reserve(subheadervalues.size() + n);
+            return;
+        }
+}
+
 bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
                            bool testCondition)
 {
@@ -208,7 +218,7 @@ bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep
         delete rep;
         return false;
     }
-    key += QString::number(identno);
+    // The key already ends in the fixed-width number, which makes it unique.
     trie.Add(key, rep);
     return true;
 }

@@ -76,6 +76,9 @@ public:
 protected:
     // A box dropped after its key was made.
     void ForgetSortValues(const TRep *rep) { subheadervalues.remove(rep); }
+    // Room for the sub-header values of n boxes about to get keys from SortList, so that
+    // a list of every person does not grow the table step by step.
+    void ReserveSortValues(qsizetype n);
     int runningnumber = 0;
 
 private:

@@ -91,6 +91,8 @@ void TIndiList::Build()
     BuildCondition();
     const QList<TIndividual *> persons = listPersons();
     TSortTrie trie;
+    trie.Reserve(size_t(persons.size()));
+    ReserveSortValues(persons.size());
     for (int i = 0; i < persons.size(); ++i)
         AddSorted(trie, *rs.SortList, newIndi(this, persons[i], rs.IndiContents.get(), indexto), quint32(i));
     EmitTrie(trie);

@@ -9,6 +9,15 @@ TSortTrie::TSortTrie()
     nodes.emplace_back();
 }
 
+void TSortTrie::Reserve(size_t n)
+{
+    // A key costs a payload, a node for its unique end plus a few where keys part, and
+    // the units of its tail (names and dates: a few dozen).
+    payloads.reserve(payloads.size() + n);
+    nodes.reserve(nodes.size() + 2 * n);
+    tails.reserve(tails.size() + 32 * n);
+}
+
 uint32_t TSortTrie::newNode(uint32_t parent, char16_t c)
 {
     const uint32_t child = uint32_t(nodes.size());

@@ -16,6 +16,9 @@ public:
     TSortTrie();
     // Adds the payload under the key; a key added twice keeps both, in adding order.
     void Add(const QString &key, void *payload);
+    // Room for about n keys, so that a list of every person does not copy the trie
+    // while it grows.
+    void Reserve(size_t n);
     // Orders the siblings; call once before walking.
     void Sort();
     // Calls walk(payload) depth first, a key before its extensions.

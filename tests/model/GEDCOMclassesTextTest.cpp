@@ -1,6 +1,7 @@
 #include "model/GEDCOMclassesText.h"
 
 #include <QLocale>
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ TEST(RecordText, HTMLToPlainTextAndPadLeft)
     EXPECT_EQ(PadLeft(0, 2), u"  "_s);
     EXPECT_EQ(PadLeft(12345, 3), u"12345"_s);
     EXPECT_EQ(PadLeft(-7, 3), u" -7"_s);
+    EXPECT_EQ(PadLeft(2024, 4), u"2024"_s);
+    EXPECT_EQ(PadLeft(0, 0), QString());
+    EXPECT_EQ(PadLeft(INT_MIN, 2), u"-2147483648"_s);
+    EXPECT_EQ(PadLeft(INT_MAX, 12), u" 2147483647"_s.prepend(u' '));
 }
 
 TEST(Coordinates, DMSText)
