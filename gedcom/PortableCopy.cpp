@@ -136,22 +136,11 @@ QByteArray PortableSettingsText(const QString &gedcomName, const QString &subFol
         for (int k = 0; k < checks.size(); ++k) {
             const TTaskCheckSetting &c = checks[k];
             const QString p = QStringLiteral("%1.").arg(k, 2, 16, QLatin1Char('0')).toUpper();
-            const auto integer = [&](const char *name, int v) { ini.setIntValue(tc, p + QLatin1String(name), v); };
-            const auto event = [&](const char *name, TEventCode code) {
-                if (code != evNONE)
-                    ini.setValue(tc, p + QLatin1String(name),
-                                 code == evWITN ? QStringLiteral("_WTN") : QLatin1String(EventTag(code)));
-            };
-            integer("ID", c.ID);
-            integer("Type", c.Type);
-            integer("Date1", c.Date1);
-            event("Date1event", c.Date1event);
-            integer("Date2", c.Date2);
-            event("Date2event", c.Date2event);
-            integer("AddY", c.AddY);
-            integer("AddM", c.AddM);
-            integer("AddD", c.AddD);
-            integer("Severe", c.Severe ? 1 : 0);
+            VisitTaskCheckValues(
+                c, [&](const char *name, int v) { ini.setIntValue(tc, p + QLatin1String(name), v); },
+                [&](const char *name, const QString &tag) {
+                    if (!tag.isEmpty()) ini.setValue(tc, p + QLatin1String(name), tag);
+                });
         }
     }
     return ini.bytes();

@@ -43,3 +43,23 @@ void SetTaskCheckStorage(TTaskCheckStorage *storage)
 {
     taskCheckStorage = storage;
 }
+
+void VisitTaskCheckValues(const TTaskCheckSetting &c,
+                          const std::function<void(const char *name, int value)> &integer,
+                          const std::function<void(const char *name, const QString &tag)> &event)
+{
+    const auto tag = [](TEventCode code) {
+        if (code == evNONE) return QString();
+        return code == evWITN ? QStringLiteral("_WTN") : QString::fromLatin1(EventTag(code));
+    };
+    integer("ID", c.ID);
+    integer("Type", c.Type);
+    integer("Date1", c.Date1);
+    event("Date1event", tag(c.Date1event));
+    integer("Date2", c.Date2);
+    event("Date2event", tag(c.Date2event));
+    integer("AddY", c.AddY);
+    integer("AddM", c.AddM);
+    integer("AddD", c.AddD);
+    integer("Severe", c.Severe ? 1 : 0);
+}

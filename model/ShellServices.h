@@ -56,6 +56,12 @@ struct TTaskCheckSetting {
     bool Severe = false;
 };
 
+// The stored values of one check in the order they are written: the numbers, and the
+// two event fields as their tags (empty for no event).
+void VisitTaskCheckValues(const TTaskCheckSetting &c,
+                          const std::function<void(const char *name, int value)> &integer,
+                          const std::function<void(const char *name, const QString &tag)> &event);
+
 // The list of automatic task checks as the settings read and write it.
 class TTaskCheckStorage
 {

@@ -47,18 +47,8 @@ int TAncDescTree::descLimit() const
 
 TIndiRep *TAncDescTree::newIndiRep(TIndividual *indi, int g, bool unconditional)
 {
-    if (!indi || !ValidGeneration(g)) return nullptr;
-    if (indiCount >= boxBudget) {
-        budgetExhausted = true;
-        return nullptr;
-    }
-    TRep *made = indi->createRep(rendersettings->IndiContents.get(), this, &Generation(g), nullptr);
-    auto *rep = dynamic_cast<TIndiRep *>(made);
-    if (!rep) {
-        delete made;
-        return nullptr;
-    }
-    rep->generation = g;
+    TIndiRep *rep = NewPersonBox(indi, g);
+    if (!rep) return nullptr;
     // The host hears of a long build at most every 50 ms.
     if ((indiCount & 255) == 0 && progressTimer.isValid() &&
         progressTimer.elapsed() - lastProgress >= 50) {
@@ -70,17 +60,6 @@ TIndiRep *TAncDescTree::newIndiRep(TIndividual *indi, int g, bool unconditional)
         delete rep;
         return nullptr;
     }
-    UseGeneration(g);
-    return rep;
-}
-
-TFamRep *TAncDescTree::newFamRep(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g)
-{
-    if (!ValidGeneration(g)) return nullptr;
-    auto *rep = new TFamRep(fam, husb, wife, rendersettings->MarriageContents.get(), this,
-                            &GenerationFam(g), nullptr);
-    rep->generation = g;
-    GenerationFam(g).append(rep);
     UseGeneration(g);
     return rep;
 }
@@ -247,7 +226,7 @@ void TAncDescTree::AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamily
             if (ih == ihLink && motherRep) linkNumbers(motherRep, 1);
             bool frameNew = false;
             if (!frame && fatherRep && motherRep && createFamilyFrames) {
-                frame = newFamRep(F, fatherRep, motherRep, pg);
+                frame = NewFamilyFrame(F, fatherRep, motherRep, pg);
                 if (frame) {
                     frameNew = true;
                     AddConnector(pg, fatherRep, frame, ltHusbandFamily, false);
@@ -318,7 +297,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
             frame = nullptr;
         }
         if (!frame && partnerRep) {
-            frame = isHusband ? newFamRep(F, rep, partnerRep, fg) : newFamRep(F, partnerRep, rep, fg);
+            frame = isHusband ? NewFamilyFrame(F, rep, partnerRep, fg) : NewFamilyFrame(F, partnerRep, rep, fg);
             if (frame) {
                 AddConnector(g, rep, frame, isHusband ? ltHusbandFamily : ltWifeFamily, true);
                 AddConnector(partnerRep->generation, partnerRep, frame,

@@ -23,10 +23,6 @@ enum TAddType : quint8 {
 class TAncDescTree : public TGraphTree
 {
 public:
-    // A walk that would copy more person boxes than this stops (circular data or deep
-    // implex copied out in full grows as 2^generations).
-    static constexpr int DefaultBoxBudget = 250000;
-
     TAncDescTree(TIndividual *_startindi, TAddType typ);
 
     void Build() override;
@@ -39,16 +35,12 @@ public:
     void AddDescendentsOf(TIndiRep *rep, TAddType typ);
 
     TAddType starttyp;
-    int boxBudget = DefaultBoxBudget;
-    // The last Build ran out of its box budget.
-    bool budgetExhausted = false;
 
 protected:
     // A new box of the person in generation g, not yet in any list; nullptr outside the
     // generation lists, past the budget, or when the condition refuses it (unless
     // unconditional).
     TIndiRep *newIndiRep(TIndividual *indi, int g, bool unconditional = false);
-    TFamRep *newFamRep(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g);
 
 private:
     bool startDescendantsWalked = false;

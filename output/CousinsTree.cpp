@@ -36,30 +36,9 @@ TCousinsTree::TCousinsTree(TIndividual *_startindi, TIndividual *_startindi2)
 
 TIndiRep *TCousinsTree::newBox(TIndividual *indi, int g)
 {
-    if (!indi || !ValidGeneration(g)) return nullptr;
-    if (indiCount >= boxBudget) {
-        budgetExhausted = true;
-        return nullptr;
-    }
-    TRep *made = indi->createRep(rendersettings->IndiContents.get(), this, &Generation(g), nullptr);
-    auto *rep = dynamic_cast<TIndiRep *>(made);
-    if (!rep) {
-        delete made;
-        return nullptr;
-    }
-    rep->generation = g;
+    TIndiRep *rep = NewPersonBox(indi, g);
+    if (!rep) return nullptr;
     ++indiCount;
-    UseGeneration(g);
-    return rep;
-}
-
-TFamRep *TCousinsTree::newFrame(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g)
-{
-    if (!ValidGeneration(g)) return nullptr;
-    auto *rep = new TFamRep(fam, husb, wife, rendersettings->MarriageContents.get(), this,
-                            &GenerationFam(g), nullptr);
-    rep->generation = g;
-    GenerationFam(g).append(rep);
     UseGeneration(g);
     return rep;
 }
@@ -165,7 +144,7 @@ void TCousinsTree::linkPerson(TIndividual *person, int gen, TIndiRep *&box, cons
             TIndiRep *husb = partnerLeft ? p : box;
             TIndiRep *wife = partnerLeft ? box : p;
             AddConnector(gen + 1, frame, p, ltFamilyChild, true);
-            TFamRep *own = newFrame(marriage, husb, wife, gen);
+            TFamRep *own = NewFamilyFrame(marriage, husb, wife, gen);
             if (!own) continue;
             AddConnector(gen, husb, own, ltHusbandFamily, true);
             AddConnector(gen, wife, own, ltWifeFamily, true);
@@ -236,7 +215,7 @@ TFamRep *TCousinsTree::AddCouple(TFamily *F, int g, TFamRep *H, qint64 k_int, qi
         wife->kekule_prefix = prefix;
         Generation(g).append(wife);
     }
-    TFamRep *frame = newFrame(F, husb, wife, g);
+    TFamRep *frame = NewFamilyFrame(F, husb, wife, g);
     if (!frame) return nullptr;
     if (husb) AddConnector(g, husb, frame, ltHusbandFamily, true);
     if (wife) AddConnector(g, wife, frame, ltWifeFamily, true);

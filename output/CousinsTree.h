@@ -10,8 +10,6 @@
 class TCousinsTree : public TGraphTree
 {
 public:
-    static constexpr int DefaultBoxBudget = 250000;
-
     TCousinsTree(TIndividual *_startindi, TIndividual *_startindi2);
 
     void Build() override;
@@ -30,12 +28,9 @@ public:
                        const QString &prefix, TSide side);
 
     TIndividual *startindi2;
-    int boxBudget = DefaultBoxBudget;
-    bool budgetExhausted = false;
 
 private:
     TIndiRep *newBox(TIndividual *indi, int g);
-    TFamRep *newFrame(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g);
     void linkPerson(TIndividual *person, int gen, TIndiRep *&box, const QString &prefix);
     // The search state of one build: the families on the current path, and those from
     // which the linking family cannot be reached.

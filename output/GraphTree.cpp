@@ -74,6 +74,34 @@ TGraphTree::~TGraphTree()
     TGraphTree::Throw();
 }
 
+TIndiRep *TGraphTree::NewPersonBox(TIndividual *indi, int g)
+{
+    if (!indi || !ValidGeneration(g)) return nullptr;
+    if (indiCount >= boxBudget) {
+        budgetExhausted = true;
+        return nullptr;
+    }
+    TRep *made = indi->createRep(rendersettings->IndiContents.get(), this, &Generation(g), nullptr);
+    auto *rep = dynamic_cast<TIndiRep *>(made);
+    if (!rep) {
+        delete made;
+        return nullptr;
+    }
+    rep->generation = g;
+    return rep;
+}
+
+TFamRep *TGraphTree::NewFamilyFrame(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g)
+{
+    if (!ValidGeneration(g)) return nullptr;
+    auto *rep = new TFamRep(fam, husb, wife, rendersettings->MarriageContents.get(), this,
+                            &GenerationFam(g), nullptr);
+    rep->generation = g;
+    GenerationFam(g).append(rep);
+    UseGeneration(g);
+    return rep;
+}
+
 void TGraphTree::UseGeneration(int g)
 {
     genmin = std::min(genmin, g);

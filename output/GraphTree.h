@@ -44,7 +44,19 @@ public:
     void RenderRTF(QIODevice &, const QStringList &, const QStringList &) override {}
     void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
 
+    // A walk that would make more person boxes than this stops (circular data or deep
+    // implex copied out in full grows as 2^generations).
+    static constexpr int DefaultBoxBudget = 250000;
+    int boxBudget = DefaultBoxBudget;
+    // The last Build ran out of its box budget.
+    bool budgetExhausted = false;
+
     static bool ValidGeneration(int g) { return g >= MinGeneration && g <= MaxGeneration; }
+    // A new box of the person in generation g, not yet in any list nor counted; nullptr
+    // outside the generation lists or past the budget.
+    TIndiRep *NewPersonBox(TIndividual *indi, int g);
+    // A new frame of the couple, filed in generation g; nullptr outside the generation lists.
+    TFamRep *NewFamilyFrame(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g);
     // The lists of generation g, which must be valid.
     TRepList &Generation(int g) { return generations[size_t(g - MinGeneration)]; }
     TRepList &GenerationFam(int g) { return generationfam[size_t(g - MinGeneration)]; }

@@ -161,24 +161,14 @@ void writeTaskChecks()
     for (int k = 0; k < checks.size(); ++k) {
         const TTaskCheckSetting &c = checks[k];
         const QString p = taskPrefix(k);
-        const auto integer = [&](const char *name, int v) { WriteSettingInteger(kTaskCheck, p + key(name), v); };
-        const auto event = [&](const char *name, TEventCode code) {
-            if (code == evNONE)
-                DeleteSettingKey(kTaskCheck, p + key(name));
-            else
-                WriteSettingString(kTaskCheck, p + key(name),
-                                   code == evWITN ? QStringLiteral("_WTN") : QLatin1String(EventTag(code)));
-        };
-        integer("ID", c.ID);
-        integer("Type", c.Type);
-        integer("Date1", c.Date1);
-        event("Date1event", c.Date1event);
-        integer("Date2", c.Date2);
-        event("Date2event", c.Date2event);
-        integer("AddY", c.AddY);
-        integer("AddM", c.AddM);
-        integer("AddD", c.AddD);
-        integer("Severe", c.Severe ? 1 : 0);
+        VisitTaskCheckValues(
+            c, [&](const char *name, int v) { WriteSettingInteger(kTaskCheck, p + key(name), v); },
+            [&](const char *name, const QString &tag) {
+                if (tag.isEmpty())
+                    DeleteSettingKey(kTaskCheck, p + key(name));
+                else
+                    WriteSettingString(kTaskCheck, p + key(name), tag);
+            });
     }
 }
 
