@@ -29,6 +29,14 @@ namespace zolt
 class TCanvas;
 }
 
+class TRenderFrame;
+class TRenderFont;
+class TRenderContents;
+class TRenderContent;
+
+// How one frame or font of the selection changes.
+enum TToggleMode { tmOn, tmOff, tmToggle };
+
 // The printer's paper and its edges it cannot print on, in mm; all 0 without a printer
 // or when it cannot be asked.
 struct TMinMargins {
@@ -79,6 +87,13 @@ public:
     bool setup = true;
     bool printing = false;
     QStringList Log; // build and layout steps with their times, never shown
+
+    // The selection: template styles, not records. Kept in pairs index for index:
+    // a frame with the block it belongs to, a font with its text item.
+    QList<TRenderFrame *> sel_frames;
+    QList<TRenderContents *> sel_framec;
+    QList<TRenderFont *> sel_fonts;
+    QList<TRenderContent *> sel_fontc;
 
     TQuorPrintDocument *QuorPrintDocument1 = nullptr;
     TQuorPrintPreview *QuorPrintPreview1 = nullptr;
