@@ -130,6 +130,13 @@ public:
     void PrepareAllPages();
     void PrepareAllDisplayLists();
     void SelectIndi(TIndividual *newindi);
+    // Selection and the action states that follow it.
+    void ClearSelection();
+    void SetPanels();
+    // Design dialogs and book commands.
+    void EditGenerationLimitsExecute();
+    void LayoutBookChaptersExecute();
+    void JumpToSection(int sectionno);
     void SetPageOrientation(int orient) override;
     int GetPageOrientation() const;
     void CheckPrintSettings();

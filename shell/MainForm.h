@@ -100,6 +100,11 @@ class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The Layout and Format pages' bars built from the current output.
+    void RebuildLayoutOptionPanel();
+    void RebuildFrameSelectPanel();
+    void RebuildLayoutGallery(const QString &section);
+    void LayoutPageSizeA4Execute();
     // arguments: the command line, the program first.
     explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
     ~TMainForm() override;

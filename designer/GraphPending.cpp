@@ -1,0 +1,13 @@
+#include "designer/Graph.h"
+
+// Output window commands whose windows come later; each does nothing until then.
+
+void TGraphForm::ClearSelection() {}
+
+void TGraphForm::SetPanels() {}
+
+void TGraphForm::EditGenerationLimitsExecute() {}
+
+void TGraphForm::LayoutBookChaptersExecute() {}
+
+void TGraphForm::JumpToSection(int sectionno) { Q_UNUSED(sectionno); }
