@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class TGraphShadowForm;
 class QLineEdit;
 class QSlider;
 class QSplitter;
@@ -141,6 +142,52 @@ public:
     int GetPageOrientation() const;
     void CheckPrintSettings();
 
+    // In-place formatting of the selected styles (sel_frames, sel_fonts): each change
+    // marks the layout modified and lays the output out again, unless noted.
+    void SetFontName(const QString &AFontname);
+    void SetFontSize(int AFontsize); // 0 or less changes nothing
+    void SetFontColor(TColor AColor);
+    // checked: the state of the window's toggling command after the click.
+    void FontBoldExecute(bool checked);
+    void FontItalicExecute(bool checked);
+    void FontUnderlineExecute(bool checked);
+    void FontUppercaseExecute(bool checked);
+    void FontSmallcapsExecute(bool checked); // the selected fonts only, not their variants
+    void FontNormalCaseExecute();            // likewise
+    void FontSuperscriptExecute(bool checked);
+    void FontSubscriptExecute(bool checked);
+    void FontLeftJustifyExecute();
+    void FontCenterJustifyExecute();
+    void FontRightJustifyExecute();
+    void FontLeftFloatExecute(); // items with an own frame only
+    void FontRightFloatExecute();
+    void FontLeftTabExecute();
+    void FontRightTabExecute();
+    // Aligns the lines of the selected items; no layout.
+    void SetParagraphAlignment(TRenderAlignment ra);
+    void SetFrameBorderColor(TColor AColor);
+    void SetFrameBorderWidth(double AWidth);
+    void SetFrameFillColor(TColor AColor);
+    void SetFrameGradient(TColor AColor, double AAngle);
+    void SetFrameStylePreset(const TFrameStylePreset &AFrameStylePreset);
+    void SetFrameShadowColor(TColor AColor);
+    void SetFrameShadowPreset(TColor AColor, double Xmm, double Ymm, double Gaussmm, double alpha);
+    // Empty: the picture goes. A picture that cannot be read is reported and changes nothing.
+    void SetFrameBackgroundImage(const QString &AFilename);
+    // Paragraph values of the selected frames: -1 (indent -1000, page break pbbUnknown)
+    // where they differ or nothing is selected. The setters do not lay out, except
+    // SetIndent outside setup.
+    void GetBorderState(int &b_top, int &b_bottom, int &b_left, int &b_right) const;
+    void SetBorders(int b_top, int b_bottom, int b_left, int b_right);
+    TPageBreakBefore GetPageBreakBefore() const;
+    void SetPageBreakBefore(TPageBreakBefore pagebreakbefore);
+    double GetIndent() const;
+    void SetIndent(double AIndent);
+    // The shadow dialog on the selection; tests answer it through RunShadowDialog.
+    void FrameShadowDetailExecute();
+    std::function<void(TGraphShadowForm &dialog)> RunShadowDialog;
+    void ApplyBoxPreset(const TFrameStylePreset &preset) override { SetFrameStylePreset(preset); }
+
     void ShowProgressForm(int min, int max);
     void UpdateProgressForm(int pos, const QString &labeltext);
     void HideProgressForm();
@@ -217,6 +264,8 @@ private:
     void message(const QString &text);
     QString personalDir() const;
     bool writeGuarded(const QString &filename, const std::function<QByteArray()> &make);
+    // Marks the layout modified and lays out again.
+    void formatChanged();
 
     std::unique_ptr<TGraphOutput> FOwned;
     QString FCaption;

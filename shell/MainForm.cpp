@@ -633,6 +633,7 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         }
     }
     if (g) UpdateFontColorImage(graph.fontColor);
+    ApplyFormatStates(s, g ? &graph : nullptr);
     if (BoxGallery) {
         BoxGallery->SetItemIndex(s.boxPreset);
         if (s.boxPreset >= 0) BoxGallery->SetCurrentRow(s.boxPreset / 7);
@@ -642,13 +643,6 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         if (QAction *a = Action(QStringLiteral("HelpUpdate"))) a->setText(text);
         if (QAction *a = Action(QStringLiteral("HelpUpdate2"))) a->setText(text);
     }
-}
-
-void TMainForm::RibbonBoxGalleryChange(int preset)
-{
-    if (preset <= 0 || !LastActiveGraphForm) return;
-    LastActiveGraphForm->ApplyBoxPreset(FrameStylePresets().value(preset));
-    EnableMenus(false);
 }
 
 void TMainForm::RibbonSetContextualPage(TQuorRibbonPage *page)

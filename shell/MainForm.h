@@ -17,7 +17,10 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
+class TFormatGradientForm;
+class TFormatParagraphForm;
 class QMdiArea;
 class QUrl;
 struct TPortableSources;
@@ -284,6 +287,45 @@ public:
     // preset 0 and no output window change nothing.
     void RibbonBoxGalleryChange(int preset);
 
+    // The Format page's font, paragraph and box commands on the current output window.
+    // The colour dialog is AskColor (designer/ColorPicker.h); the picture dialog is
+    // AskPictureFile (empty for Cancel); tests replace both.
+    std::function<QString()> AskPictureFile;
+    QComboBox *FormatFontFace = nullptr;
+    QComboBox *FormatFontSize = nullptr;
+    TQuorColorSwatches *FontColorSwatches2 = nullptr;
+    TQuorColorSwatches *BoxColorSwatches1 = nullptr, *BoxColorSwatches2 = nullptr;
+    TQuorColorSwatches *BoxBorderSwatches1 = nullptr, *BoxBorderSwatches2 = nullptr;
+    TQuorColorSwatches *BoxShadowSwatches1 = nullptr, *BoxShadowSwatches2 = nullptr;
+    TQuorRibbonGallery *LightGradientGallery = nullptr, *DarkGradientGallery = nullptr;
+    TQuorRibbonGallery *HardShadowGallery = nullptr, *SoftShadowGallery = nullptr;
+    void FormatFontFaceChange(const QString &name);
+    void FormatFontSizeChange(const QString &size);
+    void FormatFontColorChange(quint32 color);
+    void FormatFontColorXExecute();
+    void BoxColorChange(quint32 color);
+    void BoxTransparentExecute();
+    void BoxFillColorExecute();
+    void BoxBackgroundImageExecute();
+    // sender: the preset command, whose caption ("L1", "D9", "H3", "S5") names the preset.
+    void FormatBoxLightGradientExecute(QAction *sender);
+    void FormatBoxDarkGradientExecute(QAction *sender);
+    void FormatBoxGradientOffExecute();
+    void FormatBoxGradientDetailsExecute();
+    void BoxBorderColorChange(quint32 color);
+    void BoxBorderNoneExecute();
+    void BoxBorderColorExecute();
+    void BoxBorderWidthExecute(double width);
+    void FormatBoxShadowExecute(QAction *sender);
+    void BoxShadowOffExecute();
+    void BoxShadowColorChange(quint32 color);
+    void BoxShadowColorExecute();
+    // The gradient dialog's answer in tests: called instead of showing it; true for OK.
+    std::function<bool(TFormatGradientForm &dialog)> RunGradientDialog;
+    // The paragraph dialog; tests answer it through RunParagraphDialog (true for OK).
+    void FormatParagraphExecute();
+    std::function<bool(TFormatParagraphForm &dialog)> RunParagraphDialog;
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -302,6 +344,11 @@ private:
     void LoadIconImages();
     void LoadBuiltInFrames();
     void CreateActions();
+    void CreateFormatActions();
+    void BuildFormatGroups();
+    // The Format page's boxes, swatches and galleries in line with the selection.
+    void ApplyFormatStates(const TMenuStates &s, const TOutputMenuState *g);
+    TGraphForm *FormatTarget() const;
     void BuildRibbon();
     void RebuildRecentFiles();
     void ApplyScreenTips();

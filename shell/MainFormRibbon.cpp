@@ -4,6 +4,7 @@
 #include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
 #include "shell/MainForm.h"
+#include "shell/RibbonPictures.h"
 #include "shell/SetupForm.h"
 
 #include <QAction>
@@ -123,22 +124,22 @@ const ActionDef kActions[] = {
     {"FrameSelectTOCentry", 5687, "", false},
     {"FrameSelectUserDefined", 5688, "", false},
     {"FrameSelectNone", 3002, "edit-clear", false},
-    {"FormatFontBold", 5611, "format-text-bold", false},
-    {"FormatFontItalic", 5612, "format-text-italic", false},
-    {"FormatFontUnderline", 5613, "format-text-underline", false},
-    {"FormatFontSubscript", 5617, "", false},
-    {"FormatFontSuperscript", 5618, "", false},
-    {"FormatFontCase", 5614, "", false},
-    {"FormatFontColor", 31300, "font-color", false},
-    {"FormatParagraphAlignLeft", 1950, "format-justify-left", false},
-    {"FormatParagraphAlignCenter", 1951, "format-justify-center", false},
-    {"FormatParagraphAlignRight", 1952, "format-justify-right", false},
-    {"FormatParagraph", 1956, "", false},
+    {"FormatFontBold", 5611, "format-text-bold", true},
+    {"FormatFontItalic", 5612, "format-text-italic", true},
+    {"FormatFontUnderline", 5613, "format-text-underline", true},
+    {"FormatFontSubscript", 5617, "", true},
+    {"FormatFontSuperscript", 5618, "", true},
+    {"FormatFontCase", 5614, "", true},
+    {"FormatFontColor", 31300, "font-color", true},
+    {"FormatParagraphAlignLeft", 1950, "format-justify-left", true},
+    {"FormatParagraphAlignCenter", 1951, "format-justify-center", true},
+    {"FormatParagraphAlignRight", 1952, "format-justify-right", true},
+    {"FormatParagraph", 1956, "", true},
     {"FormatConditional", 5570, "preferences-desktop-theme", false},
-    {"BoxDesign", 5619, "applications-graphics", false},
-    {"BoxBorder", 5604, "", false},
-    {"BoxShadow", 5605, "", false},
-    {"BoxTransparent", 5606, "", false},
+    {"BoxDesign", 3678, "applications-graphics", true},
+    {"BoxBorder", 3680, "", true},
+    {"BoxShadow", 3690, "", true},
+    {"BoxTransparent", 3677, "", true},
 };
 
 const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "FormatFontBold", "FormatFontItalic",
@@ -174,14 +175,17 @@ QIcon loadIcon(const QString &name)
     }
     return icon;
 }
-QColor presetColor(quint32 c)
+
+} // namespace
+
+static QColor presetColor(quint32 c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 // A box gallery picture painted from its preset: shadow, fill or gradient,
 // border; a frame picture is shown by a double border in the border colour.
-QIcon presetIcon(const TFrameStylePreset &p)
+QIcon BoxPresetIcon(const TFrameStylePreset &p)
 {
     QPixmap pm(48, 48);
     pm.fill(Qt::transparent);
@@ -211,7 +215,6 @@ QIcon presetIcon(const TFrameStylePreset &p)
     }
     return QIcon(pm);
 }
-} // namespace
 
 void TMainForm::LoadIconImages()
 {
@@ -289,6 +292,7 @@ void TMainForm::CreateActions()
         AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), d.available);
     for (const char *n : kCheckable)
         if (QAction *a = Action(QLatin1String(n))) a->setCheckable(true);
+    CreateFormatActions();
     connect(Action(QStringLiteral("FileExit")), &QAction::triggered, this, &QWidget::close);
     ConnectFileCommands();
     Action(QStringLiteral("FileSave"))->setShortcut(QKeySequence::Save);
@@ -458,46 +462,7 @@ void TMainForm::BuildRibbon()
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatContents"));
     for (const char *n : {"FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam"})
         Btn(QStringLiteral("RibbonGroupFormatContents"), QLatin1String(n), bsSmall);
-    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatFont"));
-    for (const char *n : {"FormatFontBold", "FormatFontItalic", "FormatFontUnderline", "FormatFontSubscript",
-                          "FormatFontSuperscript", "FormatFontCase"})
-        Btn(QStringLiteral("RibbonGroupFormatFont"), QLatin1String(n), bsSmall);
-    // The font colour drop-down: its swatches show the selection's colour.
-    auto *fontColorMenu = new QMenu(this);
-    auto *fontSwatches = new TQuorColorSwatches(fontColorMenu);
-    fontSwatches->setObjectName(QStringLiteral("FontColorSwatches"));
-    auto *swatchAction = new QWidgetAction(fontColorMenu);
-    swatchAction->setDefaultWidget(fontSwatches);
-    fontColorMenu->addAction(swatchAction);
-    FontColorSwatches = fontSwatches;
-    Btn(QStringLiteral("RibbonGroupFormatFont"), QStringLiteral("FormatFontColor"), bsSmall, fontColorMenu);
-    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatParagraph"));
-    for (const char *n : {"FormatParagraphAlignLeft", "FormatParagraphAlignCenter", "FormatParagraphAlignRight"})
-        Btn(QStringLiteral("RibbonGroupFormatParagraph"), QLatin1String(n), bsSmall);
-    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatConditional"));
-    Btn(QStringLiteral("RibbonGroupFormatConditional"), QStringLiteral("FormatConditional"), bsLarge);
-    AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatBox"));
-    // The box gallery: one action per box style preset.
-    auto *boxGallery = new TQuorRibbonGallery;
-    boxGallery->setObjectName(QStringLiteral("RibbonBoxGallery"));
-    boxGallery->SetItemWidth(48);
-    boxGallery->SetItemHeight(48);
-    boxGallery->SetPopupWidth(424);
-    boxGallery->resize(200, TQuorRibbonGroup::ContentHeight - 4);
-    const QList<TFrameStylePreset> &presets = FrameStylePresets();
-    for (int i = 0; i < presets.size(); ++i) {
-        auto *a = new QAction(this);
-        a->setObjectName(QStringLiteral("BoxAction%1").arg(i));
-        a->setIcon(presetIcon(presets[i]));
-        a->setProperty("PresetIndex", i);
-        connect(a, &QAction::triggered, this, [this, i] { RibbonBoxGalleryChange(i); });
-        boxGallery->AddItem(a, QString::number(i + 1));
-    }
-    BoxGallery = boxGallery;
-    Group(QStringLiteral("RibbonGroupFormatBox"))->AddControl(boxGallery);
-    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxDesign"), bsSmall);
-    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxBorder"), bsSmall);
-    Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxShadow"), bsSmall);
+    BuildFormatGroups();
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatExit"));
     Btn(QStringLiteral("RibbonGroupFormatExit"), QStringLiteral("FrameSelectNone"), bsLarge);
 

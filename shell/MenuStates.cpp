@@ -245,8 +245,8 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     set(QStringLiteral("BoxDesign"), true);
     set(QStringLiteral("BoxTransparent"), true, true, g->fillMode == TOutputMenuState::csmTransparent);
     const quint32 white = 0xFFFFFF;
-    if (g->gradientColor == white) s.lightGradient = GradientGalleryIndex(g->gradientAngle);
-    else if (g->gradientColor == 0) s.darkGradient = GradientGalleryIndex(g->gradientAngle);
+    if (g->gradientColor == white) s.lightGradient = GradientGalleryIndex(int(std::lround(g->gradientAngle)));
+    else if (g->gradientColor == 0) s.darkGradient = GradientGalleryIndex(int(std::lround(g->gradientAngle)));
 
     set(QStringLiteral("BoxBorder"), true);
     set(QStringLiteral("BoxBorderNone"), true, true, g->lineWidth == 0);

@@ -32,13 +32,15 @@ struct TOutputMenuState {
     bool hasKekule = false;
     // The selection's format.
     quint32 fontColor = 0x1FFFFFFF;
+    QString fontName; // the common name, empty when they differ
+    int fontSize = 0;  // the common size, 0 when they differ
     TOutputActionState bold, italic, underline, superscript, subscript, caseNormal, uppercase, smallCaps,
         alignLeft, alignCenter, alignRight;
     enum TFillMode { csmNone, csmTransparent, csmSolid, csmGradient, csmColorizeImage };
     TFillMode fillMode = csmNone;
     quint32 fillColor = 0x1FFFFFFF;
     quint32 gradientColor = 0x1FFFFFFF;
-    int gradientAngle = 0;
+    double gradientAngle = 0;
     QString picture;
     quint32 borderColor = 0x1FFFFFFF;
     double lineWidth = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -17,3 +18,7 @@ QImage WelcomeAnimationFrame(int frame, const QString &caption);
 
 // The portable-mode notice as rich text with its last two words a link.
 QString MobileModeHtml(const QString &text);
+
+struct TFrameStylePreset;
+// A box gallery picture painted from its preset.
+QIcon BoxPresetIcon(const TFrameStylePreset &preset);
