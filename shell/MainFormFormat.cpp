@@ -303,7 +303,7 @@ TQuorRibbonGallery *addPresetGallery(QMenu *menu, TMainForm *form, const QString
     g->SetShowScrollButtons(false);
     g->SetItemWidth(40);
     g->SetItemHeight(40);
-    g->setFixedSize(3 * 40 + 4, 3 * 40 + 4);
+    g->setFixedSize(3 * 40 + 6, 3 * 40 + 4); // the gallery draws a cell only with room to spare
     for (int d : kKeypad) {
         const QString name =
             prefix + QString::number(d) + (d == 5 && placeholder5 ? QStringLiteral("dummy") : QString());
