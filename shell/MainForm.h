@@ -322,6 +322,8 @@ public:
     void BoxShadowColorExecute();
     // The gradient dialog's answer in tests: called instead of showing it; true for OK.
     std::function<bool(TFormatGradientForm &dialog)> RunGradientDialog;
+    // A quick conditional format by its command's name ("FormatConditionalBySexTextColor" ...).
+    void FormatConditionalExecute(const QString &command);
     // The paragraph dialog; tests answer it through RunParagraphDialog (true for OK).
     void FormatParagraphExecute();
     std::function<bool(TFormatParagraphForm &dialog)> RunParagraphDialog;
@@ -349,6 +351,9 @@ private:
     // The Format page's boxes, swatches and galleries in line with the selection.
     void ApplyFormatStates(const TMenuStates &s, const TOutputMenuState *g);
     TGraphForm *FormatTarget() const;
+    void BuildConditionalMenu(QToolButton *button);
+    void ApplyConditionalStates();
+    QList<QPair<QAction *, QAction *>> FConditionalGalleries; // heading and gallery entry
     void BuildRibbon();
     void RebuildRecentFiles();
     void ApplyScreenTips();

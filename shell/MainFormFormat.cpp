@@ -393,7 +393,7 @@ void TMainForm::BuildFormatGroups()
         Btn(QStringLiteral("RibbonGroupFormatParagraph"), QLatin1String(n), bsSmall);
     Btn(QStringLiteral("RibbonGroupFormatParagraph"), QStringLiteral("FormatParagraph"), bsSmall);
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatConditional"));
-    Btn(QStringLiteral("RibbonGroupFormatConditional"), QStringLiteral("FormatConditional"), bsLarge);
+    BuildConditionalMenu(Btn(QStringLiteral("RibbonGroupFormatConditional"), QStringLiteral("FormatConditional"), bsLarge));
 
     AddGroup(PageFormat, QStringLiteral("RibbonGroupFormatBox"));
     // The box gallery: one action per box style preset.
@@ -483,6 +483,7 @@ void TMainForm::ApplyFormatStates(const TMenuStates &s, const TOutputMenuState *
 {
     // Small capitals are kept from the menu.
     if (QAction *a = Action(QStringLiteral("FormatFontSmallCaps"))) a->setVisible(false);
+    ApplyConditionalStates();
     if (!g) return;
     if (FormatFontFace && !FormatFontFace->hasFocus()) {
         if (g->fontName.isEmpty()) FormatFontFace->setCurrentIndex(-1);

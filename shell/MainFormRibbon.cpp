@@ -135,7 +135,7 @@ const ActionDef kActions[] = {
     {"FormatParagraphAlignCenter", 1951, "format-justify-center", true},
     {"FormatParagraphAlignRight", 1952, "format-justify-right", true},
     {"FormatParagraph", 1956, "", true},
-    {"FormatConditional", 5570, "preferences-desktop-theme", false},
+    {"FormatConditional", 5570, "preferences-desktop-theme", true},
     {"BoxDesign", 3678, "applications-graphics", true},
     {"BoxBorder", 3680, "", true},
     {"BoxShadow", 3690, "", true},

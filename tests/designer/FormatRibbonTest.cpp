@@ -8,7 +8,9 @@
 #include "designer/FormatParagraph.h"
 #include "designer/Graph.h"
 #include "designer/GraphTestOutput.h"
+#include "output/AncDescTree.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclasses.h"
 #include "model/GEDCOMclassesTree.h"
 #include "shell/MainForm.h"
 #include "shell/SettingsFixture.h"
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,9 +76,11 @@ public:
             s.fontName = f.name;
             s.fontSize = f.size;
         }
+        s.hasKekule = kekule;
         return s;
     }
     std::optional<double> angle;
+    bool kekule = false;
 };
 
 class FormatRibbonTest : public zolt::test::SettingsFixture
@@ -143,7 +149,8 @@ TEST_F(FormatRibbonTest, CommandsAreOffTheNotYetList)
                           "BoxDesign", "BoxTransparent", "BoxFillColor", "BoxBackgroundImage", "BoxBorder",
                           "BoxBorderColor", "BoxBorderNone", "BoxShadow", "BoxShadowOff", "BoxShadowColor",
                           "BoxShadowDetail", "FormatBoxGradientOff", "FormatBoxGradientDetails", "BoxBorder6pt",
-                          "FormatBoxLightGradient1", "FormatBoxSoftShadow5"})
+                          "FormatBoxLightGradient1", "FormatBoxSoftShadow5", "FormatParagraph", "FormatConditional",
+                          "FormatConditionalBySexTextColor", "FormatConditionalByLineage8"})
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
     // Dialogs not built here stay disabled.
     for (const char *n : {"FormatFontConditional", "FormatFrameConditional"}) {
@@ -419,6 +426,118 @@ TEST_F(FormatRibbonTest, ParagraphDialogFromTheRibbon)
     trigger("FormatParagraph");
     EXPECT_TRUE(shown);
     EXPECT_EQ(frame->PaddingLeft(), 7);
+}
+
+TEST_F(FormatRibbonTest, QuickConditionalFrames)
+{
+    TRenderContents *indi = graph->sel_framec.first();
+    auto condition = [&](int i) { return indi->conditionalframes->GetItem(i)->condition; };
+    auto branch = [&](int i) { return indi->conditionalframes->GetItem(i)->renderframe.get(); };
+    // Twice: the branches are replaced, not piled up, and leave the selection with them.
+    for (int run = 0; run < 2; ++run) {
+        trigger("FormatConditionalBySexFillColor");
+        ASSERT_NE(indi->conditionalframes, nullptr);
+        ASSERT_EQ(indi->conditionalframes->Count(), 2);
+        EXPECT_EQ(condition(0), QStringLiteral("SEX=\"M\""));
+        EXPECT_EQ(condition(1), QStringLiteral("SEX=\"F\""));
+        EXPECT_EQ(frame->fillcolor, 0xE0E0E0u);
+        EXPECT_EQ(branch(0)->fillcolor, 0xF1E5DBu); // #DBE5F1
+        EXPECT_EQ(branch(1)->fillcolor, 0xDBDCF2u); // #F2DCDB
+        EXPECT_EQ(graph->sel_frames, QList<TRenderFrame *>({frame, branch(0), branch(1)}));
+        EXPECT_EQ(graph->sel_framec.size(), 3);
+    }
+    // Later commands format the branches too.
+    trigger("BoxBorder1pt");
+    EXPECT_TRUE(branch(1)->line);
+
+    trigger("FormatConditionalBySexBorderStyle");
+    EXPECT_TRUE(frame->line);
+    EXPECT_EQ(frame->linewidth, 0.5f);
+    EXPECT_EQ(frame->fillcolor, kWhite);
+    EXPECT_TRUE(branch(0)->line);
+    EXPECT_FALSE(branch(1)->line);
+    EXPECT_TRUE(branch(1)->picture && branch(1)->colorize);
+    EXPECT_EQ(branch(1)->PicFile(), QStringLiteral("*CFRAME03"));
+    EXPECT_EQ(graph->sel_frames.size(), 3);
+
+    trigger("FormatConditionalByLivingBorderStyle");
+    ASSERT_EQ(indi->conditionalframes->Count(), 1);
+    EXPECT_EQ(condition(0), QStringLiteral("DECEASED<>\"\""));
+    EXPECT_FALSE(frame->line);
+    EXPECT_TRUE(branch(0)->line);
+    EXPECT_EQ(branch(0)->linewidth, 4.0f);
+    EXPECT_EQ(branch(0)->PicFile(), QStringLiteral("*CFRAME08"));
+
+    // The lineage formats need Kekule numbers.
+    EXPECT_FALSE(form->Action(QStringLiteral("FormatConditionalByLineage4"))->isEnabled());
+    graph->kekule = true;
+    form->EnableMenus(false);
+    trigger("FormatConditionalByLineage4");
+    ASSERT_EQ(indi->conditionalframes->Count(), 4);
+    EXPECT_EQ(condition(3), QStringLiteral("FLOOR(4*(N(SUBSTITUTE(KEKULE,\".\",\"\"))/2^GENERATION-1),1)=3"));
+    EXPECT_EQ(branch(3)->fillcolor, 0x8FC0FAu); // #FAC08F
+    EXPECT_EQ(frame->fillcolor, 0xF0F0F0u);
+    EXPECT_FALSE(frame->picture);
+    trigger("FormatConditionalByLineage8");
+    EXPECT_EQ(indi->conditionalframes->Count(), 8);
+    EXPECT_EQ(graph->sel_frames.size(), 9);
+}
+
+TEST_F(FormatRibbonTest, QuickConditionalFonts)
+{
+    TRenderContent *item = graph->sel_fontc.first();
+    trigger("FormatConditionalBySexTextColor");
+    ASSERT_NE(item->conditionalfonts, nullptr);
+    ASSERT_EQ(item->conditionalfonts->Count(), 2);
+    EXPECT_EQ(font->color, 0x808080u);
+    EXPECT_EQ(item->conditionalfonts->GetItem(0)->renderfont->color, 0x7D491Fu); // #1F497D
+    EXPECT_EQ(item->conditionalfonts->GetItem(1)->renderfont->color, 0x4D50C0u); // #C0504D
+    EXPECT_FALSE(item->conditionalfonts->GetItem(0)->renderfont->selected);
+    EXPECT_EQ(graph->sel_fonts.size(), 1);
+    font->Set(fsBold, true);
+    trigger("FormatConditionalByLivingTextStyle");
+    ASSERT_EQ(item->conditionalfonts->Count(), 1);
+    EXPECT_FALSE(font->Has(fsBold));
+    EXPECT_TRUE(item->conditionalfonts->GetItem(0)->renderfont->Has(fsBold));
+    EXPECT_EQ(item->conditionalfonts->GetItem(0)->renderfont->color, 0x808080u); // a copy of the basic font
+}
+
+// A man and a woman in a real chart get their branch's fill.
+TEST_F(FormatRibbonTest, QuickFormatShowsInTheChart)
+{
+    auto *man = new TIndividual;
+    man->SetName(QStringLiteral("Fritz /Xander/"));
+    man->SetSex(QStringLiteral("M"));
+    auto *wife = new TIndividual;
+    wife->SetName(QStringLiteral("Frieda /Yps/"));
+    wife->SetSex(QStringLiteral("F"));
+    auto *fam = new TFamily(CurrentTree());
+    fam->Husband = man;
+    fam->wife = wife;
+    man->AddMarriage(fam);
+    wife->AddMarriage(fam);
+    auto chart = std::make_unique<TAncDescTree>(man, atDescendants);
+    chart->graphtype = gtDescendants;
+    ASSERT_TRUE(chart->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+    chart->rendersettings->AutoOrientation = false;
+    auto *g = new SummaryGraphForm;
+    g->SetGraphOutput(std::move(chart));
+    form->AddGraphWindow(g);
+    g->RunBuilder(true);
+    TRenderContents *indi = g->GraphOutput->rendersettings->IndiContents.get();
+    g->sel_frames << indi->basicframe.get();
+    g->sel_framec << indi;
+    form->EnableMenus(false);
+    ASSERT_EQ(form->CurrentGraph(), g);
+    trigger("FormatConditionalBySexFillColor");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.svg"));
+    ASSERT_TRUE(g->SaveAsSVG(file));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(svg.contains(QStringLiteral("DBE5F1"), Qt::CaseInsensitive));
+    EXPECT_TRUE(svg.contains(QStringLiteral("F2DCDB"), Qt::CaseInsensitive));
 }
 
 TEST_F(FormatRibbonTest, WithoutOutputWindowNothingHappens)
