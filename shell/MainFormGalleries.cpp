@@ -129,19 +129,17 @@ public:
     }
 
     // The item size: the picture with the caption below it, wide enough for the
-    // longest caption of the gallery.
+    // longest caption of all galleries of the same menu, so that their columns line up.
     void Fit()
     {
-        const QFontMetrics fm(font());
+        QList<TOutputMenuGallery *> peers;
+        if (QWidget *menu = parentWidget())
+            for (TQuorRibbonGallery *g : menu->findChildren<TQuorRibbonGallery *>(Qt::FindDirectChildrenOnly))
+                if (auto *o = dynamic_cast<TOutputMenuGallery *>(g)) peers.append(o);
+        if (!peers.contains(this)) peers = {this};
         int w = 0;
-        for (const TGalleryItem &i : Items()) w = qMax(w, fm.horizontalAdvance(i.caption) + 12);
-        const int h = FPicture + 8 + fm.height();
-        SetItemHeight(h);
-        SetItemWidth(qMax(h, w));
-        // Items are drawn while x + width < the gallery's width - 2.
-        FSize = QSize(int(Items().size()) * ItemWidth() + 5, h + 4);
-        setFixedSize(FSize);
-        updateGeometry();
+        for (TOutputMenuGallery *g : peers) w = qMax(w, g->CaptionWidth());
+        for (TOutputMenuGallery *g : peers) g->Apply(w);
     }
 
     QSize sizeHint() const override { return FSize; }
@@ -212,6 +210,23 @@ protected:
     }
 
 private:
+    int CaptionWidth() const
+    {
+        const QFontMetrics fm(font());
+        int w = 0;
+        for (const TGalleryItem &i : Items()) w = qMax(w, fm.horizontalAdvance(i.caption) + 12);
+        return w;
+    }
+    void Apply(int captionWidth)
+    {
+        const int h = FPicture + 8 + QFontMetrics(font()).height();
+        SetItemHeight(h);
+        SetItemWidth(qMax(h, captionWidth));
+        // Items are drawn while x + width < the gallery's width - 2.
+        FSize = QSize(int(Items().size()) * ItemWidth() + 5, h + 4);
+        setFixedSize(FSize);
+        updateGeometry();
+    }
     bool Enabled(int item) const
     {
         QAction *a = Items().at(item).action;
@@ -277,6 +292,7 @@ void TMainForm::BuildOutputGalleries()
             holder->setDefaultWidget(gallery);
             menu->insertAction(before, holder);
             OutputGalleries.append(gallery);
+            gallery->Fit();
             for (const auto &plain : kPlainEntries)
                 if (plain.kind == m && plain.section == g.section)
                     if (QAction *a = Action(QLatin1String(plain.action))) menu->insertAction(before, a);

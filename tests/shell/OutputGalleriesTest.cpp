@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -428,6 +429,9 @@ TEST_F(OutputGalleriesTest, Pictures)
             menu->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-%1-%2.png")
                                                                  .arg(QLatin1String(button))
                                                                  .arg(lang == lngGERMAN ? "de" : "en"));
+            if (QLatin1String(button) == "OutputChart")
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QString::fromLocal8Bit(shot) + QStringLiteral("-screen-%1.png").arg(lang == lngGERMAN ? "de" : "en"));
             menu->hide();
         }
     }
