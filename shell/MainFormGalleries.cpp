@@ -239,9 +239,19 @@ private:
     }
     void Recaption()
     {
+        // Actions change their state after nearly every command; only a new
+        // caption needs the sizes again.
         QList<TGalleryItem> items = Items();
-        for (TGalleryItem &i : items)
-            if (i.action) i.caption = StripAmpersand(i.action->text());
+        bool changed = false;
+        for (TGalleryItem &i : items) {
+            const QString caption = i.action ? StripAmpersand(i.action->text()) : i.caption;
+            changed = changed || caption != i.caption;
+            i.caption = caption;
+        }
+        if (!changed) {
+            update();
+            return;
+        }
         SetItems(items);
         Fit();
     }

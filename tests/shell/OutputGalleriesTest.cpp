@@ -262,12 +262,14 @@ TEST_F(OutputGalleriesTest, AGalleryClickClosesTheMenuAndOpensItsOutput)
         EXPECT_FALSE(menuOf(c.button)->isVisible());
         closeAll();
     }
-    // By keyboard: right twice from the first picture, then Return.
+    // By keyboard: down from the wizard entry into the first gallery, right twice
+    // from its first picture, then Return.
     QMenu *menu = menuOf("OutputList");
     menu->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     TQuorRibbonGallery *g = gallery("ReportGalleryAncestors");
-    g->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3 && !g->hasFocus(); ++i) QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(g->hasFocus());
     QTest::keyClick(g, Qt::Key_Right);
     QTest::keyClick(g, Qt::Key_Right);
     QTest::keyClick(g, Qt::Key_Right); // stays on the last
