@@ -201,6 +201,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     v->addWidget(MdiArea, 1);
     setCentralWidget(central);
     ConnectOutputCommands();
+    ConnectFrameSelectCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
@@ -614,6 +615,7 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         p->SetPageVisible(s.pages.value(p->objectName().mid(10)));
         RibbonSetContextualPage(p);
     }
+    ApplyFrameCaptions(s);
     if (PageFormat && Ribbon1->HasTab(PageFormat)) {
         QString caption = s.formatCaptionId ? GetText(s.formatCaptionId)
                           : Action(s.formatAction) ? StripAmpersand(Action(s.formatAction)->text())
