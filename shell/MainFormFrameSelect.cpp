@@ -136,6 +136,7 @@ void TMainForm::RebuildFrameSelectPanel()
     for (int i = kLargeRows; i < int(std::size(kFrameRows)); ++i) addRow(kFrameRows[i], bsSmall);
     if (FResize) FResize->SetGroupWidths(group);
     LastClientWidth = -1;
+    FormCanResize();
     QApplication::restoreOverrideCursor();
     FrameSelectPanelLog = QStringLiteral("RebuildFrameSelectPanel ") + QString::number(t.elapsed() / 1000.0) + u's';
 }
