@@ -536,7 +536,7 @@ bool TGraphForm::PreviewMouseEvent(QMouseEvent *event)
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        if (setup || HandMode || !GraphOutput) return false;
+        if (setup || HandMode || !GraphOutput || event->button() != Qt::LeftButton) return false;
         // A drag pans only once it went past a few pixels; until then it may be a click.
         pv->SetTrackGrab(false);
         downx = pos.x();
@@ -553,8 +553,9 @@ bool TGraphForm::PreviewMouseEvent(QMouseEvent *event)
         lasty = -1;
         MouseHitTest(pos.x(), pos.y());
         downmode = 1;
+        // With Alt the preview neither pans nor moves margins: the press is the rectangle's.
         if (alt) pv->setCursor(Qt::CrossCursor);
-        return false;
+        return alt;
     }
     case QEvent::MouseMove: {
         if (setup || HandMode || downmode == 0) return false;
@@ -568,6 +569,7 @@ bool TGraphForm::PreviewMouseEvent(QMouseEvent *event)
             RubberBand->show();
             lastx = pos.x();
             lasty = pos.y();
+            return true;
         }
         return false;
     }
