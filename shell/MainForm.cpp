@@ -202,6 +202,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     v->addWidget(MdiArea, 1);
     setCentralWidget(central);
     ConnectOutputCommands();
+    ConnectFrameSelectCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
@@ -625,6 +626,7 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         p->SetPageVisible(s.pages.value(p->objectName().mid(10)));
         RibbonSetContextualPage(p);
     }
+    ApplyFrameCaptions(s);
     if (PageFormat && Ribbon1->HasTab(PageFormat)) {
         QString caption = s.formatCaptionId ? GetText(s.formatCaptionId)
                           : Action(s.formatAction) ? StripAmpersand(Action(s.formatAction)->text())

@@ -106,6 +106,12 @@ public:
     void RebuildFrameSelectPanel();
     void RebuildLayoutGallery(const QString &section);
     void LayoutPageSizeA4Execute();
+    // The frame selection and content preset commands of the Layout and Format pages.
+    void ConnectFrameSelectCommands();
+    // The captions the frame selection commands take from the current template.
+    void ApplyFrameCaptions(const TMenuStates &states);
+    // How long the last rebuild of the frame selection bar took ("RebuildFrameSelectPanel 0.01s").
+    QString FrameSelectPanelLog;
     // arguments: the command line, the program first.
     explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
     ~TMainForm() override;

@@ -95,6 +95,36 @@ TEST(MenuStates, OutputWindowShowsLayoutAndFormatPages)
     EXPECT_EQ(s.formatCaptionId, 0);
 }
 
+TEST(MenuStates, SubheaderLevelsAndTheClearCommand)
+{
+    TOutputMenuState g = output();
+    g.graphType = 10;
+    g.isTree = false;
+    g.contents = {QStringLiteral("indi"), QStringLiteral("subheader"), QStringLiteral("subheader2"),
+                  QStringLiteral("subheader3")};
+    g.selected = {QStringLiteral("subheader3")};
+    g.captions.insert(QStringLiteral("subheader3"), QStringLiteral("Place"));
+    TMenuInputs in = newTree(3);
+    in.output = &g;
+    TMenuStates s = ComputeMenuStates(in);
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectSubheaders")).checked) << "any level ticks the group's command";
+    EXPECT_EQ(s.formatAction, QStringLiteral("FrameSelectSubheaders"));
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectSubheader3")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheader2")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheader4")).visible);
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectNone")).visible);
+    EXPECT_EQ(s.blockCaptions.value(QStringLiteral("subheader3")), QStringLiteral("Place"));
+
+    // In navigation mode nothing shows as selected.
+    g.navigation = true;
+    s = ComputeMenuStates(in);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheaders")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectNone")).visible);
+    g.navigation = false;
+    g.selected.clear();
+    EXPECT_FALSE(ComputeMenuStates(in).state(QStringLiteral("FrameSelectNone")).enabled);
+}
+
 TEST(MenuStates, GradientGalleries)
 {
     struct Case {
