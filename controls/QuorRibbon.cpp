@@ -65,7 +65,8 @@ QToolButton *TQuorRibbonGroup::AddButton(QAction *action, TRibbonButtonSize size
         b->setMenu(menu);
         b->setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
     }
-    connect(action, &QAction::changed, this, [this] { Realign(); });
+    // Tied to the button, so that a removed button leaves no connection behind.
+    connect(action, &QAction::changed, b, [this] { Realign(); });
     Item item;
     item.widget = b;
     item.button = b;

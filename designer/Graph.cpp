@@ -305,6 +305,7 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent)
     }
     outer->addWidget(StatusBar);
     QuorPrintPreview1->installEventFilter(this);
+    CreateSelectionTools();
     resize(900, 700);
 }
 
@@ -654,9 +655,8 @@ void TGraphForm::DocumentRender(QObject *sender, QPainter *painter, int render_p
     }
     TPainterCanvas canvas(painter, horzdpmm * 25.4, vertdpmm * 25.4);
     RenderTree(&canvas, render_page, -offset.x(), -offset.y(), w - offset.x(), h - offset.y(), offset.x(), offset.y(),
-               horzdpmm, vertdpmm, zoom, false, HandMode);
-    // The selection (and with it this panel's count) comes with the selection tools.
-    setStatus(6, SelectedFieldsText(0));
+               horzdpmm, vertdpmm, zoom, sender == QuorPrintPreview1 && !HandMode, HandMode);
+    setStatus(6, SelectedFieldsText(int(sel_fonts.size())));
 }
 
 void TGraphForm::PrepareAllPages()
@@ -908,6 +908,10 @@ bool TGraphForm::eventFilter(QObject *watched, QEvent *event)
         wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
+    if (watched == QuorPrintPreview1 && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseMove ||
+                                         event->type() == QEvent::MouseButtonRelease))
+        return PreviewMouseEvent(static_cast<QMouseEvent *>(event));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -964,6 +968,7 @@ TOutputMenuState TGraphForm::MenuState() const
         s.isTree = IsTreeGraph();
         s.isBook = dynamic_cast<const TGraphBookBase *>(GraphOutput) != nullptr;
         s.autoOrientation = GraphOutput->rendersettings && GraphOutput->rendersettings->AutoOrientation;
+        SelectionMenuState(s);
     }
     return s;
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -34,9 +35,42 @@ class TRenderFrame;
 class TRenderFont;
 class TRenderContents;
 class TRenderContent;
+class TLayoutRep;
+class QAction;
+class QMouseEvent;
+class QRubberBand;
 
 // How one frame or font of the selection changes.
 enum TToggleMode { tmOn, tmOff, tmToggle };
+
+// The look the selected box styles share; a colour that differs is clNone.
+struct TFrameSummary {
+    TColor borderColor = clNone;
+    double lineWidth = 0; // -1 when the widths differ
+    TOutputMenuState::TFillMode fillMode = TOutputMenuState::csmNone;
+    TColor fillColor = clNone;
+    TColor gradientColor = clNone;
+    int gradientAngle = 0;
+    QString picture;
+    TColor shadowColor = clNone;
+    double shadowXmm = 0, shadowYmm = 0, shadowGaussMM = 0, shadowAlpha = 0;
+};
+TFrameSummary SummariseFrames(const QList<TRenderFrame *> &frames);
+
+// The look the selected text styles share, over those whose item has no frame of its own.
+struct TFontSummary {
+    int counted = 0;
+    QString name; // empty when they differ
+    int size = 0; // 0 when they differ
+    TColor color = clNone;
+    bool bold = false, italic = false, underline = false, upperCase = false, smallCaps = false, normalCase = false,
+         superscript = false, subscript = false;
+    int alignment = -1; // the common TRenderAlignment of centre, right, left, float left, float right; -1 none
+};
+TFontSummary SummariseFonts(const QList<TRenderFont *> &fonts, const QList<TRenderContent *> &items);
+
+// The block names the selection and the ribbon know, in the ribbon's order.
+const QStringList &FrameBlockNames();
 
 // The printer's paper and its edges it cannot print on, in mm; all 0 without a printer
 // or when it cannot be asked.
@@ -134,6 +168,55 @@ public:
     // Selection and the action states that follow it.
     void ClearSelection();
     void SetPanels();
+    void SelectFrame(TRenderFrame *f, TRenderContents *c, TToggleMode ToggleMode);
+    void SelectFont(TRenderFont *f, TRenderContent *c, TToggleMode ToggleMode);
+    void SelectContents(TRenderContents *rc, bool togglemode);
+    void SelectMouse(TLayoutRep *rep, TRenderContent *content, bool togglemode);
+    void SelectFrameByName(const QString &name, bool togglemode);
+    bool HasContent(const QString &name);
+    bool IsContentSelected(const QString &name);
+    bool IsEditing(TLayoutRep *rep) const;
+    void SetFrameDialog();
+    void SetFontDialog();
+    // The output of the current page: the section for a book; none without output.
+    TGraphOutput *CurrentSection();
+    // The name of a block of the current section ("indi", "family", ...); empty for none.
+    QString ContentsName(const TRenderContents *contents);
+    // The box and text item under a point of the main preview.
+    void MouseHitTest(int x, int y);
+    // Mouse gestures of the arrow tool on the main preview; false: the preview goes on.
+    bool PreviewMouseEvent(QMouseEvent *event);
+    // The selection's part of MenuState.
+    void SelectionMenuState(TOutputMenuState &s) const;
+    void CreateSelectionTools();
+    QAction *PreviewSexSelect = nullptr;
+    TLayoutRep *mouse_rep = nullptr;
+    TRenderContent *mouse_content = nullptr;
+    int downmode = 0, downx = -1, downy = -1, lastx = INT_MAX, lasty = -1;
+    QRubberBand *RubberBand = nullptr;
+    // The selection summary (SetFrameDialog, SetFontDialog).
+    QString SelectionFontName;
+    int SelectionFontSize = 0;
+    TColor SelectionFontColor = clNone, SelectionBorderColor = clNone, SelectionFillColor = clNone,
+           SelectionGradientColor = clNone, SelectionShadowColor = clNone;
+    double SelectionLineWidth = 0;
+    TOutputMenuState::TFillMode SelectionFillMode = TOutputMenuState::csmNone;
+    int SelectionGradientAngle = 0;
+    QString SelectionPicture;
+    double SelectionShadowXmm = 0, SelectionShadowYmm = 0, SelectionShadowGaussMM = 0, SelectionShadowAlpha = 0;
+    // Content presets of a block of the current section.
+    void ContentPresetByName(const QString &name, const QString &preset);
+    void ContentPresetIndi(TRenderContents *contents, const QString &preset, TRenderAlignment align);
+    void ContentPresetMarriage(TGraphOutput *go, TRenderContents *contents, const QString &preset,
+                               TRenderAlignment align);
+    void ContentPresetHeader(TRenderContents *contents, const QString &preset, TRenderAlignment align);
+    void ContentPresetFooter(TRenderContents *contents, const QString &preset, TRenderAlignment align);
+    void ContentPresetSubheader(TGraphOutput *go, TRenderContents *contents, const QString &preset,
+                                TRenderAlignment align);
+    void ContentPresetBackground(TGraphOutput *go, TRenderContents *contents, const QString &preset,
+                                 TRenderAlignment align);
+    // The one-line text question of the title and footer presets; false for Cancel.
+    std::function<bool(int textId, QString &text)> AskText;
     // Design dialogs and book commands.
     void EditGenerationLimitsExecute();
     void LayoutBookChaptersExecute();

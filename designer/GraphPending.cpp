@@ -2,10 +2,6 @@
 
 // Output window commands whose windows come later; each does nothing until then.
 
-void TGraphForm::ClearSelection() {}
-
-void TGraphForm::SetPanels() {}
-
 void TGraphForm::EditGenerationLimitsExecute() {}
 
 void TGraphForm::LayoutBookChaptersExecute() {}

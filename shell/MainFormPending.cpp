@@ -4,8 +4,6 @@
 
 void TMainForm::RebuildLayoutOptionPanel() {}
 
-void TMainForm::RebuildFrameSelectPanel() {}
-
 void TMainForm::RebuildLayoutGallery(const QString &section) { Q_UNUSED(section); }
 
 void TMainForm::LayoutPageSizeA4Execute() {}

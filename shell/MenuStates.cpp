@@ -154,6 +154,23 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     for (const char *n : {"OutputChart", "OutputChartWizard", "OutputList", "OutputListWizard", "OutputBook",
                           "OutputBookWizard"})
         set(QLatin1String(n), persons);
+    // The commands of the output galleries, and the two kept beside them.
+    for (const char *n : {"ChartAncestors", "ChartAncestorsPage", "ChartAncestorsFan", "ChartDescendants",
+                          "ChartHourglass", "ChartHourglassSingleFamily", "ChartHourglassAllRelatives", "ChartCousins",
+                          "ReportAncestors", "ReportAhnentafel", "ReportAncestorsTOL", "ReportDescendants",
+                          "ReportDescendantsOutline", "ReportRegister", "ReportListOfPersons",
+                          "ReportPersonalRecordSheet", "ReportListOfFamilies", "ReportFamilyGroupSheets",
+                          "ReportFamilyBook", "ReportListOfRelatives", "ReportEvents", "ReportBirthdays",
+                          "ReportLocations", "ReportSources", "ReportTasks", "BookOfAncestors", "BookOfDescendants",
+                          "BookOfPersons"})
+        set(QLatin1String(n), persons);
+
+    // Frame selection and content presets act on the current output window.
+    for (const char *n : {"FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam", "FrameSelectHeader",
+                          "FrameSelectFooter", "FrameSelectBackground", "FrameSelectSubheaders", "FrameSelectEvent",
+                          "FrameSelectSource", "FrameSelectLocation", "FrameSelectTask", "FrameSelectTOCentry",
+                          "FrameSelectUserDefined", "FrameSelectNone", "FrameContents"})
+        set(QLatin1String(n), g != nullptr);
 
     if (!g) {
         for (const char *n : {"LayoutNavigation", "LayoutPrint", "LayoutExportToWord", "LayoutExportToPDF",
@@ -200,7 +217,11 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
         bool has = g->contents.contains(k);
         if (k == QLatin1String("family")) has = has || g->ownFamilySelector;
         if (k == QLatin1String("subheader")) has = has || g->ownSubheaderSelector;
-        const bool checked = has && g->selected.contains(k);
+        bool isSelected = g->selected.contains(k);
+        if (k == QLatin1String("subheader"))
+            for (int level = 2; level <= 4; ++level)
+                isSelected = isSelected || g->selected.contains(QStringLiteral("subheader%1").arg(level));
+        const bool checked = has && isSelected && !g->navigation;
         set(QLatin1String(action), has, has, checked);
         if (checked) {
             if (++selectedCount == 1) s.formatAction = QLatin1String(action);
@@ -212,10 +233,13 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     }
     for (int k = 1; k <= 4; ++k) {
         const bool on = g->contents.contains(k == 1 ? QStringLiteral("subheader") : QStringLiteral("subheader%1").arg(k));
-        set(QStringLiteral("FrameSelectSubheader%1").arg(k), on, on);
+        const QString block = k == 1 ? QStringLiteral("subheader") : QStringLiteral("subheader%1").arg(k);
+        set(QStringLiteral("FrameSelectSubheader%1").arg(k), on, on, on && !g->navigation && g->selected.contains(block));
         set(k == 1 ? QStringLiteral("FormatContentsSubheaderEdit") : QStringLiteral("FormatContentsSubheader%1Edit").arg(k),
             on, on);
     }
+    set(QStringLiteral("FrameSelectNone"), !g->selected.isEmpty(), !g->navigation && !g->selected.isEmpty());
+    s.blockCaptions = g->captions;
     set(QStringLiteral("FormatContentsSubheaderGenerationname"), true, inList(t, {{2, 9}}));
     set(QStringLiteral("FormatContentsSubheaderStandard"), true, !inList(t, {{2, 9}}));
 

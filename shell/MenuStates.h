@@ -30,13 +30,15 @@ struct TOutputMenuState {
     bool ownFamilySelector = false;
     bool ownSubheaderSelector = false;
     bool hasKekule = false;
+    bool navigation = false;         // the hand tool is on
+    QHash<QString, QString> captions; // block name to the block's caption in the template
     // The selection's format.
+    QString fontName; // empty when the selected fonts differ
+    int fontSize = 0; // 0 when they differ
     quint32 fontColor = 0x1FFFFFFF;
-    QString fontName; // the common name, empty when they differ
-    int fontSize = 0;  // the common size, 0 when they differ
     TOutputActionState bold, italic, underline, superscript, subscript, caseNormal, uppercase, smallCaps,
         alignLeft, alignCenter, alignRight;
-    enum TFillMode { csmNone, csmTransparent, csmSolid, csmGradient, csmColorizeImage };
+    enum TFillMode { csmNone, csmTransparent, csmSolid, csmGradient, csmColorizeImage, csmImage };
     TFillMode fillMode = csmNone;
     quint32 fillColor = 0x1FFFFFFF;
     quint32 gradientColor = 0x1FFFFFFF;
@@ -128,6 +130,9 @@ struct TMenuStates {
     // "None" with image 105 for none.
     QString formatAction;
     int formatCaptionId = 0;
+    // Block name to the block's caption in the current template (the captions of
+    // FrameSelectIndi2 and the sub-header commands).
+    QHash<QString, QString> blockCaptions;
     int lightGradient = -1, darkGradient = -1;
     int hardShadow = -1, softShadow = -1;
     int boxPreset = -1;

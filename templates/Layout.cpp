@@ -179,8 +179,10 @@ bool TRenderContent::Selected(TRep *rep) const
     if (conditionalfonts) {
         for (int i = 0; i < conditionalfonts->Count(); ++i) {
             const TConditionalRenderfont *c = conditionalfonts->GetItem(i);
-            if (c->renderfont->selected && !conditioncache.Evaluate(i, c->condition, rep).isEmpty())
-                return true;
+            // A condition that does not hold gives "FALSE", which is not empty either.
+            if (!c->renderfont->selected) continue;
+            const QString v = conditioncache.Evaluate(i, c->condition, rep);
+            if (!v.isEmpty() && v != u"FALSE") return true;
         }
     }
     return basicfont->selected;

@@ -540,6 +540,36 @@ TEST_F(FormatRibbonTest, QuickFormatShowsInTheChart)
     EXPECT_TRUE(svg.contains(QStringLiteral("F2DCDB"), Qt::CaseInsensitive));
 }
 
+// The output window's own selection summary drives the ribbon.
+TEST_F(FormatRibbonTest, TheWindowsSelectionSummaryDrivesTheCommands)
+{
+    auto *real = new TGraphForm;
+    real->SetGraphOutput(std::make_unique<TTestList>(QStringList{QStringLiteral("A")}));
+    form->AddGraphWindow(real);
+    real->RunBuilder(false);
+    TRenderContents *indi = real->GraphOutput->rendersettings->IndiContents.get();
+    TRenderFrame *f = indi->basicframe.get();
+    f->fill = true;
+    f->fillcolor = kWhite;
+    f->gradient = false;
+    real->SelectFrame(f, indi, tmOn);
+    TRenderFont *font0 = indi->GetItem(0)->basicfont.get();
+    font0->Set(fsBold, false);
+    real->SelectFont(font0, indi->GetItem(0), tmOn);
+    form->EnableMenus(false);
+    ASSERT_EQ(form->CurrentGraph(), real);
+    trigger("FormatBoxLightGradient8");
+    EXPECT_EQ(f->fillcolor, kBlue);
+    EXPECT_TRUE(f->gradient);
+    EXPECT_EQ(f->gradientcolor, kWhite);
+    EXPECT_EQ(form->LightGradientGallery->ItemIndex(), 1);
+    trigger("FormatFontBold");
+    EXPECT_TRUE(font0->Has(fsBold));
+    EXPECT_TRUE(form->Action(QStringLiteral("FormatFontBold"))->isChecked());
+    trigger("FormatFontBold");
+    EXPECT_FALSE(font0->Has(fsBold));
+}
+
 TEST_F(FormatRibbonTest, WithoutOutputWindowNothingHappens)
 {
     graph->CloseWindow();

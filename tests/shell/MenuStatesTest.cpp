@@ -43,6 +43,12 @@ TEST(MenuStates, PersonsAndNoTree)
 {
     EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("OutputChart")).enabled);
     EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("FileExportGedcom")).enabled);
+    // The output galleries' commands follow the output buttons.
+    for (const char *n : {"ChartAncestors", "ChartCousins", "ReportTasks", "ReportListOfRelatives", "BookOfPersons"}) {
+        EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QLatin1String(n)).enabled) << n;
+        EXPECT_TRUE(ComputeMenuStates(newTree()).actions.contains(QLatin1String(n))) << n;
+        EXPECT_FALSE(ComputeMenuStates(newTree()).state(QLatin1String(n)).enabled) << n;
+    }
     TMenuInputs none;
     EXPECT_FALSE(ComputeMenuStates(none).state(QStringLiteral("EditNewIndi")).enabled);
     // A tree whose file name was emptied (a failed read) counts as no tree.
@@ -87,6 +93,36 @@ TEST(MenuStates, OutputWindowShowsLayoutAndFormatPages)
     EXPECT_FALSE(s.pages.value(QStringLiteral("Format")));
     EXPECT_TRUE(s.formatAction.isEmpty());
     EXPECT_EQ(s.formatCaptionId, 0);
+}
+
+TEST(MenuStates, SubheaderLevelsAndTheClearCommand)
+{
+    TOutputMenuState g = output();
+    g.graphType = 10;
+    g.isTree = false;
+    g.contents = {QStringLiteral("indi"), QStringLiteral("subheader"), QStringLiteral("subheader2"),
+                  QStringLiteral("subheader3")};
+    g.selected = {QStringLiteral("subheader3")};
+    g.captions.insert(QStringLiteral("subheader3"), QStringLiteral("Place"));
+    TMenuInputs in = newTree(3);
+    in.output = &g;
+    TMenuStates s = ComputeMenuStates(in);
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectSubheaders")).checked) << "any level ticks the group's command";
+    EXPECT_EQ(s.formatAction, QStringLiteral("FrameSelectSubheaders"));
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectSubheader3")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheader2")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheader4")).visible);
+    EXPECT_TRUE(s.state(QStringLiteral("FrameSelectNone")).visible);
+    EXPECT_EQ(s.blockCaptions.value(QStringLiteral("subheader3")), QStringLiteral("Place"));
+
+    // In navigation mode nothing shows as selected.
+    g.navigation = true;
+    s = ComputeMenuStates(in);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectSubheaders")).checked);
+    EXPECT_FALSE(s.state(QStringLiteral("FrameSelectNone")).visible);
+    g.navigation = false;
+    g.selected.clear();
+    EXPECT_FALSE(ComputeMenuStates(in).state(QStringLiteral("FrameSelectNone")).enabled);
 }
 
 TEST(MenuStates, GradientGalleries)

@@ -178,6 +178,7 @@ TEST(RenderContent, ConditionalFontsAndFramesFollowTheRecord)
     EXPECT_FALSE(c.Selected(&man));
     male->selected = true;
     EXPECT_TRUE(c.Selected(&man));
+    EXPECT_FALSE(c.Selected(&woman)) << "the men's variant is not shown selected for a woman";
     c.frame = std::make_unique<TRenderFrame>();
     EXPECT_FALSE(c.Selected(&man));
 
