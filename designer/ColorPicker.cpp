@@ -69,6 +69,7 @@ TColorPickerButton::TColorPickerButton(QWidget *parent) : QToolButton(parent)
     menu->addSeparator();
     QAction *custom = menu->addAction(GetText(32600));
     custom->setObjectName(QStringLiteral("CustomColor"));
+    custom->setProperty("Tag", 32600);
     setMenu(menu);
     connect(FSwatches, &TQuorColorSwatches::SelectColor, this, [this, menu](TQuorColorSwatches *, quint32 c) {
         menu->close();
