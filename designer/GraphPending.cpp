@@ -6,8 +6,6 @@ void TGraphForm::ClearSelection() {}
 
 void TGraphForm::SetPanels() {}
 
-void TGraphForm::EditGenerationLimitsExecute() {}
-
 void TGraphForm::LayoutBookChaptersExecute() {}
 
 void TGraphForm::JumpToSection(int sectionno) { Q_UNUSED(sectionno); }
