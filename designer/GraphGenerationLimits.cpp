@@ -81,9 +81,14 @@ std::optional<QList<TIndividual *>> programChooser(const TChooserRequest &reques
     return QList<TIndividual *>(chosen->begin(), chosen->end());
 }
 
-QString linkHtml(const QString &text)
+// The width of the start links; longer names are cut with an ellipsis, the whole text
+// is the tooltip.
+constexpr int LinkWidth = 270;
+
+QString linkHtml(const QLabel *label, const QString &text, int room = LinkWidth)
 {
-    return QStringLiteral("<a href=\"start\">%1</a>").arg(text.toHtmlEscaped());
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 40));
+    return QStringLiteral("<a href=\"start\">%1</a>").arg(shown.toHtmlEscaped());
 }
 
 // The types a book section can take from an earlier section.
@@ -402,12 +407,18 @@ void TGraphGenerationLimitsForm::Build()
     const TGenerationLimitsRows rows =
         GenerationLimitsRows(graphtype, inBook(), graphoutput != nullptr);
     TGraphOutput *ix = graphoutput ? graphoutput->indexto : graphindexto;
-    if (ix)
-        StartIndividual->setText(GetText(5627).toHtmlEscaped() + u' ' +
-                                 linkHtml(StripCallNameMarks(ix->caption(1))));
-    else
-        StartIndividual->setText(linkHtml(StartText()));
-    StartIndividual2->setText(linkHtml(StartText2()));
+    if (ix) {
+        const QString prefix = GetText(5627) + u' ';
+        StartIndividual->setText(
+            prefix.toHtmlEscaped() +
+            linkHtml(StartIndividual, StripCallNameMarks(ix->caption(1)),
+                     LinkWidth - StartIndividual->fontMetrics().horizontalAdvance(prefix)));
+    } else {
+        StartIndividual->setText(linkHtml(StartIndividual, StartText()));
+    }
+    StartIndividual->setToolTip(StartText());
+    StartIndividual2->setText(linkHtml(StartIndividual2, StartText2()));
+    StartIndividual2->setToolTip(StartText2());
 
     TEventCodeSet codes = grapheventcodes;
     if (auto *list = dynamic_cast<TGraphList *>(graphoutput)) codes = list->startcodes();
@@ -482,7 +493,7 @@ void TGraphGenerationLimitsForm::Build()
 
 void TGraphGenerationLimitsForm::layoutRows()
 {
-    const int labelX = 10, fieldX = 230, fieldW = 200, width = fieldX + fieldW + 10;
+    const int labelX = 10, fieldX = 200, fieldW = LinkWidth, width = fieldX + fieldW + 10;
     int y = LabelStartIndi->isVisibleTo(this) ? 42 : 10;
     if (LabelStartIndi->isVisibleTo(this)) {
         LabelStartIndi->setGeometry(labelX, 10, fieldX - labelX - 8, 24);
@@ -542,6 +553,11 @@ void TGraphGenerationLimitsForm::changed(bool layout, bool apply)
         graphform->ApplyChanges();
     else
         graphform->RunBuilder(true);
+    // A new start person or event type changes the output's caption.
+    if (TGraphOutput *whole = graphform->GraphOutput) {
+        const QString caption = StripCallNameMarks(whole->caption(1));
+        if (caption != graphform->windowTitle()) graphform->setWindowTitle(caption);
+    }
 }
 
 // ------------------------------------------------------------------ start persons

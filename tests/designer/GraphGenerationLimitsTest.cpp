@@ -300,6 +300,7 @@ TEST_F(GraphGenerationLimitsTest, StartPersonsFromTheChooser)
     window->Log.clear();
     d->StartIndividualClick();
     EXPECT_EQ(window->GraphOutput->startindi, persons[1]);
+    EXPECT_TRUE(window->windowTitle().contains(u"Jonas")) << window->windowTitle().toStdString();
     EXPECT_TRUE(d->StartIndividual->text().contains(persons[1]->nameanddates().toHtmlEscaped()));
     EXPECT_TRUE(window->Log.contains(QStringLiteral("RunBuilder")));
 
@@ -530,6 +531,33 @@ TEST_F(GraphGenerationLimitsTest, BookSectionsAsSource)
     d->TOCsections->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(places->bookincludeintoc);
     EXPECT_TRUE(anc->bookincludeintoc);
+}
+
+// On a book the dialog edits the section of the current page; a tick in the contents
+// list rebuilds the book.
+TEST_F(GraphGenerationLimitsTest, BookWindowEditsTheSectionOfThePage)
+{
+    window = std::make_unique<TGraphForm>();
+    window->SetGraphOutput(real(gtBookOfPersons, {persons[0]}));
+    auto *book = dynamic_cast<TGraphBookBase *>(window->GraphOutput);
+    ASSERT_NE(book, nullptr);
+    window->RunBuilder(true);
+    window->curpage = 1;
+    auto d = dialogOn(*window);
+    EXPECT_EQ(d->graphbook, book);
+    EXPECT_EQ(d->graphoutput, window->GraphOutput->PageToSection(1));
+    EXPECT_NE(d->graphoutput, window->GraphOutput);
+
+    d->graphoutput = book->Section(1); // the table of contents
+    d->graphtype = d->graphoutput->graphtype;
+    ASSERT_EQ(d->graphtype, gtTableOfContents);
+    d->Build();
+    ASSERT_EQ(d->TOCsections->count(), book->SectionCount());
+    EXPECT_EQ(d->TOCsections->item(0)->checkState(), Qt::Unchecked); // the title page
+    window->Log.clear();
+    d->TOCsections->item(2)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(book->Section(2)->bookincludeintoc);
+    EXPECT_TRUE(window->Log.contains(QStringLiteral("RunBuilder")));
 }
 
 // The event list rebuilt keeps its start list as chosen: all persons stays empty.
