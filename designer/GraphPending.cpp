@@ -2,8 +2,6 @@
 
 // Output window commands whose windows come later; each does nothing until then.
 
-void TGraphForm::EditGenerationLimitsExecute() {}
-
 void TGraphForm::LayoutBookChaptersExecute() {}
 
 void TGraphForm::JumpToSection(int sectionno) { Q_UNUSED(sectionno); }

@@ -101,13 +101,22 @@ QList<TRenderContents *> TFamilyList::UsedContentsList()
 TFamilyGroupSheets::TFamilyGroupSheets(TIndividuals *iList)
 {
     startlist = CopyIndividuals(iList);
+    collectFamilies();
+}
+
+void TFamilyGroupSheets::collectFamilies()
+{
+    fstartlist.clear();
     QSet<TFamily *> seen;
-    for (TIndividual *p : *startlist)
-        for (int m = 0; m < p->MarriageCount(); ++m) appendOnce(fstartlist, seen, p->GetMarriage(m));
+    if (startlist)
+        for (TIndividual *p : *startlist)
+            for (int m = 0; m < p->MarriageCount(); ++m) appendOnce(fstartlist, seen, p->GetMarriage(m));
 }
 
 void TFamilyGroupSheets::Build()
 {
+    // The persons may have changed since the last build.
+    collectFamilies();
     BuildCondition();
     TRenderSettings &rs = *rendersettings;
     optionalfields = {ofFamNo};
@@ -168,9 +177,16 @@ QList<TRenderContents *> TFamilyGroupSheets::UsedContentsList()
 TFamilyGroupList::TFamilyGroupList(TIndividuals *iList)
 {
     startlist = CopyIndividuals(iList);
+    collectFamilies();
+}
+
+void TFamilyGroupList::collectFamilies()
+{
+    fstartlist.clear();
     QSet<TFamily *> seen;
-    const QList<TIndividual *> persons =
-        startlist->Count() > 0 ? QList<TIndividual *>(startlist->begin(), startlist->end()) : treePersons();
+    const QList<TIndividual *> persons = startlist && startlist->Count() > 0
+                                             ? QList<TIndividual *>(startlist->begin(), startlist->end())
+                                             : treePersons();
     for (TIndividual *p : persons) {
         for (TFamily *f : p->ChildOfFamilies) appendOnce(fstartlist, seen, f);
         for (int m = 0; m < p->MarriageCount(); ++m) appendOnce(fstartlist, seen, p->GetMarriage(m));
@@ -179,6 +195,8 @@ TFamilyGroupList::TFamilyGroupList(TIndividuals *iList)
 
 void TFamilyGroupList::Build()
 {
+    // The persons may have changed since the last build.
+    collectFamilies();
     TRenderSettings &rs = *rendersettings;
     rs.SortList->ClearTemp();
     TSortTrie trie;
@@ -320,16 +338,16 @@ void TListOfEvents::Build()
     BuildCondition();
     TRenderSettings &rs = *rendersettings;
     rs.SortList->ClearTemp();
-    if (indexto) {
-        std::unique_ptr<TIndividuals> l(indexto->GetIndexList());
-        startlist = CopyIndividuals(l.get());
-    }
-    if (startlist->Count() == 0)
-        for (TIndividual *p : treePersons()) startlist->append(p);
+    // The start list stays as chosen (empty: all persons), so that a rebuild and a
+    // bookmark see the choice, not the persons it stood for.
+    QList<TIndividual *> persons;
+    if (indexto) persons = indexedPersons(indexto);
+    else if (startlist) persons = QList<TIndividual *>(startlist->begin(), startlist->end());
+    if (persons.isEmpty()) persons = treePersons();
     optionalfields = {};
     TSortTrie trie;
     quint32 n = 0;
-    for (TIndividual *p : *startlist)
+    for (TIndividual *p : persons)
         for (int e = 0; e < p->EventCount(); ++e) {
             TEvent *ev = p->Event(e);
             if (!ev || ev->code >= EventCodeCount || !fstartcodes.test(size_t(ev->code))) continue;

@@ -24,6 +24,8 @@ public:
     QString caption(int page) override;
     QList<TRenderContents *> UsedContentsList() override;
     QList<TFamily *> fstartlist;
+    // The families of the start persons, made again at each build.
+    void collectFamilies();
 };
 
 class TFamilyGroupList : public TGraphList
@@ -34,6 +36,8 @@ public:
     QString caption(int page) override;
     QList<TRenderContents *> UsedContentsList() override;
     QList<TFamily *> fstartlist;
+    // The families of the start persons, made again at each build.
+    void collectFamilies();
 };
 
 class TListOfEvents : public TGraphList

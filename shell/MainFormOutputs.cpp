@@ -103,6 +103,10 @@ void TMainForm::ConnectOutputCommands()
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
     });
     onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
+    connect(Action(QStringLiteral("LayoutOptions")), &QAction::triggered, this, [this] {
+        if (TGraphForm *g = graphForm(CurrentGraph())) g->EditGenerationLimitsExecute();
+        EnableMenus(false);
+    });
     onGraph("LayoutBorders", &TGraphForm::PreviewBordersMinimize);
 
     // Orientation: portrait and landscape in the orientation button's menu.

@@ -110,6 +110,7 @@ const ActionDef kActions[] = {
     {"LayoutExportToWord", 3167, "x-office-document", true},
     {"LayoutExportToPDF", 3168, "x-office-document", true},
     {"LayoutExportToFile", 3160, "document-save-as", true},
+    {"LayoutOptions", 5649, "preferences-system", true},
     {"LayoutManageMenu", 5690, "applications-graphics", false},
     {"LayoutSave", 3161, "document-save", false},
     {"LayoutManage", 3170, "", false},

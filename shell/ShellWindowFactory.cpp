@@ -3,6 +3,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "shell/MainForm.h"
@@ -39,6 +40,9 @@ std::optional<QList<TIndividual *>> chooseIndividuals(const TChooserRequest &req
 void InstallShellWindows(TMainForm *form)
 {
     form->SelectIndividual = chooseIndividuals;
+    form->GenerationLimits = [](int graphType, const TEventCodeSet &preset) {
+        return GenerationLimitsBeforeCreation(graphType, preset);
+    };
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();

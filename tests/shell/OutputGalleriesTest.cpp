@@ -286,8 +286,7 @@ TEST_F(OutputGalleriesTest, GalleryItemsNeedPersons)
     start();
     for (TQuorRibbonGallery *g : form->OutputGalleries)
         for (const TGalleryItem &i : g->Items())
-            EXPECT_EQ(i.action->isEnabled(), i.action->objectName() != u"ReportEvents")
-                << i.action->objectName().toStdString();
+            EXPECT_TRUE(i.action->isEnabled()) << i.action->objectName().toStdString();
     form->FileNewExecute();
     ASSERT_EQ(CurrentTree()->INDIviduals.size(), 0);
     requests.clear(); // a new tree asks for its first person

@@ -10,6 +10,8 @@
 #include "controls/LanguageForms.h"
 #include "controls/QuorRibbonGallery.h"
 #include "designer/Graph.h"
+#include "designer/GraphGenerationLimits.h"
+#include "output/GraphList.h"
 #include "output/GraphBook.h"
 #include "templates/Layout.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QListWidget>
@@ -913,12 +916,27 @@ TEST_F(ShellCommandsTest, EachOutputCommandOpensItsOutputInAWindow)
     };
     form->Action(QStringLiteral("ChartCousins"))->trigger();
     EXPECT_TRUE(form->GraphList.isEmpty());
-    // Without the generation limits dialog the event list stays disabled and harmless.
+    // The event list asks its event type and persons in the options dialog: Cancel
+    // opens nothing, OK an event list of the chosen type.
     QAction *events = form->Action(QStringLiteral("ReportEvents"));
-    EXPECT_FALSE(events->isEnabled());
-    events->setEnabled(true);
+    EXPECT_TRUE(events->isEnabled());
+    GenerationLimitsRunHook = [](TGraphGenerationLimitsForm *) { return int(QDialog::Rejected); };
     events->trigger();
     EXPECT_TRUE(form->GraphList.isEmpty());
+    GenerationLimitsRunHook = [](TGraphGenerationLimitsForm *d) {
+        const int birth = d->SelectEvent->findData(int(evBIRT));
+        d->SelectEvent->setCurrentIndex(birth);
+        emit d->SelectEvent->activated(birth);
+        return int(QDialog::Accepted);
+    };
+    events->trigger();
+    GenerationLimitsRunHook = nullptr;
+    ASSERT_EQ(form->GraphList.size(), 1);
+    auto *list = dynamic_cast<TGraphList *>(dynamic_cast<TGraphForm *>(form->GraphList.first())->GraphOutput);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->graphtype, gtEvents);
+    EXPECT_TRUE(list->startcodes().test(evBIRT));
+    EXPECT_EQ(list->startcodes().count(), 1u);
 }
 
 // New outputs get the user's default layout over the standard one: lists the list
@@ -1263,7 +1281,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputListWizard", "ReportEvents", "MediaPlay",
+    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputListWizard", "MediaPlay",
                               "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
