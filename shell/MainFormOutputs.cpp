@@ -153,6 +153,12 @@ void TMainForm::ConnectOutputCommands()
     connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
     });
+    // Both book commands open the composer; a plain output becomes a book first.
+    for (const char *n : {"LayoutBookChapters", "LayoutBookConvert"})
+        connect(Action(QLatin1String(n)), &QAction::triggered, this, [this] {
+            if (TGraphForm *g = graphForm(CurrentGraph())) g->LayoutBookChaptersExecute();
+            EnableMenus(false);
+        });
     onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
     onGraph("LayoutBorders", &TGraphForm::PreviewBordersMinimize);
 
