@@ -148,13 +148,21 @@ private:
 };
 
 // The sections: each line a small HTML document with its picture and links.
-void prepareDocument(QTextDocument &doc, const QModelIndex &index, const QFont &font, int width)
+void prepareDocument(QTextDocument &doc, const QModelIndex &index, const QFont &font, int width,
+                     const QColor &selectedText = QColor())
 {
+    const bool selected = selectedText.isValid();
     doc.setDefaultFont(font);
     doc.setDocumentMargin(2);
     const int icon = index.data(IconRole).toInt();
     doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("idx:%1").arg(icon)), imageOf(icon));
-    doc.setHtml(index.data(HtmlRole).toString());
+    QString html = index.data(HtmlRole).toString();
+    // Grey on the selection colour would not be readable.
+    if (selected) {
+        html.replace(QStringLiteral(" color=\"#808080\""), QString());
+        doc.setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(selectedText.name()));
+    }
+    doc.setHtml(html);
     doc.setTextWidth(width);
 }
 
@@ -168,7 +176,8 @@ public:
         p->save();
         p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
         QTextDocument doc;
-        prepareDocument(doc, index, option.font, option.rect.width());
+        prepareDocument(doc, index, option.font, option.rect.width(),
+                        selected ? option.palette.color(QPalette::HighlightedText) : QColor());
         p->translate(option.rect.topLeft());
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.palette = option.palette;

@@ -11,7 +11,10 @@
 #include "shell/SettingsFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QListWidget>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +214,37 @@ TEST_F(BookFormTest, SectionsAddedRemovedAndReordered)
     EXPECT_NE(dynamic_cast<TGraphBookBase *>(g->GraphOutput), nullptr);
 }
 
+// Removing every section leaves an empty book the window shows without pages; the
+// composer fills it again.
+TEST_F(BookFormTest, EmptyBookAndFilledAgain)
+{
+    TGraphForm *g = open("ReportListOfPersons");
+    ASSERT_NE(g, nullptr);
+    compose("LayoutBookConvert", [&](TBookForm &f) {
+        for (int k = 0; k < 3; ++k) {
+            f.SelectSection(0);
+            f.RemoveSectionExecute();
+        }
+        EXPECT_EQ(f.book->SectionCount(), 0);
+        EXPECT_EQ(f.SelectedSection(), -1);
+    });
+    auto *book = dynamic_cast<TGraphBookBase *>(g->GraphOutput);
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(g->IdleHandler());
+    EXPECT_EQ(g->PageCount(), 0);
+    EXPECT_TRUE(g->GraphOutput->caption(1).isEmpty());
+    compose("LayoutBookChapters", [&](TBookForm &f) {
+        f.SelectKind(1);
+        f.SelectOutputParameters = [](int, QList<TIndividual *> &, TEventCodeSet &) { return true; };
+        f.AddSectionExecute();
+        f.SelectKind(1);
+        f.AddSectionExecute();
+    });
+    ASSERT_EQ(book->SectionCount(), 2);
+    g->PrepareAllPages();
+    EXPECT_GE(g->PageCount(), 2);
+}
+
 TEST_F(BookFormTest, PageRangesOfTheSectionList)
 {
     const struct {
@@ -249,6 +283,47 @@ TEST_F(BookFormTest, PageRangesOfTheSectionList)
         EXPECT_TRUE(f.SectionHtml(2).contains(QStringLiteral("#sort")));
         EXPECT_TRUE(f.SectionSort->isEnabled());
         f.SectionSort->trigger();
+        EXPECT_EQ(sorted, g);
+
+        // Options first rebuild the window when sections changed.
+        f.pendingchanges = true;
+        g->Log = {QStringLiteral("marker")};
+        f.SectionOptions->trigger();
+        EXPECT_FALSE(f.pendingchanges);
+        EXPECT_FALSE(g->Log.contains(QStringLiteral("marker")));
+
+        // The layout of a section comes back as "Standard" until the wizard offers more.
+        f.book->Section(2)->LayoutName = QStringLiteral("Other");
+        f.LoadLayout->trigger();
+        EXPECT_EQ(f.book->Section(2)->LayoutName, QStringLiteral("Standard"));
+
+        // A click on the sort link of a line selects it and opens the sort editor.
+        sorted = nullptr;
+        f.SelectSection(0);
+        f.resize(760, 520);
+        QApplication::processEvents();
+        QListWidgetItem *item = f.HTMListBox1->item(2);
+        const QRect r = f.HTMListBox1->visualItemRect(item);
+        QTextDocument doc;
+        doc.setDefaultFont(f.HTMListBox1->font());
+        doc.setDocumentMargin(2);
+        QPixmap icon(32, 32);
+        const QString html = f.SectionHtml(2);
+        const qsizetype at = html.indexOf(QStringLiteral("idx:"));
+        doc.addResource(QTextDocument::ImageResource,
+                        QUrl(html.mid(at, html.indexOf(u'"', at) - at)), icon);
+        doc.setHtml(html);
+        doc.setTextWidth(r.width());
+        QPoint hit(-1, -1);
+        for (int y = 0; y < r.height() && hit.x() < 0; y += 2)
+            for (int x = 0; x < r.width(); x += 2)
+                if (doc.documentLayout()->anchorAt(QPointF(x, y)) == u"#sort") {
+                    hit = r.topLeft() + QPoint(x, y);
+                    break;
+                }
+        ASSERT_GE(hit.x(), 0);
+        QTest::mouseClick(f.HTMListBox1->viewport(), Qt::LeftButton, {}, hit);
+        EXPECT_EQ(f.SelectedSection(), 2);
         EXPECT_EQ(sorted, g);
     });
 }
