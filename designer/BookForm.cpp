@@ -465,6 +465,7 @@ void TBookForm::FormClose()
     FClosing = true;
     if (pendingchanges) {
         if (graphform) graphform->RunBuilder(true);
+        FRemoved.clear();
         if (MainForm) MainForm->EnableMenus(true);
         pendingchanges = false;
     }
@@ -639,7 +640,7 @@ void TBookForm::RemoveSectionExecute()
             }
     // The selection of the window behind may point into the section's layout.
     if (graphform) graphform->ClearSelection();
-    std::unique_ptr<TGraphOutput> gone = book->TakeSection(i);
+    FRemoved.push_back(book->TakeSection(i));
     pendingchanges = true;
     updatebook();
     SelectSection(std::min(i, book->SectionCount() - 1));
@@ -693,6 +694,7 @@ void TBookForm::rebuildIfPending()
 {
     if (!pendingchanges) return;
     if (graphform) graphform->RunBuilder(true);
+    FRemoved.clear();
     pendingchanges = false;
 }
 
@@ -803,6 +805,8 @@ void TGraphForm::LayoutBookChaptersExecute()
     }
     composer->graphform = this;
     TBookForm::ShowModal(*composer);
+    // However the dialog ended, the window shows the book as it is now.
+    composer->FormClose();
     auto *b = dynamic_cast<TGraphBookBase *>(GraphOutput);
     if (b && b->SectionCount() == 1) {
         // A book of one section is that output again.

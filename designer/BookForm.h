@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -122,6 +123,9 @@ private:
     void message(const QString &text);
     bool FShown = false;
     bool FClosing = false;
+    // Removed sections live until the window is rebuilt: the contents and indexes
+    // built before still point at them.
+    std::vector<std::unique_ptr<TGraphOutput>> FRemoved;
 };
 
 // The composer while it is open (one for the whole program), else none.

@@ -191,9 +191,12 @@ TEST_F(BookFormTest, SectionsAddedRemovedAndReordered)
         f.IndexToExecute(3);
         EXPECT_EQ(sources->indexto, book->Section(2));
 
-        // Removing the indexed section leaves the index without a target.
+        // Removing the indexed section leaves the index without a target; the window
+        // behind can still lay out what was built before.
         f.SelectSection(2);
         f.RemoveSectionExecute();
+        g->RunLayouter(0);
+        g->PrepareAllPages();
         EXPECT_EQ(types(*book), (QList<TGraphType>{gtUserDefinedPage, gtTableOfContents, gtSources}));
         EXPECT_EQ(sources->indexto, nullptr);
         EXPECT_EQ(f.SelectedSection(), 2);
