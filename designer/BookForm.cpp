@@ -431,6 +431,7 @@ void TBookForm::FormShow()
     Button4->setText(GetText(3002));
     if (!FShown) {
         FShown = true;
+        if (MainForm && !parentWidget()) move(MainForm->frameGeometry().center() - rect().center());
         AvailableOutput->clear();
         const QList<TGraphTypeEntry> kinds = BookSectionKinds();
         for (int i = 0; i < kinds.size(); ++i) {
