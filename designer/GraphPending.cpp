@@ -2,6 +2,4 @@
 
 // Output window commands whose windows come later; each does nothing until then.
 
-void TGraphForm::LayoutBookChaptersExecute() {}
-
 void TGraphForm::JumpToSection(int sectionno) { Q_UNUSED(sectionno); }

@@ -236,6 +236,31 @@ TGraphOutput *TGraphBookBase::AddSection(std::unique_ptr<TGraphOutput> section)
     return sections.back().get();
 }
 
+int TGraphBookBase::IndexOfSection(const TGraphOutput *section) const
+{
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].get() == section) return int(i);
+    return -1;
+}
+
+std::unique_ptr<TGraphOutput> TGraphBookBase::TakeSection(int i)
+{
+    if (i < 0 || i >= SectionCount()) return nullptr;
+    std::unique_ptr<TGraphOutput> s = std::move(sections[size_t(i)]);
+    sections.erase(sections.begin() + i);
+    for (auto &other : sections)
+        if (other->indexto == s.get()) other->indexto = nullptr;
+    s->book = nullptr;
+    s->bookpageoffset = 0;
+    return s;
+}
+
+void TGraphBookBase::ExchangeSections(int i, int j)
+{
+    if (i < 0 || j < 0 || i >= SectionCount() || j >= SectionCount()) return;
+    std::swap(sections[size_t(i)], sections[size_t(j)]);
+}
+
 // Collecting boxes and fonts in a rectangle
 
 namespace

@@ -174,6 +174,13 @@ public:
     TGraphOutput *AddSection(std::unique_ptr<TGraphOutput> section);
     int SectionCount() const { return int(sections.size()); }
     TGraphOutput *Section(int i) const { return sections[size_t(i)].get(); }
+    // -1 when the output is no section of this book.
+    int IndexOfSection(const TGraphOutput *section) const;
+    // Takes the section out of the book, which no longer refers to it; sections that
+    // indexed it index nothing. nullptr for an index out of range.
+    std::unique_ptr<TGraphOutput> TakeSection(int i);
+    // Swaps two sections; indices out of range change nothing.
+    void ExchangeSections(int i, int j);
 
 protected:
     std::vector<std::unique_ptr<TGraphOutput>> sections;

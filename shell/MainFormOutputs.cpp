@@ -102,6 +102,12 @@ void TMainForm::ConnectOutputCommands()
     connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
     });
+    // Both book commands open the composer; a plain output becomes a book first.
+    for (const char *n : {"LayoutBookChapters", "LayoutBookConvert"})
+        connect(Action(QLatin1String(n)), &QAction::triggered, this, [this] {
+            if (TGraphForm *g = graphForm(CurrentGraph())) g->LayoutBookChaptersExecute();
+            EnableMenus(false);
+        });
     onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
     connect(Action(QStringLiteral("LayoutOptions")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->EditGenerationLimitsExecute();

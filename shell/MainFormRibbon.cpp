@@ -102,6 +102,8 @@ const ActionDef kActions[] = {
     // Layout page
     {"LayoutNavigation", 3169, "go-jump", false},
     {"LayoutAddBookmark", 1601, "bookmark-new", true},
+    {"LayoutBookConvert", 3980, "book", true},
+    {"LayoutBookChapters", 3981, "book", true},
     {"LayoutBorders", 3139, "frame", true},
     {"LayoutBordersShow", 3140, "", true},
     {"LayoutPageOrientation", 3143, "page-portrait", true},
