@@ -2,6 +2,7 @@
 // book and back, sections added, removed and reordered, contents and index settings
 // reaching the book, and a composed book kept as a bookmark.
 #include "designer/BookForm.h"
+#include "designer/GraphGenerationLimits.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
@@ -291,9 +292,16 @@ TEST_F(BookFormTest, PageRangesOfTheSectionList)
         // Options first rebuild the window when sections changed.
         f.pendingchanges = true;
         g->Log = {QStringLiteral("marker")};
+        TGraphForm *optionsOf = nullptr;
+        GenerationLimitsRunHook = [&](TGraphGenerationLimitsForm *d) {
+            optionsOf = d->graphform;
+            return int(QDialog::Accepted);
+        };
         f.SectionOptions->trigger();
+        GenerationLimitsRunHook = nullptr;
         EXPECT_FALSE(f.pendingchanges);
         EXPECT_FALSE(g->Log.contains(QStringLiteral("marker")));
+        EXPECT_EQ(optionsOf, g);
 
         // The layout of a section comes back as "Standard" until the wizard offers more.
         f.book->Section(2)->LayoutName = QStringLiteral("Other");
