@@ -201,6 +201,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     v->addWidget(MdiArea, 1);
     setCentralWidget(central);
     ConnectOutputCommands();
+    ConnectLayoutFileCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

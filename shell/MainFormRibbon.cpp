@@ -109,8 +109,8 @@ const ActionDef kActions[] = {
     {"LayoutExportToWord", 3167, "x-office-document", true},
     {"LayoutExportToPDF", 3168, "x-office-document", true},
     {"LayoutExportToFile", 3160, "document-save-as", true},
-    {"LayoutManageMenu", 5690, "applications-graphics", false},
-    {"LayoutSave", 3161, "document-save", false},
+    {"LayoutManageMenu", 5690, "applications-graphics", true},
+    {"LayoutSave", 3161, "document-save", true},
     {"LayoutManage", 3170, "", false},
     // Format page
     {"FrameSelectIndi", 5684, "person-male", false},

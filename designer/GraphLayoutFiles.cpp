@@ -1,0 +1,45 @@
+// The output window's commands on layout files and the chart dialogs on its template.
+#include "designer/Graph.h"
+#include "designer/SaveLayout.h"
+
+namespace
+{
+// The output whose template the commands change: in a book the section of the current
+// page, else the output itself; nullptr when there is none.
+TGraphOutput *layoutSection(TGraphForm &form)
+{
+    if (!form.GraphOutput) return nullptr;
+    TGraphOutput *section = form.GraphOutput->PageToSection(form.curpage);
+    return section && section->rendersettings ? section : nullptr;
+}
+} // namespace
+
+void TGraphForm::SaveLayoutExecute()
+{
+    TGraphOutput *section = layoutSection(*this);
+    if (!section) return;
+    TRenderSettings &rs = *section->rendersettings;
+    if (section != GraphOutput && GraphOutput->rendersettings) {
+        const TRenderSettings &bookrs = *GraphOutput->rendersettings;
+        if (rs.PaperWidth == 0 || rs.PaperHeight == 0) {
+            rs.PaperWidth = bookrs.PaperWidth;
+            rs.PaperHeight = bookrs.PaperHeight;
+        }
+    }
+    rs.graphtype = section->graphtype;
+    TSaveLayoutForm dlg(this);
+    dlg.rendersettings = &rs;
+    dlg.layoutname = section->LayoutName;
+    dlg.layoutsection = GraphTypeName(section->graphtype);
+    const int result = SaveLayoutRunHook ? SaveLayoutRunHook(&dlg) : dlg.exec();
+    if (result == QDialog::Accepted && !dlg.layoutname.isEmpty()) {
+        section->LayoutName = dlg.layoutname;
+        section->LayoutModified = false;
+    }
+}
+
+void TGraphForm::ManageLayoutsExecute() {}
+
+void TGraphForm::EditDistancesExecute() {}
+
+void TGraphForm::EditLinesExecute() {}

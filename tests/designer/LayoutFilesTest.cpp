@@ -1,0 +1,298 @@
+// Layout files from the output window: saving a layout with its previews, loading it
+// back, refused names and folders that cannot be written; the chart dialogs that
+// change the template; the layout manager.
+#include "designer/Graph.h"
+#include "designer/SaveLayout.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/ShellSettings.h"
+#include "shell/MainForm.h"
+#include "shell/SettingsFixture.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace
+{
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray templateText(TRenderSettings &rs)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    rs.SaveToXMLstream(b, false);
+    return b.data();
+}
+
+// Pixels of a picture that are neither white nor transparent.
+int inkPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) > 0 && (qRed(c) < 240 || qGreen(c) < 240 || qBlue(c) < 240)) ++n;
+        }
+    return n;
+}
+
+class LayoutFilesTest : public zolt::test::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        StartProgramAsMainDoes();
+        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
+        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        ASSERT_TRUE(layouts.isValid());
+        UserLayoutDir = layouts.filePath(QStringLiteral("layouts"));
+        ASSERT_TRUE(
+            form->LoadFile(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), 0, false));
+        form->SelectIndividual = [](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+            return QList<TIndividual *>{CurrentTree()->INDIviduals.GetItem(0)};
+        };
+    }
+    void TearDown() override
+    {
+        SaveLayoutRunHook = nullptr;
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        ResetShellSettings();
+        SettingsFixture::TearDown();
+    }
+    TGraphForm *open(const char *command)
+    {
+        form->Action(QLatin1String(command))->trigger();
+        return form->GraphList.isEmpty() ? nullptr : dynamic_cast<TGraphForm *>(form->GraphList.last());
+    }
+    // The save dialog answers with name; what it said goes to dialogMessages.
+    void answerSave(const QString &name, bool cancel = false)
+    {
+        SaveLayoutRunHook = [this, name, cancel](TSaveLayoutForm *f) {
+            f->Message = [this](const QString &text) { dialogMessages.append(text); };
+            f->show();
+            shownName = f->NameEdit->text();
+            preview48 = f->preview48;
+            preview96 = f->preview96;
+            f->NameEdit->setText(name);
+            okEnabled = f->OKButton->isEnabled();
+            (cancel ? f->CancelButton : f->OKButton)->click();
+            // A refused name leaves the dialog open: the user gives up.
+            if (f->isVisible()) f->CancelButton->click();
+            const int r = f->result();
+            f->hide();
+            return r;
+        };
+    }
+    QString chartFile(const QString &name) const
+    {
+        return LayoutFileName(UserLayoutDir, name, gtDescendants);
+    }
+
+    std::unique_ptr<TMainForm> form;
+    QTemporaryDir layouts;
+    QStringList messages, dialogMessages;
+    QString shownName;
+    QImage preview48, preview96;
+    bool okEnabled = false;
+};
+
+TEST_F(LayoutFilesTest, SavedLayoutLoadsBackAsTheSameTemplate)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    TRenderSettings &rs = *g->GraphOutput->rendersettings;
+    rs.IndiContents->SetAllTopMargins(7);
+    g->GraphOutput->LayoutModified = true;
+    answerSave(QStringLiteral("My Chart"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+
+    EXPECT_TRUE(dialogMessages.isEmpty()) << dialogMessages.join(u'\n').toStdString();
+    EXPECT_EQ(shownName, QString()); // "Standard" is not offered as the name
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("My Chart"));
+    EXPECT_FALSE(g->GraphOutput->LayoutModified);
+    EXPECT_EQ(form->LayoutGallerySection, QStringLiteral("*update*"));
+    const QByteArray file = readAll(chartFile(QStringLiteral("My Chart")));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(file.contains("preview48x48"));
+    EXPECT_TRUE(file.contains("preview96x96"));
+    // The sample family was drawn into the previews.
+    EXPECT_GT(inkPixels(preview48), 20);
+    EXPECT_GT(inkPixels(preview96), 80);
+    EXPECT_TRUE(QDir(UserLayoutDir).entryList(QDir::Files).size() == 1) << "no temporary file left";
+
+    TRenderSettings loaded;
+    QString why;
+    ASSERT_TRUE(loaded.LoadFromXMLFile(chartFile(QStringLiteral("My Chart")), &why)) << why.toStdString();
+    loaded.graphtype = rs.graphtype; // the reader leaves the type to the output
+    EXPECT_EQ(templateText(loaded), templateText(rs));
+
+    // The output loads it by its name as the gallery does.
+    rs.IndiContents->SetAllTopMargins(1);
+    ASSERT_TRUE(g->GraphOutput->LoadLayout(QStringLiteral("My Chart"), UserLayoutDir));
+    EXPECT_EQ(g->GraphOutput->rendersettings->IndiContents->basicframe->MarginTop(), 7);
+
+    // Saving again under that name replaces the file; the dialog offers the name.
+    rs.IndiContents->SetAllTopMargins(3);
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_EQ(shownName, QStringLiteral("My Chart"));
+    ASSERT_TRUE(loaded.LoadFromXMLFile(chartFile(QStringLiteral("My Chart"))));
+    EXPECT_EQ(loaded.IndiContents->basicframe->MarginTop(), 3);
+
+    // Cancel keeps name and modified mark.
+    g->GraphOutput->LayoutModified = true;
+    answerSave(QStringLiteral("Other"), true);
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("My Chart"));
+    EXPECT_TRUE(g->GraphOutput->LayoutModified);
+    EXPECT_FALSE(QFile::exists(chartFile(QStringLiteral("Other"))));
+}
+
+TEST_F(LayoutFilesTest, NamesThatAreRefused)
+{
+    // The three built-in names that cannot be replaced, in any case, and blanks: OK is off.
+    const struct {
+        const char *name;
+        bool ok;
+    } rule[] = {{"hamburg by night", false}, {"Hamburg by Night 2", true}, {"   ", false}, {"", false},
+                {"COLOR", false},            {"standard", false},          {"Standard V1.0", true}, {"Tahiti", true}};
+    for (const auto &c : rule)
+        EXPECT_EQ(TSaveLayoutForm::NameAcceptable(QString::fromUtf8(c.name)), c.ok) << c.name;
+
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    g->GraphOutput->LayoutModified = true;
+    // Names that would leave the folder or hold control characters: a message, no file.
+    for (const QString &bad : {QStringLiteral("../escape"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+                               QStringLiteral(".."), QStringLiteral("tab\there"), QStringLiteral("nl\nx")}) {
+        dialogMessages.clear();
+        answerSave(bad);
+        form->Action(QStringLiteral("LayoutSave"))->trigger();
+        EXPECT_EQ(dialogMessages.size(), 1) << bad.toStdString();
+        EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Standard")) << bad.toStdString();
+        EXPECT_TRUE(g->GraphOutput->LayoutModified);
+    }
+    EXPECT_TRUE(QDir(UserLayoutDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(layouts.filePath(QStringLiteral("escape.ZoltChartLayout"))));
+    // A refused built-in name does not even get to the file.
+    dialogMessages.clear();
+    answerSave(QStringLiteral("Standard"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_FALSE(okEnabled);
+    EXPECT_TRUE(dialogMessages.isEmpty());
+    EXPECT_FALSE(QFile::exists(chartFile(QStringLiteral("Standard"))));
+}
+
+// A folder that cannot be made, and a target that cannot be replaced: a message, the
+// output keeps its name and mark, nothing on the disk changes.
+TEST_F(LayoutFilesTest, LayoutFolderThatCannotBeWritten)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    g->GraphOutput->LayoutModified = true;
+
+    // The layout folder's place holds a file.
+    writeFile(UserLayoutDir, "not a folder");
+    answerSave(QStringLiteral("Mine"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_EQ(dialogMessages.size(), 1);
+    EXPECT_EQ(readAll(UserLayoutDir), QByteArray("not a folder"));
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Standard"));
+    EXPECT_TRUE(g->GraphOutput->LayoutModified);
+    QFile::remove(UserLayoutDir);
+
+    // The layout's file name is taken by a folder (no rename replaces it, not even root's).
+    dialogMessages.clear();
+    ASSERT_TRUE(QDir().mkpath(chartFile(QStringLiteral("Mine"))));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    ASSERT_EQ(dialogMessages.size(), 1);
+    EXPECT_TRUE(dialogMessages[0].contains(QStringLiteral("Mine.ZoltChartLayout"))) << dialogMessages[0].toStdString();
+    EXPECT_TRUE(QFileInfo(chartFile(QStringLiteral("Mine"))).isDir());
+    EXPECT_EQ(QDir(UserLayoutDir).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no temporary file left";
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Standard"));
+}
+
+TEST_F(LayoutFilesTest, ReadOnlyLayoutFolderKeepsTheOldFile)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    writeFile(chartFile(QStringLiteral("Mine")), "old version");
+    QFile::setPermissions(UserLayoutDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    answerSave(QStringLiteral("Mine"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    QFile::setPermissions(UserLayoutDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(dialogMessages.size(), 1);
+    EXPECT_EQ(readAll(chartFile(QStringLiteral("Mine"))), QByteArray("old version"));
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Standard"));
+}
+
+TEST_F(LayoutFilesTest, PreviewRectanglesAndBands)
+{
+    const struct {
+        int w, h, size;
+        QRect r;
+    } rects[] = {{192, 96, 48, QRect(0, 12, 48, 24)},  {96, 192, 48, QRect(12, 0, 24, 48)},
+                 {192, 192, 96, QRect(0, 0, 96, 96)}, {192, 136, 96, QRect(0, 14, 96, 68)},
+                 {136, 192, 48, QRect(7, 0, 34, 48)}};
+    for (const auto &c : rects) EXPECT_EQ(CalcRectangle(c.w, c.h, c.size), c.r) << c.w << "x" << c.h;
+
+    // A landscape bitmap: bands above and below; a 2 x 2 block of black and white gives grey.
+    QImage landscape(192, 96, QImage::Format_ARGB32);
+    landscape.fill(Qt::white);
+    landscape.setPixel(0, 0, qRgb(0, 0, 0));
+    landscape.setPixel(1, 1, qRgb(0, 0, 0));
+    QImage p48, p96;
+    CreatePreviewsFromBitmap(landscape, p48, p96);
+    ASSERT_EQ(p48.size(), QSize(48, 48));
+    ASSERT_EQ(p96.size(), QSize(96, 96));
+    EXPECT_EQ(qAlpha(p96.pixel(10, 23)), 0);
+    EXPECT_EQ(qAlpha(p96.pixel(10, 24)), 255);
+    EXPECT_EQ(qAlpha(p96.pixel(10, 71)), 255);
+    EXPECT_EQ(qAlpha(p96.pixel(10, 72)), 0);
+    EXPECT_EQ(p96.pixel(0, 24), qRgba(126, 126, 126, 255)); // (255/4) * 2 without carry
+    EXPECT_EQ(qAlpha(p48.pixel(24, 11)), 0);
+    EXPECT_EQ(qAlpha(p48.pixel(24, 12)), 255);
+    // Portrait: bands left and right.
+    CreatePreviewsFromBitmap(landscape.transformed(QTransform().rotate(90)), p48, p96);
+    EXPECT_EQ(qAlpha(p48.pixel(11, 24)), 0);
+    EXPECT_EQ(qAlpha(p48.pixel(12, 24)), 255);
+    EXPECT_EQ(qAlpha(p48.pixel(36, 24)), 0);
+}
+
+TEST_F(LayoutFilesTest, ListPreviewFollowsThePaper)
+{
+    TRenderSettings rs;
+    ASSERT_TRUE(rs.LoadFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+    rs.graphtype = gtIndiList;
+    rs.PaperWidth = 297;
+    rs.PaperHeight = 210;
+    QImage bitmap = RenderLayoutPreview(rs);
+    EXPECT_EQ(bitmap.size(), QSize(192, 136));
+    EXPECT_GT(inkPixels(bitmap), 50);
+    std::swap(rs.PaperWidth, rs.PaperHeight);
+    bitmap = RenderLayoutPreview(rs);
+    EXPECT_EQ(bitmap.size(), QSize(136, 192));
+    // Types that are neither charts nor lists have no preview.
+    rs.graphtype = gtBookOfPersons;
+    EXPECT_TRUE(RenderLayoutPreview(rs).isNull());
+}
+
+} // namespace
