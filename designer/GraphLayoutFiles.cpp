@@ -1,6 +1,11 @@
 // The output window's commands on layout files and the chart dialogs on its template.
 #include "designer/Graph.h"
+#include "designer/GraphDistances.h"
+#include "designer/GraphLines.h"
 #include "designer/SaveLayout.h"
+#include "templates/LayoutStyles.h"
+
+#include <QSpinBox>
 
 namespace
 {
@@ -40,6 +45,42 @@ void TGraphForm::SaveLayoutExecute()
 
 void TGraphForm::ManageLayoutsExecute() {}
 
-void TGraphForm::EditDistancesExecute() {}
+void TGraphForm::EditDistancesExecute()
+{
+    TGraphOutput *section = layoutSection(*this);
+    if (!section) return;
+    TRenderSettings &rs = *section->rendersettings;
+    TGraphDistancesForm dlg(this);
+    dlg.graphform = this;
+    dlg.section = section;
+    dlg.rendersettings = &rs;
+    dlg.setup = true;
+    if (rs.IndiContents && rs.IndiContents->basicframe) {
+        const TRenderFrame &f = *rs.IndiContents->basicframe;
+        dlg.IndiMarginTop->setValue(f.MarginTop());
+        dlg.IndiMarginBottom->setValue(f.MarginBottom());
+        dlg.SpaceI->setValue(f.MarginLeft());
+    }
+    if (rs.MarriageContents && rs.MarriageContents->basicframe) {
+        const TRenderFrame &f = *rs.MarriageContents->basicframe;
+        dlg.MarriageMarginTop->setValue(f.MarginTop());
+        dlg.MarriageMarginBottom->setValue(f.MarginBottom());
+        dlg.MarriageOLeft->setValue(f.MarginLeft());
+        dlg.MarriageORight->setValue(f.MarginRight());
+    }
+    dlg.setup = false;
+    if (GraphDistancesRunHook) GraphDistancesRunHook(&dlg);
+    else dlg.exec();
+}
 
-void TGraphForm::EditLinesExecute() {}
+void TGraphForm::EditLinesExecute()
+{
+    TGraphOutput *section = layoutSection(*this);
+    if (!section) return;
+    TGraphLinesForm dlg(this);
+    dlg.graphform = this;
+    dlg.section = section;
+    dlg.rendersettings = section->rendersettings.get();
+    if (GraphLinesRunHook) GraphLinesRunHook(&dlg);
+    else dlg.exec();
+}

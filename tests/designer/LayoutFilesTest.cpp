@@ -2,7 +2,11 @@
 // back, refused names and folders that cannot be written; the chart dialogs that
 // change the template; the layout manager.
 #include "designer/Graph.h"
+#include "designer/GraphDistances.h"
+#include "designer/GraphLines.h"
 #include "designer/SaveLayout.h"
+#include "output/Canvas.h"
+#include "templates/LayoutStyles.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellSettings.h"
@@ -14,7 +18,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 
 #include <unistd.h>
@@ -70,6 +78,8 @@ protected:
     void TearDown() override
     {
         SaveLayoutRunHook = nullptr;
+        GraphDistancesRunHook = nullptr;
+        GraphLinesRunHook = nullptr;
         form.reset();
         UnlockGEDCOMFile();
         delete CurrentTree();
@@ -293,6 +303,90 @@ TEST_F(LayoutFilesTest, ListPreviewFollowsThePaper)
     // Types that are neither charts nor lists have no preview.
     rs.graphtype = gtBookOfPersons;
     EXPECT_TRUE(RenderLayoutPreview(rs).isNull());
+}
+
+// Pixels of the chart in that colour, drawn as the window draws its page.
+int pixelsOf(TGraphForm &g, QRgb color)
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        zolt::TPainterCanvas canvas(&p, 96, 96);
+        g.RenderTree(&canvas, 1, 0, 0, 800, 600, 0, 0, 96 / 25.4, 96 / 25.4, 1, false, false);
+    }
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) ++n;
+    return n;
+}
+
+TEST_F(LayoutFilesTest, DistancesChangeTheChart)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    TRenderSettings &rs = *g->GraphOutput->rendersettings;
+    const double width = g->GraphOutput->width, height = g->GraphOutput->height;
+    int filled = -1;
+    GraphDistancesRunHook = [&](TGraphDistancesForm *f) {
+        f->show();
+        filled = f->SpaceI->value();
+        f->SpaceI->setValue(filled + 20);
+        f->IndiMarginTop->setValue(15);
+        f->MarriageMarginBottom->setValue(9);
+        f->CloseButton->click();
+        return f->result();
+    };
+    // From the Options bar when it holds the command, else from the window.
+    if (QAction *a = form->Action(QStringLiteral("LayoutDistances"))) a->trigger();
+    else g->EditDistancesExecute();
+    EXPECT_EQ(filled, rs.IndiContents->basicframe->MarginLeft() - 20);
+    EXPECT_EQ(rs.IndiContents->basicframe->MarginRight(), filled + 20);
+    EXPECT_EQ(rs.IndiContents2->basicframe->MarginLeft(), filled + 20);
+    EXPECT_EQ(rs.IndiContents->basicframe->MarginTop(), 15);
+    EXPECT_EQ(rs.IndiContents2->basicframe->MarginTop(), 15);
+    EXPECT_EQ(rs.MarriageContents->basicframe->MarginBottom(), 9);
+    // The window rebuilt: wider for the space beside the boxes, higher for the margins.
+    EXPECT_GT(g->GraphOutput->width, width + 20);
+    EXPECT_GT(g->GraphOutput->height, height);
+    EXPECT_TRUE(g->GraphOutput->LayoutModified);
+}
+
+TEST_F(LayoutFilesTest, LinesChangeTheChart)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    TRenderSettings &rs = *g->GraphOutput->rendersettings;
+    const quint32 red = 0x0000FF; // red in the low byte
+    const QRgb shown = qRgb(255, 0, 0);
+    EXPECT_EQ(pixelsOf(*g, shown), 0);
+    QStringList visibleWidths;
+    bool familiesDimmed = true;
+    GraphLinesRunHook = [&](TGraphLinesForm *f) {
+        f->show();
+        familiesDimmed = !f->ColorLabels[0]->isEnabled();
+        for (QAction *a : f->LinewidthMenu->actions())
+            if (a->isVisible()) visibleWidths << a->text();
+        f->ColorChosen(5, red); // natural children
+        f->ColorChosen(0, red); // married
+        f->LinewidthMenu->actions().at(7)->trigger();
+        f->RadiusEdit->setValue(4);
+        f->CloseButton->click();
+        return f->result();
+    };
+    if (QAction *a = form->Action(QStringLiteral("LayoutLines"))) a->trigger();
+    else g->EditLinesExecute();
+    EXPECT_EQ(visibleWidths, QStringList({"0.1 mm", "0.2 mm", "0.3 mm", "0.5 mm", "0.8 mm  1/32 in",
+                                          "1.2 mm  3/64 in", "1.6 mm  1/16 in"}));
+    EXPECT_FALSE(familiesDimmed); // the descendants chart has partnership boxes
+    EXPECT_EQ(rs.ConnectorStyle->linecolorChild, red);
+    EXPECT_EQ(rs.ConnectorStyle->linecolorMarried, red);
+    EXPECT_EQ(rs.ConnectorStyle->linewidth, 8.0f);
+    EXPECT_EQ(rs.ConnectorStyle->lineradius, 4.0f);
+    EXPECT_TRUE(g->GraphOutput->LayoutModified);
+    // The rebuilt chart draws its lines in red.
+    EXPECT_GT(pixelsOf(*g, shown), 100);
 }
 
 } // namespace
