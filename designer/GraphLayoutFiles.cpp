@@ -2,7 +2,9 @@
 #include "designer/Graph.h"
 #include "designer/GraphDistances.h"
 #include "designer/GraphLines.h"
+#include "designer/LayoutsForm.h"
 #include "designer/SaveLayout.h"
+#include "shell/MainForm.h"
 #include "templates/LayoutStyles.h"
 
 #include <QSpinBox>
@@ -43,7 +45,17 @@ void TGraphForm::SaveLayoutExecute()
     }
 }
 
-void TGraphForm::ManageLayoutsExecute() {}
+void TGraphForm::ManageLayoutsExecute()
+{
+    const TGraphType type = GraphOutput ? GraphOutput->graphtype : gtNone;
+    // Books are made of list sections: they see the list templates.
+    TLayoutsForm dlg(MainForm ? static_cast<QWidget *>(MainForm) : this);
+    dlg.FileExtension = IsChartGraphType(type) ? QStringLiteral("ZoltChartLayout") : QStringLiteral("ZoltReportLayout");
+    dlg.Section = GraphTypeName(type);
+    dlg.GraphForm = this;
+    if (LayoutsFormRunHook) LayoutsFormRunHook(&dlg);
+    else dlg.exec();
+}
 
 void TGraphForm::EditDistancesExecute()
 {

@@ -111,7 +111,7 @@ const ActionDef kActions[] = {
     {"LayoutExportToFile", 3160, "document-save-as", true},
     {"LayoutManageMenu", 5690, "applications-graphics", true},
     {"LayoutSave", 3161, "document-save", true},
-    {"LayoutManage", 3170, "", false},
+    {"LayoutManage", 3170, "", true},
     // Format page
     {"FrameSelectIndi", 5684, "person-male", false},
     {"FrameSelectIndi2", 5686, "person-female", false},

@@ -4,6 +4,7 @@
 #include "designer/Graph.h"
 #include "designer/GraphDistances.h"
 #include "designer/GraphLines.h"
+#include "designer/LayoutsForm.h"
 #include "designer/SaveLayout.h"
 #include "output/Canvas.h"
 #include "templates/LayoutStyles.h"
@@ -22,7 +23,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <unistd.h>
@@ -80,6 +83,7 @@ protected:
         SaveLayoutRunHook = nullptr;
         GraphDistancesRunHook = nullptr;
         GraphLinesRunHook = nullptr;
+        LayoutsFormRunHook = nullptr;
         form.reset();
         UnlockGEDCOMFile();
         delete CurrentTree();
@@ -387,6 +391,118 @@ TEST_F(LayoutFilesTest, LinesChangeTheChart)
     EXPECT_TRUE(g->GraphOutput->LayoutModified);
     // The rebuilt chart draws its lines in red.
     EXPECT_GT(pixelsOf(*g, shown), 100);
+}
+
+// The manager over a folder with two chart templates of the user, a broken file and a
+// list template.
+TEST_F(LayoutFilesTest, ManagerRenamesDeletesAndSetsDefaults)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    answerSave(QStringLiteral("Mine"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    const QByteArray standard = *BuiltInLayoutData(QStringLiteral("Standard_ZoltChartLayout"));
+    writeFile(chartFile(QStringLiteral("Second")), standard);
+    writeFile(chartFile(QStringLiteral("Broken")), "<html><body>");
+    writeFile(LayoutFileName(UserLayoutDir, QStringLiteral("Own list"), gtIndiList),
+              *BuiltInLayoutData(QStringLiteral("Standard_ZoltReportLayout")));
+    DefaultChartLayout = QStringLiteral("Mine");
+
+    QStringList shownNames;
+    bool reportsFirst = true;
+    LayoutsFormRunHook = [&](TLayoutsForm *f) {
+        f->Message = [this](const QString &text) { dialogMessages.append(text); };
+        f->ConfirmDelete = [] { return true; };
+        f->show();
+        reportsFirst = f->Tab->currentWidget() == f->ListsTab;
+        QTreeWidget *l = f->ListCharts;
+        for (int gi = 0; gi < l->topLevelItemCount(); ++gi)
+            for (int i = 0; i < l->topLevelItem(gi)->childCount(); ++i)
+                shownNames << QString::number(gi) + u':' + l->topLevelItem(gi)->child(i)->text(0);
+
+        // Built-in entries cannot be renamed or deleted, only made the default.
+        QTreeWidgetItem *builtIn = f->FindItem(l, QStringLiteral("Glow"));
+        EXPECT_FALSE(builtIn->flags() & Qt::ItemIsEditable);
+        l->setCurrentItem(builtIn);
+        EXPECT_FALSE(f->ChartRename->isEnabled());
+        EXPECT_FALSE(f->ChartDelete->isEnabled());
+        EXPECT_TRUE(f->ChartSetDefault->isEnabled());
+        // The default cannot be set again.
+        l->setCurrentItem(f->FindItem(l, QStringLiteral("Mine")));
+        EXPECT_TRUE(f->ChartRename->isEnabled());
+        EXPECT_FALSE(f->ChartSetDefault->isEnabled());
+
+        // Renaming the default moves its file and keeps it the default.
+        f->FindItem(l, QStringLiteral("Mine"))->setText(0, QStringLiteral("Renamed"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFile::exists(chartFile(QStringLiteral("Mine"))));
+        EXPECT_TRUE(QFile::exists(chartFile(QStringLiteral("Renamed"))));
+        EXPECT_EQ(DefaultChartLayout, QStringLiteral("Renamed"));
+        // Onto an existing name, or a name that leaves the folder: the files stay.
+        f->FindItem(l, QStringLiteral("Renamed"))->setText(0, QStringLiteral("Second"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(readAll(chartFile(QStringLiteral("Second"))), standard);
+        EXPECT_TRUE(QFile::exists(chartFile(QStringLiteral("Renamed"))));
+        EXPECT_NE(f->FindItem(l, QStringLiteral("Renamed")), nullptr) << "the list shows the true state";
+        EXPECT_TRUE(dialogMessages.isEmpty());
+        f->FindItem(l, QStringLiteral("Renamed"))->setText(0, QStringLiteral("../Renamed"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogMessages.size(), 1);
+        EXPECT_TRUE(QFile::exists(chartFile(QStringLiteral("Renamed"))));
+        EXPECT_EQ(DefaultChartLayout, QStringLiteral("Renamed"));
+
+        // Another default, then deleting it gives the built-in default back.
+        l->setCurrentItem(f->FindItem(l, QStringLiteral("Second")));
+        f->ChartSetDefault->trigger();
+        EXPECT_EQ(DefaultChartLayout, QStringLiteral("Second"));
+        l->setCurrentItem(f->FindItem(l, QStringLiteral("Second")));
+        f->ConfirmDelete = [] { return false; };
+        f->ChartDelete->trigger();
+        EXPECT_TRUE(QFile::exists(chartFile(QStringLiteral("Second"))));
+        f->ConfirmDelete = [] { return true; };
+        f->ChartDelete->trigger();
+        EXPECT_FALSE(QFile::exists(chartFile(QStringLiteral("Second"))));
+        EXPECT_EQ(f->FindItem(l, QStringLiteral("Second")), nullptr);
+        EXPECT_EQ(DefaultChartLayout, QStringLiteral("Standard"));
+        EXPECT_EQ(DefaultReportLayout, QStringLiteral("Standard"));
+        // The list templates are on their own tab.
+        EXPECT_NE(f->FindItem(f->ListReports, QStringLiteral("Own list")), nullptr);
+        EXPECT_EQ(f->FindItem(f->ListReports, QStringLiteral("Tahiti")), nullptr);
+        f->CloseButton->click();
+        return f->result();
+    };
+    form->Action(QStringLiteral("LayoutManage"))->trigger();
+    EXPECT_FALSE(reportsFirst);
+    // Built-ins first ("Standard" leading), then the user's files; the broken one is left out.
+    EXPECT_EQ(shownNames, QStringList({"0:Standard", "0:Color", "0:Condensed", "0:Glow", "0:Hamburg by Night",
+                                       "0:Pinned", "0:Quadra", "0:Standard V1.0", "0:Tahiti", "1:Mine",
+                                       "1:Second"}));
+    EXPECT_EQ(form->LayoutGallerySection, QStringLiteral("*update*"));
+}
+
+TEST_F(LayoutFilesTest, ManagerFromAListShowsTheListsAndPreviews)
+{
+    writeFile(LayoutFileName(UserLayoutDir, QStringLiteral("Own list"), gtIndiList),
+              *BuiltInLayoutData(QStringLiteral("Standard_ZoltReportLayout")));
+    TLayoutsForm f;
+    f.FileExtension = QStringLiteral("ZoltReportLayout");
+    f.show();
+    EXPECT_EQ(f.Tab->currentWidget(), f.ListsTab);
+    EXPECT_NE(f.FindItem(f.ListReports, QStringLiteral("Own list")), nullptr);
+    // The built-in list templates carry previews; a template without one gets none.
+    const std::vector<TLayoutListEntry> list =
+        ListLayouts(QStringLiteral("ZoltReportLayout"), UserLayoutDir, QStringLiteral("48x48"));
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].name, QStringLiteral("**Standard"));
+    EXPECT_EQ(list[4].name, QStringLiteral("Own list"));
+    const QByteArray noPreview = "<html><body><p/></body></html>";
+    EXPECT_TRUE(LayoutPreview(noPreview, QStringLiteral("48x48")).isNull());
+    QImage tiny(48, 48, QImage::Format_ARGB32);
+    tiny.fill(Qt::red);
+    const QByteArray withPreview = "<html><body><div class=\"preview\"><img id=\"preview48x48\" src=\"data:image/png;base64," +
+                                   PngBytes(tiny).toBase64() + "\"/></div></body></html>";
+    EXPECT_EQ(LayoutPreview(withPreview, QStringLiteral("48x48")).pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_TRUE(LayoutPreview(withPreview, QStringLiteral("96x96")).isNull());
 }
 
 } // namespace
