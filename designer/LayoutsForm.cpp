@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "designer/LayoutImport.h"
 #include "designer/SaveLayout.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
@@ -141,6 +142,11 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
     setProperty("Tag", 5690);
     setWindowTitle(GetText(5690));
     ConfirmDelete = [] { return ConfirmDeleteLayout(); };
+    RunImport = [](TLayoutsForm &f) {
+        TLayoutImportForm wizard(&f, f.Folder);
+        if (LayoutImportRunHook) LayoutImportRunHook(&wizard);
+        else wizard.exec();
+    };
     auto *main = new QVBoxLayout(this);
     Tab = new QTabWidget(this);
     Tab->setObjectName(QStringLiteral("Tab"));

@@ -57,7 +57,7 @@ public:
     // Answers; tests replace them.
     std::function<bool()> ConfirmDelete;
     std::function<void(const QString &text)> Message;
-    // Runs the import wizard; unset: the link is hidden.
+    // Runs the import wizard (the lists are refilled afterwards); unset: no link.
     std::function<void(TLayoutsForm &)> RunImport;
 
     void SetupLayouts();

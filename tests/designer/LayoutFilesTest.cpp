@@ -4,6 +4,7 @@
 #include "designer/Graph.h"
 #include "designer/GraphDistances.h"
 #include "designer/GraphLines.h"
+#include "designer/LayoutImport.h"
 #include "designer/LayoutsForm.h"
 #include "designer/SaveLayout.h"
 #include "output/Canvas.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -84,6 +86,7 @@ protected:
         GraphDistancesRunHook = nullptr;
         GraphLinesRunHook = nullptr;
         LayoutsFormRunHook = nullptr;
+        LayoutImportRunHook = nullptr;
         form.reset();
         UnlockGEDCOMFile();
         delete CurrentTree();
@@ -503,6 +506,65 @@ TEST_F(LayoutFilesTest, ManagerFromAListShowsTheListsAndPreviews)
                                    PngBytes(tiny).toBase64() + "\"/></div></body></html>";
     EXPECT_EQ(LayoutPreview(withPreview, QStringLiteral("48x48")).pixel(3, 3), qRgb(255, 0, 0));
     EXPECT_TRUE(LayoutPreview(withPreview, QStringLiteral("96x96")).isNull());
+}
+
+TEST_F(LayoutFilesTest, OldLayoutsAreImported)
+{
+    const QByteArray trees = "[Trees]\r\nlimit.generations.perpage=4\r\n";
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *log;
+        QStringList files;
+    } cases[] = {
+        {"Single", "[AncestorsTree]\r\n", "Single done.", {"Single.ZoltChartLayout"}},
+        {"Two", trees + "[AncestorsTree]\r\n[Lists]\r\n[DescendentList]\r\n", "Two.. done.",
+         {"Two Ancestors.ZoltChartLayout", "Two Descendants.ZoltReportLayout"}},
+        {"Unknown", "[NoSuchReport]\r\n", "Unknown failed.", {}},
+        {"Book", "[BookOfAncestors]\r\n", "Book failed.", {}},
+        {"Mixed", trees + "[AncestorsTree]\r\n[NoSuchReport]\r\n", "Mixed. failed. done.",
+         {"Mixed Ancestors.ZoltChartLayout"}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        writeFile(QDir(dir.path()).filePath(QLatin1String(c.name) + QStringLiteral(".layout")), c.text);
+        EXPECT_EQ(ImportOldLayout(dir.path(), QLatin1String(c.name)), QLatin1String(c.log)) << c.name;
+        QStringList made = QDir(dir.path()).entryList({"*.ZoltChartLayout", "*.ZoltReportLayout"}, QDir::Files, QDir::Name);
+        EXPECT_EQ(made, c.files) << c.name;
+        for (const QString &f : made) {
+            TRenderSettings t;
+            EXPECT_TRUE(t.LoadFromXMLFile(QDir(dir.path()).filePath(f))) << f.toStdString();
+        }
+    }
+}
+
+// From the manager's link: only ticked files are converted, and the lists show the result.
+TEST_F(LayoutFilesTest, ImportWizardFromTheManager)
+{
+    writeFile(QDir(UserLayoutDir).filePath("Old one.layout"), "[AncestorsTree]\r\n");
+    writeFile(QDir(UserLayoutDir).filePath("Old two.layout"), "[IndividualList]\r\n");
+    QStringList log, listed;
+    bool nextBeforeTick = true;
+    LayoutImportRunHook = [&](TLayoutImportForm *w) {
+        w->show();
+        nextBeforeTick = w->Next->isVisible();
+        EXPECT_EQ(w->ListOldLayouts->count(), 2);
+        w->ListOldLayouts->item(0)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(w->Next->isVisible());
+        w->Next->click();
+        for (int i = 0; i < w->CopyList->count(); ++i) log << w->CopyList->item(i)->text();
+        EXPECT_TRUE(w->Done->isVisible());
+        w->Done->click();
+        return w->result();
+    };
+    TLayoutsForm f;
+    f.show();
+    ASSERT_TRUE(f.ImportLink->isVisible());
+    emit f.ImportLink->linkActivated(QStringLiteral("#"));
+    EXPECT_FALSE(nextBeforeTick);
+    EXPECT_EQ(log, QStringList({"Old one done."}));
+    EXPECT_NE(f.FindItem(f.ListCharts, QStringLiteral("Old one")), nullptr);
+    EXPECT_EQ(f.FindItem(f.ListReports, QStringLiteral("Old two")), nullptr);
 }
 
 } // namespace
