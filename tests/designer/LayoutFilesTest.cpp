@@ -508,6 +508,47 @@ TEST_F(LayoutFilesTest, ManagerFromAListShowsTheListsAndPreviews)
     EXPECT_TRUE(LayoutPreview(withPreview, QStringLiteral("96x96")).isNull());
 }
 
+// In a book the commands act on the section of the current page: a list section's
+// template is saved as a list template and only that section takes the name.
+TEST_F(LayoutFilesTest, BookSavesTheSectionOfTheCurrentPage)
+{
+    TGraphForm *g = open("BookOfDescendants");
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(IsBookGraphType(g->GraphOutput->graphtype));
+    TGraphOutput *section = g->GraphOutput->PageToSection(g->curpage);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(section, g->GraphOutput);
+    section->rendersettings->PaperWidth = 0; // takes the book's paper
+    answerSave(QStringLiteral("Book part"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_TRUE(dialogMessages.isEmpty()) << dialogMessages.join(u'\n').toStdString();
+    EXPECT_EQ(section->LayoutName, QStringLiteral("Book part"));
+    EXPECT_NE(g->GraphOutput->LayoutName, QStringLiteral("Book part"));
+    EXPECT_EQ(section->rendersettings->graphtype, section->graphtype);
+    EXPECT_EQ(section->rendersettings->PaperWidth, g->GraphOutput->rendersettings->PaperWidth);
+    EXPECT_TRUE(QFile::exists(LayoutFileName(UserLayoutDir, QStringLiteral("Book part"), gtIndiList)));
+    bool lists = false;
+    LayoutsFormRunHook = [&](TLayoutsForm *f) {
+        f->show();
+        lists = f->Tab->currentWidget() == f->ListsTab && f->FindItem(f->ListReports, QStringLiteral("Book part"));
+        return 0;
+    };
+    form->Action(QStringLiteral("LayoutManage"))->trigger();
+    EXPECT_TRUE(lists);
+}
+
+TEST_F(LayoutFilesTest, CommandsWithoutAnOutputWindowDoNothing)
+{
+    int dialogs = 0;
+    SaveLayoutRunHook = [&](TSaveLayoutForm *) { return ++dialogs, 0; };
+    LayoutsFormRunHook = [&](TLayoutsForm *) { return ++dialogs, 0; };
+    for (const char *n : {"LayoutSave", "LayoutManage", "LayoutManageMenu"}) {
+        EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
+        form->Action(QLatin1String(n))->trigger();
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
 TEST_F(LayoutFilesTest, OldLayoutsAreImported)
 {
     const QByteArray trees = "[Trees]\r\nlimit.generations.perpage=4\r\n";
