@@ -161,7 +161,8 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
         list->setIconSize(QSize(kIconSize, kIconSize));
         list->setRootIsDecorated(false);
         list->setIndentation(8);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Only entries of the user's own files are editable (their flags say so).
+        list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         v->addWidget(list, 1);
         auto *buttons = new QHBoxLayout;
@@ -202,7 +203,6 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
             menu.exec(l->viewport()->mapToGlobal(pos));
         });
         Tab->addTab(w, GetText(tag));
-        Tab->setTabToolTip(Tab->count() - 1, QString());
         w->setProperty("Tag", tag);
         return w;
     };

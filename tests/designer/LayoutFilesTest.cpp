@@ -468,6 +468,18 @@ TEST_F(LayoutFilesTest, ManagerRenamesDeletesAndSetsDefaults)
         EXPECT_EQ(f->FindItem(l, QStringLiteral("Second")), nullptr);
         EXPECT_EQ(DefaultChartLayout, QStringLiteral("Standard"));
         EXPECT_EQ(DefaultReportLayout, QStringLiteral("Standard"));
+        // Rename from its button: the caption is edited in place.
+        l->setCurrentItem(f->FindItem(l, QStringLiteral("Renamed")));
+        f->ChartRenameButton->click();
+        auto *editor = l->findChild<QLineEdit *>();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->setText(QStringLiteral("Third"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(QFile::exists(chartFile(QStringLiteral("Third"))));
+        EXPECT_NE(f->FindItem(l, QStringLiteral("Third")), nullptr);
         // The list templates are on their own tab.
         EXPECT_NE(f->FindItem(f->ListReports, QStringLiteral("Own list")), nullptr);
         EXPECT_EQ(f->FindItem(f->ListReports, QStringLiteral("Tahiti")), nullptr);
