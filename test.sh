@@ -15,7 +15,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev
   # Each test program with the tests that skip as root.
   runs=(
     "tests_gedcom|HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder"
-    "tests_designer|GraphFormTest.ReadOnlyFolderGivesOneMessage"
+    "tests_designer|GraphFormTest.ReadOnlyFolderGivesOneMessage:LayoutFilesTest.ReadOnlyLayoutFolderKeepsTheOldFile"
   )
   scratch="$(mktemp -d)"
   chmod 1777 "$scratch"

@@ -221,6 +221,12 @@ public:
     void EditGenerationLimitsExecute();
     void LayoutBookChaptersExecute();
     void JumpToSection(int sectionno);
+    // Layout files and the chart dialogs; each acts on the output, or in a book on the
+    // section of the current page.
+    void SaveLayoutExecute();
+    void ManageLayoutsExecute();
+    void EditDistancesExecute();
+    void EditLinesExecute();
     void SetPageOrientation(int orient) override;
     int GetPageOrientation() const;
     void CheckPrintSettings();

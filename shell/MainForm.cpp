@@ -203,6 +203,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     setCentralWidget(central);
     ConnectOutputCommands();
     ConnectFrameSelectCommands();
+    ConnectLayoutFileCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

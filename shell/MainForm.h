@@ -390,6 +390,7 @@ private:
     void NotAvailable();
     void ConnectFileCommands();
     void ConnectOutputCommands();
+    void ConnectLayoutFileCommands();
     // Writes the tree; the reason on failure, with nothing changed.
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
     void WarnWhenNotHeld();

@@ -113,9 +113,9 @@ const ActionDef kActions[] = {
     {"LayoutExportToPDF", 3168, "x-office-document", true},
     {"LayoutExportToFile", 3160, "document-save-as", true},
     {"LayoutOptions", 5649, "preferences-system", true},
-    {"LayoutManageMenu", 5690, "applications-graphics", false},
-    {"LayoutSave", 3161, "document-save", false},
-    {"LayoutManage", 3170, "", false},
+    {"LayoutManageMenu", 5690, "applications-graphics", true},
+    {"LayoutSave", 3161, "document-save", true},
+    {"LayoutManage", 3170, "", true},
     // Format page
     {"FrameSelectIndi", 5684, "person-male", true},
     {"FrameSelectIndi2", 5686, "person-female", true},
