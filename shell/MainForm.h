@@ -42,6 +42,7 @@ class TQuorColorSwatches;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
 class TGraphForm;
+struct TListWizardServices;
 
 // The program's version, from the build.
 QString RunningProgramVersion();
@@ -245,6 +246,12 @@ public:
     void AddGraphWindow(TGraphForm *form);
     // The UI text of an output action.
     static int OutputActionTextId(const QString &action);
+    // The list wizard on charts, lists or books; its output window joins the work area.
+    void OutputChartWizardExecute();
+    void OutputListWizardExecute();
+    void OutputBookWizardExecute();
+    // What the list wizard and the book composer's layout page ask of the main window.
+    TListWizardServices ListWizardServices();
 
     // Map, help and plug-in commands.
     void SetDefaultMapType(int mapType);
@@ -313,6 +320,7 @@ private:
     void NotAvailable();
     void ConnectFileCommands();
     void ConnectOutputCommands();
+    void RunListWizard(int category);
     // Writes the tree; the reason on failure, with nothing changed.
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
     void WarnWhenNotHeld();
