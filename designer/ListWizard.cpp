@@ -4,6 +4,7 @@
 #include "controls/QuorCarousel.h"
 #include "controls/WizardButtons.h"
 #include "designer/Graph.h"
+#include "designer/LayoutGallery.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
@@ -121,20 +122,19 @@ QString personName(const TIndividual *p)
     return (StripCallNameMarks(p->GetFirstName()) + u' ' + p->GetLastName()).trimmed();
 }
 
-// The built-in templates of a kind, for a program that gives no listing.
-QList<TListWizardLayout> builtInLayouts(const QString &extension)
+// The templates of a kind in the layout folder and built in, with their 96 x 96 previews.
+QList<TListWizardLayout> listedLayouts(const QString &extension, const QString &folder)
 {
-    QList<TListWizardLayout> list;
-    const bool chart = extension == u"ZoltChartLayout";
-    const char *const names[] = {"**Standard", "*Color", "*Condensed", "*Glow", "*Hamburg by Night",
-                                 "*Pinned", "*Quadra", "*Standard V1.0", "*Tahiti"};
-    for (const char *n : names) {
-        const QString name = QLatin1String(n);
-        const bool chartOnly = name == u"*Condensed" || name == u"*Glow" || name == u"*Pinned" ||
-                               name == u"*Quadra" || name == u"*Tahiti";
-        if (chart || !chartOnly) list.append({name, QPixmap()});
+    TLayoutList list;
+    QList<QImage> images{QImage(), QImage()};
+    BuildListOfLayouts(extension, list, 0, QStringLiteral("96x96"), images, folder);
+    QList<TListWizardLayout> layouts;
+    for (const TLayoutListItem &item : list) {
+        QPixmap preview;
+        if (item.image >= 2 && item.image < images.size()) preview = QPixmap::fromImage(images[item.image]);
+        layouts.append({item.name, preview});
     }
-    return list;
+    return layouts;
 }
 
 // Schematic pictures of the output kinds, drawn in the style of the ribbon's pictures.
@@ -364,21 +364,24 @@ QString ListWizardLayoutKey(const QString &listedName)
     return key;
 }
 
-void ListWizardLoadLayout(TGraphOutput *output, const QString &key, const QString &caption,
+bool ListWizardLoadLayout(TGraphOutput *output, const QString &key, const QString &caption,
                           const QString &layoutFolder)
 {
-    if (!output) return;
+    if (!output) return false;
+    bool ok = true;
     auto loadOne = [&](TGraphOutput *o) {
         const bool chart = IsChartGraphType(o->graphtype);
         if (!chart && !IsListGraphType(o->graphtype)) return;
+        bool loaded = false;
         const QString suffix = chart ? QStringLiteral("_ZoltChartLayout") : QStringLiteral("_ZoltReportLayout");
         o->LoadLayoutFromXMLResource(QStringLiteral("Standard") + suffix);
         if (key.startsWith(u'*')) {
-            o->LoadLayoutFromXMLResource(key.mid(1) + suffix);
+            loaded = o->LoadLayoutFromXMLResource(key.mid(1) + suffix);
         } else if (!key.isEmpty() && !key.contains(u'/') && !key.contains(u'\\') && !key.contains(QStringLiteral(".."))) {
-            o->LoadLayoutFromXMLFile(layoutFolder + u'/' + key +
-                                     (chart ? QStringLiteral(".ZoltChartLayout") : QStringLiteral(".ZoltReportLayout")));
+            loaded = o->LoadLayoutFromXMLFile(layoutFolder + u'/' + key +
+                                              (chart ? QStringLiteral(".ZoltChartLayout") : QStringLiteral(".ZoltReportLayout")));
         }
+        ok = ok && loaded;
         o->LayoutName = caption;
         o->LayoutModified = false;
     };
@@ -390,6 +393,7 @@ void ListWizardLoadLayout(TGraphOutput *output, const QString &key, const QStrin
     } else {
         loadOne(output);
     }
+    return ok;
 }
 
 // The form
@@ -671,7 +675,7 @@ void TListWizardForm::FillLayoutList()
 {
     const bool chart = IsChartGraphType(gtype);
     const QString ext = chart ? QStringLiteral("ZoltChartLayout") : QStringLiteral("ZoltReportLayout");
-    const QList<TListWizardLayout> layouts = services.listLayouts ? services.listLayouts(ext) : builtInLayouts(ext);
+    const QList<TListWizardLayout> layouts = services.listLayouts ? services.listLayouts(ext) : listedLayouts(ext, services.layoutFolder);
     LayoutList->clear();
     for (const TListWizardLayout &l : layouts) {
         auto *item = new QListWidgetItem(ListWizardLayoutCaption(l.name), LayoutList);

@@ -41,7 +41,7 @@ struct TListWizardLayout {
 struct TListWizardServices {
     TSelectIndividualFunc choose;
     // The templates of a kind ("ZoltChartLayout", "ZoltReportLayout") with previews of
-    // 96 x 96; none gives the built-in ones without previews.
+    // 96 x 96; none lists those of layoutFolder and the built-in ones.
     std::function<QList<TListWizardLayout>(const QString &extension)> listLayouts;
     QString layoutFolder;
     // The main window's command of a name, for the carousel's captions; none: the texts.
@@ -58,8 +58,9 @@ QString ListWizardLayoutKey(const QString &listedName);
 // The caption of a listed template: its name without the leading stars.
 QString ListWizardLayoutCaption(const QString &listedName);
 // Loads a template by its key into an output (a book: into each list section) after
-// the standard template of the output's kind; LayoutName becomes caption.
-void ListWizardLoadLayout(TGraphOutput *output, const QString &key, const QString &caption,
+// the standard template of the output's kind; LayoutName becomes caption. False when
+// the chosen template could not be loaded (the standard one stays).
+bool ListWizardLoadLayout(TGraphOutput *output, const QString &key, const QString &caption,
                           const QString &layoutFolder);
 
 class TListWizardForm : public QDialog
