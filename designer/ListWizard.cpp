@@ -422,8 +422,8 @@ TListWizardForm::TListWizardForm(TListWizardServices s, QWidget *parent)
     typeLayout->setContentsMargins(0, 0, 0, 0);
     QuorCarousel1 = new TQuorCarousel;
     QuorCarousel1->setObjectName(QStringLiteral("QuorCarousel1"));
-    QuorCarousel1->SetBackgroundGradientColor1(QColor(255, 255, 255));
-    QuorCarousel1->SetBackgroundGradientColor2(QColor(200, 210, 225));
+    QuorCarousel1->SetBackgroundGradientColor1(QColor(190, 205, 228));
+    QuorCarousel1->SetBackgroundGradientColor2(QColor(250, 251, 253));
     typeLayout->addWidget(QuorCarousel1, 1);
     auto *options = new QHBoxLayout;
     options->addStretch();
@@ -681,11 +681,15 @@ void TListWizardForm::FillLayoutList()
         auto *item = new QListWidgetItem(ListWizardLayoutCaption(l.name), LayoutList);
         QPixmap preview = l.preview;
         if (preview.isNull()) {
+            // A template without a preview: a blank page.
             preview = QPixmap(96, 96);
-            preview.fill(Qt::white);
+            preview.fill(Qt::transparent);
             QPainter p(&preview);
             p.setPen(QColor(136, 138, 133));
-            p.drawRect(0, 0, 95, 95);
+            p.setBrush(Qt::white);
+            p.drawRect(18, 4, 60, 86);
+            p.setPen(QPen(QColor(211, 215, 207), 2));
+            for (int y = 16; y < 80; y += 8) p.drawLine(26, y, y % 16 ? 62 : 70, y);
         }
         item->setIcon(QIcon(preview));
         item->setData(Qt::UserRole, ListWizardLayoutKey(l.name));
