@@ -129,6 +129,40 @@ TEST(QuorCarousel, AnimationSteps)
     EXPECT_FALSE(f.carousel.TimerActive());
 }
 
+// A group change slides the old items out to one side and the new ones in from the
+// other; with FadeToTop both fly through their tabs instead.
+TEST(QuorCarousel, GroupChangeMovesThroughTheSidesOrTheTabs)
+{
+    for (const bool toTop : {false, true}) {
+        SCOPED_TRACE(toTop);
+        CarouselFixture f(true);
+        f.carousel.SetFadeToTop(toTop);
+        f.carousel.SetItemIndex(0);
+        f.carousel.SetGroupIndex(1);
+        f.carousel.PlaceItems();
+        const QRect incoming = f.carousel.Items()->GetItem(4)->currentR;
+        const QRect outgoing = f.carousel.Items()->GetItem(0)->currentR;
+        EXPECT_EQ(outgoing.size(), QSize(240, 240)); // still where it was
+        if (toTop) {
+            EXPECT_EQ(incoming.top(), 10);
+            EXPECT_EQ(incoming.left(), f.carousel.TabBounds(1).first + 50);
+        } else {
+            EXPECT_GT(incoming.left(), f.carousel.width()); // comes in from the right
+        }
+        for (int i = 0; i < 4; ++i) f.carousel.TimerTick(); // fade 0.4: the old group is gone
+        f.carousel.PlaceItems();
+        const QRect gone = f.carousel.Items()->GetItem(0)->currentR;
+        if (toTop) {
+            EXPECT_EQ(gone.top(), 10);
+        } else {
+            EXPECT_LT(gone.right(), 0); // leaves to the left
+        }
+        while (f.carousel.TimerActive()) f.carousel.TimerTick();
+        f.carousel.PlaceItems();
+        EXPECT_EQ(f.carousel.Items()->GetItem(4)->currentR.size(), QSize(240, 240));
+    }
+}
+
 TEST(QuorCarousel, ZeroItemsAndEmptyGroups)
 {
     TQuorCarousel c;

@@ -1255,7 +1255,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "OutputListWizard", "ReportEvents", "MediaPlay",
+    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "ReportEvents", "MediaPlay",
                               "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
