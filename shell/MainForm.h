@@ -46,6 +46,7 @@ class TQuorColorSwatches;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
 class TGraphForm;
+struct TListWizardServices;
 
 // The program's version, from the build.
 QString RunningProgramVersion();
@@ -273,6 +274,12 @@ public:
     // The plug-in actions and their buttons made again from the list.
     void BuildPluginButtons();
     void PluginActionExecute(QAction *action);
+    // The list wizard on charts, lists or books; its output window joins the work area.
+    void OutputChartWizardExecute();
+    void OutputListWizardExecute();
+    void OutputBookWizardExecute();
+    // What the list wizard and the book composer's layout page ask of the main window.
+    TListWizardServices ListWizardServices();
 
     // Map, help and plug-in commands.
     void SetDefaultMapType(int mapType);
@@ -391,6 +398,7 @@ private:
     void ConnectFileCommands();
     void ConnectOutputCommands();
     void ConnectLayoutFileCommands();
+    void RunListWizard(int category);
     // Writes the tree; the reason on failure, with nothing changed.
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
     void WarnWhenNotHeld();

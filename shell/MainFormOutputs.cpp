@@ -1,6 +1,7 @@
 // The main window's output commands: charts from the ribbon in output windows, and the
 // Layout page's print and save commands on the current output window.
 #include "designer/Graph.h"
+#include "designer/ListWizard.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -75,12 +76,12 @@ void TMainForm::ConnectOutputCommands()
         connect(a, &QAction::triggered, this, [this, gt] { AddGraph(gt); });
     }
     BuildOutputGalleries();
-    for (const char *button : buttons) {
-        // The split button runs the wizard; until the wizard exists it opens its menu.
-        const QString buttonName = QLatin1String(button);
-        connect(Action(buttonName), &QAction::triggered, this, [this, buttonName] {
-            if (QToolButton *b = FButtons.value(buttonName)) b->showMenu();
-        });
+    const char *const wizards[] = {"OutputChartWizard", "OutputListWizard", "OutputBookWizard"};
+    for (int m = 0; m < 3; ++m) {
+        // The wizard entry and the split button's face run the wizard; the arrow opens
+        // the menu.
+        connect(Action(QLatin1String(wizards[m])), &QAction::triggered, this, [this, m] { RunListWizard(m); });
+        connect(Action(QLatin1String(buttons[m])), &QAction::triggered, this, [this, m] { RunListWizard(m); });
     }
     // The event list asks for its events and persons in the generation limits dialog.
     if (!GenerationLimits) FNotYet.insert(QStringLiteral("ReportEvents"));
@@ -148,6 +149,38 @@ void TMainForm::ConnectOutputCommands()
             }
     });
 }
+
+TListWizardServices TMainForm::ListWizardServices()
+{
+    TListWizardServices services;
+    services.choose = SelectIndividual;
+    services.layoutFolder = LayoutFolder();
+    services.action = [this](const QString &name) { return Action(name); };
+    services.message = [this](const QString &text, const QString &caption) {
+        if (Prompts.message) Prompts.message(text, caption);
+    };
+    return services;
+}
+
+void TMainForm::RunListWizard(int category)
+{
+    if (!CurrentTree()) return;
+    TListWizardForm wizard(ListWizardServices());
+    wizard.category = TListWizardCategory(category);
+    wizard.RunModal();
+    TGraphForm *form = wizard.graphform;
+    if (!form) return;
+    form->Desktop = Desktop.get();
+    AddGraphWindow(form);
+    form->setFocus();
+    PostMessageBringToFront(form);
+}
+
+void TMainForm::OutputChartWizardExecute() { RunListWizard(charts); }
+
+void TMainForm::OutputListWizardExecute() { RunListWizard(reports); }
+
+void TMainForm::OutputBookWizardExecute() { RunListWizard(books); }
 
 TOutputWindowView *TMainForm::AddGraph(int graphType)
 {
