@@ -964,6 +964,7 @@ TOutputMenuState TGraphForm::MenuState() const
         s.isTree = IsTreeGraph();
         s.isBook = dynamic_cast<const TGraphBookBase *>(GraphOutput) != nullptr;
         s.autoOrientation = GraphOutput->rendersettings && GraphOutput->rendersettings->AutoOrientation;
+        LayoutMenuState(s);
     }
     return s;
 }

@@ -9,5 +9,3 @@ void TGraphForm::SetPanels() {}
 void TGraphForm::EditGenerationLimitsExecute() {}
 
 void TGraphForm::LayoutBookChaptersExecute() {}
-
-void TGraphForm::JumpToSection(int sectionno) { Q_UNUSED(sectionno); }

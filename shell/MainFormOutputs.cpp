@@ -149,12 +149,11 @@ void TMainForm::ConnectOutputCommands()
     };
     onGraph("LayoutPrint", &TGraphForm::PrintExecute);
     onGraph("LayoutExportToWord", &TGraphForm::SaveToWordExecute);
-    onGraph("LayoutExportToPDF", &TGraphForm::SaveToPDFExecute);
+    connect(Action(QStringLiteral("LayoutExportToPDF")), &QAction::triggered, this, &TMainForm::LayoutExportToPDFExecute);
     connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
     });
     onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
-    onGraph("LayoutBorders", &TGraphForm::PreviewBordersMinimize);
 
     // Orientation: portrait and landscape in the orientation button's menu.
     QMenu *orientation = FButtons.value(QStringLiteral("LayoutPageOrientation"))

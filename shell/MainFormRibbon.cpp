@@ -104,7 +104,7 @@ const ActionDef kActions[] = {
     {"LayoutBorders", 3139, "frame", true},
     {"LayoutBordersShow", 3140, "", true},
     {"LayoutPageOrientation", 3143, "page-portrait", true},
-    {"LayoutPageSize", 3142, "document-print-preview", false},
+    {"LayoutPageSize", 3142, "document-print-preview", true},
     {"LayoutPrint", 3141, "document-print", true},
     {"LayoutExportToWord", 3167, "x-office-document", true},
     {"LayoutExportToPDF", 3168, "x-office-document", true},
@@ -112,6 +112,21 @@ const ActionDef kActions[] = {
     {"LayoutManageMenu", 5690, "applications-graphics", false},
     {"LayoutSave", 3161, "document-save", false},
     {"LayoutManage", 3170, "", false},
+    {"LayoutBordersMinimize", 3970, "", true},
+    {"LayoutPageOrientationAuto", 3971, "", true},
+    {"LayoutBookConvert", 3980, "book", false},
+    {"LayoutBookChapters", 3981, "book", false},
+    {"LayoutSortAndGroup", 5693, "x-office-spreadsheet", false},
+    {"LayoutDistances", 5640, "frame", false},
+    {"LayoutLines", 5630, "chart", false},
+    {"LayoutOptions", 5649, "preferences-system", false},
+    {"LayoutFamFrames", 5655, "family", true},
+    {"LayoutGenerationHeaders", 5653, "format-justify-left", true},
+    {"LayoutSortHeaders", 32401, "format-justify-left", true},
+    {"LayoutRename", 3171, "", true},
+    {"LayoutDelete", 3632, "edit-delete", true},
+    {"LayoutSetChartDefault", 3636, "", true},
+    {"LayoutSetReportDefault", 3635, "", true},
     // Format page
     {"FrameSelectIndi", 5684, "person-male", false},
     {"FrameSelectIndi2", 5686, "person-female", false},
@@ -147,7 +162,9 @@ const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "Form
                                   "FormatParagraphAlignRight", "MediaSlidePlay", "MediaShowPersons",
                                   "FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam", "FrameSelectHeader",
                                   "FrameSelectFooter", "FrameSelectBackground", "FrameSelectSubheaders",
-                                  "FrameSelectTOCentry", "FrameSelectUserDefined", "BoxTransparent"};
+                                  "FrameSelectTOCentry", "FrameSelectUserDefined", "BoxTransparent",
+                                  "LayoutPageOrientationAuto", "LayoutFamFrames", "LayoutGenerationHeaders",
+                                  "LayoutSortHeaders", "LayoutSetChartDefault", "LayoutSetReportDefault"};
 
 QIcon loadIcon(const QString &name)
 {

@@ -30,6 +30,11 @@ struct TOutputMenuState {
     bool ownFamilySelector = false;
     bool ownSubheaderSelector = false;
     bool hasKekule = false;
+    // The template of the output in view: its family frames option, name and whether
+    // it was changed since it was loaded or saved.
+    TOutputActionState famFrames;
+    QString layoutName;
+    bool layoutModified = false;
     // The selection's format.
     quint32 fontColor = 0x1FFFFFFF;
     TOutputActionState bold, italic, underline, superscript, subscript, caseNormal, uppercase, smallCaps,
@@ -135,6 +140,9 @@ struct TMenuStates {
     bool mediumPlayVisible = false;
     int mediumPlayGroupIndex = 99;
     QString updateCaption; // empty: unchanged
+    // The layout gallery: the templates the output in view needs ("ZoltChartLayout",
+    // "ZoltReportLayout", empty for none) and the entry to select (empty: none).
+    QString layoutSection, layoutSelect;
 
     TActionState state(const QString &name) const { return actions.value(name); }
 };
