@@ -102,10 +102,10 @@ void paintBox(QPainter &p, const QRectF &box, const TRenderFrame *f, double scal
 }
 } // namespace
 
-QImage LayoutSchematic(const QByteArray &xml, int size)
+QImage LayoutSchematic(const QByteArray &xml, int size, bool report)
 {
     TRenderSettings rs;
-    rs.graphtype = gtAncestors;
+    rs.graphtype = report ? gtIndiList : gtAncestors;
     if (size < 8 || !rs.LoadFromXML(xml)) return {};
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -114,10 +114,29 @@ QImage LayoutSchematic(const QByteArray &xml, int size)
     const double u = size / 48.0;
     const QRectF page(4 * u, 2 * u, 40 * u, 44 * u);
     const TRenderFrame *bg = rs.BackgroundContents ? rs.BackgroundContents->basicframe.get() : nullptr;
-    p.fillRect(page, bg && bg->fill ? colorOf(bg->fillcolor) : QColor(Qt::white));
+    // A background picture shows as a dark page: the built-in ones are night scenes.
+    const QColor paper = bg && bg->picture ? QColor(0x1E, 0x2A, 0x44)
+                         : bg && bg->fill  ? colorOf(bg->fillcolor)
+                                           : QColor(Qt::white);
+    p.fillRect(page, paper);
+    if (bg && bg->fill && bg->gradient && !bg->picture) paintBox(p, page, bg, u);
     p.setPen(QPen(QColor(0x88, 0x88, 0x88), 1));
     p.drawRect(page);
     const TRenderFrame *indi = rs.IndiContents ? rs.IndiContents->basicframe.get() : nullptr;
+    if (report) {
+        // A header over rows of person entries with their text lines.
+        const TRenderFrame *header = rs.HeaderContents ? rs.HeaderContents->basicframe.get() : nullptr;
+        paintBox(p, QRectF(7 * u, 5 * u, 34 * u, 6 * u), header && header->active() ? header : nullptr, u);
+        const QColor text = paper.lightness() < 100 ? QColor(0xDD, 0xDD, 0xDD) : QColor(0x70, 0x70, 0x70);
+        for (int row = 0; row < 3; ++row) {
+            const QRectF box(7 * u, (14 + row * 10.5) * u, 34 * u, 8.5 * u);
+            paintBox(p, box, indi, u);
+            p.setPen(QPen(text, std::max(1.0, u)));
+            p.drawLine(QPointF(box.left() + 3 * u, box.top() + 3 * u), QPointF(box.left() + 20 * u, box.top() + 3 * u));
+            p.drawLine(QPointF(box.left() + 3 * u, box.top() + 6 * u), QPointF(box.left() + 28 * u, box.top() + 6 * u));
+        }
+        return img;
+    }
     const TRenderFrame *fam = rs.MarriageContents ? rs.MarriageContents->basicframe.get() : nullptr;
     const TColor line = rs.ConnectorStyle ? rs.ConnectorStyle->linecolorChild : 0;
     // Two parents over their family, and the child below.
@@ -137,7 +156,7 @@ namespace
 // Adds the name with its preview (a built-in one without: its schematic); false when
 // the document is no XML.
 bool addWithPreview(const QString &name, const QByteArray &xml, TLayoutList &l, int defaultimg,
-                    const QString &imageres, QList<QImage> &images, bool builtIn)
+                    const QString &imageres, QList<QImage> &images, bool builtIn, bool report)
 {
     pugi::xml_document doc;
     if (!parse(doc, xml)) return false;
@@ -148,7 +167,7 @@ bool addWithPreview(const QString &name, const QByteArray &xml, TLayoutList &l, 
         static QHash<QString, QImage> drawn;
         const QString key = QString::number(qHash(xml)) + u'|' + imageres;
         auto it = drawn.find(key);
-        if (it == drawn.end()) it = drawn.insert(key, LayoutSchematic(xml, imageres.section(u'x', 0, 0).toInt()));
+        if (it == drawn.end()) it = drawn.insert(key, LayoutSchematic(xml, imageres.section(u'x', 0, 0).toInt(), report));
         preview = *it;
     }
     if (!preview.isNull()) {
@@ -199,7 +218,8 @@ void BuildListOfLayouts(const QString &FileExtension, TLayoutList &l, int defaul
 
     for (const TBuiltInLayoutEntry &b : BuiltInLayoutEntries(FileExtension)) {
         const std::optional<QByteArray> data = BuiltInLayoutData(QLatin1String(b.resource));
-        if (data) addWithPreview(QLatin1String(b.listname), *data, l, defaultimg, imageres, images, true);
+        if (data) addWithPreview(QLatin1String(b.listname), *data, l, defaultimg, imageres, images, true,
+                           FileExtension.compare(QLatin1String("ZoltReportLayout"), Qt::CaseInsensitive) == 0);
     }
 
     if (!folder.isEmpty() && !FileExtension.isEmpty()) {
@@ -210,7 +230,7 @@ void BuildListOfLayouts(const QString &FileExtension, TLayoutList &l, int defaul
             QFile f(fi.filePath());
             if (fi.size() > MaxTemplateBytes || !f.open(QIODevice::ReadOnly)) continue;
             const QString name = fi.fileName().chopped(int(FileExtension.size()) + 1);
-            addWithPreview(name, f.read(MaxTemplateBytes + 1), l, defaultimg, imageres, images, false);
+            addWithPreview(name, f.read(MaxTemplateBytes + 1), l, defaultimg, imageres, images, false, false);
         }
     }
 

@@ -38,10 +38,11 @@ QString BuiltInLayoutResourceName(const QString &LayoutName, const QString &File
 // is a PNG data URI. A null image when there is none or it cannot be read.
 QImage FindLayoutPreview(const QByteArray &xml, const QString &imageres);
 
-// A picture for a template without a preview of its own: a small tree of person boxes
-// in the template's background, person, family and line styles, size x size pixels. A
-// null image when the document is no template.
-QImage LayoutSchematic(const QByteArray &xml, int size);
+// A picture for a template without a preview of its own, size x size pixels: a small
+// tree of person boxes in the template's background, person, family and line styles,
+// or for a report template a header over rows of person entries. A null image when the
+// document is no template.
+QImage LayoutSchematic(const QByteArray &xml, int size, bool report);
 
 // Fills l with the templates of FileExtension ("ZoltChartLayout", "ZoltReportLayout"
 // or "booklayout"): the built-in ones, then the files of folder with that extension;
