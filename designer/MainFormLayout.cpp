@@ -194,8 +194,13 @@ void TMainForm::RebuildPaperSizes()
 {
     QToolButton *button = FButtons.value(QStringLiteral("LayoutPageSize"));
     QMenu *menu = button ? button->menu() : nullptr;
-    // The entries belong to their radio group.
-    if (!PageSizeActions.isEmpty()) delete PageSizeActions.first()->actionGroup();
+    // The entries belong to their radio group. A rebuild may run inside an entry's own
+    // handler: they go once it has returned.
+    if (!PageSizeActions.isEmpty()) {
+        for (QAction *a : PageSizeActions)
+            if (menu) menu->removeAction(a);
+        PageSizeActions.first()->actionGroup()->deleteLater();
+    }
     PageSizeActions.clear();
     TPrinterService &printer = Printers();
     auto *group = new QActionGroup(this);
@@ -233,7 +238,9 @@ void TMainForm::RebuildLayoutOptionPanel()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer t;
     t.start();
-    qDeleteAll(ChapterActions);
+    // A chapter entry's jump may rebuild this bar from its own handler: the entries and
+    // buttons go once it has returned.
+    for (QAction *a : ChapterActions) a->deleteLater();
     ChapterActions.clear();
     for (QToolButton *b : group->Buttons()) {
         FButtons.remove(b->defaultAction() ? b->defaultAction()->objectName() : QString());
@@ -272,10 +279,9 @@ void TMainForm::RebuildLayoutOptionPanel()
 
 void TMainForm::RebuildChapterMenu(QMenu *menu)
 {
-    // The entries belong to the main window: deleting them takes them out of the menu.
-    qDeleteAll(ChapterActions);
-    ChapterActions.clear();
     menu->clear();
+    for (QAction *a : ChapterActions) a->deleteLater();
+    ChapterActions.clear();
     TGraphForm *g = graphForm(CurrentGraph());
     auto *book = g && !g->setup ? dynamic_cast<TGraphBookBase *>(g->GraphOutput) : nullptr;
     if (book) {
@@ -340,8 +346,9 @@ void TMainForm::RebuildLayoutGallery(const QString &section)
     QString def = section == u"ZoltReportLayout" ? DefaultReportLayout : DefaultChartLayout;
     if (def.isEmpty()) def = QStringLiteral("Standard");
 
+    // An entry's load may rebuild the gallery from its own handler.
     LayoutGallery->SetItems({});
-    qDeleteAll(LayoutActions);
+    for (QAction *a : LayoutActions) a->deleteLater();
     LayoutActions.clear();
     QList<QIcon> icons;
     for (const QImage &img : LayoutImages) icons.append(QIcon(QPixmap::fromImage(img)));

@@ -183,8 +183,11 @@ TEST_F(LayoutRibbonTest, TemplateSwitchesActOnTheSectionInView)
     EXPECT_TRUE(first->LayoutModified);
     EXPECT_TRUE(sortHeaders->isChecked());
 
-    g->JumpToSection(1);
+    // The jump comes from the chapters menu; the bar it sits in is rebuilt meanwhile.
+    ASSERT_NE(chaptersMenu(), nullptr);
+    form->ChapterActions.value(1)->trigger();
     EXPECT_EQ(g->curpage, 3);
+    QTest::qWait(0);
     ASSERT_TRUE(famFrames->isVisible());
     famFrames->trigger();
     EXPECT_TRUE(second->rendersettings->CreateFamilyFrames);
@@ -367,7 +370,13 @@ TEST_F(LayoutRibbonTest, SampleChartAndBookOnTheLayoutPage)
     ASSERT_EQ(form->GraphList.size(), 1);
     EXPECT_EQ(form->LayoutGallerySection, QStringLiteral("ZoltChartLayout"));
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), 0); // "Standard"
-    EXPECT_TRUE(form->Action(QStringLiteral("LayoutPageOrientationAuto"))->isVisible());
+    QAction *autoOrientation = form->Action(QStringLiteral("LayoutPageOrientationAuto"));
+    EXPECT_TRUE(autoOrientation->isVisible());
+    TRenderSettings &rs = *dynamic_cast<TGraphForm *>(form->CurrentGraph())->GraphOutput->rendersettings;
+    const bool before = rs.AutoOrientation;
+    autoOrientation->trigger();
+    EXPECT_EQ(rs.AutoOrientation, !before);
+    EXPECT_EQ(autoOrientation->isChecked(), !before);
     EXPECT_TRUE(form->Action(QStringLiteral("LayoutGenerationHeaders"))->isVisible());
     entry("Glow")->trigger();
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), galleryCaptions().indexOf("Glow"));
