@@ -163,12 +163,13 @@ void TMainForm::FormCreate(const QStringList &arguments)
     LoadWindowDimensions();
     LoadTempleCodes();
     Splash(QStringLiteral("Loading Plugins..."));
-    // No plug-ins in this version.
+    LoadPlugins();
     Splash(QStringLiteral("Loading Icons..."));
     LoadIconImages();
     CreateActions();
     InstallShellWindows(this);
     BuildRibbon();
+    BuildPluginButtons();
 
     auto *central = new QWidget(this);
     auto *v = new QVBoxLayout(central);
@@ -326,7 +327,15 @@ bool TMainForm::event(QEvent *e)
         return true;
     case int(ZoltEvent::BringToFront): {
         auto *m = static_cast<zolt::TZoltMessage *>(e);
-        if (auto *w = reinterpret_cast<QWidget *>(m->lParam)) {
+        // Only a window still open: one closed since the post is gone.
+        QWidget *w = nullptr;
+        for (qsizetype i = 0; i < FFrontRequests.size(); ++i)
+            if (reinterpret_cast<qintptr>(FFrontRequests[i].data()) == m->lParam && FFrontRequests[i]) {
+                w = FFrontRequests.takeAt(i);
+                break;
+            }
+        FFrontRequests.removeAll(QPointer<QWidget>());
+        if (w) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) MdiArea->setActiveSubWindow(sub);
             w->show();
             w->raise();
@@ -343,6 +352,8 @@ bool TMainForm::event(QEvent *e)
 
 void TMainForm::PostMessageBringToFront(QWidget *form)
 {
+    if (!form) return;
+    FFrontRequests.append(form);
     zolt::postMessage(this, zolt::ZoltEvent::BringToFront, 0, reinterpret_cast<qintptr>(form));
 }
 
@@ -601,9 +612,9 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         if (QAction *a = Action(n)) a->setEnabled(false);
     RebuildRecentFiles();
     RebuildBookmarkMenus();
-    // The help group holds only the update button; without updates it goes.
+    // The help group holds the update button and the plug-in buttons; without either it goes.
     if (TQuorRibbonGroup *help = Group(QStringLiteral("RibbonGroupStartHelp"))) {
-        const bool show = s.state(QStringLiteral("HelpUpdate2")).visible;
+        const bool show = s.state(QStringLiteral("HelpUpdate2")).visible || !FPluginButtons.isEmpty();
         if (help->isHidden() == show) {
             help->setVisible(show);
             if (FResize && !show) FResize->RemoveGroup(help);

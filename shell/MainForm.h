@@ -2,6 +2,7 @@
 
 #include "controls/QuorRibbon.h"
 #include "shell/MenuStates.h"
+#include "shell/PluginLib.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellWindows.h"
 #include "model/EventCodes.h"
@@ -272,6 +273,24 @@ public:
     void AddGraphWindow(TGraphForm *form);
     // The UI text of an output action.
     static int OutputActionTextId(const QString &action);
+    // AddGraphFromBookmark's work: the bookmark's output in a new output window;
+    // none (with a message) when it cannot be made.
+    TOutputWindowView *OpenBookmarkInGraphForm(const TBookmark &bookmark);
+    // A family book of chosen persons; no ribbon command runs it.
+    void ReportOFBExecute();
+    // The pictures of the output galleries (100, 64 and 100 px) by the items'
+    // "ImageIndex", and the galleries in the Start page's output menus.
+    QList<QIcon> ChartGalleryImages, ReportGalleryImages, BookGalleryImages;
+    QList<TQuorRibbonGallery *> OutputGalleries;
+
+    // The plug-in list (empty in this version; tests give their own) and one
+    // action per plug-in command, each with a button in the Start page's help group.
+    std::unique_ptr<TPlugIns> PlugIns;
+    QList<QAction *> PluginActions;
+    void LoadPlugins();
+    // The plug-in actions and their buttons made again from the list.
+    void BuildPluginButtons();
+    void PluginActionExecute(QAction *action);
 
     // Map, help and plug-in commands.
     void SetDefaultMapType(int mapType);
@@ -351,6 +370,12 @@ private:
     bool SaveBookmarks(const QString &gedFile);
     void ShowBookmarksForm(int category);
     void BuildBookmarkMenus(QMenu *charts, QMenu *lists, QMenu *books);
+    // The section headers, galleries and plain entries of the three output menus.
+    void BuildOutputGalleries();
+    void LoadGalleryImages();
+    QList<QToolButton *> FPluginButtons;
+    // Windows waiting for their posted bring-to-front; one closed meanwhile is skipped.
+    QList<QPointer<QWidget>> FFrontRequests;
     void RebuildBookmarkMenus();
     // A bookmarks file that could not be read; it is kept until the list changes.
     QString FUnreadableBookmarks;

@@ -17,127 +17,76 @@
 
 namespace
 {
-// The output commands by menu (0 charts, 1 lists, 2 books) and section header, with
-// their graph types, in menu order.
+// The output commands with their graph types.
 struct OutputCommand {
     const char *name;
     TGraphType graphtype;
-    int menu;
-    int section; // text id of the section header
 };
 const OutputCommand kOutputCommands[] = {
-    {"ChartAncestors", gtAncestors, 0, 1301},
-    {"ChartAncestorsPage", gtAncestorsPage, 0, 1301},
-    {"ChartAncestorsFan", gtAncestorsFan, 0, 1301},
-    {"ChartDescendants", gtDescendants, 0, 1302},
-    {"ChartHourglass", gtAncestorsAndDescendants, 0, 1306},
-    {"ChartHourglassSingleFamily", gtSingleFamily, 0, 1306},
-    {"ChartHourglassAllRelatives", gtFullFamily, 0, 1306},
-    // Two persons and their common ancestors: with the relatives.
-    {"ChartCousins", gtCousins, 0, 1306},
-    {"ReportAncestors", gtAncestorsList, 1, 1301},
-    {"ReportAhnentafel", gtAhnentafel, 1, 1301},
-    {"ReportAncestorsTOL", gtTopOfLineList, 1, 1301},
-    {"ReportDescendants", gtDescendantsList, 1, 1302},
-    {"ReportDescendantsOutline", gtDescendantsOutline, 1, 1302},
-    {"ReportRegister", gtRegister, 1, 1302},
-    {"ReportListOfPersons", gtIndiList, 1, 1303},
-    {"ReportPersonalRecordSheet", gtIndiPages, 1, 1303},
-    {"ReportListOfFamilies", gtFamilyList, 1, 1303},
-    {"ReportFamilyGroupSheets", gtFamilyGroupSheets, 1, 1303},
-    {"ReportFamilyBook", gtFamilyGrouplist, 1, 1303},
-    {"ReportListOfRelatives", gtRelativesList, 1, 1303},
-    {"ReportEvents", gtEvents, 1, 1305},
-    {"ReportBirthdays", gtBirthdaylist, 1, 1305},
-    {"ReportLocations", gtLocations, 1, 1305},
-    {"ReportSources", gtSources, 1, 1305},
-    {"ReportTasks", gtTasks, 1, 1305},
-    {"BookOfAncestors", gtBookOfAncestors, 2, 1301},
-    {"BookOfDescendants", gtBookOfDescendants, 2, 1302},
-    {"BookOfPersons", gtBookOfPersons, 2, 1303},
+    {"ChartAncestors", gtAncestors},
+    {"ChartAncestorsPage", gtAncestorsPage},
+    {"ChartAncestorsFan", gtAncestorsFan},
+    {"ChartDescendants", gtDescendants},
+    {"ChartHourglass", gtAncestorsAndDescendants},
+    {"ChartHourglassSingleFamily", gtSingleFamily},
+    {"ChartHourglassAllRelatives", gtFullFamily},
+    {"ChartCousins", gtCousins},
+    {"ReportAncestors", gtAncestorsList},
+    {"ReportAhnentafel", gtAhnentafel},
+    {"ReportAncestorsTOL", gtTopOfLineList},
+    {"ReportDescendants", gtDescendantsList},
+    {"ReportDescendantsOutline", gtDescendantsOutline},
+    {"ReportRegister", gtRegister},
+    {"ReportListOfPersons", gtIndiList},
+    {"ReportPersonalRecordSheet", gtIndiPages},
+    {"ReportListOfFamilies", gtFamilyList},
+    {"ReportFamilyGroupSheets", gtFamilyGroupSheets},
+    {"ReportFamilyBook", gtFamilyGrouplist},
+    {"ReportListOfRelatives", gtRelativesList},
+    {"ReportEvents", gtEvents},
+    {"ReportBirthdays", gtBirthdaylist},
+    {"ReportLocations", gtLocations},
+    {"ReportSources", gtSources},
+    {"ReportTasks", gtTasks},
+    {"BookOfAncestors", gtBookOfAncestors},
+    {"BookOfDescendants", gtBookOfDescendants},
+    {"BookOfPersons", gtBookOfPersons},
 };
 
 TGraphForm *graphForm(TOutputWindowView *v) { return dynamic_cast<TGraphForm *>(v); }
 
 QString secs(const QElapsedTimer &t) { return QString::number(double(t.elapsed()) / 1000.0) + u's'; }
 
-// The output a bookmark describes, again, in a new output window.
-void openBookmark(TMainForm &main, const TBookmark &bookmark)
-{
-    if (!CurrentTree()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<TGraphOutput> out = CreateOutputFromBookmark(bookmark);
-    if (!out) {
-        // A bookmark of a kind this version cannot make, or a broken one.
-        QApplication::restoreOverrideCursor();
-        main.Prompts.message(QStringLiteral("Could not create GraphOutput ") + bookmark.caption,
-                             QStringLiteral("Error"));
-        return;
-    }
-    auto *form = new TGraphForm;
-    form->Desktop = main.Desktop.get();
-    form->SetGraphOutput(std::move(out));
-    form->SetContentCaptions(form->GraphOutput);
-    main.AddGraphWindow(form);
-    form->RunBuilder(false);
-    form->setFocus();
-    QApplication::restoreOverrideCursor();
-}
 } // namespace
 
 void TMainForm::ConnectOutputCommands()
 {
-    // Each menu: the Wizard header above the wizard entry, then the commands under
-    // their section headers, above the favourites.
+    // The output commands; the galleries of the Start page's menus hold them.
     const char *const buttons[] = {"OutputChart", "OutputList", "OutputBook"};
-    const char *const wizards[] = {"OutputChartWizard", "OutputListWizard", "OutputBookWizard"};
-    for (int m = 0; m < 3; ++m) {
-        QToolButton *button = FButtons.value(QLatin1String(buttons[m]));
-        QMenu *menu = button ? button->menu() : nullptr;
-        if (menu) {
-            QAction *wizard = Action(QLatin1String(wizards[m]));
-            menu->insertSection(wizard, GetText(1309))->setProperty("Tag", 1309);
-        }
-        QAction *before = FFavoritesHeaders[m];
-        int section = 0;
-        for (const auto &c : kOutputCommands) {
-            if (c.menu != m) continue;
-            const QString name = QLatin1String(c.name);
-            auto *a = new QAction(this);
-            a->setObjectName(name);
-            const int tag = OutputActionTextId(name);
-            a->setProperty("Tag", tag);
-            a->setText(GetText(tag));
-            FActions.insert(name, a);
-            const int gt = int(c.graphtype);
-            connect(a, &QAction::triggered, this, [this, gt] { AddGraph(gt); });
-            if (!menu) continue;
-            if (c.section != section) {
-                section = c.section;
-                menu->insertSection(before, GetText(section))->setProperty("Tag", section);
-            }
-            menu->insertAction(before, a);
-        }
-        // The split button runs the wizard; until the wizard exists it opens its menu,
-        // whose commands open their output with the default layout.
-        const QString buttonName = QLatin1String(buttons[m]);
+    for (const auto &c : kOutputCommands) {
+        const QString name = QLatin1String(c.name);
+        auto *a = new QAction(this);
+        a->setObjectName(name);
+        const int tag = OutputActionTextId(name);
+        a->setProperty("Tag", tag);
+        a->setText(GetText(tag));
+        FActions.insert(name, a);
+        const int gt = int(c.graphtype);
+        connect(a, &QAction::triggered, this, [this, gt] { AddGraph(gt); });
+    }
+    BuildOutputGalleries();
+    for (const char *button : buttons) {
+        // The split button runs the wizard; until the wizard exists it opens its menu.
+        const QString buttonName = QLatin1String(button);
         connect(Action(buttonName), &QAction::triggered, this, [this, buttonName] {
             if (QToolButton *b = FButtons.value(buttonName)) b->showMenu();
         });
     }
     // The event list asks for its events and persons in the generation limits dialog.
     if (!GenerationLimits) FNotYet.insert(QStringLiteral("ReportEvents"));
-    // The output commands need persons, as the output buttons do.
-    auto followOutputButtons = [this] {
-        const bool on = Action(QStringLiteral("OutputChart"))->isEnabled();
-        for (const auto &c : kOutputCommands)
-            Action(QLatin1String(c.name))->setEnabled(on && !FNotYet.contains(QLatin1String(c.name)));
-    };
-    connect(Action(QStringLiteral("OutputChart")), &QAction::changed, this, followOutputButtons);
-    followOutputButtons();
 
     // Re-opening a bookmark, and bookmarking the output in view.
-    AddGraphFromBookmark = [this](const TBookmark &bookmark) { openBookmark(*this, bookmark); };
+    AddGraphFromBookmark = [this](const TBookmark &bookmark) { OpenBookmarkInGraphForm(bookmark); };
     connect(Action(QStringLiteral("LayoutAddBookmark")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) AddBookmark(g->GraphOutput);
     });
@@ -240,7 +189,45 @@ TOutputWindowView *TMainForm::AddGraph(int graphType)
     form->Log.append(QStringLiteral("AddGraph done. Total=") + secs(total));
     form->RunBuilder(false);
     form->setFocus();
+    // Brought up once the events of its showing are through, so that it ends on top.
+    PostMessageBringToFront(form);
     QApplication::restoreOverrideCursor();
+    return form;
+}
+
+void TMainForm::ReportOFBExecute()
+{
+    AddGraph(gtFamilyGrouplist);
+}
+
+// The output a bookmark describes, again, in a new output window.
+TOutputWindowView *TMainForm::OpenBookmarkInGraphForm(const TBookmark &bookmark)
+{
+    if (!CurrentTree()) return nullptr;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<TGraphOutput> out = CreateOutputFromBookmark(bookmark);
+    if (!out) {
+        // A bookmark of a kind this version cannot make, or a broken one.
+        QApplication::restoreOverrideCursor();
+        Prompts.message(QStringLiteral("Could not create GraphOutput ") + bookmark.caption, QStringLiteral("Error"));
+        return nullptr;
+    }
+    auto *form = new TGraphForm;
+    form->Desktop = Desktop.get();
+    form->SetGraphOutput(std::move(out));
+    form->SetContentCaptions(form->GraphOutput);
+    form->RunBuilder(false);
+    QMdiSubWindow *sub = MdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    AddGraphForm(form);
+    sub->showMaximized();
+    form->setup = false;
+    form->keepoutput = false;
+    EnableMenus(false);
+    QApplication::restoreOverrideCursor();
+    if (Ribbon1 && PageLayout) Ribbon1->SetActivePage(PageLayout);
+    PostMessageBringToFront(form);
+    LastClientWidth = -1;
     return form;
 }
 

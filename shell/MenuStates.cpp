@@ -154,6 +154,16 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     for (const char *n : {"OutputChart", "OutputChartWizard", "OutputList", "OutputListWizard", "OutputBook",
                           "OutputBookWizard"})
         set(QLatin1String(n), persons);
+    // The commands of the output galleries, and the two kept beside them.
+    for (const char *n : {"ChartAncestors", "ChartAncestorsPage", "ChartAncestorsFan", "ChartDescendants",
+                          "ChartHourglass", "ChartHourglassSingleFamily", "ChartHourglassAllRelatives", "ChartCousins",
+                          "ReportAncestors", "ReportAhnentafel", "ReportAncestorsTOL", "ReportDescendants",
+                          "ReportDescendantsOutline", "ReportRegister", "ReportListOfPersons",
+                          "ReportPersonalRecordSheet", "ReportListOfFamilies", "ReportFamilyGroupSheets",
+                          "ReportFamilyBook", "ReportListOfRelatives", "ReportEvents", "ReportBirthdays",
+                          "ReportLocations", "ReportSources", "ReportTasks", "BookOfAncestors", "BookOfDescendants",
+                          "BookOfPersons"})
+        set(QLatin1String(n), persons);
 
     if (!g) {
         for (const char *n : {"LayoutNavigation", "LayoutPrint", "LayoutExportToWord", "LayoutExportToPDF",

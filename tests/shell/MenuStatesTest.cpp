@@ -43,6 +43,12 @@ TEST(MenuStates, PersonsAndNoTree)
 {
     EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("OutputChart")).enabled);
     EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QStringLiteral("FileExportGedcom")).enabled);
+    // The output galleries' commands follow the output buttons.
+    for (const char *n : {"ChartAncestors", "ChartCousins", "ReportTasks", "ReportListOfRelatives", "BookOfPersons"}) {
+        EXPECT_TRUE(ComputeMenuStates(newTree(3)).state(QLatin1String(n)).enabled) << n;
+        EXPECT_TRUE(ComputeMenuStates(newTree()).actions.contains(QLatin1String(n))) << n;
+        EXPECT_FALSE(ComputeMenuStates(newTree()).state(QLatin1String(n)).enabled) << n;
+    }
     TMenuInputs none;
     EXPECT_FALSE(ComputeMenuStates(none).state(QStringLiteral("EditNewIndi")).enabled);
     // A tree whose file name was emptied (a failed read) counts as no tree.

@@ -8,6 +8,7 @@
 #include "output/Bookmarks.h"
 #include "shell/BookmarksForms.h"
 #include "controls/LanguageForms.h"
+#include "controls/QuorRibbonGallery.h"
 #include "designer/Graph.h"
 #include "output/GraphBook.h"
 #include "templates/Layout.h"
@@ -43,6 +44,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidgetAction>
 
 using zolt::test::SettingsFixture;
 
@@ -785,7 +787,8 @@ TEST_F(ShellCommandsTest, BookmarksAreSavedWithTheTreeAndComeBackWithItInTheMenu
 
 namespace
 {
-// The Start page menu of an output button: section headers as "[text]", entries by name.
+// The Start page menu of an output button: section headers as "[text]", entries and
+// gallery items by name.
 QStringList outputMenu(TMainForm *form, const char *button)
 {
     QStringList out;
@@ -793,6 +796,11 @@ QStringList outputMenu(TMainForm *form, const char *button)
     if (!b || !b->menu()) return out;
     for (QAction *a : b->menu()->actions()) {
         if (form->BookmarkActions.contains(a)) continue;
+        if (auto *w = qobject_cast<QWidgetAction *>(a)) {
+            if (auto *g = qobject_cast<TQuorRibbonGallery *>(w->defaultWidget()))
+                for (const TGalleryItem &i : g->Items()) out.append(i.action->objectName());
+            continue;
+        }
         out.append(a->isSeparator() ? u'[' + a->text() + u']' : a->objectName());
     }
     return out;
