@@ -83,9 +83,17 @@ TGraphOutput *TGraphForm::LayoutSection() const
     auto *book = dynamic_cast<TGraphBookBase *>(GraphOutput);
     if (!book) return GraphOutput;
     if (book->SectionCount() == 0) return nullptr;
-    // A page outside all sections belongs to the last one.
-    TGraphOutput *section = GraphOutput->PageToSection(curpage);
-    return section ? section : book->Section(book->SectionCount() - 1);
+    // By the pages known so far, without preparing more: the ribbon asks this after
+    // every command, also before the book is laid out. A section still being paged
+    // holds every later page; a page outside all sections belongs to the last one.
+    if (curpage < 2) return book->Section(0);
+    int page = curpage;
+    for (int i = 0; i < book->SectionCount(); ++i) {
+        TGraphOutput *s = book->Section(i);
+        if (s->numpages < 0 || page <= s->numpages) return s;
+        page -= s->numpages;
+    }
+    return book->Section(book->SectionCount() - 1);
 }
 
 void TGraphForm::LoadLayoutFromFile(const QString &LayoutName)

@@ -94,6 +94,7 @@ void TMainForm::ConnectOutputCommands()
     auto onGraph = [this](const char *action, void (TGraphForm::*handler)()) {
         connect(Action(QLatin1String(action)), &QAction::triggered, this, [this, handler] {
             if (TGraphForm *g = graphForm(CurrentGraph())) (g->*handler)();
+            EnableMenus(false);
         });
     };
     onGraph("LayoutPrint", &TGraphForm::PrintExecute);
@@ -101,6 +102,7 @@ void TMainForm::ConnectOutputCommands()
     connect(Action(QStringLiteral("LayoutExportToPDF")), &QAction::triggered, this, &TMainForm::LayoutExportToPDFExecute);
     connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
+        EnableMenus(false);
     });
     onGraph("LayoutBordersShow", &TGraphForm::PreviewShowBorders);
 

@@ -166,12 +166,14 @@ TEST_F(LayoutRibbonTest, GalleryListsBuiltInAndUserLayoutsAndLoadsThem)
 
 TEST_F(LayoutRibbonTest, TemplateSwitchesActOnTheSectionInView)
 {
-    // A book of a list sorted by name and an ancestor list: each page shows its own switches.
+    // A book of a list sorted by name, an empty list and an ancestor list: each page
+    // shows the switches of its own section.
     auto book = std::make_unique<TGraphBook>();
     book->graphtype = gtBookOfPersons;
     std::unique_ptr<TTestList> sorted = list(2, gtIndiList);
     sorted->rendersettings->SortList->AddSort(QStringLiteral("NAME"), sortnullslast, false);
     TGraphOutput *first = book->AddSection(std::move(sorted));
+    book->AddSection(list(0, gtIndiList));
     TGraphOutput *second = book->AddSection(list(1, gtAncestorsList));
     TGraphForm *g = open(std::move(book));
     QAction *sortHeaders = form->Action(QStringLiteral("LayoutSortHeaders"));
@@ -185,8 +187,9 @@ TEST_F(LayoutRibbonTest, TemplateSwitchesActOnTheSectionInView)
 
     // The jump comes from the chapters menu; the bar it sits in is rebuilt meanwhile.
     ASSERT_NE(chaptersMenu(), nullptr);
-    form->ChapterActions.value(1)->trigger();
+    form->ChapterActions.value(2)->trigger();
     EXPECT_EQ(g->curpage, 3);
+    EXPECT_EQ(g->LayoutSection(), second);
     QTest::qWait(0);
     ASSERT_TRUE(famFrames->isVisible());
     famFrames->trigger();
