@@ -159,6 +159,7 @@ void TGraphForm::LayoutMenuState(TOutputMenuState &s) const
     s.generationHeaders = {t >= 2 && t <= 9, rs.CreateGenerationHeaders};
     s.sortHeaders = {listType, firstKeyMakesSubheaders(rs)};
     s.famFrames = {t == gtAncestorsPage || t == gtAncestorsList, rs.CreateFamilyFrames};
+    s.minimiseBorders.checked = rs.AutoMinMargins;
     s.layoutName = section->LayoutName;
     s.layoutModified = section->LayoutModified;
 }

@@ -163,7 +163,7 @@ const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "Form
                                   "FrameSelectIndi", "FrameSelectIndi2", "FrameSelectFam", "FrameSelectHeader",
                                   "FrameSelectFooter", "FrameSelectBackground", "FrameSelectSubheaders",
                                   "FrameSelectTOCentry", "FrameSelectUserDefined", "BoxTransparent",
-                                  "LayoutPageOrientationAuto", "LayoutFamFrames", "LayoutGenerationHeaders",
+                                  "LayoutBordersMinimize", "LayoutPageOrientationAuto", "LayoutFamFrames", "LayoutGenerationHeaders",
                                   "LayoutSortHeaders", "LayoutSetChartDefault", "LayoutSetReportDefault"};
 
 QIcon loadIcon(const QString &name)

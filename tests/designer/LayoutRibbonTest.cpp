@@ -161,6 +161,12 @@ TEST_F(LayoutRibbonTest, GalleryListsBuiltInAndUserLayoutsAndLoadsThem)
     EXPECT_TRUE(headers->isChecked());
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), -1);
     EXPECT_FALSE(form->Action(QStringLiteral("LayoutFamFrames"))->isVisible());
+    // Minimal margins: the template's setting, ticked.
+    QAction *minimise = form->Action(QStringLiteral("LayoutBordersMinimize"));
+    EXPECT_FALSE(minimise->isChecked());
+    minimise->trigger();
+    EXPECT_TRUE(g->GraphOutput->rendersettings->AutoMinMargins);
+    EXPECT_TRUE(minimise->isChecked());
     EXPECT_FALSE(form->Action(QStringLiteral("LayoutSortHeaders"))->isVisible());
 }
 
