@@ -390,6 +390,11 @@ TEST_F(LayoutRibbonTest, SampleChartAndBookOnTheLayoutPage)
     entry("Glow")->trigger();
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), galleryCaptions().indexOf("Glow"));
     save("-chart.png");
+    if (!shot.isEmpty()) {
+        form->resize(760, 600);
+        save("-narrow.png");
+        form->resize(1400, 700);
+    }
 
     form->Action(QStringLiteral("BookOfPersons"))->trigger();
     ASSERT_EQ(form->GraphList.size(), 2);
