@@ -528,7 +528,7 @@ TEST_F(ShellCommandsTest, DroppedFiles)
     messages.clear();
     form->DropFiles({m_dir.path()});
     EXPECT_EQ(messages.size(), 1);
-    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 14))});
+    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 12))});
     EXPECT_NE(CurrentTree(), nullptr);
 
     // Pictures without a tree: nothing.
