@@ -969,6 +969,7 @@ TOutputMenuState TGraphForm::MenuState() const
         s.isBook = dynamic_cast<const TGraphBookBase *>(GraphOutput) != nullptr;
         s.autoOrientation = GraphOutput->rendersettings && GraphOutput->rendersettings->AutoOrientation;
         SelectionMenuState(s);
+        LayoutMenuState(s);
     }
     return s;
 }

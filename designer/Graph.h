@@ -227,6 +227,17 @@ public:
     void ManageLayoutsExecute();
     void EditDistancesExecute();
     void EditLinesExecute();
+    // Layouts and template options of the output in view: in a book the section of the
+    // current page (none in an empty book), else the output itself.
+    TGraphOutput *LayoutSection() const;
+    void LoadLayoutFromFile(const QString &LayoutName);
+    void LoadLayoutFromResource(const QString &LayoutName);
+    void EditGenerationHeadersExecute();
+    void EditCreateFamilyFramesExecute();
+    void EditSortHeadersExecute();
+    void AddBookmarkExecute();
+    // The layout and option states of the output in view, for the ribbon.
+    void LayoutMenuState(TOutputMenuState &s) const;
     void SetPageOrientation(int orient) override;
     int GetPageOrientation() const;
     void CheckPrintSettings();

@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -62,14 +66,110 @@ QImage previewOf(const pugi::xml_document &doc, const QString &imageres)
     return found;
 }
 
-// Adds the name with its preview; false when the document is no XML.
+QColor colorOf(TColor c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Fills and outlines a box in the style of a frame; a frame that draws nothing gets a
+// thin grey outline so that the box still shows.
+void paintBox(QPainter &p, const QRectF &box, const TRenderFrame *f, double scale)
+{
+    if (f && f->shadow) {
+        QColor sc = colorOf(f->shadowcolor);
+        sc.setAlphaF(std::clamp(1.0 - double(f->shadowalpha), 0.2, 1.0));
+        p.fillRect(box.translated(std::max(1.0, f->shadowxmm * scale), std::max(1.0, f->shadowymm * scale)), sc);
+    }
+    if (f && f->fill) {
+        if (f->gradient) {
+            const double a = f->gradientangle * M_PI / 180.0;
+            const QPointF c = box.center();
+            const QPointF d(std::cos(a) * box.width() / 2, -std::sin(a) * box.height() / 2);
+            QLinearGradient grad(c - d, c + d);
+            grad.setColorAt(0, colorOf(f->fillcolor));
+            grad.setColorAt(1, colorOf(f->gradientcolor));
+            p.fillRect(box, grad);
+        } else {
+            p.fillRect(box, colorOf(f->fillcolor));
+        }
+    }
+    const bool line = f && (f->line || !f->PicFile().isEmpty());
+    if (line || !f || !f->active()) {
+        p.setPen(QPen(line ? colorOf(f->linecolor) : QColor(0xA0, 0xA0, 0xA0), line ? 1.5 : 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box);
+    }
+}
+} // namespace
+
+QImage LayoutSchematic(const QByteArray &xml, int size, bool report)
+{
+    TRenderSettings rs;
+    rs.graphtype = report ? gtIndiList : gtAncestors;
+    if (size < 8 || !rs.LoadFromXML(xml)) return {};
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double u = size / 48.0;
+    const QRectF page(4 * u, 2 * u, 40 * u, 44 * u);
+    const TRenderFrame *bg = rs.BackgroundContents ? rs.BackgroundContents->basicframe.get() : nullptr;
+    // A background picture shows as a dark page: the built-in ones are night scenes.
+    const QColor paper = bg && bg->picture ? QColor(0x1E, 0x2A, 0x44)
+                         : bg && bg->fill  ? colorOf(bg->fillcolor)
+                                           : QColor(Qt::white);
+    p.fillRect(page, paper);
+    if (bg && bg->fill && bg->gradient && !bg->picture) paintBox(p, page, bg, u);
+    p.setPen(QPen(QColor(0x88, 0x88, 0x88), 1));
+    p.drawRect(page);
+    const TRenderFrame *indi = rs.IndiContents ? rs.IndiContents->basicframe.get() : nullptr;
+    if (report) {
+        // A header over rows of person entries with their text lines.
+        const TRenderFrame *header = rs.HeaderContents ? rs.HeaderContents->basicframe.get() : nullptr;
+        paintBox(p, QRectF(7 * u, 5 * u, 34 * u, 6 * u), header && header->active() ? header : nullptr, u);
+        const QColor text = paper.lightness() < 100 ? QColor(0xDD, 0xDD, 0xDD) : QColor(0x70, 0x70, 0x70);
+        for (int row = 0; row < 3; ++row) {
+            const QRectF box(7 * u, (14 + row * 10.5) * u, 34 * u, 8.5 * u);
+            paintBox(p, box, indi, u);
+            p.setPen(QPen(text, std::max(1.0, u)));
+            p.drawLine(QPointF(box.left() + 3 * u, box.top() + 3 * u), QPointF(box.left() + 20 * u, box.top() + 3 * u));
+            p.drawLine(QPointF(box.left() + 3 * u, box.top() + 6 * u), QPointF(box.left() + 28 * u, box.top() + 6 * u));
+        }
+        return img;
+    }
+    const TRenderFrame *fam = rs.MarriageContents ? rs.MarriageContents->basicframe.get() : nullptr;
+    const TColor line = rs.ConnectorStyle ? rs.ConnectorStyle->linecolorChild : 0;
+    // Two parents over their family, and the child below.
+    const QRectF father(7 * u, 7 * u, 15 * u, 9 * u), mother(26 * u, 7 * u, 15 * u, 9 * u);
+    const QRectF family(17 * u, 20 * u, 14 * u, 6 * u), child(16.5 * u, 32 * u, 15 * u, 9 * u);
+    p.setPen(QPen(colorOf(line), std::max(1.0, u)));
+    p.drawLine(father.center(), family.center());
+    p.drawLine(mother.center(), family.center());
+    p.drawLine(family.center(), QPointF(child.center().x(), child.top()));
+    paintBox(p, family, fam && fam->active() ? fam : indi, u);
+    for (const QRectF &box : {father, mother, child}) paintBox(p, box, indi, u);
+    return img;
+}
+
+namespace
+{
+// Adds the name with its preview (a built-in one without: its schematic); false when
+// the document is no XML.
 bool addWithPreview(const QString &name, const QByteArray &xml, TLayoutList &l, int defaultimg,
-                    const QString &imageres, QList<QImage> &images)
+                    const QString &imageres, QList<QImage> &images, bool builtIn, bool report)
 {
     pugi::xml_document doc;
     if (!parse(doc, xml)) return false;
     TLayoutListItem item{name, defaultimg};
-    const QImage preview = previewOf(doc, imageres);
+    QImage preview = previewOf(doc, imageres);
+    if (preview.isNull() && builtIn) {
+        // Drawn once per template and size.
+        static QHash<QString, QImage> drawn;
+        const QString key = QString::number(qHash(xml)) + u'|' + imageres;
+        auto it = drawn.find(key);
+        if (it == drawn.end()) it = drawn.insert(key, LayoutSchematic(xml, imageres.section(u'x', 0, 0).toInt(), report));
+        preview = *it;
+    }
     if (!preview.isNull()) {
         images.append(preview);
         item.image = int(images.size()) - 1;
@@ -118,7 +218,8 @@ void BuildListOfLayouts(const QString &FileExtension, TLayoutList &l, int defaul
 
     for (const TBuiltInLayoutEntry &b : BuiltInLayoutEntries(FileExtension)) {
         const std::optional<QByteArray> data = BuiltInLayoutData(QLatin1String(b.resource));
-        if (data) addWithPreview(QLatin1String(b.listname), *data, l, defaultimg, imageres, images);
+        if (data) addWithPreview(QLatin1String(b.listname), *data, l, defaultimg, imageres, images, true,
+                           FileExtension.compare(QLatin1String("ZoltReportLayout"), Qt::CaseInsensitive) == 0);
     }
 
     if (!folder.isEmpty() && !FileExtension.isEmpty()) {
@@ -129,7 +230,7 @@ void BuildListOfLayouts(const QString &FileExtension, TLayoutList &l, int defaul
             QFile f(fi.filePath());
             if (fi.size() > MaxTemplateBytes || !f.open(QIODevice::ReadOnly)) continue;
             const QString name = fi.fileName().chopped(int(FileExtension.size()) + 1);
-            addWithPreview(name, f.read(MaxTemplateBytes + 1), l, defaultimg, imageres, images);
+            addWithPreview(name, f.read(MaxTemplateBytes + 1), l, defaultimg, imageres, images, false, false);
         }
     }
 

@@ -38,12 +38,18 @@ QString BuiltInLayoutResourceName(const QString &LayoutName, const QString &File
 // is a PNG data URI. A null image when there is none or it cannot be read.
 QImage FindLayoutPreview(const QByteArray &xml, const QString &imageres);
 
+// A picture for a template without a preview of its own, size x size pixels: a small
+// tree of person boxes in the template's background, person, family and line styles,
+// or for a report template a header over rows of person entries. A null image when the
+// document is no template.
+QImage LayoutSchematic(const QByteArray &xml, int size, bool report);
+
 // Fills l with the templates of FileExtension ("ZoltChartLayout", "ZoltReportLayout"
 // or "booklayout"): the built-in ones, then the files of folder with that extension;
 // sorted without regard to case, so "**Standard" comes first. images keeps its first
 // two pictures; every preview found is appended and its index given to its entry,
-// defaultimg to an entry without a preview. A resource or file that cannot be read
-// as XML is left out.
+// defaultimg to a user's template without a preview (a built-in one without a preview
+// gets its schematic). A resource or file that cannot be read as XML is left out.
 void BuildListOfLayouts(const QString &FileExtension, TLayoutList &l, int defaultimg, const QString &imageres,
                         QList<QImage> &images, const QString &folder);
 // The same over the user's layout folder.

@@ -91,7 +91,7 @@ struct BuiltInName {
     const char *resource; // without the kind's suffix
     bool charts, reports;
 };
-constexpr std::array<BuiltInName, 8> builtInNames{{
+constexpr std::array<BuiltInName, 9> builtInNames{{
     {"Standard", "Standard", true, true},
     {"Standard V1.0", "Standard_V1_0", true, true},
     {"Color", "Color", true, true},
@@ -100,6 +100,7 @@ constexpr std::array<BuiltInName, 8> builtInNames{{
     {"Glow", "Glow", true, false},
     {"Pinned", "Pinned", true, false},
     {"Quadra", "Quadra", true, false},
+    {"Condensed", "Condensed", true, false},
 }};
 
 // A name that would leave the layout folder.

@@ -204,6 +204,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectOutputCommands();
     ConnectFrameSelectCommands();
     ConnectLayoutFileCommands();
+    ConnectLayoutCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
@@ -590,7 +591,6 @@ TMenuInputs TMainForm::MenuInputs() const
 
 void TMainForm::EnableMenus(bool needfullrebuild)
 {
-    Q_UNUSED(needfullrebuild);
     SetTitle();
     TMenuInputs in = MenuInputs();
     TOutputMenuState graph;
@@ -600,11 +600,13 @@ void TMainForm::EnableMenus(bool needfullrebuild)
         in.output = &graph;
     }
     const TMenuStates s = ComputeMenuStates(in);
+    QSet<QString> visibilityChanged; // the Layout page's bars follow these
     for (auto it = s.actions.cbegin(); it != s.actions.cend(); ++it) {
         QAction *a = Action(it.key());
         if (!a) continue;
         const bool notYet = FNotYet.contains(it.key());
         a->setEnabled(it->enabled && !notYet);
+        if (a->isVisible() != it->visible) visibilityChanged.insert(it.key());
         a->setVisible(it->visible);
         if (a->isCheckable()) a->setChecked(it->checked);
     }
@@ -638,6 +640,7 @@ void TMainForm::EnableMenus(bool needfullrebuild)
             LastClientWidth = -1;
         }
     }
+    if (g) EnableLayoutBars(s, visibilityChanged, needfullrebuild);
     if (MapGallery && s.mapType >= 0) MapGallery->SetItemIndex(s.mapType);
     if (TQuorRibbonGroup *play = Group(QStringLiteral("RibbonGroupMediumPlay"))) {
         if (play->isHidden() == s.mediumPlayVisible) {

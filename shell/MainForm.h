@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -109,13 +110,39 @@ public:
     void RebuildLayoutOptionPanel();
     void RebuildFrameSelectPanel();
     void RebuildLayoutGallery(const QString &section);
-    void LayoutPageSizeA4Execute();
     // The frame selection and content preset commands of the Layout and Format pages.
     void ConnectFrameSelectCommands();
     // The captions the frame selection commands take from the current template.
     void ApplyFrameCaptions(const TMenuStates &states);
     // How long the last rebuild of the frame selection bar took ("RebuildFrameSelectPanel 0.01s").
     QString FrameSelectPanelLog;
+    // A paper size entry: the printer takes that paper code, in portrait.
+    void LayoutPageSizeA4Execute(int paperCode);
+    // The Layout page (designer/MainFormLayout.cpp).
+    QList<QImage> LayoutImages;       // 0 no preview, 1 the default's tick, then the previews
+    QList<QAction *> LayoutActions;   // one per layout gallery entry
+    QList<QAction *> ChapterActions;  // the sections in the chapters menu
+    QList<QAction *> PageSizeActions; // one per paper size of the current printer
+    QStringList ListBox1;             // rebuild timings; never shown
+    int LayoutPopupItem = -1;         // the gallery entry the context menu is open on
+    void ConnectLayoutCommands();
+    // The Layout page's part of EnableMenus with an output window: paper sizes, the
+    // bars whose content changed (or all with needfullrebuild), the gallery's entry.
+    void EnableLayoutBars(const TMenuStates &s, const QSet<QString> &visibilityChanged, bool needfullrebuild);
+    void RebuildPaperSizes();
+    void LayoutLoadFromResource(const QString &name);
+    void LayoutLoadFromFile(const QString &name);
+    // Prepares the context menu for the entry LayoutPopupItem.
+    void LayoutContextMenuPopup();
+    void LayoutRenameExecute();
+    void LayoutDeleteExecute();
+    void LayoutSetChartDefaultExecute();
+    void LayoutSetReportDefaultExecute();
+    void LayoutExportToPDFExecute();
+    void LayoutPageOrientationAutoExecute();
+    void LayoutBookJumpToSectionExecute(int section);
+    // Lists the book's sections with their pages, then the book composer.
+    void RebuildChapterMenu(QMenu *menu);
     // arguments: the command line, the program first.
     explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
     ~TMainForm() override;

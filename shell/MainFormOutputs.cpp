@@ -95,13 +95,15 @@ void TMainForm::ConnectOutputCommands()
     auto onGraph = [this](const char *action, void (TGraphForm::*handler)()) {
         connect(Action(QLatin1String(action)), &QAction::triggered, this, [this, handler] {
             if (TGraphForm *g = graphForm(CurrentGraph())) (g->*handler)();
+            EnableMenus(false);
         });
     };
     onGraph("LayoutPrint", &TGraphForm::PrintExecute);
     onGraph("LayoutExportToWord", &TGraphForm::SaveToWordExecute);
-    onGraph("LayoutExportToPDF", &TGraphForm::SaveToPDFExecute);
+    connect(Action(QStringLiteral("LayoutExportToPDF")), &QAction::triggered, this, &TMainForm::LayoutExportToPDFExecute);
     connect(Action(QStringLiteral("LayoutExportToFile")), &QAction::triggered, this, [this] {
         if (TGraphForm *g = graphForm(CurrentGraph())) g->SavePrintoutExecute();
+        EnableMenus(false);
     });
     // Both book commands open the composer; a plain output becomes a book first.
     for (const char *n : {"LayoutBookChapters", "LayoutBookConvert"})
@@ -114,7 +116,6 @@ void TMainForm::ConnectOutputCommands()
         if (TGraphForm *g = graphForm(CurrentGraph())) g->EditGenerationLimitsExecute();
         EnableMenus(false);
     });
-    onGraph("LayoutBorders", &TGraphForm::PreviewBordersMinimize);
 
     // Orientation: portrait and landscape in the orientation button's menu.
     QMenu *orientation = FButtons.value(QStringLiteral("LayoutPageOrientation"))

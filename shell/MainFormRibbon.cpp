@@ -107,7 +107,7 @@ const ActionDef kActions[] = {
     {"LayoutBorders", 3139, "frame", true},
     {"LayoutBordersShow", 3140, "", true},
     {"LayoutPageOrientation", 3143, "page-portrait", true},
-    {"LayoutPageSize", 3142, "document-print-preview", false},
+    {"LayoutPageSize", 3142, "document-print-preview", true},
     {"LayoutPrint", 3141, "document-print", true},
     {"LayoutExportToWord", 3167, "x-office-document", true},
     {"LayoutExportToPDF", 3168, "x-office-document", true},
@@ -116,6 +116,18 @@ const ActionDef kActions[] = {
     {"LayoutManageMenu", 5690, "applications-graphics", true},
     {"LayoutSave", 3161, "document-save", true},
     {"LayoutManage", 3170, "", true},
+    {"LayoutBordersMinimize", 3970, "", true},
+    {"LayoutPageOrientationAuto", 3971, "", true},
+    {"LayoutSortAndGroup", 5693, "x-office-spreadsheet", false},
+    {"LayoutDistances", 5640, "frame", true},
+    {"LayoutLines", 5630, "chart", true},
+    {"LayoutFamFrames", 5655, "family", true},
+    {"LayoutGenerationHeaders", 5653, "format-justify-left", true},
+    {"LayoutSortHeaders", 32401, "format-justify-left", true},
+    {"LayoutRename", 3171, "", true},
+    {"LayoutDelete", 3632, "edit-delete", true},
+    {"LayoutSetChartDefault", 3636, "", true},
+    {"LayoutSetReportDefault", 3635, "", true},
     // Format page
     {"FrameSelectIndi", 5684, "person-male", true},
     {"FrameSelectIndi2", 5686, "person-female", true},
@@ -208,7 +220,9 @@ const char *const kCheckable[] = {"LayoutNavigation", "LayoutBordersShow", "Form
                                   "FrameSelectTOCentry", "FrameSelectUserDefined", "BoxTransparent",
                                   "FrameSelectEvent", "FrameSelectSource", "FrameSelectLocation", "FrameSelectTask",
                                   "FrameSelectSubheader1", "FrameSelectSubheader2", "FrameSelectSubheader3",
-                                  "FrameSelectSubheader4"};
+                                  "FrameSelectSubheader4",
+                                  "LayoutBordersMinimize", "LayoutPageOrientationAuto", "LayoutFamFrames", "LayoutGenerationHeaders",
+                                  "LayoutSortHeaders", "LayoutSetChartDefault", "LayoutSetReportDefault"};
 
 QIcon loadIcon(const QString &name)
 {

@@ -193,6 +193,7 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     set(QStringLiteral("LayoutGenerationHeaders"), g->generationHeaders.enabled, g->generationHeaders.enabled,
         g->generationHeaders.checked);
     set(QStringLiteral("LayoutSortHeaders"), g->sortHeaders.enabled, g->sortHeaders.enabled, g->sortHeaders.checked);
+    set(QStringLiteral("LayoutFamFrames"), g->famFrames.enabled, g->famFrames.enabled, g->famFrames.checked);
 
     const int t = g->hasOutput ? g->graphType : 0;
     auto both = [&](const char *n, bool on) { set(QLatin1String(n), on, on); };
@@ -203,6 +204,10 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     both("LayoutLines", inList(t, {{2, 9}}));
     both("LayoutOptions", inList(t, {{2, 4}, {6, 15}, {17, 22}, {24, 25}, {27, 27}, {30, 33}}));
     set(QStringLiteral("LayoutPageOrientationAuto"), true, g->isTree, g->autoOrientation);
+    // The gallery offers the templates of the output in view: charts 1 to 9, lists 10 to 34.
+    if (inList(t, {{1, 9}})) s.layoutSection = QStringLiteral("ZoltChartLayout");
+    else if (inList(t, {{10, 34}})) s.layoutSection = QStringLiteral("ZoltReportLayout");
+    if (!s.layoutSection.isEmpty() && !g->layoutModified) s.layoutSelect = g->layoutName;
 
     // Frame selection: kind, action.
     static const std::pair<const char *, const char *> frames[] = {

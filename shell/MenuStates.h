@@ -32,6 +32,11 @@ struct TOutputMenuState {
     bool hasKekule = false;
     bool navigation = false;         // the hand tool is on
     QHash<QString, QString> captions; // block name to the block's caption in the template
+    // The template of the output in view: its family frames option, name and whether
+    // it was changed since it was loaded or saved.
+    TOutputActionState famFrames;
+    QString layoutName;
+    bool layoutModified = false;
     // The selection's format.
     QString fontName; // empty when the selected fonts differ
     int fontSize = 0; // 0 when they differ
@@ -142,6 +147,9 @@ struct TMenuStates {
     bool mediumPlayVisible = false;
     int mediumPlayGroupIndex = 99;
     QString updateCaption; // empty: unchanged
+    // The layout gallery: the templates the output in view needs ("ZoltChartLayout",
+    // "ZoltReportLayout", empty for none) and the entry to select (empty: none).
+    QString layoutSection, layoutSelect;
 
     TActionState state(const QString &name) const { return actions.value(name); }
 };

@@ -1,6 +1,7 @@
 // The list of layout templates behind the layout gallery, the layout manager and the
 // list wizard.
 #include "designer/LayoutGallery.h"
+#include "templates/Layout.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -101,4 +102,19 @@ TEST(LayoutGallery, ResourceNamesAndMarks)
     EXPECT_EQ(StripBuiltInMarks("*Color"), "Color");
     EXPECT_EQ(StripBuiltInMarks("***x"), "*x");
     EXPECT_EQ(StripBuiltInMarks("mine"), "mine");
+}
+
+// Built-in templates carry no preview: they are drawn from their own styles.
+TEST(LayoutGallery, BuiltInTemplatesGetASchematicInTheirColours)
+{
+    const QByteArray night = *BuiltInLayoutData("Hamburg_by_Night_ZoltChartLayout");
+    const QByteArray standard = *BuiltInLayoutData("Standard_ZoltReportLayout");
+    const QImage dark = LayoutSchematic(night, 48, false);
+    const QImage light = LayoutSchematic(standard, 96, true);
+    ASSERT_EQ(dark.size(), QSize(48, 48));
+    ASSERT_EQ(light.size(), QSize(96, 96));
+    // A point of the page outside the boxes: the background picture shows dark.
+    EXPECT_LT(QColor(dark.pixel(6, 44)).lightness(), 100);
+    EXPECT_EQ(QColor(light.pixel(10, 50)), QColor(Qt::white));
+    EXPECT_TRUE(LayoutSchematic("<html><body>", 48, false).isNull());
 }

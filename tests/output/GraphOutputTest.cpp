@@ -206,6 +206,7 @@ TEST_F(GraphOutputTest, LoadLayoutByName)
         {gtIndiList, "Missing", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "Broken", dir.path(), "Standard_ZoltReportLayout"},
         {gtAncestors, "Glow", dir.path(), "Glow"}, // a built-in colour scheme
+        {gtAncestors, "Condensed", dir.path(), "Condensed"},
         {gtIndiList, "sub/Inner", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "sub\\Inner", dir.path(), "Standard_ZoltReportLayout"},
         {gtIndiList, "../Outer", folder, "Standard_ZoltReportLayout"},

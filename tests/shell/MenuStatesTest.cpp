@@ -125,6 +125,32 @@ TEST(MenuStates, SubheaderLevelsAndTheClearCommand)
     EXPECT_FALSE(ComputeMenuStates(in).state(QStringLiteral("FrameSelectNone")).enabled);
 }
 
+TEST(MenuStates, LayoutGalleryKindAndEntryFollowTheOutputInView)
+{
+    struct Case {
+        int graphType;
+        bool modified;
+        const char *section, *select;
+    };
+    const Case cases[] = {
+        {2, false, "ZoltChartLayout", "Glow"}, {9, false, "ZoltChartLayout", "Glow"},
+        {10, false, "ZoltReportLayout", "Glow"}, {34, false, "ZoltReportLayout", "Glow"},
+        {15, true, "ZoltReportLayout", ""},     {0, false, "", ""}, // an empty book
+        {36, false, "", ""},
+    };
+    for (const Case &c : cases) {
+        TOutputMenuState g = output();
+        g.graphType = c.graphType;
+        g.layoutName = QStringLiteral("Glow");
+        g.layoutModified = c.modified;
+        TMenuInputs in = newTree(3);
+        in.output = &g;
+        const TMenuStates s = ComputeMenuStates(in);
+        EXPECT_EQ(s.layoutSection, QLatin1String(c.section)) << c.graphType;
+        EXPECT_EQ(s.layoutSelect, QLatin1String(c.select)) << c.graphType;
+    }
+}
+
 TEST(MenuStates, GradientGalleries)
 {
     struct Case {

@@ -531,7 +531,7 @@ TEST_F(ShellCommandsTest, DroppedFiles)
     messages.clear();
     form->DropFiles({m_dir.path()});
     EXPECT_EQ(messages.size(), 1);
-    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 14))});
+    form->DropFiles({writeTree(QStringLiteral("broken.ged"), QByteArray("\x01\x02 no gedcom", 12))});
     EXPECT_NE(CurrentTree(), nullptr);
 
     // Pictures without a tree: nothing.
@@ -1336,9 +1336,12 @@ TEST_F(ShellCommandsTest, ASampleChartGoesToPDFAndTheTreeReopensFromTheRecentFil
     EXPECT_GT(g->GraphOutput->width, 0);
     QAction *pdf = form->Action(QStringLiteral("LayoutExportToPDF"));
     ASSERT_TRUE(pdf->isEnabled());
+    // Saved where the dialog says; a name typed without extension gets ".pdf".
+    QDir().mkpath(g->PersonalDir);
+    dialogs->next = TFileChoice{QDir(g->PersonalDir).filePath(QStringLiteral("Kennedy")), 1};
     pdf->trigger();
-    ASSERT_EQ(opener->opened.size(), 1);
-    const QString pdfFile = QDir(g->PersonalDir).filePath(opener->opened.first());
+    EXPECT_EQ(dialogs->filters.value(dialogs->filters.size() - 1), QStringLiteral("PDF (*.pdf)|*.pdf"));
+    const QString pdfFile = QDir(g->PersonalDir).filePath(QStringLiteral("Kennedy.pdf"));
     ASSERT_TRUE(QFile::exists(pdfFile)) << pdfFile.toStdString();
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfFile});
