@@ -118,7 +118,7 @@ public:
     QString FrameSelectPanelLog;
     // A paper size entry: the printer takes that paper code, in portrait.
     void LayoutPageSizeA4Execute(int paperCode);
-    // The Layout page (designer/MainFormLayout.cpp).
+    // The Layout page (shell/MainFormLayout.cpp).
     QList<QImage> LayoutImages;       // 0 no preview, 1 the default's tick, then the previews
     QList<QAction *> LayoutActions;   // one per layout gallery entry
     QList<QAction *> ChapterActions;  // the sections in the chapters menu

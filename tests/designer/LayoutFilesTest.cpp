@@ -64,6 +64,12 @@ int inkPixels(const QImage &image)
 class LayoutFilesTest : public zolt::test::SettingsFixture
 {
 protected:
+    QStringList galleryNames() const
+    {
+        QStringList names;
+        for (const QAction *a : form->LayoutActions) names.append(a->text());
+        return names;
+    }
     void SetUp() override
     {
         SettingsFixture::SetUp();
@@ -145,7 +151,8 @@ TEST_F(LayoutFilesTest, SavedLayoutLoadsBackAsTheSameTemplate)
     EXPECT_EQ(shownName, QString()); // "Standard" is not offered as the name
     EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("My Chart"));
     EXPECT_FALSE(g->GraphOutput->LayoutModified);
-    EXPECT_EQ(form->LayoutGallerySection, QStringLiteral("*update*"));
+    // The ribbon's refresh after the command lists the new layout in the gallery.
+    EXPECT_TRUE(galleryNames().contains(QStringLiteral("My Chart"))) << galleryNames().join(u',').toStdString();
     const QByteArray file = readAll(chartFile(QStringLiteral("My Chart")));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(file.contains("preview48x48"));
@@ -492,7 +499,10 @@ TEST_F(LayoutFilesTest, ManagerRenamesDeletesAndSetsDefaults)
     EXPECT_EQ(shownNames, QStringList({"0:Standard", "0:Color", "0:Condensed", "0:Glow", "0:Hamburg by Night",
                                        "0:Pinned", "0:Quadra", "0:Standard V1.0", "0:Tahiti", "1:Mine",
                                        "1:Second"}));
-    EXPECT_EQ(form->LayoutGallerySection, QStringLiteral("*update*"));
+    // The gallery follows the manager's rename and delete.
+    EXPECT_TRUE(galleryNames().contains(QStringLiteral("Renamed"))) << galleryNames().join(u',').toStdString();
+    EXPECT_FALSE(galleryNames().contains(QStringLiteral("Mine")));
+    EXPECT_FALSE(galleryNames().contains(QStringLiteral("Second")));
 }
 
 TEST_F(LayoutFilesTest, ManagerFromAListShowsTheListsAndPreviews)
