@@ -1,4 +1,5 @@
 #include "designer/BookForm.h"
+#include "designer/ListWizard.h"
 
 #include "designer/Graph.h"
 #include "controls/DialogFonts.h"
@@ -369,13 +370,11 @@ TBookForm::TBookForm(QWidget *parent) : QDialog(parent)
     SelectOutputParameters = [](int graphType, QList<TIndividual *> &persons, TEventCodeSet &codes) {
         return MainForm && MainForm->SelectOutputParameters(graphType, persons, codes);
     };
-    // Until the list wizard offers its layout page, a section's layout is "Standard".
+    // A section's layout is chosen on the list wizard's layout page.
     SelectLayoutOnly = [](TGraphForm *g, TGraphOutput *section) {
-        if (!section) return;
-        if (IsChartGraphType(section->graphtype)) section->LoadLayoutFromXMLResource(StandardChart);
-        else if (IsListGraphType(section->graphtype)) section->LoadLayoutFromXMLResource(StandardReport);
-        section->LayoutName = QStringLiteral("Standard");
-        if (g) g->RunBuilder(true);
+        if (!section || !MainForm) return;
+        TListWizardForm wizard(MainForm->ListWizardServices());
+        wizard.SelectLayoutOnly(g, section);
     };
 }
 

@@ -3,6 +3,7 @@
 // reaching the book, and a composed book kept as a bookmark.
 #include "designer/BookForm.h"
 #include "designer/GraphGenerationLimits.h"
+#include "designer/ListWizard.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
@@ -303,10 +304,17 @@ TEST_F(BookFormTest, PageRangesOfTheSectionList)
         EXPECT_FALSE(g->Log.contains(QStringLiteral("marker")));
         EXPECT_EQ(optionsOf, g);
 
-        // The layout of a section comes back as "Standard" until the wizard offers more.
-        f.book->Section(2)->LayoutName = QStringLiteral("Other");
+        // A section's layout is chosen on the list wizard's layout page.
+        TListWizardForm::ExecHook = [](TListWizardForm &w) {
+            w.FormShow();
+            EXPECT_TRUE(w.OnLayoutPage());
+            EXPECT_TRUE(w.SelectLayout(QStringLiteral("Standard V1.0")));
+            w.ContinueClick();
+            return w.result();
+        };
         f.LoadLayout->trigger();
-        EXPECT_EQ(f.book->Section(2)->LayoutName, QStringLiteral("Standard"));
+        TListWizardForm::ExecHook = nullptr;
+        EXPECT_EQ(f.book->Section(2)->LayoutName, QStringLiteral("Standard V1.0"));
 
         // A click on the sort link of a line selects it and opens the sort editor.
         sorted = nullptr;
