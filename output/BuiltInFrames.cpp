@@ -38,8 +38,11 @@ void TBuiltInFrames::Load()
 {
     Clear();
     initFrameResources();
-    for (int i = 0; i <= 8; ++i) {
-        const QString name = QStringLiteral("CFRAME%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+    QStringList names;
+    for (int i = 0; i <= 8; ++i) names << QStringLiteral("CFRAME%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+    // Background pictures the built-in layouts name.
+    names << QStringLiteral("HAMBURGBYNIGHT");
+    for (const QString &name : names) {
         QFile f(QStringLiteral(":/frames/%1.svg").arg(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;

@@ -12,7 +12,8 @@ namespace zolt
 
 // The nine built-in picture frames "CFRAME00" .. "CFRAME08", vector drawings whose
 // red, green and blue stand for the fill colour, white and the border colour when
-// a frame recolours them. Loaded from the resources on first use; a resource that
+// a frame recolours them, and the background pictures of the built-in layouts
+// ("HAMBURGBYNIGHT"). Loaded from the resources on first use; a resource that
 // cannot be read is left out.
 class TBuiltInFrames
 {

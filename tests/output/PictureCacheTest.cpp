@@ -74,23 +74,29 @@ TEST_F(PictureCacheTest, StarNamesGiveBuiltInFramesOrNothing)
     const TPicture frame = GetCachedPicture(QStringLiteral("*cframe05"));
     ASSERT_FALSE(frame.isEmpty());
     EXPECT_EQ(TPicture::Kind::Vector, frame.kind());
-    // A name that is no built-in frame (an old scheme's background) gives no picture.
-    EXPECT_TRUE(GetCachedPicture(QStringLiteral("*HAMBURGBYNIGHT")).isEmpty());
+    // A name that is no built-in picture gives none.
+    EXPECT_TRUE(GetCachedPicture(QStringLiteral("*NOSUCHPICTURE")).isEmpty());
     EXPECT_TRUE(GetCachedPicture(QStringLiteral("*")).isEmpty());
     EXPECT_TRUE(GetCachedPicture(QStringLiteral("data:image/png;base64,")).isEmpty());
     EXPECT_TRUE(GetCachedPicture(QStringLiteral("nothing.png")).isEmpty());
 }
 
-TEST(BuiltInFramesTest, NineFramesLoadedUnderTheirNames)
+TEST(BuiltInFramesTest, NineFramesAndTheLayoutBackgroundsLoadedUnderTheirNames)
 {
     const TBuiltInFrames &frames = BuiltInFrames();
-    ASSERT_EQ(9, frames.Count());
+    ASSERT_EQ(10, frames.Count());
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(QStringLiteral("CFRAME0%1").arg(i), frames.Name(i));
         EXPECT_TRUE(frames.Picture(i).isTransparent());
     }
     EXPECT_EQ(8, frames.IndexOf(QStringLiteral("cFrame08")));
     EXPECT_EQ(-1, frames.IndexOf(QStringLiteral("CFRAME09")));
+    // The night background of "Hamburg by Night" is found through "*" and dark, so the
+    // layout's white text stays readable.
+    const TPicture night = GetCachedPicture(QStringLiteral("*HAMBURGBYNIGHT"));
+    ASSERT_FALSE(night.isEmpty());
+    const QImage sky = night.rasterize(QSize(40, 30), 0xFFFFFFFF);
+    EXPECT_LT(qGray(sky.pixel(1, 1)), 64);
     FreeBuiltInFrames();
-    EXPECT_EQ(9, BuiltInFrames().Count()); // loaded again on next use
+    EXPECT_EQ(10, BuiltInFrames().Count()); // loaded again on next use
 }
