@@ -516,7 +516,10 @@ void TListWizardForm::FormShow()
     shown = true;
     const QList<WizardItem> items = itemsOf(category);
     itemImages.clear();
-    for (const WizardItem &it : items) itemImages.append(schematicPicture(it.graphtype));
+    for (const WizardItem &it : items) {
+        const QPixmap pic = services.picture ? services.picture(int(it.graphtype), 128) : QPixmap();
+        itemImages.append(pic.isNull() ? schematicPicture(it.graphtype) : pic);
+    }
     for (int i = 0; i < 3; ++i) groupBitmaps[i] = tabPicture(i);
     QuorCarousel1->SetItemImages(&itemImages);
     QuorCarousel1->SetGroupInactiveBitmap(&groupBitmaps[0]);

@@ -47,6 +47,8 @@ struct TListWizardServices {
     // The main window's command of a name, for the carousel's captions; none: the texts.
     std::function<QAction *(const QString &name)> action;
     std::function<void(const QString &text, const QString &caption)> message;
+    // The ribbon's picture of an output kind; none or a null picture: a drawn one.
+    std::function<QPixmap(int graphtype, int size)> picture;
 };
 
 // The graph type of carousel item i of a category; gtNone past the end.

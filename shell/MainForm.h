@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -292,6 +293,8 @@ public:
     // "ImageIndex", and the galleries in the Start page's output menus.
     QList<QIcon> ChartGalleryImages, ReportGalleryImages, BookGalleryImages;
     QList<TQuorRibbonGallery *> OutputGalleries;
+    // The gallery picture of an output kind at a size; null for a kind no gallery shows.
+    QPixmap OutputKindPicture(int graphtype, int size);
 
     // The plug-in list (empty in this version; tests give their own) and one
     // action per plug-in command, each with a button in the Start page's help group.

@@ -277,6 +277,16 @@ void TMainForm::LoadGalleryImages()
         ChartGalleryImages.append(renderPicture(QLatin1String(picture), kPictureSize[gkCharts]));
 }
 
+QPixmap TMainForm::OutputKindPicture(int graphtype, int size)
+{
+    Q_INIT_RESOURCE(gallery);
+    for (const GalleryDef &g : kGalleries)
+        for (const auto &[action, picture] : g.items)
+            if (QAction *a = Action(QLatin1String(action)); a && a->property("GraphType").toInt() == graphtype)
+                return renderPicture(QLatin1String(picture), size).pixmap(size);
+    return {};
+}
+
 void TMainForm::BuildOutputGalleries()
 {
     LoadGalleryImages();

@@ -73,6 +73,7 @@ void TMainForm::ConnectOutputCommands()
         a->setText(GetText(tag));
         FActions.insert(name, a);
         const int gt = int(c.graphtype);
+        a->setProperty("GraphType", gt);
         connect(a, &QAction::triggered, this, [this, gt] { AddGraph(gt); });
     }
     BuildOutputGalleries();
@@ -154,6 +155,7 @@ void TMainForm::ConnectOutputCommands()
 TListWizardServices TMainForm::ListWizardServices()
 {
     TListWizardServices services;
+    services.picture = [this](int graphtype, int size) { return OutputKindPicture(graphtype, size); };
     services.choose = SelectIndividual;
     services.layoutFolder = LayoutFolder();
     services.action = [this](const QString &name) { return Action(name); };

@@ -306,6 +306,18 @@ TEST_F(OutputGalleriesTest, GalleryItemsNeedPersons)
     EXPECT_TRUE(form->GraphList.isEmpty());
 }
 
+TEST_F(OutputGalleriesTest, TheWizardShowsEachKindWithItsGalleryPicture)
+{
+    start();
+    for (TQuorRibbonGallery *g : form->OutputGalleries)
+        for (const TGalleryItem &i : g->Items()) {
+            const QPixmap pic = form->OutputKindPicture(i.action->property("GraphType").toInt(), 128);
+            EXPECT_EQ(pic.size(), QSize(128, 128)) << i.action->objectName().toStdString();
+        }
+    // The cousins chart is in no gallery: the wizard draws its own picture.
+    EXPECT_TRUE(form->OutputKindPicture(gtCousins, 128).isNull());
+}
+
 TEST_F(OutputGalleriesTest, TheFamilyBookHandlerOpensAFamilyBookOfChosenPersons)
 {
     start();
