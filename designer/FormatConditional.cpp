@@ -21,7 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QFrame>
+#include <QGridLayout>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,32 +77,30 @@ QString ConditionTextError(const QString &condition)
 TConditionalRowsForm::TConditionalRowsForm(QWidget *parent) : QDialog(parent)
 {
     setFont(DialogFont());
-    resize(760, 360);
+    resize(760, 300);
     auto *outer = new QVBoxLayout(this);
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
     auto *content = new QWidget;
-    RowsLayout = new QVBoxLayout(content);
-    RowsLayout->setSpacing(10);
-    OtherwisePanel = new QFrame(content);
-    OtherwisePanel->setObjectName(QStringLiteral("OtherwisePanel"));
-    OtherwisePanel->setProperty("RowTag", 0);
-    auto *ol = new QHBoxLayout(OtherwisePanel);
-    ol->setContentsMargins(0, 0, 0, 0);
-    OtherwiseLabel = new QLabel(QStringLiteral("1"), OtherwisePanel);
-    OtherwiseLabel->setMinimumWidth(20);
-    ol->addWidget(OtherwiseLabel);
-    QLabel *otherwise = tagged(5562, OtherwisePanel);
-    otherwise->setMinimumWidth(50);
-    ol->addWidget(otherwise);
-    OtherwiseStylePanel = new QWidget(OtherwisePanel);
+    auto *v = new QVBoxLayout(content);
+    // One grid for all rows, so that the style controls line up in one column.
+    RowsGrid = new QGridLayout;
+    RowsGrid->setVerticalSpacing(10);
+    RowsGrid->setHorizontalSpacing(6);
+    RowsGrid->setColumnStretch(6, 1);
+    v->addLayout(RowsGrid);
+    v->addStretch();
+    OtherwiseLabel = new QLabel(QStringLiteral("1"), content);
+    OtherwiseLabel->setProperty("RowTag", 0);
+    OtherwiseText = tagged(5562, content);
+    OtherwiseText->setProperty("RowTag", 0);
+    OtherwiseStylePanel = new QWidget(content);
     OtherwiseStylePanel->setObjectName(QStringLiteral("OtherwiseStylePanel"));
     OtherwiseStylePanel->setProperty("RowTag", 0);
-    ol->addWidget(OtherwiseStylePanel);
-    ol->addStretch();
-    RowsLayout->addWidget(OtherwisePanel);
-    RowsLayout->addStretch();
+    RowsGrid->addWidget(OtherwiseLabel, 0, 0);
+    RowsGrid->addWidget(OtherwiseText, 0, 1);
+    RowsGrid->addWidget(OtherwiseStylePanel, 0, 5);
     ScrollBox->setWidget(content);
     outer->addWidget(ScrollBox, 1);
     auto *buttons = new QHBoxLayout;
@@ -159,53 +157,51 @@ QWidget *TConditionalRowsForm::StylePanelOf(int row) const
 
 void TConditionalRowsForm::addRowControls()
 {
-    const int n = int(ConditionPanels.size());
-    auto *panel = new QFrame(RowsLayout->parentWidget());
-    panel->setObjectName(QStringLiteral("ConditionPanel%1").arg(n));
-    panel->setProperty("RowTag", -(n + 1));
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *number = new QLabel(panel);
-    number->setMinimumWidth(20);
-    h->addWidget(number);
-    auto *ifLabel = new QLabel(panel);
-    ifLabel->setMinimumWidth(50);
-    h->addWidget(ifLabel);
-    auto *combo = new QComboBox(panel);
+    const int n = FNumberOfConditions;
+    QWidget *content = ScrollBox->widget();
+    const QVariant tag = -(n + 1);
+    auto *number = new QLabel(content);
+    auto *ifLabel = new QLabel(content);
+    auto *combo = new QComboBox(content);
     combo->setObjectName(QStringLiteral("ConditionCombo"));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setMinimumWidth(220);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    h->addWidget(combo, 1);
-    auto *edit = new QLineEdit(panel);
+    combo->setFixedWidth(240);
+    auto *edit = new QLineEdit(content);
     edit->setObjectName(QStringLiteral("ConditionEdit"));
     edit->hide();
-    auto *editButton = new QToolButton(panel);
+    auto *editButton = new QToolButton(content);
     editButton->setObjectName(QStringLiteral("ConditionEditButton"));
     editButton->setText(QStringLiteral("…"));
     editButton->setToolTip(GetText(8570));
-    h->addWidget(editButton);
-    auto *remove = new QToolButton(panel);
+    auto *remove = new QToolButton(content);
     remove->setObjectName(QStringLiteral("ConditionRemove"));
     remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
     if (remove->icon().isNull()) remove->setText(QStringLiteral("✕"));
     remove->setToolTip(GetText(4571));
-    h->addWidget(remove);
-    auto *count = new QLabel(panel);
+    auto *count = new QLabel(content);
     count->setObjectName(QStringLiteral("ConditionCount"));
     count->setTextFormat(Qt::RichText);
     count->setWordWrap(true);
-    count->setMinimumWidth(200);
     count->hide();
-    h->addWidget(count, 2);
-    auto *style = new QWidget(panel);
+    auto *style = new QWidget(content);
     style->setObjectName(QStringLiteral("ConditionStylePanel"));
-    style->setProperty("RowTag", -(n + 1));
+    for (QWidget *w : std::initializer_list<QWidget *>{number, ifLabel, combo, edit, editButton, remove, count, style})
+        w->setProperty("RowTag", tag);
     CreateStyleControls(style);
-    h->addWidget(style);
-    h->addStretch();
-    RowsLayout->insertWidget(n, panel);
+    // The otherwise row moves down one grid row.
+    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel), static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
+        RowsGrid->removeWidget(w);
+    RowsGrid->addWidget(number, n, 0);
+    RowsGrid->addWidget(ifLabel, n, 1);
+    RowsGrid->addWidget(combo, n, 2);
+    RowsGrid->addWidget(editButton, n, 3);
+    RowsGrid->addWidget(remove, n, 4);
+    RowsGrid->addWidget(style, n, 5, Qt::AlignLeft);
+    RowsGrid->addWidget(count, n, 5, 1, 2);
+    RowsGrid->addWidget(OtherwiseLabel, n + 1, 0);
+    RowsGrid->addWidget(OtherwiseText, n + 1, 1);
+    RowsGrid->addWidget(OtherwiseStylePanel, n + 1, 5, Qt::AlignLeft);
 
     connect(combo, &QComboBox::activated, this, [this, combo](int index) { ConditionComboChange(RowOf(combo), index); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo] { comboEdited(RowOf(combo)); });
@@ -214,7 +210,6 @@ void TConditionalRowsForm::addRowControls()
     connect(remove, &QToolButton::clicked, this, [this, remove] { ConditionRemoveExecute(RowOf(remove)); });
     connect(count, &QLabel::linkActivated, this, [this, count] { ConditionCopyClick(RowOf(count)); });
 
-    ConditionPanels.append(panel);
     ConditionLabels.append(number);
     ConditionIfLabels.append(ifLabel);
     ConditionCombos.append(combo);
@@ -228,20 +223,34 @@ void TConditionalRowsForm::addRowControls()
 
 void TConditionalRowsForm::dropLastRowControls()
 {
-    QWidget *panel = ConditionPanels.takeLast();
-    ConditionLabels.removeLast();
-    ConditionIfLabels.removeLast();
-    ConditionCombos.removeLast();
-    ConditionEdits.removeLast();
-    ConditionEditButtons.removeLast();
-    ConditionRemoveButtons.removeLast();
-    ConditionCounts.removeLast();
-    ConditionStylePanel.removeLast();
+    const QList<QWidget *> row = {ConditionLabels.takeLast(),      ConditionIfLabels.takeLast(),
+                                  ConditionCombos.takeLast(),      ConditionEdits.takeLast(),
+                                  ConditionEditButtons.takeLast(), ConditionRemoveButtons.takeLast(),
+                                  ConditionCounts.takeLast(),      ConditionStylePanel.takeLast()};
     --FNumberOfConditions;
-    // A handler of this row may be running: the panel goes when it has returned.
-    panel->hide();
-    panel->setParent(nullptr);
-    panel->deleteLater();
+    // A handler of this row may be running: its controls go when it has returned.
+    for (QWidget *w : row) {
+        RowsGrid->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    const int n = FNumberOfConditions;
+    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel), static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
+        RowsGrid->removeWidget(w);
+    RowsGrid->addWidget(OtherwiseLabel, n, 0);
+    RowsGrid->addWidget(OtherwiseText, n, 1);
+    RowsGrid->addWidget(OtherwiseStylePanel, n, 5, Qt::AlignLeft);
+}
+
+void TConditionalRowsForm::fitToRows()
+{
+    // Wide and high enough for the rows, within the screen's reach.
+    QWidget *content = ScrollBox->widget();
+    content->adjustSize();
+    const QSize need = content->sizeHint() + QSize(2 * ScrollBox->frameWidth() + 30, 2 * ScrollBox->frameWidth());
+    const int w = std::min(std::max(width(), need.width() + 24), 1400);
+    const int h = std::min(std::max(height(), need.height() + 70), 800);
+    if (w != width() || h != height()) resize(w, h);
 }
 
 void TConditionalRowsForm::CreateControls()
@@ -257,6 +266,7 @@ void TConditionalRowsForm::CreateControls()
     }
     OtherwiseLabel->setText(QString::number(FNumberOfConditions + 1));
     ScrollBox->show();
+    fitToRows();
 }
 
 void TConditionalRowsForm::showCondition(int row)

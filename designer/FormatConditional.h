@@ -23,7 +23,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
+class QGridLayout;
 class TConditionalRenderfont;
 class TGraphForm;
 class TParserObjects;
@@ -48,7 +48,6 @@ public:
     std::unique_ptr<TParserObjects> ParserProperties;
     TStringObjectList *StoredConditions = nullptr; // the settings' list; not owned
 
-    QList<QWidget *> ConditionPanels;
     QList<QLabel *> ConditionLabels;
     QList<QLabel *> ConditionIfLabels;
     QList<QComboBox *> ConditionCombos;
@@ -57,8 +56,8 @@ public:
     QList<QToolButton *> ConditionRemoveButtons;
     QList<QLabel *> ConditionCounts;
     QList<QWidget *> ConditionStylePanel;
-    QWidget *OtherwisePanel = nullptr;
     QLabel *OtherwiseLabel = nullptr;
+    QLabel *OtherwiseText = nullptr;
     QWidget *OtherwiseStylePanel = nullptr;
     QScrollArea *ScrollBox = nullptr;
     QPushButton *MoreConditions = nullptr;
@@ -102,13 +101,14 @@ protected:
     void LaidOut();
     // The style panel of a row, the otherwise row's for -1.
     QWidget *StylePanelOf(int row) const;
-    QVBoxLayout *RowsLayout = nullptr;
+    QGridLayout *RowsGrid = nullptr;
 
 private:
     void addRowControls();
     void dropLastRowControls();
     void comboEdited(int row);
     void showCondition(int row);
+    void fitToRows();
     bool changing = false;
 };
 
