@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QGridLayout>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,7 +51,8 @@ QString copyHintHtml()
     const QRegularExpressionMatch m = here.match(text);
     if (!m.hasMatch()) return QStringLiteral("<a href=\"#copy\">%1</a>").arg(text.toHtmlEscaped());
     return text.left(m.capturedStart()).toHtmlEscaped() + QStringLiteral("<a href=\"#copy\">") +
-           m.captured().toHtmlEscaped() + QStringLiteral("</a>") + text.mid(m.capturedEnd()).toHtmlEscaped();
+           m.captured().toHtmlEscaped() + QStringLiteral("</a>") +
+           text.mid(m.capturedEnd()).toHtmlEscaped();
 }
 
 QString placeholder()
@@ -128,11 +129,6 @@ void TConditionalRowsForm::reject()
     accept();
 }
 
-void TConditionalRowsForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-}
-
 void TConditionalRowsForm::FormShow()
 {
     GatherContents();
@@ -186,11 +182,13 @@ void TConditionalRowsForm::addRowControls()
     count->hide();
     auto *style = new QWidget(content);
     style->setObjectName(QStringLiteral("ConditionStylePanel"));
-    for (QWidget *w : std::initializer_list<QWidget *>{number, ifLabel, combo, edit, editButton, remove, count, style})
+    for (QWidget *w : std::initializer_list<QWidget *>{number, ifLabel, combo, edit, editButton,
+                                                       remove, count, style})
         w->setProperty("RowTag", tag);
     CreateStyleControls(style);
     // The otherwise row moves down one grid row.
-    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel), static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
+    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel),
+                       static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
         RowsGrid->removeWidget(w);
     RowsGrid->addWidget(number, n, 0);
     RowsGrid->addWidget(ifLabel, n, 1);
@@ -203,12 +201,18 @@ void TConditionalRowsForm::addRowControls()
     RowsGrid->addWidget(OtherwiseText, n + 1, 1);
     RowsGrid->addWidget(OtherwiseStylePanel, n + 1, 5, Qt::AlignLeft);
 
-    connect(combo, &QComboBox::activated, this, [this, combo](int index) { ConditionComboChange(RowOf(combo), index); });
-    connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo] { comboEdited(RowOf(combo)); });
-    connect(edit, &QLineEdit::textChanged, this, [this, edit] { ConditionEditChange(RowOf(edit)); });
-    connect(editButton, &QToolButton::clicked, this, [this, editButton] { FirstEditButtonClick(RowOf(editButton)); });
-    connect(remove, &QToolButton::clicked, this, [this, remove] { ConditionRemoveExecute(RowOf(remove)); });
-    connect(count, &QLabel::linkActivated, this, [this, count] { ConditionCopyClick(RowOf(count)); });
+    connect(combo, &QComboBox::activated, this,
+            [this, combo](int index) { ConditionComboChange(RowOf(combo), index); });
+    connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
+            [this, combo] { comboEdited(RowOf(combo)); });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, edit] { ConditionEditChange(RowOf(edit)); });
+    connect(editButton, &QToolButton::clicked, this,
+            [this, editButton] { FirstEditButtonClick(RowOf(editButton)); });
+    connect(remove, &QToolButton::clicked, this,
+            [this, remove] { ConditionRemoveExecute(RowOf(remove)); });
+    connect(count, &QLabel::linkActivated, this,
+            [this, count] { ConditionCopyClick(RowOf(count)); });
 
     ConditionLabels.append(number);
     ConditionIfLabels.append(ifLabel);
@@ -223,10 +227,11 @@ void TConditionalRowsForm::addRowControls()
 
 void TConditionalRowsForm::dropLastRowControls()
 {
-    const QList<QWidget *> row = {ConditionLabels.takeLast(),      ConditionIfLabels.takeLast(),
-                                  ConditionCombos.takeLast(),      ConditionEdits.takeLast(),
-                                  ConditionEditButtons.takeLast(), ConditionRemoveButtons.takeLast(),
-                                  ConditionCounts.takeLast(),      ConditionStylePanel.takeLast()};
+    const QList<QWidget *> row = {
+        ConditionLabels.takeLast(),      ConditionIfLabels.takeLast(),
+        ConditionCombos.takeLast(),      ConditionEdits.takeLast(),
+        ConditionEditButtons.takeLast(), ConditionRemoveButtons.takeLast(),
+        ConditionCounts.takeLast(),      ConditionStylePanel.takeLast()};
     --FNumberOfConditions;
     // A handler of this row may be running: its controls go when it has returned.
     for (QWidget *w : row) {
@@ -235,7 +240,8 @@ void TConditionalRowsForm::dropLastRowControls()
         w->deleteLater();
     }
     const int n = FNumberOfConditions;
-    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel), static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
+    for (QWidget *w : {static_cast<QWidget *>(OtherwiseLabel),
+                       static_cast<QWidget *>(OtherwiseText), OtherwiseStylePanel})
         RowsGrid->removeWidget(w);
     RowsGrid->addWidget(OtherwiseLabel, n, 0);
     RowsGrid->addWidget(OtherwiseText, n, 1);
@@ -247,7 +253,8 @@ void TConditionalRowsForm::fitToRows()
     // Wide and high enough for the rows, within the screen's reach.
     QWidget *content = ScrollBox->widget();
     content->adjustSize();
-    const QSize need = content->sizeHint() + QSize(2 * ScrollBox->frameWidth() + 30, 2 * ScrollBox->frameWidth());
+    const QSize need =
+        content->sizeHint() + QSize(2 * ScrollBox->frameWidth() + 30, 2 * ScrollBox->frameWidth());
     const int w = std::min(std::max(width(), need.width() + 24), 1400);
     const int h = std::min(std::max(height(), need.height() + 70), 800);
     if (w != width() || h != height()) resize(w, h);
@@ -256,8 +263,10 @@ void TConditionalRowsForm::fitToRows()
 void TConditionalRowsForm::CreateControls()
 {
     ScrollBox->hide();
-    while (FNumberOfConditions < Conditions.size()) addRowControls();
-    while (FNumberOfConditions > Conditions.size()) dropLastRowControls();
+    while (FNumberOfConditions < Conditions.size())
+        addRowControls();
+    while (FNumberOfConditions > Conditions.size())
+        dropLastRowControls();
     for (int i = 0; i < FNumberOfConditions; ++i) {
         ConditionLabels[i]->setText(QString::number(i + 1));
         const int id = i == 0 ? 5560 : 5561;
@@ -327,8 +336,10 @@ bool TConditionalRowsForm::SetConditionText(int row, const QString &text)
     const QString error = ConditionTextError(text);
     if (!error.isEmpty()) {
         const QString message = GetText(txtConditionRefused).replace(QStringLiteral("%s"), error);
-        if (Message) Message(message);
-        else QMessageBox::warning(this, windowTitle(), message);
+        if (Message)
+            Message(message);
+        else
+            QMessageBox::warning(this, windowTitle(), message);
         showCondition(row);
         return false;
     }
@@ -451,14 +462,16 @@ int TFormatConditionalForm::RowBranchCount(int row) const
 
 void TFormatConditionalForm::SetRowBranchConditions(int row, const QString &text)
 {
-    for (TConditionalRenderfont *b : ConditionBranches[row]) b->condition = text;
+    for (TConditionalRenderfont *b : ConditionBranches[row])
+        b->condition = text;
 }
 
 void TFormatConditionalForm::ConditionAddClick()
 {
     QList<TConditionalRenderfont *> branches;
     for (TRenderContent *item : Contents) {
-        if (!item->conditionalfonts) item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
+        if (!item->conditionalfonts)
+            item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
         auto f = std::make_unique<TRenderFont>();
         f->Assign(*item->basicfont);
         TRenderFont *raw = f.get();
@@ -480,7 +493,8 @@ void TFormatConditionalForm::ConditionCopyClick(int row)
             for (int i = 0; i < item->conditionalfonts->Count() && !has; ++i)
                 has = ConditionBranches[row].contains(item->conditionalfonts->GetItem(i));
         if (has) continue;
-        if (!item->conditionalfonts) item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
+        if (!item->conditionalfonts)
+            item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
         auto f = std::make_unique<TRenderFont>();
         f->Assign(*item->basicfont);
         TRenderFont *raw = f.get();
@@ -516,9 +530,11 @@ QList<TRenderFont *> TFormatConditionalForm::RowFonts(int row) const
 {
     QList<TRenderFont *> fonts;
     if (row < 0) {
-        for (TRenderContent *c : Contents) fonts.append(c->basicfont.get());
+        for (TRenderContent *c : Contents)
+            fonts.append(c->basicfont.get());
     } else if (row < ConditionBranches.size()) {
-        for (TConditionalRenderfont *b : ConditionBranches[row]) fonts.append(b->renderfont.get());
+        for (TConditionalRenderfont *b : ConditionBranches[row])
+            fonts.append(b->renderfont.get());
     }
     return fonts;
 }
@@ -531,14 +547,16 @@ void TFormatConditionalForm::changed()
 void TFormatConditionalForm::SetStyle(int row, TFontStyle style, bool on)
 {
     if (setup) return;
-    for (TRenderFont *f : RowFonts(row)) f->Set(style, on);
+    for (TRenderFont *f : RowFonts(row))
+        f->Set(style, on);
     changed();
 }
 
 void TFormatConditionalForm::SetScript(int row, TFontScript script, bool on)
 {
     if (setup) return;
-    for (TRenderFont *f : RowFonts(row)) f->script = on ? script : normalscript;
+    for (TRenderFont *f : RowFonts(row))
+        f->script = on ? script : normalscript;
     changed();
     // Sub- and superscript exclude each other: the other button follows.
     const bool was = setup;
@@ -550,7 +568,8 @@ void TFormatConditionalForm::SetScript(int row, TFontScript script, bool on)
 void TFormatConditionalForm::SetCase(int row, TCaseConversion cc)
 {
     if (setup) return;
-    for (TRenderFont *f : RowFonts(row)) f->caseconversion = cc;
+    for (TRenderFont *f : RowFonts(row))
+        f->caseconversion = cc;
     changed();
 }
 
@@ -558,7 +577,8 @@ void TFormatConditionalForm::SetFontName(int row, const QString &name)
 {
     // A mixed row shows no name; leaving its box empty changes nothing.
     if (setup || name.trimmed().isEmpty()) return;
-    for (TRenderFont *f : RowFonts(row)) f->name = name.trimmed();
+    for (TRenderFont *f : RowFonts(row))
+        f->name = name.trimmed();
     changed();
 }
 
@@ -568,7 +588,8 @@ void TFormatConditionalForm::SetFontSize(int row, const QString &size)
     bool ok = false;
     const int points = size.trimmed().toInt(&ok);
     const int value = ok && points > 0 ? std::min(points, kMaxFontSize) : 9;
-    for (TRenderFont *f : RowFonts(row)) f->size = value;
+    for (TRenderFont *f : RowFonts(row))
+        f->size = value;
     changed();
 }
 
@@ -577,7 +598,8 @@ void TFormatConditionalForm::FontColorClick(int row)
     if (setup) return;
     const std::optional<TColor> c = AskColor(0, this);
     if (!c) return;
-    for (TRenderFont *f : RowFonts(row)) f->color = *c;
+    for (TRenderFont *f : RowFonts(row))
+        f->color = *c;
     changed();
     SetupControls();
 }
@@ -616,11 +638,14 @@ void TFormatConditionalForm::CreateStyleControls(QWidget *panel)
     size->setObjectName(QStringLiteral("FontSize"));
     size->setEditable(true);
     size->setInsertPolicy(QComboBox::NoInsert);
-    for (int s : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
+    for (int s : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        size->addItem(QString::number(s));
     size->setMaximumWidth(60);
     h->addWidget(size);
-    connect(face, &QComboBox::activated, this, [this, face] { SetFontName(RowOf(face), face->currentText()); });
-    connect(size, &QComboBox::activated, this, [this, size] { SetFontSize(RowOf(size), size->currentText()); });
+    connect(face, &QComboBox::activated, this,
+            [this, face] { SetFontName(RowOf(face), face->currentText()); });
+    connect(size, &QComboBox::activated, this,
+            [this, size] { SetFontSize(RowOf(size), size->currentText()); });
 
     auto *styles = new QWidget(panel);
     styles->setObjectName(QStringLiteral("StylePanel"));
@@ -657,13 +682,18 @@ void TFormatConditionalForm::CreateStyleControls(QWidget *panel)
     color->setIconSize(QSize(16, 16));
     h->addWidget(styles);
 
-    connect(bold, &QToolButton::clicked, this, [this, bold](bool on) { SetStyle(RowOf(bold), fsBold, on); });
-    connect(italic, &QToolButton::clicked, this, [this, italic](bool on) { SetStyle(RowOf(italic), fsItalic, on); });
+    connect(bold, &QToolButton::clicked, this,
+            [this, bold](bool on) { SetStyle(RowOf(bold), fsBold, on); });
+    connect(italic, &QToolButton::clicked, this,
+            [this, italic](bool on) { SetStyle(RowOf(italic), fsItalic, on); });
     connect(underline, &QToolButton::clicked, this,
             [this, underline](bool on) { SetStyle(RowOf(underline), fsUnderline, on); });
-    connect(sub, &QToolButton::clicked, this, [this, sub](bool on) { SetScript(RowOf(sub), subscript, on); });
-    connect(super, &QToolButton::clicked, this, [this, super](bool on) { SetScript(RowOf(super), superscript, on); });
-    connect(caseButton, &QToolButton::clicked, this, [this, caseButton] { CaseButtonClick(RowOf(caseButton)); });
+    connect(sub, &QToolButton::clicked, this,
+            [this, sub](bool on) { SetScript(RowOf(sub), subscript, on); });
+    connect(super, &QToolButton::clicked, this,
+            [this, super](bool on) { SetScript(RowOf(super), superscript, on); });
+    connect(caseButton, &QToolButton::clicked, this,
+            [this, caseButton] { CaseButtonClick(RowOf(caseButton)); });
     connect(color, &QToolButton::clicked, this, [this, color] { FontColorClick(RowOf(color)); });
 }
 
@@ -718,11 +748,17 @@ void TFormatConditionalForm::SetupStyleControls(int row, QWidget *panel)
         if (name.isEmpty()) face->setCurrentIndex(-1);
         face->setEditText(name);
     }
-    if (QComboBox *box = StyleBox(row, QStringLiteral("FontSize"))) box->setEditText(size > 0 ? QString::number(size) : QString());
-    const std::pair<const char *, int> counts[] = {
-        {"Bold", bold}, {"Italic", italic}, {"Underline", underline}, {"Subscript", sub}, {"Superscript", super}};
+    if (QComboBox *box = StyleBox(row, QStringLiteral("FontSize")))
+        box->setEditText(size > 0 ? QString::number(size) : QString());
+    const std::pair<const char *, int> counts[] = {{"Bold", bold},
+                                                   {"Italic", italic},
+                                                   {"Underline", underline},
+                                                   {"Subscript", sub},
+                                                   {"Superscript", super}};
     for (const auto &[button, count] : counts)
-        if (QToolButton *b = StyleButton(row, QLatin1String(button))) b->setChecked(n > 0 && count == n);
-    if (QToolButton *b = StyleButton(row, QStringLiteral("Color"))) b->setIcon(colorBandIcon(color));
+        if (QToolButton *b = StyleButton(row, QLatin1String(button)))
+            b->setChecked(n > 0 && count == n);
+    if (QToolButton *b = StyleButton(row, QStringLiteral("Color")))
+        b->setIcon(colorBandIcon(color));
     setup = was;
 }

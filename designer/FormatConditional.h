@@ -90,7 +90,6 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     // Branches of the row and the items or blocks being edited.
     virtual int RowBranchCount(int row) const = 0;
     virtual int ContentCount() const = 0;

@@ -51,14 +51,22 @@ const BorderWidthDef kBorderWidths[] = {
 int gradientAngle(int d)
 {
     switch (d) {
-    case 7: return -45;
-    case 9: return 45;
-    case 4: return -90;
-    case 6: return 90;
-    case 1: return -135;
-    case 2: return 180;
-    case 3: return 135;
-    default: return 0;
+    case 7:
+        return -45;
+    case 9:
+        return 45;
+    case 4:
+        return -90;
+    case 6:
+        return 90;
+    case 1:
+        return -135;
+    case 2:
+        return 180;
+    case 3:
+        return 135;
+    default:
+        return 0;
     }
 }
 
@@ -90,15 +98,18 @@ QIcon presetIcon(QChar family, int d)
         QLinearGradient g(c - v, c + v);
         g.setColorAt(0, ToQColor(kBlue));
         g.setColorAt(1, family == u'L' ? Qt::white : Qt::black);
-        if (d == 5) p.fillRect(full, ToQColor(kBlue));
-        else p.fillRect(full, g);
+        if (d == 5)
+            p.fillRect(full, ToQColor(kBlue));
+        else
+            p.fillRect(full, g);
         p.setPen(QColor(128, 128, 128));
         p.drawRect(full);
     } else {
         const int x = (d - 1) % 3 - 1, y = 1 - (d - 1) / 3;
         const QRectF shadow = box.translated(x * 5, y * 5);
         if (family == u'S') {
-            for (int k = 3; k >= 0; --k) p.fillRect(shadow.adjusted(-k, -k, k, k), QColor(0, 0, 0, 30));
+            for (int k = 3; k >= 0; --k)
+                p.fillRect(shadow.adjusted(-k, -k, k, k), QColor(0, 0, 0, 30));
         } else {
             p.fillRect(shadow, QColor(0, 0, 0, 128));
         }
@@ -127,7 +138,8 @@ QIcon colorIcon(TColor color)
 }
 } // namespace
 
-TFormatFrameConditionalForm::TFormatFrameConditionalForm(QWidget *parent) : TConditionalRowsForm(parent)
+TFormatFrameConditionalForm::TFormatFrameConditionalForm(QWidget *parent)
+    : TConditionalRowsForm(parent)
 {
     setObjectName(QStringLiteral("FormatFrameConditionalForm"));
     setWindowTitle(GetText(5572));
@@ -172,14 +184,16 @@ int TFormatFrameConditionalForm::RowBranchCount(int row) const
 
 void TFormatFrameConditionalForm::SetRowBranchConditions(int row, const QString &text)
 {
-    for (TConditionalRenderFrame *b : ConditionBranches[row]) b->condition = text;
+    for (TConditionalRenderFrame *b : ConditionBranches[row])
+        b->condition = text;
 }
 
 void TFormatFrameConditionalForm::ConditionAddClick()
 {
     QList<TConditionalRenderFrame *> branches;
     for (TRenderContents *block : Contents) {
-        if (!block->conditionalframes) block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
+        if (!block->conditionalframes)
+            block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
         auto f = std::make_unique<TRenderFrame>();
         f->Assign(*block->basicframe);
         TRenderFrame *raw = f.get();
@@ -201,7 +215,8 @@ void TFormatFrameConditionalForm::ConditionCopyClick(int row)
             for (int i = 0; i < block->conditionalframes->Count() && !has; ++i)
                 has = ConditionBranches[row].contains(block->conditionalframes->GetItem(i));
         if (has) continue;
-        if (!block->conditionalframes) block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
+        if (!block->conditionalframes)
+            block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
         auto f = std::make_unique<TRenderFrame>();
         f->Assign(*block->basicframe);
         TRenderFrame *raw = f.get();
@@ -238,9 +253,11 @@ QList<TRenderFrame *> TFormatFrameConditionalForm::RowFrames(int row) const
 {
     QList<TRenderFrame *> frames;
     if (row < 0) {
-        for (TRenderContents *c : Contents) frames.append(c->basicframe.get());
+        for (TRenderContents *c : Contents)
+            frames.append(c->basicframe.get());
     } else if (row < ConditionBranches.size()) {
-        for (TConditionalRenderFrame *b : ConditionBranches[row]) frames.append(b->renderframe.get());
+        for (TConditionalRenderFrame *b : ConditionBranches[row])
+            frames.append(b->renderframe.get());
     }
     return frames;
 }
@@ -289,9 +306,12 @@ void TFormatFrameConditionalForm::SetupStyleControls(int row, QWidget *panel)
     Q_UNUSED(panel);
     const QList<TRenderFrame *> frames = RowFrames(row);
     const TFrameSummary s = SummariseFrames(frames);
-    if (QToolButton *b = RowButton(row, QStringLiteral("BoxDesign"))) b->setIcon(colorIcon(s.fillColor));
-    if (QToolButton *b = RowButton(row, QStringLiteral("Border"))) b->setIcon(colorIcon(s.borderColor));
-    if (QToolButton *b = RowButton(row, QStringLiteral("Shadow"))) b->setIcon(colorIcon(s.shadowColor));
+    if (QToolButton *b = RowButton(row, QStringLiteral("BoxDesign")))
+        b->setIcon(colorIcon(s.fillColor));
+    if (QToolButton *b = RowButton(row, QStringLiteral("Border")))
+        b->setIcon(colorIcon(s.borderColor));
+    if (QToolButton *b = RowButton(row, QStringLiteral("Shadow")))
+        b->setIcon(colorIcon(s.shadowColor));
 }
 
 // ------------------------------------------------------------------ menus
@@ -308,10 +328,11 @@ void addSwatches(QMenu *menu, const QString &name, const std::function<void(TCol
         s->SetColorPalette(palette);
         s->SetFirstRowSeperate(palette == cpDesign);
         s->setFixedSize(17 * s->SwatchesPerRow() + 3, palette == cpDesign ? 87 : 19);
-        QObject::connect(s, &TQuorColorSwatches::SelectColor, s, [s, choose](TQuorColorSwatches *, quint32 c) {
-            closeMenus(s);
-            choose(c);
-        });
+        QObject::connect(s, &TQuorColorSwatches::SelectColor, s,
+                         [s, choose](TQuorColorSwatches *, quint32 c) {
+                             closeMenus(s);
+                             choose(c);
+                         });
         auto *wa = new QWidgetAction(menu);
         wa->setDefaultWidget(s);
         menu->addAction(wa);
@@ -335,7 +356,8 @@ void addGallery(QMenu *menu, const QString &prefix, QChar family, int heading, b
     for (int d : kKeypad) {
         const bool dummy = d == 5 && placeholder5;
         auto *a = new QAction(menu);
-        a->setObjectName(prefix + QString::number(d) + (dummy ? QStringLiteral("dummy") : QString()));
+        a->setObjectName(prefix + QString::number(d) +
+                         (dummy ? QStringLiteral("dummy") : QString()));
         a->setText(QString(family) + QString::number(d));
         a->setIcon(presetIcon(family, d));
         if (dummy) {
@@ -446,7 +468,8 @@ void TFormatFrameConditionalForm::FillSwatch(TColor color)
 
 void TFormatFrameConditionalForm::BoxTransparentExecute()
 {
-    for (TRenderFrame *f : RowFrames(currentrow)) f->fill = f->gradient = f->picture = false;
+    for (TRenderFrame *f : RowFrames(currentrow))
+        f->fill = f->gradient = f->picture = false;
     changed();
 }
 
@@ -459,11 +482,12 @@ void TFormatFrameConditionalForm::BoxFillColorExecute()
 
 void TFormatFrameConditionalForm::BoxBackgroundImageExecute()
 {
-    const QString file = AskPictureFile
-                             ? AskPictureFile()
-                             : QFileDialog::getOpenFileName(
-                                   this, GetText(3675), QString(),
-                                   QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg *.emf *.wmf)"));
+    const QString file =
+        AskPictureFile
+            ? AskPictureFile()
+            : QFileDialog::getOpenFileName(
+                  this, GetText(3675), QString(),
+                  QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg *.emf *.wmf)"));
     if (file.isEmpty()) return;
     // Read it once first: a file that is no picture is reported and changes nothing.
     QString error;
@@ -477,8 +501,10 @@ void TFormatFrameConditionalForm::BoxBackgroundImageExecute()
         }
     }
     if (!error.isEmpty()) {
-        if (Message) Message(error);
-        else QMessageBox::warning(this, windowTitle(), error);
+        if (Message)
+            Message(error);
+        else
+            QMessageBox::warning(this, windowTitle(), error);
         return;
     }
     for (TRenderFrame *f : RowFrames(currentrow)) {
@@ -514,7 +540,8 @@ void TFormatFrameConditionalForm::GradientPreset(QChar family, int digit)
 
 void TFormatFrameConditionalForm::FormatBoxGradientOffExecute()
 {
-    for (TRenderFrame *f : RowFrames(currentrow)) f->gradient = false;
+    for (TRenderFrame *f : RowFrames(currentrow))
+        f->gradient = false;
     changed();
 }
 
@@ -522,9 +549,13 @@ void TFormatFrameConditionalForm::FormatBoxGradientDetailsExecute()
 {
     const QList<TRenderFrame *> frames = RowFrames(currentrow);
     TFormatGradientForm dialog(this);
-    if (frames.isEmpty()) dialog.SetValues(kBlue, kWhite, 0);
-    else dialog.SetValues(frames.first()->fillcolor, frames.first()->gradientcolor, frames.first()->gradientangle);
-    const bool ok = RunGradientDialog ? RunGradientDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (frames.isEmpty())
+        dialog.SetValues(kBlue, kWhite, 0);
+    else
+        dialog.SetValues(frames.first()->fillcolor, frames.first()->gradientcolor,
+                         frames.first()->gradientangle);
+    const bool ok =
+        RunGradientDialog ? RunGradientDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (ok) {
         const TColor fill = dialog.FillColor->Color();
         const TColor second = dialog.GradientColor->Color();
@@ -552,7 +583,8 @@ void TFormatFrameConditionalForm::BorderSwatch(TColor color)
 
 void TFormatFrameConditionalForm::BoxBorderNoneExecute()
 {
-    for (TRenderFrame *f : RowFrames(currentrow)) f->line = false;
+    for (TRenderFrame *f : RowFrames(currentrow))
+        f->line = false;
     changed();
 }
 
@@ -591,7 +623,8 @@ void TFormatFrameConditionalForm::ShadowPreset(QChar family, int digit)
 
 void TFormatFrameConditionalForm::BoxShadowOffExecute()
 {
-    for (TRenderFrame *f : RowFrames(currentrow)) f->shadow = false;
+    for (TRenderFrame *f : RowFrames(currentrow))
+        f->shadow = false;
     changed();
 }
 
@@ -626,13 +659,18 @@ void TFormatFrameConditionalForm::BoxShadowDetailExecute()
             color = clNone;
         }
     }
-    if (first) dialog.SetValues(first->shadowxmm, first->shadowymm, first->shadowgaussmm, first->shadowalpha, color);
-    else dialog.SetValues(1.0, 1.0, 0.5, 0.5, kBlack);
+    if (first)
+        dialog.SetValues(first->shadowxmm, first->shadowymm, first->shadowgaussmm,
+                         first->shadowalpha, color);
+    else
+        dialog.SetValues(1.0, 1.0, 0.5, 0.5, kBlack);
     dialog.graphform = GraphForm;
     dialog.conditional = true;
     dialog.conditionalFrames = frames;
     dialog.setup = false;
-    if (GraphForm && GraphForm->RunShadowDialog) GraphForm->RunShadowDialog(dialog);
-    else dialog.exec();
+    if (GraphForm && GraphForm->RunShadowDialog)
+        GraphForm->RunShadowDialog(dialog);
+    else
+        dialog.exec();
     changed();
 }

@@ -2,7 +2,8 @@
 
 // The conditional frames of the blocks selected in an output window: the rows of the
 // conditional font dialog with a box design, border and shadow menu in place of the
-// font controls.
+// font controls. A row that only some blocks carry shows the copy hint as the font
+// dialog does.
 
 #include "designer/FormatConditional.h"
 

@@ -30,13 +30,23 @@ void TGraphForm::DeselectStyle(TRenderFrame *f)
 
 TGraphForm::TConditionKind TGraphForm::SelectedConditionKind()
 {
-    static const std::pair<const char *, TConditionKind> kinds[] = {
-        {"indi", ckPerson},          {"indi2", ckPerson},         {"family", ckFamily},
-        {"partnership", ckFamily},   {"header", ckPage},          {"footer", ckPage},
-        {"background", ckPage},      {"user", ckPage},            {"subheader", ckSubheader},
-        {"subheader2", ckSubheader}, {"subheader3", ckSubheader}, {"subheader4", ckSubheader},
-        {"event", ckEvent},          {"source", ckSource},        {"location", ckPlace},
-        {"task", ckTask},            {"toc", ckToc}};
+    static const std::pair<const char *, TConditionKind> kinds[] = {{"indi", ckPerson},
+                                                                    {"indi2", ckPerson},
+                                                                    {"family", ckFamily},
+                                                                    {"partnership", ckFamily},
+                                                                    {"header", ckPage},
+                                                                    {"footer", ckPage},
+                                                                    {"background", ckPage},
+                                                                    {"user", ckPage},
+                                                                    {"subheader", ckSubheader},
+                                                                    {"subheader2", ckSubheader},
+                                                                    {"subheader3", ckSubheader},
+                                                                    {"subheader4", ckSubheader},
+                                                                    {"event", ckEvent},
+                                                                    {"source", ckSource},
+                                                                    {"location", ckPlace},
+                                                                    {"task", ckTask},
+                                                                    {"toc", ckToc}};
     TConditionKind found = ckNone;
     for (const auto &[name, kind] : kinds) {
         if (!IsContentSelected(QLatin1String(name))) continue;
@@ -52,16 +62,26 @@ TParserObjects *TGraphForm::ConditionVocabulary(TConditionKind kind) const
     all.set();
     const TOptionalFields optional = GraphOutput ? GraphOutput->optionalfields : TOptionalFields{};
     switch (kind) {
-    case ckPerson: return TIndividual::getProperties(optional, all, {}, all, {}, true, true, true);
-    case ckFamily: return TFamily::getProperties(optional, all, {}, all, {}, true, true);
-    case ckPage: return TOutputRep::getProperties();
-    case ckSubheader: return TSubHeaderRep::getProperties();
-    case ckEvent: return TEvent::getProperties(all, true, all, {}, true, true);
-    case ckSource: return TSource::getProperties();
-    case ckPlace: return TLocation::getProperties(optional);
-    case ckTask: return TTask::getProperties();
-    case ckToc: return TTableOfContentsRep::getProperties();
-    case ckNone: break;
+    case ckPerson:
+        return TIndividual::getProperties(optional, all, {}, all, {}, true, true, true);
+    case ckFamily:
+        return TFamily::getProperties(optional, all, {}, all, {}, true, true);
+    case ckPage:
+        return TOutputRep::getProperties();
+    case ckSubheader:
+        return TSubHeaderRep::getProperties();
+    case ckEvent:
+        return TEvent::getProperties(all, true, all, {}, true, true);
+    case ckSource:
+        return TSource::getProperties();
+    case ckPlace:
+        return TLocation::getProperties(optional);
+    case ckTask:
+        return TTask::getProperties();
+    case ckToc:
+        return TTableOfContentsRep::getProperties();
+    case ckNone:
+        break;
     }
     return nullptr;
 }
@@ -69,16 +89,26 @@ TParserObjects *TGraphForm::ConditionVocabulary(TConditionKind kind) const
 TStringObjectList *TGraphForm::SavedConditions(TConditionKind kind)
 {
     switch (kind) {
-    case ckPerson: return &SavedQueries(qlIndi);
-    case ckFamily: return &SavedQueries(qlFam);
-    case ckPage: return &SavedQueries(qlOutput);
-    case ckSubheader: return &SavedQueries(qlSubheader);
-    case ckEvent: return &SavedQueries(qlEvent);
-    case ckSource: return &SavedQueries(qlSource);
-    case ckPlace: return &SavedQueries(qlLocation);
-    case ckTask: return &SavedQueries(qlTask);
-    case ckToc: return &SavedQueries(qlToc);
-    case ckNone: break;
+    case ckPerson:
+        return &SavedQueries(qlIndi);
+    case ckFamily:
+        return &SavedQueries(qlFam);
+    case ckPage:
+        return &SavedQueries(qlOutput);
+    case ckSubheader:
+        return &SavedQueries(qlSubheader);
+    case ckEvent:
+        return &SavedQueries(qlEvent);
+    case ckSource:
+        return &SavedQueries(qlSource);
+    case ckPlace:
+        return &SavedQueries(qlLocation);
+    case ckTask:
+        return &SavedQueries(qlTask);
+    case ckToc:
+        return &SavedQueries(qlToc);
+    case ckNone:
+        break;
     }
     return nullptr;
 }

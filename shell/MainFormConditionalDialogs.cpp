@@ -38,5 +38,6 @@ void TMainForm::FormatFrameConditionalExecute()
     if (!g) return;
     TFormatFrameConditionalForm form(this);
     form.GraphForm = g;
-    if (runConditional(form, FormatFrameConditionalRunHook) == QDialog::Accepted) EnableMenus(false);
+    if (runConditional(form, FormatFrameConditionalRunHook) == QDialog::Accepted)
+        EnableMenus(false);
 }

@@ -67,7 +67,8 @@ protected:
         wife->AddMarriage(fam);
         auto chart = std::make_unique<TAncDescTree>(man, atDescendants);
         chart->graphtype = gtDescendants;
-        ASSERT_TRUE(chart->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+        ASSERT_TRUE(
+            chart->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
         chart->rendersettings->AutoOrientation = false;
         graph = new TGraphForm;
         graph->SetGraphOutput(std::move(chart));
@@ -146,7 +147,8 @@ protected:
     QStringList textColors(const QString &word)
     {
         QStringList colors;
-        static const QRegularExpression run(QStringLiteral("<text [^>]*fill=\"#([0-9A-Fa-f]{6})\"[^>]*>([^<]*)</text>"));
+        static const QRegularExpression run(
+            QStringLiteral("<text [^>]*fill=\"#([0-9A-Fa-f]{6})\"[^>]*>([^<]*)</text>"));
         const QString s = svg();
         for (auto it = run.globalMatch(s); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -183,7 +185,8 @@ TEST_F(ConditionalDialogsTest, FontRowsInTheOutput)
         ASSERT_NE(item->conditionalfonts, nullptr);
         ASSERT_EQ(item->conditionalfonts->Count(), 1);
         EXPECT_EQ(item->conditionalfonts->GetItem(0)->condition, QString());
-        EXPECT_TRUE(graph->sel_fonts.contains(item->conditionalfonts->GetItem(0)->renderfont.get()));
+        EXPECT_TRUE(
+            graph->sel_fonts.contains(item->conditionalfonts->GetItem(0)->renderfont.get()));
         EXPECT_EQ(graph->sel_fonts.size(), graph->sel_fontc.size());
 
         ASSERT_TRUE(d.SetConditionText(0, kWomen));
@@ -239,7 +242,8 @@ TEST_F(ConditionalDialogsTest, PartialRowsAndTheCopyHint)
     ASSERT_GE(indi->Count(), 2);
     TRenderContent *a = indi->GetItem(0), *b = indi->GetItem(1);
     auto branch = [](TRenderContent *item, const QString &condition) {
-        if (!item->conditionalfonts) item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
+        if (!item->conditionalfonts)
+            item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
         auto f = std::make_unique<TRenderFont>();
         f->Assign(*item->basicfont);
         item->conditionalfonts->Add(condition, std::move(f));
@@ -252,7 +256,8 @@ TEST_F(ConditionalDialogsTest, PartialRowsAndTheCopyHint)
     graph->SelectFont(a->basicfont.get(), a, tmOn);
     graph->SelectFont(b->basicfont.get(), b, tmOn);
     fontDialog([&](TFormatConditionalForm &d) {
-        ASSERT_EQ(d.Conditions, QStringList({QStringLiteral("SEX=\"M\""), QStringLiteral("sex=\"f\"")}));
+        ASSERT_EQ(d.Conditions,
+                  QStringList({QStringLiteral("SEX=\"M\""), QStringLiteral("sex=\"f\"")}));
         EXPECT_EQ(d.ConditionBranches[1].size(), 2);
         // Row 1 applies to one item of two: disabled, no font controls, the hint.
         EXPECT_FALSE(d.ConditionCombos[0]->isEnabled());
@@ -274,15 +279,18 @@ TEST_F(ConditionalDialogsTest, PartialRowsAndTheCopyHint)
 
         // Editing the merged row gives all its branches the text.
         ASSERT_TRUE(d.SetConditionText(1, QStringLiteral("AND(SEX=\"F\",DECEASED=\"\")")));
-        EXPECT_EQ(a->conditionalfonts->GetItem(1)->condition, QStringLiteral("AND(SEX=\"F\",DECEASED=\"\")"));
-        EXPECT_EQ(b->conditionalfonts->GetItem(0)->condition, QStringLiteral("AND(SEX=\"F\",DECEASED=\"\")"));
+        EXPECT_EQ(a->conditionalfonts->GetItem(1)->condition,
+                  QStringLiteral("AND(SEX=\"F\",DECEASED=\"\")"));
+        EXPECT_EQ(b->conditionalfonts->GetItem(0)->condition,
+                  QStringLiteral("AND(SEX=\"F\",DECEASED=\"\")"));
     });
 }
 
 // The font controls of a row and of the otherwise row.
 TEST_F(ConditionalDialogsTest, FontCommands)
 {
-    for (int i = 0; i < indi->Count(); ++i) indi->GetItem(i)->basicfont->Set(fsBold, false);
+    for (int i = 0; i < indi->Count(); ++i)
+        indi->GetItem(i)->basicfont->Set(fsBold, false);
     fontDialog([&](TFormatConditionalForm &d) {
         d.ConditionAddClick();
         const QList<TRenderFont *> row = d.RowFonts(0), basic = d.RowFonts(-1);
@@ -301,7 +309,8 @@ TEST_F(ConditionalDialogsTest, FontCommands)
         d.CaseButtonClick(-1);
         d.CaseMenu->findChild<QAction *>(QStringLiteral("FontSmallCaps"))->trigger();
         d.CaseMenu->close();
-        for (TRenderFont *f : basic) EXPECT_EQ(f->caseconversion, ccSmallCaps);
+        for (TRenderFont *f : basic)
+            EXPECT_EQ(f->caseconversion, ccSmallCaps);
         EXPECT_EQ(row.first()->caseconversion, ccNormal);
 
         const struct {
@@ -336,7 +345,8 @@ TEST_F(ConditionalDialogsTest, RefusedAndCancelledConditions)
 
         EXPECT_FALSE(d.SetConditionText(0, QStringLiteral("SEX=\"F")));
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The condition cannot be used: "))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The condition cannot be used: ")))
+            << messages[0].toStdString();
         EXPECT_EQ(branch->condition, kWomen);
         EXPECT_EQ(d.ConditionCombos[0]->currentText(), kWomen);
 
@@ -348,7 +358,8 @@ TEST_F(ConditionalDialogsTest, RefusedAndCancelledConditions)
 
         // The editor opens on the row's condition; OK with a broken code page is no answer.
         CodeEditorRunHook = [](TCodeEditorForm *editor) {
-            EXPECT_EQ(editor->Frame->CodeText().remove(u' ').trimmed(), QStringLiteral("SEX=\"F\""));
+            EXPECT_EQ(editor->Frame->CodeText().remove(u' ').trimmed(),
+                      QStringLiteral("SEX=\"F\""));
             editor->Frame->Code->setPlainText(QStringLiteral("SEX="));
             return int(QDialog::Accepted);
         };
@@ -403,7 +414,8 @@ TEST_F(ConditionalDialogsTest, VocabularyAndSavedConditions)
         d.SetupControls();
         EXPECT_EQ(box->currentText(), QStringLiteral("women")); // shown by its name
     });
-    TRenderContents *fam = graph->GraphOutput->rendersettings->GetContentsbyName(QStringLiteral("family"));
+    TRenderContents *fam =
+        graph->GraphOutput->rendersettings->GetContentsbyName(QStringLiteral("family"));
     ASSERT_NE(fam, nullptr);
     graph->SelectFrame(fam->basicframe.get(), fam, tmOn);
     frameDialog([&](TFormatFrameConditionalForm &d) {
