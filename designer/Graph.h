@@ -36,6 +36,8 @@ class TRenderFont;
 class TRenderContents;
 class TRenderContent;
 class TLayoutRep;
+class TParserObjects;
+class TStringObjectList;
 class QAction;
 class QMouseEvent;
 class QRubberBand;
@@ -287,6 +289,17 @@ public:
     void FrameShadowDetailExecute();
     std::function<void(TGraphShadowForm &dialog)> RunShadowDialog;
     void ApplyBoxPreset(const TFrameStylePreset &preset) override { SetFrameStylePreset(preset); }
+    // Conditional formats (GraphConditional.cpp). A branch style leaves the selection
+    // wherever it stands in it. The kind of box in the frame selection picks the
+    // condition vocabulary (the caller owns it) and the saved conditions; none for
+    // no kind or several. A change of branches lays the output out again.
+    enum TConditionKind { ckNone, ckPerson, ckFamily, ckPage, ckSubheader, ckEvent, ckSource, ckPlace, ckTask, ckToc };
+    void DeselectStyle(TRenderFont *f);
+    void DeselectStyle(TRenderFrame *f);
+    TConditionKind SelectedConditionKind();
+    TParserObjects *ConditionVocabulary(TConditionKind kind) const;
+    static TStringObjectList *SavedConditions(TConditionKind kind);
+    void ConditionalFormatChanged();
 
     void ShowProgressForm(int min, int max);
     void UpdateProgressForm(int pos, const QString &labeltext);

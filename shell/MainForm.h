@@ -389,6 +389,11 @@ public:
     // The paragraph dialog; tests answer it through RunParagraphDialog (true for OK).
     void FormatParagraphExecute();
     std::function<bool(TFormatParagraphForm &dialog)> RunParagraphDialog;
+    // The conditional font and frame dialogs on the current output window
+    // (shell/MainFormConditionalDialogs.cpp); tests answer them through their run hooks.
+    void ConnectConditionalDialogs();
+    void FormatFontConditionalExecute();
+    void FormatFrameConditionalExecute();
 
 protected:
     bool event(QEvent *event) override;

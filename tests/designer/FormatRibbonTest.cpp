@@ -150,13 +150,9 @@ TEST_F(FormatRibbonTest, CommandsAreOffTheNotYetList)
                           "BoxBorderColor", "BoxBorderNone", "BoxShadow", "BoxShadowOff", "BoxShadowColor",
                           "BoxShadowDetail", "FormatBoxGradientOff", "FormatBoxGradientDetails", "BoxBorder6pt",
                           "FormatBoxLightGradient1", "FormatBoxSoftShadow5", "FormatParagraph", "FormatConditional",
-                          "FormatConditionalBySexTextColor", "FormatConditionalByLineage8"})
+                          "FormatConditionalBySexTextColor", "FormatConditionalByLineage8", "FormatFontConditional",
+                          "FormatFrameConditional"})
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
-    // Dialogs not built here stay disabled.
-    for (const char *n : {"FormatFontConditional", "FormatFrameConditional"}) {
-        EXPECT_TRUE(form->NotYetAvailable(QLatin1String(n))) << n;
-        EXPECT_FALSE(form->Action(QLatin1String(n))->isEnabled()) << n;
-    }
     EXPECT_FALSE(form->Action(QStringLiteral("FormatBoxLightGradient5dummy"))->isEnabled());
     EXPECT_FALSE(form->Action(QStringLiteral("FormatBoxHardShadow5dummy"))->isEnabled());
 }
