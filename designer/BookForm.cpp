@@ -369,6 +369,9 @@ TBookForm::TBookForm(QWidget *parent) : QDialog(parent)
     SelectOutputParameters = [](int graphType, QList<TIndividual *> &persons, TEventCodeSet &codes) {
         return MainForm && MainForm->SelectOutputParameters(graphType, persons, codes);
     };
+    EditSortAndGroup = [](TGraphForm *g) {
+        if (g) g->EditSortAndGroupExecute();
+    };
     // Until the list wizard offers its layout page, a section's layout is "Standard".
     SelectLayoutOnly = [](TGraphForm *g, TGraphOutput *section) {
         if (!section) return;

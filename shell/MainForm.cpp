@@ -205,6 +205,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectFrameSelectCommands();
     ConnectLayoutFileCommands();
     ConnectLayoutCommands();
+    ConnectContentEditCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
