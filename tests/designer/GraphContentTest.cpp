@@ -452,10 +452,38 @@ TEST_F(GraphContentTest, SymbolPickerReturnsAFontOnlyWhenTicked)
     EXPECT_EQ(families.size(), QSet<QString>(families.begin(), families.end()).size()) << "each family once";
 }
 
-TEST_F(GraphContentTest, TheBookComposerSortsWithTheEditor)
+TEST_F(GraphContentTest, TheBookComposerSortsASectionWithTheEditor)
 {
-    TBookForm book;
-    ASSERT_TRUE(book.EditSortAndGroup);
+    TGraphForm *g = open("ReportListOfPersons");
+    ASSERT_NE(g, nullptr);
+    TGraphOutput *list = g->GraphOutput;
+    TSortList *editedList = nullptr;
+    TDataMode mode = cmTOC;
+    auto savedShow = TBookForm::ShowModal;
+    TBookForm::ShowModal = [&](TBookForm &f) {
+        f.show();
+        GraphContentRunHook = [&](TGraphContentForm *e) {
+            editedList = e->sortlist;
+            mode = e->contentsmode;
+            return int(QDialog::Accepted);
+        };
+        f.SelectSection(2);
+        ASSERT_TRUE(f.SectionSort->isEnabled());
+        f.SectionSort->trigger();
+        GraphContentRunHook = nullptr;
+        // Only the list: the book turns back into it.
+        for (int k = 0; k < 2; ++k) {
+            f.SelectSection(0);
+            f.RemoveSection->trigger();
+        }
+        f.accept();
+    };
+    form->Action(QStringLiteral("LayoutBookConvert"))->setEnabled(true);
+    form->Action(QStringLiteral("LayoutBookConvert"))->trigger();
+    TBookForm::ShowModal = savedShow;
+    EXPECT_EQ(g->GraphOutput, list);
+    EXPECT_EQ(editedList, list->rendersettings->SortList.get());
+    EXPECT_EQ(mode, cmIndi);
 }
 
 TEST(GraphContentInfo, QuotedParts)
