@@ -274,7 +274,6 @@ TGraphContentForm::TGraphContentForm(QWidget *parent) : QDialog(parent)
     ContentList->setMinimumWidth(320);
 
     button(AddButton, "AddButton", txtAdd);
-    AddButton->setText(GetText(txtAdd) + QStringLiteral(" >"));
     button(RemoveButton, "RemoveButton", txtRemove);
     button(MoveUpButton, "MoveUpButton", 1926);
     button(MoveDownButton, "MoveDownButton", 1927);

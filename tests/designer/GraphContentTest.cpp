@@ -117,7 +117,7 @@ protected:
         };
         QAction *a = form->Action(QLatin1String(command));
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(command))) << command;
-        a->setEnabled(true);
+        EXPECT_TRUE(a->isEnabled()) << command;
         a->trigger();
         GraphContentRunHook = nullptr;
         return ran;
@@ -269,6 +269,24 @@ TEST_F(GraphContentTest, MovingItemsAndFormattingTheSelectedOnes)
         EXPECT_EQ(infos(indi), expect);
         EXPECT_EQ(f->SelectedRows(), (QList<int>{1, 3}));
     }));
+}
+
+TEST_F(GraphContentTest, TheGeneralEditCommandOpensTheFirstSelectedBlock)
+{
+    TGraphForm *g = open("ReportListOfPersons");
+    ASSERT_NE(g, nullptr);
+    TRenderSettings &rs = *g->GraphOutput->rendersettings;
+    g->ClearSelection();
+    EXPECT_FALSE(run("FormatContentsEdit", [](TGraphContentForm *) {})) << "nothing selected, nothing to edit";
+    g->SelectFrameByName(QStringLiteral("header"), false);
+    TRenderContents *opened = nullptr;
+    EXPECT_TRUE(run("FormatContentsEdit", [&](TGraphContentForm *f) {
+        opened = f->contents;
+        EXPECT_EQ(f->contentsmode, rs.HeaderContents->datamode);
+        // The whole block was selected, so all its rows are.
+        EXPECT_EQ(f->SelectedRows().size(), rs.HeaderContents->Count());
+    }));
+    EXPECT_EQ(opened, rs.HeaderContents.get());
 }
 
 TEST_F(GraphContentTest, CancelledQuestionsChangeNothing)
