@@ -6,6 +6,7 @@
 #include "templates/Layout.h"
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class QAction;
@@ -13,6 +14,7 @@ class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QPushButton;
 
 class TGraphSymbolForm : public QDialog
@@ -49,7 +51,23 @@ QList<TSymbolFontFamily> SymbolFontFamilies();
 bool RunSymbolPicker(QWidget *parent, TRenderPrefix &setting);
 extern std::function<int(TGraphSymbolForm *)> SymbolPickerRunHook;
 
-// A menu item with a bold caption (in font, when given: a symbol in its own font) and
-// a hint as its tool tip; a group header.
+// Menu items drawn with a bold caption and a hint text below it. A group header is a
+// separator with a hint. A symbol item shows its caption in the symbol's font.
+struct THintMenuItem {
+    QString caption;
+    QString hint;
+    QString shortcut;
+    QString symbolfont; // the caption's own font; empty: the menu's font in bold
+    bool separator = false;
+    bool checkable = false, checked = false, enabled = true, selected = false;
+    QSize image;  // the item's image; empty for none
+    QSize bitmap; // a picture below the hint; empty for none
+};
+// The item's size; imageColumn: some item of the menu has an image or a tick.
+QSize MeasureHintMenuItem(const THintMenuItem &item, const QFont &menuFont, bool imageColumn);
+void DrawHintMenuItem(QPainter &p, const QRect &rect, const THintMenuItem &item, const QFont &menuFont,
+                      bool imageColumn);
+
+// Adds an item (an action the menu shows through such a drawing) or a group header.
 QAction *AddHintMenuItem(QMenu *menu, const QString &caption, const QString &hint, const QString &font);
 void AddHintMenuHeader(QMenu *menu, const QString &text);

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -524,6 +525,41 @@ TEST(GraphContentInfo, QuotedParts)
         EXPECT_EQ(InfoQuoted(info), QString::fromUtf8(c.quoted)) << c.info;
         EXPECT_EQ(WithInfoQuoted(info, QStringLiteral("X")), QString::fromUtf8(c.replaced)) << c.info;
     }
+}
+
+TEST(HintMenuItem, MeasuringWrapsLongHintsAndSizesHeaders)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    THintMenuItem sep;
+    sep.separator = true;
+    EXPECT_EQ(MeasureHintMenuItem(sep, font, false), QSize(10, 4));
+    sep.hint = QStringLiteral("Wingdings");
+    QFont bold = font;
+    bold.setBold(true);
+    EXPECT_EQ(MeasureHintMenuItem(sep, font, false).height(), QFontMetrics(bold).height() + 8);
+
+    THintMenuItem item;
+    item.caption = QStringLiteral("none");
+    const QSize plain = MeasureHintMenuItem(item, font, false);
+    EXPECT_EQ(plain.height(), QFontMetrics(bold).height() + 8);
+    item.hint = QStringLiteral("short hint");
+    const QSize shortHint = MeasureHintMenuItem(item, font, false);
+    EXPECT_EQ(shortHint.height(), plain.height() + QFontMetrics(font).height());
+    item.hint = QStringLiteral("a hint that is much wider than the three hundred pixels a menu item may take before "
+                               "its words go onto a further line");
+    const QSize wrapped = MeasureHintMenuItem(item, font, false);
+    EXPECT_GE(wrapped.height(), plain.height() + 2 * QFontMetrics(font).height());
+    EXPECT_LE(wrapped.width(), 300 + 8);
+    // A tick column makes every item of the menu wider.
+    EXPECT_GT(MeasureHintMenuItem(item, font, true).width(), wrapped.width());
+
+    QImage img(wrapped + QSize(40, 0), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    item.selected = true;
+    DrawHintMenuItem(p, img.rect(), item, font, true);
+    p.end();
+    EXPECT_NE(img.pixel(img.width() / 2, 3), QColor(Qt::white).rgb());
 }
 
 } // namespace
