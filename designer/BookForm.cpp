@@ -370,6 +370,9 @@ TBookForm::TBookForm(QWidget *parent) : QDialog(parent)
     SelectOutputParameters = [](int graphType, QList<TIndividual *> &persons, TEventCodeSet &codes) {
         return MainForm && MainForm->SelectOutputParameters(graphType, persons, codes);
     };
+    EditSortAndGroup = [](TGraphForm *g) {
+        if (g) g->EditSortAndGroupExecute();
+    };
     // A section's layout is chosen on the list wizard's layout page.
     SelectLayoutOnly = [](TGraphForm *g, TGraphOutput *section) {
         if (!section || !MainForm) return;

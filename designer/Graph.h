@@ -237,6 +237,11 @@ public:
     void EditGenerationHeadersExecute();
     void EditCreateFamilyFramesExecute();
     void EditSortHeadersExecute();
+    // The box content editor: on a block (none: the first selected one), on a block of
+    // the current section by name, and on the sort keys of the list in view.
+    void ChangeContents(TRenderContents *contents = nullptr);
+    void EditContentsByName(const QString &name);
+    void EditSortAndGroupExecute();
     void AddBookmarkExecute();
     // The layout and option states of the output in view, for the ribbon.
     void LayoutMenuState(TOutputMenuState &s) const;

@@ -206,6 +206,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectLayoutFileCommands();
     ConnectLayoutCommands();
     ConnectConditionalDialogs();
+    ConnectContentEditCommands();
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

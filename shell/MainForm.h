@@ -127,6 +127,8 @@ public:
     QStringList ListBox1;             // rebuild timings; never shown
     int LayoutPopupItem = -1;         // the gallery entry the context menu is open on
     void ConnectLayoutCommands();
+    // The box content editor's commands: the blocks' "Edit..." entries and sorting.
+    void ConnectContentEditCommands();
     // The Layout page's part of EnableMenus with an output window: paper sizes, the
     // bars whose content changed (or all with needfullrebuild), the gallery's entry.
     void EnableLayoutBars(const TMenuStates &s, const QSet<QString> &visibilityChanged, bool needfullrebuild);

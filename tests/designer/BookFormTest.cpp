@@ -274,18 +274,15 @@ TEST_F(BookFormTest, PageRangesOfTheSectionList)
         EXPECT_TRUE(f.SectionHtml(0).contains(QStringLiteral("Page 1</font>")));
         EXPECT_TRUE(f.SectionHtml(1).contains(QStringLiteral("Page 2</font>")));
         EXPECT_TRUE(f.SectionHtml(2).contains(n == 1 ? QStringLiteral("Page 3<") : QStringLiteral("Pages 3 - ")));
-        // The list has options; sorting only once there is a sort editor.
+        // The list has options and a sort order; the title page neither.
         EXPECT_TRUE(f.SectionHtml(2).contains(QStringLiteral("#options")));
-        EXPECT_FALSE(f.SectionHtml(2).contains(QStringLiteral("#sort")));
+        EXPECT_TRUE(f.SectionHtml(2).contains(QStringLiteral("#sort")));
         EXPECT_FALSE(f.SectionHtml(0).contains(QStringLiteral("#options")));
+        EXPECT_FALSE(f.SectionHtml(0).contains(QStringLiteral("#sort")));
         f.SelectSection(2);
         EXPECT_TRUE(f.SectionOptions->isEnabled());
-        EXPECT_FALSE(f.SectionSort->isEnabled());
         TGraphForm *sorted = nullptr;
         f.EditSortAndGroup = [&](TGraphForm *w) { sorted = w; };
-        f.updatebook();
-        f.SelectSection(2);
-        EXPECT_TRUE(f.SectionHtml(2).contains(QStringLiteral("#sort")));
         EXPECT_TRUE(f.SectionSort->isEnabled());
         f.SectionSort->trigger();
         EXPECT_EQ(sorted, g);

@@ -258,9 +258,8 @@ TEST_F(GraphSelectionTest, FrameSelectionCommandsAndTheFormatCaption)
     TGraphForm *g = open("ChartDescendants");
     ASSERT_NE(g, nullptr);
     for (const char *n : {"FrameSelectIndi", "FrameSelectFam", "FrameSelectNone", "FrameSelectSubheaders",
-                          "FormatContentsIndi1Standard"})
+                          "FormatContentsIndi1Standard", "FormatContentsIndi1Edit"})
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
-    EXPECT_TRUE(form->NotYetAvailable(QStringLiteral("FormatContentsIndi1Edit")));
 
     form->Action(QStringLiteral("FrameSelectFam"))->trigger();
     EXPECT_TRUE(g->IsContentSelected(QStringLiteral("family")));
