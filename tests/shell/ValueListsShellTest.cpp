@@ -105,6 +105,8 @@ TEST_F(ValueListsShellTest, EachValueListCommandKeepsOneWindowThatClosingFrees)
     // The surnames of the family, all one value.
     EXPECT_EQ(NamesForms[emLastnames]->ValueList->count(), 1);
     EXPECT_EQ(NamesForms[emLastnames]->ListedPersons().size(), 3);
+    // Looking changes nothing.
+    EXPECT_FALSE(CurrentTree()->Touched());
 
     // A new tree closes them all (and the chooser for its first person is cancelled).
     IndiSelectRunHook = [](TIndiNewOrSelectForm *) { return int(QDialog::Rejected); };
