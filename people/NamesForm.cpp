@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 std::array<TNamesForm *, EditModeCount> NamesForms{};
@@ -92,19 +93,24 @@ QString marriageTypeValue(const TEvent *ev)
     return ev->eventtype.isEmpty() ? kEmptyType : ev->eventtype;
 }
 
-// Values kept in ordinal order, each once.
+// Values kept in ordinal order, each once; the first object given stays.
 class TValueCollector
 {
 public:
     void add(const QString &text, int object)
     {
-        if (text.isEmpty()) return;
-        auto it = std::lower_bound(values.begin(), values.end(), text,
-                                   [](const TValueListEntry &e, const QString &t) { return e.text < t; });
-        if (it != values.end() && it->text == text) return;
-        values.insert(it, TValueListEntry{text, object});
+        if (!text.isEmpty()) map.try_emplace(text, object);
     }
-    QList<TValueListEntry> values;
+    QList<TValueListEntry> values() const
+    {
+        QList<TValueListEntry> out;
+        out.reserve(qsizetype(map.size()));
+        for (const auto &[text, object] : map) out.append(TValueListEntry{text, object});
+        return out;
+    }
+
+private:
+    std::map<QString, int> map;
 };
 
 template <class F> void forFamilies(const TIndividual *indi, F f)
@@ -223,16 +229,30 @@ int walkIsland(TIndividual *start, QSet<TIndividual *> &marked, QList<TIndividua
     return count;
 }
 
-bool lessCaseInsensitive(const QString &a, const QString &b)
+// Sorts items case-insensitively in the user's locale by text(item), each text made
+// once; equal texts keep their order, texts differing in case only stand together.
+template <class T, class F> void sortByText(QList<T> &items, F text)
 {
-    const int c = QString::localeAwareCompare(a.toLower(), b.toLower());
-    return c != 0 ? c < 0 : a < b;
+    struct Keyed {
+        QString lower, text;
+        T item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (const T &item : items) {
+        const QString t = text(item);
+        keyed.push_back(Keyed{t.toLower(), t, item});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int c = QString::localeAwareCompare(a.lower, b.lower);
+        return c != 0 ? c < 0 : a.text < b.text;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) items[qsizetype(i)] = keyed[i].item;
 }
 
 void sortPersons(QList<TIndividual *> &persons)
 {
-    std::stable_sort(persons.begin(), persons.end(),
-                     [](TIndividual *a, TIndividual *b) { return lessCaseInsensitive(a->name(), b->name()); });
+    sortByText(persons, [](TIndividual *p) { return p->name(); });
 }
 
 QString convert(const QString &s, TConvertMode how)
@@ -364,7 +384,7 @@ QList<TValueListEntry> CollectValueList(TFamTree *tree, TEditMode mode)
                     if (ev->code == evEVEN) c.add(ev->eventtype, evEVEN);
                 }
             }
-    return c.values;
+    return c.values();
 }
 
 QList<TIndividual *> PersonsWithValue(TFamTree *tree, TEditMode mode, const TValueListEntry &value)
@@ -388,9 +408,7 @@ QList<TIsland> CollectIslands(TFamTree *tree)
         (island.count > 1 ? groups : singles).append(island);
     }
     std::stable_sort(groups.begin(), groups.end(), [](const TIsland &a, const TIsland &b) { return a.count > b.count; });
-    std::stable_sort(singles.begin(), singles.end(), [](const TIsland &a, const TIsland &b) {
-        return lessCaseInsensitive(a.startingindi->nameanddates(), b.startingindi->nameanddates());
-    });
+    sortByText(singles, [](const TIsland &i) { return i.startingindi->nameanddates(); });
     return groups + singles;
 }
 
@@ -564,9 +582,7 @@ void TNamesForm::Rebuild()
         }
     } else {
         QList<TValueListEntry> values = CollectValueList(tree, mode);
-        std::stable_sort(values.begin(), values.end(), [](const TValueListEntry &a, const TValueListEntry &b) {
-            return lessCaseInsensitive(a.text, b.text);
-        });
+        sortByText(values, [](const TValueListEntry &v) { return v.text; });
         for (const TValueListEntry &v : values) {
             // Roles show their name without the code suffix.
             QString shown = v.text;
