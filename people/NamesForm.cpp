@@ -10,6 +10,7 @@
 #include "people/EditEventType.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "platform/ZoltEvents.h"
 #include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
@@ -472,16 +473,16 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     valueColumn->addWidget(ValueList, 1);
     upperLayout->addLayout(valueColumn, 1);
     auto *valueButtons = new QVBoxLayout;
-    auto button = [&](QWidget *owner, QVBoxLayout *layout, const char *name, int textId) {
-        auto *b = new QPushButton(GetText(textId), owner);
+    auto button = [&](QWidget *owner, QVBoxLayout *layout, const char *name) {
+        auto *b = new QPushButton(owner);
         b->setObjectName(QLatin1String(name));
         layout->addWidget(b);
         return b;
     };
-    ButtonAdd = button(upper, valueButtons, "ButtonAdd", 33111);
-    ButtonDelete = button(upper, valueButtons, "ButtonDelete", 33112);
-    ButtonEdit = button(upper, valueButtons, "ButtonEdit", 33115);
-    ButtonConvert = button(upper, valueButtons, "ButtonConvert", 3490);
+    ButtonAdd = button(upper, valueButtons, "ButtonAdd");
+    ButtonDelete = button(upper, valueButtons, "ButtonDelete");
+    ButtonEdit = button(upper, valueButtons, "ButtonEdit");
+    ButtonConvert = button(upper, valueButtons, "ButtonConvert");
     valueButtons->addStretch(1);
     upperLayout->addLayout(valueButtons);
 
@@ -492,16 +493,17 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PersonList->setObjectName(QStringLiteral("PersonList"));
     lowerLayout->addWidget(PersonList, 1);
     auto *personButtons = new QVBoxLayout;
-    ButtonGoto = button(lower, personButtons, "ButtonGoto", 33116);
-    ButtonAddPerson = button(lower, personButtons, "ButtonAddPerson", 33113);
-    ButtonRemovePerson = button(lower, personButtons, "ButtonRemovePerson", 33114);
+    ButtonGoto = button(lower, personButtons, "ButtonGoto");
+    ButtonAddPerson = button(lower, personButtons, "ButtonAddPerson");
+    ButtonRemovePerson = button(lower, personButtons, "ButtonRemovePerson");
     personButtons->addStretch(1);
     lowerLayout->addLayout(personButtons);
 
     ConvertMenu = new QMenu(this);
-    ConvertMenu->addAction(GetText(1940), this, [this] { ConvertClick(cmToUpper); });
-    ConvertMenu->addAction(GetText(1941), this, [this] { ConvertClick(cmToLower); });
-    ConvertMenu->addAction(GetText(1942), this, [this] { ConvertClick(cmToMixed); });
+    ConvertMenu->addAction(QString(), this, [this] { ConvertClick(cmToUpper); });
+    ConvertMenu->addAction(QString(), this, [this] { ConvertClick(cmToLower); });
+    ConvertMenu->addAction(QString(), this, [this] { ConvertClick(cmToMixed); });
+    SetTexts();
 
     connect(ButtonAdd, &QPushButton::clicked, this, &TNamesForm::AddValueClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TNamesForm::DeleteValueClick);
@@ -541,10 +543,36 @@ QString TNamesForm::PlacementName() const
     }
 }
 
+void TNamesForm::SetTexts()
+{
+    ButtonAdd->setText(GetText(33111));
+    ButtonDelete->setText(GetText(33112));
+    ButtonEdit->setText(GetText(33115));
+    ButtonConvert->setText(GetText(3490));
+    ButtonGoto->setText(GetText(33116));
+    ButtonAddPerson->setText(GetText(33113));
+    ButtonRemovePerson->setText(GetText(33114));
+    const QList<QAction *> convert = ConvertMenu->actions();
+    for (int i = 0; i < convert.size(); ++i) convert[i]->setText(GetText(1940 + i));
+    if (mode == emUnknown) return;
+    setWindowTitle(GetText(EditModeTitleId(mode)));
+    EmptyLabel->setText(GetText(emptyTextId(mode)));
+}
+
+bool TNamesForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        SetTexts();
+        Rebuild();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void TNamesForm::SetMode(TEditMode AEditMode)
 {
     mode = AEditMode;
-    setWindowTitle(GetText(EditModeTitleId(mode)));
+    SetTexts();
     const bool nameKind = mode == emLastnames || mode == emFirstnames;
     const bool attrKind = mode >= emOccupations && mode <= emTitle;
     ValueList->setProperty("Tag", nameKind ? 6 : attrKind ? 7 : 0);
@@ -555,7 +583,6 @@ void TNamesForm::SetMode(TEditMode AEditMode)
                            mode == emMarriageTypes);
     ButtonConvert->setVisible(nameKind);
     if (mode == emFirstnames || mode == emEventTypes) ValueList->setItemDelegate(new TValueDelegate(mode, ValueList));
-    EmptyLabel->setText(GetText(emptyTextId(mode)));
     const QString placement = PlacementName();
     if (placement.isEmpty() || !RestoreFormDimensions(placement, this)) resize(420, 520);
     Rebuild();

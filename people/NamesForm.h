@@ -127,12 +127,14 @@ public:
     QMenu *ConvertMenu = nullptr;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void SetTexts();
     void RebuildPersons();
     void UpdateButtons();
     void Notify();

@@ -8,6 +8,7 @@
 #include "people/EditEventType.h"
 #include "people/IndiNewOrSelect.h"
 #include "people/NamesForm.h"
+#include "platform/ZoltEvents.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -390,6 +391,18 @@ TEST_F(NamesFormTest, OneWindowPerKindFreedOnClose)
     EXPECT_TRUE(gone.isNull());
     EXPECT_NE(OpenNamesForm(emDeathCauses), nullptr);
     EXPECT_EQ(OpenNamesForm(emUnknown), nullptr);
+}
+
+TEST_F(NamesFormTest, AfterATranslationTextsAndEventNamesFollowTheLanguage)
+{
+    TNamesForm *form = OpenNamesForm(emEventTypes);
+    LoadLanguageFile(lngGERMAN, {});
+    QEvent translated(zolt::eventType(zolt::ZoltEvent::PostLanguageChange));
+    QCoreApplication::sendEvent(form, &translated);
+    EXPECT_EQ(form->windowTitle(), GetText(5400));
+    EXPECT_EQ(form->ButtonEdit->text(), QStringLiteral("Umbenennen"));
+    EXPECT_TRUE(select(form, EventTypeName(evOCCU) + QStringLiteral("|S")));
+    EXPECT_EQ(form->ListedPersons().size(), 3);
 }
 
 } // namespace

@@ -107,6 +107,12 @@ TEST_F(ValueListsShellTest, EachValueListCommandKeepsOneWindowThatClosingFrees)
     EXPECT_EQ(NamesForms[emLastnames]->ListedPersons().size(), 3);
     // Looking changes nothing.
     EXPECT_FALSE(CurrentTree()->Touched());
+    // Go to opens the person editor on the selected person.
+    TNamesForm *surnames = NamesForms[emLastnames];
+    surnames->PersonList->setCurrentRow(2);
+    surnames->GotoClick();
+    ASSERT_NE(IndiForm, nullptr);
+    EXPECT_EQ(IndiForm->currentindi, surnames->SelectedPerson());
 
     // A new tree closes them all (and the chooser for its first person is cancelled).
     IndiSelectRunHook = [](TIndiNewOrSelectForm *) { return int(QDialog::Rejected); };
