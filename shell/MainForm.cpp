@@ -445,6 +445,7 @@ void TMainForm::FreeForms()
                    K::PlaceEditor, K::NotesList, K::MediaList, K::SourcesList, K::SourceEditor, K::MergeManual,
                    K::MergeAuto, K::TaskEditor})
         CloseWindow(kind);
+    for (int mode = 1; mode <= 12; ++mode) CloseWindow(ValueListKind(mode));
     for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->Close();
     MediumViewers.clear();
     RepositoryEditors.clear();

@@ -274,6 +274,12 @@ public:
     void EditNewIndiExecute();
     void EditEditIndiExecute();
     void EditDeleteIndiExecute();
+    // The delete question: the person's name (first-last) for one, the count for
+    // several; true for Yes. Without it nothing is deleted.
+    std::function<bool(const QString &name, int count)> AskDeleteIndividuals;
+    // The value list of an edit mode: brought to the front, or opened.
+    void EditValueListExecute(int mode);
+    void ConnectValueListActions();
     void EditTaskCheckNowExecute();
 
     // Output commands.

@@ -233,6 +233,8 @@ void TMainForm::AfterIndiDelete()
 {
     using K = TShellWindowKind;
     for (K kind : {K::PlacesList, K::NotesList, K::MediaList, K::TaskList}) tell(Window(kind), rbAll, false);
+    // The value lists list persons; the deleted one must leave them.
+    for (int mode = 1; mode <= 12; ++mode) tell(Window(ValueListKind(mode)), rbAll, false);
     if (IShellWindow *w = Window(K::PersonEditor)) w->SetIndividual(w->Individual());
     for (int k = int(GraphList.size()) - 1; k >= 0; --k) GraphList[k]->ApplyChanges();
 }
@@ -274,8 +276,8 @@ void TMainForm::EditDeleteIndiExecute()
     }
     const std::optional<QList<TIndividual *>> chosen = SelectIndividual(request);
     if (!chosen || chosen->isEmpty()) return;
-    const QString question = chosen->size() == 1 ? GetText(8507) : GetText(8511) + QStringLiteral(" (%1)").arg(chosen->size());
-    if (Prompts.askYesNo && Prompts.askYesNo(question)) {
+    const QString name = chosen->size() == 1 ? chosen->first()->namefirstlast() : QString();
+    if (AskDeleteIndividuals && AskDeleteIndividuals(name, int(chosen->size()))) {
         for (TIndividual *p : *chosen) {
             BeforeIndiDelete(p);
             delete p;

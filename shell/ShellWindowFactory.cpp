@@ -6,7 +6,9 @@
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "people/NamesForm.h"
 #include "shell/MainForm.h"
+#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <memory>
@@ -46,11 +48,20 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
-        default: return nullptr;
+        default: break;
         }
+        const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;
+        if (valueList >= 1 && valueList <= 12) return OpenNamesForm(TEditMode(valueList));
+        return nullptr;
+    };
+    form->AskDeleteIndividuals = [](const QString &name, int count) {
+        return count == 1 ? ConfirmDeleteIndividual(name) : ConfirmDeleteIndiMulti(count);
     };
     if (QAction *a = form->Action(QStringLiteral("EditNewIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNewIndiExecute);
     if (QAction *a = form->Action(QStringLiteral("EditEditIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditEditIndiExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditDeleteIndi")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditDeleteIndiExecute);
+    form->ConnectValueListActions();
 }

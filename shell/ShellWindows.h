@@ -28,7 +28,26 @@ enum class TShellWindowKind {
     MergeAuto,
     Map,
     Status,
+    // The value lists, in the order of their edit modes.
+    LastNamesList,
+    FirstNamesList,
+    OccupationsList,
+    ReligionsList,
+    NationalitiesList,
+    EducationList,
+    TitlesList,
+    IslandsList,
+    DeathCausesList,
+    EventTypesList,
+    WitnessRolesList,
+    MarriageTypesList,
 };
+
+// The value list of an edit mode (1 surnames ... 12 marriage types).
+inline TShellWindowKind ValueListKind(int mode)
+{
+    return TShellWindowKind(int(TShellWindowKind::LastNamesList) + mode - 1);
+}
 
 // What a window rebuilds when told.
 enum TShellRebuild : unsigned {

@@ -108,6 +108,7 @@ const char *kindName(TShellWindowKind k)
     case K::MergeAuto: return "dups";
     case K::Map: return "map";
     case K::Status: return "status";
+    default: break;
     }
     return "?";
 }
@@ -1281,7 +1282,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"EditDeleteIndi", "EditMap", "EditSources", "MediaPlay",
+    for (const char *name : {"EditMap", "EditSources", "MediaPlay",
                               "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
