@@ -272,6 +272,7 @@ public:
     void EditEditIndiExecute();
     void EditDeleteIndiExecute();
     void EditTaskCheckNowExecute();
+    void EditSourcesExecute();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

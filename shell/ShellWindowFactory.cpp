@@ -6,6 +6,7 @@
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "records/EditSource.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
         default: return nullptr;
         }
     };
@@ -53,4 +55,6 @@ void InstallShellWindows(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNewIndiExecute);
     if (QAction *a = form->Action(QStringLiteral("EditEditIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditEditIndiExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditSources")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditSourcesExecute);
 }
