@@ -7,6 +7,7 @@
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "records/EditSource.h"
+#include "records/SourcesForm.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ void InstallShellWindows(TMainForm *form)
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
         case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
+        case TShellWindowKind::SourcesList: return OpenSourcesForm();
         default: return nullptr;
         }
     };
