@@ -6,6 +6,7 @@
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "records/EditRepository.h"
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
 #include "shell/MainForm.h"
@@ -50,6 +51,7 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
         case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
         case TShellWindowKind::SourcesList: return OpenSourcesForm();
+        case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;
         default: return nullptr;
         }
     };

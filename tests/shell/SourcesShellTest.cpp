@@ -3,10 +3,12 @@
 #include "SettingsFixture.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
+#include "records/EditRepository.h"
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
 
@@ -118,6 +120,27 @@ TEST_F(SourcesShellTest, ShowObjectOfASourceOrCitationOpensTheEditor)
     EXPECT_EQ(CurrentTree()->SOURces.Count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->Window(TShellWindowKind::SourceEditor), nullptr);
+}
+
+TEST_F(SourcesShellTest, EachRepositoryHasOneEditor)
+{
+    auto *first = new TRepository(CurrentTree());
+    first->name = QStringLiteral("Stadtarchiv");
+    auto *second = new TRepository(CurrentTree());
+    form->ShowObject(first);
+    form->ShowObject(second);
+    form->ShowObject(first);
+    ASSERT_EQ(form->RepositoryEditors.size(), 2);
+    auto *editor = dynamic_cast<TEditRepositoryForm *>(form->RepositoryEditors.first());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Name->text(), QStringLiteral("Stadtarchiv"));
+
+    // Deleting the repository closes its editor.
+    DeleteRepository(first);
+    EXPECT_EQ(form->RepositoryEditors.size(), 1);
+    for (IShellWindow *w : QList<IShellWindow *>(form->RepositoryEditors)) w->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form->RepositoryEditors.isEmpty());
 }
 
 } // namespace
