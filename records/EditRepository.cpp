@@ -191,8 +191,10 @@ void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
 void TEditRepositoryForm::Rebuild(unsigned parts)
 {
     if (closing) return;
-    if (parts & rbNotes) BuildNotes();
-    else Build();
+    if (parts & rbNotes)
+        BuildNotes();
+    else
+        Build();
 }
 
 // ------------------------------------------------------------------ filling and writing back
@@ -202,13 +204,15 @@ void TEditRepositoryForm::Build()
     if (repo && !RepositoryAlive()) repo = nullptr;
     BuildNotes();
     Address->setPlainText(QString());
-    for (QLineEdit *e : Phones) e->clear();
+    for (QLineEdit *e : Phones)
+        e->clear();
     eMail->clear();
     WebURL->clear();
     if (repo && repo->address) {
         const TAddress *a = repo->address;
         Address->setPlainText(a->postal.join(QLatin1Char('\n')));
-        for (size_t i = 0; i < Phones.size(); ++i) Phones[i]->setText(a->phones.value(qsizetype(i)));
+        for (size_t i = 0; i < Phones.size(); ++i)
+            Phones[i]->setText(a->phones.value(qsizetype(i)));
         eMail->setText(first(a->eMail));
         WebURL->setText(first(a->WebURL));
     }
@@ -238,13 +242,15 @@ void TEditRepositoryForm::Save()
     QStringList phones;
     for (QLineEdit *e : Phones)
         if (!e->text().isEmpty()) phones.append(e->text());
-    const QStringList postal = Address->toPlainText().isEmpty() ? QStringList()
-                                                                 : Address->toPlainText().split(QLatin1Char('\n'));
+    const QStringList postal = Address->toPlainText().isEmpty()
+                                   ? QStringList()
+                                   : Address->toPlainText().split(QLatin1Char('\n'));
     const QStringList mails = eMail->text().isEmpty() ? QStringList() : QStringList{eMail->text()};
     const QStringList webs = WebURL->text().isEmpty() ? QStringList() : QStringList{WebURL->text()};
     if (!repo) {
         // A new editor left empty makes no record.
-        if (Name->text().isEmpty() && postal.isEmpty() && phones.isEmpty() && mails.isEmpty() && webs.isEmpty())
+        if (Name->text().isEmpty() && postal.isEmpty() && phones.isEmpty() && mails.isEmpty() &&
+            webs.isEmpty())
             return;
         tree = CurrentTree();
         repo = new TRepository(tree);
@@ -259,18 +265,25 @@ void TEditRepositoryForm::Save()
     // Only the first e-mail and web address are shown; the others are kept.
     QStringList allMails = a->eMail, allWebs = a->WebURL;
     if (first(allMails) != eMail->text()) {
-        if (allMails.isEmpty()) allMails = mails;
-        else if (eMail->text().isEmpty()) allMails.removeFirst();
-        else allMails[0] = eMail->text();
+        if (allMails.isEmpty())
+            allMails = mails;
+        else if (eMail->text().isEmpty())
+            allMails.removeFirst();
+        else
+            allMails[0] = eMail->text();
     }
     if (first(allWebs) != WebURL->text()) {
-        if (allWebs.isEmpty()) allWebs = webs;
-        else if (WebURL->text().isEmpty()) allWebs.removeFirst();
-        else allWebs[0] = WebURL->text();
+        if (allWebs.isEmpty())
+            allWebs = webs;
+        else if (WebURL->text().isEmpty())
+            allWebs.removeFirst();
+        else
+            allWebs[0] = WebURL->text();
     }
     // Phones beyond the third are kept behind the three fields.
     QStringList allPhones = phones + a->phones.mid(3);
-    if (a->postal != postal || a->phones != allPhones || a->eMail != allMails || a->WebURL != allWebs) {
+    if (a->postal != postal || a->phones != allPhones || a->eMail != allMails ||
+        a->WebURL != allWebs) {
         if (!repo->address) repo->address = new TAddress;
         repo->address->postal = postal;
         repo->address->phones = allPhones;
@@ -338,8 +351,10 @@ void TEditRepositoryForm::showEvent(QShowEvent *e)
 void TEditRepositoryForm::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::ActivationChange && !closing) {
-        if (!isActiveWindow()) Save();
-        else if (RepositoryAlive()) Build();
+        if (!isActiveWindow())
+            Save();
+        else if (RepositoryAlive())
+            Build();
     }
     QWidget::changeEvent(e);
 }

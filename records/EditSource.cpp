@@ -50,21 +50,26 @@ namespace
 constexpr int RecordRole = Qt::UserRole + 1;
 constexpr int kRecordedEventCodeMax = 45;
 
-using TCitFn = std::function<void(TSourceCit *, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode)>;
+using TCitFn =
+    std::function<void(TSourceCit *, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode)>;
 
 void walkName(TName *n, TIndividual *owner, const TCitFn &fn)
 {
     if (!n || !n->extension) return;
-    for (TSourceCit *c : QList<TSourceCit *>(n->extension->FSourceCits)) fn(c, owner, TCitHolder::Name, evNONE);
+    for (TSourceCit *c : QList<TSourceCit *>(n->extension->FSourceCits))
+        fn(c, owner, TCitHolder::Name, evNONE);
     for (TNames *variants : {&n->extension->FRomanized, &n->extension->FPhonetic})
-        for (TName *v : QList<TName *>(*variants)) walkName(v, owner, fn);
+        for (TName *v : QList<TName *>(*variants))
+            walkName(v, owner, fn);
 }
 
 void walkOwn(TRecordWithMMandNotesAndSources *rec, const TCitFn &fn)
 {
     QList<TSourceCit *> cits;
-    for (int i = 0; i < rec->SourceCitsCount(); ++i) cits.append(rec->SourceCit(i));
-    for (TSourceCit *c : cits) fn(c, rec, TCitHolder::Own, evNONE);
+    for (int i = 0; i < rec->SourceCitsCount(); ++i)
+        cits.append(rec->SourceCit(i));
+    for (TSourceCit *c : cits)
+        fn(c, rec, TCitHolder::Own, evNONE);
 }
 
 void walkEvents(TRecordWithEvents *rec, const TCitFn &fn)
@@ -72,8 +77,10 @@ void walkEvents(TRecordWithEvents *rec, const TCitFn &fn)
     for (int e = 0; e < rec->EventCount(); ++e) {
         TEvent *ev = rec->Event(e);
         QList<TSourceCit *> cits;
-        for (int i = 0; i < ev->SourceCitsCount(); ++i) cits.append(ev->SourceCit(i));
-        for (TSourceCit *c : cits) fn(c, rec, TCitHolder::Event, ev->code);
+        for (int i = 0; i < ev->SourceCitsCount(); ++i)
+            cits.append(ev->SourceCit(i));
+        for (TSourceCit *c : cits)
+            fn(c, rec, TCitHolder::Event, ev->code);
     }
 }
 
@@ -137,6 +144,7 @@ void fillNotes(QListWidget *list, TRecordWithNotes *rec)
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, int hintTag = 0)
 {
     auto *b = new QToolButton(parent);
+    b->setAutoRaise(false);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
     if (hintTag) b->setToolTip(GetText(hintTag));
@@ -151,14 +159,16 @@ void ForEachSourceCit(TFamTree *tree, const TCitFn &fn)
     if (!tree) return;
     for (TIndividual *p : QList<TIndividual *>(tree->INDIviduals)) {
         walkOwn(p, fn);
-        for (int i = 0; i < p->NameCount(); ++i) walkName(p->NameGet(i), p, fn);
+        for (int i = 0; i < p->NameCount(); ++i)
+            walkName(p->NameGet(i), p, fn);
         walkEvents(p, fn);
     }
     for (TFamily *f : QList<TFamily *>(tree->FAMilies)) {
         walkOwn(f, fn);
         walkEvents(f, fn);
     }
-    for (TLocation *l : QList<TLocation *>(tree->Locations)) walkOwn(l, fn);
+    for (TLocation *l : QList<TLocation *>(tree->Locations))
+        walkOwn(l, fn);
 }
 
 void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit)
@@ -182,11 +192,13 @@ void DropSourceFrom(TRecordWithMMandNotesAndSources *owner, const TSource *sourc
     if (!owner || !source) return;
     auto dropOwn = [source](TRecordWithMMandNotesAndSources *rec) {
         for (int i = rec->SourceCitsCount() - 1; i >= 0; --i)
-            if (TSourceCit *c = rec->SourceCit(i); c && c->source() == source) rec->DropSourceCit(c);
+            if (TSourceCit *c = rec->SourceCit(i); c && c->source() == source)
+                rec->DropSourceCit(c);
     };
     dropOwn(owner);
     if (auto *rec = dynamic_cast<TRecordWithEvents *>(owner))
-        for (int e = 0; e < rec->EventCount(); ++e) dropOwn(rec->Event(e));
+        for (int e = 0; e < rec->EventCount(); ++e)
+            dropOwn(rec->Event(e));
     if (auto *p = dynamic_cast<TIndividual *>(owner))
         for (int i = 0; i < p->NameCount(); ++i)
             if (TName *n = p->NameGet(i)) n->DropSource(source);
@@ -196,11 +208,16 @@ bool AskSourcesQuestion(int textId)
 {
     if (SourcesConfirmHook) return SourcesConfirmHook(textId);
     switch (textId) {
-    case 8513: return ConfirmDeleteSource();
-    case 8514: return ConfirmDeleteSourceCit();
-    case 8515: return ConfirmDeleteRepository();
-    case 8506: return ConfirmDeleteNote();
-    default: return false;
+    case 8513:
+        return ConfirmDeleteSource();
+    case 8514:
+        return ConfirmDeleteSourceCit();
+    case 8515:
+        return ConfirmDeleteRepository();
+    case 8506:
+        return ConfirmDeleteNote();
+    default:
+        return false;
     }
 }
 
@@ -253,9 +270,12 @@ void DeleteSourceWithCitations(TSource *source)
     closeEditorOf(source);
     TFamTree *tree = source->Tree();
     if (tree) {
-        for (TIndividual *p : QList<TIndividual *>(tree->INDIviduals)) DropSourceFrom(p, source);
-        for (TFamily *f : QList<TFamily *>(tree->FAMilies)) DropSourceFrom(f, source);
-        for (TLocation *l : QList<TLocation *>(tree->Locations)) DropSourceFrom(l, source);
+        for (TIndividual *p : QList<TIndividual *>(tree->INDIviduals))
+            DropSourceFrom(p, source);
+        for (TFamily *f : QList<TFamily *>(tree->FAMilies))
+            DropSourceFrom(f, source);
+        for (TLocation *l : QList<TLocation *>(tree->Locations))
+            DropSourceFrom(l, source);
     }
     DeleteSource(source);
 }
@@ -301,7 +321,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Author->setObjectName(QStringLiteral("Author"));
     Publication = new QPlainTextEdit;
     Publication->setObjectName(QStringLiteral("Publication"));
-    for (QPlainTextEdit *e : {Title, Author, Publication}) e->setMaximumHeight(52);
+    for (QPlainTextEdit *e : {Title, Author, Publication})
+        e->setMaximumHeight(52);
     auto label = [](int tag) {
         auto *l = new QLabel(GetText(tag));
         l->setProperty("Tag", tag);
@@ -374,10 +395,11 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     SourceNotes = new QListWidget;
     SourceNotes->setObjectName(QStringLiteral("SourceNotes"));
-    SourcePages->addTab(SourceNotes, GetText(5200));
+    SourcePages->addTab(ListPage(SourceNotes, DeleteSourceNote, "DeleteSourceNote"), GetText(5200));
     SourceMedia = new QListWidget;
     SourceMedia->setObjectName(QStringLiteral("SourceMedia"));
-    SourcePages->addTab(SourceMedia, GetText(5300));
+    SourcePages->addTab(ListPage(SourceMedia, RemoveSourceMedium, "RemoveSourceMedium"),
+                        GetText(5300));
 
     // Lower half: the citations.
     auto *lower = new QWidget;
@@ -396,7 +418,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     DeleteCitations = toolButton(lower, "DeleteCitations", QStringLiteral("-"), 33304);
     MoveCitation = toolButton(lower, "MoveCitation", GetText(33305), 33306);
     GoToCitation = toolButton(lower, "GoToCitation", GetText(31202));
-    for (QToolButton *b : {AddCitations, DeleteCitations, MoveCitation, GoToCitation}) citButtons->addWidget(b);
+    for (QToolButton *b : {AddCitations, DeleteCitations, MoveCitation, GoToCitation})
+        citButtons->addWidget(b);
     citButtons->addStretch();
     listSide->addLayout(citButtons);
     lowerLayout->addLayout(listSide, 2);
@@ -448,17 +471,24 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     CitPages->addTab(citData, GetText(5040));
     CitNotes = new QListWidget;
     CitNotes->setObjectName(QStringLiteral("CitNotes"));
-    CitPages->addTab(CitNotes, GetText(5200));
+    CitPages->addTab(ListPage(CitNotes, DeleteCitNote, "DeleteCitNote"), GetText(5200));
     CitMedia = new QListWidget;
     CitMedia->setObjectName(QStringLiteral("CitMedia"));
-    CitPages->addTab(CitMedia, GetText(5300));
+    CitPages->addTab(ListPage(CitMedia, RemoveCitMedium, "RemoveCitMedium"), GetText(5300));
     lowerLayout->addWidget(CitPages, 3);
     Splitter->addWidget(lower);
 
     FillRoles();
 
+    connect(DeleteSourceNote, &QToolButton::clicked, this,
+            [this] { DeleteNoteClick(SourceNotes); });
+    connect(DeleteCitNote, &QToolButton::clicked, this, [this] { DeleteNoteClick(CitNotes); });
+    connect(RemoveSourceMedium, &QToolButton::clicked, this,
+            [this] { RemoveMediumClick(SourceMedia); });
+    connect(RemoveCitMedium, &QToolButton::clicked, this, [this] { RemoveMediumClick(CitMedia); });
     connect(Abbreviation, &QLineEdit::textChanged, this, &TEditSourceForm::UpdateCaption);
-    connect(SourceCits, &QListWidget::itemSelectionChanged, this, &TEditSourceForm::CitationSelected);
+    connect(SourceCits, &QListWidget::itemSelectionChanged, this,
+            &TEditSourceForm::CitationSelected);
     connect(SourceCits, &QListWidget::itemDoubleClicked, this, &TEditSourceForm::GoToCitationClick);
     connect(AddCitations, &QToolButton::clicked, this, &TEditSourceForm::AddCitationsClick);
     connect(DeleteCitations, &QToolButton::clicked, this, &TEditSourceForm::DeleteCitationsClick);
@@ -468,14 +498,17 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Role, &QComboBox::activated, this, &TEditSourceForm::RoleActivated);
     connect(RoleText, &QLineEdit::textEdited, this, &TEditSourceForm::RoleTextEdited);
     connect(RecordingDate, &QLineEdit::editingFinished, this, &TEditSourceForm::RecordingDateExit);
-    connect(RecordingDateButton, &QToolButton::clicked, this, &TEditSourceForm::RecordingDateButtonClick);
+    connect(RecordingDateButton, &QToolButton::clicked, this,
+            &TEditSourceForm::RecordingDateButtonClick);
     connect(AddRepository, &QToolButton::clicked, this, &TEditSourceForm::AddRepositoryClick);
     connect(RemoveRepository, &QToolButton::clicked, this, &TEditSourceForm::RemoveRepositoryClick);
     connect(EditRepository, &QToolButton::clicked, this, &TEditSourceForm::EditRepositoryClick);
-    connect(CallNumbersButton, &QPushButton::clicked, this, &TEditSourceForm::CallNumbersButtonClick);
+    connect(CallNumbersButton, &QPushButton::clicked, this,
+            &TEditSourceForm::CallNumbersButtonClick);
     connect(AddCallNumber, &QToolButton::clicked, this, &TEditSourceForm::AddCallNumberClick);
     connect(EditCallNumber, &QToolButton::clicked, this, &TEditSourceForm::EditCallNumberClick);
-    connect(CallNumbers, &QListWidget::itemDoubleClicked, this, &TEditSourceForm::EditCallNumberClick);
+    connect(CallNumbers, &QListWidget::itemDoubleClicked, this,
+            &TEditSourceForm::EditCallNumberClick);
     connect(DeleteCallNumber, &QToolButton::clicked, this, &TEditSourceForm::DeleteCallNumberClick);
     connect(CallNumbers, &QListWidget::itemSelectionChanged, this, [this] {
         const bool sel = CallNumbers->currentItem() != nullptr;
@@ -483,7 +516,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
         DeleteCallNumber->setEnabled(sel);
     });
     connect(AddRecordedEvent, &QToolButton::clicked, this, &TEditSourceForm::AddRecordedEventClick);
-    connect(DeleteRecordedEvent, &QToolButton::clicked, this, &TEditSourceForm::DeleteRecordedEventClick);
+    connect(DeleteRecordedEvent, &QToolButton::clicked, this,
+            &TEditSourceForm::DeleteRecordedEventClick);
     connect(RecordedEvents, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!setup && column != 1) RecordedEventCellEdited(row, column);
     });
@@ -507,10 +541,12 @@ void TEditSourceForm::FillRoles()
                                            {GetText(5000), scrFATH},  {GetText(5001), scrMOTH},
                                            {GetText(5021), scrHUSB},  {GetText(5022), scrWIFE},
                                            {GetText(5023), scrSPOU}};
-    std::sort(rows.begin(), rows.end(),
-              [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
     Role->addItem(QString(), int(scrOther));
-    for (const auto &[text, role] : rows) Role->addItem(text, role);
+    for (const auto &[text, role] : rows)
+        Role->addItem(text, role);
     if (hadSelection)
         for (int i = 1; i < Role->count(); ++i)
             if (Role->itemData(i).toInt() == current) Role->setCurrentIndex(i);
@@ -588,7 +624,8 @@ void TEditSourceForm::Build()
     RecordedEvents->setRowCount(0);
     CallNumbers->clear();
     if (!src) {
-        for (QPlainTextEdit *e : {Title, Author, SourceText, Publication}) e->setPlainText(QString());
+        for (QPlainTextEdit *e : {Title, Author, SourceText, Publication})
+            e->setPlainText(QString());
         Abbreviation->clear();
         Agency->clear();
     } else {
@@ -606,11 +643,15 @@ void TEditSourceForm::Build()
             RecordedEvents->setItem(r, 0, place);
             auto *kinds = new QComboBox;
             QList<std::pair<QString, int>> rows;
-            for (int c = 1; c <= kRecordedEventCodeMax; ++c) rows.append({GetText(9100 + c), c});
-            std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-            for (const auto &[text, code] : rows) kinds->addItem(text, code);
+            for (int c = 1; c <= kRecordedEventCodeMax; ++c)
+                rows.append({GetText(9100 + c), c});
+            std::sort(rows.begin(), rows.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &[text, code] : rows)
+                kinds->addItem(text, code);
             kinds->setCurrentIndex(kinds->findData(int(ev->eventcode)));
-            connect(kinds, &QComboBox::activated, this, [this, place] { RecordedEventKindActivated(place->row()); });
+            connect(kinds, &QComboBox::activated, this,
+                    [this, place] { RecordedEventKindActivated(place->row()); });
             RecordedEvents->setCellWidget(r, 1, kinds);
             RecordedEvents->setItem(r, 2, new QTableWidgetItem(ev->dateperiod.Str()));
         }
@@ -618,7 +659,8 @@ void TEditSourceForm::Build()
         Agency->setText(src->DataAgency);
         if (src->Abbr.isEmpty() && !src->title.isEmpty()) Abbreviation->setText(src->title.first());
         if (src->Repository)
-            RepositoryLabel->setText(src->Repository->name.isEmpty() ? GetText(5133) : src->Repository->name);
+            RepositoryLabel->setText(src->Repository->name.isEmpty() ? GetText(5133)
+                                                                     : src->Repository->name);
     }
     const bool hasRepo = src && src->Repository;
     RemoveRepository->setEnabled(hasRepo);
@@ -626,13 +668,15 @@ void TEditSourceForm::Build()
 
     if (src && src->CallNumbers)
         for (TSourceCallNumber *n : std::as_const(*src->CallNumbers)) {
-            auto *item = new QListWidgetItem(GetText(9300 + int(n->mediatype)) + u' ' + n->number, CallNumbers);
+            auto *item = new QListWidgetItem(GetText(9300 + int(n->mediatype)) + u' ' + n->number,
+                                             CallNumbers);
             item->setData(RecordRole, QVariant::fromValue<void *>(n));
         }
     const bool listShown = hasRepo && CallNumbers->count() > 0;
     CallNumbers->setVisible(listShown);
     CallNumbersButton->setVisible(hasRepo && !listShown);
-    for (QToolButton *b : {AddCallNumber, EditCallNumber, DeleteCallNumber}) b->setVisible(listShown);
+    for (QToolButton *b : {AddCallNumber, EditCallNumber, DeleteCallNumber})
+        b->setVisible(listShown);
     EditCallNumber->setEnabled(CallNumbers->currentItem());
     DeleteCallNumber->setEnabled(CallNumbers->currentItem());
 
@@ -682,15 +726,20 @@ void TEditSourceForm::BuildSourceCits()
             TSourceCitRef ref;
         };
         QList<Row> rows;
-        ForEachSourceCit(tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder holder,
-                                   TEventCode code) {
+        ForEachSourceCit(tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner,
+                                   TCitHolder holder, TEventCode code) {
             if (c->source() != src) return;
             QString text;
-            if (auto *p = dynamic_cast<TIndividual *>(owner)) text = p->name();
-            else if (auto *f = dynamic_cast<TFamily *>(owner)) text = f->Names();
-            else if (auto *l = dynamic_cast<TLocation *>(owner)) text = l->name;
-            if (holder == TCitHolder::Name) text += QStringLiteral(" - ") + GetText(5520);
-            else if (holder == TCitHolder::Event) text += QStringLiteral(" - ") + GetText(9100 + int(code));
+            if (auto *p = dynamic_cast<TIndividual *>(owner))
+                text = p->name();
+            else if (auto *f = dynamic_cast<TFamily *>(owner))
+                text = f->Names();
+            else if (auto *l = dynamic_cast<TLocation *>(owner))
+                text = l->name;
+            if (holder == TCitHolder::Name)
+                text += QStringLiteral(" - ") + GetText(5520);
+            else if (holder == TCitHolder::Event)
+                text += QStringLiteral(" - ") + GetText(9100 + int(code));
             if (!c->page.isEmpty()) text += QStringLiteral(" (") + c->page + u')';
             rows.append({text, {c, owner}});
         });
@@ -703,9 +752,10 @@ void TEditSourceForm::BuildSourceCits()
         }
     }
     const bool any = !citRefs.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(CitPages), static_cast<QWidget *>(SourceCits),
-                       static_cast<QWidget *>(GoToCitation), static_cast<QWidget *>(DeleteCitations),
-                       static_cast<QWidget *>(MoveCitation)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(CitPages), static_cast<QWidget *>(SourceCits),
+          static_cast<QWidget *>(GoToCitation), static_cast<QWidget *>(DeleteCitations),
+          static_cast<QWidget *>(MoveCitation)})
         w->setEnabled(any);
     if (!any) {
         CitPages->setCurrentIndex(0);
@@ -730,18 +780,22 @@ void TEditSourceForm::BuildCitEventCode()
     const bool hasCit = CitAlive(scit);
     if (hasCit && scit->eventcode != evNONE) {
         bool listed = false;
-        for (const auto &r : rows) listed = listed || r.second == int(scit->eventcode);
+        for (const auto &r : rows)
+            listed = listed || r.second == int(scit->eventcode);
         if (!listed) rows.append({GetText(9100 + int(scit->eventcode)), int(scit->eventcode)});
     }
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[text, code] : rows) CitEventCode->addItem(text, code);
-    CitEventCode->setCurrentIndex(hasCit && scit->eventcode != evNONE ? CitEventCode->findData(int(scit->eventcode))
-                                                                      : -1);
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[text, code] : rows)
+        CitEventCode->addItem(text, code);
+    CitEventCode->setCurrentIndex(
+        hasCit && scit->eventcode != evNONE ? CitEventCode->findData(int(scit->eventcode)) : -1);
 }
 
 void TEditSourceForm::UpdateRoleControls()
 {
-    const bool hasCode = CitEventCode->currentIndex() >= 0 && CitEventCode->currentData().toInt() != evNONE;
+    const bool hasCode =
+        CitEventCode->currentIndex() >= 0 && CitEventCode->currentData().toInt() != evNONE;
     Role->setEnabled(hasCode);
     RoleLabel->setEnabled(hasCode);
     const bool other = scit && scit->role == scrOther;
@@ -755,7 +809,8 @@ void TEditSourceForm::BuildSourceCit()
     BuildCitNotes();
     BuildCitMedia();
     const bool hasCit = CitAlive(scit);
-    for (int i = 0; i < CitPages->count(); ++i) CitPages->setTabEnabled(i, hasCit);
+    for (int i = 0; i < CitPages->count(); ++i)
+        CitPages->setTabEnabled(i, hasCit);
     if (!hasCit) {
         Page->clear();
         CitText->setPlainText(QString());
@@ -786,7 +841,8 @@ void TEditSourceForm::BuildSourceCit()
             }
     RoleText->setText(scit->rolestring);
     UpdateRoleControls();
-    if (QAbstractButton *b = Quality->button(scit->Quality >= 0 && scit->Quality <= 4 ? scit->Quality : 0))
+    if (QAbstractButton *b =
+            Quality->button(scit->Quality >= 0 && scit->Quality <= 4 ? scit->Quality : 0))
         b->setChecked(true);
     setup = had;
 }
@@ -802,7 +858,8 @@ void TEditSourceForm::GetData()
     if (!src) {
         // A new editor left empty makes no record.
         bool empty = Abbreviation->text().isEmpty() && Agency->text().isEmpty();
-        for (QPlainTextEdit *e : {Title, Author, Publication, SourceText}) empty = empty && e->toPlainText().isEmpty();
+        for (QPlainTextEdit *e : {Title, Author, Publication, SourceText})
+            empty = empty && e->toPlainText().isEmpty();
         if (empty) return;
     }
     EnsureSource();
@@ -843,7 +900,9 @@ void TEditSourceForm::GetCitData()
         scit->Text = splitLines(CitText->toPlainText());
         SrcChanged = true;
     }
-    const TEventCode code = CitEventCode->currentIndex() >= 0 ? TEventCode(CitEventCode->currentData().toInt()) : evNONE;
+    const TEventCode code = CitEventCode->currentIndex() >= 0
+                                ? TEventCode(CitEventCode->currentData().toInt())
+                                : evNONE;
     if (scit->eventcode != code) {
         scit->eventcode = code;
         SrcChanged = true;
@@ -867,9 +926,10 @@ void TEditSourceForm::CitationSelected()
 {
     if (setup) return;
     const int row = SourceCits->currentRow();
-    TSourceCit *next = row >= 0 && SourceCits->currentItem() && SourceCits->currentItem()->isSelected()
-                           ? citRefs.value(row).scit
-                           : nullptr;
+    TSourceCit *next =
+        row >= 0 && SourceCits->currentItem() && SourceCits->currentItem()->isSelected()
+            ? citRefs.value(row).scit
+            : nullptr;
     if (!next || next == scit) return;
     GetCitData();
     scit = next;
@@ -934,9 +994,11 @@ void TEditSourceForm::AddCitationsClick()
     if (ChooseCitationTargetsHook) {
         targets = ChooseCitationTargetsHook(this);
     } else if (MainForm && MainForm->SelectIndividual) {
-        const auto chosen = MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
+        const auto chosen = MainForm->SelectIndividual(
+            TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
         if (chosen)
-            for (TIndividual *p : *chosen) targets.append(p);
+            for (TIndividual *p : *chosen)
+                targets.append(p);
     }
     if (targets.isEmpty()) return;
     for (TRecordWithMMandNotesAndSources *rec : targets) {
@@ -996,7 +1058,8 @@ void TEditSourceForm::GoToCitationClick()
 void TEditSourceForm::AddRepositoryClick()
 {
     GetData();
-    TRepository *repo = SelectRepositoryHook ? SelectRepositoryHook(this) : SelectRepositoryDialog(this);
+    TRepository *repo =
+        SelectRepositoryHook ? SelectRepositoryHook(this) : SelectRepositoryDialog(this);
     if (!repo || !SourceAlive()) return;
     src->Repository = repo;
     SrcChanged = true;
@@ -1023,14 +1086,16 @@ void TEditSourceForm::CallNumbersButtonClick()
 {
     CallNumbersButton->hide();
     CallNumbers->show();
-    for (QToolButton *b : {AddCallNumber, EditCallNumber, DeleteCallNumber}) b->show();
+    for (QToolButton *b : {AddCallNumber, EditCallNumber, DeleteCallNumber})
+        b->show();
 }
 
 namespace
 {
 bool runCallNumberDialog(QWidget *parent, QString &number, int &type)
 {
-    return EditCallNumberHook ? EditCallNumberHook(parent, number, type) : EditCallNumberDialog(parent, number, type);
+    return EditCallNumberHook ? EditCallNumberHook(parent, number, type)
+                              : EditCallNumberDialog(parent, number, type);
 }
 } // namespace
 
@@ -1093,11 +1158,15 @@ void TEditSourceForm::AddRecordedEventClick()
     RecordedEvents->setItem(row, 2, new QTableWidgetItem);
     auto *kinds = new QComboBox;
     QList<std::pair<QString, int>> rows;
-    for (int c = 1; c <= kRecordedEventCodeMax; ++c) rows.append({GetText(9100 + c), c});
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[text, code] : rows) kinds->addItem(text, code);
+    for (int c = 1; c <= kRecordedEventCodeMax; ++c)
+        rows.append({GetText(9100 + c), c});
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[text, code] : rows)
+        kinds->addItem(text, code);
     kinds->setCurrentIndex(-1);
-    connect(kinds, &QComboBox::activated, this, [this, place] { RecordedEventKindActivated(place->row()); });
+    connect(kinds, &QComboBox::activated, this,
+            [this, place] { RecordedEventKindActivated(place->row()); });
     RecordedEvents->setCellWidget(row, 1, kinds);
     setup = had;
 }
@@ -1177,6 +1246,68 @@ void TEditSourceForm::DeleteRecordedEventClick()
     BuildCitEventCode();
 }
 
+// ------------------------------------------------------------------ notes and media
+
+QWidget *TEditSourceForm::ListPage(QListWidget *list, QToolButton *&button, const char *buttonName)
+{
+    auto *page = new QWidget;
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(list, 1);
+    button = toolButton(page, buttonName, QStringLiteral("-"));
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    button->setEnabled(false);
+    connect(list, &QListWidget::currentRowChanged, button,
+            [list, button] { button->setEnabled(list->currentItem()); });
+    return page;
+}
+
+TRecordWithMMandNotes *TEditSourceForm::ListHolder(QListWidget *list)
+{
+    if (list == SourceNotes || list == SourceMedia) return SourceAlive() ? src : nullptr;
+    return CitAlive(scit) ? scit : nullptr;
+}
+
+void TEditSourceForm::DeleteNoteClick(QListWidget *list)
+{
+    QListWidgetItem *item = list->currentItem();
+    TRecordWithMMandNotes *holder = ListHolder(list);
+    if (!item || !holder) return;
+    GetData();
+    auto *note = static_cast<TNote *>(item->data(RecordRole).value<void *>());
+    if (!holder->HasNote(note)) return;
+    holder->DropNote(note);
+    MarkTreeModified(tree);
+    if (note->data.usage <= 0 && ask(8506)) delete note;
+    BuildNotes();
+    BuildCitNotes();
+    if (MainForm) MainForm->NoteChanged(holder);
+}
+
+void TEditSourceForm::RemoveMediumClick(QListWidget *list)
+{
+    QListWidgetItem *item = list->currentItem();
+    TRecordWithMMandNotes *holder = ListHolder(list);
+    if (!item || !holder) return;
+    GetData();
+    auto *medium = static_cast<TMultimedia *>(item->data(RecordRole).value<void *>());
+    if (!holder->HasMedium(medium)) return;
+    holder->DropMedium(medium);
+    MarkTreeModified(tree);
+    if (medium->usage <= 0) {
+        medium->usage = -1;
+        if (MainForm) MainForm->MediaChanged(medium);
+        delete medium;
+    } else if (MainForm) {
+        MainForm->MediaChanged(medium);
+    }
+    BuildMedia();
+    BuildCitMedia();
+}
+
 // ------------------------------------------------------------------ window
 
 void TEditSourceForm::UpdateCaption()
@@ -1221,8 +1352,10 @@ void TEditSourceForm::showEvent(QShowEvent *e)
 void TEditSourceForm::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::ActivationChange && !closing) {
-        if (!isActiveWindow()) GetData();
-        else if (SourceAlive()) BuildSourceCits(), Build();
+        if (!isActiveWindow())
+            GetData();
+        else if (SourceAlive())
+            BuildSourceCits(), Build();
     }
     QWidget::changeEvent(e);
 }

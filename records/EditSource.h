@@ -25,6 +25,7 @@ class QTabWidget;
 class QToolButton;
 class TFamTree;
 class TName;
+class TRecordWithMMandNotes;
 class TRecordWithMMandNotesAndSources;
 class TRepository;
 class TSource;
@@ -43,9 +44,10 @@ enum class TCitHolder { Own, Name, Event };
 // Calls fn for every citation of the tree held by a person (itself, its names with
 // their romanized and phonetic variants, its events), a family (itself, its
 // events) or a place. code is the event's code for TCitHolder::Event.
-void ForEachSourceCit(TFamTree *tree,
-                      const std::function<void(TSourceCit *cit, TRecordWithMMandNotesAndSources *owner,
-                                               TCitHolder holder, TEventCode code)> &fn);
+void ForEachSourceCit(
+    TFamTree *tree,
+    const std::function<void(TSourceCit *cit, TRecordWithMMandNotesAndSources *owner,
+                             TCitHolder holder, TEventCode code)> &fn);
 // Removes and frees cit wherever owner holds it: itself, its events, its names and
 // their variants.
 void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit);
@@ -104,6 +106,11 @@ public:
     // A kind chosen in column 1.
     void RecordedEventKindActivated(int row);
     void UpdateCaption();
+    // The selected row of a note or media list (source or citation) taken off its
+    // holder; a note nothing else uses is freed after asking, a medium without
+    // holders is freed at once.
+    void DeleteNoteClick(QListWidget *list);
+    void RemoveMediumClick(QListWidget *list);
 
     TSource *src = nullptr;
     TSourceCit *scit = nullptr;
@@ -151,6 +158,10 @@ public:
     QButtonGroup *Quality = nullptr;
     QListWidget *CitNotes = nullptr;
     QListWidget *CitMedia = nullptr;
+    QToolButton *DeleteSourceNote = nullptr;
+    QToolButton *RemoveSourceMedium = nullptr;
+    QToolButton *DeleteCitNote = nullptr;
+    QToolButton *RemoveCitMedium = nullptr;
 
 protected:
     bool event(QEvent *event) override;
@@ -169,6 +180,9 @@ private:
     // The source, made (in the tree) when there is none yet.
     TSource *EnsureSource();
     TSourceCitRef *CurrentRef();
+    // A list with a remove button beside it, as one page.
+    QWidget *ListPage(QListWidget *list, QToolButton *&button, const char *buttonName);
+    TRecordWithMMandNotes *ListHolder(QListWidget *list);
 
     TFamTree *tree = nullptr;
     bool setup = false;
@@ -201,4 +215,5 @@ extern std::function<TRepository *(QWidget *parent)> SelectRepositoryHook;
 extern std::function<bool(QWidget *parent, QString &number, int &mediatype)> EditCallNumberHook;
 // The records that get new citations when citations are added: by default the
 // persons the person chooser returns.
-extern std::function<QList<TRecordWithMMandNotesAndSources *>(QWidget *parent)> ChooseCitationTargetsHook;
+extern std::function<QList<TRecordWithMMandNotesAndSources *>(QWidget *parent)>
+    ChooseCitationTargetsHook;

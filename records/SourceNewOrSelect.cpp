@@ -28,8 +28,8 @@ int run(QDialog *d)
 }
 
 // List, text field and the three buttons of both choosers.
-void buildChooser(QDialog *d, QListWidget *&list, QLineEdit *&edit, QPushButton *&select, QPushButton *&create,
-                  int fieldTag)
+void buildChooser(QDialog *d, QListWidget *&list, QLineEdit *&edit, QPushButton *&select,
+                  QPushButton *&create, int fieldTag)
 {
     auto *layout = new QVBoxLayout(d);
     list = new QListWidget(d);
@@ -97,8 +97,10 @@ void TSourceNewOrSelectForm::showEvent(QShowEvent *e)
     setFont(DialogFont());
     TranslateForm(this);
     RestoreFormDimensions(QStringLiteral("SelectSource"), this);
-    if (List->count() > 0) List->setFocus();
-    else TitleEdit->setFocus();
+    if (List->count() > 0)
+        List->setFocus();
+    else
+        TitleEdit->setFocus();
     QDialog::showEvent(e);
 }
 
@@ -203,10 +205,13 @@ TEditCallNumberForm::TEditCallNumberForm(QWidget *parent) : QDialog(parent)
     MediaType = new QComboBox(this);
     MediaType->setObjectName(QStringLiteral("MediaType"));
     QList<std::pair<QString, int>> rows;
-    for (int v = 0; v <= 13; ++v) rows.append({GetText(9300 + v), v});
-    std::sort(rows.begin(), rows.end(),
-              [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    for (const auto &[text, v] : rows) MediaType->addItem(text, v);
+    for (int v = 0; v <= 13; ++v)
+        rows.append({GetText(9300 + v), v});
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto &[text, v] : rows)
+        MediaType->addItem(text, v);
     setMediaType(0);
     layout->addRow(GetText(5153), Title);
     layout->addRow(GetText(5154), MediaType);

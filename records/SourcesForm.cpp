@@ -95,9 +95,10 @@ void MergeSources(QList<TSource *> list)
     if (list.size() < 2) return;
     TSource *kept = list.takeFirst();
     const QSet<TSource *> others(list.begin(), list.end());
-    ForEachSourceCit(kept->Tree(), [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
-        if (others.contains(c->source())) c->SetSource(kept);
-    });
+    ForEachSourceCit(kept->Tree(),
+                     [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
+                         if (others.contains(c->source())) c->SetSource(kept);
+                     });
     for (TSource *s : std::as_const(list))
         if (s != kept) DeleteSource(s);
 }
@@ -128,17 +129,22 @@ void TSourcesTree::dragMoveEvent(QDragMoveEvent *e)
 {
     const QPoint pos = e->position().toPoint();
     // Near the upper or lower edge the tree scrolls by one line.
-    if (pos.y() < 10) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-    else if (pos.y() > viewport()->height() - 10) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    if (pos.y() < 10)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (pos.y() > viewport()->height() - 10)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
     TSource *dragged = nullptr;
-    if (e->source() == this && DropTarget(pos, dragged)) e->acceptProposedAction();
-    else e->ignore();
+    if (e->source() == this && DropTarget(pos, dragged))
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void TSourcesTree::dropEvent(QDropEvent *e)
 {
     TSource *dragged = nullptr;
-    TRepository *repo = e->source() == this ? DropTarget(e->position().toPoint(), dragged) : nullptr;
+    TRepository *repo =
+        e->source() == this ? DropTarget(e->position().toPoint(), dragged) : nullptr;
     // The tree itself never moves nodes; the rebuild shows the new place.
     e->setDropAction(Qt::IgnoreAction);
     e->accept();
@@ -150,7 +156,8 @@ void TSourcesTree::keyPressEvent(QKeyEvent *e)
     // The window's hot keys come first.
     if (e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Plus ||
         e->key() == Qt::Key_Minus || e->key() == Qt::Key_Equal ||
-        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier))) {
+        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+         (e->modifiers() & Qt::ControlModifier))) {
         e->ignore();
         return;
     }
@@ -179,7 +186,8 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     AddButton = toolButton(this, "AddButton", QStringLiteral("+"), 33313);
     EditButton = toolButton(this, "EditButton", GetText(33314), 33314);
     DeleteButton = toolButton(this, "DeleteButton", QStringLiteral("-"), 33315);
-    for (QToolButton *b : {AddButton, EditButton, DeleteButton}) buttons->addWidget(b);
+    for (QToolButton *b : {AddButton, EditButton, DeleteButton})
+        buttons->addWidget(b);
     buttons->addStretch();
     top->addLayout(buttons);
 
@@ -199,7 +207,9 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Tree->setDragDropMode(QAbstractItemView::DragDrop);
     Tree->setDefaultDropAction(Qt::MoveAction);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    Tree->OnDropSource = [this](TSource *s, TRepository *r) { return DropSourceOnRepository(s, r); };
+    Tree->OnDropSource = [this](TSource *s, TRepository *r) {
+        return DropSourceOnRepository(s, r);
+    };
     splitter->addWidget(Tree);
     Progress = new QProgressBar(this);
     Progress->setRange(0, 100);
@@ -219,7 +229,8 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     GoToButton = toolButton(PersonsPanel, "GoToButton", GetText(33318), 33318);
     AddPersonsButton = toolButton(PersonsPanel, "AddPersonsButton", QStringLiteral("+"), 33316);
     RemoveButton = toolButton(PersonsPanel, "RemoveButton", QStringLiteral("-"), 33317);
-    for (QToolButton *b : {GoToButton, AddPersonsButton, RemoveButton}) personButtons->addWidget(b);
+    for (QToolButton *b : {GoToButton, AddPersonsButton, RemoveButton})
+        personButtons->addWidget(b);
     personButtons->addStretch();
     lower->addLayout(personButtons);
     splitter->addWidget(PersonsPanel);
@@ -304,9 +315,10 @@ void TSourcesForm::BuildSources()
     QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
     // Citations per source, shown beside each source.
     QHash<const TSource *, int> citations;
-    ForEachSourceCit(tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
-        if (c->source()) ++citations[c->source()];
-    });
+    ForEachSourceCit(tree,
+                     [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
+                         if (c->source()) ++citations[c->source()];
+                     });
     if (tree) {
         for (TRepository *r : std::as_const(tree->REPOsitories)) {
             auto *node = new TSourceNode(Tree, {repositoryText(r)});
@@ -316,7 +328,8 @@ void TSourcesForm::BuildSources()
         }
         for (TSource *s : std::as_const(tree->SOURces)) {
             QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr;
-            auto *node = parent ? new TSourceNode(parent, {sourceText(s)}) : new TSourceNode(Tree, {sourceText(s)});
+            auto *node = parent ? new TSourceNode(parent, {sourceText(s)})
+                                : new TSourceNode(Tree, {sourceText(s)});
             node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(s)));
             node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
             node->setText(1, QString::number(citations.value(s)));
@@ -360,7 +373,8 @@ void TSourcesForm::BuildIndis()
 {
     QSet<const TSource *> sources;
     for (TRecord *rec : SelectedRecords()) {
-        if (auto *s = dynamic_cast<TSource *>(rec)) sources.insert(s);
+        if (auto *s = dynamic_cast<TSource *>(rec))
+            sources.insert(s);
         else if (auto *r = dynamic_cast<TRepository *>(rec); r && tree)
             for (TSource *s : std::as_const(tree->SOURces))
                 if (s->Repository == r) sources.insert(s);
@@ -381,19 +395,22 @@ void TSourcesForm::BuildIndis()
             listed.append(rec);
         }
     };
-    ForEachSourceCit(tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
-        if (!sources.contains(c->source())) return;
-        if (auto *f = dynamic_cast<TFamily *>(owner)) {
-            add(f->Husband);
-            add(f->wife);
-        } else {
-            add(owner);
-        }
-    });
+    ForEachSourceCit(
+        tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
+            if (!sources.contains(c->source())) return;
+            if (auto *f = dynamic_cast<TFamily *>(owner)) {
+                add(f->Husband);
+                add(f->wife);
+            } else {
+                add(owner);
+            }
+        });
     for (TRecord *rec : std::as_const(listed)) {
         QString text;
-        if (auto *p = dynamic_cast<TIndividual *>(rec)) text = p->name();
-        else if (auto *l = dynamic_cast<TLocation *>(rec)) text = GetText(5101) + QStringLiteral(": ") + l->name;
+        if (auto *p = dynamic_cast<TIndividual *>(rec))
+            text = p->name();
+        else if (auto *l = dynamic_cast<TLocation *>(rec))
+            text = GetText(5101) + QStringLiteral(": ") + l->name;
         auto *item = new QListWidgetItem(text, Persons);
         item->setData(RecordRole, QVariant::fromValue<void *>(rec));
     }
@@ -402,7 +419,8 @@ void TSourcesForm::BuildIndis()
         PersonsPanel->setVisible(true);
         Persons->setCurrentRow(0);
         for (int i = 0; i < Persons->count(); ++i)
-            if (Persons->item(i)->data(RecordRole).value<void *>() == remembered) Persons->setCurrentRow(i);
+            if (Persons->item(i)->data(RecordRole).value<void *>() == remembered)
+                Persons->setCurrentRow(i);
     } else {
         PersonsPanel->setVisible(true);
     }
@@ -427,7 +445,8 @@ void TSourcesForm::AddClick()
 void TSourcesForm::EditClick()
 {
     if (SelectedRecords().size() != 1) return;
-    if (TRecord *rec = TSourcesTree::Record(Tree->currentItem()); rec && MainForm) MainForm->ShowObject(rec);
+    if (TRecord *rec = TSourcesTree::Record(Tree->currentItem()); rec && MainForm)
+        MainForm->ShowObject(rec);
 }
 
 void TSourcesForm::DeleteClick()
@@ -467,7 +486,8 @@ bool TSourcesForm::DropSourceOnRepository(TSource *source, TRepository *reposito
 void TSourcesForm::GoToClick()
 {
     QListWidgetItem *item = Persons->currentItem();
-    if (item && MainForm) MainForm->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
+    if (item && MainForm)
+        MainForm->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
 }
 
 void TSourcesForm::AddPersonsClick()
@@ -478,9 +498,11 @@ void TSourcesForm::AddPersonsClick()
     if (ChooseCitationTargetsHook) {
         targets = ChooseCitationTargetsHook(this);
     } else if (MainForm && MainForm->SelectIndividual) {
-        const auto chosen = MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
+        const auto chosen = MainForm->SelectIndividual(
+            TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
         if (chosen)
-            for (TIndividual *p : *chosen) targets.append(p);
+            for (TIndividual *p : *chosen)
+                targets.append(p);
     }
     if (targets.isEmpty()) return;
     for (TRecordWithMMandNotesAndSources *rec : targets) {
@@ -503,7 +525,8 @@ void TSourcesForm::RemoveClick()
     auto *rec = static_cast<TRecord *>(item->data(RecordRole).value<void *>());
     if (auto *p = dynamic_cast<TIndividual *>(rec)) {
         DropSourceFrom(p, s);
-        for (int i = 0; i < p->MarriageCount(); ++i) DropSourceFrom(p->GetMarriage(i), s);
+        for (int i = 0; i < p->MarriageCount(); ++i)
+            DropSourceFrom(p->GetMarriage(i), s);
     } else if (auto *l = dynamic_cast<TLocation *>(rec)) {
         DropSourceFrom(l, s);
     }
@@ -554,7 +577,8 @@ void TSourcesForm::MergeAllClick()
             MergeSources(group);
         }
         const int left = tree ? tree->SOURces.Count() : 0;
-        if (merged + left > 0) Progress->setValue(roundEven(double(p + 1 + merged) / (merged + left) * 100));
+        if (merged + left > 0)
+            Progress->setValue(roundEven(double(p + 1 + merged) / (merged + left) * 100));
     }
     Progress->hide();
     setup = false;
@@ -570,7 +594,8 @@ void TSourcesForm::DeleteUnusedRepositoriesClick()
     Progress->setRange(0, 100);
     Progress->show();
     if (MainForm) {
-        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors)) w->Close();
+        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors))
+            w->Close();
         for (TShellWindowKind k : {TShellWindowKind::TaskEditor, TShellWindowKind::SourceEditor})
             if (IShellWindow *w = MainForm->Window(k)) w->Close();
     }
@@ -592,7 +617,8 @@ void TSourcesForm::DeleteUnusedRepositoriesClick()
             delete r;
             MarkTreeModified(tree);
         }
-        if (i % 1000 == 0 && count > 0) Progress->setValue(roundEven(100 - double(i) * 100 / count));
+        if (i % 1000 == 0 && count > 0)
+            Progress->setValue(roundEven(100 - double(i) * 100 / count));
     }
     Progress->hide();
     setup = false;
@@ -626,7 +652,9 @@ void TSourcesForm::keyPressEvent(QKeyEvent *e)
 {
     const bool plain = !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
     switch (e->key()) {
-    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Escape:
+        close();
+        return;
     case Qt::Key_Insert:
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -640,7 +668,8 @@ void TSourcesForm::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Enter:
         if (e->modifiers() & Qt::ControlModifier) return EditClick();
         break;
-    default: break;
+    default:
+        break;
     }
     QWidget::keyPressEvent(e);
 }

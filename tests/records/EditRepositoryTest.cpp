@@ -60,7 +60,8 @@ TEST_F(EditRepositoryTest, FieldsComeFromTheAddressAndGoBackIntoIt)
     r->name = QStringLiteral("Stadtarchiv");
     r->address = new TAddress;
     r->address->postal = {QStringLiteral("Markt 1"), QStringLiteral("53111 Bonn")};
-    r->address->phones = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+    r->address->phones = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                          QStringLiteral("4")};
     r->address->eMail = {QStringLiteral("a@b.de")};
     tree->ClearModified();
     auto *f = open(r);
@@ -79,7 +80,8 @@ TEST_F(EditRepositoryTest, FieldsComeFromTheAddressAndGoBackIntoIt)
     f->close();
     EXPECT_EQ(r->name, QStringLiteral("Archiv"));
     // Empty phone fields are left out; the fourth phone, not shown, is kept.
-    EXPECT_EQ(r->address->phones, QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(r->address->phones,
+              QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_EQ(r->address->WebURL, QStringList{QStringLiteral("www.archiv.de")});
     EXPECT_TRUE(tree->Touched());
     tree->REPOsitories.RemoveItem(r);

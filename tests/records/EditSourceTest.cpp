@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesNote.h"
 #include "model/ShellSettings.h"
 #include "records/EditSource.h"
 #include "records/SourceNewOrSelect.h"
@@ -88,7 +89,8 @@ protected:
     int citationsOf(const TSource *s)
     {
         int n = 0;
-        ForEachSourceCit(tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { n += c->source() == s; });
+        ForEachSourceCit(
+            tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { n += c->source() == s; });
         return n;
     }
     // A phonetic variant of Hans' name citing the first source on page 13.
@@ -107,7 +109,8 @@ protected:
     static QStringList rows(QListWidget *l)
     {
         QStringList r;
-        for (int i = 0; i < l->count(); ++i) r.append(l->item(i)->text());
+        for (int i = 0; i < l->count(); ++i)
+            r.append(l->item(i)->text());
         return r;
     }
 };
@@ -127,10 +130,12 @@ TEST_F(EditSourceTest, CitationListHasEveryHolderOnceSortedByText)
                             QStringLiteral("Meier, Hans (3)"),
                             QStringLiteral("Meier, Hans - additional Name (12)"),
                             QStringLiteral("Meier, Hans - additional Name (13)"),
-                            QStringLiteral("Meier, Hans - ") + GetText(9100 + evBIRT) + QStringLiteral(" (7)"),
+                            QStringLiteral("Meier, Hans - ") + GetText(9100 + evBIRT) +
+                                QStringLiteral(" (7)"),
                             fam + QStringLiteral(" - ") + GetText(9100 + evMARR)};
-    std::sort(expected.begin(), expected.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     EXPECT_EQ(rows(f->SourceCits), expected);
     EXPECT_EQ(f->RepositoryLabel->text(), QStringLiteral("Stadtarchiv"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Source: KB Bonn"));
@@ -208,7 +213,8 @@ TEST_F(EditSourceTest, DeletingSelectedCitationsAsksOnceAndRemovesThemFromTheirR
     // The phonetic variant's and the event's citation.
     for (int i = 0; i < f->SourceCits->count(); ++i) {
         const QString t = f->SourceCits->item(i)->text();
-        f->SourceCits->item(i)->setSelected(t.contains(QStringLiteral("(13)")) || t.contains(QStringLiteral("(7)")));
+        f->SourceCits->item(i)->setSelected(t.contains(QStringLiteral("(13)")) ||
+                                            t.contains(QStringLiteral("(7)")));
     }
     answer = false;
     f->DeleteCitationsClick();
@@ -244,7 +250,8 @@ TEST_F(EditSourceTest, CitationEventListOffersRecordedKindsAndItsOwn)
     own->eventcode = evDEAT;
     auto *f = ShowSource(s1(), own);
     QList<int> codes;
-    for (int i = 0; i < f->CitEventCode->count(); ++i) codes.append(f->CitEventCode->itemData(i).toInt());
+    for (int i = 0; i < f->CitEventCode->count(); ++i)
+        codes.append(f->CitEventCode->itemData(i).toInt());
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, QList<int>({int(evNONE), int(evBIRT), int(evDEAT)}));
     EXPECT_TRUE(f->Role->isEnabled());
@@ -355,7 +362,9 @@ TEST_F(EditSourceTest, DeletingASourceTakesEveryCitationAlong)
     EXPECT_EQ(tree->SOURces.Count(), 1);
     EXPECT_EQ(LiveSourceCitCount(), live - 5);
     int orphans = 0;
-    ForEachSourceCit(tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { orphans += c->source() == nullptr; });
+    ForEachSourceCit(tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) {
+        orphans += c->source() == nullptr;
+    });
     EXPECT_EQ(orphans, 0);
 }
 
@@ -380,13 +389,54 @@ TEST_F(EditSourceTest, ChoosersReturnExistingOrNewRecords)
     SourceChooserRunHook = [](QDialog *d) {
         auto *f = static_cast<TRepoNewOrSelectForm *>(d);
         QStringList texts;
-        for (int i = 0; i < f->List->count(); ++i) texts.append(f->List->item(i)->text());
+        for (int i = 0; i < f->List->count(); ++i)
+            texts.append(f->List->item(i)->text());
         EXPECT_EQ(texts, QStringList({QStringLiteral("Stadtarchiv"), GetText(5133)}));
         f->List->setCurrentRow(1);
         f->SelectClick();
         return d->result();
     };
     EXPECT_EQ(SelectRepositoryDialog(nullptr), nameless);
+}
+
+TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)
+{
+    read(kGed);
+    auto *medium = new TMultimedia({}, tree);
+    medium->filename = QStringLiteral("kb.jpg");
+    s1()->AddMedium(medium);
+    auto *shared = new TMultimedia({}, tree);
+    shared->filename = QStringLiteral("shared.jpg");
+    TSourceCit *own = hans()->SourceCit(0);
+    own->AddMedium(shared);
+    hans()->AddMedium(shared);
+    auto *note = new TNote({}, tree);
+    note->Text = {QStringLiteral("Randnotiz")};
+    own->AddNote(note);
+    auto *f = ShowSource(s1(), own);
+    ASSERT_EQ(f->SourceMedia->count(), 1);
+    ASSERT_EQ(f->CitMedia->count(), 1);
+    ASSERT_EQ(f->CitNotes->count(), 1);
+
+    // The only holder lets go: the medium is freed without a question.
+    f->SourceMedia->setCurrentRow(0);
+    f->RemoveMediumClick(f->SourceMedia);
+    EXPECT_EQ(tree->Multimedias.Count(), 1);
+    EXPECT_EQ(f->SourceMedia->count(), 0);
+    // The person still shows the other medium: it stays.
+    f->CitMedia->setCurrentRow(0);
+    f->RemoveMediumClick(f->CitMedia);
+    EXPECT_TRUE(tree->Multimedias.contains(shared));
+    EXPECT_EQ(own->MediaCount(), 0);
+    EXPECT_TRUE(asked.isEmpty());
+
+    // A note nobody else uses goes after Yes.
+    f->CitNotes->setCurrentRow(0);
+    f->DeleteNoteClick(f->CitNotes);
+    EXPECT_EQ(asked, QList<int>{8506});
+    EXPECT_FALSE(tree->Notes.contains(note));
+    EXPECT_EQ(f->CitNotes->count(), 0);
+    EXPECT_TRUE(tree->Touched());
 }
 
 } // namespace

@@ -9,12 +9,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QItemSelectionModel>
 
 using zolt::test::TreeTest;
 
@@ -95,7 +95,8 @@ protected:
     static QStringList rows(QListWidget *l)
     {
         QStringList r;
-        for (int i = 0; i < l->count(); ++i) r.append(l->item(i)->text());
+        for (int i = 0; i < l->count(); ++i)
+            r.append(l->item(i)->text());
         return r;
     }
     void select(TSourcesForm *f, std::initializer_list<TRecord *> recs)
@@ -109,7 +110,8 @@ protected:
     int liveCitationsOf(const TSource *s)
     {
         int n = 0;
-        ForEachSourceCit(tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { n += c->source() == s; });
+        ForEachSourceCit(
+            tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { n += c->source() == s; });
         return n;
     }
 };
@@ -120,16 +122,19 @@ TEST_F(SourcesFormTest, TreeHasRepositoriesFirstThenSourcesSortedWithCitationCou
     new TRepository(tree); // no name
     auto *f = open();
     EXPECT_EQ(f->Tree->columnCount(), 2);
-    EXPECT_EQ(outline(f->Tree).join(u'|').toStdString(), QStringList({
-                                    // Sorted by name: the empty one first.
-                                    GetText(5133),
-                                    QStringLiteral("archiv Bonn"),
-                                    QStringLiteral("Stadtarchiv"),
-                                    QStringLiteral("  Census 1900 [1]"),
-                                    QStringLiteral("  KB Bonn [2]"),
-                                    QStringLiteral("Census 1900 [2]"),
-                                    QStringLiteral("census 1900 [1]"),
-                                }).join(u'|').toStdString());
+    EXPECT_EQ(outline(f->Tree).join(u'|').toStdString(),
+              QStringList({
+                              // Sorted by name: the empty one first.
+                              GetText(5133),
+                              QStringLiteral("archiv Bonn"),
+                              QStringLiteral("Stadtarchiv"),
+                              QStringLiteral("  Census 1900 [1]"),
+                              QStringLiteral("  KB Bonn [2]"),
+                              QStringLiteral("Census 1900 [2]"),
+                              QStringLiteral("census 1900 [1]"),
+                          })
+                  .join(u'|')
+                  .toStdString());
     // The first node is focused and selected; a repository node offers no "add persons".
     EXPECT_EQ(f->Tree->currentItem(), f->Tree->topLevelItem(0));
     EXPECT_TRUE(f->Persons->parentWidget()->isHidden());
@@ -145,8 +150,9 @@ TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
     auto *f = open();
     // The family's citation lists husband and wife, each once.
     select(f, {src(1)});
-    EXPECT_EQ(rows(f->Persons), QStringList({GetText(5101) + QStringLiteral(": Bonn"), QStringLiteral("Meier, Hans"),
-                                             QStringLiteral("Roth, Anna")}));
+    EXPECT_EQ(rows(f->Persons),
+              QStringList({GetText(5101) + QStringLiteral(": Bonn"), QStringLiteral("Meier, Hans"),
+                           QStringLiteral("Roth, Anna")}));
     EXPECT_TRUE(f->AddPersonsButton->isEnabled());
     // A repository lists the persons of all its sources.
     select(f, {repo(0)});
@@ -169,7 +175,8 @@ TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
     EXPECT_EQ(liveCitationsOf(census), before);
     EXPECT_EQ(LiveSourceCitCount(), live);
     int orphans = 0;
-    ForEachSourceCit(tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { orphans += !c->source(); });
+    ForEachSourceCit(
+        tree, [&](TSourceCit *c, auto *, TCitHolder, TEventCode) { orphans += !c->source(); });
     EXPECT_EQ(orphans, 0);
     EXPECT_TRUE(tree->Touched());
     EXPECT_FALSE(f->Tree->isHidden());
@@ -263,7 +270,8 @@ TEST_F(SourcesFormTest, AddingAndRemovingCitationsOfPersons)
     EXPECT_EQ(f->NodeOf(lower)->text(1), QStringLiteral("2"));
 
     select(f, {src(1)});
-    f->Persons->setCurrentRow(f->Persons->row(f->Persons->findItems(QStringLiteral("Meier, Hans"), Qt::MatchExactly).first()));
+    f->Persons->setCurrentRow(f->Persons->row(
+        f->Persons->findItems(QStringLiteral("Meier, Hans"), Qt::MatchExactly).first()));
     f->RemoveClick();
     // Hans' partnership cited it: removed there as well.
     EXPECT_EQ(liveCitationsOf(src(1)), 1);

@@ -138,7 +138,8 @@ TEST_F(SourcesShellTest, EachRepositoryHasOneEditor)
     // Deleting the repository closes its editor.
     DeleteRepository(first);
     EXPECT_EQ(form->RepositoryEditors.size(), 1);
-    for (IShellWindow *w : QList<IShellWindow *>(form->RepositoryEditors)) w->Close();
+    for (IShellWindow *w : QList<IShellWindow *>(form->RepositoryEditors))
+        w->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form->RepositoryEditors.isEmpty());
 }
