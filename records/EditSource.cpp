@@ -384,6 +384,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *evButtons = new QVBoxLayout;
     evButtons->addWidget(AddRecordedEvent);
     evButtons->addWidget(DeleteRecordedEvent);
+    RecordedEventButton = toolButton(eventsPage, "RecordedEventButton", QStringLiteral("..."));
+    evButtons->addWidget(RecordedEventButton);
     evButtons->addStretch();
     eventsLayout->addWidget(RecordedEvents, 0, 0, 1, 2);
     eventsLayout->addLayout(evButtons, 0, 2);
@@ -515,6 +517,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
         EditCallNumber->setEnabled(sel);
         DeleteCallNumber->setEnabled(sel);
     });
+    connect(RecordedEventButton, &QToolButton::clicked, this,
+            &TEditSourceForm::RecordedEventButtonClick);
     connect(AddRecordedEvent, &QToolButton::clicked, this, &TEditSourceForm::AddRecordedEventClick);
     connect(DeleteRecordedEvent, &QToolButton::clicked, this,
             &TEditSourceForm::DeleteRecordedEventClick);
@@ -1229,6 +1233,27 @@ void TEditSourceForm::RecordedEventKindActivated(int row)
     BuildCitEventCode();
     if (CitAlive(scit) && scit->eventcode != evNONE)
         CitEventCode->setCurrentIndex(CitEventCode->findData(int(scit->eventcode)));
+}
+
+void TEditSourceForm::RecordedEventButtonClick()
+{
+    const int row = RecordedEvents->currentRow(), column = RecordedEvents->currentColumn();
+    if (row < 0) return;
+    QTableWidgetItem *cell = RecordedEvents->item(row, column);
+    if (column == 0 && cell && !cell->text().isEmpty() && tree) {
+        // Opened once this click is over, as the map does; an unknown name opens nothing.
+        if (TLocation *place = tree->Locations.Find(cell->text()))
+            QMetaObject::invokeMethod(
+                qApp,
+                [place, t = tree] {
+                    if (MainForm && CurrentTree() == t && t->Locations.contains(place))
+                        MainForm->ShowObject(place);
+                },
+                Qt::QueuedConnection);
+    } else if (column == 2) {
+        if (!cell) RecordedEvents->setItem(row, 2, cell = new QTableWidgetItem);
+        if (EditTimeRangeDialog(cell->text()) == 1) cell->setText(EditDateResult);
+    }
 }
 
 void TEditSourceForm::DeleteRecordedEventClick()

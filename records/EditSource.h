@@ -105,6 +105,9 @@ public:
     void RecordedEventCellEdited(int row, int column);
     // A kind chosen in column 1.
     void RecordedEventKindActivated(int row);
+    // The button of the current cell: the place (column 0) is opened, the period
+    // (column 2) edited in the time range dialog.
+    void RecordedEventButtonClick();
     void UpdateCaption();
     // The selected row of a note or media list (source or citation) taken off its
     // holder; a note nothing else uses is freed after asking, a medium without
@@ -137,6 +140,7 @@ public:
     QTableWidget *RecordedEvents = nullptr;
     QToolButton *AddRecordedEvent = nullptr;
     QToolButton *DeleteRecordedEvent = nullptr;
+    QToolButton *RecordedEventButton = nullptr;
     QLineEdit *Agency = nullptr;
     QListWidget *SourceNotes = nullptr;
     QListWidget *SourceMedia = nullptr;

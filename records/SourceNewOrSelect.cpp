@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -220,6 +221,12 @@ TEditCallNumberForm::TEditCallNumberForm(QWidget *parent) : QDialog(parent)
     layout->addRow(ok);
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
     setFont(DialogFont());
+}
+
+void TEditCallNumberForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) return done(1);
+    QDialog::keyPressEvent(e);
 }
 
 int TEditCallNumberForm::mediaType() const

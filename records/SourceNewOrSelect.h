@@ -63,6 +63,10 @@ public:
     QComboBox *MediaType = nullptr;
     int mediaType() const;
     void setMediaType(int type);
+
+protected:
+    // Esc answers OK as the button does; only the close box cancels.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Tests answer the modal runs here; unset, the dialogs run.

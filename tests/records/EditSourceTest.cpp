@@ -4,6 +4,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/ShellSettings.h"
+#include "people/EditDate.h"
 #include "records/EditSource.h"
 #include "records/SourceNewOrSelect.h"
 
@@ -296,6 +297,19 @@ TEST_F(EditSourceTest, RecordedEventsTypedAreOtherEventsAndKindlessOnesGoAtClose
     EXPECT_EQ(s2()->DataEvents.first()->place.name, QStringLiteral("Köln"));
     f->RecordedEvents->item(0, 2)->setText(QStringLiteral("1900"));
     EXPECT_EQ(s2()->DataEvents.first()->dateperiod.GetGEDstr(), QByteArray("1900"));
+    // The period's button edits it in the time range dialog.
+    f->RecordedEvents->setCurrentCell(0, 2);
+    QString offered;
+    EditDateRunHook = [&](TEditDateForm *d) {
+        offered = d->Edit1->text();
+        d->Edit1->setText(QStringLiteral("1850"));
+        QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        return d->mymodal;
+    };
+    f->RecordedEventButtonClick();
+    EditDateRunHook = nullptr;
+    EXPECT_EQ(offered, QStringLiteral("1900"));
+    EXPECT_EQ(s2()->DataEvents.first()->dateperiod.GetGEDstr(), QByteArray("1850"));
 
     // A row left without a kind (code 0) does not survive the window.
     f->AddRecordedEventClick();
