@@ -281,6 +281,7 @@ public:
     void EditValueListExecute(int mode);
     void ConnectValueListActions();
     void EditTaskCheckNowExecute();
+    void EditSourcesExecute();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

@@ -51,7 +51,7 @@ const ActionDef kActions[] = {
     {"EditFindDuplicates", 1113, "edit-find", false},
     {"EditMergeDuplicates", 1114, "family", false},
     {"EditLocations", 1115, "go-home", false},
-    {"EditSources", 1130, "x-office-document", false},
+    {"EditSources", 1130, "x-office-document", true},
     {"EditNotes", 1131, "text-x-generic", false},
     {"EditMedia", 1132, "image-x-generic", false},
     {"EditTasks", 1133, "x-office-calendar", false},

@@ -7,6 +7,9 @@
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "people/NamesForm.h"
+#include "records/EditRepository.h"
+#include "records/EditSource.h"
+#include "records/SourcesForm.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
 
@@ -48,6 +51,9 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
+        case TShellWindowKind::SourcesList: return OpenSourcesForm();
+        case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;
         default: break;
         }
         const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;
@@ -64,4 +70,6 @@ void InstallShellWindows(TMainForm *form)
     if (QAction *a = form->Action(QStringLiteral("EditDeleteIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditDeleteIndiExecute);
     form->ConnectValueListActions();
+    if (QAction *a = form->Action(QStringLiteral("EditSources")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditSourcesExecute);
 }

@@ -1,0 +1,377 @@
+#include "records/EditRepository.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "records/EditEvent.h"
+#include "records/EditSource.h"
+#include "records/SourcesForm.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+std::function<bool(const QUrl &url)> RepositoryOpenUrl;
+
+namespace
+{
+constexpr int RecordRole = Qt::UserRole + 1;
+
+bool openUrl(const QUrl &url)
+{
+    if (RepositoryOpenUrl) return RepositoryOpenUrl(url);
+    return MainForm && MainForm->OpenUrl ? MainForm->OpenUrl(url) : false;
+}
+
+QString first(const QStringList &l)
+{
+    return l.isEmpty() ? QString() : l.first();
+}
+
+// Whether any other record still uses the note.
+bool noteUsedElsewhere(const TNote *note)
+{
+    return note && note->data.usage > 0;
+}
+} // namespace
+
+// ------------------------------------------------------------------ opening and deleting
+
+TEditRepositoryForm *NewRepository()
+{
+    auto *f = new TEditRepositoryForm;
+    if (MainForm) MainForm->RepositoryEditors.append(f);
+    f->Build();
+    f->show();
+    return f;
+}
+
+void ShowRepository(TRepository *repository)
+{
+    if (!repository) return;
+    if (MainForm) return MainForm->ShowObject(repository);
+    auto *f = new TEditRepositoryForm;
+    f->ShowRecord(repository);
+}
+
+void DeleteRepository(TRepository *repository)
+{
+    if (!repository) return;
+    if (MainForm)
+        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors))
+            if (w->EditedRecord() == repository) w->Close();
+    TFamTree *tree = repository->Tree();
+    if (tree) {
+        for (TSource *s : std::as_const(tree->SOURces))
+            if (s->Repository == repository) s->Repository = nullptr;
+        for (TTask *t : std::as_const(tree->TASKs))
+            if (t->Repository == repository) t->Repository = nullptr;
+        tree->REPOsitories.RemoveItem(repository);
+    }
+    if (MainForm) MainForm->RepositoryChanged(repository);
+    delete repository;
+    MarkTreeModified(tree);
+    if (SourcesForm) SourcesForm->BuildSources();
+}
+
+// ------------------------------------------------------------------ creation
+
+TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("EditRepositoryForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(GetText(5131));
+    resize(440, 380);
+    tree = CurrentTree();
+
+    auto *top = new QVBoxLayout(this);
+    auto *nameRow = new QFormLayout;
+    Name = new QLineEdit;
+    Name->setObjectName(QStringLiteral("Name"));
+    nameRow->addRow(GetText(5134), Name);
+    top->addLayout(nameRow);
+
+    Pages = new QTabWidget;
+    Pages->setObjectName(QStringLiteral("Pages"));
+    auto *data = new QWidget;
+    auto *form = new QFormLayout(data);
+    Address = new QPlainTextEdit;
+    Address->setObjectName(QStringLiteral("Address"));
+    form->addRow(GetText(33320), Address);
+    for (size_t i = 0; i < Phones.size(); ++i) {
+        Phones[i] = new QLineEdit;
+        Phones[i]->setObjectName(QStringLiteral("Phone%1").arg(i + 1));
+        form->addRow(GetText(33321) + QStringLiteral(" %1").arg(i + 1), Phones[i]);
+    }
+    auto *mailRow = new QHBoxLayout;
+    eMail = new QLineEdit;
+    eMail->setObjectName(QStringLiteral("eMail"));
+    EMailButton = new QToolButton;
+    EMailButton->setText(QStringLiteral("@"));
+    mailRow->addWidget(eMail, 1);
+    mailRow->addWidget(EMailButton);
+    form->addRow(GetText(33322), mailRow);
+    auto *webRow = new QHBoxLayout;
+    WebURL = new QLineEdit;
+    WebURL->setObjectName(QStringLiteral("WebURL"));
+    WebButton = new QToolButton;
+    WebButton->setText(QStringLiteral("www"));
+    webRow->addWidget(WebURL, 1);
+    webRow->addWidget(WebButton);
+    form->addRow(GetText(33323), webRow);
+    Pages->addTab(data, GetText(5040));
+
+    auto *notesPage = new QWidget;
+    auto *notesLayout = new QHBoxLayout(notesPage);
+    Notes = new QListWidget;
+    Notes->setObjectName(QStringLiteral("Notes"));
+    Notes->setProperty("Tag", 2);
+    DeleteNote = new QToolButton;
+    DeleteNote->setObjectName(QStringLiteral("DeleteNote"));
+    DeleteNote->setText(QStringLiteral("-"));
+    auto *noteButtons = new QVBoxLayout;
+    noteButtons->addWidget(DeleteNote);
+    noteButtons->addStretch();
+    notesLayout->addWidget(Notes, 1);
+    notesLayout->addLayout(noteButtons);
+    Pages->addTab(notesPage, GetText(5200));
+    top->addWidget(Pages, 1);
+
+    connect(EMailButton, &QToolButton::clicked, this, &TEditRepositoryForm::EMailClick);
+    connect(WebButton, &QToolButton::clicked, this, &TEditRepositoryForm::WebClick);
+    connect(DeleteNote, &QToolButton::clicked, this, &TEditRepositoryForm::DeleteNoteClick);
+    connect(Notes, &QListWidget::currentRowChanged, this,
+            [this] { DeleteNote->setEnabled(Notes->currentItem() != nullptr); });
+    DeleteNote->setEnabled(false);
+}
+
+TEditRepositoryForm::~TEditRepositoryForm()
+{
+    if (MainForm) MainForm->WindowClosed(this);
+}
+
+TRecord *TEditRepositoryForm::EditedRecord() const
+{
+    return repo;
+}
+
+bool TEditRepositoryForm::RepositoryAlive() const
+{
+    return repo && tree && CurrentTree() == tree && tree->REPOsitories.contains(repo);
+}
+
+void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
+{
+    Q_UNUSED(selected);
+    Save();
+    loaded = false;
+    repo = dynamic_cast<TRepository *>(rec);
+    tree = CurrentTree();
+    Name->setText(repo ? repo->name : QString());
+    Build();
+    show();
+}
+
+void TEditRepositoryForm::Rebuild(unsigned parts)
+{
+    if (closing) return;
+    if (parts & rbNotes)
+        BuildNotes();
+    else
+        Build();
+}
+
+// ------------------------------------------------------------------ filling and writing back
+
+void TEditRepositoryForm::Build()
+{
+    if (repo && !RepositoryAlive()) repo = nullptr;
+    BuildNotes();
+    Address->setPlainText(QString());
+    for (QLineEdit *e : Phones)
+        e->clear();
+    eMail->clear();
+    WebURL->clear();
+    if (repo && repo->address) {
+        const TAddress *a = repo->address;
+        Address->setPlainText(a->postal.join(QLatin1Char('\n')));
+        for (size_t i = 0; i < Phones.size(); ++i)
+            Phones[i]->setText(a->phones.value(qsizetype(i)));
+        eMail->setText(first(a->eMail));
+        WebURL->setText(first(a->WebURL));
+    }
+    loaded = true;
+}
+
+void TEditRepositoryForm::BuildNotes()
+{
+    Notes->clear();
+    if (RepositoryAlive())
+        for (int i = 0; i < repo->NotesCount(); ++i)
+            if (TNote *n = repo->Note(i)) {
+                auto *item = new QListWidgetItem(n->shorttext(), Notes);
+                item->setData(RecordRole, QVariant::fromValue<void *>(n));
+            }
+    UpdateNotesPage();
+}
+
+void TEditRepositoryForm::UpdateNotesPage()
+{
+    DeleteNote->setEnabled(Notes->currentItem() != nullptr);
+}
+
+void TEditRepositoryForm::Save()
+{
+    if (!loaded || (repo && !RepositoryAlive()) || (tree && CurrentTree() != tree)) return;
+    QStringList phones;
+    for (QLineEdit *e : Phones)
+        if (!e->text().isEmpty()) phones.append(e->text());
+    const QStringList postal = Address->toPlainText().isEmpty()
+                                   ? QStringList()
+                                   : Address->toPlainText().split(QLatin1Char('\n'));
+    const QStringList mails = eMail->text().isEmpty() ? QStringList() : QStringList{eMail->text()};
+    const QStringList webs = WebURL->text().isEmpty() ? QStringList() : QStringList{WebURL->text()};
+    if (!repo) {
+        // A new editor left empty makes no record.
+        if (Name->text().isEmpty() && postal.isEmpty() && phones.isEmpty() && mails.isEmpty() &&
+            webs.isEmpty())
+            return;
+        tree = CurrentTree();
+        repo = new TRepository(tree);
+    }
+    bool changed = false;
+    if (repo->name != Name->text()) {
+        repo->name = Name->text();
+        changed = true;
+    }
+    const TAddress empty;
+    const TAddress *a = repo->address ? repo->address : &empty;
+    // Only the first e-mail and web address are shown; the others are kept.
+    QStringList allMails = a->eMail, allWebs = a->WebURL;
+    if (first(allMails) != eMail->text()) {
+        if (allMails.isEmpty())
+            allMails = mails;
+        else if (eMail->text().isEmpty())
+            allMails.removeFirst();
+        else
+            allMails[0] = eMail->text();
+    }
+    if (first(allWebs) != WebURL->text()) {
+        if (allWebs.isEmpty())
+            allWebs = webs;
+        else if (WebURL->text().isEmpty())
+            allWebs.removeFirst();
+        else
+            allWebs[0] = WebURL->text();
+    }
+    // Phones beyond the third are kept behind the three fields.
+    QStringList allPhones = phones + a->phones.mid(3);
+    if (a->postal != postal || a->phones != allPhones || a->eMail != allMails ||
+        a->WebURL != allWebs) {
+        if (!repo->address) repo->address = new TAddress;
+        repo->address->postal = postal;
+        repo->address->phones = allPhones;
+        repo->address->eMail = allMails;
+        repo->address->WebURL = allWebs;
+        changed = true;
+    }
+    if (changed) {
+        MarkTreeModified(tree);
+        if (MainForm) MainForm->RepositoryChanged(repo);
+        if (SourcesForm) SourcesForm->BuildSources();
+    }
+}
+
+// ------------------------------------------------------------------ commands
+
+void TEditRepositoryForm::DeleteNoteClick()
+{
+    QListWidgetItem *item = Notes->currentItem();
+    if (!item || !RepositoryAlive()) return;
+    Save();
+    auto *note = static_cast<TNote *>(item->data(RecordRole).value<void *>());
+    if (!repo->HasNote(note)) return;
+    repo->DropNote(note);
+    MarkTreeModified(tree);
+    if (!noteUsedElsewhere(note) && AskSourcesQuestion(8506)) delete note;
+    BuildNotes();
+    if (MainForm) MainForm->NoteChanged(repo);
+}
+
+void TEditRepositoryForm::EMailClick()
+{
+    const QString address = eMail->text().trimmed();
+    if (!address.contains(u'@')) return;
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    openUrl(url);
+    QApplication::restoreOverrideCursor();
+}
+
+void TEditRepositoryForm::WebClick()
+{
+    const QUrl url = EventWebUrl(WebURL->text());
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    openUrl(url);
+    QApplication::restoreOverrideCursor();
+}
+
+// ------------------------------------------------------------------ window
+
+void TEditRepositoryForm::showEvent(QShowEvent *e)
+{
+    closing = false;
+    if (!property("restored").toBool()) {
+        setProperty("restored", true);
+        setFont(DialogFont());
+        TranslateForm(this);
+    }
+    QWidget::showEvent(e);
+}
+
+void TEditRepositoryForm::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ActivationChange && !closing) {
+        if (!isActiveWindow())
+            Save();
+        else if (RepositoryAlive())
+            Build();
+    }
+    QWidget::changeEvent(e);
+}
+
+void TEditRepositoryForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TEditRepositoryForm::closeEvent(QCloseEvent *e)
+{
+    Save();
+    closing = true;
+    if (MainForm) MainForm->WindowClosed(this);
+    QWidget::closeEvent(e);
+}

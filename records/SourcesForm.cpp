@@ -1,0 +1,683 @@
+#include "records/SourcesForm.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+#include "platform/ZoltEvents.h"
+#include "records/EditRepository.h"
+#include "records/EditSource.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TSourcesForm *SourcesForm = nullptr;
+
+namespace
+{
+constexpr int RecordRole = Qt::UserRole + 1;
+
+// Repositories before sources; each kind by its upper-cased name.
+class TSourceNode : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        auto *a = TSourcesTree::Record(this);
+        auto *b = TSourcesTree::Record(&other);
+        auto *ra = dynamic_cast<TRepository *>(a);
+        auto *rb = dynamic_cast<TRepository *>(b);
+        if (ra && rb) return UpperCaseLatin1(ra->name) < UpperCaseLatin1(rb->name);
+        if (ra || rb) return ra != nullptr;
+        auto *sa = dynamic_cast<TSource *>(a);
+        auto *sb = dynamic_cast<TSource *>(b);
+        if (!sa || !sb) return false;
+        return UpperCaseLatin1(sa->Name().trimmed()) < UpperCaseLatin1(sb->Name().trimmed());
+    }
+};
+
+QString repositoryText(const TRepository *r)
+{
+    return r->name.isEmpty() ? GetText(5133) : r->name;
+}
+
+QString sourceText(const TSource *s)
+{
+    const QString name = s->Name();
+    return name.isEmpty() ? GetText(8110) : name;
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, int hintTag)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(GetText(hintTag));
+    return b;
+}
+
+// Rounds halves to the even neighbour.
+int roundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+} // namespace
+
+// ------------------------------------------------------------------ merging
+
+void MergeSources(QList<TSource *> list)
+{
+    if (list.size() < 2) return;
+    TSource *kept = list.takeFirst();
+    const QSet<TSource *> others(list.begin(), list.end());
+    ForEachSourceCit(kept->Tree(),
+                     [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
+                         if (others.contains(c->source())) c->SetSource(kept);
+                     });
+    for (TSource *s : std::as_const(list))
+        if (s != kept) DeleteSource(s);
+}
+
+// ------------------------------------------------------------------ the tree control
+
+TRecord *TSourcesTree::Record(const QTreeWidgetItem *item)
+{
+    return item ? static_cast<TRecord *>(item->data(0, RecordRole).value<void *>()) : nullptr;
+}
+
+void TSourcesTree::startDrag(Qt::DropActions actions)
+{
+    // Drop targets in other windows tell a source (4) from a repository (5).
+    setProperty("Tag", dynamic_cast<TSource *>(Record(currentItem())) ? 4 : 5);
+    QTreeWidget::startDrag(actions);
+}
+
+TRepository *TSourcesTree::DropTarget(const QPoint &pos, TSource *&dragged) const
+{
+    dragged = dynamic_cast<TSource *>(Record(currentItem()));
+    auto *repo = dynamic_cast<TRepository *>(Record(itemAt(pos)));
+    if (!dragged || !repo || dragged->Repository == repo) return nullptr;
+    return repo;
+}
+
+void TSourcesTree::dragMoveEvent(QDragMoveEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    // Near the upper or lower edge the tree scrolls by one line.
+    if (pos.y() < 10)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (pos.y() > viewport()->height() - 10)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    TSource *dragged = nullptr;
+    if (e->source() == this && DropTarget(pos, dragged))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TSourcesTree::dropEvent(QDropEvent *e)
+{
+    TSource *dragged = nullptr;
+    TRepository *repo =
+        e->source() == this ? DropTarget(e->position().toPoint(), dragged) : nullptr;
+    // The tree itself never moves nodes; the rebuild shows the new place.
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    if (repo && OnDropSource) OnDropSource(dragged, repo);
+}
+
+void TSourcesTree::keyPressEvent(QKeyEvent *e)
+{
+    // The window's hot keys come first.
+    if (e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Plus ||
+        e->key() == Qt::Key_Minus || e->key() == Qt::Key_Equal ||
+        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+         (e->modifiers() & Qt::ControlModifier))) {
+        e->ignore();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+// ------------------------------------------------------------------ creation
+
+TSourcesForm *OpenSourcesForm()
+{
+    if (!SourcesForm) new TSourcesForm;
+    return SourcesForm;
+}
+
+TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("SourcesForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("Tag", 5150);
+    setWindowTitle(GetText(5150));
+    resize(460, 620);
+    tree = CurrentTree();
+
+    auto *top = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    AddButton = toolButton(this, "AddButton", QStringLiteral("+"), 33313);
+    EditButton = toolButton(this, "EditButton", GetText(33314), 33314);
+    DeleteButton = toolButton(this, "DeleteButton", QStringLiteral("-"), 33315);
+    for (QToolButton *b : {AddButton, EditButton, DeleteButton})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    top->addLayout(buttons);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    Tree = new TSourcesTree;
+    Tree->setObjectName(QStringLiteral("Tree"));
+    Tree->setColumnCount(2);
+    Tree->setHeaderLabels({GetText(5150), GetText(33319)});
+    Tree->header()->setStretchLastSection(false);
+    Tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    Tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    Tree->header()->setSortIndicatorShown(false);
+    Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Tree->setDragEnabled(true);
+    Tree->setAcceptDrops(true);
+    Tree->setDragDropMode(QAbstractItemView::DragDrop);
+    Tree->setDefaultDropAction(Qt::MoveAction);
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    Tree->OnDropSource = [this](TSource *s, TRepository *r) {
+        return DropSourceOnRepository(s, r);
+    };
+    splitter->addWidget(Tree);
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, 100);
+    Progress->hide();
+    top->addWidget(Progress);
+
+    PersonsPanel = new QWidget;
+    auto *lower = new QVBoxLayout(PersonsPanel);
+    lower->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(GetText(5900));
+    heading->setProperty("Tag", 5900);
+    lower->addWidget(heading);
+    Persons = new QListWidget;
+    Persons->setObjectName(QStringLiteral("Persons"));
+    lower->addWidget(Persons, 1);
+    auto *personButtons = new QHBoxLayout;
+    GoToButton = toolButton(PersonsPanel, "GoToButton", GetText(33318), 33318);
+    AddPersonsButton = toolButton(PersonsPanel, "AddPersonsButton", QStringLiteral("+"), 33316);
+    RemoveButton = toolButton(PersonsPanel, "RemoveButton", QStringLiteral("-"), 33317);
+    for (QToolButton *b : {GoToButton, AddPersonsButton, RemoveButton})
+        personButtons->addWidget(b);
+    personButtons->addStretch();
+    lower->addLayout(personButtons);
+    splitter->addWidget(PersonsPanel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    top->addWidget(splitter, 1);
+
+    TreeMenu = new QMenu(this);
+    QAction *merge = TreeMenu->addAction(GetText(33310));
+    merge->setObjectName(QStringLiteral("Merge"));
+    QAction *mergeAll = TreeMenu->addAction(GetText(33311));
+    mergeAll->setObjectName(QStringLiteral("MergeAll"));
+    TreeMenu->addSeparator();
+    QAction *unused = TreeMenu->addAction(GetText(33312));
+    unused->setObjectName(QStringLiteral("DeleteUnusedRepositories"));
+    connect(merge, &QAction::triggered, this, &TSourcesForm::MergeClick);
+    connect(mergeAll, &QAction::triggered, this, &TSourcesForm::MergeAllClick);
+    connect(unused, &QAction::triggered, this, &TSourcesForm::DeleteUnusedRepositoriesClick);
+    connect(Tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { TreeMenu->popup(Tree->viewport()->mapToGlobal(p)); });
+
+    connect(Tree, &QTreeWidget::itemSelectionChanged, this, &TSourcesForm::TreeSelectionChanged);
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, &TSourcesForm::EditClick);
+    connect(AddButton, &QToolButton::clicked, this, &TSourcesForm::AddClick);
+    connect(EditButton, &QToolButton::clicked, this, &TSourcesForm::EditClick);
+    connect(DeleteButton, &QToolButton::clicked, this, &TSourcesForm::DeleteClick);
+    connect(GoToButton, &QToolButton::clicked, this, &TSourcesForm::GoToClick);
+    connect(Persons, &QListWidget::itemDoubleClicked, this, &TSourcesForm::GoToClick);
+    connect(Persons, &QListWidget::currentRowChanged, this, &TSourcesForm::UpdatePersonButtons);
+    connect(AddPersonsButton, &QToolButton::clicked, this, &TSourcesForm::AddPersonsClick);
+    connect(RemoveButton, &QToolButton::clicked, this, &TSourcesForm::RemoveClick);
+
+    SourcesForm = this;
+    BuildSources();
+}
+
+TSourcesForm::~TSourcesForm()
+{
+    if (SourcesForm == this) SourcesForm = nullptr;
+    if (MainForm) MainForm->WindowClosed(this);
+}
+
+void TSourcesForm::Rebuild(unsigned parts)
+{
+    Q_UNUSED(parts);
+    BuildSources();
+}
+
+// ------------------------------------------------------------------ building
+
+QTreeWidgetItem *TSourcesForm::NodeOf(const TRecord *rec) const
+{
+    if (!rec) return nullptr;
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if (TSourcesTree::Record(*it) == rec) return *it;
+    return nullptr;
+}
+
+QList<TRecord *> TSourcesForm::SelectedRecords() const
+{
+    QList<TRecord *> list;
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->isSelected()) list.append(TSourcesTree::Record(*it));
+    return list;
+}
+
+TSource *TSourcesForm::FocusedSource() const
+{
+    return dynamic_cast<TSource *>(TSourcesTree::Record(Tree->currentItem()));
+}
+
+void TSourcesForm::BuildSources()
+{
+    if (setup) return;
+    tree = CurrentTree();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TRecord *focused = TSourcesTree::Record(Tree->currentItem());
+    setup = true;
+    Tree->setUpdatesEnabled(false);
+    Tree->setSortingEnabled(false);
+    Tree->clear();
+    QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
+    // Citations per source, shown beside each source.
+    QHash<const TSource *, int> citations;
+    ForEachSourceCit(tree,
+                     [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
+                         if (c->source()) ++citations[c->source()];
+                     });
+    if (tree) {
+        for (TRepository *r : std::as_const(tree->REPOsitories)) {
+            auto *node = new TSourceNode(Tree, {repositoryText(r)});
+            node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(r)));
+            node->setFlags(node->flags() | Qt::ItemIsDropEnabled);
+            repoNodes.insert(r, node);
+        }
+        for (TSource *s : std::as_const(tree->SOURces)) {
+            QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr;
+            auto *node = parent ? new TSourceNode(parent, {sourceText(s)})
+                                : new TSourceNode(Tree, {sourceText(s)});
+            node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(s)));
+            node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
+            node->setText(1, QString::number(citations.value(s)));
+            node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    Tree->sortItems(0, Qt::AscendingOrder);
+    Tree->expandAll();
+    QTreeWidgetItem *node = NodeOf(focused);
+    if (!node) node = Tree->topLevelItem(0);
+    if (node) {
+        Tree->setCurrentItem(node);
+        Tree->scrollToItem(node, QAbstractItemView::PositionAtTop);
+        node->setSelected(true);
+    }
+    Tree->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    lastentry = nullptr;
+    setup = false;
+    TreeSelectionChanged();
+    if (!QApplication::focusWidget() && isVisible()) Tree->setFocus();
+}
+
+void TSourcesForm::TreeSelectionChanged()
+{
+    if (setup) return;
+    const QList<TRecord *> selected = SelectedRecords();
+    EditButton->setEnabled(selected.size() == 1);
+    DeleteButton->setEnabled(!selected.isEmpty());
+    AddPersonsButton->setEnabled(selected.size() == 1 && dynamic_cast<TSource *>(selected.first()));
+    TRecord *focused = TSourcesTree::Record(Tree->currentItem());
+    if (focused != lastentry) {
+        lastentry = focused;
+        BuildIndis();
+    } else {
+        UpdatePersonButtons();
+    }
+}
+
+void TSourcesForm::BuildIndis()
+{
+    QSet<const TSource *> sources;
+    for (TRecord *rec : SelectedRecords()) {
+        if (auto *s = dynamic_cast<TSource *>(rec))
+            sources.insert(s);
+        else if (auto *r = dynamic_cast<TRepository *>(rec); r && tree)
+            for (TSource *s : std::as_const(tree->SOURces))
+                if (s->Repository == r) sources.insert(s);
+    }
+    QListWidgetItem *current = Persons->currentItem();
+    void *remembered = current ? current->data(RecordRole).value<void *>() : nullptr;
+    Persons->clear();
+    if (sources.isEmpty() || !tree) {
+        PersonsPanel->setVisible(false);
+        UpdatePersonButtons();
+        return;
+    }
+    QList<TRecord *> listed;
+    QSet<TRecord *> seen;
+    auto add = [&](TRecord *rec) {
+        if (rec && !seen.contains(rec)) {
+            seen.insert(rec);
+            listed.append(rec);
+        }
+    };
+    ForEachSourceCit(
+        tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
+            if (!sources.contains(c->source())) return;
+            if (auto *f = dynamic_cast<TFamily *>(owner)) {
+                add(f->Husband);
+                add(f->wife);
+            } else {
+                add(owner);
+            }
+        });
+    for (TRecord *rec : std::as_const(listed)) {
+        QString text;
+        if (auto *p = dynamic_cast<TIndividual *>(rec))
+            text = p->name();
+        else if (auto *l = dynamic_cast<TLocation *>(rec))
+            text = GetText(5101) + QStringLiteral(": ") + l->name;
+        auto *item = new QListWidgetItem(text, Persons);
+        item->setData(RecordRole, QVariant::fromValue<void *>(rec));
+    }
+    Persons->sortItems();
+    if (Persons->count() > 0) {
+        PersonsPanel->setVisible(true);
+        Persons->setCurrentRow(0);
+        for (int i = 0; i < Persons->count(); ++i)
+            if (Persons->item(i)->data(RecordRole).value<void *>() == remembered)
+                Persons->setCurrentRow(i);
+    } else {
+        PersonsPanel->setVisible(true);
+    }
+    UpdatePersonButtons();
+}
+
+void TSourcesForm::UpdatePersonButtons()
+{
+    const bool row = Persons->currentItem() != nullptr;
+    GoToButton->setEnabled(row);
+    RemoveButton->setEnabled(row && FocusedSource());
+}
+
+// ------------------------------------------------------------------ tree commands
+
+void TSourcesForm::AddClick()
+{
+    NewSource();
+    Tree->setFocus();
+}
+
+void TSourcesForm::EditClick()
+{
+    if (SelectedRecords().size() != 1) return;
+    if (TRecord *rec = TSourcesTree::Record(Tree->currentItem()); rec && MainForm)
+        MainForm->ShowObject(rec);
+}
+
+void TSourcesForm::DeleteClick()
+{
+    const QList<TRecord *> selected = SelectedRecords();
+    if (selected.isEmpty()) return;
+    setup = true;
+    bool askedSource = false, askedRepo = false;
+    for (TRecord *rec : selected) {
+        if (auto *s = dynamic_cast<TSource *>(rec)) {
+            if (!askedSource && !AskSourcesQuestion(8513)) break;
+            askedSource = true;
+            DeleteSourceWithCitations(s);
+        } else if (auto *r = dynamic_cast<TRepository *>(rec)) {
+            if (!askedRepo && !AskSourcesQuestion(8515)) break;
+            askedRepo = true;
+            DeleteRepository(r);
+        }
+    }
+    setup = false;
+    BuildSources();
+    Persons->clear();
+}
+
+bool TSourcesForm::DropSourceOnRepository(TSource *source, TRepository *repository)
+{
+    if (!source || !repository || source->Repository == repository) return false;
+    source->Repository = repository;
+    BuildSources();
+    MarkTreeModified(tree);
+    if (EditSourceForm && EditSourceForm->src == source) EditSourceForm->Build();
+    return true;
+}
+
+// ------------------------------------------------------------------ persons commands
+
+void TSourcesForm::GoToClick()
+{
+    QListWidgetItem *item = Persons->currentItem();
+    if (item && MainForm)
+        MainForm->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
+}
+
+void TSourcesForm::AddPersonsClick()
+{
+    TSource *s = FocusedSource();
+    if (!s) return;
+    QList<TRecordWithMMandNotesAndSources *> targets;
+    if (ChooseCitationTargetsHook) {
+        targets = ChooseCitationTargetsHook(this);
+    } else if (MainForm && MainForm->SelectIndividual) {
+        const auto chosen = MainForm->SelectIndividual(
+            TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
+        if (chosen)
+            for (TIndividual *p : *chosen)
+                targets.append(p);
+    }
+    if (targets.isEmpty()) return;
+    for (TRecordWithMMandNotesAndSources *rec : targets) {
+        // A record that cites the source already is not offered again.
+        if (rec->HasSource(s)) continue;
+        auto *c = new TSourceCit(tree);
+        c->SetSource(s);
+        rec->AddSourceCit(c);
+    }
+    MarkTreeModified(tree);
+    BuildSources();
+    if (MainForm) MainForm->SourceChanged(s);
+}
+
+void TSourcesForm::RemoveClick()
+{
+    TSource *s = FocusedSource();
+    QListWidgetItem *item = Persons->currentItem();
+    if (!s || !item) return;
+    auto *rec = static_cast<TRecord *>(item->data(RecordRole).value<void *>());
+    if (auto *p = dynamic_cast<TIndividual *>(rec)) {
+        DropSourceFrom(p, s);
+        for (int i = 0; i < p->MarriageCount(); ++i)
+            DropSourceFrom(p->GetMarriage(i), s);
+    } else if (auto *l = dynamic_cast<TLocation *>(rec)) {
+        DropSourceFrom(l, s);
+    }
+    MarkTreeModified(tree);
+    if (MainForm) MainForm->SourceChanged(s);
+    lastentry = nullptr;
+    BuildSources();
+}
+
+// ------------------------------------------------------------------ context menu
+
+void TSourcesForm::MergeClick()
+{
+    Tree->hide();
+    Progress->show();
+    setup = true;
+    QList<TSource *> sources;
+    for (TRecord *rec : SelectedRecords())
+        if (auto *s = dynamic_cast<TSource *>(rec)) sources.append(s);
+    if (sources.size() >= 2) MergeSources(sources);
+    setup = false;
+    Progress->hide();
+    BuildSources();
+    Tree->show();
+}
+
+void TSourcesForm::MergeAllClick()
+{
+    Tree->hide();
+    setup = true;
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->show();
+    QList<TSource *> order = tree ? QList<TSource *>(tree->SOURces) : QList<TSource *>();
+    int merged = 0;
+    for (int p = 0; p < order.size(); ++p) {
+        TSource *s = order.at(p);
+        if (!s) continue;
+        QList<TSource *> group{s};
+        const QString name = s->Name();
+        for (int q = p + 1; q < order.size(); ++q)
+            if (order.at(q) && order.at(q)->Name() == name) {
+                group.append(order.at(q));
+                order[q] = nullptr;
+            }
+        if (group.size() > 1) {
+            merged += int(group.size()) - 1;
+            MergeSources(group);
+        }
+        const int left = tree ? tree->SOURces.Count() : 0;
+        if (merged + left > 0)
+            Progress->setValue(roundEven(double(p + 1 + merged) / (merged + left) * 100));
+    }
+    Progress->hide();
+    setup = false;
+    BuildSources();
+    Tree->show();
+}
+
+void TSourcesForm::DeleteUnusedRepositoriesClick()
+{
+    if (!tree) return;
+    Tree->hide();
+    setup = true;
+    Progress->setRange(0, 100);
+    Progress->show();
+    if (MainForm) {
+        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors))
+            w->Close();
+        for (TShellWindowKind k : {TShellWindowKind::TaskEditor, TShellWindowKind::SourceEditor})
+            if (IShellWindow *w = MainForm->Window(k)) w->Close();
+    }
+    if (EditSourceForm) EditSourceForm->close();
+    QSet<const TRepository *> used;
+    for (TSource *s : std::as_const(tree->SOURces))
+        if (s->Repository) used.insert(s->Repository);
+    for (TTask *t : std::as_const(tree->TASKs))
+        if (t->Repository) used.insert(t->Repository);
+    const int count = tree->REPOsitories.Count();
+    bool asked = false;
+    for (int i = count - 1; i >= 0; --i) {
+        TRepository *r = tree->REPOsitories.GetItem(i);
+        if (r && !used.contains(r)) {
+            if (!asked && !AskSourcesQuestion(8515)) break;
+            asked = true;
+            tree->REPOsitories.removeAt(i);
+            if (MainForm) MainForm->RepositoryChanged(r);
+            delete r;
+            MarkTreeModified(tree);
+        }
+        if (i % 1000 == 0 && count > 0)
+            Progress->setValue(roundEven(100 - double(i) * 100 / count));
+    }
+    Progress->hide();
+    setup = false;
+    BuildSources();
+    Tree->show();
+}
+
+// ------------------------------------------------------------------ window
+
+bool TSourcesForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        BuildSources();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TSourcesForm::showEvent(QShowEvent *e)
+{
+    if (!property("restored").toBool()) {
+        setProperty("restored", true);
+        setFont(DialogFont());
+        TranslateForm(this);
+        RestoreFormDimensions(QStringLiteral("Sources"), this);
+    }
+    QWidget::showEvent(e);
+}
+
+void TSourcesForm::keyPressEvent(QKeyEvent *e)
+{
+    const bool plain = !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Insert:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (plain) return AddClick();
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Minus:
+        if (plain) return DeleteClick();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (e->modifiers() & Qt::ControlModifier) return EditClick();
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TSourcesForm::closeEvent(QCloseEvent *e)
+{
+    SaveFormDimensions(QStringLiteral("Sources"), this);
+    if (SourcesForm == this) SourcesForm = nullptr;
+    if (MainForm) MainForm->WindowClosed(this);
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The sources window: the repositories with their sources as a tree, and the
+// persons and places that cite the selected sources.
+
+#include "shell/ShellWindows.h"
+
+#include <QList>
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class QTreeWidgetItem;
+class TFamTree;
+class TRepository;
+class TSource;
+
+// The tree of repositories and sources; dragging a source onto another
+// repository gives it that repository.
+class TSourcesTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    // The record of a node: a TRepository or a TSource.
+    static TRecord *Record(const QTreeWidgetItem *item);
+    std::function<bool(TSource *source, TRepository *target)> OnDropSource;
+
+protected:
+    void startDrag(Qt::DropActions actions) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TRepository *DropTarget(const QPoint &pos, TSource *&dragged) const;
+};
+
+class TSourcesForm : public QWidget, public IShellWindow
+{
+    Q_OBJECT
+public:
+    explicit TSourcesForm(QWidget *parent = nullptr);
+    ~TSourcesForm() override;
+
+    // The shell's view of the window.
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned parts) override;
+    void Close() override { close(); }
+    QWidget *Widget() override { return this; }
+
+    void BuildSources();
+    void BuildIndis();
+
+    // Handlers, public for the tests.
+    void TreeSelectionChanged();
+    void AddClick();
+    void EditClick();
+    void DeleteClick();
+    void GoToClick();
+    void AddPersonsClick();
+    void RemoveClick();
+    void MergeClick();
+    void MergeAllClick();
+    void DeleteUnusedRepositoriesClick();
+    // A source dropped onto a repository; false when refused.
+    bool DropSourceOnRepository(TSource *source, TRepository *repository);
+    // The node of a record, none when it is not in the tree.
+    QTreeWidgetItem *NodeOf(const TRecord *rec) const;
+    // The selected nodes' records in tree order.
+    QList<TRecord *> SelectedRecords() const;
+
+    int oldheight = 0;
+    TRecord *lastentry = nullptr;
+    bool setup = false;
+
+    TSourcesTree *Tree = nullptr;
+    QListWidget *Persons = nullptr;
+    QToolButton *AddButton = nullptr;
+    QToolButton *EditButton = nullptr;
+    QToolButton *DeleteButton = nullptr;
+    QToolButton *GoToButton = nullptr;
+    QToolButton *AddPersonsButton = nullptr;
+    QToolButton *RemoveButton = nullptr;
+    QProgressBar *Progress = nullptr;
+    QMenu *TreeMenu = nullptr;
+    QWidget *PersonsPanel = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void UpdatePersonButtons();
+    TSource *FocusedSource() const;
+    TFamTree *tree = nullptr;
+};
+
+// The one sources window, nil when none is open.
+extern TSourcesForm *SourcesForm;
+// The window, made when missing.
+TSourcesForm *OpenSourcesForm();
+
+// Lets every citation of the second and later sources of list cite the first,
+// then deletes those sources (their own data goes with them). Nothing happens
+// for fewer than two sources.
+void MergeSources(QList<TSource *> list);
