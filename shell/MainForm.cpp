@@ -3,6 +3,7 @@
 #include "platform/MailClient.h"
 
 #include "controls/DialogFonts.h"
+#include "designer/Graph.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/QuorRibbonGallery.h"
@@ -205,6 +206,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectFrameSelectCommands();
     ConnectLayoutFileCommands();
     ConnectLayoutCommands();
+    ConnectNavigationCommands(this);
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
