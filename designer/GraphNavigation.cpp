@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -50,11 +51,20 @@ void drawButtonFace(QPainter &p, const QRect &r, bool pushed, bool hot, QWidget 
 {
     QStyleOptionButton opt;
     opt.rect = r;
+    opt.palette = widget ? widget->palette() : QApplication::palette();
     opt.state = QStyle::State_Enabled;
     if (hot) opt.state |= QStyle::State_MouseOver;
     opt.state |= pushed && hot ? QStyle::State_Sunken : QStyle::State_Raised;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, widget);
+    if (hot) {
+        // Styles mark hovering faintly; the hot box must stand out on a page full of buttons.
+        p.save();
+        p.setPen(QPen(opt.palette.color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 2, 2);
+        p.restore();
+    }
 }
 } // namespace
 

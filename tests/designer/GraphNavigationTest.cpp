@@ -247,6 +247,25 @@ TEST_F(GraphNavigationTest, AClickOnAPersonOpensItAndADragPans)
     EXPECT_EQ(g->sel_frames, selected);
 }
 
+TEST_F(GraphNavigationTest, InAListAClickOnAPersonOpensItToo)
+{
+    loadSample();
+    TGraphForm *g = open("ReportListOfPersons");
+    ASSERT_NE(g, nullptr);
+    TIndiRep *person = nullptr;
+    for (TIndiRep *r : reps<TIndiRep>(g))
+        if (r->page == 1 && r->dx > 1 && r->dy > 1 && !person) person = r;
+    ASSERT_NE(person, nullptr);
+    // The buttons are drawn on the page: the box's white paper turns into a button face.
+    const QPoint p = onBox(g, person);
+    ASSERT_EQ(g->QuorPrintPreview1->grab().toImage().pixel(p), qRgb(255, 255, 255));
+    form->Action(QStringLiteral("LayoutNavigation"))->trigger();
+    EXPECT_NE(g->QuorPrintPreview1->grab().toImage().pixel(p), qRgb(255, 255, 255));
+    click(g->QuorPrintPreview1, p);
+    ASSERT_EQ(editor->shown.size(), 1);
+    EXPECT_EQ(editor->shown[0], person->indi);
+}
+
 TEST_F(GraphNavigationTest, ADoubleClickOpensTheRecordInSelectionMode)
 {
     loadSample();
