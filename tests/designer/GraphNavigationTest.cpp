@@ -150,6 +150,8 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
+    void clickFirstPersonOf(const char *command);
+
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<FakePersonEditor> editor;
     QList<TShellWindowKind> opened;
@@ -182,8 +184,13 @@ TEST_F(GraphNavigationTest, TheRibbonTurnsNavigationOnAndOff)
     EXPECT_TRUE(g->PreviewToolArrow->isChecked());
     EXPECT_TRUE(form->Action(QStringLiteral("LayoutPrint"))->isEnabled());
 
-    // Selecting a block by name leaves navigation mode.
+    // The ribbon shows no selected block in navigation mode; selecting one by name
+    // leaves navigation mode.
+    g->SelectFrameByName(QStringLiteral("family"), false);
+    ASSERT_TRUE(form->Action(QStringLiteral("FrameSelectFam"))->isChecked());
     nav->trigger();
+    EXPECT_FALSE(form->Action(QStringLiteral("FrameSelectFam"))->isChecked());
+    EXPECT_FALSE(g->sel_frames.isEmpty());
     form->Action(QStringLiteral("FrameSelectFam"))->trigger();
     EXPECT_FALSE(g->HandMode);
     EXPECT_FALSE(nav->isChecked());
@@ -247,17 +254,41 @@ TEST_F(GraphNavigationTest, AClickOnAPersonOpensItAndADragPans)
     EXPECT_EQ(g->sel_frames, selected);
 }
 
-TEST_F(GraphNavigationTest, InAListAClickOnAPersonOpensItToo)
+TEST_F(GraphNavigationTest, InListsAndBooksAClickOnAPersonOpensItToo)
 {
     loadSample();
-    TGraphForm *g = open("ReportListOfPersons");
+    for (const char *command : {"ReportListOfPersons", "BookOfPersons"}) {
+        SCOPED_TRACE(command);
+        editor->shown.clear();
+        clickFirstPersonOf(command);
+    }
+}
+
+void GraphNavigationTest::clickFirstPersonOf(const char *command)
+{
+    TGraphForm *g = open(command);
     ASSERT_NE(g, nullptr);
+    // The first page with a person box; in a book the page counts within its section.
     TIndiRep *person = nullptr;
-    for (TIndiRep *r : reps<TIndiRep>(g))
-        if (r->page == 1 && r->dx > 1 && r->dy > 1 && !person) person = r;
+    for (int pg = 1; pg <= std::min(g->PageTotal(), 20) && !person; ++pg) {
+        g->curpage = pg;
+        g->PageCheck(nullptr);
+        TGraphOutput *section = g->CurrentSection();
+        int inSection = pg;
+        for (int i = 0; auto *b = dynamic_cast<TGraphBookBase *>(g->GraphOutput); ++i) {
+            if (i >= b->SectionCount() || b->Section(i) == section) break;
+            inSection -= b->Section(i)->numpages;
+        }
+        if (const TRepList *l = section ? section->PagedReps() : nullptr)
+            for (TRep *r : *l)
+                if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && ir->page == inSection && ir->dx > 1 && ir->dy > 1)
+                    if (!person) person = ir;
+    }
     ASSERT_NE(person, nullptr);
+    QApplication::processEvents();
     // The buttons are drawn on the page: the box's white paper turns into a button face.
     const QPoint p = onBox(g, person);
+    ASSERT_TRUE(g->QuorPrintPreview1->rect().contains(p));
     ASSERT_EQ(g->QuorPrintPreview1->grab().toImage().pixel(p), qRgb(255, 255, 255));
     form->Action(QStringLiteral("LayoutNavigation"))->trigger();
     EXPECT_NE(g->QuorPrintPreview1->grab().toImage().pixel(p), qRgb(255, 255, 255));
