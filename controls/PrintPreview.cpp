@@ -756,14 +756,17 @@ void TQuorPrintPreview::MouseMove(Qt::MouseButtons buttons, int x, int y)
         }
         break;
     }
-    if (TrackMode != tmNone || !(FShowMargins || FShowMarginArrows) || !FTrackMargins) return;
+    if (TrackMode != tmNone) return;
+    // Without margins to drag the paper may still be grabbed.
+    const bool margins = (FShowMargins || FShowMarginArrows) && FTrackMargins;
+    if (!margins && !FTrackGrab) return;
 
     const double sx = SubPageStartX(p + 1), sy = SubPageStartY(p + 1);
     const int L = P.x() + Round(sx * horzdpmm * z), R = P.x() + Round((sx + PrintWidth()) * horzdpmm * z);
     const int Tl = P.y() + Round(sy * vertdpmm * z), Bl = P.y() + Round((sy + PrintHeight()) * vertdpmm * z);
     auto near = [](int a, int b) { return std::abs(a - b) < 5; };
-    const bool zoneLR = FShowMargins || y < P.y();
-    const bool zoneTB = FShowMargins || x < P.x();
+    const bool zoneLR = margins && (FShowMargins || y < P.y());
+    const bool zoneTB = margins && (FShowMargins || x < P.x());
     const bool nearL = near(x, L), nearR = near(x, R);
     TTrackMode hit = tmNone;
     Qt::CursorShape shape = Qt::ArrowCursor;

@@ -306,6 +306,7 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent)
     outer->addWidget(StatusBar);
     QuorPrintPreview1->installEventFilter(this);
     CreateSelectionTools();
+    CreateNavigationTools();
     resize(900, 700);
 }
 
@@ -656,6 +657,8 @@ void TGraphForm::DocumentRender(QObject *sender, QPainter *painter, int render_p
     TPainterCanvas canvas(painter, horzdpmm * 25.4, vertdpmm * 25.4);
     RenderTree(&canvas, render_page, -offset.x(), -offset.y(), w - offset.x(), h - offset.y(), offset.x(), offset.y(),
                horzdpmm, vertdpmm, zoom, sender == QuorPrintPreview1 && !HandMode, HandMode);
+    if (HandMode && sender == QuorPrintPreview1)
+        RenderButtons(&canvas, render_page, GraphOutput, offset, horzdpmm, vertdpmm, zoom, 0, 0, w, h);
     setStatus(6, SelectedFieldsText(int(sel_fonts.size())));
 }
 
@@ -910,8 +913,14 @@ bool TGraphForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == QuorPrintPreview1 && (event->type() == QEvent::MouseButtonPress ||
                                          event->type() == QEvent::MouseMove ||
-                                         event->type() == QEvent::MouseButtonRelease))
+                                         event->type() == QEvent::MouseButtonRelease ||
+                                         event->type() == QEvent::MouseButtonDblClick ||
+                                         event->type() == QEvent::ContextMenu)) {
+        // Navigation (hand tool, double clicks, context menu) first, then selection.
+        if (NavigationMouseEvent(event)) return true;
+        if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::ContextMenu) return false;
         return PreviewMouseEvent(static_cast<QMouseEvent *>(event));
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -953,13 +962,13 @@ TOutputMenuState TGraphForm::MenuState() const
     TOutputMenuState s;
     const bool has = GraphOutput != nullptr;
     s.hasOutput = has;
-    s.print = {has, false};
-    s.saveToPDF = {has, false};
-    s.savePrintout = {has, false};
-    s.saveToWord = {has && !IsTreeGraph(), false};
+    s.print = {has && !HandMode, false};
+    s.saveToPDF = {has && !HandMode, false};
+    s.savePrintout = {has && !HandMode, false};
+    s.saveToWord = {has && !IsTreeGraph() && !HandMode, false};
     s.showBorders = {has, showborders};
     s.minimiseBorders = {has, false};
-    s.handTool = {false, HandMode};
+    s.handTool = {has, HandMode};
     const int o = GetPageOrientation();
     s.portrait = {has, o == 1};
     s.landscape = {has, o == 2};

@@ -39,7 +39,9 @@ class TLayoutRep;
 class TParserObjects;
 class TStringObjectList;
 class QAction;
+class QMenu;
 class QMouseEvent;
+class TMainForm;
 class QRubberBand;
 
 // How one frame or font of the selection changes.
@@ -98,6 +100,9 @@ QString SafeFileNamePart(const QString &caption, const QString &fallback);
 
 // The status text of a selection of text items: empty for none.
 QString SelectedFieldsText(int count);
+
+// Connects the ribbon's navigation command to the current output window.
+void ConnectNavigationCommands(TMainForm *form);
 
 // Writes all bytes and forces them to the disk; 0 or the system's error code.
 int WriteAllSynced(zolt::FileHandle h, const QByteArray &bytes);
@@ -196,6 +201,36 @@ public:
     TRenderContent *mouse_content = nullptr;
     int downmode = 0, downx = -1, downy = -1, lastx = INT_MAX, lasty = -1;
     QRubberBand *RubberBand = nullptr;
+    // Navigation mode (hand tool): person boxes and cross-link circles become buttons
+    // that open the person or scroll to the other end; the main preview's context menu.
+    void CreateNavigationTools();
+    void PreviewToolHandExecute();
+    void PreviewToolArrowExecute();
+    // minx..maxy: the visible area in the canvas's pixels.
+    void RenderButtons(zolt::TCanvas *canvas, int render_page, TGraphOutput *AGraphOutput, QPoint offset,
+                       double horzdpmm, double vertdpmm, double zoom, int minx, int miny, int maxx, int maxy);
+    void RenderButton(zolt::TCanvas *canvas, TLayoutRep *rep, QPoint offset, double horzdpmm, double vertdpmm,
+                      double zoom, int minx, int miny, int maxx, int maxy);
+    // Mouse gestures of the hand tool, double clicks and the context menu; true: handled.
+    bool NavigationMouseEvent(QEvent *event);
+    // Opens the record of the box under the mouse, or scrolls to the other end of a cross-link.
+    void QuorPrintPreview1DblClick();
+    // A person box opens its person, a partnership its family, a place its place.
+    void ShowRepRecord(TLayoutRep *rep);
+    // Sets menu_rep and the states of the context menu's entries.
+    void PopupMenu1Popup();
+    void GotoPersonExecute();
+    void GotoLocationExecute();
+    void GotoSourceExecute();
+    void GotoTaskExecute();
+    QAction *PreviewToolHand = nullptr, *PreviewToolArrow = nullptr, *GotoPerson = nullptr, *GotoLocation = nullptr,
+            *GotoSource = nullptr, *GotoTask = nullptr, *mark1 = nullptr, *mark2 = nullptr;
+    QMenu *AdvPopupMenu1 = nullptr;
+    TLayoutRep *hotlinkrep = nullptr; // compared only; the box may be gone after a rebuild
+    bool hotlinkpushed = false, hotlinkxrefstart = false;
+    TLayoutRep *menu_rep = nullptr;
+    int menu_page = 0;
+    double menu_x = 0, menu_y = 0;
     // The selection summary (SetFrameDialog, SetFontDialog).
     QString SelectionFontName;
     int SelectionFontSize = 0;

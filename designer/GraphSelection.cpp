@@ -436,6 +436,8 @@ void TGraphForm::SetPanels()
 {
     SetFontDialog();
     SetFrameDialog();
+    if (PreviewToolHand) PreviewToolHand->setChecked(HandMode);
+    if (PreviewToolArrow) PreviewToolArrow->setChecked(!HandMode);
     QuorPrintPreview1->SetShowFullPages(!HandMode);
     QuorPrintPreview1->SetShowMarginArrows(!HandMode);
     if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);

@@ -3,6 +3,7 @@
 #include "platform/MailClient.h"
 
 #include "controls/DialogFonts.h"
+#include "designer/Graph.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/QuorRibbonGallery.h"
@@ -207,6 +208,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectLayoutCommands();
     ConnectConditionalDialogs();
     ConnectContentEditCommands();
+    ConnectNavigationCommands(this);
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

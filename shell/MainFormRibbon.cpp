@@ -100,7 +100,7 @@ const ActionDef kActions[] = {
     {"MediatoMap", 1135, "internet-web-browser", false},
     {"MediaShowPersons", 3146, "family", false},
     // Layout page
-    {"LayoutNavigation", 3169, "go-jump", false},
+    {"LayoutNavigation", 3169, "go-jump", true},
     {"LayoutAddBookmark", 1601, "bookmark-new", true},
     {"LayoutBookConvert", 3980, "book", true},
     {"LayoutBookChapters", 3981, "book", true},
