@@ -19,7 +19,7 @@ namespace
 // The windows behind the context menu that this program does not have yet: their
 // entries stay disabled. The person editor opens persons and families.
 constexpr bool kPlaceEditorBuilt = false;
-constexpr bool kSourceEditorBuilt = false;
+constexpr bool kSourceEditorBuilt = true;
 constexpr bool kTaskEditorBuilt = false;
 constexpr bool kMergeDialogBuilt = false;
 

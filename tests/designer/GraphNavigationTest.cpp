@@ -390,7 +390,7 @@ TEST_F(GraphNavigationTest, TheContextMenuSelectsTheBoxAndOffersItsRecord)
     for (QAction *a : {g->GotoLocation, g->GotoSource, g->GotoTask}) EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     EXPECT_FALSE(g->mark1->isEnabled()) << "no merge dialog yet";
     EXPECT_FALSE(g->mark2->isEnabled());
-    EXPECT_FALSE(form->Action(QStringLiteral("FormatContentsEdit"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("FormatContentsEdit"))->isEnabled()) << "the box content editor";
     g->GotoPerson->trigger();
     menu->hide();
     ASSERT_EQ(editor->shown.size(), 1);
