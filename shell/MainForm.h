@@ -271,6 +271,7 @@ public:
     void EditNewIndiExecute();
     void EditEditIndiExecute();
     void EditDeleteIndiExecute();
+    void EditLocationsExecute();
     void EditTaskCheckNowExecute();
 
     // Output commands.

@@ -6,6 +6,8 @@
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "records/EditLocation.h"
+#include "records/Locations.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -46,6 +48,8 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::PlacesList: return OpenLocationsForm();
+        case TShellWindowKind::PlaceEditor: return OpenEditLocationForm();
         default: return nullptr;
         }
     };
@@ -53,4 +57,6 @@ void InstallShellWindows(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNewIndiExecute);
     if (QAction *a = form->Action(QStringLiteral("EditEditIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditEditIndiExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditLocations")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditLocationsExecute);
 }
