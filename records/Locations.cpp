@@ -301,8 +301,13 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lower = new QWidget(Splitter1);
     auto *low = new QHBoxLayout(lower);
     low->setContentsMargins(0, 0, 0, 0);
-    People = new QListWidget(lower);
+    People = new QListView(lower);
     People->setObjectName(QStringLiteral("People"));
+    People->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    People->setSelectionMode(QAbstractItemView::SingleSelection);
+    People->setUniformItemSizes(true);
+    PeopleModel = new QStringListModel(this);
+    People->setModel(PeopleModel);
     People->viewport()->installEventFilter(this);
     low->addWidget(People, 1);
     auto *buttons = new QVBoxLayout;
@@ -334,11 +339,13 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     });
     connect(Edit1, &QLineEdit::textChanged, this, &TLocationsForm::SearchChanged);
     connect(SearchButton, &QToolButton::clicked, this, [this] { Rebuild(); });
-    connect(Listbox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ListboxClick(); });
+    connect(Listbox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!filling) ListboxClick();
+    });
     connect(Listbox, &QListView::activated, this, [this] { EditLocationClick(); });
     connect(ButtonEditLocation, &QToolButton::clicked, this, &TLocationsForm::EditLocationClick);
-    connect(People, &QListWidget::currentRowChanged, this, [this] { PeopleClick(); });
-    connect(People, &QListWidget::itemActivated, this, [this] { GotoPersonClick(); });
+    connect(People->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PeopleClick(); });
+    connect(People, &QListView::activated, this, [this] { GotoPersonClick(); });
     connect(ButtonGotoPerson, &QToolButton::clicked, this, &TLocationsForm::GotoPersonClick);
     connect(ButtonAddPeople, &QToolButton::clicked, this, &TLocationsForm::AddPeopleClick);
     connect(ButtonDeletePeople, &QToolButton::clicked, this, &TLocationsForm::DeletePeopleClick);
@@ -380,7 +387,8 @@ void TLocationsForm::closeEvent(QCloseEvent *e)
     FillTimer->stop();
     SaveFormDimensions(QStringLiteral("Locations"), this);
     LocationList.Clear();
-    People->clear();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
     if (LocationsForm == this) LocationsForm = nullptr;
     if (MainForm) MainForm->WindowClosed(this);
     QWidget::closeEvent(e);
@@ -390,8 +398,8 @@ bool TLocationsForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == People->viewport() && e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
-        QListWidgetItem *item = People->itemAt(help->pos());
-        auto *indi = item ? static_cast<TIndividual *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
+        const QModelIndex index = People->indexAt(help->pos());
+        TIndividual *indi = index.isValid() && index.row() < PeopleRows.size() ? PeopleRows.at(index.row()) : nullptr;
         QString tip = indi && PersonAlive(indi) ? indi->InfoTip() : QString();
         tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         while (tip.endsWith(u'\n')) tip.chop(1);
@@ -423,12 +431,15 @@ void TLocationsForm::Rebuild()
     const bool hadSelection = HasSelection();
     const QString remembered = SelectedName();
     LocationList.Clear();
-    People->clear();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
     LocationList.Build(tree, searchpattern);
     ListModel->setStringList(LocationList.Names());
     int row = hadSelection ? LocationList.IndexOf(remembered) : -1;
     if (!hadSelection && LocationList.Count() > 0) row = 0;
+    filling = true;
     if (row >= 0) Listbox->setCurrentIndex(ListModel->index(row));
+    filling = false;
     EmptyLabel->setVisible(LocationList.Count() == 0 && searchpattern.isEmpty());
     ListboxClick();
     dorebuild = false;
@@ -455,36 +466,44 @@ bool TLocationsForm::SelectName(const QString &name)
 
 TIndividual *TLocationsForm::SelectedPerson() const
 {
-    QListWidgetItem *item = People->currentItem();
-    auto *indi = item ? static_cast<TIndividual *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
+    const QModelIndex index = People->currentIndex();
+    TIndividual *indi = index.isValid() && index.row() < PeopleRows.size() ? PeopleRows.at(index.row()) : nullptr;
     return PersonAlive(indi) ? indi : nullptr;
 }
 
 void TLocationsForm::ListboxClick()
 {
     FillTimer->stop();
-    People->clear();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
     const bool sel = HasSelection();
     ButtonEditLocation->setEnabled(sel);
     if (sel) {
         const TLocationEntry &e = LocationList.At(Listbox->currentIndex().row());
+        // The persons of a place may be most of the tree: one look-up set, not a
+        // search of the tree per person.
+        QSet<TIndividual *> alive;
+        if (tree && CurrentTree() == tree) alive = QSet<TIndividual *>(tree->INDIviduals.begin(), tree->INDIviduals.end());
         QList<std::pair<QString, TIndividual *>> persons;
         persons.reserve(e.persons.size());
         for (TIndividual *p : e.persons)
-            if (PersonAlive(p)) persons.append({p->nameanddates(), p});
+            if (alive.contains(p)) persons.append({p->nameanddates(), p});
         sortByName(persons, [](const auto &p) -> const QString & { return p.first; });
+        QStringList texts;
+        texts.reserve(persons.size());
         for (const auto &[text, p] : persons) {
-            auto *item = new QListWidgetItem(text, People);
-            item->setData(Qt::UserRole, QVariant::fromValue<void *>(p));
+            texts.append(text);
+            PeopleRows.append(p);
         }
-        if (People->count() > 0) People->setCurrentRow(0);
+        PeopleModel->setStringList(texts);
+        if (!PeopleRows.isEmpty()) People->setCurrentIndex(PeopleModel->index(0));
     }
     PeopleClick();
 }
 
 void TLocationsForm::PeopleClick()
 {
-    const bool sel = People->isVisible() && People->currentItem();
+    const bool sel = People->isVisible() && People->currentIndex().isValid();
     ButtonGotoPerson->setEnabled(sel);
     ButtonDeletePeople->setEnabled(sel);
     ButtonAddPeople->setEnabled(HasSelection());

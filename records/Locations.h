@@ -127,7 +127,9 @@ public:
 
     QListView *Listbox = nullptr;
     QStringListModel *ListModel = nullptr;
-    QListWidget *People = nullptr;
+    QListView *People = nullptr;
+    QStringListModel *PeopleModel = nullptr;
+    QList<TIndividual *> PeopleRows; // the person of each row of People
     QLineEdit *Edit1 = nullptr;
     QToolButton *SearchButton = nullptr;
     QToolButton *ButtonEditLocation = nullptr;
@@ -148,6 +150,7 @@ private:
     void Notify();
     bool PersonAlive(TIndividual *indi) const;
     TFamTree *tree = nullptr;
+    bool filling = false; // while Rebuild selects: it runs the click handling itself
 };
 
 // The one places window, nil when none is open.

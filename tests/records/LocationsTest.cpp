@@ -40,9 +40,7 @@ protected:
     }
     static QStringList people(TLocationsForm *f)
     {
-        QStringList out;
-        for (int i = 0; i < f->People->count(); ++i) out.append(f->People->item(i)->text());
-        return out;
+        return f->PeopleModel->stringList();
     }
 };
 
@@ -190,7 +188,7 @@ TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)
     f->Edit1->setText(QStringLiteral("ber"));
     f->Rebuild();
     EXPECT_FALSE(f->HasSelection());
-    EXPECT_EQ(f->People->count(), 0);
+    EXPECT_EQ(f->PeopleModel->rowCount(), 0);
     EXPECT_FALSE(f->ButtonEditLocation->isEnabled());
     EXPECT_FALSE(f->ButtonGotoPerson->isEnabled());
 
@@ -231,7 +229,7 @@ TEST_F(LocationsTest, DetachingClearsOnlyTheExactSpellingOfThePersonAndHerFamili
 
     // Anna's birth place is spelled "münchen": detaching her from München leaves it.
     ASSERT_TRUE(f->SelectName(QStringLiteral("München")));
-    f->People->setCurrentRow(1);
+    f->People->setCurrentIndex(f->PeopleModel->index(1));
     ASSERT_EQ(f->SelectedPerson(), anna);
     f->DeletePeopleClick();
     EXPECT_EQ(placeOf(anna, evBIRT), QStringLiteral("münchen"));
@@ -255,7 +253,7 @@ TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)
     read();
     TLocationsForm *f = openWindow();
     ASSERT_TRUE(f->SelectName(QStringLiteral("Berlin")));
-    ASSERT_EQ(f->People->count(), 1);
+    ASSERT_EQ(f->PeopleModel->rowCount(), 1);
     delete person(2);
     // Until the shell's rebuild after the deletion, the row refers to nobody.
     EXPECT_EQ(f->SelectedPerson(), nullptr);

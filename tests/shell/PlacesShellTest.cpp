@@ -89,7 +89,7 @@ TEST_F(PlacesShellTest, PlacesCommandOpensOneListThatFollowsDeletions)
     delete anna;
     form->AfterIndiDelete();
     ASSERT_TRUE(list->SelectName(QStringLiteral("Köln")));
-    EXPECT_EQ(list->People->count(), 1);
+    EXPECT_EQ(list->PeopleModel->rowCount(), 1);
 
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,7 +173,7 @@ TEST_F(PlacesShellTest, AttachingPersonsSetsThePlaceOfTheChosenEvents)
     EXPECT_TRUE(CurrentTree()->Touched());
     // The list was rebuilt on the same place, now with both partners.
     EXPECT_EQ(list->SelectedName(), QStringLiteral("Köln"));
-    EXPECT_EQ(list->People->count(), 2);
+    EXPECT_EQ(list->PeopleModel->rowCount(), 2);
 }
 
 } // namespace
