@@ -16,6 +16,7 @@
 #include "records/EditEvent.h"
 #include "records/Locations.h"
 #include "shell/MainForm.h"
+#include "shell/SetupConfirm.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +34,7 @@
 #include <cmath>
 
 TEditLocationForm *EditLocationForm = nullptr;
+std::function<bool()> EditLocationConfirmDeleteNote = ConfirmDeleteNote;
 
 namespace
 {
@@ -161,6 +163,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
         button->setObjectName(QLatin1String(buttonName));
         button->setText(GetText(posText));
         button->setPopupMode(QToolButton::InstantPopup);
+        button->setMinimumWidth(36);
         menu = new QMenu(button);
         menu->setObjectName(QLatin1String(menuName));
         QAction *pos = menu->addAction(GetText(posText));
@@ -214,14 +217,41 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     grid->setColumnStretch(8, 1);
     Pages->addTab(data, GetText(5040));
 
-    auto listPage = [this](QListWidget *&list, const char *name, int text) {
-        list = new QListWidget;
+    // Adding and editing need the note, source and media editors; these pages
+    // show what the place has and take it away.
+    auto listPage = [this](QListWidget *&list, const char *name, int text, QToolButton *&del) {
+        auto *page = new QWidget;
+        auto *h = new QHBoxLayout(page);
+        list = new QListWidget(page);
         list->setObjectName(QLatin1String(name));
-        Pages->addTab(list, GetText(text));
+        h->addWidget(list, 1);
+        auto *column = new QVBoxLayout;
+        del = new QToolButton(page);
+        del->setObjectName(QStringLiteral("ButtonDelete") + QLatin1String(name));
+        del->setText(QStringLiteral("\u2212"));
+        column->addWidget(del);
+        h->addLayout(column);
+        Pages->addTab(page, GetText(text));
+        connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateListButtons(); });
+        return column;
     };
-    listPage(SourceCits, "SourceCits", 5150);
-    listPage(Notes, "Notes", 5200);
-    listPage(Documents, "Documents", 5300);
+    listPage(SourceCits, "SourceCits", 5150, ButtonDeleteSource)->addStretch(1);
+    listPage(Notes, "Notes", 5200, ButtonDeleteNote)->addStretch(1);
+    QVBoxLayout *mediaColumn = listPage(Documents, "Documents", 5300, ButtonDeleteMedium);
+    ButtonMediumUp = new QToolButton(Documents->parentWidget());
+    ButtonMediumUp->setObjectName(QStringLiteral("ButtonMediumUp"));
+    ButtonMediumUp->setText(QStringLiteral("\u2191"));
+    ButtonMediumDown = new QToolButton(Documents->parentWidget());
+    ButtonMediumDown->setObjectName(QStringLiteral("ButtonMediumDown"));
+    ButtonMediumDown->setText(QStringLiteral("\u2193"));
+    mediaColumn->addWidget(ButtonMediumUp);
+    mediaColumn->addWidget(ButtonMediumDown);
+    mediaColumn->addStretch(1);
+    connect(ButtonDeleteSource, &QToolButton::clicked, this, &TEditLocationForm::DeleteSourceClick);
+    connect(ButtonDeleteNote, &QToolButton::clicked, this, &TEditLocationForm::DeleteNoteClick);
+    connect(ButtonDeleteMedium, &QToolButton::clicked, this, &TEditLocationForm::DeleteMediumClick);
+    connect(ButtonMediumUp, &QToolButton::clicked, this, [this] { MoveMedium(-1); });
+    connect(ButtonMediumDown, &QToolButton::clicked, this, [this] { MoveMedium(1); });
     // Media are dragged from here and reordered.
     Documents->setProperty("Tag", 3);
     outer->addWidget(Pages, 1);
@@ -454,27 +484,96 @@ void TEditLocationForm::MaidenConvertClick()
 void TEditLocationForm::BuildNotes()
 {
     Notes->clear();
-    if (!LocationAlive()) return;
+    if (!LocationAlive()) return UpdateListButtons();
     for (int i = 0; i < location->NotesCount(); ++i)
         if (const TNote *n = location->Note(i)) Notes->addItem(n->shorttext());
     if (Notes->count() > 0) Notes->setCurrentRow(0);
+    UpdateListButtons();
 }
 
 void TEditLocationForm::BuildSourceCits()
 {
     SourceCits->clear();
-    if (!LocationAlive()) return;
+    if (!LocationAlive()) return UpdateListButtons();
     for (int i = 0; i < location->SourceCitsCount(); ++i)
         if (const TSourceCit *c = location->SourceCit(i)) SourceCits->addItem(c->shorttext());
+    if (SourceCits->count() > 0) SourceCits->setCurrentRow(0);
+    UpdateListButtons();
 }
 
 void TEditLocationForm::BuildMedia()
 {
     Documents->clear();
-    if (!LocationAlive()) return;
+    if (!LocationAlive()) return UpdateListButtons();
     for (int i = 0; i < location->MediaCount(); ++i)
         if (const TMultimedia *m = location->Medium(i))
             Documents->addItem(m->title.isEmpty() ? m->filename : m->title);
+    if (Documents->count() > 0) Documents->setCurrentRow(0);
+    UpdateListButtons();
+}
+
+void TEditLocationForm::UpdateListButtons()
+{
+    ButtonDeleteSource->setEnabled(SourceCits->currentRow() >= 0);
+    ButtonDeleteNote->setEnabled(Notes->currentRow() >= 0);
+    const int m = Documents->currentRow();
+    ButtonDeleteMedium->setEnabled(m >= 0);
+    ButtonMediumUp->setEnabled(m > 0);
+    ButtonMediumDown->setEnabled(m >= 0 && m < Documents->count() - 1);
+}
+
+void TEditLocationForm::DeleteSourceClick()
+{
+    const int row = SourceCits->currentRow();
+    if (!LocationAlive() || row < 0 || row >= location->SourceCitsCount()) return;
+    TSourceCit *cit = location->SourceCit(row);
+    TSource *source = cit ? cit->source() : nullptr;
+    location->DropSourceCit(cit);
+    MarkTreeModified(tree);
+    BuildSourceCits();
+    if (MainForm && source) MainForm->SourceChanged(source);
+}
+
+void TEditLocationForm::DeleteNoteClick()
+{
+    const int row = Notes->currentRow();
+    if (!LocationAlive() || row < 0 || row >= location->NotesCount()) return;
+    TNote *note = location->Note(row);
+    if (!note) return;
+    if (note->data.usage > 1) {
+        location->DropNote(note);
+    } else {
+        if (!EditLocationConfirmDeleteNote || !EditLocationConfirmDeleteNote()) return;
+        location->DropNote(note);
+        delete note;
+    }
+    if (MainForm)
+        if (IShellWindow *w = MainForm->Window(TShellWindowKind::NotesList)) w->Rebuild(rbAll);
+    BuildNotes();
+}
+
+void TEditLocationForm::DeleteMediumClick()
+{
+    const int row = Documents->currentRow();
+    if (!LocationAlive() || row < 0 || row >= location->MediaCount()) return;
+    TMultimedia *m = location->Medium(row);
+    if (!m) return;
+    location->DropMedium(m);
+    if (m->usage <= 0) delete m;
+    if (MainForm)
+        if (IShellWindow *w = MainForm->Window(TShellWindowKind::MediaList)) w->Rebuild(rbAll);
+    BuildMedia();
+}
+
+void TEditLocationForm::MoveMedium(int by)
+{
+    const int row = Documents->currentRow();
+    const int to = row + by;
+    if (!LocationAlive() || row < 0 || to < 0 || to >= location->MediaCount()) return;
+    location->ExchangeMedia(row, to);
+    MarkTreeModified(tree);
+    BuildMedia();
+    Documents->setCurrentRow(to);
 }
 
 void TEditLocationForm::OKButtonClick()

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QGroupBox;
 class QLineEdit;
@@ -68,6 +69,11 @@ public:
     void ConvertButtonClick();
     void MaidenConvertClick();
     void OKButtonClick();
+    void DeleteSourceClick();
+    void DeleteNoteClick();
+    void DeleteMediumClick();
+    // Moves the selected medium by one place (-1 up, +1 down).
+    void MoveMedium(int by);
 
     TLocation *location = nullptr;
     QString locationname;
@@ -95,6 +101,11 @@ public:
     QListWidget *SourceCits = nullptr;
     QListWidget *Notes = nullptr;
     QListWidget *Documents = nullptr;
+    QToolButton *ButtonDeleteSource = nullptr;
+    QToolButton *ButtonDeleteNote = nullptr;
+    QToolButton *ButtonDeleteMedium = nullptr;
+    QToolButton *ButtonMediumUp = nullptr;
+    QToolButton *ButtonMediumDown = nullptr;
     QPushButton *ButtonOK = nullptr;
 
 protected:
@@ -102,6 +113,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void UpdateListButtons();
     void DegExit(bool longitude);
     void ShowCoordinate(bool longitude);
     void UpdateMapButton();
@@ -111,6 +123,9 @@ private:
     bool setup = false;
     bool stored = false;
 };
+
+// Asks before a note that only this place has is deleted; tests replace it.
+extern std::function<bool()> EditLocationConfirmDeleteNote;
 
 // The one place editor, nil when none is open.
 extern TEditLocationForm *EditLocationForm;

@@ -5,11 +5,15 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "shell/SetupConfirm.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -255,6 +259,81 @@ TEST_F(EditLocationTest, EventEditorPlaceButtonOpensANewEditorOnThePlace)
     EditEventForm->Location->setText(QString());
     EditEventForm->LocationExit();
     EXPECT_FALSE(EditEventForm->LocationButton->isEnabled());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(EditLocationTest, PagesListWhatThePlaceHasAndTakeItAway)
+{
+    read();
+    TLocation *bonn = tree->Locations.GetItemByName(QStringLiteral("Bonn"), tree);
+    auto *shared = new TNote({}, tree);
+    shared->Text = QStringList{QStringLiteral("Shared")};
+    auto *own = new TNote({}, tree);
+    own->Text = QStringList{QStringLiteral("Own")};
+    bonn->AddNote(own);
+    bonn->AddNote(shared);
+    person(0)->AddNote(shared);
+    auto *source = new TSource(tree);
+    auto *cit = new TSourceCit(tree);
+    cit->SetSource(source);
+    bonn->AddSourceCit(cit);
+    auto *m1 = new TMultimedia({}, tree);
+    m1->title = QStringLiteral("Rathaus");
+    auto *m2 = new TMultimedia({}, tree);
+    m2->title = QStringLiteral("Markt");
+    bonn->AddMedium(m1);
+    bonn->AddMedium(m2);
+    person(1)->AddMedium(m2);
+
+    TEditLocationForm *f = open(QStringLiteral("Bonn"));
+    ASSERT_EQ(f->Notes->count(), 2);
+    EXPECT_EQ(f->Notes->item(0)->text(), QStringLiteral("Own"));
+    EXPECT_EQ(f->SourceCits->count(), 1);
+    ASSERT_EQ(f->Documents->count(), 2);
+    EXPECT_FALSE(f->ButtonMediumUp->isEnabled());
+    EXPECT_TRUE(f->ButtonMediumDown->isEnabled());
+
+    // A note only this place has goes after the question, and not without it.
+    bool answer = false;
+    EditLocationConfirmDeleteNote = [&] { return answer; };
+    const int notes = tree->Notes.Count();
+    f->DeleteNoteClick();
+    EXPECT_EQ(bonn->NotesCount(), 2);
+    answer = true;
+    f->DeleteNoteClick();
+    EXPECT_EQ(tree->Notes.Count(), notes - 1);
+    // A shared note is only taken off, without a question.
+    answer = false;
+    f->Notes->setCurrentRow(0);
+    f->DeleteNoteClick();
+    EXPECT_EQ(bonn->NotesCount(), 0);
+    EXPECT_TRUE(person(0)->HasNote(shared));
+    EXPECT_EQ(f->Notes->count(), 0);
+    EXPECT_FALSE(f->ButtonDeleteNote->isEnabled());
+    EditLocationConfirmDeleteNote = ConfirmDeleteNote;
+
+    f->MoveMedium(1);
+    EXPECT_EQ(bonn->Medium(0), m2);
+    EXPECT_EQ(f->Documents->currentRow(), 1);
+    f->MoveMedium(1); // already last
+    EXPECT_EQ(bonn->Medium(1), m1);
+    // Rathaus is used by nobody else and is freed; Markt stays with Anna.
+    const int media = tree->Multimedias.Count();
+    f->DeleteMediumClick();
+    EXPECT_EQ(tree->Multimedias.Count(), media - 1);
+    f->Documents->setCurrentRow(0);
+    f->DeleteMediumClick();
+    EXPECT_EQ(bonn->MediaCount(), 0);
+    EXPECT_TRUE(person(1)->HasMedium(m2));
+
+    f->DeleteSourceClick();
+    EXPECT_EQ(bonn->SourceCitsCount(), 0);
+    EXPECT_EQ(f->SourceCits->count(), 0);
+    EXPECT_TRUE(tree->Touched());
 }
 
 } // namespace
