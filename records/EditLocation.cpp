@@ -17,6 +17,7 @@
 #include "records/Locations.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
+#include "platform/ZoltEvents.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -140,16 +141,19 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     Edit1->setMaxLength(248);
     EditPLZ = edit("EditPLZ", 140);
     EditPLZ->setMaxLength(60);
-    grid->addWidget(label(5101), 0, 0);
+    NameLabel = label(5101);
+    ZipLabel = label(5124);
+    grid->addWidget(NameLabel, 0, 0);
     grid->addWidget(Edit1, 0, 1, 1, 8);
-    grid->addWidget(label(5124), 1, 0);
+    grid->addWidget(ZipLabel, 1, 0);
     grid->addWidget(EditPLZ, 1, 1, 1, 8, Qt::AlignLeft);
 
     auto coordinateRow = [&](int row, int text, const char *deg, const char *min, const char *sec,
-                             QLineEdit *&d, QLineEdit *&m, QLineEdit *&s, QToolButton *&button, QMenu *&menu,
+                             QLabel *&caption, QLineEdit *&d, QLineEdit *&m, QLineEdit *&s, QToolButton *&button, QMenu *&menu,
                              const char *buttonName, const char *menuName, int posText, int negText,
                              const char *posName, const char *negName, bool longitude) {
-        grid->addWidget(label(text), row, 0);
+        caption = label(text);
+        grid->addWidget(caption, row, 0);
         d = edit(deg, 60);
         m = edit(min, 40);
         s = edit(sec, 40);
@@ -179,9 +183,9 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
         for (QLineEdit *e : {m, s})
             connect(e, &QLineEdit::editingFinished, this, [this, e] { MinSecExit(e); });
     };
-    coordinateRow(2, 5110, "EditLongDeg", "EditLongMin", "EditLongSec", EditLongDeg, EditLongMin, EditLongSec,
+    coordinateRow(2, 5110, "EditLongDeg", "EditLongMin", "EditLongSec", LongLabel, EditLongDeg, EditLongMin, EditLongSec,
                   ButtonEastWest, EastWestMenu, "ButtonEastWest", "EastWestMenu", 5120, 5121, "East1", "West1", true);
-    coordinateRow(3, 5111, "EditLatDeg", "EditLatMin", "EditLatSec", EditLatDeg, EditLatMin, EditLatSec,
+    coordinateRow(3, 5111, "EditLatDeg", "EditLatMin", "EditLatSec", LatLabel, EditLatDeg, EditLatMin, EditLatSec,
                   ButtonNorthSouth, NorthSouthMenu, "ButtonNorthSouth", "NorthSouthMenu", 5122, 5123, "North1",
                   "South1", false);
 
@@ -199,7 +203,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     ConvertGroup->setObjectName(QStringLiteral("ConvertGroup"));
     {
         auto *h = new QHBoxLayout(ConvertGroup);
-        auto *l = new QLabel(GetText(5113), ConvertGroup);
+        auto *l = LocatorLabel = new QLabel(GetText(5113), ConvertGroup);
         l->setTextFormat(Qt::PlainText);
         Edit2 = new QLineEdit(ConvertGroup);
         Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -348,8 +352,7 @@ void TEditLocationForm::ShowCoordinate(bool longitude)
     m->setText(QString::number(c.min));
     s->setText(QString::number(c.sec));
     paint(d, !inRange(c.Value(), longitude));
-    QToolButton *b = longitude ? ButtonEastWest : ButtonNorthSouth;
-    b->setText(GetText(longitude ? (c.sign < 0 ? 5121 : 5120) : (c.sign < 0 ? 5123 : 5122)));
+    ShowHemisphere(longitude, c.sign < 0);
 }
 
 void TEditLocationForm::setupLongLat(double longitude, double latitude)
@@ -368,8 +371,7 @@ void TEditLocationForm::setupLongLat(double longitude, double latitude)
         ShowCoordinate(lon);
         // The hemisphere follows the value itself: a value that rounds to zero
         // keeps its side.
-        QToolButton *b = lon ? ButtonEastWest : ButtonNorthSouth;
-        b->setText(GetText(lon ? (v >= 0 ? 5120 : 5121) : (v >= 0 ? 5122 : 5123)));
+        ShowHemisphere(lon, v < 0);
     }
     UpdateMapButton();
 }
@@ -404,7 +406,7 @@ void TEditLocationForm::DegExit(bool longitude)
         return;
     }
     const double v = StrToLatLon(text);
-    c.sign = b->text() == GetText(longitude ? 5121 : 5123) ? -1 : 1;
+    c.sign = (longitude ? westShown : southShown) ? -1 : 1;
     // A value off the globe is not read, like a text that is no number.
     if (notSet(v) || !inRange(v, longitude)) {
         c.deg = -1000;
@@ -449,9 +451,48 @@ void TEditLocationForm::MinSecExit(QLineEdit *field)
 void TEditLocationForm::SetHemisphere(bool longitude, bool positive)
 {
     TMapCoordinate &c = longitude ? maplong : maplat;
-    QToolButton *b = longitude ? ButtonEastWest : ButtonNorthSouth;
-    b->setText(GetText(longitude ? (positive ? 5120 : 5121) : (positive ? 5122 : 5123)));
+    ShowHemisphere(longitude, !positive);
     c.sign = positive ? 1 : -1;
+}
+
+void TEditLocationForm::ShowHemisphere(bool longitude, bool negative)
+{
+    (longitude ? westShown : southShown) = negative;
+    QToolButton *b = longitude ? ButtonEastWest : ButtonNorthSouth;
+    b->setText(GetText(longitude ? (negative ? 5121 : 5120) : (negative ? 5123 : 5122)));
+}
+
+void TEditLocationForm::ApplyTexts()
+{
+    setWindowTitle(GetText(5101));
+    for (auto [label, text] : std::initializer_list<std::pair<QLabel *, int>>{
+             {NameLabel, 5101}, {ZipLabel, 5124}, {LongLabel, 5110}, {LatLabel, 5111}, {LocatorLabel, 5113}})
+        label->setText(GetText(text));
+    ShowHemisphere(true, westShown);
+    ShowHemisphere(false, southShown);
+    if (QMenu *m = EastWestMenu) {
+        m->actions().at(0)->setText(GetText(5120));
+        m->actions().at(1)->setText(GetText(5121));
+    }
+    if (QMenu *m = NorthSouthMenu) {
+        m->actions().at(0)->setText(GetText(5122));
+        m->actions().at(1)->setText(GetText(5123));
+    }
+    MapButton->setText(GetText(1135));
+    ConvertButton->setText(GetText(3318));
+    ConvertGroup->setTitle(GetText(5112));
+    const int tabs[] = {5040, 5150, 5200, 5300};
+    for (int i = 0; i < Pages->count() && i < 4; ++i) Pages->setTabText(i, GetText(tabs[i]));
+    ButtonOK->setText(GetText(33400));
+}
+
+bool TEditLocationForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        ApplyTexts();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void TEditLocationForm::ZipChanged()

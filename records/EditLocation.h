@@ -13,6 +13,7 @@
 #include <functional>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -109,10 +110,21 @@ public:
     QPushButton *ButtonOK = nullptr;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ApplyTexts();
+    // The hemisphere button's caption; the sign typed values get comes from it.
+    void ShowHemisphere(bool longitude, bool negative);
+    QLabel *NameLabel = nullptr;
+    QLabel *ZipLabel = nullptr;
+    QLabel *LongLabel = nullptr;
+    QLabel *LatLabel = nullptr;
+    QLabel *LocatorLabel = nullptr;
+    bool westShown = false;
+    bool southShown = false;
     void UpdateListButtons();
     void DegExit(bool longitude);
     void ShowCoordinate(bool longitude);

@@ -10,6 +10,7 @@
 #include "model/Language.h"
 #include "model/StringTools.h"
 #include "people/Indi.h"
+#include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
 
 #include <QApplication>
@@ -365,6 +366,13 @@ TLocationsForm::~TLocationsForm()
 
 bool TLocationsForm::event(QEvent *e)
 {
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        setWindowTitle(GetText(5100));
+        Edit1->setPlaceholderText(GetText(5599));
+        EmptyLabel->setText(GetText(5109));
+        ButtonEditLocation->setToolTip(GetText(5101));
+        return true;
+    }
     if (e->type() == QEvent::WindowActivate && dorebuild) Rebuild();
     return QWidget::event(e);
 }

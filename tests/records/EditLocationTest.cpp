@@ -8,6 +8,8 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "shell/SetupConfirm.h"
+#include "controls/LanguageForms.h"
+#include "model/Language.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 
@@ -334,6 +336,29 @@ TEST_F(EditLocationTest, PagesListWhatThePlaceHasAndTakeItAway)
     EXPECT_EQ(bonn->SourceCitsCount(), 0);
     EXPECT_EQ(f->SourceCits->count(), 0);
     EXPECT_TRUE(tree->Touched());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(EditLocationTest, LanguageChangeKeepsTheHemispheresAndTheirMeaning)
+{
+    read();
+    TEditLocationForm *f = open(QStringLiteral("Bonn"));
+    f->setupLongLat(-3.7, 40.4);
+    LoadLanguageFile(lngGERMAN, QString());
+    TranslateForm(f);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Ort"));
+    EXPECT_EQ(f->ButtonEastWest->text(), QStringLiteral("w.L."));
+    EXPECT_EQ(f->ButtonNorthSouth->text(), QStringLiteral("n.B."));
+    // A typed value still takes its side from the button.
+    type(f, f->EditLongDeg, QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(f->maplong.Value(), -(5 + 42 / 60.0));
+    if (LocationsForm == nullptr) OpenLocationsForm();
+    TranslateForm(LocationsForm);
+    EXPECT_EQ(LocationsForm->windowTitle(), QStringLiteral("Orte"));
 }
 
 } // namespace
