@@ -352,6 +352,11 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(ButtonDeletePeople, &QToolButton::clicked, this, &TLocationsForm::DeletePeopleClick);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
+    // The person list's keys: Insert attaches persons, Delete detaches the selected one.
+    auto *ins = new QShortcut(QKeySequence(Qt::Key_Insert), People, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(ins, &QShortcut::activated, this, &TLocationsForm::AddPeopleClick);
+    auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), People, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &TLocationsForm::DeletePeopleClick);
 
     resize(360, 520);
     LocationsForm = this;

@@ -238,7 +238,11 @@ TEST_F(LocationsTest, DetachingClearsOnlyTheExactSpellingOfThePersonAndHerFamili
     // Hans from Bonn: the marriage of his family loses its place, for Anna too.
     ASSERT_TRUE(f->SelectName(QStringLiteral("Bonn")));
     ASSERT_EQ(f->SelectedPerson(), hans);
-    f->DeletePeopleClick();
+    // By the person list's Delete key.
+    f->activateWindow();
+    f->People->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f->People, Qt::Key_Delete);
     EXPECT_EQ(placeOf(family(), evMARR), QString());
     EXPECT_TRUE(tree->Touched());
     // Bonn is gone from the list; the selection was lost with it.
