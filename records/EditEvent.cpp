@@ -15,6 +15,8 @@
 #include "model/TempleFile.h"
 #include "people/EditDate.h"
 #include "people/Indi.h"
+#include "records/EditLocation.h"
+#include "records/Locations.h"
 #include "platform/Clock.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
@@ -333,8 +335,15 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         LocationButton = new QToolButton(w);
         LocationButton->setObjectName(QStringLiteral("LocationButton"));
         LocationButton->setText(QStringLiteral("..."));
-        // The place editor is not part of this version yet.
-        LocationButton->setVisible(false);
+        Location->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
+            e->Items = OwnerAlive() ? CollectPlaceNames(tree, s) : QStringList();
+        };
+        connect(LocationButton, &QToolButton::clicked, this, [this] {
+            // The button takes no focus: what was typed is stored first.
+            LocationExit();
+            if (!Location->text().isEmpty() && tree && CurrentTree() == tree)
+                ShowLocationEditor(tree->Locations.GetItemByName(Location->text(), tree));
+        });
         h->addWidget(Location, 1);
         h->addWidget(LocationButton);
         grid->addWidget(LocationLabel, 4, 0);
@@ -798,6 +807,7 @@ void TEditEventForm::LocationExit()
     currentEvent->place.name = Location->text();
     currentEvent->Touch();
     if (indi && IndiForm == indi) indi->ReloadIndividual();
+    if (LocationsForm) LocationsForm->Rebuild();
 }
 
 void TEditEventForm::SaveData(bool createifempty)

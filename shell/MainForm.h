@@ -280,6 +280,7 @@ public:
     // The value list of an edit mode: brought to the front, or opened.
     void EditValueListExecute(int mode);
     void ConnectValueListActions();
+    void EditLocationsExecute();
     void EditTaskCheckNowExecute();
     void EditSourcesExecute();
 

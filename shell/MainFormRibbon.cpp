@@ -50,7 +50,7 @@ const ActionDef kActions[] = {
     {"EditDeleteIndi", 1112, "edit-delete", true},
     {"EditFindDuplicates", 1113, "edit-find", false},
     {"EditMergeDuplicates", 1114, "family", false},
-    {"EditLocations", 1115, "go-home", false},
+    {"EditLocations", 1115, "go-home", true},
     {"EditSources", 1130, "x-office-document", true},
     {"EditNotes", 1131, "text-x-generic", false},
     {"EditMedia", 1132, "image-x-generic", false},

@@ -10,6 +10,8 @@
 #include "records/EditRepository.h"
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
+#include "records/EditLocation.h"
+#include "records/Locations.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
 
@@ -54,6 +56,8 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
         case TShellWindowKind::SourcesList: return OpenSourcesForm();
         case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;
+        case TShellWindowKind::PlacesList: return OpenLocationsForm();
+        case TShellWindowKind::PlaceEditor: return OpenEditLocationForm();
         default: break;
         }
         const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;
@@ -72,4 +76,6 @@ void InstallShellWindows(TMainForm *form)
     form->ConnectValueListActions();
     if (QAction *a = form->Action(QStringLiteral("EditSources")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditSourcesExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditLocations")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditLocationsExecute);
 }

@@ -193,7 +193,7 @@ TEST_F(EditEventTest, FieldLayoutPerKind)
         EXPECT_EQ(!f->Cause->isHidden(), c.cause);
         EXPECT_EQ(!f->Address->isHidden(), c.cause);
         EXPECT_EQ(f->Pages->isTabVisible(f->Pages->indexOf(f->FonWebPage)), c.fonweb);
-        EXPECT_TRUE(f->LocationButton->isHidden());
+        EXPECT_FALSE(f->LocationButton->isHidden());
         EXPECT_EQ(f->Pages->count(), 2);
         closeEditor();
     }

@@ -1,0 +1,607 @@
+#include "records/Locations.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/StringTools.h"
+#include "people/Indi.h"
+#include "platform/ZoltEvents.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCollator>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TLocationsForm *LocationsForm = nullptr;
+
+namespace
+{
+// The order of place names: by the user's language, ignoring case.
+QCollator nameCollator()
+{
+    QCollator c;
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
+// Sorts items by the text key gives, with each key made once.
+template <typename T, typename Key>
+void sortByName(QList<T> &items, Key key)
+{
+    const QCollator collator = nameCollator();
+    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) keys.append({collator.sortKey(key(items.at(i))), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto &k : keys) sorted.append(std::move(items[k.second]));
+    items = std::move(sorted);
+}
+
+// Inserts text into a list sorted without regard to case; a text already there
+// in any case is dropped.
+void insertSorted(QStringList &list, const QString &text, const QCollator &collator)
+{
+    const auto it = std::lower_bound(list.begin(), list.end(), text,
+                                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    if (it != list.end() && (it->compare(text, Qt::CaseInsensitive) == 0 || collator.compare(*it, text) == 0))
+        return;
+    list.insert(it, text);
+}
+
+// Whether the Latin-1 upper-case form of text begins with up. Runs for every
+// event of the tree on each keystroke, so ASCII is compared without a copy.
+bool startsWithUpper(const QString &text, const QString &up)
+{
+    const qsizetype n = up.size();
+    if (text.size() < n) return false;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= 0x80 || up[k].unicode() >= 0x80) return UpperCaseLatin1(text.left(n)) == up;
+        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != up[k].unicode()) return false;
+    }
+    return true;
+}
+
+std::optional<QList<TEvent *>> chooseEventsDialog(const TPlaceEventChoice &choice)
+{
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(QStringLiteral("%1 (%2/%3)")
+                           .arg(choice.person ? choice.person->nameanddates() : QString())
+                           .arg(choice.position)
+                           .arg(choice.count));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *caption = new QLabel(GetText(33401) + QLatin1Char(' ') + choice.place, &dlg);
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
+    auto *list = new QListWidget(&dlg);
+    for (TEvent *ev : choice.offered) {
+        auto *item = new QListWidgetItem(ev->GetDescription(), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    QList<TEvent *> chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) chosen.append(choice.offered.at(i));
+    return chosen;
+}
+
+// Restores the cursor however the work ends.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> LocationsChooseEvents =
+    chooseEventsDialog;
+
+// ------------------------------------------------------------------ the list
+
+QString TLocationList::SearchPattern(const QString &text)
+{
+    QString p = UpperCaseLatin1(text.trimmed());
+    qsizetype stars = 0;
+    while (stars < p.size() && p.at(stars) == u'*') ++stars;
+    p.remove(0, stars);
+    if (p.isEmpty()) return p;
+    p.prepend(u'*');
+    if (!p.endsWith(u'*')) p.append(u'*');
+    return p;
+}
+
+void TLocationList::Clear()
+{
+    FEntries.clear();
+    FIndex.clear();
+}
+
+void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+{
+    if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
+    const QString key = s.toCaseFolded();
+    auto it = FIndex.constFind(key);
+    int i;
+    if (it == FIndex.constEnd()) {
+        i = int(FEntries.size());
+        FEntries.append(TLocationEntry{s, {}, {}});
+        FIndex.insert(key, i);
+    } else {
+        i = it.value();
+    }
+    TLocationEntry &e = FEntries[i];
+    if (indi && !e.members.contains(indi)) {
+        e.members.insert(indi);
+        e.persons.append(indi);
+    }
+}
+
+void TLocationList::Build(const TFamTree *tree, const QString &pattern)
+{
+    Clear();
+    if (!tree) return;
+    for (TIndividual *p : tree->INDIviduals) {
+        if (!p) continue;
+        for (int e = 0; e < p->EventCount(); ++e)
+            if (const TEvent *ev = p->Event(e)) AddPlace(p, ev->place.name, pattern);
+    }
+    for (TFamily *f : tree->FAMilies) {
+        if (!f) continue;
+        for (int e = 0; e < f->EventCount(); ++e) {
+            const TEvent *ev = f->Event(e);
+            if (!ev) continue;
+            if (f->Husband) AddPlace(f->Husband, ev->place.name, pattern);
+            if (f->wife) AddPlace(f->wife, ev->place.name, pattern);
+        }
+    }
+    for (TLocation *l : tree->Locations)
+        if (l) AddPlace(nullptr, l->name, pattern);
+    Sort();
+}
+
+void TLocationList::Sort()
+{
+    sortByName(FEntries, [](const TLocationEntry &e) -> const QString & { return e.name; });
+    FIndex.clear();
+    for (int i = 0; i < FEntries.size(); ++i) FIndex.insert(FEntries.at(i).name.toCaseFolded(), i);
+}
+
+QStringList TLocationList::Names() const
+{
+    QStringList names;
+    names.reserve(FEntries.size());
+    for (const TLocationEntry &e : FEntries) names.append(e.name);
+    return names;
+}
+
+int TLocationList::IndexOf(const QString &name) const
+{
+    return FIndex.value(name.toCaseFolded(), -1);
+}
+
+// ------------------------------------------------------------------ completion
+
+void CollectPlaceNames(QStringList &list, const QString &text, const TFamTree *tree)
+{
+    if (!tree || text.size() <= 2) return;
+    const QString p = UpperCaseLatin1(text);
+    const QCollator collator = nameCollator();
+    QStringList candidates;
+    auto events = [&](const auto &records) {
+        for (int i = 0; i < records.Count() && candidates.size() <= 20; ++i) {
+            const TRecordWithEvents *rec = records.GetItem(i);
+            if (!rec) continue;
+            for (int e = 0; e < rec->EventCount(); ++e)
+                if (const TEvent *ev = rec->Event(e); ev && startsWithUpper(ev->place.name, p))
+                    insertSorted(candidates, ev->place.name, collator);
+        }
+    };
+    events(tree->INDIviduals);
+    events(tree->FAMilies);
+    for (int i = 0; i < tree->Locations.Count() && candidates.size() <= 20; ++i) {
+        const TLocation *l = tree->Locations.GetItem(i);
+        if (!l) continue;
+        if (startsWithUpper(l->name, p)) insertSorted(candidates, l->name, collator);
+        for (const QString &n : l->morenames)
+            if (startsWithUpper(n, p)) insertSorted(candidates, n, collator);
+    }
+    // So many names are no help.
+    if (candidates.size() >= 20) return;
+    list.append(candidates);
+}
+
+QStringList CollectPlaceNames(const TFamTree *tree, const QString &text)
+{
+    QStringList list;
+    CollectPlaceNames(list, text, tree);
+    return list;
+}
+
+// ------------------------------------------------------------------ the window
+
+TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("LocationsForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(GetText(5100));
+    setFont(DialogFont());
+    tree = CurrentTree();
+
+    auto *outer = new QVBoxLayout(this);
+    auto *search = new QHBoxLayout;
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(GetText(5599));
+    Edit1->setClearButtonEnabled(true);
+    SearchButton = new QToolButton(this);
+    SearchButton->setObjectName(QStringLiteral("SearchButton"));
+    SearchButton->setText(QStringLiteral("\u2315"));
+    search->addWidget(Edit1, 1);
+    search->addWidget(SearchButton);
+    outer->addLayout(search);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    auto *upper = new QWidget(Splitter1);
+    auto *up = new QHBoxLayout(upper);
+    up->setContentsMargins(0, 0, 0, 0);
+    auto *listColumn = new QVBoxLayout;
+    Listbox = new QListView(upper);
+    Listbox->setObjectName(QStringLiteral("Listbox"));
+    // Place names are dragged from here onto the map.
+    Listbox->setProperty("Tag", 1);
+    Listbox->setDragEnabled(true);
+    Listbox->setDragDropMode(QAbstractItemView::DragOnly);
+    Listbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox->setUniformItemSizes(true);
+    ListModel = new QStringListModel(this);
+    Listbox->setModel(ListModel);
+    EmptyLabel = new QLabel(GetText(5109), upper);
+    EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
+    EmptyLabel->setTextFormat(Qt::PlainText);
+    EmptyLabel->setWordWrap(true);
+    EmptyLabel->hide();
+    listColumn->addWidget(Listbox, 1);
+    listColumn->addWidget(EmptyLabel);
+    up->addLayout(listColumn, 1);
+    ButtonEditLocation = new QToolButton(upper);
+    ButtonEditLocation->setObjectName(QStringLiteral("ButtonEditLocation"));
+    ButtonEditLocation->setText(QStringLiteral("\u270e"));
+    ButtonEditLocation->setToolTip(GetText(5101));
+    up->addWidget(ButtonEditLocation, 0, Qt::AlignVCenter);
+
+    auto *lower = new QWidget(Splitter1);
+    auto *low = new QHBoxLayout(lower);
+    low->setContentsMargins(0, 0, 0, 0);
+    People = new QListView(lower);
+    People->setObjectName(QStringLiteral("People"));
+    People->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    People->setSelectionMode(QAbstractItemView::SingleSelection);
+    People->setUniformItemSizes(true);
+    PeopleModel = new QStringListModel(this);
+    People->setModel(PeopleModel);
+    People->viewport()->installEventFilter(this);
+    low->addWidget(People, 1);
+    auto *buttons = new QVBoxLayout;
+    auto tool = [lower](const char *name, const char *glyph) {
+        auto *b = new QToolButton(lower);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QString::fromUtf8(glyph));
+        return b;
+    };
+    ButtonGotoPerson = tool("ButtonGotoPerson", "\u2192");
+    ButtonAddPeople = tool("ButtonAddPeople", "+");
+    ButtonDeletePeople = tool("ButtonDeletePeople", "\u2212");
+    buttons->addWidget(ButtonGotoPerson);
+    buttons->addWidget(ButtonAddPeople);
+    buttons->addWidget(ButtonDeletePeople);
+    buttons->addStretch(1);
+    low->addLayout(buttons);
+    Splitter1->addWidget(upper);
+    Splitter1->addWidget(lower);
+    outer->addWidget(Splitter1, 1);
+
+    FillTimer = new QTimer(this);
+    FillTimer->setSingleShot(true);
+    FillTimer->setInterval(500);
+
+    connect(FillTimer, &QTimer::timeout, this, [this] {
+        FillTimer->stop();
+        Rebuild();
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, &TLocationsForm::SearchChanged);
+    connect(SearchButton, &QToolButton::clicked, this, [this] { Rebuild(); });
+    connect(Listbox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!filling) ListboxClick();
+    });
+    connect(Listbox, &QListView::activated, this, [this] { EditLocationClick(); });
+    connect(ButtonEditLocation, &QToolButton::clicked, this, &TLocationsForm::EditLocationClick);
+    connect(People->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PeopleClick(); });
+    connect(People, &QListView::activated, this, [this] { GotoPersonClick(); });
+    connect(ButtonGotoPerson, &QToolButton::clicked, this, &TLocationsForm::GotoPersonClick);
+    connect(ButtonAddPeople, &QToolButton::clicked, this, &TLocationsForm::AddPeopleClick);
+    connect(ButtonDeletePeople, &QToolButton::clicked, this, &TLocationsForm::DeletePeopleClick);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    // The person list's keys: Insert attaches persons, Delete detaches the selected one.
+    auto *ins = new QShortcut(QKeySequence(Qt::Key_Insert), People, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(ins, &QShortcut::activated, this, &TLocationsForm::AddPeopleClick);
+    auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), People, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &TLocationsForm::DeletePeopleClick);
+
+    resize(360, 520);
+    LocationsForm = this;
+    ListboxClick();
+}
+
+TLocationsForm::~TLocationsForm()
+{
+    if (LocationsForm == this) LocationsForm = nullptr;
+    if (MainForm) MainForm->WindowClosed(this);
+}
+
+bool TLocationsForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        setWindowTitle(GetText(5100));
+        Edit1->setPlaceholderText(GetText(5599));
+        EmptyLabel->setText(GetText(5109));
+        ButtonEditLocation->setToolTip(GetText(5101));
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate && dorebuild) Rebuild();
+    return QWidget::event(e);
+}
+
+void TLocationsForm::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous()) {
+        RestoreFormDimensions(QStringLiteral("Locations"), this);
+        Listbox->setFocus();
+    }
+    QWidget::showEvent(e);
+    // Activation may not come on every platform; the list must not stay stale.
+    if (dorebuild) QTimer::singleShot(0, this, [this] {
+            if (dorebuild && isVisible()) Rebuild();
+        });
+}
+
+void TLocationsForm::closeEvent(QCloseEvent *e)
+{
+    FillTimer->stop();
+    SaveFormDimensions(QStringLiteral("Locations"), this);
+    LocationList.Clear();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
+    if (LocationsForm == this) LocationsForm = nullptr;
+    if (MainForm) MainForm->WindowClosed(this);
+    QWidget::closeEvent(e);
+}
+
+bool TLocationsForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == People->viewport() && e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        const QModelIndex index = People->indexAt(help->pos());
+        TIndividual *indi = index.isValid() && index.row() < PeopleRows.size() ? PeopleRows.at(index.row()) : nullptr;
+        QString tip = indi && PersonAlive(indi) ? indi->InfoTip() : QString();
+        tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        while (tip.endsWith(u'\n')) tip.chop(1);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            // Plain text: record texts are never taken as markup.
+            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")),
+                               People);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TLocationsForm::PersonAlive(TIndividual *indi) const
+{
+    return indi && tree && CurrentTree() == tree && tree->INDIviduals.indexOf(indi) >= 0;
+}
+
+void TLocationsForm::Rebuild()
+{
+    TWaitCursor wait;
+    dorebuild = true;
+    searchpattern = TLocationList::SearchPattern(Edit1->text());
+    tree = CurrentTree();
+    if (!tree) return;
+    if (!isVisible()) return;
+    const bool hadSelection = HasSelection();
+    const QString remembered = SelectedName();
+    LocationList.Clear();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
+    LocationList.Build(tree, searchpattern);
+    ListModel->setStringList(LocationList.Names());
+    int row = hadSelection ? LocationList.IndexOf(remembered) : -1;
+    if (!hadSelection && LocationList.Count() > 0) row = 0;
+    filling = true;
+    if (row >= 0) Listbox->setCurrentIndex(ListModel->index(row));
+    filling = false;
+    EmptyLabel->setVisible(LocationList.Count() == 0 && searchpattern.isEmpty());
+    ListboxClick();
+    dorebuild = false;
+}
+
+bool TLocationsForm::HasSelection() const
+{
+    const QModelIndex i = Listbox->currentIndex();
+    return i.isValid() && i.row() < LocationList.Count();
+}
+
+QString TLocationsForm::SelectedName() const
+{
+    return HasSelection() ? LocationList.At(Listbox->currentIndex().row()).name : QString();
+}
+
+bool TLocationsForm::SelectName(const QString &name)
+{
+    const int row = LocationList.IndexOf(name);
+    if (row < 0) return false;
+    Listbox->setCurrentIndex(ListModel->index(row));
+    return true;
+}
+
+TIndividual *TLocationsForm::SelectedPerson() const
+{
+    const QModelIndex index = People->currentIndex();
+    TIndividual *indi = index.isValid() && index.row() < PeopleRows.size() ? PeopleRows.at(index.row()) : nullptr;
+    return PersonAlive(indi) ? indi : nullptr;
+}
+
+void TLocationsForm::ListboxClick()
+{
+    FillTimer->stop();
+    PeopleModel->setStringList({});
+    PeopleRows.clear();
+    const bool sel = HasSelection();
+    ButtonEditLocation->setEnabled(sel);
+    if (sel) {
+        const TLocationEntry &e = LocationList.At(Listbox->currentIndex().row());
+        // The persons of a place may be most of the tree: one look-up set, not a
+        // search of the tree per person.
+        QSet<TIndividual *> alive;
+        if (tree && CurrentTree() == tree) alive = QSet<TIndividual *>(tree->INDIviduals.begin(), tree->INDIviduals.end());
+        QList<std::pair<QString, TIndividual *>> persons;
+        persons.reserve(e.persons.size());
+        for (TIndividual *p : e.persons)
+            if (alive.contains(p)) persons.append({p->nameanddates(), p});
+        sortByName(persons, [](const auto &p) -> const QString & { return p.first; });
+        QStringList texts;
+        texts.reserve(persons.size());
+        for (const auto &[text, p] : persons) {
+            texts.append(text);
+            PeopleRows.append(p);
+        }
+        PeopleModel->setStringList(texts);
+        if (!PeopleRows.isEmpty()) People->setCurrentIndex(PeopleModel->index(0));
+    }
+    PeopleClick();
+}
+
+void TLocationsForm::PeopleClick()
+{
+    const bool sel = People->isVisible() && People->currentIndex().isValid();
+    ButtonGotoPerson->setEnabled(sel);
+    ButtonDeletePeople->setEnabled(sel);
+    ButtonAddPeople->setEnabled(HasSelection());
+}
+
+void TLocationsForm::EditLocationClick()
+{
+    if (!HasSelection() || !tree || CurrentTree() != tree || !MainForm) return;
+    MainForm->ShowObject(tree->Locations.GetItemByName(SelectedName(), tree));
+}
+
+void TLocationsForm::GotoPersonClick()
+{
+    if (TIndividual *p = SelectedPerson(); p && MainForm) MainForm->ShowObject(p);
+}
+
+void TLocationsForm::SearchChanged()
+{
+    FillTimer->start();
+}
+
+void TLocationsForm::Notify()
+{
+    // The editor wrote its fields back before the change; it only shows again.
+    if (IndiForm) IndiForm->ReloadIndividual();
+    if (MainForm) MainForm->DataChangedForLayout();
+}
+
+void TLocationsForm::AddPeopleClick()
+{
+    if (!HasSelection() || !tree || CurrentTree() != tree || !MainForm || !MainForm->SelectIndividual) return;
+    const QString place = SelectedName();
+    // The person editor's fields must not later overwrite what is set here.
+    if (IndiForm) IndiForm->GetIndividual();
+    const std::optional<QList<TIndividual *>> chosen =
+        MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
+    if (!chosen || chosen->isEmpty()) return;
+    const int count = int(chosen->size());
+    for (int i = 0; i < count; ++i) {
+        TIndividual *p = chosen->at(i);
+        if (!PersonAlive(p)) continue;
+        TPlaceEventChoice choice{p, i + 1, count, place, {}};
+        auto offer = [&](const TRecordWithEvents *rec) {
+            for (int e = 0; e < rec->EventCount(); ++e)
+                if (TEvent *ev = rec->Event(e); ev && ev->place.name != place) choice.offered.append(ev);
+        };
+        offer(p);
+        for (int m = 0; m < p->MarriageCount(); ++m)
+            if (TFamily *f = p->GetMarriage(m)) offer(f);
+        if (!LocationsChooseEvents) continue;
+        const std::optional<QList<TEvent *>> events = LocationsChooseEvents(choice);
+        if (!events) continue;
+        for (TEvent *ev : *events) {
+            // Only what was offered: the chooser hands back no other pointer.
+            if (!choice.offered.contains(ev) || ev->place.name == place) continue;
+            ev->place.name = place;
+            ev->Touch();
+        }
+    }
+    Notify();
+    Rebuild();
+}
+
+void TLocationsForm::DeletePeopleClick()
+{
+    TIndividual *p = SelectedPerson();
+    if (!HasSelection() || !p) return;
+    const QString place = SelectedName();
+    if (IndiForm) IndiForm->GetIndividual();
+    auto detach = [&](TRecordWithEvents *rec) {
+        for (int e = 0; e < rec->EventCount(); ++e)
+            if (TEvent *ev = rec->Event(e); ev && ev->place.name == place) {
+                ev->place.name.clear();
+                ev->Touch();
+            }
+    };
+    detach(p);
+    for (int m = 0; m < p->MarriageCount(); ++m)
+        if (TFamily *f = p->GetMarriage(m)) detach(f);
+    Notify();
+    Rebuild();
+}
+
+TLocationsForm *OpenLocationsForm()
+{
+    if (!LocationsForm) new TLocationsForm(MainForm);
+    return LocationsForm;
+}

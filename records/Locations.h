@@ -1,0 +1,159 @@
+#pragma once
+
+// The places window: every place name used by an event or held by a place
+// record, with the persons connected to each, and the completion list of
+// place fields.
+
+#include "shell/ShellWindows.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QSplitter;
+class QStringListModel;
+class QTimer;
+class QToolButton;
+class TEvent;
+class TFamTree;
+class TIndividual;
+
+// One place name with the persons whose events name it, in the order met.
+struct TLocationEntry {
+    QString name;
+    QList<TIndividual *> persons;
+    QSet<TIndividual *> members;
+};
+
+// The place names of a tree, sorted without regard to case; names that differ
+// only in case are one entry, spelled as met first.
+class TLocationList
+{
+public:
+    // The search pattern of a typed search text: trimmed, upper case, leading
+    // "*" dropped, and "*" on both ends so that it matches anywhere; empty for
+    // no search.
+    static QString SearchPattern(const QString &text);
+
+    // Fills the list from every event of every person and family and every
+    // place record of tree. A name that does not match pattern is left out; an
+    // empty pattern takes every name, the empty one too.
+    void Build(const TFamTree *tree, const QString &pattern);
+    // Adds a name, and indi (when given) to its persons.
+    void AddPlace(TIndividual *indi, const QString &s, const QString &pattern);
+    void Clear();
+
+    int Count() const { return int(FEntries.size()); }
+    const TLocationEntry &At(int i) const { return FEntries.at(i); }
+    QStringList Names() const;
+    // The index of the entry of name (any case), or -1.
+    int IndexOf(const QString &name) const;
+
+private:
+    void Sort();
+    QList<TLocationEntry> FEntries;
+    QHash<QString, int> FIndex; // case-folded name -> entry
+};
+
+// Place names for the suggestion list of a place field, beginning with text in
+// any case (Latin-1 case map): event places of all persons, of all families,
+// then the names and other names of all place records; sorted without regard to
+// case, each once. Texts of 2 characters or fewer, and 20 or more matches, give
+// nothing.
+QStringList CollectPlaceNames(const TFamTree *tree, const QString &text);
+// The same, appended to list.
+void CollectPlaceNames(QStringList &list, const QString &text, const TFamTree *tree);
+
+// What the event chooser is asked when persons are attached to a place.
+struct TPlaceEventChoice {
+    TIndividual *person = nullptr;
+    int position = 0; // of the person among the chosen, from 1
+    int count = 0;
+    QString place;
+    QList<TEvent *> offered; // the person's and its families' events not at place
+};
+// Chooses among offered events; nothing for Cancel. Replaced by tests.
+extern std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> LocationsChooseEvents;
+
+class TLocationsForm : public QWidget, public IShellWindow
+{
+    Q_OBJECT
+public:
+    explicit TLocationsForm(QWidget *parent = nullptr);
+    ~TLocationsForm() override;
+
+    // Rebuilds the list from the tree (only the pattern while hidden: the
+    // list follows when the window is activated).
+    void Rebuild();
+
+    // The shell's view of the window.
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned parts) override
+    {
+        Q_UNUSED(parts);
+        Rebuild();
+    }
+    void Close() override { close(); }
+    QWidget *Widget() override { return this; }
+
+    // The selected place name, or none.
+    bool HasSelection() const;
+    QString SelectedName() const;
+    TIndividual *SelectedPerson() const;
+    // Selects the entry of name (any case); false when it is not listed.
+    bool SelectName(const QString &name);
+
+    // Handlers, public for the tests.
+    void ListboxClick();
+    void EditLocationClick();
+    void PeopleClick();
+    void GotoPersonClick();
+    void AddPeopleClick();
+    void DeletePeopleClick();
+    void SearchChanged();
+
+    TLocationList LocationList;
+    QString searchpattern;
+    bool dorebuild = true;
+
+    QListView *Listbox = nullptr;
+    QStringListModel *ListModel = nullptr;
+    QListView *People = nullptr;
+    QStringListModel *PeopleModel = nullptr;
+    QList<TIndividual *> PeopleRows; // the person of each row of People
+    QLineEdit *Edit1 = nullptr;
+    QToolButton *SearchButton = nullptr;
+    QToolButton *ButtonEditLocation = nullptr;
+    QToolButton *ButtonGotoPerson = nullptr;
+    QToolButton *ButtonAddPeople = nullptr;
+    QToolButton *ButtonDeletePeople = nullptr;
+    QLabel *EmptyLabel = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QTimer *FillTimer = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Notify();
+    bool PersonAlive(TIndividual *indi) const;
+    TFamTree *tree = nullptr;
+    bool filling = false; // while Rebuild selects: it runs the click handling itself
+};
+
+// The one places window, nil when none is open.
+extern TLocationsForm *LocationsForm;
+// The window, made when missing.
+TLocationsForm *OpenLocationsForm();

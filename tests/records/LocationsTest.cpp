@@ -1,0 +1,270 @@
+#include "PlacesFixture.h"
+
+#include "controls/QuorSmartEdit.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesTree.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QStringListModel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using zolt::test::PlacesTest;
+
+namespace
+{
+
+class LocationsTest : public PlacesTest
+{
+protected:
+    QStringList names(const QString &search)
+    {
+        TLocationList list;
+        list.Build(tree, TLocationList::SearchPattern(search));
+        return list.Names();
+    }
+    TLocationsForm *openWindow()
+    {
+        TLocationsForm *f = OpenLocationsForm();
+        f->show();
+        f->Rebuild();
+        return f;
+    }
+    static QStringList people(TLocationsForm *f)
+    {
+        return f->PeopleModel->stringList();
+    }
+};
+
+TEST_F(LocationsTest, ListHoldsEveryNameOnceSortedWithItsPersons)
+{
+    read();
+    place(QStringLiteral("Aachen"));
+    // Sorted by the user's language: Ł is an L there.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TLocationList list;
+    list.Build(tree, QString());
+    // The empty name of an event without a place comes first; "münchen" is the
+    // München met first.
+    EXPECT_EQ(list.Names(), (QStringList{"", "Aachen", "Berlin", "Bernau", "Bonn", "Łódź", "München", "Neumünster"}));
+    auto persons = [&](const char *name) {
+        QStringList out;
+        for (TIndividual *p : list.At(list.IndexOf(QString::fromUtf8(name))).persons) out.append(p->GetLastName());
+        return out;
+    };
+    EXPECT_EQ(persons("München"), (QStringList{"Meier", "Roth"}));
+    EXPECT_EQ(persons("MÜNCHEN"), (QStringList{"Meier", "Roth"}));
+    EXPECT_EQ(persons(""), (QStringList{"Roth"}));
+    // A family event counts for both partners, each once.
+    EXPECT_EQ(persons("Bonn"), (QStringList{"Meier", "Roth"}));
+    EXPECT_TRUE(persons("Aachen").isEmpty());
+    EXPECT_EQ(list.IndexOf(QStringLiteral("Köln")), -1);
+    QLocale::setDefault(saved);
+}
+
+TEST_F(LocationsTest, SearchMatchesAnywhereIgnoringCaseAndLeadingStars)
+{
+    read();
+    struct Case {
+        const char *search;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"mün", {"München", "Neumünster"}},
+        {"  MÜN ", {"München", "Neumünster"}},
+        {"**ber", {"Berlin", "Bernau"}},
+        {"b?nn", {"Bonn"}},
+        {"ster*", {"Neumünster"}},
+        {"xyz", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search);
+        EXPECT_EQ(names(QString::fromUtf8(c.search)), c.expected);
+    }
+    EXPECT_EQ(TLocationList::SearchPattern(QStringLiteral(" **ab ")), QStringLiteral("*AB*"));
+    EXPECT_EQ(TLocationList::SearchPattern(QStringLiteral("***")), QString());
+}
+
+TEST_F(LocationsTest, CompletionOffersFewNamesByPrefixInAnyCase)
+{
+    read();
+    place(QStringLiteral("Aachen"), {QStringLiteral("Aix-la-Chapelle")});
+    struct Case {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Be", {}},
+        {"Ber", {"Berlin", "Bernau"}},
+        {"bER", {"Berlin", "Bernau"}},
+        {"Berl", {"Berlin"}},
+        // Latin-1 letters in either case; the spelling met first is offered.
+        {"mün", {"München"}},
+        {"MÜNCHEN", {"München"}},
+        // Beyond Latin-1 only the exact letter matches.
+        {"Łód", {"Łódź"}},
+        {"łód", {}},
+        // Other names of place records are offered too.
+        {"aix", {"Aix-la-Chapelle"}},
+        {"aac", {"Aachen"}},
+        {"neu", {"Neumünster"}},
+        {"Köln", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CollectPlaceNames(tree, QString::fromUtf8(c.text)), c.expected);
+    }
+    // Appends to what the list holds.
+    QStringList list{QStringLiteral("x")};
+    CollectPlaceNames(list, QStringLiteral("ber"), tree);
+    EXPECT_EQ(list, (QStringList{"x", "Berlin", "Bernau"}));
+    EXPECT_TRUE(CollectPlaceNames(nullptr, QStringLiteral("ber")).isEmpty());
+}
+
+TEST_F(LocationsTest, CompletionGivesNothingForTwentyOrMoreNames)
+{
+    read();
+    TIndividual *otto = person(2);
+    for (int i = 1; i <= 19; ++i) addEvent(otto, evRESI, 1700 + i)->place.name = QStringLiteral("Ort %1").arg(i, 2, 10, QLatin1Char('0'));
+    const QStringList nineteen = CollectPlaceNames(tree, QStringLiteral("ort"));
+    ASSERT_EQ(nineteen.size(), 19);
+    EXPECT_EQ(nineteen.first(), QStringLiteral("Ort 01"));
+    EXPECT_EQ(nineteen.last(), QStringLiteral("Ort 19"));
+    // The twentieth name, in a place record, tips it over.
+    place(QStringLiteral("ORT 20"));
+    EXPECT_TRUE(CollectPlaceNames(tree, QStringLiteral("ort")).isEmpty());
+    EXPECT_EQ(CollectPlaceNames(tree, QStringLiteral("Ort 1")).size(), 10);
+}
+
+TEST_F(LocationsTest, EventEditorPlaceFieldOffersPlaceNames)
+{
+    read();
+    TIndividual *hans = person(0);
+    ShowEventEditor(hans->FindPrimary(evBIRT), false, QStringLiteral("Hans"), hans, false);
+    ASSERT_NE(EditEventForm, nullptr);
+    TQuorSmartEdit *field = EditEventForm->Location;
+    ASSERT_TRUE(field->OnBuildItems);
+    field->OnBuildItems(field, QStringLiteral("neu"));
+    EXPECT_EQ(field->Items, QStringList{"Neumünster"});
+    field->OnBuildItems(field, QStringLiteral("ne"));
+    EXPECT_TRUE(field->Items.isEmpty());
+}
+
+TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)
+{
+    read();
+    TLocationsForm *f = openWindow();
+    ASSERT_EQ(f->ListModel->rowCount(), 7);
+    // The first name is selected at first: the empty one, with Anna.
+    EXPECT_TRUE(f->HasSelection());
+    EXPECT_EQ(f->SelectedName(), QString());
+    EXPECT_EQ(people(f).size(), 1);
+    EXPECT_TRUE(f->ButtonEditLocation->isEnabled());
+
+    ASSERT_TRUE(f->SelectName(QStringLiteral("münchen")));
+    EXPECT_EQ(f->SelectedName(), QStringLiteral("München"));
+    ASSERT_EQ(people(f).size(), 2);
+    EXPECT_TRUE(people(f).at(0).startsWith(QStringLiteral("Meier, Hans")));
+    EXPECT_EQ(f->SelectedPerson(), person(0));
+    EXPECT_TRUE(f->ButtonGotoPerson->isEnabled() && f->ButtonDeletePeople->isEnabled());
+
+    // Typing filters after a pause; the selection stays when it is still listed.
+    f->Edit1->setText(QStringLiteral("mün"));
+    EXPECT_TRUE(f->FillTimer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f->FillTimer->isActive(); }, 3000));
+    EXPECT_EQ(f->ListModel->stringList(), (QStringList{"München", "Neumünster"}));
+    EXPECT_EQ(f->SelectedName(), QStringLiteral("München"));
+
+    // A name no longer listed leaves nothing selected.
+    f->Edit1->setText(QStringLiteral("ber"));
+    f->Rebuild();
+    EXPECT_FALSE(f->HasSelection());
+    EXPECT_EQ(f->PeopleModel->rowCount(), 0);
+    EXPECT_FALSE(f->ButtonEditLocation->isEnabled());
+    EXPECT_FALSE(f->ButtonGotoPerson->isEnabled());
+
+    f->Edit1->setText(QStringLiteral("zzz"));
+    f->Rebuild();
+    EXPECT_EQ(f->ListModel->rowCount(), 0);
+    // The hint to add places is for an empty tree, not for a search without hits.
+    EXPECT_TRUE(f->EmptyLabel->isHidden());
+    EXPECT_FALSE(tree->Touched());
+}
+
+TEST_F(LocationsTest, HiddenWindowRebuildsOnlyWhenShown)
+{
+    read();
+    TLocationsForm *f = OpenLocationsForm();
+    f->Rebuild();
+    EXPECT_TRUE(f->dorebuild);
+    EXPECT_EQ(f->ListModel->rowCount(), 0);
+    f->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f->dorebuild; }, 3000));
+    EXPECT_EQ(f->ListModel->rowCount(), 7);
+    // Renaming in the place editor marks the window for a rebuild.
+    TEditLocationForm *e = OpenEditLocationForm();
+    e->SetLocation(tree->Locations.GetItemByName(QStringLiteral("Bonn"), tree));
+    e->Edit1->setText(QStringLiteral("Bonn am Rhein"));
+    e->close();
+    EXPECT_TRUE(f->dorebuild);
+    f->Rebuild();
+    EXPECT_GE(f->LocationList.IndexOf(QStringLiteral("Bonn am Rhein")), 0);
+    EXPECT_EQ(f->LocationList.IndexOf(QStringLiteral("Bonn")), -1);
+}
+
+TEST_F(LocationsTest, DetachingClearsOnlyTheExactSpellingOfThePersonAndHerFamilies)
+{
+    read();
+    TIndividual *hans = person(0), *anna = person(1);
+    TLocationsForm *f = openWindow();
+
+    // Anna's birth place is spelled "münchen": detaching her from München leaves it.
+    ASSERT_TRUE(f->SelectName(QStringLiteral("München")));
+    f->People->setCurrentIndex(f->PeopleModel->index(1));
+    ASSERT_EQ(f->SelectedPerson(), anna);
+    f->DeletePeopleClick();
+    EXPECT_EQ(placeOf(anna, evBIRT), QStringLiteral("münchen"));
+    EXPECT_EQ(placeOf(hans, evBIRT), QStringLiteral("München"));
+
+    // Hans from Bonn: the marriage of his family loses its place, for Anna too.
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Bonn")));
+    ASSERT_EQ(f->SelectedPerson(), hans);
+    // By the person list's Delete key.
+    f->activateWindow();
+    f->People->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f->People, Qt::Key_Delete);
+    EXPECT_EQ(placeOf(family(), evMARR), QString());
+    EXPECT_TRUE(tree->Touched());
+    // Bonn is gone from the list; the selection was lost with it.
+    EXPECT_EQ(f->LocationList.IndexOf(QStringLiteral("Bonn")), -1);
+    EXPECT_FALSE(f->HasSelection());
+    // Nothing happens without a selection.
+    f->DeletePeopleClick();
+}
+
+TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)
+{
+    read();
+    TLocationsForm *f = openWindow();
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Berlin")));
+    ASSERT_EQ(f->PeopleModel->rowCount(), 1);
+    delete person(2);
+    // Until the shell's rebuild after the deletion, the row refers to nobody.
+    EXPECT_EQ(f->SelectedPerson(), nullptr);
+    f->DeletePeopleClick();
+    f->GotoPersonClick();
+    f->Rebuild(rbAll);
+    EXPECT_EQ(f->LocationList.IndexOf(QStringLiteral("Berlin")), -1);
+}
+
+} // namespace
