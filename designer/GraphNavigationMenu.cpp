@@ -18,7 +18,7 @@ namespace
 {
 // The windows behind the context menu that this program does not have yet: their
 // entries stay disabled. The person editor opens persons and families.
-constexpr bool kPlaceEditorBuilt = false;
+constexpr bool kPlaceEditorBuilt = true;
 constexpr bool kSourceEditorBuilt = true;
 constexpr bool kTaskEditorBuilt = false;
 constexpr bool kMergeDialogBuilt = false;

@@ -395,7 +395,6 @@ void TEditLocationForm::DegExit(bool longitude)
 {
     TMapCoordinate &c = longitude ? maplong : maplat;
     QLineEdit *d = longitude ? EditLongDeg : EditLatDeg;
-    QToolButton *b = longitude ? ButtonEastWest : ButtonNorthSouth;
     const QString text = d->text().trimmed();
     paint(d, false);
     if (text.isEmpty()) {

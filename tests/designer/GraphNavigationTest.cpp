@@ -432,7 +432,7 @@ TEST_F(GraphNavigationTest, TheContextMenuSelectsTheBoxAndOffersItsRecord)
     EXPECT_EQ(editor->shown.size(), 1);
 }
 
-TEST_F(GraphNavigationTest, APlaceOffersItsPlaceWhichIsNotBuiltYet)
+TEST_F(GraphNavigationTest, APlaceOffersItsPlace)
 {
     loadSample();
     TGraphForm *g = open("ReportLocations");
@@ -444,7 +444,7 @@ TEST_F(GraphNavigationTest, APlaceOffersItsPlaceWhichIsNotBuiltYet)
     rightClick(g->QuorPrintPreview1, at(g, place->posx + 1, place->posy + place->dy / 2));
     EXPECT_EQ(g->menu_rep, place);
     EXPECT_TRUE(g->GotoLocation->isVisible());
-    EXPECT_FALSE(g->GotoLocation->isEnabled());
+    EXPECT_TRUE(g->GotoLocation->isEnabled());
     EXPECT_FALSE(g->GotoPerson->isEnabled());
     EXPECT_FALSE(g->GotoSource->isVisible());
     EXPECT_FALSE(g->mark1->isEnabled());
