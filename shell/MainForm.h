@@ -272,6 +272,8 @@ public:
     void EditEditIndiExecute();
     void EditDeleteIndiExecute();
     void EditTaskCheckNowExecute();
+    void EditTasksExecute();
+    void EditNotesExecute();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

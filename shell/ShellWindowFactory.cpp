@@ -5,7 +5,10 @@
 #include "model/Language.h"
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
+#include "people/EditTask.h"
 #include "people/IndiNewOrSelect.h"
+#include "people/NotesForm.h"
+#include "people/TaskForm.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -46,6 +49,9 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::TaskList: return OpenTaskForm();
+        case TShellWindowKind::TaskEditor: return EditTaskForm ? EditTaskForm : new TEditTaskForm;
+        case TShellWindowKind::NotesList: return OpenNotesForm();
         default: return nullptr;
         }
     };
@@ -53,4 +59,9 @@ void InstallShellWindows(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNewIndiExecute);
     if (QAction *a = form->Action(QStringLiteral("EditEditIndi")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditEditIndiExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditTasks")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditTasksExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditNotes")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNotesExecute);
+    InstallTaskWindowHooks();
 }
