@@ -286,6 +286,9 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     nb->addWidget(NoteEdit);
     nb->addWidget(NoteDelete);
     nb->addStretch(1);
+    NotesEmptyLabel = new QLabel(GetText(5209), NotesList->viewport());
+    NotesEmptyLabel->setEnabled(false);
+    NotesEmptyLabel->move(6, 6);
     nh->addWidget(NotesList, 1);
     nh->addLayout(nb);
     Pages->addTab(pageNotes, GetText(5200));
@@ -451,6 +454,8 @@ void TEditTaskForm::Build()
     NoteEdit->setEnabled(NotesList->currentRow() >= 0);
     NoteDelete->setEnabled(NotesList->currentRow() >= 0);
     Pages->setTabIcon(2, mainImage(Task->NotesCount() ? 49 : 3));
+    NotesEmptyLabel->adjustSize();
+    NotesEmptyLabel->setVisible(NotesList->count() == 0);
     setup = false;
 }
 
@@ -748,6 +753,7 @@ void TEditTaskForm::PostLanguageChange()
     NoteEdit->setIcon(mainImage(20));
     NoteDelete->setIcon(mainImage(17));
     CurrencyLabel->setText(currencySymbol());
+    NotesEmptyLabel->setText(GetText(5209));
     const int prio = PriorityBox->currentIndex();
     for (int i = 0; i < 3 && i < PriorityBox->count(); ++i) PriorityBox->setItemText(i, GetText(5364 + i));
     PriorityBox->setCurrentIndex(prio);

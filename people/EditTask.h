@@ -115,6 +115,7 @@ public:
     QLabel *CurrencyLabel = nullptr;
     QLabel *ExpensesLabel = nullptr;
     QListWidget *NotesList = nullptr;
+    QLabel *NotesEmptyLabel = nullptr;
     QToolButton *NoteAdd = nullptr;
     QToolButton *NoteEdit = nullptr;
     QToolButton *NoteDelete = nullptr;

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,7 +41,10 @@ namespace
 {
 QIcon mainImage(int index)
 {
-    return MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    QIcon icon = MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    // The image list has no "go to" picture; the style's arrow stands in.
+    if (icon.isNull() && index == 11) icon = QApplication::style()->standardIcon(QStyle::SP_ArrowForward);
+    return icon;
 }
 
 // The notes list drags the note it shows.
@@ -226,7 +230,11 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     NotesList->setProperty("Tag", 2);
     NotesList->setDragEnabled(true);
     NotesList->setDragDropMode(QAbstractItemView::DragOnly);
-    NotesList->setToolTip(GetText(5209));
+    EmptyLabel = new QLabel(GetText(5209), NotesList->viewport());
+    EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
+    EmptyLabel->setEnabled(false);
+    EmptyLabel->move(6, 6);
+    EmptyLabel->hide();
     ub->addWidget(NotesList, 1);
     auto *ubuttons = new QVBoxLayout;
     AddButton = makeButton(upper, "AddButton", 16);
@@ -350,6 +358,8 @@ void TNotesForm::Rebuild()
     setup = true;
     if (NotesList->count()) NotesList->setCurrentRow(index >= 0 && index < NotesList->count() ? index : 0);
     setup = false;
+    EmptyLabel->adjustSize();
+    EmptyLabel->setVisible(FNotes.isEmpty());
     ShowUsers();
     QApplication::restoreOverrideCursor();
 }
@@ -448,7 +458,8 @@ void TNotesForm::PostLanguageChange()
     AddPeopleButton->setIcon(mainImage(16));
     RemoveButton->setIcon(mainImage(17));
     GoToButton->setIcon(mainImage(11));
-    NotesList->setToolTip(GetText(5209));
+    EmptyLabel->setText(GetText(5209));
+    EmptyLabel->adjustSize();
     SearchEdit->setPlaceholderText(GetText(5599));
 }
 

@@ -69,6 +69,7 @@ public:
     QLabel *TitleLabel = nullptr;
     QLineEdit *SearchEdit = nullptr;
     QListWidget *NotesList = nullptr;
+    QLabel *EmptyLabel = nullptr; // shown over the empty list
     QToolButton *AddButton = nullptr;
     QToolButton *EditButton = nullptr;
     QToolButton *DeleteButton = nullptr;

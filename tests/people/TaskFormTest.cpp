@@ -5,6 +5,7 @@
 #include "model/ShellSettings.h"
 #include "people/EditNote.h"
 #include "people/EditTask.h"
+#include "people/IndiNewOrSelect.h"
 #include "people/NotesForm.h"
 #include "people/TaskClasses.h"
 #include "people/TaskForm.h"
@@ -482,6 +483,19 @@ TEST_F(TaskWindowsTest, NotesWindowListsSearchesAndUnlinks)
     for (const TNoteUser &u : f->Users()) users << u.text;
     EXPECT_EQ(users, (QStringList{other->name(), "Task: check church"}));
 
+    // Linking further persons: a cancelled chooser links nothing.
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *) { return int(QDialog::Rejected); };
+    f->AddPeopleClick();
+    EXPECT_FALSE(husband->HasNote(wedding));
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *chooser) {
+        chooser->selected = {husband};
+        return int(QDialog::Accepted);
+    };
+    f->AddPeopleClick();
+    IndiSelectRunHook = nullptr;
+    EXPECT_TRUE(husband->HasNote(wedding));
+    EXPECT_EQ(f->Users().size(), 3);
+
     // Deleting takes it off every holder, names included.
     f->SelectNote(wedding);
     f->DeleteClick();
@@ -489,6 +503,11 @@ TEST_F(TaskWindowsTest, NotesWindowListsSearchesAndUnlinks)
     EXPECT_EQ(other->NameGet(0)->NoteCount(), 0);
     EXPECT_EQ(t->NotesCount(), 0);
     EXPECT_EQ(f->ListedNotes(), (QList<TNote *>{alpha}));
+    EXPECT_TRUE(f->EmptyLabel->isHidden());
+    f->SelectNote(alpha);
+    f->DeleteClick();
+    EXPECT_TRUE(f->ListedNotes().isEmpty());
+    EXPECT_FALSE(f->EmptyLabel->isHidden());
 }
 
 TEST_F(TaskWindowsTest, DroppedNotesAreLookedUpNotTrusted)
