@@ -283,6 +283,8 @@ public:
     void EditLocationsExecute();
     void EditTaskCheckNowExecute();
     void EditSourcesExecute();
+    void EditTasksExecute();
+    void EditNotesExecute();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

@@ -5,6 +5,7 @@
 #include "model/Language.h"
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
+#include "people/EditTask.h"
 #include "people/IndiNewOrSelect.h"
 #include "people/NamesForm.h"
 #include "records/EditRepository.h"
@@ -12,6 +13,8 @@
 #include "records/SourcesForm.h"
 #include "records/EditLocation.h"
 #include "records/Locations.h"
+#include "people/NotesForm.h"
+#include "people/TaskForm.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
 
@@ -58,6 +61,9 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;
         case TShellWindowKind::PlacesList: return OpenLocationsForm();
         case TShellWindowKind::PlaceEditor: return OpenEditLocationForm();
+        case TShellWindowKind::TaskList: return OpenTaskForm();
+        case TShellWindowKind::TaskEditor: return EditTaskForm ? EditTaskForm : new TEditTaskForm;
+        case TShellWindowKind::NotesList: return OpenNotesForm();
         default: break;
         }
         const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;
@@ -78,4 +84,9 @@ void InstallShellWindows(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditSourcesExecute);
     if (QAction *a = form->Action(QStringLiteral("EditLocations")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditLocationsExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditTasks")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditTasksExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditNotes")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNotesExecute);
+    InstallTaskWindowHooks();
 }

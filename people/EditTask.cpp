@@ -1,0 +1,835 @@
+#include "people/EditTask.h"
+
+#include "controls/DialogFonts.h"
+#include "controls/LanguageForms.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesText.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "people/EditNote.h"
+#include "people/Indi.h"
+#include "people/IndiNewOrSelect.h"
+#include "people/NotesForm.h"
+#include "people/TaskClasses.h"
+#include "people/TaskForm.h"
+#include "platform/ZoltEvents.h"
+#include "shell/MainForm.h"
+#include "shell/SetupConfirm.h"
+#include "shell/SetupForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+TEditTaskForm *EditTaskForm = nullptr;
+std::function<TRepository *()> TaskEditorChooseRepository;
+std::function<TSource *()> TaskEditorChooseSource;
+std::function<void(int id)> TaskEditorShowRules = [](int id) { ShowSetupTasks(id); };
+std::function<bool()> TaskEditorConfirmNoteDelete = [] { return ConfirmDeleteNote(); };
+
+namespace
+{
+const QDate kDayZero(1899, 12, 30);
+
+QIcon mainImage(int index)
+{
+    return MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+}
+
+QString dateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression years(QStringLiteral("y+"));
+    return format.replace(years, QStringLiteral("yyyy"));
+}
+
+QString link(const QString &href, const QString &text)
+{
+    return QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + text + QStringLiteral("</a>");
+}
+
+QString currencySymbol()
+{
+    const QString s = QLocale().currencySymbol();
+    return s.isEmpty() ? QStringLiteral("$") : s;
+}
+
+// A number typed in the user's way or with a point; anything else is 0.
+double parseExpenses(const QString &text)
+{
+    bool ok = false;
+    double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok) v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+QString expensesText(double v)
+{
+    return QLocale().toString(v, 'f', 2);
+}
+} // namespace
+
+// ------------------------------------------------------------------ description
+
+QString TaskDescriptionHtml(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("<br>"));
+}
+
+QStringList TaskDescriptionFromDocument(const QTextDocument *doc)
+{
+    QStringList lines;
+    if (!doc) return lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid()) continue;
+            // Soft line breaks inside a paragraph stay breaks.
+            QString text = frag.text();
+            text.replace(QChar::LineSeparator, QStringLiteral("<br>"));
+            const QTextCharFormat fmt = frag.charFormat();
+            if (fmt.isAnchor() && !fmt.anchorHref().isEmpty())
+                line += QStringLiteral("<A HREF=\"") + fmt.anchorHref() + QStringLiteral("\">") + text +
+                        QStringLiteral("</A>");
+            else
+                line += text;
+        }
+        lines.append(line);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// ------------------------------------------------------------------ window
+
+TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("EditTaskForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    setWindowTitle(GetText(5351));
+    setProperty("Tag", 5351);
+    resize(480, 400);
+
+    auto *top = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    top->addWidget(Pages, 1);
+
+    // Description page.
+    auto *pageText = new QWidget;
+    auto *tv = new QVBoxLayout(pageText);
+    TitleEdit = new QLineEdit(pageText);
+    TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
+    {
+        QFont f = TitleEdit->font();
+        f.setBold(true);
+        TitleEdit->setFont(f);
+    }
+    TextEdit = new QTextEdit(pageText);
+    TextEdit->setObjectName(QStringLiteral("TextEdit"));
+    TextEdit->setAcceptRichText(false);
+    TextEdit->viewport()->installEventFilter(this);
+    TextEdit->viewport()->setMouseTracking(true);
+    tv->addWidget(TitleEdit);
+    tv->addWidget(TextEdit, 1);
+    auto *linkRow = new QHBoxLayout;
+    PersonLinkButton = new QToolButton(pageText);
+    PersonLinkButton->setText(GetText(3361));
+    PersonLinkButton->setProperty("Tag", 3361);
+    PersonLinkButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SourceLinkButton = new QToolButton(pageText);
+    SourceLinkButton->setText(GetText(3362));
+    SourceLinkButton->setProperty("Tag", 3362);
+    SourceLinkButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    linkRow->addWidget(PersonLinkButton);
+    linkRow->addWidget(SourceLinkButton);
+    linkRow->addStretch(1);
+    tv->addLayout(linkRow);
+    auto *stateRow = new QHBoxLayout;
+    StateLabel = new QLabel(pageText);
+    StateLabel->setObjectName(QStringLiteral("StateLabel"));
+    StateLabel->setTextFormat(Qt::RichText);
+    StateLabel->setWordWrap(true);
+    StateLabel->installEventFilter(this);
+    TaskMenuButton = new QToolButton(pageText);
+    TaskMenuButton->setPopupMode(QToolButton::InstantPopup);
+    TaskMenuButton->setText(QStringLiteral("..."));
+    TaskMenu = new QMenu(TaskMenuButton);
+    IgnoreAction = TaskMenu->addAction(GetText(3353));
+    IgnoreAction->setProperty("Tag", 3353);
+    UnignoreAction = TaskMenu->addAction(GetText(33200));
+    UnignoreAction->setProperty("Tag", 33200);
+    TaskMenu->addSeparator();
+    RulesAction = TaskMenu->addAction(GetText(1161));
+    RulesAction->setProperty("Tag", 1161);
+    TaskMenuButton->setMenu(TaskMenu);
+    StateMenu = new QMenu(this);
+    QAction *deleted = StateMenu->addAction(GetText(5374));
+    QAction *archived = StateMenu->addAction(GetText(5375));
+    deleted->setProperty("Tag", 5374);
+    archived->setProperty("Tag", 5375);
+    stateRow->addWidget(StateLabel, 1);
+    stateRow->addWidget(TaskMenuButton, 0, Qt::AlignTop);
+    tv->addLayout(stateRow);
+    Pages->addTab(pageText, GetText(5355));
+
+    // Details page.
+    auto *pageDetails = new QWidget;
+    auto *grid = new QGridLayout(pageDetails);
+    PriorityLabel = new QLabel(GetText(5361), pageDetails);
+    PriorityLabel->setProperty("Tag", 5361);
+    PriorityBox = new QComboBox(pageDetails);
+    PriorityBox->setObjectName(QStringLiteral("PriorityBox"));
+    for (int i = 0; i < 3; ++i) PriorityBox->addItem(mainImage(128 - i), GetText(5364 + i));
+    DateCheck = new QCheckBox(GetText(5362), pageDetails);
+    DateCheck->setObjectName(QStringLiteral("DateCheck"));
+    DateCheck->setProperty("Tag", 5362);
+    DatePicker = new QDateEdit(pageDetails);
+    DatePicker->setObjectName(QStringLiteral("DatePicker"));
+    DatePicker->setCalendarPopup(true);
+    DatePicker->setDisplayFormat(dateFormat());
+    DateLabel = new QLabel(pageDetails);
+    ProgressCaption = new QLabel(GetText(5363), pageDetails);
+    ProgressCaption->setProperty("Tag", 5363);
+    ProgressBar = new QSlider(Qt::Horizontal, pageDetails);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 10);
+    ProgressBar->setTickPosition(QSlider::TicksBelow);
+    ProgressLabel = new QLabel(pageDetails);
+    RepositoryCaption = new QLabel(GetText(5131), pageDetails);
+    RepositoryCaption->setProperty("Tag", 5131);
+    RepositoryLabel = new QLabel(pageDetails);
+    RepositoryLabel->setObjectName(QStringLiteral("RepositoryLabel"));
+    RepositoryLabel->setTextFormat(Qt::RichText);
+    RepositoryAdd = new QToolButton(pageDetails);
+    RepositoryAdd->setIcon(mainImage(16));
+    RepositoryRemove = new QToolButton(pageDetails);
+    RepositoryRemove->setIcon(mainImage(17));
+    ExpensesCaption = new QLabel(GetText(5367), pageDetails);
+    ExpensesCaption->setProperty("Tag", 5367);
+    ExpensesEdit = new QLineEdit(pageDetails);
+    ExpensesEdit->setObjectName(QStringLiteral("ExpensesEdit"));
+    CurrencyLabel = new QLabel(currencySymbol(), pageDetails);
+    ExpensesLabel = new QLabel(pageDetails);
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(DatePicker);
+    dateRow->addWidget(DateLabel);
+    dateRow->addStretch(1);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(ProgressBar, 1);
+    progressRow->addWidget(ProgressLabel);
+    auto *repoRow = new QHBoxLayout;
+    repoRow->addWidget(RepositoryAdd);
+    repoRow->addWidget(RepositoryLabel);
+    repoRow->addWidget(RepositoryRemove);
+    repoRow->addStretch(1);
+    auto *expRow = new QHBoxLayout;
+    expRow->addWidget(ExpensesEdit);
+    expRow->addWidget(CurrencyLabel);
+    expRow->addWidget(ExpensesLabel);
+    expRow->addStretch(1);
+    grid->addWidget(PriorityLabel, 0, 0);
+    grid->addWidget(PriorityBox, 0, 1);
+    grid->addWidget(DateCheck, 1, 0);
+    grid->addLayout(dateRow, 1, 1);
+    grid->addWidget(ProgressCaption, 2, 0);
+    grid->addLayout(progressRow, 2, 1);
+    grid->addWidget(RepositoryCaption, 3, 0);
+    grid->addLayout(repoRow, 3, 1);
+    grid->addWidget(ExpensesCaption, 4, 0);
+    grid->addLayout(expRow, 4, 1);
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(1, 1);
+    Pages->addTab(pageDetails, GetText(5356));
+
+    // Notes page.
+    auto *pageNotes = new QWidget;
+    auto *nh = new QHBoxLayout(pageNotes);
+    NotesList = new QListWidget(pageNotes);
+    NotesList->setObjectName(QStringLiteral("NotesList"));
+    auto *nb = new QVBoxLayout;
+    NoteAdd = new QToolButton(pageNotes);
+    NoteAdd->setIcon(mainImage(16));
+    NoteEdit = new QToolButton(pageNotes);
+    NoteEdit->setIcon(mainImage(20));
+    NoteDelete = new QToolButton(pageNotes);
+    NoteDelete->setIcon(mainImage(17));
+    nb->addWidget(NoteAdd);
+    nb->addWidget(NoteEdit);
+    nb->addWidget(NoteDelete);
+    nb->addStretch(1);
+    NotesEmptyLabel = new QLabel(GetText(5209), NotesList->viewport());
+    NotesEmptyLabel->setEnabled(false);
+    NotesEmptyLabel->move(6, 6);
+    nh->addWidget(NotesList, 1);
+    nh->addLayout(nb);
+    Pages->addTab(pageNotes, GetText(5200));
+
+    connect(TitleEdit, &QLineEdit::textEdited, this, &TEditTaskForm::TextTyped);
+    connect(TextEdit, &QTextEdit::textChanged, this, &TEditTaskForm::TextTyped);
+    connect(PersonLinkButton, &QToolButton::clicked, this, &TEditTaskForm::AddPersonLinkClick);
+    connect(SourceLinkButton, &QToolButton::clicked, this, &TEditTaskForm::AddSourceLinkClick);
+    connect(StateLabel, &QLabel::linkActivated, this, &TEditTaskForm::StateLinkClick);
+    connect(IgnoreAction, &QAction::triggered, this, &TEditTaskForm::IgnoreClick);
+    connect(UnignoreAction, &QAction::triggered, this, &TEditTaskForm::UnignoreClick);
+    connect(RulesAction, &QAction::triggered, this, &TEditTaskForm::ChangeRulesClick);
+    connect(deleted, &QAction::triggered, this, [this] { SetAutoDelete(true); });
+    connect(archived, &QAction::triggered, this, [this] { SetAutoDelete(false); });
+    connect(ProgressBar, &QSlider::valueChanged, this, [this] {
+        UpdateProgressLabel();
+        PriorityBox->setEnabled(ProgressBar->value() < 10);
+    });
+    connect(DateCheck, &QCheckBox::toggled, DatePicker, &QWidget::setEnabled);
+    connect(ExpensesEdit, &QLineEdit::editingFinished, this,
+            [this] { ExpensesEdit->setText(expensesText(parseExpenses(ExpensesEdit->text()))); });
+    connect(RepositoryAdd, &QToolButton::clicked, this, &TEditTaskForm::RepositoryAddClick);
+    connect(RepositoryRemove, &QToolButton::clicked, this, &TEditTaskForm::RepositoryRemoveClick);
+    connect(RepositoryLabel, &QLabel::linkActivated, this, [this] {
+        if (Task && Task->Repository && MainForm) MainForm->ShowObject(Task->Repository);
+    });
+    connect(NoteAdd, &QToolButton::clicked, this, &TEditTaskForm::NoteAddClick);
+    connect(NoteEdit, &QToolButton::clicked, this, &TEditTaskForm::NoteEditClick);
+    connect(NoteDelete, &QToolButton::clicked, this, &TEditTaskForm::NoteDeleteClick);
+    connect(NotesList, &QListWidget::itemDoubleClicked, this, [this] { NoteEditClick(); });
+    connect(NotesList, &QListWidget::currentRowChanged, this, [this](int row) {
+        NoteEdit->setEnabled(row >= 0);
+        NoteDelete->setEnabled(row >= 0);
+    });
+    EditTaskForm = this;
+}
+
+TEditTaskForm::~TEditTaskForm()
+{
+    if (EditTaskForm == this) EditTaskForm = nullptr;
+    if (MainForm && !FClosed) MainForm->WindowClosed(this);
+}
+
+TRecord *TEditTaskForm::EditedRecord() const
+{
+    return Task;
+}
+
+bool TEditTaskForm::TaskAlive() const
+{
+    TFamTree *tree = CurrentTree();
+    return Task && tree && tree->TASKs.contains(Task);
+}
+
+bool TEditTaskForm::TaskIgnored() const
+{
+    return Task && Task->automatic && Task->Done() && TaskCheckFails(Task);
+}
+
+void TEditTaskForm::ShowRecord(TRecord *rec, TRecord *)
+{
+    auto *task = dynamic_cast<TTask *>(rec);
+    if (!task) return;
+    if (Task && Task != task) SaveData();
+    SetTask(task);
+}
+
+void TEditTaskForm::SetTask(TTask *task)
+{
+    setup = true;
+    Task = task;
+    const bool done = task && task->Done();
+    PriorityBox->setEnabled(!done);
+    PriorityBox->setCurrentIndex(task ? 2 - std::clamp(task->priority, 0, 2) : 1);
+    ProgressBar->setValue(!task ? 0 : done ? 10 : std::clamp(task->progress / 10, 0, 10));
+    UpdateProgressLabel();
+    const bool hasDate = task && task->date > 0;
+    DateCheck->setChecked(hasDate);
+    DatePicker->setEnabled(hasDate);
+    DatePicker->setDate(hasDate ? kDayZero.addDays(qint64(std::floor(task->date))) : QDate::currentDate());
+    ExpensesEdit->setText(expensesText(task ? task->expenses : 0));
+    TitleEdit->setText(task ? task->title : QString());
+    TextEdit->setHtml(task ? TaskDescriptionHtml(task->Description) : QString());
+    setup = false;
+    Build();
+}
+
+void TEditTaskForm::Rebuild(unsigned)
+{
+    if (!TaskAlive()) {
+        DropTask();
+        return;
+    }
+    SaveData();
+    Build();
+}
+
+void TEditTaskForm::Build()
+{
+    if (!Task) return;
+    setup = true;
+    TTaskCheckList *checks = TaskChecks();
+    const bool ignored = TaskIgnored();
+    QString state;
+    if (Task->automatic) {
+        TTaskCheck *check = checks ? checks->FindByID(Task->autochecknum) : nullptr;
+        if (!TaskCheckFails(Task)) {
+            if (!Task->autodelete) state = GetText(5377);
+        } else {
+            state = GetText(5373).replace(QStringLiteral("%s"),
+                                          link(QStringLiteral("AUTODELETE"), GetText(Task->autodelete ? 5374 : 5375)));
+            if (ignored) state += QStringLiteral("<br>") + GetText(5376);
+        }
+        if (!check) state += u' ' + GetText(5378);
+        RulesAction->setEnabled(check != nullptr);
+        if (!Task->autotext)
+            state += QStringLiteral("<br>") + GetText(5379) + u' ' + link(QStringLiteral("AUTOTEXT_ON"), GetText(5380));
+    } else {
+        state = GetText(5372);
+        RulesAction->setEnabled(false);
+    }
+    StateLabel->setText(state);
+    TaskMenuButton->setVisible(Task->automatic);
+
+    // Details: an ignored task shows only what it has.
+    PriorityLabel->setVisible(!ignored);
+    PriorityBox->setVisible(!ignored);
+    DateCheck->setVisible(!ignored);
+    DatePicker->setVisible(!ignored);
+    DateLabel->setVisible(ignored && Task->date > 0);
+    DateLabel->setText(Task->date > 0 ? kDayZero.addDays(qint64(std::floor(Task->date))).toString(dateFormat())
+                                      : QString());
+    ProgressCaption->setVisible(!ignored);
+    ProgressBar->setVisible(!ignored);
+    ProgressLabel->setVisible(!ignored);
+    const bool repoRow = Task->Repository || !ignored;
+    RepositoryCaption->setVisible(repoRow);
+    RepositoryLabel->setVisible(repoRow);
+    if (Task->Repository)
+        RepositoryLabel->setText(
+            link(QStringLiteral("REPO"), (Task->Repository->name.isEmpty() ? GetText(8110) : Task->Repository->name)
+                                             .toHtmlEscaped()));
+    else
+        RepositoryLabel->setText(GetText(5132).toHtmlEscaped());
+    RepositoryRemove->setVisible(Task->Repository && !ignored);
+    RepositoryAdd->setVisible(!Task->Repository && !ignored && bool(TaskEditorChooseRepository));
+    ExpensesEdit->setVisible(!ignored);
+    CurrencyLabel->setVisible(!ignored);
+    ExpensesLabel->setVisible(ignored && Task->expenses > 0);
+    ExpensesLabel->setText(expensesText(Task->expenses) + u' ' + currencySymbol());
+    SourceLinkButton->setVisible(bool(TaskEditorChooseSource));
+
+    IgnoreAction->setVisible(Task->automatic && !ignored);
+    UnignoreAction->setVisible(ignored);
+
+    const int row = NotesList->currentRow();
+    NotesList->clear();
+    for (const TNoteListLine &line : Task->NotesList(QString())) {
+        auto *item = new QListWidgetItem(line.text, NotesList);
+        item->setData(Qt::UserRole, QVariant::fromValue<void *>(line.ref.Note));
+    }
+    if (NotesList->count()) NotesList->setCurrentRow(row >= 0 && row < NotesList->count() ? row : 0);
+    NoteEdit->setEnabled(NotesList->currentRow() >= 0);
+    NoteDelete->setEnabled(NotesList->currentRow() >= 0);
+    Pages->setTabIcon(2, mainImage(Task->NotesCount() ? 49 : 3));
+    NotesEmptyLabel->adjustSize();
+    NotesEmptyLabel->setVisible(NotesList->count() == 0);
+    setup = false;
+}
+
+void TEditTaskForm::SaveData()
+{
+    if (!TaskAlive()) return;
+    TTask *t = Task;
+    bool changed = false;
+    if (TitleEdit->text() != t->title) {
+        t->title = TitleEdit->text();
+        changed = true;
+    }
+    // Trailing empty lines on either side are no change; the stored lines are
+    // compared as the editor would give them back.
+    const QStringList typed = TaskDescriptionFromDocument(TextEdit->document());
+    QTextDocument stored;
+    stored.setHtml(TaskDescriptionHtml(t->Description));
+    if (typed != TaskDescriptionFromDocument(&stored)) {
+        t->Description = typed;
+        changed = true;
+    }
+    const int priority = 2 - PriorityBox->currentIndex();
+    if (PriorityBox->currentIndex() >= 0 && priority != t->priority) {
+        t->priority = priority;
+        changed = true;
+    }
+    const int progress = ProgressBar->value() * 10;
+    // A progress between the steps stays as it was while the bar shows it.
+    if (progress != t->progress && !(t->progress / 10 == ProgressBar->value() && t->progress < 100)) {
+        t->progress = progress;
+        changed = true;
+    }
+    const double date = DateCheck->isChecked() ? double(kDayZero.daysTo(DatePicker->date())) : 0;
+    if (date != t->date && !(DateCheck->isChecked() && std::floor(t->date) == date)) {
+        t->date = date;
+        changed = true;
+    }
+    const double expenses = parseExpenses(ExpensesEdit->text());
+    if (std::abs(expenses - t->expenses) > 0.004) {
+        t->expenses = expenses;
+        changed = true;
+    }
+    if (changed) MarkTreeModified(t->Tree());
+    if (TaskForm && TaskForm->isVisible()) TaskForm->BuildList();
+}
+
+void TEditTaskForm::DropTask()
+{
+    Task = nullptr;
+    close();
+}
+
+void TEditTaskForm::UpdateProgressLabel()
+{
+    const int v = ProgressBar->value();
+    ProgressLabel->setText(v == 10 ? GetText(5369) : QString::number(v * 10) + QStringLiteral(" %"));
+}
+
+void TEditTaskForm::TextTyped()
+{
+    if (setup || !TaskAlive() || !Task->autotext) return;
+    SaveData();
+    Task->autotext = false;
+    MarkTreeModified(Task->Tree());
+    Build();
+}
+
+// ------------------------------------------------------------------ commands
+
+void TEditTaskForm::StateLinkClick(const QString &href)
+{
+    if (!TaskAlive()) return;
+    if (href.startsWith(QStringLiteral("UID"))) {
+        if (MainForm) MainForm->ShowObjectByUID(href.mid(3, 36).toLatin1());
+    } else if (href.startsWith(QStringLiteral("TASKSETUP"))) {
+        const int id = href.mid(9).toInt();
+        if (id > 0 && TaskEditorShowRules) TaskEditorShowRules(id);
+    } else if (href == QStringLiteral("AUTODELETE")) {
+        StateMenu->popup(FMenuPos.isNull() ? QCursor::pos() : FMenuPos);
+    } else if (href == QStringLiteral("IGNORE")) {
+        TaskMenu->popup(FMenuPos.isNull() ? QCursor::pos() : FMenuPos);
+    } else if (href == QStringLiteral("AUTOTEXT_ON")) {
+        SaveData();
+        Task->autotext = true;
+        MarkTreeModified(Task->Tree());
+        if (TTaskCheckList *checks = TaskChecks(); checks && checks->FindByID(Task->autochecknum))
+            checks->RunById(Task->autochecknum, Task->autocheckrec);
+        if (!TaskAlive()) return;
+        setup = true;
+        TitleEdit->setText(Task->title);
+        TextEdit->setHtml(TaskDescriptionHtml(Task->Description));
+        setup = false;
+        Build();
+    }
+}
+
+void TEditTaskForm::SetAutoDelete(bool on)
+{
+    if (!TaskAlive()) return;
+    Task->autodelete = on;
+    if (on) Task->autotext = true;
+    MarkTreeModified(Task->Tree());
+    Build();
+}
+
+void TEditTaskForm::IgnoreClick()
+{
+    if (!TaskAlive()) return;
+    SaveData();
+    Task->progress = 100;
+    MarkTreeModified(Task->Tree());
+    setup = true;
+    ProgressBar->setValue(10);
+    setup = false;
+    Build();
+    if (TaskForm && TaskForm->isVisible()) TaskForm->BuildList();
+}
+
+void TEditTaskForm::UnignoreClick()
+{
+    if (!TaskAlive()) return;
+    SaveData();
+    Task->progress = 0;
+    MarkTreeModified(Task->Tree());
+    setup = true;
+    ProgressBar->setValue(0);
+    setup = false;
+    Build();
+    if (TaskForm && TaskForm->isVisible()) TaskForm->BuildList();
+}
+
+void TEditTaskForm::ChangeRulesClick()
+{
+    if (!TaskAlive()) return;
+    if (TaskEditorShowRules) TaskEditorShowRules(Task->autochecknum);
+    if (TaskAlive()) Build();
+}
+
+void TEditTaskForm::AddPersonLinkClick()
+{
+    if (!TaskAlive()) return;
+    TIndividual *pre = IndiForm ? IndiForm->currentindi : nullptr;
+    if (IndiForm) IndiForm->GetIndividual();
+    TIndividual *p = SelectIndividual(modeBoth, windowTitle(), genderDontCare, {}, {}, pre);
+    if (!p || !TaskAlive()) return;
+    QTextCursor cursor = TextEdit->textCursor();
+    QTextCharFormat anchor = cursor.charFormat();
+    QTextCharFormat plain = anchor;
+    plain.setAnchor(false);
+    plain.setAnchorHref(QString());
+    plain.setFontUnderline(false);
+    plain.setForeground(TextEdit->palette().text());
+    anchor.setAnchor(true);
+    anchor.setAnchorHref(QStringLiteral("UID") + QString::fromLatin1(p->NeedUIDHex()));
+    anchor.setFontUnderline(true);
+    anchor.setForeground(QColor(0, 0, 255));
+    setup = true;
+    const QString name = (p->GetFirstName() + u' ' + p->GetLastName()).trimmed();
+    cursor.insertText(name, anchor);
+    cursor.insertText(QStringLiteral(" "), plain);
+    TextEdit->setTextCursor(cursor);
+    setup = false;
+    SaveData();
+    Task->autotext = false;
+    Build();
+}
+
+void TEditTaskForm::AddSourceLinkClick()
+{
+    if (!TaskAlive() || !TaskEditorChooseSource) return;
+    TSource *s = TaskEditorChooseSource();
+    if (!s || !TaskAlive()) return;
+    QTextCursor cursor = TextEdit->textCursor();
+    QTextCharFormat anchor = cursor.charFormat();
+    QTextCharFormat plain = anchor;
+    anchor.setAnchor(true);
+    anchor.setAnchorHref(QStringLiteral("UID") + QString::fromLatin1(s->NeedUIDHex()));
+    anchor.setFontUnderline(true);
+    plain.setAnchor(false);
+    plain.setAnchorHref(QString());
+    setup = true;
+    const QString abbr = s->Abbr;
+    cursor.insertText(abbr.isEmpty() ? GetText(8110) : abbr, anchor);
+    cursor.insertText(QStringLiteral(" "), plain);
+    setup = false;
+    SaveData();
+    Task->autotext = false;
+    Build();
+}
+
+void TEditTaskForm::RepositoryAddClick()
+{
+    if (!TaskAlive() || !TaskEditorChooseRepository) return;
+    TRepository *r = TaskEditorChooseRepository();
+    if (!r || !TaskAlive()) return;
+    SaveData();
+    Task->Repository = r;
+    Task->autodelete = false;
+    MarkTreeModified(Task->Tree());
+    Build();
+}
+
+void TEditTaskForm::RepositoryRemoveClick()
+{
+    if (!TaskAlive() || !Task->Repository) return;
+    SaveData();
+    Task->Repository = nullptr;
+    MarkTreeModified(Task->Tree());
+    Build();
+}
+
+void TEditTaskForm::NoteAddClick()
+{
+    if (!TaskAlive()) return;
+    SaveData();
+    Task->autodelete = false;
+    AddNewNote(Task, Task->title);
+}
+
+void TEditTaskForm::NoteEditClick()
+{
+    QListWidgetItem *item = NotesList->currentItem();
+    if (!TaskAlive() || !item) return;
+    auto *note = static_cast<TNote *>(item->data(Qt::UserRole).value<void *>());
+    if (Task->HasNote(note)) EditExistingNote(note, Task->title);
+}
+
+void TEditTaskForm::NoteDeleteClick()
+{
+    QListWidgetItem *item = NotesList->currentItem();
+    if (!TaskAlive() || !item) return;
+    auto *note = static_cast<TNote *>(item->data(Qt::UserRole).value<void *>());
+    if (!Task->HasNote(note)) return;
+    TFamTree *tree = Task->Tree();
+    Task->DropNote(note);
+    MarkTreeModified(tree);
+    if (note->data.usage <= 0 && TaskEditorConfirmNoteDelete && TaskEditorConfirmNoteDelete()) {
+        AbandonNoteEditors(note);
+        if (tree) tree->DropNote(note);
+        delete note;
+    }
+    Build();
+    if (NotesForm) NotesForm->Rebuild();
+}
+
+void TEditTaskForm::NoteDropped(TNote *note)
+{
+    if (!TaskAlive() || !note || Task->HasNote(note)) return;
+    TFamTree *tree = CurrentTree();
+    if (!tree || !tree->Notes.contains(note)) return;
+    Pages->setCurrentIndex(2);
+    SaveData();
+    Task->autodelete = false;
+    Task->AddNote(note);
+    MarkTreeModified(tree);
+    Build();
+    if (NotesForm) NotesForm->Rebuild();
+}
+
+// ------------------------------------------------------------------ events
+
+bool TEditTaskForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == StateLabel && e->type() == QEvent::MouseButtonPress)
+        FMenuPos = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+    if (watched == TextEdit->viewport()) {
+        if (e->type() == QEvent::MouseMove) {
+            const QString href = TextEdit->anchorAt(static_cast<QMouseEvent *>(e)->position().toPoint());
+            TextEdit->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            const QString href = TextEdit->anchorAt(static_cast<QMouseEvent *>(e)->position().toPoint());
+            if (href.startsWith(QStringLiteral("UID")) && MainForm)
+                MainForm->ShowObjectByUID(href.mid(3, 36).toLatin1());
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TEditTaskForm::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasFormat(QLatin1String(kNoteMimeType))) e->acceptProposedAction();
+}
+
+void TEditTaskForm::dropEvent(QDropEvent *e)
+{
+    if (TNote *note = NoteFromMimeData(e->mimeData())) {
+        e->acceptProposedAction();
+        NoteDropped(note);
+    }
+}
+
+void TEditTaskForm::PostLanguageChange()
+{
+    NoteAdd->setIcon(mainImage(16));
+    NoteEdit->setIcon(mainImage(20));
+    NoteDelete->setIcon(mainImage(17));
+    CurrencyLabel->setText(currencySymbol());
+    NotesEmptyLabel->setText(GetText(5209));
+    const int prio = PriorityBox->currentIndex();
+    for (int i = 0; i < 3 && i < PriorityBox->count(); ++i) PriorityBox->setItemText(i, GetText(5364 + i));
+    PriorityBox->setCurrentIndex(prio);
+    DatePicker->setDisplayFormat(dateFormat());
+    UpdateProgressLabel();
+    if (TaskAlive()) Build();
+}
+
+bool TEditTaskForm::event(QEvent *e)
+{
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::BeforeTranslate)) {
+        SaveData();
+        return true;
+    }
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        PostLanguageChange();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TEditTaskForm::showEvent(QShowEvent *e)
+{
+    if (!property("restored").toBool()) {
+        setProperty("restored", true);
+        setFont(DialogFont());
+        TranslateForm(this);
+        RestoreFormDimensions(QStringLiteral("EditTask"), this);
+    }
+    QWidget::showEvent(e);
+}
+
+void TEditTaskForm::closeEvent(QCloseEvent *e)
+{
+    SaveFormDimensions(QStringLiteral("EditTask"), this);
+    SaveData();
+    Task = nullptr;
+    if (EditTaskForm == this) EditTaskForm = nullptr;
+    FClosed = true;
+    if (MainForm) MainForm->WindowClosed(this);
+    QWidget::closeEvent(e);
+}
+
+void TEditTaskForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// ------------------------------------------------------------------ entry points
+
+void OpenTaskEditor(TTask *task)
+{
+    if (!task) return;
+    if (EditTaskForm) EditTaskForm->close();
+    IShellWindow *w = nullptr;
+    // The closed editor left the main window's list; the new one joins it.
+    if (MainForm) w = MainForm->OpenWindow(TShellWindowKind::TaskEditor);
+    auto *form = dynamic_cast<TEditTaskForm *>(w);
+    if (!form) form = new TEditTaskForm;
+    form->SetTask(task);
+    form->show();
+    form->raise();
+}
+
+void DropTaskEditorOn(TTask *task)
+{
+    if (EditTaskForm && task && EditTaskForm->Task == task) EditTaskForm->DropTask();
+}
+
+void DropTaskEditorIfGone()
+{
+    if (!EditTaskForm || !EditTaskForm->Task) return;
+    TFamTree *tree = CurrentTree();
+    if (!tree || !tree->TASKs.contains(EditTaskForm->Task)) EditTaskForm->DropTask();
+}

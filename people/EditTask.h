@@ -1,0 +1,148 @@
+#pragma once
+
+// The task editor: one research task at a time, written back into the task on
+// close and before every rebuild (there is no Cancel). For an automatic task a
+// state line tells what happens on completion and offers to ignore the task or
+// to protect a hand-edited text from the generator.
+
+#include "shell/ShellWindows.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSlider;
+class QTabWidget;
+class QTextDocument;
+class QTextEdit;
+class QToolButton;
+class TRepository;
+class TSource;
+class TNote;
+class TTask;
+
+// The description lines as the editor's rich text: lines joined by "<br>".
+QString TaskDescriptionHtml(const QStringList &lines);
+// The editor's text as description lines: one line per paragraph, links as
+// <A HREF="...">text</A>, trailing empty lines left out.
+QStringList TaskDescriptionFromDocument(const QTextDocument *doc);
+
+// The choosers the editor offers, empty while this version has none; tests
+// answer them. The person link uses the person chooser.
+extern std::function<TRepository *()> TaskEditorChooseRepository;
+extern std::function<TSource *()> TaskEditorChooseSource;
+// Opens the settings on a task check (id).
+extern std::function<void(int id)> TaskEditorShowRules;
+// The question before a note no other record uses is deleted.
+extern std::function<bool()> TaskEditorConfirmNoteDelete;
+
+class TEditTaskForm : public QWidget, public IShellWindow
+{
+    Q_OBJECT
+public:
+    explicit TEditTaskForm(QWidget *parent = nullptr);
+    ~TEditTaskForm() override;
+
+    // Fills the editor from a task (the editor's part of OpenTaskEditor).
+    void SetTask(TTask *task);
+    void Build();
+    void SaveData();
+    // Forgets the task without writing to it and closes: the task is being freed.
+    void DropTask();
+
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned parts) override;
+    void Close() override { close(); }
+    QWidget *Widget() override { return this; }
+    void ShowRecord(TRecord *rec, TRecord *selected = nullptr) override;
+    TRecord *EditedRecord() const override;
+
+    // Automatic, done and its check still fails.
+    bool TaskIgnored() const;
+    // Commands, public for the tests.
+    void StateLinkClick(const QString &href);
+    void SetAutoDelete(bool on);
+    void IgnoreClick();
+    void UnignoreClick();
+    void ChangeRulesClick();
+    void AddPersonLinkClick();
+    void AddSourceLinkClick();
+    void RepositoryAddClick();
+    void RepositoryRemoveClick();
+    void NoteAddClick();
+    void NoteEditClick();
+    void NoteDeleteClick();
+    // A note dropped on the editor.
+    void NoteDropped(TNote *note);
+
+    TTask *Task = nullptr;
+    bool setup = false;
+
+    QTabWidget *Pages = nullptr;
+    QLineEdit *TitleEdit = nullptr;
+    QTextEdit *TextEdit = nullptr;
+    QToolButton *PersonLinkButton = nullptr;
+    QToolButton *SourceLinkButton = nullptr;
+    QLabel *StateLabel = nullptr;
+    QToolButton *TaskMenuButton = nullptr;
+    QMenu *TaskMenu = nullptr;
+    QAction *IgnoreAction = nullptr;
+    QAction *UnignoreAction = nullptr;
+    QAction *RulesAction = nullptr;
+    QMenu *StateMenu = nullptr;
+    QComboBox *PriorityBox = nullptr;
+    QLabel *PriorityLabel = nullptr;
+    QCheckBox *DateCheck = nullptr;
+    QDateEdit *DatePicker = nullptr;
+    QLabel *DateLabel = nullptr;
+    QLabel *ProgressCaption = nullptr;
+    QSlider *ProgressBar = nullptr;
+    QLabel *ProgressLabel = nullptr;
+    QLabel *RepositoryCaption = nullptr;
+    QLabel *RepositoryLabel = nullptr;
+    QToolButton *RepositoryAdd = nullptr;
+    QToolButton *RepositoryRemove = nullptr;
+    QLabel *ExpensesCaption = nullptr;
+    QLineEdit *ExpensesEdit = nullptr;
+    QLabel *CurrencyLabel = nullptr;
+    QLabel *ExpensesLabel = nullptr;
+    QListWidget *NotesList = nullptr;
+    QLabel *NotesEmptyLabel = nullptr;
+    QToolButton *NoteAdd = nullptr;
+    QToolButton *NoteEdit = nullptr;
+    QToolButton *NoteDelete = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void TextTyped();
+    void UpdateProgressLabel();
+    void PostLanguageChange();
+    bool TaskAlive() const;
+    QPoint FMenuPos;
+    bool FClosed = false;
+};
+
+// The one task editor, nil when none is open.
+extern TEditTaskForm *EditTaskForm;
+// Opens the editor on a task, closing (and saving) an open one.
+void OpenTaskEditor(TTask *task);
+// Frees an editor on the task without saving: the task is about to be freed.
+void DropTaskEditorOn(TTask *task);
+// Frees an editor whose task is no longer in the current tree.
+void DropTaskEditorIfGone();
