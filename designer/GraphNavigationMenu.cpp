@@ -20,7 +20,7 @@ namespace
 // entries stay disabled. The person editor opens persons and families.
 constexpr bool kPlaceEditorBuilt = true;
 constexpr bool kSourceEditorBuilt = true;
-constexpr bool kTaskEditorBuilt = false;
+constexpr bool kTaskEditorBuilt = true;
 constexpr bool kMergeDialogBuilt = false;
 
 void showObject(TRecord *rec)

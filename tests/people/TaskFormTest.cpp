@@ -111,7 +111,7 @@ TEST_F(TaskWindowsTest, OrdersAndFilters)
 
     TTask *low = task(QStringLiteral("low"), 0);
     TTask *highLate = task(QStringLiteral("high late"), 2, 0, 46000);
-    TTask *highEarly = task(QStringLiteral("high early"), 2, 0, 45000);
+    task(QStringLiteral("high early"), 2, 0, 45000);
     TTask *highNone = task(QStringLiteral("High none"), 2);
     TTask *done = task(QStringLiteral("done"), 2, 100, 44000);
     highNone->Repository = repoB;
