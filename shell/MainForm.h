@@ -272,6 +272,10 @@ public:
     void EditEditIndiExecute();
     void EditDeleteIndiExecute();
     void EditTaskCheckNowExecute();
+    // The duplicate finder and the merge window.
+    void EditFindDuplicatesExecute();
+    void EditMergeDuplicatesExecute();
+    void ConnectDuplicateCommands();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

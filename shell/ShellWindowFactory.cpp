@@ -6,6 +6,8 @@
 #include "designer/GraphGenerationLimits.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
+#include "people/Merge.h"
+#include "people/MergeAuto.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -46,6 +48,8 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::MergeManual: return OpenMergeForm();
+        case TShellWindowKind::MergeAuto: return OpenMergeAutoForm();
         default: return nullptr;
         }
     };
