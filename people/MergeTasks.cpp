@@ -6,6 +6,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
 #include "model/Language.h"
 #include "shell/MainForm.h"
 
@@ -464,6 +465,41 @@ void collectWithEvents(const TRecordWithEvents *rec, QList<TNote *> &notes, QLis
     for (int i = 0; i < rec->EventCount(); ++i) collectNotesMedia(rec->Event(i), notes, media);
 }
 
+// The name of K that stands for M's name n after the merge: one with the same
+// parts, else one with the parts K's names did not have already; none when the
+// name was left out.
+TName *nameFor(TIndividual *K, const TName *n)
+{
+    auto find = [K](const QString &f, const QString &l) -> TName * {
+        for (int i = 0; i < K->NameCount(); ++i)
+            if (TName *kn = K->NameGet(i); kn->Firstname() == f && kn->Lastname() == l) return kn;
+        return nullptr;
+    };
+    if (TName *kn = find(n->Firstname(), n->Lastname())) return kn;
+    QString f = n->Firstname(), l = n->Lastname();
+    if (f == K->GetFirstName()) f.clear();
+    if (l == K->GetLastName()) l.clear();
+    return find(f, l);
+}
+
+// The notes and citations of M's names go to the names of K that stand for them.
+void keepNameExtras(TIndividual *K, TIndividual *M)
+{
+    for (int i = 0; i < M->NameCount(); ++i) {
+        TName *n = M->NameGet(i);
+        if (!n->HasNotes() && !n->HasSources()) continue;
+        TName *target = nameFor(K, n);
+        if (!target) continue;
+        for (TNote *note : std::as_const(n->Notes())) target->AddNote(note);
+        for (TSourceCit *cit : std::as_const(n->SourceCits())) {
+            TSourceCit *c = cit->Clone();
+            for (int k = 0; k < cit->NotesCount(); ++k) c->AddNote(cit->Note(k));
+            for (int k = 0; k < cit->MediaCount(); ++k) c->AddMedium(cit->Medium(k));
+            target->AddSourceCit(c);
+        }
+    }
+}
+
 bool descends(const TIndividual *a, const TIndividual *b)
 {
     // Bounded like every walk over ancestors; deep enough for any real tree.
@@ -505,6 +541,12 @@ void ExecuteMergeTasks(TMergeTasks &tasks, TIndividual *keep, TIndividual *merge
     TExecutor exec(keep);
     for (const TMergeTaskLine &line : std::as_const(tasks))
         if (line.info.execute) exec.run(line.info);
+
+    keepNameExtras(keep, merge);
+    // Tasks the automatic checks raised for the merged person now concern the kept one.
+    if (TFamTree *tree = merge->Tree())
+        for (TTask *t : std::as_const(tree->TASKs))
+            if (t->autocheckrec == merge) t->autocheckrec = keep;
 
     QList<TNote *> notes;
     QList<TMultimedia *> media;

@@ -1,6 +1,7 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "model/GEDCOMclassesTask.h"
 #include "people/MergeTasks.h"
 
 #include <functional>
@@ -295,6 +296,13 @@ TEST_F(MergeTasksTest, NothingOfTheMergedPersonIsLost)
     M->AddMedium(medium);
     M->SetDistinctFrom(godfather);
     godfather->SetDistinctFrom(M);
+    auto *nameCit = new TSourceCit(tree);
+    nameCit->SetSource(src);
+    nameCit->page = QStringLiteral("baptism book");
+    M->NameGet(0)->AddSourceCit(nameCit);
+    TTask *check = CreateIndiTask(M, evBIRT);
+    check->automatic = true;
+    check->autocheckrec = M;
 
     const Counts before = sum(countAll(K), countAll(M));
     TMergeTasks tasks;
@@ -334,6 +342,10 @@ TEST_F(MergeTasksTest, NothingOfTheMergedPersonIsLost)
     bool citationNote = false;
     for (int i = 0; i < K->SourceCitsCount(); ++i) citationNote |= K->SourceCit(i)->NotesCount() == 1;
     EXPECT_TRUE(citationNote);
+    ASSERT_EQ(K->NameGet(0)->SourceCitsCount(), 1);
+    EXPECT_EQ(K->NameGet(0)->SourceCits().at(0)->page, QStringLiteral("baptism book"));
+    ASSERT_EQ(tree->TASKs.size(), 1);
+    EXPECT_EQ(tree->TASKs.at(0)->autocheckrec, K);
     EXPECT_EQ(tree->Notes.size(), 3);
     EXPECT_EQ(tree->Multimedias.size(), 1);
     for (TNote *n : tree->Notes) EXPECT_EQ(n->data.usage, 1) << n->Text.join(' ').toStdString();
