@@ -285,6 +285,10 @@ public:
     void EditSourcesExecute();
     void EditTasksExecute();
     void EditNotesExecute();
+    // The duplicate finder and the merge window.
+    void EditFindDuplicatesExecute();
+    void EditMergeDuplicatesExecute();
+    void ConnectDuplicateCommands();
 
     // Output commands.
     bool SelectOutputParameters(int graphType, QList<TIndividual *> &persons, TEventCodeSet &eventCodes);

@@ -225,8 +225,9 @@ void TMainForm::BeforeIndiDelete(TIndividual *indi)
         if (k < GraphList.size()) GraphList[k]->CloseWindow();
     BeforeIndiDeleteBookmarks(indi);
     if (TFamTree *tree = CurrentTree(); tree && tree->HomeIndividual == indi) tree->SetHomeIndividual(nullptr);
-    // The duplicates window must never offer the person again.
+    // The duplicate windows must never offer the person again.
     if (IShellWindow *w = Window(K::MergeAuto)) w->PersonDeleted(indi);
+    if (IShellWindow *w = Window(K::MergeManual)) w->PersonDeleted(indi);
 }
 
 void TMainForm::AfterIndiDelete()

@@ -16,6 +16,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "people/MergeAutoSearch.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -411,9 +412,13 @@ void TMainForm::FileMergeExecute()
         }
     }
     if (added) {
-        // The duplicates window that would list persons sharing an id is not
-        // part of this version; the merge ends with the done message.
-        Prompts.message(GetText(8521), QStringLiteral("Zolt!"));
+        // Persons the two files share by id are offered for merging at once.
+        TMergeCouples couples;
+        FindIdenticalUIDs(couples, tree);
+        if (!couples.isEmpty())
+            EditFindDuplicatesExecute();
+        else
+            Prompts.message(GetText(8521), QStringLiteral("Zolt!"));
     }
     EnableMenus(false);
 }

@@ -48,8 +48,8 @@ const ActionDef kActions[] = {
     {"EditNewIndi", 1110, "person-unknown", true},
     {"EditEditIndi", 1111, "person-male", true},
     {"EditDeleteIndi", 1112, "edit-delete", true},
-    {"EditFindDuplicates", 1113, "edit-find", false},
-    {"EditMergeDuplicates", 1114, "family", false},
+    {"EditFindDuplicates", 1113, "edit-find", true},
+    {"EditMergeDuplicates", 1114, "family", true},
     {"EditLocations", 1115, "go-home", true},
     {"EditSources", 1130, "x-office-document", true},
     {"EditNotes", 1131, "text-x-generic", true},
@@ -369,6 +369,7 @@ void TMainForm::CreateActions()
     CreateFormatActions();
     connect(Action(QStringLiteral("FileExit")), &QAction::triggered, this, &QWidget::close);
     ConnectFileCommands();
+    ConnectDuplicateCommands();
     Action(QStringLiteral("FileSave"))->setShortcut(QKeySequence::Save);
     Action(QStringLiteral("FileOpen"))->setShortcut(QKeySequence::Open);
     Action(QStringLiteral("FileNew"))->setShortcut(QKeySequence::New);

@@ -15,6 +15,8 @@
 #include "records/Locations.h"
 #include "people/NotesForm.h"
 #include "people/TaskForm.h"
+#include "people/Merge.h"
+#include "people/MergeAuto.h"
 #include "shell/MainForm.h"
 #include "shell/SetupConfirm.h"
 
@@ -64,6 +66,8 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::TaskList: return OpenTaskForm();
         case TShellWindowKind::TaskEditor: return EditTaskForm ? EditTaskForm : new TEditTaskForm;
         case TShellWindowKind::NotesList: return OpenNotesForm();
+        case TShellWindowKind::MergeManual: return OpenMergeForm();
+        case TShellWindowKind::MergeAuto: return OpenMergeAutoForm();
         default: break;
         }
         const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;

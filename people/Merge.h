@@ -1,0 +1,75 @@
+#pragma once
+
+// The merge window: a keep person, a merge person and the plan of merging the
+// second into the first as a check list. Non-modal, always on top, one at a time.
+
+#include "people/MergeTasks.h"
+#include "shell/ShellWindows.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QToolButton;
+
+class TMergeForm : public QWidget, public IShellWindow
+{
+    Q_OBJECT
+public:
+    explicit TMergeForm(QWidget *parent = nullptr);
+    ~TMergeForm() override;
+
+    // Shows both persons and plans again.
+    void Prepare();
+
+    // The shell's view of the window.
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned) override { Prepare(); }
+    void Close() override { close(); }
+    QWidget *Widget() override { return this; }
+    void PersonDeleted(TIndividual *indi) override;
+
+    // Handlers, public for the tests.
+    void MergeButtonClick();
+    void ChooseKeepClick();
+    void ChooseMergeClick();
+
+    // The person chooser (preselected person in, chosen person or none out);
+    // tests replace it.
+    std::function<TIndividual *(TIndividual *preselect)> ChoosePerson;
+
+    TIndividual *keepindi = nullptr;
+    TIndividual *mergeindi = nullptr;
+    TMergeTasks tasks;
+
+    QLabel *KeepLabel = nullptr;
+    QLabel *MergeLabel = nullptr;
+    QToolButton *ChooseKeepButton = nullptr;
+    QToolButton *ChooseMergeButton = nullptr;
+    QListWidget *TaskList = nullptr;
+    QPushButton *MergeButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Translate();
+    void ShowPerson(QLabel *label, TIndividual *indi);
+    void TaskListItemChanged(QListWidgetItem *item);
+    TIndividual *Choose();
+
+    bool setup = false;
+    // Set while the merge question is open, so that activation does not plan anew.
+    bool busy = false;
+};
+
+// The one merge window, nil when none is open.
+extern TMergeForm *MergeForm;
+// The window, made when missing.
+TMergeForm *OpenMergeForm();
