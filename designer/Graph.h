@@ -223,6 +223,8 @@ public:
     void GotoLocationExecute();
     void GotoSourceExecute();
     void GotoTaskExecute();
+    // Puts the person of the menu's box into the merge window: kept (left) or merged into it.
+    void MarkForMergeExecute(bool keep);
     QAction *PreviewToolHand = nullptr, *PreviewToolArrow = nullptr, *GotoPerson = nullptr, *GotoLocation = nullptr,
             *GotoSource = nullptr, *GotoTask = nullptr, *mark1 = nullptr, *mark2 = nullptr;
     QMenu *AdvPopupMenu1 = nullptr;

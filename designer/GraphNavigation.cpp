@@ -88,6 +88,8 @@ void TGraphForm::CreateNavigationTools()
     connect(GotoLocation, &QAction::triggered, this, &TGraphForm::GotoLocationExecute);
     connect(GotoSource, &QAction::triggered, this, &TGraphForm::GotoSourceExecute);
     connect(GotoTask, &QAction::triggered, this, &TGraphForm::GotoTaskExecute);
+    connect(mark1, &QAction::triggered, this, [this] { MarkForMergeExecute(true); });
+    connect(mark2, &QAction::triggered, this, [this] { MarkForMergeExecute(false); });
 
     AdvPopupMenu1 = new QMenu(this);
     AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));

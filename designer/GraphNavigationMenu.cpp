@@ -10,19 +10,13 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "output/GraphReps.h"
+#include "people/Merge.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
 
 namespace
 {
-// The windows behind the context menu that this program does not have yet: their
-// entries stay disabled. The person editor opens persons and families.
-constexpr bool kPlaceEditorBuilt = true;
-constexpr bool kSourceEditorBuilt = true;
-constexpr bool kTaskEditorBuilt = true;
-constexpr bool kMergeDialogBuilt = false;
-
 void showObject(TRecord *rec)
 {
     if (MainForm && rec) MainForm->ShowObject(rec);
@@ -54,13 +48,13 @@ void TGraphForm::PopupMenu1Popup()
     const bool task = dynamic_cast<TTaskRep *>(r) != nullptr;
     GotoPerson->setEnabled(person || dynamic_cast<TFamRep *>(r) || dynamic_cast<TEventRep *>(r));
     GotoLocation->setVisible(place);
-    GotoLocation->setEnabled(place && kPlaceEditorBuilt);
+    GotoLocation->setEnabled(place);
     GotoSource->setVisible(source);
-    GotoSource->setEnabled(source && kSourceEditorBuilt);
+    GotoSource->setEnabled(source);
     GotoTask->setVisible(task);
-    GotoTask->setEnabled(task && kTaskEditorBuilt);
-    mark1->setEnabled(person && kMergeDialogBuilt);
-    mark2->setEnabled(person && kMergeDialogBuilt);
+    GotoTask->setEnabled(task);
+    mark1->setEnabled(person);
+    mark2->setEnabled(person);
 }
 
 namespace
@@ -99,4 +93,16 @@ void TGraphForm::GotoSourceExecute()
 void TGraphForm::GotoTaskExecute()
 {
     if (auto *r = menuRep<TTaskRep>(*this)) showObject(r->task);
+}
+
+void TGraphForm::MarkForMergeExecute(bool keep)
+{
+    auto *r = menuRep<TIndiRep>(*this);
+    if (!r || !r->indi) return;
+    TMergeForm *merge = OpenMergeForm();
+    (keep ? merge->keepindi : merge->mergeindi) = r->indi;
+    merge->show();
+    merge->raise();
+    merge->Prepare();
+    update();
 }

@@ -1,6 +1,7 @@
 // Navigation mode of the output window (the hand tool), double clicks and the context
 // menu of the main preview, driven by real mouse events.
 #include "designer/Graph.h"
+#include "people/Merge.h"
 #include "controls/PrintPreview.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
@@ -388,13 +389,20 @@ TEST_F(GraphNavigationTest, TheContextMenuSelectsTheBoxAndOffersItsRecord)
     EXPECT_FALSE(g->IsContentSelected(QStringLiteral("family")));
     EXPECT_TRUE(g->GotoPerson->isEnabled());
     for (QAction *a : {g->GotoLocation, g->GotoSource, g->GotoTask}) EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
-    EXPECT_FALSE(g->mark1->isEnabled()) << "no merge dialog yet";
-    EXPECT_FALSE(g->mark2->isEnabled());
+    EXPECT_TRUE(g->mark1->isEnabled());
+    EXPECT_TRUE(g->mark2->isEnabled());
     EXPECT_TRUE(form->Action(QStringLiteral("FormatContentsEdit"))->isEnabled()) << "the box content editor";
     g->GotoPerson->trigger();
     menu->hide();
     ASSERT_EQ(editor->shown.size(), 1);
     EXPECT_EQ(editor->shown[0], persons[1]->indi);
+    // The merge entries put the person into the merge window: kept or merged into it.
+    g->mark2->trigger();
+    TMergeForm *merge = OpenMergeForm();
+    EXPECT_EQ(merge->mergeindi, persons[1]->indi);
+    EXPECT_EQ(merge->keepindi, nullptr);
+    EXPECT_TRUE(merge->isVisible());
+    merge->close();
 
     // A right click on a box whose frame is selected keeps a multiple selection.
     g->SelectFrameByName(QStringLiteral("family"), true);
