@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "designer/CodeEditor.h"
 #include "designer/ColorPicker.h"
+#include "designer/ConditionalRows.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
 #include "templates/Layout.h"
@@ -428,30 +429,8 @@ TFormatConditionalForm::TFormatConditionalForm(QWidget *parent) : TConditionalRo
 
 void TFormatConditionalForm::GatherContents()
 {
-    ConditionBranches.clear();
-    Conditions.clear();
-    Contents.clear();
-    if (GraphForm)
-        for (TRenderContent *c : GraphForm->sel_fontc)
-            if (c && !Contents.contains(c)) Contents.append(c);
-    for (TRenderContent *item : Contents) {
-        if (!item->conditionalfonts) continue;
-        for (int i = 0; i < item->conditionalfonts->Count(); ++i) {
-            TConditionalRenderfont *branch = item->conditionalfonts->GetItem(i);
-            qsizetype row = -1;
-            for (qsizetype r = 0; r < Conditions.size(); ++r)
-                if (Conditions[r].compare(branch->condition, Qt::CaseInsensitive) == 0) {
-                    row = r;
-                    break;
-                }
-            if (row < 0) {
-                Conditions.append(branch->condition);
-                ConditionBranches.append(QList<TConditionalRenderfont *>());
-                row = Conditions.size() - 1;
-            }
-            ConditionBranches[row].append(branch);
-        }
-    }
+    TConditionalRows<TFontBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.Gather(GraphForm ? GraphForm->sel_fontc : QList<TRenderContent *>());
     ChooseVocabulary();
 }
 
@@ -468,18 +447,8 @@ void TFormatConditionalForm::SetRowBranchConditions(int row, const QString &text
 
 void TFormatConditionalForm::ConditionAddClick()
 {
-    QList<TConditionalRenderfont *> branches;
-    for (TRenderContent *item : Contents) {
-        if (!item->conditionalfonts)
-            item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
-        auto f = std::make_unique<TRenderFont>();
-        f->Assign(*item->basicfont);
-        TRenderFont *raw = f.get();
-        branches.append(item->conditionalfonts->Add(QString(), std::move(f)));
-        if (GraphForm) GraphForm->SelectFont(raw, item, tmOn);
-    }
-    ConditionBranches.append(branches);
-    Conditions.append(QString());
+    TConditionalRows<TFontBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.AddRow();
     CreateControls();
     SetupControls();
 }
@@ -487,20 +456,8 @@ void TFormatConditionalForm::ConditionAddClick()
 void TFormatConditionalForm::ConditionCopyClick(int row)
 {
     if (row < 0 || row >= Conditions.size()) return;
-    for (TRenderContent *item : Contents) {
-        bool has = false;
-        if (item->conditionalfonts)
-            for (int i = 0; i < item->conditionalfonts->Count() && !has; ++i)
-                has = ConditionBranches[row].contains(item->conditionalfonts->GetItem(i));
-        if (has) continue;
-        if (!item->conditionalfonts)
-            item->conditionalfonts = std::make_unique<TConditionalRenderFonts>();
-        auto f = std::make_unique<TRenderFont>();
-        f->Assign(*item->basicfont);
-        TRenderFont *raw = f.get();
-        ConditionBranches[row].append(item->conditionalfonts->Add(Conditions[row], std::move(f)));
-        if (GraphForm) GraphForm->SelectFont(raw, item, tmOn);
-    }
+    TConditionalRows<TFontBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.CopyRow(row);
     SetupControls();
     LaidOut();
 }
@@ -508,19 +465,8 @@ void TFormatConditionalForm::ConditionCopyClick(int row)
 void TFormatConditionalForm::ConditionRemoveExecute(int row)
 {
     if (row < 0 || row >= Conditions.size()) return;
-    const QList<TConditionalRenderfont *> branches = ConditionBranches[row];
-    for (TRenderContent *item : Contents) {
-        if (!item->conditionalfonts) continue;
-        for (int i = item->conditionalfonts->Count() - 1; i >= 0; --i) {
-            TConditionalRenderfont *b = item->conditionalfonts->GetItem(i);
-            if (!branches.contains(b)) continue;
-            if (GraphForm) GraphForm->DeselectStyle(b->renderfont.get());
-            item->conditionalfonts->Delete(i);
-        }
-        if (item->conditionalfonts->Count() == 0) item->ClearConditionals();
-    }
-    ConditionBranches.removeAt(row);
-    Conditions.removeAt(row);
+    TConditionalRows<TFontBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.RemoveRow(row);
     CreateControls();
     SetupControls();
     LaidOut();

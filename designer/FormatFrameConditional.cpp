@@ -5,6 +5,7 @@
 #include "controls/QuorRibbonGallery.h"
 #include "designer/ColorPicker.h"
 #include "designer/FormatGradient.h"
+#include "designer/ConditionalRows.h"
 #include "designer/Graph.h"
 #include "designer/GraphShadow.h"
 #include "model/Language.h"
@@ -150,30 +151,8 @@ TFormatFrameConditionalForm::TFormatFrameConditionalForm(QWidget *parent)
 
 void TFormatFrameConditionalForm::GatherContents()
 {
-    ConditionBranches.clear();
-    Conditions.clear();
-    Contents.clear();
-    if (GraphForm)
-        for (TRenderContents *c : GraphForm->sel_framec)
-            if (c && !Contents.contains(c)) Contents.append(c);
-    for (TRenderContents *block : Contents) {
-        if (!block->conditionalframes) continue;
-        for (int i = 0; i < block->conditionalframes->Count(); ++i) {
-            TConditionalRenderFrame *branch = block->conditionalframes->GetItem(i);
-            qsizetype row = -1;
-            for (qsizetype r = 0; r < Conditions.size(); ++r)
-                if (Conditions[r].compare(branch->condition, Qt::CaseInsensitive) == 0) {
-                    row = r;
-                    break;
-                }
-            if (row < 0) {
-                Conditions.append(branch->condition);
-                ConditionBranches.append(QList<TConditionalRenderFrame *>());
-                row = Conditions.size() - 1;
-            }
-            ConditionBranches[row].append(branch);
-        }
-    }
+    TConditionalRows<TFrameBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.Gather(GraphForm ? GraphForm->sel_framec : QList<TRenderContents *>());
     ChooseVocabulary();
 }
 
@@ -190,18 +169,8 @@ void TFormatFrameConditionalForm::SetRowBranchConditions(int row, const QString 
 
 void TFormatFrameConditionalForm::ConditionAddClick()
 {
-    QList<TConditionalRenderFrame *> branches;
-    for (TRenderContents *block : Contents) {
-        if (!block->conditionalframes)
-            block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
-        auto f = std::make_unique<TRenderFrame>();
-        f->Assign(*block->basicframe);
-        TRenderFrame *raw = f.get();
-        branches.append(block->conditionalframes->Add(QString(), std::move(f)));
-        if (GraphForm) GraphForm->SelectFrame(raw, block, tmOn);
-    }
-    ConditionBranches.append(branches);
-    Conditions.append(QString());
+    TConditionalRows<TFrameBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.AddRow();
     CreateControls();
     SetupControls();
 }
@@ -209,20 +178,8 @@ void TFormatFrameConditionalForm::ConditionAddClick()
 void TFormatFrameConditionalForm::ConditionCopyClick(int row)
 {
     if (row < 0 || row >= Conditions.size()) return;
-    for (TRenderContents *block : Contents) {
-        bool has = false;
-        if (block->conditionalframes)
-            for (int i = 0; i < block->conditionalframes->Count() && !has; ++i)
-                has = ConditionBranches[row].contains(block->conditionalframes->GetItem(i));
-        if (has) continue;
-        if (!block->conditionalframes)
-            block->conditionalframes = std::make_unique<TConditionalRenderFrames>();
-        auto f = std::make_unique<TRenderFrame>();
-        f->Assign(*block->basicframe);
-        TRenderFrame *raw = f.get();
-        ConditionBranches[row].append(block->conditionalframes->Add(Conditions[row], std::move(f)));
-        if (GraphForm) GraphForm->SelectFrame(raw, block, tmOn);
-    }
+    TConditionalRows<TFrameBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.CopyRow(row);
     SetupControls();
     LaidOut();
 }
@@ -230,19 +187,8 @@ void TFormatFrameConditionalForm::ConditionCopyClick(int row)
 void TFormatFrameConditionalForm::ConditionRemoveExecute(int row)
 {
     if (row < 0 || row >= Conditions.size()) return;
-    const QList<TConditionalRenderFrame *> branches = ConditionBranches[row];
-    for (TRenderContents *block : Contents) {
-        if (!block->conditionalframes) continue;
-        for (int i = block->conditionalframes->Count() - 1; i >= 0; --i) {
-            TConditionalRenderFrame *b = block->conditionalframes->GetItem(i);
-            if (!branches.contains(b)) continue;
-            if (GraphForm) GraphForm->DeselectStyle(b->renderframe.get());
-            block->conditionalframes->Delete(i);
-        }
-        if (block->conditionalframes->Count() == 0) block->ClearConditionals();
-    }
-    ConditionBranches.removeAt(row);
-    Conditions.removeAt(row);
+    TConditionalRows<TFrameBranchTraits> rows{Contents, Conditions, ConditionBranches, GraphForm};
+    rows.RemoveRow(row);
     if (currentrow >= Conditions.size()) currentrow = -1;
     CreateControls();
     SetupControls();
