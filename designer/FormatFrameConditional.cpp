@@ -5,6 +5,7 @@
 #include "controls/QuorRibbonGallery.h"
 #include "designer/ColorPicker.h"
 #include "designer/FormatGradient.h"
+#include "designer/BoxPresetPictures.h"
 #include "designer/ConditionalRows.h"
 #include "designer/Graph.h"
 #include "designer/GraphShadow.h"
@@ -33,50 +34,6 @@ constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kBlack = 0;
 constexpr TColor kBlue = 0xBD814F; // #4F81BD
 
-// The keypad order of the preset galleries: 7 8 9 / 4 5 6 / 1 2 3.
-constexpr int kKeypad[9] = {7, 8, 9, 4, 5, 6, 1, 2, 3};
-
-struct BorderWidthDef {
-    const char *name;
-    const char *caption;
-    float width; // tenths of a millimetre
-};
-const BorderWidthDef kBorderWidths[] = {
-    {"BoxBorder1f4pt", "1/4 pt", 0.8819444f},     {"BoxBorder1f2pt", "1/2 pt", 1.7638888f},
-    {"BoxBorder3f4pt", "3/4 pt", 2.6458333f},     {"BoxBorder1pt", "1 pt", 3.5277777f},
-    {"BoxBorder1p1f2pt", "1 1/2 pt", 5.2916665f}, {"BoxBorder2p1f4pt", "2 1/4 pt", 7.9375f},
-    {"BoxBorder3pt", "3 pt", 10.583333f},         {"BoxBorder4p1f2pt", "4 1/2pt", 15.875f},
-    {"BoxBorder6pt", "6 pt", 21.166666f}};
-
-// The angle from key 5 to key d, clockwise from up; 5 and 8 give 0.
-int gradientAngle(int d)
-{
-    switch (d) {
-    case 7:
-        return -45;
-    case 9:
-        return 45;
-    case 4:
-        return -90;
-    case 6:
-        return 90;
-    case 1:
-        return -135;
-    case 2:
-        return 180;
-    case 3:
-        return 135;
-    default:
-        return 0;
-    }
-}
-
-void closeMenus(QObject *o)
-{
-    for (QObject *p = o; p; p = p->parent())
-        if (auto *m = qobject_cast<QMenu *>(p)) m->close();
-}
-
 QAction *command(QMenu *menu, const char *name, int textId)
 {
     QAction *a = menu->addAction(GetText(textId));
@@ -87,38 +44,9 @@ QAction *command(QMenu *menu, const char *name, int textId)
 
 QIcon presetIcon(QChar family, int d)
 {
-    QPixmap pm(36, 36);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QRectF box(8, 8, 20, 20);
-    if (family == u'L' || family == u'D') {
-        const QRectF full(3, 3, 30, 30);
-        const double a = gradientAngle(d) * M_PI / 180.0;
-        const QPointF c = full.center();
-        const QPointF v(std::sin(a) * 15, -std::cos(a) * 15);
-        QLinearGradient g(c - v, c + v);
-        g.setColorAt(0, ToQColor(kBlue));
-        g.setColorAt(1, family == u'L' ? Qt::white : Qt::black);
-        if (d == 5)
-            p.fillRect(full, ToQColor(kBlue));
-        else
-            p.fillRect(full, g);
-        p.setPen(QColor(128, 128, 128));
-        p.drawRect(full);
-    } else {
-        const int x = (d - 1) % 3 - 1, y = 1 - (d - 1) / 3;
-        const QRectF shadow = box.translated(x * 5, y * 5);
-        if (family == u'S') {
-            for (int k = 3; k >= 0; --k)
-                p.fillRect(shadow.adjusted(-k, -k, k, k), QColor(0, 0, 0, 30));
-        } else {
-            p.fillRect(shadow, QColor(0, 0, 0, 128));
-        }
-        p.fillRect(box, Qt::white);
-        p.setPen(QColor(128, 128, 128));
-        p.drawRect(box);
-    }
-    return QIcon(pm);
+    if (family == u'L' || family == u'D')
+        return GradientPresetIcon(family == u'L' ? kWhite : kBlack, PresetGradientAngle(d), d == 5);
+    return ShadowPresetIcon(((d - 1) % 3 - 1) * 2, (1 - (d - 1) / 3) * 2, family == u'S');
 }
 
 // A row button's picture: a square in the colour, crossed out for none.
@@ -276,7 +204,7 @@ void addSwatches(QMenu *menu, const QString &name, const std::function<void(TCol
         s->setFixedSize(17 * s->SwatchesPerRow() + 3, palette == cpDesign ? 87 : 19);
         QObject::connect(s, &TQuorColorSwatches::SelectColor, s,
                          [s, choose](TQuorColorSwatches *, quint32 c) {
-                             closeMenus(s);
+                             CloseParentMenus(s);
                              choose(c);
                          });
         auto *wa = new QWidgetAction(menu);
@@ -299,7 +227,7 @@ void addGallery(QMenu *menu, const QString &prefix, QChar family, int heading, b
     g->SetItemWidth(40);
     g->SetItemHeight(40);
     g->setFixedSize(3 * 40 + 6, 3 * 40 + 4);
-    for (int d : kKeypad) {
+    for (int d : kPresetKeypad) {
         const bool dummy = d == 5 && placeholder5;
         auto *a = new QAction(menu);
         a->setObjectName(prefix + QString::number(d) +
@@ -310,7 +238,7 @@ void addGallery(QMenu *menu, const QString &prefix, QChar family, int heading, b
             a->setEnabled(false);
         } else {
             QObject::connect(a, &QAction::triggered, g, [g, family, d, choose] {
-                closeMenus(g);
+                CloseParentMenus(g);
                 choose(family, d);
             });
         }
@@ -362,7 +290,7 @@ QMenu *TFormatFrameConditionalForm::buildBorderMenu()
     QMenu *widths = menu->addMenu(GetText(5604));
     widths->setObjectName(QStringLiteral("BoxBorderWidthMenu"));
     widths->menuAction()->setProperty("Tag", 5604);
-    for (const BorderWidthDef &w : kBorderWidths) {
+    for (const TBorderWidthDef &w : kBorderWidths) {
         QAction *a = widths->addAction(QLatin1String(w.caption));
         a->setObjectName(QLatin1String(w.name));
         const double width = w.width;
@@ -479,7 +407,7 @@ void TFormatFrameConditionalForm::GradientPreset(QChar family, int digit)
         f->colorize = false;
         f->SetPicFile(QString());
         f->gradientcolor = light ? kWhite : kBlack;
-        f->gradientangle = gradientAngle(digit);
+        f->gradientangle = PresetGradientAngle(digit);
     }
     changed();
 }

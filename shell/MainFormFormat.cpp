@@ -9,6 +9,7 @@
 #include "designer/Graph.h"
 #include "model/Language.h"
 #include "shell/MainForm.h"
+#include "designer/BoxPresetPictures.h"
 #include "shell/RibbonPictures.h"
 
 #include <QAction>
@@ -31,100 +32,12 @@ constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kBlack = 0;
 constexpr quint32 kBlue = 0xBD814F; // #4F81BD
 
-// The keypad order of the preset galleries: 7 8 9 / 4 5 6 / 1 2 3.
-constexpr int kKeypad[9] = {7, 8, 9, 4, 5, 6, 1, 2, 3};
-
-struct BorderWidth {
-    const char *name;
-    const char *caption;
-    double width; // tenths of a millimetre
-};
-// points x 25.4 / 72 x 10, as single precision
-const BorderWidth kBorderWidths[] = {
-    {"BoxBorder1f4pt", "1/4 pt", 0.8819444f},   {"BoxBorder1f2pt", "1/2 pt", 1.7638888f},
-    {"BoxBorder3f4pt", "3/4 pt", 2.6458333f},   {"BoxBorder1pt", "1 pt", 3.5277777f},
-    {"BoxBorder1p1f2pt", "1 1/2 pt", 5.2916665f}, {"BoxBorder2p1f4pt", "2 1/4 pt", 7.9375f},
-    {"BoxBorder3pt", "3 pt", 10.583333f},       {"BoxBorder4p1f2pt", "4 1/2pt", 15.875f},
-    {"BoxBorder6pt", "6 pt", 21.166666f}};
-
-QColor qcolor(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-// Closes the menu a widget sits in and every menu above it.
-void closeMenus(QWidget *w)
-{
-    for (QWidget *p = w; p; p = p->parentWidget())
-        if (auto *m = qobject_cast<QMenu *>(p)) m->close();
-}
-
-// A gradient cell: #4F81BD fading to the family's colour in the key's direction.
-QIcon gradientIcon(quint32 to, int angle, bool placeholder)
-{
-    QPixmap pm(36, 36);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QRectF box(3, 3, 30, 30);
-    if (placeholder) {
-        p.fillRect(box, qcolor(kBlue));
-    } else {
-        const double a = angle * M_PI / 180.0;
-        const QPointF c = box.center();
-        // 0 degrees: the first colour at the top edge, turning clockwise.
-        const QPointF d(std::sin(a) * 15, -std::cos(a) * 15);
-        QLinearGradient g(c - d, c + d);
-        g.setColorAt(0, qcolor(kBlue));
-        g.setColorAt(1, qcolor(to));
-        p.fillRect(box, g);
-    }
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(box);
-    return QIcon(pm);
-}
-
-// A shadow cell: a white box with a black shadow at the key's offset.
-QIcon shadowIcon(int x, int y, bool soft)
-{
-    QPixmap pm(36, 36);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(8, 8, 20, 20);
-    const QRectF shadow = box.translated(x * 2.5, y * 2.5);
-    if (soft) {
-        for (int k = 3; k >= 0; --k) p.fillRect(shadow.adjusted(-k, -k, k, k), QColor(0, 0, 0, 30));
-    } else {
-        p.fillRect(shadow, QColor(0, 0, 0, 128));
-    }
-    p.fillRect(box, Qt::white);
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(box);
-    return QIcon(pm);
-}
-
 // The digit of a preset command: 5 unless its caption is the family letter and a digit.
 int presetDigit(const QAction *sender, QChar family)
 {
     const QString c = sender ? sender->text() : QString();
     if (c.size() != 2 || c[0] != family) return 5;
     return c[1].isDigit() ? c[1].digitValue() : 5;
-}
-
-// The angle from key 5 to key d, clockwise from up.
-int gradientAngle(int d)
-{
-    switch (d) {
-    case 7: return -45;
-    case 8: return 0;
-    case 9: return 45;
-    case 4: return -90;
-    case 6: return 90;
-    case 1: return -135;
-    case 2: return 180;
-    case 3: return 135;
-    default: return 0;
-    }
 }
 } // namespace
 
@@ -176,7 +89,7 @@ void TMainForm::CreateFormatActions()
 
     // Border widths: one radio group; the caption is the width itself.
     auto *widths = new QActionGroup(this);
-    for (const BorderWidth &w : kBorderWidths) {
+    for (const TBorderWidthDef &w : kBorderWidths) {
         QAction *a = AddAction(QLatin1String(w.name), 0, QString(), true);
         a->setText(QLatin1String(w.caption));
         a->setCheckable(true);
@@ -205,10 +118,10 @@ void TMainForm::CreateFormatActions()
             a->setText(QString(f.letter) + QString::number(d));
             const bool gradient = f.letter == u'L' || f.letter == u'D';
             if (gradient) {
-                a->setIcon(gradientIcon(f.letter == u'L' ? kWhite : kBlack, gradientAngle(d), dummy));
+                a->setIcon(GradientPresetIcon(f.letter == u'L' ? kWhite : kBlack, PresetGradientAngle(d), dummy));
             } else {
                 const int x = (d - 1) % 3 - 1, y = 1 - (d - 1) / 3;
-                a->setIcon(shadowIcon(x * 2, y * 2, f.letter == u'S'));
+                a->setIcon(ShadowPresetIcon(x * 2, y * 2, f.letter == u'S'));
             }
             if (dummy) {
                 a->setEnabled(false);
@@ -304,13 +217,13 @@ TQuorRibbonGallery *addPresetGallery(QMenu *menu, TMainForm *form, const QString
     g->SetItemWidth(40);
     g->SetItemHeight(40);
     g->setFixedSize(3 * 40 + 6, 3 * 40 + 4); // the gallery draws a cell only with room to spare
-    for (int d : kKeypad) {
+    for (int d : kPresetKeypad) {
         const QString name =
             prefix + QString::number(d) + (d == 5 && placeholder5 ? QStringLiteral("dummy") : QString());
         QAction *a = form->Action(name);
         g->AddItem(a);
         // A chosen cell closes the menu.
-        QObject::connect(a, &QAction::triggered, g, [g] { closeMenus(g); });
+        QObject::connect(a, &QAction::triggered, g, [g] { CloseParentMenus(g); });
     }
     auto *wa = new QWidgetAction(menu);
     wa->setDefaultWidget(g);
@@ -340,7 +253,7 @@ void TMainForm::BuildFormatGroups()
     };
     auto chooseColor = [](TQuorColorSwatches *s, auto handler) {
         connect(s, &TQuorColorSwatches::SelectColor, s, [s, handler](TQuorColorSwatches *, quint32 c) {
-            closeMenus(s);
+            CloseParentMenus(s);
             handler(c);
         });
     };
@@ -453,7 +366,7 @@ void TMainForm::BuildFormatGroups()
     auto *widthMenu = new QMenu(border);
     widthMenu->menuAction()->setText(Action(QStringLiteral("BoxBorderWidthMenu"))->text());
     widthMenu->menuAction()->setProperty("Tag", 5604);
-    for (const BorderWidth &w : kBorderWidths) widthMenu->addAction(Action(QLatin1String(w.name)));
+    for (const TBorderWidthDef &w : kBorderWidths) widthMenu->addAction(Action(QLatin1String(w.name)));
     border->addMenu(widthMenu);
     Btn(QStringLiteral("RibbonGroupFormatBox"), QStringLiteral("BoxBorder"), bsSmall, border);
 
@@ -595,7 +508,7 @@ void TMainForm::FormatBoxLightGradientExecute(QAction *sender)
     // White to white would show nothing: such boxes are first filled blue.
     if (st.fillColor == kWhite || st.fillMode == TOutputMenuState::csmTransparent) g->SetFrameFillColor(kBlue);
     const int d = presetDigit(sender, u'L');
-    if (d != 5) g->SetFrameGradient(kWhite, gradientAngle(d));
+    if (d != 5) g->SetFrameGradient(kWhite, PresetGradientAngle(d));
     EnableMenus(false);
 }
 
@@ -606,7 +519,7 @@ void TMainForm::FormatBoxDarkGradientExecute(QAction *sender)
     const TOutputMenuState st = g->MenuState();
     if (st.fillColor == kBlack || st.fillMode == TOutputMenuState::csmTransparent) g->SetFrameFillColor(kBlue);
     const int d = presetDigit(sender, u'D');
-    if (d != 5) g->SetFrameGradient(kBlack, gradientAngle(d));
+    if (d != 5) g->SetFrameGradient(kBlack, PresetGradientAngle(d));
     EnableMenus(false);
 }
 
