@@ -18,13 +18,11 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStringListModel>
