@@ -14,6 +14,7 @@
 #include "model/Language.h"
 #include "model/StringTools.h"
 #include "people/EditNote.h"
+#include "people/EventNewOrSelect.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
@@ -431,8 +432,13 @@ void TNotesForm::AddPeopleClick()
     if (!n || !tree) return;
     std::unique_ptr<TIndividuals> chosen(SelectIndividuals(modeSelectMulti, QString(), genderDontCare, {}, nullptr));
     if (!chosen || chosen->isEmpty()) return;
+    QList<TIndividual *> persons;
     for (TIndividual *p : std::as_const(*chosen))
-        if (tree->INDIviduals.contains(p) && !p->HasNote(n)) p->AddNote(n);
+        if (tree->INDIviduals.contains(p)) persons.append(p);
+    const QList<TRecord *> targets = ChooseEventsOfPersons(persons, true, {}, true);
+    if (targets.isEmpty()) return;
+    for (TRecord *rec : targets)
+        if (auto *r = dynamic_cast<TRecordWithNotes *>(rec); r && !r->HasNote(n)) r->AddNote(n);
     MarkTreeModified(tree);
     Rebuild();
     if (MainForm) MainForm->NoteChanged(n);

@@ -12,6 +12,8 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/EditDate.h"
+#include "people/EventNewOrSelect.h"
+#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
 #include "records/SourceNewOrSelect.h"
 #include "shell/MainForm.h"
@@ -44,6 +46,26 @@ std::function<TSource *(QWidget *parent)> SelectSourceHook;
 std::function<TRepository *(QWidget *parent)> SelectRepositoryHook;
 std::function<bool(QWidget *parent, QString &number, int &mediatype)> EditCallNumberHook;
 std::function<QList<TRecordWithMMandNotesAndSources *>(QWidget *parent)> ChooseCitationTargetsHook;
+
+QList<TRecordWithMMandNotesAndSources *> ChooseCitationTargets(QWidget *parent)
+{
+    Q_UNUSED(parent);
+    QList<TIndividual *> persons;
+    if (MainForm && MainForm->SelectIndividual) {
+        if (const auto chosen =
+                MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}}))
+            persons = *chosen;
+    } else {
+        std::unique_ptr<TIndividuals> chosen(
+            SelectIndividuals(modeSelectMulti, GetText(3311), genderDontCare, {}, nullptr));
+        if (chosen)
+            for (int i = 0; i < chosen->Count(); ++i) persons.append(chosen->GetItem(i));
+    }
+    QList<TRecordWithMMandNotesAndSources *> targets;
+    for (TRecord *rec : ChooseEventsOfPersons(persons, true, {}, true))
+        if (auto *t = dynamic_cast<TRecordWithMMandNotesAndSources *>(rec)) targets.append(t);
+    return targets;
+}
 
 namespace
 {
@@ -994,16 +1016,8 @@ void TEditSourceForm::AddCitationsClick()
 {
     GetData();
     if (!SourceAlive()) return;
-    QList<TRecordWithMMandNotesAndSources *> targets;
-    if (ChooseCitationTargetsHook) {
-        targets = ChooseCitationTargetsHook(this);
-    } else if (MainForm && MainForm->SelectIndividual) {
-        const auto chosen = MainForm->SelectIndividual(
-            TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
-        if (chosen)
-            for (TIndividual *p : *chosen)
-                targets.append(p);
-    }
+    const QList<TRecordWithMMandNotesAndSources *> targets =
+        ChooseCitationTargetsHook ? ChooseCitationTargetsHook(this) : ChooseCitationTargets(this);
     if (targets.isEmpty()) return;
     for (TRecordWithMMandNotesAndSources *rec : targets) {
         auto *c = new TSourceCit(tree);

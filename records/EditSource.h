@@ -217,7 +217,10 @@ extern std::function<TSource *(QWidget *parent)> SelectSourceHook;
 extern std::function<TRepository *(QWidget *parent)> SelectRepositoryHook;
 // The call-number dialog: true on OK with the number and media type changed.
 extern std::function<bool(QWidget *parent, QString &number, int &mediatype)> EditCallNumberHook;
-// The records that get new citations when citations are added: by default the
-// persons the person chooser returns.
+// The records that get new citations when citations are added: by default
+// ChooseCitationTargets.
 extern std::function<QList<TRecordWithMMandNotesAndSources *>(QWidget *parent)>
     ChooseCitationTargetsHook;
+// The person chooser, then the event chooser for each chosen person: the ticked
+// events, persons and partnerships, and events created there.
+QList<TRecordWithMMandNotesAndSources *> ChooseCitationTargets(QWidget *parent);

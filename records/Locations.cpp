@@ -9,6 +9,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
+#include "people/EventNewOrSelect.h"
 #include "people/Indi.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
@@ -17,13 +18,11 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStringListModel>
@@ -85,32 +84,18 @@ bool startsWithUpper(const QString &text, const QString &up)
     return true;
 }
 
+// The event chooser, offering the events of choice and the creation of a new one.
 std::optional<QList<TEvent *>> chooseEventsDialog(const TPlaceEventChoice &choice)
 {
-    QDialog dlg(QApplication::activeWindow());
-    dlg.setWindowTitle(QStringLiteral("%1 (%2/%3)")
-                           .arg(choice.person ? choice.person->nameanddates() : QString())
-                           .arg(choice.position)
-                           .arg(choice.count));
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *caption = new QLabel(GetText(33401) + QLatin1Char(' ') + choice.place, &dlg);
-    caption->setTextFormat(Qt::PlainText);
-    layout->addWidget(caption);
-    auto *list = new QListWidget(&dlg);
-    for (TEvent *ev : choice.offered) {
-        auto *item = new QListWidgetItem(ev->GetDescription(), list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    TEventNewOrSelectForm form(MainForm);
+    const QList<TEvent *> offered = choice.offered;
+    form.SetIndividual(
+        choice.person, false, choice.count, choice.position - 1,
+        [&offered](TRecord *rec) { return offered.contains(dynamic_cast<TEvent *>(rec)); }, true);
+    if (form.Run() != 1) return std::nullopt;
     QList<TEvent *> chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) chosen.append(choice.offered.at(i));
+    for (TRecord *rec : std::as_const(form.SelectedObjects))
+        if (auto *ev = dynamic_cast<TEvent *>(rec)) chosen.append(ev);
     return chosen;
 }
 
@@ -569,9 +554,17 @@ void TLocationsForm::AddPeopleClick()
         if (!LocationsChooseEvents) continue;
         const std::optional<QList<TEvent *>> events = LocationsChooseEvents(choice);
         if (!events) continue;
+        // Only events of the person and its partnerships (what was offered, or
+        // made in the chooser): the chooser hands back no other pointer.
+        QList<TEvent *> own;
+        auto collect = [&own](const TRecordWithEvents *rec) {
+            for (int e = 0; e < rec->EventCount(); ++e) own.append(rec->Event(e));
+        };
+        collect(p);
+        for (int m = 0; m < p->MarriageCount(); ++m)
+            if (TFamily *f = p->GetMarriage(m)) collect(f);
         for (TEvent *ev : *events) {
-            // Only what was offered: the chooser hands back no other pointer.
-            if (!choice.offered.contains(ev) || ev->place.name == place) continue;
+            if (!ev || !own.contains(ev) || ev->place.name == place || ev->code == evWITN) continue;
             ev->place.name = place;
             ev->Touch();
         }

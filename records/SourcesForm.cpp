@@ -494,16 +494,8 @@ void TSourcesForm::AddPersonsClick()
 {
     TSource *s = FocusedSource();
     if (!s) return;
-    QList<TRecordWithMMandNotesAndSources *> targets;
-    if (ChooseCitationTargetsHook) {
-        targets = ChooseCitationTargetsHook(this);
-    } else if (MainForm && MainForm->SelectIndividual) {
-        const auto chosen = MainForm->SelectIndividual(
-            TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
-        if (chosen)
-            for (TIndividual *p : *chosen)
-                targets.append(p);
-    }
+    const QList<TRecordWithMMandNotesAndSources *> targets =
+        ChooseCitationTargetsHook ? ChooseCitationTargetsHook(this) : ChooseCitationTargets(this);
     if (targets.isEmpty()) return;
     for (TRecordWithMMandNotesAndSources *rec : targets) {
         // A record that cites the source already is not offered again.

@@ -5,6 +5,7 @@
 #include "model/ShellSettings.h"
 #include "people/EditNote.h"
 #include "people/EditTask.h"
+#include "people/EventNewOrSelect.h"
 #include "people/IndiNewOrSelect.h"
 #include "people/NotesForm.h"
 #include "people/TaskClasses.h"
@@ -53,6 +54,7 @@ protected:
         if (NotesForm) NotesForm->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TaskEditorChooseRepository = nullptr;
+        EventChooserRunHook = nullptr;
         if (TTaskCheckList *c = TaskChecks()) c->hooks = {};
         if (installedChecks) FreeTaskChecks();
         ResetShellSettings();
@@ -491,10 +493,28 @@ TEST_F(TaskWindowsTest, NotesWindowListsSearchesAndUnlinks)
         chooser->selected = {husband};
         return int(QDialog::Accepted);
     };
+    // Cancelling the event chooser links nothing either.
+    EventChooserRunHook = [](TEventNewOrSelectForm &) { return 2; };
+    f->AddPeopleClick();
+    EXPECT_FALSE(husband->HasNote(wedding));
+    // The note goes to what the event chooser ticks: the person and the marriage.
+    EventChooserRunHook = [&](TEventNewOrSelectForm &c) {
+        for (int i = 0; i < c.CheckList->count(); ++i) {
+            const TRecord *r = TEventNewOrSelectForm::RowRecord(c.CheckList->item(i));
+            if (r == husband || r == marr) c.CheckList->item(i)->setCheckState(Qt::Checked);
+        }
+        c.SelectClick();
+        return c.result();
+    };
     f->AddPeopleClick();
     IndiSelectRunHook = nullptr;
+    EventChooserRunHook = nullptr;
     EXPECT_TRUE(husband->HasNote(wedding));
-    EXPECT_EQ(f->Users().size(), 3);
+    EXPECT_TRUE(marr->HasNote(wedding));
+    EXPECT_FALSE(wife->HasNote(wedding));
+    users.clear();
+    for (const TNoteUser &u : f->Users()) users << u.text;
+    EXPECT_EQ(users, (QStringList{husband->name(), other->name(), wife->name(), "Task: check church"}));
 
     // Deleting takes it off every holder, names included.
     f->SelectNote(wedding);

@@ -5,6 +5,8 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/ShellSettings.h"
 #include "people/EditDate.h"
+#include "people/EventNewOrSelect.h"
+#include "people/IndiNewOrSelect.h"
 #include "records/EditSource.h"
 #include "records/SourceNewOrSelect.h"
 
@@ -64,6 +66,8 @@ protected:
         SelectRepositoryHook = nullptr;
         EditCallNumberHook = nullptr;
         ChooseCitationTargetsHook = nullptr;
+        IndiSelectRunHook = nullptr;
+        EventChooserRunHook = nullptr;
         SourceChooserRunHook = nullptr;
         TreeTest::TearDown();
     }
@@ -362,6 +366,40 @@ TEST_F(EditSourceTest, AddedCitationsGoToTheChosenRecords)
     EXPECT_TRUE(hans()->HasSource(s2()));
     EXPECT_EQ(f->SourceCits->count(), 3);
     EXPECT_EQ(f->scit->source(), s2());
+}
+
+TEST_F(EditSourceTest, AddedCitationsGoToTheEventsChosenForEachPerson)
+{
+    read(kGed);
+    auto *f = ShowSource(s2(), nullptr);
+    TIndividual *anna = tree->INDIviduals.GetItem(1);
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *chooser) {
+        chooser->selected = {hans(), anna};
+        return int(QDialog::Accepted);
+    };
+    // Hans: his birth; Anna: a new residence.
+    TEvent *birth = hans()->FindPrimary(evBIRT);
+    EventChooserRunHook = [&](TEventNewOrSelectForm &c) {
+        if (c.OwnerList->currentData().value<void *>() == hans()) {
+            for (int i = 0; i < c.CheckList->count(); ++i)
+                if (TEventNewOrSelectForm::RowRecord(c.CheckList->item(i)) == birth)
+                    c.CheckList->item(i)->setCheckState(Qt::Checked);
+            c.SelectClick();
+        } else {
+            c.CodeList->setCurrentIndex(c.CodeList->findData(int(evRESI)));
+            c.CreateClick();
+        }
+        return c.result();
+    };
+    f->AddCitationsClick();
+    IndiSelectRunHook = nullptr;
+    EventChooserRunHook = nullptr;
+    EXPECT_TRUE(birth->HasSource(s2()));
+    EXPECT_FALSE(hans()->HasSource(s2()));
+    const TEvent *resi = anna->FindPrimary(evRESI);
+    ASSERT_NE(resi, nullptr);
+    EXPECT_TRUE(resi->HasSource(s2()));
+    EXPECT_TRUE(tree->Touched());
 }
 
 TEST_F(EditSourceTest, DeletingASourceTakesEveryCitationAlong)

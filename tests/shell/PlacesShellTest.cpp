@@ -10,11 +10,13 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
+#include "people/EventNewOrSelect.h"
 #include "records/EditLocation.h"
 #include "records/Locations.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -53,6 +55,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         form.reset();
         LocationsChooseEvents = savedChooser;
+        EventChooserRunHook = nullptr;
         UnlockGEDCOMFile();
         delete CurrentTree();
         SetCurrentTree(nullptr);
@@ -174,6 +177,46 @@ TEST_F(PlacesShellTest, AttachingPersonsSetsThePlaceOfTheChosenEvents)
     // The list was rebuilt on the same place, now with both partners.
     EXPECT_EQ(list->SelectedName(), QStringLiteral("Köln"));
     EXPECT_EQ(list->PeopleModel->rowCount(), 2);
+}
+
+TEST_F(PlacesShellTest, TheEventChooserOffersEventsElsewhereAndMakesNewOnes)
+{
+    TIndividual *hans = person(0), *anna = person(1);
+    TFamily *fam = CurrentTree()->FAMilies.GetItem(0);
+    QList<QList<TRecord *>> shown; // nothing for a heading
+    EventChooserRunHook = [&](TEventNewOrSelectForm &c) {
+        QList<TRecord *> rows;
+        for (int i = 0; i < c.CheckList->count(); ++i) rows << TEventNewOrSelectForm::RowRecord(c.CheckList->item(i));
+        shown << rows;
+        if (c.OwnerList->currentData().value<void *>() == hans) {
+            // Only his birth.
+            for (int i = 0; i < c.CheckList->count(); ++i)
+                if (TEventNewOrSelectForm::RowRecord(c.CheckList->item(i)) == hans->FindPrimary(evBIRT))
+                    c.CheckList->item(i)->setCheckState(Qt::Checked);
+            c.SelectClick();
+        } else {
+            c.OwnerList->setCurrentIndex(1); // the partnership
+            c.CodeList->setCurrentIndex(c.CodeList->findData(int(evENGA)));
+            c.CreateClick();
+        }
+        return c.result();
+    };
+    form->SelectIndividual = [&](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{hans, anna};
+    };
+    form->Action(QStringLiteral("EditLocations"))->trigger();
+    TLocationsForm *list = LocationsForm;
+    ASSERT_NE(list, nullptr);
+    list->Rebuild();
+    ASSERT_TRUE(list->SelectName(QStringLiteral("Köln")));
+    list->AddPeopleClick();
+    ASSERT_EQ(shown.size(), 2);
+    // Hans: his birth and the marriage, not his death in Köln; no direct links.
+    EXPECT_EQ(shown[0], (QList<TRecord *>{nullptr, hans->FindPrimary(evBIRT), nullptr, fam->FindPrimary(evMARR)}));
+    EXPECT_EQ(hans->FindPrimary(evBIRT)->place.name, QStringLiteral("Köln"));
+    EXPECT_EQ(fam->FindPrimary(evMARR)->place.name, QString());
+    ASSERT_NE(fam->FindPrimary(evENGA), nullptr);
+    EXPECT_EQ(fam->FindPrimary(evENGA)->place.name, QStringLiteral("Köln"));
 }
 
 } // namespace
