@@ -49,6 +49,8 @@ constexpr int ThumbSize = 48;
 constexpr int KindIconSize = 32;
 // Thumbnails made per timer tick; each may decode a picture file.
 constexpr int ThumbBatch = 4;
+// Set on items still showing their kind icon in the icon view.
+constexpr int ThumbPendingRole = MediaItemRole + 1;
 
 QIcon mainImage(int index)
 {
@@ -208,6 +210,8 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
         auto *b = new QToolButton(parent);
         b->setObjectName(QLatin1String(name));
         b->setIcon(mainImage(image));
+        // Without the main window's pictures the buttons still say what they do.
+        if (b->icon().isNull()) b->setText(image == 16 ? QStringLiteral("+") : image == 17 ? QStringLiteral("\u2212") : QStringLiteral("\u2026"));
         b->setAutoRaise(true);
         if (hint) {
             b->setToolTip(GetText(hint));
@@ -243,7 +247,6 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     MediaList = new QListWidget(upper);
     MediaList->setObjectName(QStringLiteral("MediaList"));
     MediaList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    MediaList->setUniformItemSizes(true);
     MediaList->setContextMenuPolicy(Qt::DefaultContextMenu);
     MediaList->installEventFilter(this);
     ub->addWidget(MediaList, 1);
@@ -318,7 +321,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(ThumbTimer, &QTimer::timeout, this, [this] { MakeThumbnails(ThumbBatch); });
     // Scrolling brings other items into view; they get their thumbnails first.
     connect(MediaList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!FPending.isEmpty()) ThumbTimer->start();
+        if (FPending > 0) ThumbTimer->start();
     });
 
     MediaForm = this;
@@ -364,7 +367,8 @@ void TMediaForm::Rebuild()
     TMultimedia *selected = SelectedMedium();
     setup = true;
     ThumbTimer->stop();
-    FPending.clear();
+    FPending = 0;
+    FNextRow = 0;
     MediaList->clear();
     People->clear();
     FUsers.clear();
@@ -375,7 +379,9 @@ void TMediaForm::Rebuild()
     MediaList->setResizeMode(QListView::Adjust);
     MediaList->setMovement(QListView::Static);
     MediaList->setWordWrap(icons);
-    if (icons) MediaList->setGridSize(QSize(ThumbSize + 56, ThumbSize + 40));
+    // Uniform sizes would take the first item's, whatever its icon.
+    MediaList->setUniformItemSizes(!icons);
+    if (icons) MediaList->setGridSize(QSize(ThumbSize + 56, ThumbSize + 44));
     else MediaList->setGridSize(QSize());
 
     QList<std::pair<QString, TMultimedia *>> entries;
@@ -391,7 +397,10 @@ void TMediaForm::Rebuild()
         item->setIcon(kindIcon(m));
         if (m == selected) selectRow = MediaList->count() - 1;
         // Thumbnails decode picture files; they come later, a few at a time.
-        if (icons && GetMediaKind(m->format) != mkLink) FPending.append(item);
+        if (icons && GetMediaKind(m->format) != mkLink) {
+            item->setData(ThumbPendingRole, true);
+            ++FPending;
+        }
     }
     if (selectRow >= 0) {
         MediaList->setCurrentRow(selectRow);
@@ -405,13 +414,15 @@ void TMediaForm::Rebuild()
 
 void TMediaForm::StartThumbnails()
 {
-    if (!FPending.isEmpty()) ThumbTimer->start();
+    if (FPending > 0) ThumbTimer->start();
 }
 
 void TMediaForm::MakeThumbnail(QListWidgetItem *item)
 {
     TMultimedia *m = itemMedium(item);
-    if (!m) return;
+    if (!m || !item->data(ThumbPendingRole).toBool()) return;
+    item->setData(ThumbPendingRole, QVariant());
+    --FPending;
     QImage image = MakeMediumThumbnail(*m, ThumbSize, ThumbSize);
     if (image.isNull()) {
         image = QImage(ThumbSize, ThumbSize, QImage::Format_RGB32);
@@ -425,19 +436,28 @@ void TMediaForm::MakeThumbnail(QListWidgetItem *item)
 
 void TMediaForm::MakeThumbnails(int count)
 {
-    // Items in view first, then the rest in list order.
+    // Items in view first: they follow each other from the top left one.
     const QRect view = MediaList->viewport()->rect();
-    for (auto it = FPending.begin(); it != FPending.end() && count > 0;) {
-        if (MediaList->visualItemRect(*it).intersects(view)) {
-            MakeThumbnail(*it);
-            it = FPending.erase(it);
-            --count;
-        } else {
-            ++it;
-        }
+    const QModelIndex first = MediaList->indexAt(view.topLeft() + QPoint(2, 2));
+    for (int row = first.isValid() ? first.row() : 0; row < MediaList->count() && count > 0 && FPending > 0; ++row) {
+        QListWidgetItem *item = MediaList->item(row);
+        const QRect r = MediaList->visualItemRect(item);
+        if (r.top() > view.bottom()) break;
+        if (!item->data(ThumbPendingRole).toBool()) continue;
+        MakeThumbnail(item);
+        --count;
     }
-    while (count-- > 0 && !FPending.isEmpty()) MakeThumbnail(FPending.takeFirst());
-    if (FPending.isEmpty()) ThumbTimer->stop();
+    // Then the rest in list order.
+    for (; FNextRow < MediaList->count() && count > 0 && FPending > 0; ++FNextRow) {
+        QListWidgetItem *item = MediaList->item(FNextRow);
+        if (!item->data(ThumbPendingRole).toBool()) continue;
+        MakeThumbnail(item);
+        --count;
+    }
+    if (FPending <= 0 || FNextRow >= MediaList->count()) {
+        FPending = 0;
+        ThumbTimer->stop();
+    }
 }
 
 void TMediaForm::MediaListChange()
@@ -507,7 +527,7 @@ void TMediaForm::DeleteClick()
     // The list must not keep the freed medium while the broadcasts run.
     setup = true;
     ThumbTimer->stop();
-    FPending.clear();
+    FPending = 0;
     delete MediaList->takeItem(row);
     setup = false;
     tree->DropMedium(m);
@@ -613,7 +633,7 @@ void TMediaForm::closeEvent(QCloseEvent *e)
 {
     SaveFormDimensions(QStringLiteral("Media"), this);
     ThumbTimer->stop();
-    FPending.clear();
+    FPending = 0;
     FUsers.clear();
     MediaList->clear();
     People->clear();

@@ -54,7 +54,7 @@ public:
     QList<TMultimedia *> ListedMedia() const;
     QList<TMediumUser> Users() const { return FUsers; }
     // Thumbnails still to be made in the icon view.
-    int PendingThumbnails() const { return int(FPending.size()); }
+    int PendingThumbnails() const { return FPending; }
     // Makes up to count waiting thumbnails, those in view first.
     void MakeThumbnails(int count);
 
@@ -105,7 +105,8 @@ private:
     void StartThumbnails();
     void MakeThumbnail(QListWidgetItem *item);
     QList<TMediumUser> FUsers;
-    QList<QListWidgetItem *> FPending;
+    int FPending = 0;   // items whose thumbnail is still to be made
+    int FNextRow = 0;   // where the search for them goes on off screen
     bool FClosed = false;
 };
 
