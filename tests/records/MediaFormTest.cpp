@@ -171,11 +171,13 @@ TEST_F(MediaFormTest, DeleteAsksThenDropsTheMediumAndSelectsANeighbour)
     TEvent *birth = hans->FindPrimary(evBIRT);
     ASSERT_TRUE(birth && birth->HasMedium(medium("Wedding in Rome")));
 
-    // No: nothing changes.
+    // No: nothing changes. The Delete and "-" keys ask the same.
     answer = false;
     f->SelectMedium(medium("Wedding in Rome"));
     f->DeleteClick();
-    EXPECT_EQ(asked, QStringList{"Wedding in Rome"});
+    QTest::keyClick(f->MediaList, Qt::Key_Delete);
+    QTest::keyClick(f->MediaList, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(asked, QStringList(3, QStringLiteral("Wedding in Rome")));
     EXPECT_EQ(tree->Multimedias.size(), 4);
     EXPECT_FALSE(tree->Touched());
 
