@@ -285,6 +285,7 @@ public:
     void EditSourcesExecute();
     void EditTasksExecute();
     void EditNotesExecute();
+    void EditMediaExecute();
     // The duplicate finder and the merge window.
     void EditFindDuplicatesExecute();
     void EditMergeDuplicatesExecute();

@@ -53,7 +53,7 @@ const ActionDef kActions[] = {
     {"EditLocations", 1115, "go-home", true},
     {"EditSources", 1130, "x-office-document", true},
     {"EditNotes", 1131, "text-x-generic", true},
-    {"EditMedia", 1132, "image-x-generic", false},
+    {"EditMedia", 1132, "image-x-generic", true},
     {"EditTasks", 1133, "x-office-calendar", true},
     {"EditMap", 1135, "internet-web-browser", false},
     {"EditmoreData", 1134, "folder", true},

@@ -13,6 +13,7 @@
 #include "records/SourcesForm.h"
 #include "records/EditLocation.h"
 #include "records/Locations.h"
+#include "records/MediaForm.h"
 #include "people/NotesForm.h"
 #include "people/TaskForm.h"
 #include "people/Merge.h"
@@ -66,6 +67,7 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::TaskList: return OpenTaskForm();
         case TShellWindowKind::TaskEditor: return EditTaskForm ? EditTaskForm : new TEditTaskForm;
         case TShellWindowKind::NotesList: return OpenNotesForm();
+        case TShellWindowKind::MediaList: return OpenMediaForm();
         case TShellWindowKind::MergeManual: return OpenMergeForm();
         case TShellWindowKind::MergeAuto: return OpenMergeAutoForm();
         default: break;
@@ -92,5 +94,7 @@ void InstallShellWindows(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditTasksExecute);
     if (QAction *a = form->Action(QStringLiteral("EditNotes")))
         QObject::connect(a, &QAction::triggered, form, &TMainForm::EditNotesExecute);
+    if (QAction *a = form->Action(QStringLiteral("EditMedia")))
+        QObject::connect(a, &QAction::triggered, form, &TMainForm::EditMediaExecute);
     InstallTaskWindowHooks();
 }
