@@ -25,6 +25,7 @@ class QLabel;
 class TFormatGradientForm;
 class TFormatParagraphForm;
 class QMdiArea;
+class TEditMultimediaForm;
 class QUrl;
 struct TPortableSources;
 namespace zolt
@@ -233,6 +234,11 @@ public:
     // The window of a kind, made when missing; none without a factory.
     IShellWindow *OpenWindow(TShellWindowKind kind);
     QList<IShellWindow *> MediumViewers, RepositoryEditors;
+    // The medium viewer activated last (kept by the viewers), and the one the
+    // Medium page commands go to: the active viewer, else the last activated.
+    TEditMultimediaForm *LastActiveMediaForm = nullptr;
+    TEditMultimediaForm *CurrentMedium() const;
+    void ConnectMediumCommands();
     // A window tells the main window it closed.
     void WindowClosed(IShellWindow *window);
     // The bookmarks of the open tree, kept in BookmarkFileName of its file.
