@@ -488,21 +488,25 @@ void TEditMultimediaForm::UpdateRegions()
     qDeleteAll(FRegionWidgets);
     FRegionWidgets.clear();
     if (!ShowPersons->isChecked() || style != mfsPicture) return;
+    // On the scroll box's viewport, so that a name may reach below the picture.
+    QWidget *host = ScrollBox1->viewport();
+    const QPoint origin = Image1->pos();
     const TRegionList &regions = Metadata.regions();
     for (int i = 0; i < regions.size(); ++i) {
         const TRegion &r = regions[i];
-        auto *frame = new QFrame(Image1);
+        auto *frame = new QFrame(host);
         frame->setObjectName(QStringLiteral("Region%1").arg(i));
         frame->setProperty("regionIndex", i);
         frame->setCursor(Qt::PointingHandCursor);
         frame->setToolTip(r.name);
         frame->setStyleSheet(QStringLiteral("QFrame { border: 2px solid %1; background: transparent; }")
                                  .arg(kRegionColor.name()));
-        frame->setGeometry(int(std::lround(OrigWidth * r.x * scale)), int(std::lround(OrigHeight * r.y * scale)),
+        frame->setGeometry(origin.x() + int(std::lround(OrigWidth * r.x * scale)),
+                           origin.y() + int(std::lround(OrigHeight * r.y * scale)),
                            int(std::lround(OrigWidth * r.dx * scale)), int(std::lround(OrigHeight * r.dy * scale)));
         frame->installEventFilter(this);
         frame->show();
-        auto *button = new QPushButton(r.name, Image1);
+        auto *button = new QPushButton(r.name, host);
         button->setObjectName(QStringLiteral("RegionName%1").arg(i));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -515,6 +519,16 @@ void TEditMultimediaForm::UpdateRegions()
         button->show();
         FRegionWidgets << frame << button;
     }
+    FRegionOrigin = origin;
+}
+
+void TEditMultimediaForm::PlaceRegions()
+{
+    if (FRegionWidgets.isEmpty()) return;
+    const QPoint delta = Image1->pos() - FRegionOrigin;
+    if (delta.isNull()) return;
+    for (QWidget *w : std::as_const(FRegionWidgets)) w->move(w->pos() + delta);
+    FRegionOrigin = Image1->pos();
 }
 
 void TEditMultimediaForm::RegionClick(int index)
@@ -535,6 +549,7 @@ bool TEditMultimediaForm::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, FullScreen, &QAction::trigger);
         return true;
     }
+    if (watched == Image1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) PlaceRegions();
     if (watched != Image1) {
         if (event->type() == QEvent::MouseButtonRelease && watched->property("regionIndex").isValid())
             RegionClick(watched->property("regionIndex").toInt());

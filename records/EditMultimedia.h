@@ -109,6 +109,8 @@ private:
     void ShowPersonsExecute();
     void UpdateRegions();
     void RegionClick(int index);
+    // Keeps the region widgets on the picture when it moves in the scroll box.
+    void PlaceRegions();
     void FormActivate();
     void LayoutStatusBar();
     void UpdateSlideshowActions();
@@ -124,5 +126,6 @@ private:
     QPushButton *Button1 = nullptr;
     QWidget *FFullScreenWindow = nullptr;
     QList<QWidget *> FRegionWidgets;
+    QPoint FRegionOrigin;
     bool FClosing = false;
 };

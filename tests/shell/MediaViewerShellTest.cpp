@@ -283,8 +283,9 @@ TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
     const QList<QWidget *> tags = viewer->RegionWidgets();
     ASSERT_EQ(tags.size(), 4);
     // Anna: centre 0.5, 0.5, size 0.2 × 0.4 of 16 × 12 at 400 %.
-    EXPECT_EQ(tags[0]->geometry(), QRect(26, 14, 13, 19));
-    EXPECT_EQ(tags[1]->geometry(), QRect(26, 14 + 19 + 2, 13, tags[1]->fontMetrics().height() + 8));
+    const QPoint at = viewer->Image1->pos();
+    EXPECT_EQ(tags[0]->geometry().translated(-at), QRect(26, 14, 13, 19));
+    EXPECT_EQ(tags[1]->geometry().translated(-at), QRect(26, 14 + 19 + 2, 13, tags[1]->fontMetrics().height() + 8));
     EXPECT_EQ(tags[0]->toolTip(), "Anna");
 
     QStringList captions;
