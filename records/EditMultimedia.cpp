@@ -531,13 +531,22 @@ void TEditMultimediaForm::PlaceRegions()
     FRegionOrigin = Image1->pos();
 }
 
+QString TEditMultimediaForm::RegionQuery(const QString &name)
+{
+    // The name comes from the picture: a quote in it would end the text and
+    // make the rest expression code, so quotes are dropped.
+    QString text = name;
+    text.remove(u'"');
+    return QStringLiteral("NAMEMATCH(\"%1\")").arg(text);
+}
+
 void TEditMultimediaForm::RegionClick(int index)
 {
-    Q_UNUSED(index);
     if (!MainForm || !MainForm->SelectIndividual) return;
     TChooserRequest request;
     request.mode = TChooserMode::Select;
     request.caption = GetText(5010);
+    if (index >= 0 && index < Metadata.regions().size()) request.query = RegionQuery(Metadata.regions()[index].name);
     const auto chosen = MainForm->SelectIndividual(request);
     if (chosen && !chosen->isEmpty()) MainForm->ShowObject(chosen->first());
 }

@@ -81,6 +81,9 @@ public:
     // Shortens a path with "..." before its last separator until it fits width.
     static QString ShortenFileName(const QString &name, const QFontMetrics &fm, int width);
 
+    // The person chooser's condition for a region's name.
+    static QString RegionQuery(const QString &name);
+
     TMediumMenuState MenuState() const;
 
     // IShellWindow

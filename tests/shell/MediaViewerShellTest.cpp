@@ -290,11 +290,13 @@ TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
 
     QStringList captions;
     form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
-        captions << r.caption;
+        captions << r.caption << r.query;
         return std::nullopt;
     };
     QTest::mouseClick(tags[1], Qt::LeftButton);
-    EXPECT_EQ(captions, QStringList{"Person"});
+    EXPECT_EQ(captions, (QStringList{"Person", "NAMEMATCH(\"Anna\")"}));
+    // A name from the picture never leaves the quoted text.
+    EXPECT_EQ(TEditMultimediaForm::RegionQuery("Anna\") OR TRUE OR (\""), "NAMEMATCH(\"Anna) OR TRUE OR (\")");
 
     form->Action(QStringLiteral("MediaShowPersons"))->trigger();
     EXPECT_FALSE(viewer->ShowPersons->isChecked());
