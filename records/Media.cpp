@@ -5,6 +5,7 @@
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "records/EditMultimedia.h"
 #include "records/QuorMediaFuncs.h"
 #include "shell/ShellDialogs.h"
 
@@ -209,7 +210,7 @@ QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *re
     return added;
 }
 
-TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent)
+TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *slideshowlist)
 {
     ILinkOpener &opener = LinkOpener();
     if (GetMediaKind(medium.format) == mkLink) {
@@ -224,6 +225,10 @@ TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent)
                                    : TOpenMediumResult::LinkDeclined;
     }
     const QString file = MediumFullFileName(medium);
+    if (QFileInfo(file).isFile() && GetMediaKind(QFileInfo(file).suffix()) == mkPicture) {
+        TEditMultimediaForm::CreateEx(parent, &medium, slideshowlist);
+        return TOpenMediumResult::ViewerOpened;
+    }
     if (QFileInfo(file).isFile()) {
         opener.Inform(parent, WithName(30900, QDir::toNativeSeparators(file)));
         return TOpenMediumResult::FileShown;

@@ -66,9 +66,11 @@ enum class TOpenMediumResult {
     LinkOpened,   // an http or https address, after the user agreed
     LinkDeclined, // the user said no, or the opener failed
     LinkRefused,  // not an http or https address
-    FileShown,    // the file exists; told about it (no viewer in this version)
+    ViewerOpened, // a picture: shown in a new medium viewer
+    FileShown,    // another file that exists; told about it (no player in this version)
     FileMissing,  // the file is not there; told so
 };
-// Opens a medium: a link in the browser after asking, a file (until there is a
-// viewer) with a message naming it.
-TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent);
+// Opens a medium: a link in the browser after asking, a picture in a medium
+// viewer (stepping through slideshowlist when given), another file with a
+// message naming it.
+TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *slideshowlist = nullptr);

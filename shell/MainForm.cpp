@@ -19,6 +19,7 @@
 #include "platform/ZoltEvents.h"
 #include "shell/CommandLine.h"
 #include "shell/ConfirmForm.h"
+#include "records/EditMultimedia.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
 #include "shell/RibbonResize.h"
@@ -603,6 +604,12 @@ void TMainForm::EnableMenus(bool needfullrebuild)
     if (g) {
         graph = g->MenuState();
         in.output = &graph;
+    }
+    TMediumMenuState medium;
+    if (TEditMultimediaForm *m = CurrentMedium()) {
+        medium = m->MenuState();
+        in.medium = &medium;
+        in.mediumWithMedium = medium.hasMedium;
     }
     const TMenuStates s = ComputeMenuStates(in);
     QSet<QString> visibilityChanged; // the Layout page's bars follow these

@@ -25,6 +25,7 @@ class QLabel;
 class TFormatGradientForm;
 class TFormatParagraphForm;
 class QMdiArea;
+class TEditMultimediaForm;
 class QUrl;
 struct TPortableSources;
 namespace zolt
@@ -87,6 +88,7 @@ struct TChooserRequest {
     bool several = false;
     QString caption;
     QList<TIndividual *> preselect;
+    QString query; // the chooser's condition for a single choice; none for all persons
 };
 // The chosen persons; none for Cancel.
 using TSelectIndividualFunc = std::function<std::optional<QList<TIndividual *>>(const TChooserRequest &)>;
@@ -233,6 +235,11 @@ public:
     // The window of a kind, made when missing; none without a factory.
     IShellWindow *OpenWindow(TShellWindowKind kind);
     QList<IShellWindow *> MediumViewers, RepositoryEditors;
+    // The medium viewer activated last (kept by the viewers), and the one the
+    // Medium page commands go to: the active viewer, else the last activated.
+    TEditMultimediaForm *LastActiveMediaForm = nullptr;
+    TEditMultimediaForm *CurrentMedium() const;
+    void ConnectMediumCommands();
     // A window tells the main window it closed.
     void WindowClosed(IShellWindow *window);
     // The bookmarks of the open tree, kept in BookmarkFileName of its file.

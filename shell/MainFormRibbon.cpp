@@ -87,18 +87,18 @@ const ActionDef kActions[] = {
     {"MapZoomOut", 3121, "list-remove", false},
     {"MapExportToFile", 1026, "document-save-as", false},
     // Medium page
-    {"MediaSlidePrev", 3144, "media-skip-backward", false},
-    {"MediaSlidePlay", 3135, "media-playback-start", false},
-    {"MediaSlideNext", 3145, "media-skip-forward", false},
-    {"MediaSlideFullscreen", 3123, "view-fullscreen", false},
+    {"MediaSlidePrev", 3144, "media-skip-backward", true},
+    {"MediaSlidePlay", 3135, "media-playback-start", true},
+    {"MediaSlideNext", 3145, "media-skip-forward", true},
+    {"MediaSlideFullscreen", 3123, "view-fullscreen", true},
     {"MediaSlideSetup", 3147, "", true},
     {"MediaPlay", 3130, "media-playback-start", false},
     {"MediaPause", 3131, "media-playback-pause", false},
     {"MediaStop", 3132, "media-playback-stop", false},
-    {"MediaEditMedium", 3124, "accessories-text-editor", false},
+    {"MediaEditMedium", 3124, "accessories-text-editor", true},
     {"MediaMetadata", 3126, "dialog-information", false},
     {"MediatoMap", 1135, "internet-web-browser", false},
-    {"MediaShowPersons", 3146, "family", false},
+    {"MediaShowPersons", 3146, "family", true},
     // Layout page
     {"LayoutNavigation", 3169, "go-jump", true},
     {"LayoutAddBookmark", 1601, "bookmark-new", true},
@@ -353,6 +353,7 @@ void TMainForm::ConnectFileCommands()
     connect(Action(QStringLiteral("FileSettings")), &QAction::triggered, this, [] { SetupForm()->ShowSetup(); });
     connect(Action(QStringLiteral("MediaSlideSetup")), &QAction::triggered, this,
             [] { SetupForm()->ShowSetupSlideshow(); });
+    ConnectMediumCommands();
 }
 
 void TMainForm::NotAvailable()

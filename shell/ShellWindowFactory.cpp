@@ -34,7 +34,7 @@ std::optional<QList<TIndividual *>> chooseIndividuals(const TChooserRequest &req
         return QList<TIndividual *>{p};
     }
     if (!request.several) {
-        TIndividual *p = SelectIndividual(modeSelect, request.caption, genderDontCare, {}, {},
+        TIndividual *p = SelectIndividual(modeSelect, request.caption, genderDontCare, request.query, {},
                                           request.preselect.isEmpty() ? nullptr : request.preselect.first());
         if (!p) return std::nullopt;
         return QList<TIndividual *>{p};

@@ -1,6 +1,7 @@
 // Media list icons, adding media from files and opening a medium.
 
 #include "records/Media.h"
+#include "records/EditMultimedia.h"
 #include "records/QuorMediaFuncs.h"
 
 #include "common/EnglishTexts.h"
@@ -8,6 +9,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -232,16 +234,30 @@ TEST_F(MediaRoutinesTest, OpenMediumAsksForWebAddressesAndRefusesOthers)
 TEST_F(MediaRoutinesTest, OpenMediumNamesTheFileBesideTheTree)
 {
     WritePicture(QStringLiteral("here.png"), Qt::green);
-    TMultimedia here, gone;
-    here.filename = QStringLiteral("here.png");
-    here.format = QStringLiteral("PNG");
+    {
+        QFile doc(dir.filePath(QStringLiteral("here.doc")));
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+        doc.write("text");
+    }
+    TMultimedia here, picture, gone;
+    here.filename = QStringLiteral("here.doc");
+    here.format = QStringLiteral("DOC");
+    picture.filename = QStringLiteral("here.png");
+    picture.format = QStringLiteral("PNG");
     gone.filename = QStringLiteral("gone.png");
     gone.format = QStringLiteral("PNG");
     EXPECT_EQ(OpenMedium(here, nullptr), TOpenMediumResult::FileShown);
     EXPECT_EQ(OpenMedium(gone, nullptr), TOpenMediumResult::FileMissing);
+    // A picture goes to a viewer of its own.
+    EXPECT_EQ(OpenMedium(picture, nullptr), TOpenMediumResult::ViewerOpened);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *viewer = qobject_cast<TEditMultimediaForm *>(w)) {
+            EXPECT_EQ(viewer->curmm, &picture);
+            delete viewer;
+        }
     ASSERT_EQ(opener->told.size(), 2);
     EXPECT_TRUE(opener->told[0].contains(
-        QDir::toNativeSeparators(dir.filePath(QStringLiteral("here.png")))));
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("here.doc")))));
     EXPECT_TRUE(opener->told[1].contains(QStringLiteral("not found")));
     EXPECT_TRUE(opener->asked.isEmpty());
 }

@@ -1,0 +1,776 @@
+#include "records/EditMultimedia.h"
+
+#include "controls/QuorRibbon.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "records/Media.h"
+#include "records/QuorMediaFuncs.h"
+#include "shell/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+
+// Frame and name-button colour of the face regions.
+const QColor kRegionColor(0xC1, 0xD0, 0xE9);
+
+// Paints the picture scaled to its own size, so that a large zoom never
+// allocates a scaled copy of the picture.
+class TMediumImage : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (picture.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, width() <= picture.width());
+        p.drawPixmap(rect(), picture);
+    }
+};
+
+int KindOf(const TMultimedia &m)
+{
+    int kind = GetMediaKind(m.format);
+    if (kind == mkOther) kind = GetMediaKind(QFileInfo(m.filename).suffix());
+    return kind;
+}
+
+TMultimedia *ItemMedium(const QListWidgetItem *item)
+{
+    return item ? static_cast<TMultimedia *>(item->data(MediaItemRole).value<void *>()) : nullptr;
+}
+
+} // namespace
+
+std::function<void(QWidget *, const QString &, const QString &)> TEditMultimediaForm::ShowMessage =
+    [](QWidget *parent, const QString &text, const QString &caption) {
+        QMessageBox::critical(parent, caption, text);
+    };
+
+TEditMultimediaForm::TEditMultimediaForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EditMultimediaForm"));
+    BuildForm();
+}
+
+TEditMultimediaForm::~TEditMultimediaForm()
+{
+    if (MainForm) {
+        MainForm->WindowClosed(this);
+        if (MainForm->LastActiveMediaForm == this) MainForm->LastActiveMediaForm = nullptr;
+    }
+    delete FFullScreenWindow;
+}
+
+TEditMultimediaForm *TEditMultimediaForm::CreateEx(QWidget *AOwner, TMultimedia *M, QListWidget *Aslideshowlist)
+{
+    auto *f = new TEditMultimediaForm(nullptr);
+    f->curmm = M;
+    f->slideshowlist = Aslideshowlist;
+    f->slideshowform = Aslideshowlist ? Aslideshowlist->window() : nullptr;
+    QMdiSubWindow *sub = nullptr;
+    if (MainForm && MainForm->MdiArea) {
+        sub = MainForm->MdiArea->addSubWindow(f);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        MainForm->MediumViewers.append(f);
+        connect(MainForm->MdiArea, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
+            if (w && w->widget() == f) f->FormActivate();
+        });
+        sub->show();
+    } else {
+        if (AOwner) f->setParent(AOwner->window(), Qt::Window);
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        f->show();
+    }
+    f->setmmfile();
+    if (sub) MainForm->MdiArea->setActiveSubWindow(sub);
+    f->FormActivate();
+    return f;
+}
+
+void TEditMultimediaForm::BuildForm()
+{
+    auto act = [this](const char *name, int textId, bool checkable = false) {
+        auto *a = new QAction(textId ? GetText(textId) : QString(), this);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(checkable);
+        addAction(a);
+        return a;
+    };
+    ZoomIn = act("ZoomIn", 3120);
+    ZoomOut = act("ZoomOut", 3121);
+    ZoomFit = act("ZoomFit", 3122);
+    EditMedium = act("EditMedium", 3124);
+    WavPlay = act("WavPlay", 3130);
+    WavPause = act("WavPause", 3131);
+    WavStop = act("WavStop", 3132);
+    FullScreen = act("FullScreen", 3123);
+    SlideshowPrev = act("SlideshowPrev", 3144);
+    SlideshowNext = act("SlideshowNext", 3145);
+    SlideshowAuto = act("SlideshowAuto", 3135, true);
+    ShowMetadata = act("ShowMetadata", 3126);
+    ShowMap = act("ShowMap", 1135);
+    ShowPersons = act("ShowPersons", 3146, true);
+    ZoomIn->setShortcut(QKeySequence::ZoomIn);
+    ZoomOut->setShortcut(QKeySequence::ZoomOut);
+    ZoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ZoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // No playback in this version, and no metadata window to show.
+    for (QAction *a : {WavPlay, WavPause, WavStop, ShowMetadata, ShowMap}) {
+        a->setEnabled(false);
+        a->setVisible(false);
+    }
+    connect(ZoomIn, &QAction::triggered, this, &TEditMultimediaForm::ZoomInExecute);
+    connect(ZoomOut, &QAction::triggered, this, &TEditMultimediaForm::ZoomOutExecute);
+    connect(ZoomFit, &QAction::triggered, this, &TEditMultimediaForm::ZoomFitExecute);
+    connect(EditMedium, &QAction::triggered, this, &TEditMultimediaForm::EditMediumExecute);
+    connect(FullScreen, &QAction::triggered, this, &TEditMultimediaForm::FullScreenExecute);
+    connect(SlideshowNext, &QAction::triggered, this, &TEditMultimediaForm::SlideshowNextExecute);
+    connect(SlideshowPrev, &QAction::triggered, this, &TEditMultimediaForm::SlideshowPrevExecute);
+    connect(SlideshowAuto, &QAction::triggered, this, &TEditMultimediaForm::SlideshowAutoExecute);
+    connect(ShowPersons, &QAction::triggered, this, &TEditMultimediaForm::ShowPersonsExecute);
+
+    Slideshow = new QTimer(this);
+    Slideshow->setObjectName(QStringLiteral("Slideshow"));
+    Slideshow->setInterval(5000);
+    connect(Slideshow, &QTimer::timeout, this, &TEditMultimediaForm::SlideshowTimer);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setAlignment(Qt::AlignCenter);
+    auto *image = new TMediumImage;
+    Image1 = image;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setCursor(Qt::OpenHandCursor);
+    Image1->installEventFilter(this);
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setWidgetResizable(false);
+    v->addWidget(ScrollBox1, 1);
+
+    Panel1 = new QWidget(this);
+    auto *h = new QHBoxLayout(Panel1);
+    h->setContentsMargins(4, 4, 4, 4);
+    auto *titleLabel = new QLabel(GetText(5310), Panel1);
+    titleLabel->setProperty("Tag", 5310);
+    TitleEdit = new QLineEdit(Panel1);
+    TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
+    Button1 = new QPushButton(QStringLiteral("OK"), Panel1);
+    h->addWidget(titleLabel);
+    h->addWidget(TitleEdit, 1);
+    h->addWidget(Button1);
+    v->addWidget(Panel1);
+    connect(TitleEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!curmm) return;
+        curmm->title = text;
+        setWindowTitle(GetText(5301) + u' ' + text);
+    });
+    connect(Button1, &QPushButton::clicked, this, [this] { Close(); });
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    FileLabel = new QLabel(StatusBar);
+    ZoomLabel = new QLabel(StatusBar);
+    QuorOfficeZoom1 = new QSlider(Qt::Horizontal, StatusBar);
+    QuorOfficeZoom1->setRange(12, 800);
+    QuorOfficeZoom1->setFixedWidth(120);
+    auto *reset = new QPushButton(GetText(3122), StatusBar);
+    reset->setFlat(true);
+    StatusBar->addWidget(FileLabel, 1);
+    StatusBar->addPermanentWidget(ZoomLabel);
+    StatusBar->addPermanentWidget(QuorOfficeZoom1);
+    StatusBar->addPermanentWidget(reset);
+    connect(reset, &QPushButton::clicked, ZoomFit, &QAction::trigger);
+    connect(QuorOfficeZoom1, &QSlider::valueChanged, this, [this](int pos) {
+        scale = pos / 100.0;
+        setscale();
+    });
+    v->addWidget(StatusBar);
+}
+
+QString TEditMultimediaForm::GetFilename() const { return curmm ? MediumFullFileName(*curmm) : QString(); }
+
+void TEditMultimediaForm::setmmfile()
+{
+    FPicture = QPixmap();
+    static_cast<TMediumImage *>(Image1)->picture = QPixmap();
+    Image1->clear();
+    qDeleteAll(FRegionWidgets);
+    FRegionWidgets.clear();
+    Metadata.Clear();
+    MapLatitude = MapLongitude = -1000;
+    OrigWidth = OrigHeight = 0;
+    ShowPersons->setChecked(false);
+    ShowPersons->setEnabled(false);
+    if (!curmm) {
+        RefreshMenus();
+        return;
+    }
+    setWindowTitle(GetText(5301) + u' ' + curmm->title);
+    TitleEdit->setText(curmm->title);
+    TitleEdit->setPlaceholderText(GetText(8110));
+    FileLabel->setToolTip(curmm->filename);
+    LayoutStatusBar();
+    style = TMediaFormStyle(KindOf(*curmm));
+    UpdateSlideshowActions();
+    const bool picture = style == mfsPicture;
+    for (QAction *a : {ZoomIn, ZoomOut, ZoomFit}) a->setVisible(picture);
+    QuorOfficeZoom1->setVisible(picture);
+    ZoomLabel->setVisible(picture);
+    FullScreen->setEnabled(false);
+    EditMedium->setEnabled(false);
+    ZoomIn->setEnabled(false);
+    ZoomOut->setEnabled(false);
+    ZoomFit->setEnabled(false);
+    if (curmm->filename.isEmpty()) {
+        RefreshMenus();
+        return;
+    }
+    const QString file = GetFilename();
+    if (!QFileInfo(file).isFile()) {
+        Image1->setText(GetText(33800) + u'\n' + QDir::toNativeSeparators(file));
+        Image1->adjustSize();
+        ShowMessage(this, GetText(33800), GetText(33801));
+        RefreshMenus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FullScreen->setEnabled(true);
+    EditMedium->setEnabled(true);
+    if (picture) {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage img = reader.read(); // a read error leaves the picture empty
+        FPicture = QPixmap::fromImage(img);
+        static_cast<TMediumImage *>(Image1)->picture = FPicture;
+        OrigWidth = img.width();
+        OrigHeight = img.height();
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray head = f.read(TMetadata::ReadSize);
+            try {
+                Metadata.ReadJpeg(head);
+            } catch (...) {
+                // Broken metadata leaves what was read before.
+            }
+        }
+        const auto coordinate = [this](const char *key, const char *refKey, QChar negative) {
+            bool ok = false;
+            double v = Metadata.Values(QLatin1String(key)).trimmed().toDouble(&ok);
+            if (!ok) return -1000.0;
+            if (Metadata.Values(QLatin1String(refKey)).trimmed().startsWith(negative, Qt::CaseInsensitive)) v = -v;
+            return v;
+        };
+        MapLatitude = coordinate("Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", u'S');
+        MapLongitude = coordinate("Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", u'W');
+        const bool regions = !Metadata.regions().isEmpty();
+        ShowPersons->setEnabled(regions);
+        ShowPersons->setChecked(regions);
+        ScrollBox1->setBackgroundRole(IsFullscreen() ? QPalette::Shadow : QPalette::Button);
+        QApplication::restoreOverrideCursor();
+        ZoomFitExecute();
+    } else {
+        // Sound, video and documents: the kind's icon and the file name.
+        const QList<QIcon> &icons = MediaKindIcons();
+        const QIcon icon = style < icons.size() ? icons[style] : QIcon();
+        QPixmap pm(200, 96);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            icon.paint(&p, QRect(84, 8, 32, 32));
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(QRect(0, 48, 200, 44), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                       QFileInfo(file).fileName());
+        }
+        Image1->setPixmap(pm);
+        Image1->resize(pm.size());
+        OrigWidth = pm.width();
+        OrigHeight = pm.height();
+        QApplication::restoreOverrideCursor();
+        FitWindowTo(Image1->size());
+        ZoomLabel->clear();
+    }
+    update();
+    RefreshMenus();
+}
+
+QSize TEditMultimediaForm::Room() const
+{
+    if (IsFullscreen()) return FFullScreenWindow->screen()->size();
+    const int bars = StatusBar->sizeHint().height() + Panel1->sizeHint().height() + 3;
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (sub && sub->mdiArea()) {
+        const QSize frame = sub->size() - size();
+        const QSize area = sub->mdiArea()->viewport()->size();
+        return QSize(area.width() - qMax(0, sub->x()) - frame.width() - 4,
+                     area.height() - qMax(0, sub->y()) - frame.height() - bars - 4);
+    }
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    return QSize(avail.width() * 4 / 5, avail.height() * 4 / 5 - bars);
+}
+
+void TEditMultimediaForm::setscale()
+{
+    if (scale == 0) scale = 1;
+    const int percent = int(std::lround(scale * 100));
+    ZoomLabel->setText(QString::number(percent) + u'%');
+    {
+        const QSignalBlocker block(QuorOfficeZoom1);
+        QuorOfficeZoom1->setValue(percent);
+    }
+    if (style == mfsPicture) {
+        Image1->resize(int(std::lround(OrigWidth * scale)), int(std::lround(OrigHeight * scale)));
+        Image1->update();
+        ZoomIn->setEnabled(!FPicture.isNull() && Image1->width() <= 1499 && scale < 8);
+        ZoomOut->setEnabled(!FPicture.isNull() && Image1->width() >= 51 && scale > 0.125);
+        ZoomFit->setEnabled(!FPicture.isNull());
+    }
+    UpdateRegions();
+}
+
+void TEditMultimediaForm::FitWindowTo(QSize content)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (IsFullscreen() || (sub ? sub->isMaximized() : isMaximized())) return;
+    if (layout()) layout()->activate();
+    const QSize extra = size() - ScrollBox1->viewport()->size();
+    QSize want = (content + QSize(4, 4) + extra).expandedTo(minimumSizeHint()).expandedTo(QSize(360, 200));
+    if (sub) sub->resize(want + (sub->size() - size()));
+    else resize(want);
+}
+
+void TEditMultimediaForm::ZoomFitExecute()
+{
+    scale = 1;
+    QSize size(OrigWidth, OrigHeight);
+    const QSize screenSize = screen() ? screen()->size() : QSize(1024, 768);
+    if (size.width() <= 0 || size.height() <= 0) size = screenSize;
+    if (IsFullscreen()) {
+        const QSize s = FFullScreenWindow->size();
+        scale = qMin(double(s.width()) / size.width(), double(s.height()) / size.height());
+    } else {
+        const QSize room = Room();
+        // Halving never enlarges and keeps the picture sharp at common zooms.
+        while ((size.width() * scale > room.width() || size.height() * scale > room.height()) && scale > 1e-3)
+            scale /= 2;
+    }
+    setscale();
+    FitWindowTo(Image1->size());
+}
+
+void TEditMultimediaForm::ZoomInExecute()
+{
+    if (!ZoomIn->isEnabled()) return;
+    QScrollBar *hb = ScrollBox1->horizontalScrollBar(), *vb = ScrollBox1->verticalScrollBar();
+    const int hp = hb->value(), vp = vb->value();
+    const QSize visible = ScrollBox1->viewport()->size();
+    scale *= 2;
+    setscale();
+    if (Image1->width() > visible.width() || Image1->height() > visible.height()) {
+        const QSize room = Room();
+        FitWindowTo((Image1->size() + QSize(12, 12)).boundedTo(room));
+    }
+    const QSize now = ScrollBox1->viewport()->size();
+    hb->setValue(2 * hp + now.width() / 2);
+    vb->setValue(2 * vp + now.height() / 2);
+}
+
+void TEditMultimediaForm::ZoomOutExecute()
+{
+    if (!ZoomOut->isEnabled()) return;
+    QScrollBar *hb = ScrollBox1->horizontalScrollBar(), *vb = ScrollBox1->verticalScrollBar();
+    const int hp = hb->value(), vp = vb->value();
+    const QSize visible = ScrollBox1->viewport()->size();
+    scale /= 2;
+    setscale();
+    hb->setValue((hp + visible.width() / 2) / 2 - visible.width() / 2);
+    vb->setValue((vp + visible.height() / 2) / 2 - visible.height() / 2);
+    if (visible.width() - Image1->width() >= 4 && visible.height() - Image1->height() >= 4)
+        FitWindowTo(Image1->size());
+}
+
+void TEditMultimediaForm::FullScreenExecute()
+{
+    if (!IsFullscreen()) {
+        FFullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        FFullScreenWindow->setObjectName(QStringLiteral("MediumFullScreen"));
+        FFullScreenWindow->setWindowTitle(windowTitle());
+        QPalette pal = FFullScreenWindow->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        FFullScreenWindow->setPalette(pal);
+        FFullScreenWindow->setAutoFillBackground(true);
+        auto *l = new QVBoxLayout(FFullScreenWindow);
+        l->setContentsMargins(0, 0, 0, 0);
+        ScrollBox1->setParent(FFullScreenWindow);
+        ScrollBox1->setFrameShape(QFrame::NoFrame);
+        ScrollBox1->setBackgroundRole(QPalette::Shadow);
+        l->addWidget(ScrollBox1);
+        auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), FFullScreenWindow);
+        connect(esc, &QShortcut::activated, FullScreen, &QAction::trigger);
+        auto *space = new QShortcut(QKeySequence(Qt::Key_Space), FFullScreenWindow);
+        connect(space, &QShortcut::activated, SlideshowAuto, &QAction::trigger);
+        // Closing the full-screen window by other means leaves full screen too.
+        FFullScreenWindow->installEventFilter(this);
+        const QRect geo = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
+        FFullScreenWindow->setGeometry(geo);
+        FFullScreenWindow->showFullScreen();
+        FFullScreenWindow->resize(geo.size());
+        FFullScreenWindow->activateWindow();
+    } else {
+        QWidget *w = FFullScreenWindow;
+        FFullScreenWindow = nullptr;
+        ScrollBox1->setParent(this);
+        ScrollBox1->setFrameShape(QFrame::StyledPanel);
+        ScrollBox1->setBackgroundRole(QPalette::Button);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, ScrollBox1, 1);
+        ScrollBox1->show();
+        w->removeEventFilter(this);
+        w->deleteLater();
+    }
+    ZoomFitExecute();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::EditMediumExecute()
+{
+    const QString file = GetFilename();
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+    LinkOpener().OpenUrl(QUrl::fromLocalFile(file));
+}
+
+void TEditMultimediaForm::ShowPersonsExecute()
+{
+    UpdateRegions();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::UpdateRegions()
+{
+    qDeleteAll(FRegionWidgets);
+    FRegionWidgets.clear();
+    if (!ShowPersons->isChecked() || style != mfsPicture) return;
+    // On the scroll box's viewport, so that a name may reach below the picture.
+    QWidget *host = ScrollBox1->viewport();
+    const QPoint origin = Image1->pos();
+    const TRegionList &regions = Metadata.regions();
+    for (int i = 0; i < regions.size(); ++i) {
+        const TRegion &r = regions[i];
+        auto *frame = new QFrame(host);
+        frame->setObjectName(QStringLiteral("Region%1").arg(i));
+        frame->setProperty("regionIndex", i);
+        frame->setCursor(Qt::PointingHandCursor);
+        frame->setToolTip(r.name);
+        frame->setStyleSheet(QStringLiteral("QFrame { border: 2px solid %1; background: transparent; }")
+                                 .arg(kRegionColor.name()));
+        frame->setGeometry(origin.x() + int(std::lround(OrigWidth * r.x * scale)),
+                           origin.y() + int(std::lround(OrigHeight * r.y * scale)),
+                           int(std::lround(OrigWidth * r.dx * scale)), int(std::lround(OrigHeight * r.dy * scale)));
+        frame->installEventFilter(this);
+        frame->show();
+        auto *button = new QPushButton(r.name, host);
+        button->setObjectName(QStringLiteral("RegionName%1").arg(i));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoFillBackground(true);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: black; border: none; }").arg(kRegionColor.name()));
+        button->setGeometry(frame->x(), frame->y() + frame->height() + 2, frame->width(),
+                            button->fontMetrics().height() + 8);
+        connect(button, &QPushButton::clicked, this, [this, i] { RegionClick(i); });
+        button->show();
+        FRegionWidgets << frame << button;
+    }
+    FRegionOrigin = origin;
+}
+
+void TEditMultimediaForm::PlaceRegions()
+{
+    if (FRegionWidgets.isEmpty()) return;
+    const QPoint delta = Image1->pos() - FRegionOrigin;
+    if (delta.isNull()) return;
+    for (QWidget *w : std::as_const(FRegionWidgets)) w->move(w->pos() + delta);
+    FRegionOrigin = Image1->pos();
+}
+
+QString TEditMultimediaForm::RegionQuery(const QString &name)
+{
+    // The name comes from the picture: a quote in it would end the text and
+    // make the rest expression code, so quotes are dropped.
+    QString text = name;
+    text.remove(u'"');
+    return QStringLiteral("NAMEMATCH(\"%1\")").arg(text);
+}
+
+void TEditMultimediaForm::RegionClick(int index)
+{
+    if (!MainForm || !MainForm->SelectIndividual) return;
+    TChooserRequest request;
+    request.mode = TChooserMode::Select;
+    request.caption = GetText(5010);
+    if (index >= 0 && index < Metadata.regions().size()) request.query = RegionQuery(Metadata.regions()[index].name);
+    const auto chosen = MainForm->SelectIndividual(request);
+    if (chosen && !chosen->isEmpty()) MainForm->ShowObject(chosen->first());
+}
+
+bool TEditMultimediaForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FFullScreenWindow && event->type() == QEvent::Close) {
+        event->ignore();
+        QTimer::singleShot(0, FullScreen, &QAction::trigger);
+        return true;
+    }
+    if (watched == Image1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) PlaceRegions();
+    if (watched != Image1) {
+        if (event->type() == QEvent::MouseButtonRelease && watched->property("regionIndex").isValid())
+            RegionClick(watched->property("regionIndex").toInt());
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (EditMedium->isEnabled()) EditMedium->trigger();
+        return true;
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton) break;
+        Image1->setCursor(Qt::ClosedHandCursor);
+        DownX = int(me->globalPosition().x());
+        DownY = int(me->globalPosition().y());
+        DownMode = 1;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const int x = int(me->globalPosition().x()), y = int(me->globalPosition().y());
+        if (DownMode == 2 && !(me->buttons() & Qt::LeftButton)) DownMode = 0;
+        if (DownMode == 1 && (qAbs(x - DownX) > 4 || qAbs(y - DownY) > 4)) DownMode = 2;
+        if (DownMode == 2) {
+            ScrollBox1->horizontalScrollBar()->setValue(ScrollBox1->horizontalScrollBar()->value() + DownX - x);
+            ScrollBox1->verticalScrollBar()->setValue(ScrollBox1->verticalScrollBar()->value() + DownY - y);
+            DownX = x;
+            DownY = y;
+        }
+        return DownMode != 0;
+    }
+    case QEvent::MouseButtonRelease:
+        Image1->setCursor(Qt::OpenHandCursor);
+        DownMode = 0;
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ slide show
+
+void TEditMultimediaForm::GetSlideshowState(int &idx, int &count)
+{
+    idx = count = -1;
+    if (!slideshowform || !slideshowlist) slideshowform = nullptr;
+    const bool enabled = slideshowform && slideshowlist && slideshowlist->count() > 0;
+    for (QAction *a : {SlideshowNext, SlideshowPrev, SlideshowAuto}) a->setEnabled(enabled);
+    if (!enabled) {
+        if (Slideshow->isActive()) Slideshow->stop();
+        SlideshowAuto->setChecked(false);
+        return;
+    }
+    for (int i = 0; i < slideshowlist->count(); ++i)
+        if (ItemMedium(slideshowlist->item(i)) == curmm) {
+            idx = i;
+            count = slideshowlist->count();
+            return;
+        }
+}
+
+TMultimedia *TEditMultimediaForm::NextSlide(bool forward)
+{
+    int idx, count;
+    GetSlideshowState(idx, count);
+    if (idx < 0 || count < 0) return curmm;
+    for (int step = 1; step < count; ++step) {
+        const int i = ((forward ? idx + step : idx - step) % count + count) % count;
+        TMultimedia *m = ItemMedium(slideshowlist->item(i));
+        if (!m) continue;
+        const int kind = KindOf(*m);
+        if (kind != mkLink && kind < 4 && (SlideshowMedia >> kind) & 1) return m;
+    }
+    return curmm;
+}
+
+void TEditMultimediaForm::UpdateSlideshowActions()
+{
+    const bool has = slideshowlist && slideshowform;
+    for (QAction *a : {SlideshowNext, SlideshowPrev, SlideshowAuto}) a->setVisible(has);
+    int idx, count;
+    GetSlideshowState(idx, count);
+}
+
+void TEditMultimediaForm::SlideshowNextExecute()
+{
+    curmm = NextSlide(true);
+    setmmfile();
+    if (Slideshow->isActive()) Slideshow->start(qMax(1, SlideshowDelay) * 1000);
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::SlideshowPrevExecute()
+{
+    int idx, count;
+    GetSlideshowState(idx, count);
+    if (idx < 0 || count < 0) return;
+    curmm = NextSlide(false);
+    setmmfile();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::SlideshowAutoExecute()
+{
+    // Sender is the checkable action: its checked state is the new state.
+    if (Slideshow->isActive()) {
+        Slideshow->stop();
+        SlideshowAuto->setChecked(false);
+    } else {
+        int idx, count;
+        GetSlideshowState(idx, count);
+        if (!SlideshowAuto->isEnabled()) {
+            SlideshowAuto->setChecked(false);
+            return;
+        }
+        SlideshowAuto->setChecked(true);
+        Slideshow->start(qMax(1, SlideshowDelay) * 1000);
+        // Without playback a sound does not hold the show up.
+        SlideshowNextExecute();
+    }
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::SlideshowTimer() { SlideshowNextExecute(); }
+
+// ------------------------------------------------------------------ window
+
+QString TEditMultimediaForm::ShortenFileName(const QString &name, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(name) <= width) return name;
+    qsizetype sep = -1;
+    for (QChar c : {u':', u'/', u'\\'}) sep = qMax(sep, name.lastIndexOf(c));
+    if (sep < 0) return fm.elidedText(name, Qt::ElideLeft, width);
+    QString front = name.left(sep);
+    const QString back = QStringLiteral("...") + name.mid(sep);
+    while (!front.isEmpty() && fm.horizontalAdvance(front + back) > width) front.chop(1);
+    return front + back;
+}
+
+void TEditMultimediaForm::LayoutStatusBar()
+{
+    if (!curmm) return;
+    int others = 20;
+    for (QWidget *w : {static_cast<QWidget *>(ZoomLabel), static_cast<QWidget *>(QuorOfficeZoom1)})
+        if (w->isVisible()) others += w->width();
+    FileLabel->setText(ShortenFileName(curmm->filename, FileLabel->fontMetrics(), qMax(40, StatusBar->width() - others)));
+}
+
+QString TEditMultimediaForm::FileNameText() const { return FileLabel->text(); }
+QString TEditMultimediaForm::ZoomText() const { return ZoomLabel->text(); }
+
+void TEditMultimediaForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayoutStatusBar();
+}
+
+TMediumMenuState TEditMultimediaForm::MenuState() const
+{
+    TMediumMenuState s;
+    auto st = [](const QAction *a) { return TOutputActionState{a->isEnabled() && a->isVisible(), a->isChecked()}; };
+    s.slidePrev = st(SlideshowPrev);
+    s.slideNext = st(SlideshowNext);
+    s.slidePlay = st(SlideshowAuto);
+    s.slideFullscreen = st(FullScreen);
+    s.play = st(WavPlay);
+    s.pause = st(WavPause);
+    s.stop = st(WavStop);
+    s.edit = st(EditMedium);
+    s.metadata = st(ShowMetadata);
+    s.toMap = st(ShowMap);
+    s.showPersons = st(ShowPersons);
+    s.hasMedium = curmm != nullptr;
+    s.kind = style;
+    return s;
+}
+
+void TEditMultimediaForm::RefreshMenus()
+{
+    if (MainForm && !FClosing) MainForm->EnableMenus(false);
+}
+
+void TEditMultimediaForm::FormActivate()
+{
+    if (!MainForm || FClosing) return;
+    MainForm->LastActiveMediaForm = this;
+    MainForm->EnableMenus(false);
+    if (MainForm->Ribbon1 && MainForm->PageMedium && MainForm->Ribbon1->HasTab(MainForm->PageMedium))
+        MainForm->Ribbon1->SetActivePage(MainForm->PageMedium);
+}
+
+void TEditMultimediaForm::Close()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
+    else close();
+}
+
+void TEditMultimediaForm::closeEvent(QCloseEvent *event)
+{
+    FClosing = true;
+    Slideshow->stop();
+    if (IsFullscreen()) {
+        QWidget *w = FFullScreenWindow;
+        FFullScreenWindow = nullptr;
+        w->removeEventFilter(this);
+        w->deleteLater();
+    }
+    QWidget::closeEvent(event);
+    if (!MainForm) return;
+    MainForm->WindowClosed(this);
+    if (MainForm->LastActiveMediaForm == this) MainForm->LastActiveMediaForm = nullptr;
+    if (curmm) MainForm->MediaChanged(curmm);
+    MainForm->EnableMenus(false);
+}

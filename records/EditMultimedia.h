@@ -1,0 +1,134 @@
+#pragma once
+
+#include "records/MediumMetadataReader.h"
+#include "shell/MenuStates.h"
+#include "shell/ShellWindows.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QStatusBar;
+class QTimer;
+class TMultimedia;
+
+// How a viewer shows its medium: the media kind.
+enum TMediaFormStyle : int { mfsPicture = 0, mfsSound = 1, mfsOLE = 2, mfsVideo = 3, mfsURL = 4 };
+
+// The viewer of one medium, a sub-window of the main window's work area (a
+// window of its own without one). Pictures are zoomed, panned, shown full
+// screen and tagged with the persons of their face regions. This version has
+// no sound or video playback: those media show the icon of their kind and the
+// file name, and the play actions stay hidden and disabled.
+class TEditMultimediaForm : public QWidget, public IShellWindow
+{
+    Q_OBJECT
+
+public:
+    // Opens a viewer on M. With a list of media (items carrying the medium in
+    // MediaItemRole) the viewer steps through it while the list's window is open.
+    static TEditMultimediaForm *CreateEx(QWidget *AOwner, TMultimedia *M, QListWidget *Aslideshowlist = nullptr);
+    ~TEditMultimediaForm() override;
+
+    // Tells the user something ("File not found"); tests replace it.
+    static std::function<void(QWidget *parent, const QString &text, const QString &caption)> ShowMessage;
+
+    TMultimedia *curmm = nullptr;
+    TMediaFormStyle style = mfsPicture;
+    double scale = 1;
+    double MapLatitude = -1000, MapLongitude = -1000;
+    int OrigWidth = 0, OrigHeight = 0;
+    int DownX = 0, DownY = 0, DownMode = 0;
+    TMetadata Metadata;
+    QPointer<QListWidget> slideshowlist;
+    QPointer<QWidget> slideshowform;
+
+    QAction *ZoomIn, *ZoomOut, *ZoomFit, *EditMedium, *WavPlay, *WavPause, *WavStop, *FullScreen, *SlideshowPrev,
+        *SlideshowNext, *SlideshowAuto, *ShowMetadata, *ShowMap, *ShowPersons;
+    QTimer *Slideshow;
+    QLineEdit *TitleEdit;
+
+    void setmmfile();
+    QString GetFilename() const;
+    bool IsFullscreen() const { return FFullScreenWindow != nullptr; }
+    void setscale();
+    // The room the window may take, for ZoomFit and ZoomIn.
+    QSize Room() const;
+    // Slide show: position of curmm in the list and the number of items, -1
+    // both when the list is gone or empty or curmm is not in it.
+    void GetSlideshowState(int &idx, int &count);
+    // The next (or previous) slide of a kind the slide show takes.
+    TMultimedia *NextSlide(bool forward);
+    void SlideshowTimer();
+    // The region frames and name buttons now shown.
+    QList<QWidget *> RegionWidgets() const { return FRegionWidgets; }
+    // The status bar's file name text and zoom text.
+    QString FileNameText() const;
+    QString ZoomText() const;
+    // The picture shown, or the kind's icon and file name for other media.
+    QLabel *Image1 = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+
+    // Shortens a path with "..." before its last separator until it fits width.
+    static QString ShortenFileName(const QString &name, const QFontMetrics &fm, int width);
+
+    // The person chooser's condition for a region's name.
+    static QString RegionQuery(const QString &name);
+
+    TMediumMenuState MenuState() const;
+
+    // IShellWindow
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned parts) override { Q_UNUSED(parts); }
+    void Close() override;
+    QWidget *Widget() override { return this; }
+    TMultimedia *Medium() const override { return curmm; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    explicit TEditMultimediaForm(QWidget *parent);
+    void BuildForm();
+    void ZoomFitExecute();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void FullScreenExecute();
+    void SlideshowNextExecute();
+    void SlideshowPrevExecute();
+    void SlideshowAutoExecute();
+    void EditMediumExecute();
+    void ShowPersonsExecute();
+    void UpdateRegions();
+    void RegionClick(int index);
+    // Keeps the region widgets on the picture when it moves in the scroll box.
+    void PlaceRegions();
+    void FormActivate();
+    void LayoutStatusBar();
+    void UpdateSlideshowActions();
+    void RefreshMenus();
+    // Resizes the surrounding window so that the scroll box holds size.
+    void FitWindowTo(QSize content);
+
+    QPixmap FPicture;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *FileLabel = nullptr, *ZoomLabel = nullptr;
+    QSlider *QuorOfficeZoom1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QWidget *FFullScreenWindow = nullptr;
+    QList<QWidget *> FRegionWidgets;
+    QPoint FRegionOrigin;
+    bool FClosing = false;
+};

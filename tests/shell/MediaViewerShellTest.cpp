@@ -1,0 +1,360 @@
+#include "shell/MainForm.h"
+
+#include "../records/PictureBuilder.h"
+#include "SettingsFixture.h"
+#include "controls/QuorRibbon.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "records/EditMultimedia.h"
+#include "records/Media.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+namespace
+{
+
+const QByteArray kGed = "0 HEAD\n1 CHAR UTF-8\n"
+                        "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n"
+                        "1 OBJE @M1@\n1 OBJE @M2@\n1 OBJE @M3@\n1 OBJE @M4@\n1 OBJE @M5@\n"
+                        "0 @M1@ OBJE\n1 FILE small.png\n2 FORM png\n2 TITL Garden\n"
+                        "0 @M2@ OBJE\n1 FILE faces.jpg\n2 FORM jpg\n2 TITL Wedding\n"
+                        "0 @M3@ OBJE\n1 FILE voice.wav\n2 FORM wav\n2 TITL Voice\n"
+                        "0 @M4@ OBJE\n1 FILE large.png\n2 FORM png\n2 TITL Large\n"
+                        "0 @M5@ OBJE\n1 FILE gone.jpg\n2 FORM jpg\n2 TITL Gone\n"
+                        "0 TRLR\n";
+
+// Records what would be opened or said instead of doing it.
+class TFakeOpener : public ILinkOpener
+{
+public:
+    QList<QUrl> *urls;
+    QStringList *told;
+    bool Confirm(QWidget *, const QString &) override { return false; }
+    bool OpenUrl(const QUrl &url) override
+    {
+        urls->append(url);
+        return true;
+    }
+    void Inform(QWidget *, const QString &text) override { told->append(text); }
+};
+
+// The program as a user starts it, with a person's media beside the GEDCOM file.
+class MediaViewerShellTest : public zolt::test::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        StartProgramAsMainDoes();
+        const QString path = m_dir.filePath(QStringLiteral("media.ged"));
+        writeFile(path, kGed);
+        QImage small(40, 30, QImage::Format_RGB32);
+        small.fill(Qt::darkGreen);
+        ASSERT_TRUE(small.save(m_dir.filePath(QStringLiteral("small.png"))));
+        QImage large(3000, 2000, QImage::Format_RGB32);
+        large.fill(Qt::darkBlue);
+        ASSERT_TRUE(large.save(m_dir.filePath(QStringLiteral("large.png"))));
+        writeFile(m_dir.filePath(QStringLiteral("faces.jpg")), zolt::test::SampleXmpIptcJpeg());
+        writeFile(m_dir.filePath(QStringLiteral("voice.wav")), QByteArray("RIFF\0\0\0\0WAVE", 12));
+        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
+        form->resize(1400, 900);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_EQ(CurrentTree()->Multimedias.size(), 5);
+        auto fake = std::make_unique<TFakeOpener>();
+        fake->urls = &opened;
+        fake->told = &informed;
+        savedOpener = ReplaceLinkOpener(std::move(fake));
+        savedMessage = TEditMultimediaForm::ShowMessage;
+        TEditMultimediaForm::ShowMessage = [this](QWidget *, const QString &text, const QString &caption) {
+            messages << caption + u':' + text;
+        };
+    }
+    void TearDown() override
+    {
+        TEditMultimediaForm::ShowMessage = savedMessage;
+        ReplaceLinkOpener(std::move(savedOpener));
+        delete listWindow;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+        ResetShellSettings();
+        LoadLanguageFile(lngENGLISH, QString());
+        SettingsFixture::TearDown();
+    }
+    TMultimedia *medium(int i) { return CurrentTree()->Multimedias.GetItem(i); }
+    // A window with the person's media list, as the media lists hand it over.
+    QListWidget *MediaList()
+    {
+        listWindow = new QWidget;
+        auto *list = new QListWidget(listWindow);
+        for (int i = 0; i < 5; ++i) {
+            auto *item = new QListWidgetItem(medium(i)->title, list);
+            item->setData(MediaItemRole, QVariant::fromValue<void *>(medium(i)));
+        }
+        listWindow->show();
+        return list;
+    }
+    bool RibbonEnabled(const char *name) { return form->Action(QLatin1String(name))->isEnabled(); }
+    bool RibbonChecked(const char *name) { return form->Action(QLatin1String(name))->isChecked(); }
+    bool MediumPageShown() { return form->PageMedium->PageVisible(); }
+
+    std::unique_ptr<TMainForm> form;
+    QWidget *listWindow = nullptr;
+    QStringList messages, informed;
+    QList<QUrl> opened;
+    std::unique_ptr<ILinkOpener> savedOpener;
+    decltype(TEditMultimediaForm::ShowMessage) savedMessage;
+};
+
+TEST_F(MediaViewerShellTest, PictureOpensInWorkAreaFittedAndDrivesTheMediumPage)
+{
+    EXPECT_FALSE(MediumPageShown());
+    EXPECT_FALSE(RibbonEnabled("MediaEditMedium"));
+    EXPECT_EQ(OpenMedium(*medium(0), form.get()), TOpenMediumResult::ViewerOpened);
+    ASSERT_EQ(form->MediumViewers.size(), 1);
+    auto *viewer = dynamic_cast<TEditMultimediaForm *>(form->MediumViewers.first());
+    ASSERT_NE(viewer, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(viewer->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->mdiArea(), form->MdiArea);
+    EXPECT_EQ(form->CurrentMedium(), viewer);
+    EXPECT_EQ(form->LastActiveMediaForm, viewer);
+    EXPECT_EQ(viewer->windowTitle(), "Medium Garden");
+    EXPECT_EQ(viewer->style, mfsPicture);
+    EXPECT_EQ(QSize(viewer->OrigWidth, viewer->OrigHeight), QSize(40, 30));
+    EXPECT_EQ(viewer->ZoomText(), "100%");
+    EXPECT_EQ(viewer->Image1->size(), QSize(40, 30));
+
+    // The ribbon follows the viewer's actions; nothing plays in this version.
+    EXPECT_TRUE(MediumPageShown());
+    EXPECT_TRUE(RibbonEnabled("MediaSlideFullscreen"));
+    EXPECT_TRUE(RibbonEnabled("MediaEditMedium"));
+    for (const char *off : {"MediaPlay", "MediaPause", "MediaStop", "MediaMetadata", "MediatoMap", "MediaShowPersons",
+                            "MediaSlideNext", "MediaSlidePrev", "MediaSlidePlay"})
+        EXPECT_FALSE(RibbonEnabled(off)) << off;
+    EXPECT_FALSE(form->Group(QStringLiteral("RibbonGroupMediumPlay"))->isVisibleTo(form.get()));
+
+    // Zoom in doubles, zoom out halves, fit goes back.
+    viewer->ZoomIn->trigger();
+    EXPECT_EQ(viewer->ZoomText(), "200%");
+    EXPECT_EQ(viewer->Image1->size(), QSize(80, 60));
+    viewer->ZoomOut->trigger();
+    EXPECT_EQ(viewer->ZoomText(), "100%");
+    EXPECT_FALSE(viewer->ZoomOut->isEnabled()); // under 51 pixels wide
+    viewer->ZoomIn->trigger();
+    viewer->ZoomFit->trigger();
+    EXPECT_EQ(viewer->ZoomText(), "100%");
+
+    // The title edits the medium and the caption.
+    viewer->TitleEdit->setFocus();
+    viewer->TitleEdit->selectAll();
+    QTest::keyClicks(viewer->TitleEdit, "Pond");
+    EXPECT_EQ(medium(0)->title, "Pond");
+    EXPECT_EQ(viewer->windowTitle(), "Medium Pond");
+
+    // Full screen from the ribbon and back.
+    form->Action(QStringLiteral("MediaSlideFullscreen"))->trigger();
+    EXPECT_TRUE(viewer->IsFullscreen());
+    EXPECT_GT(viewer->scale, 1.0);
+    form->Action(QStringLiteral("MediaSlideFullscreen"))->trigger();
+    EXPECT_FALSE(viewer->IsFullscreen());
+    EXPECT_EQ(viewer->ZoomText(), "100%");
+
+    form->Action(QStringLiteral("MediaEditMedium"))->trigger();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png")))});
+
+    viewer->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form->MediumViewers.isEmpty());
+    EXPECT_EQ(form->CurrentMedium(), nullptr);
+    EXPECT_FALSE(MediumPageShown());
+    EXPECT_FALSE(RibbonEnabled("MediaEditMedium"));
+}
+
+TEST_F(MediaViewerShellTest, LargePictureZoomsOutByHalvesUntilItFits)
+{
+    auto *viewer = TEditMultimediaForm::CreateEx(form.get(), medium(3));
+    const QSize room = viewer->Room();
+    ASSERT_GT(room.width(), 100);
+    const double exponent = std::log2(viewer->scale);
+    EXPECT_LT(viewer->scale, 1.0);
+    EXPECT_DOUBLE_EQ(exponent, std::round(exponent));
+    EXPECT_LE(viewer->Image1->width(), room.width());
+    EXPECT_LE(viewer->Image1->height(), room.height());
+    // One step larger would not have fitted.
+    EXPECT_TRUE(3000 * viewer->scale * 2 > room.width() || 2000 * viewer->scale * 2 > room.height());
+    // At most 1499 pixels wide may still grow; 800 % is the end.
+    viewer->scale = 0.5;
+    viewer->setscale();
+    EXPECT_FALSE(viewer->ZoomIn->isEnabled());
+    viewer->scale = 0.25;
+    viewer->setscale();
+    EXPECT_TRUE(viewer->ZoomIn->isEnabled());
+    viewer->Close();
+}
+
+TEST_F(MediaViewerShellTest, SlideShowStepsThroughThePersonsMediaOfTheChosenKinds)
+{
+    SlideshowMedia = 1; // pictures only: the sound is skipped, the missing picture too is a picture
+    SlideshowDelay = 7;
+    QListWidget *list = MediaList();
+    auto *viewer = TEditMultimediaForm::CreateEx(form.get(), medium(0), list);
+    EXPECT_TRUE(RibbonEnabled("MediaSlideNext"));
+    EXPECT_TRUE(RibbonEnabled("MediaSlidePrev"));
+    EXPECT_TRUE(RibbonEnabled("MediaSlidePlay"));
+
+    form->Action(QStringLiteral("MediaSlideNext"))->trigger();
+    EXPECT_EQ(viewer->curmm, medium(1));
+    viewer->SlideshowNext->trigger();
+    EXPECT_EQ(viewer->curmm, medium(3)); // past the sound
+    viewer->SlideshowNext->trigger();
+    EXPECT_EQ(viewer->curmm, medium(4));
+    EXPECT_EQ(messages.size(), 1);
+    viewer->SlideshowNext->trigger();
+    EXPECT_EQ(viewer->curmm, medium(0)); // after the last comes the first
+    form->Action(QStringLiteral("MediaSlidePrev"))->trigger();
+    EXPECT_EQ(viewer->curmm, medium(4)); // before the first comes the last
+    viewer->SlideshowPrev->trigger();
+    EXPECT_EQ(viewer->curmm, medium(3));
+
+    // Automatic: on goes to the next slide at once, then the timer steps.
+    form->Action(QStringLiteral("MediaSlidePlay"))->trigger();
+    EXPECT_TRUE(viewer->Slideshow->isActive());
+    EXPECT_EQ(viewer->Slideshow->interval(), 7000);
+    EXPECT_TRUE(viewer->SlideshowAuto->isChecked());
+    EXPECT_TRUE(RibbonChecked("MediaSlidePlay"));
+    EXPECT_EQ(viewer->curmm, medium(4));
+    viewer->SlideshowTimer();
+    EXPECT_EQ(viewer->curmm, medium(0));
+    viewer->SlideshowTimer();
+    EXPECT_EQ(viewer->curmm, medium(1));
+    form->Action(QStringLiteral("MediaSlidePlay"))->trigger();
+    EXPECT_FALSE(viewer->Slideshow->isActive());
+    EXPECT_FALSE(RibbonChecked("MediaSlidePlay"));
+
+    // Only excluded kinds besides the current medium: it stays.
+    SlideshowMedia = 2;
+    viewer->SlideshowNext->trigger();
+    EXPECT_EQ(viewer->curmm, medium(2));
+    SlideshowMedia = 8; // video only: nothing to go to
+    viewer->SlideshowNext->trigger();
+    EXPECT_EQ(viewer->curmm, medium(2));
+
+    // Closing the list's window ends the slide show for the viewer.
+    form->Action(QStringLiteral("MediaSlidePlay"))->trigger();
+    delete listWindow;
+    listWindow = nullptr;
+    viewer->SlideshowTimer();
+    EXPECT_FALSE(viewer->Slideshow->isActive());
+    EXPECT_FALSE(viewer->SlideshowNext->isEnabled());
+    EXPECT_FALSE(RibbonEnabled("MediaSlideNext"));
+    EXPECT_FALSE(RibbonEnabled("MediaSlidePlay"));
+    viewer->Close();
+}
+
+TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
+{
+    auto *viewer = TEditMultimediaForm::CreateEx(form.get(), medium(1));
+    ASSERT_EQ(viewer->Metadata.regions().size(), 2);
+    EXPECT_TRUE(viewer->ShowPersons->isChecked());
+    EXPECT_TRUE(RibbonEnabled("MediaShowPersons"));
+    EXPECT_TRUE(RibbonChecked("MediaShowPersons"));
+    ASSERT_EQ(viewer->RegionWidgets().size(), 4);
+    viewer->ZoomIn->trigger();
+    viewer->ZoomIn->trigger(); // 400 %, 64 × 48
+    const QList<QWidget *> tags = viewer->RegionWidgets();
+    ASSERT_EQ(tags.size(), 4);
+    // Anna: centre 0.5, 0.5, size 0.2 × 0.4 of 16 × 12 at 400 %.
+    const QPoint at = viewer->Image1->pos();
+    EXPECT_EQ(tags[0]->geometry().translated(-at), QRect(26, 14, 13, 19));
+    EXPECT_EQ(tags[1]->geometry().translated(-at), QRect(26, 14 + 19 + 2, 13, tags[1]->fontMetrics().height() + 8));
+    EXPECT_EQ(tags[0]->toolTip(), "Anna");
+
+    QStringList captions;
+    form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+        captions << r.caption << r.query;
+        return std::nullopt;
+    };
+    QTest::mouseClick(tags[1], Qt::LeftButton);
+    EXPECT_EQ(captions, (QStringList{"Person", "NAMEMATCH(\"Anna\")"}));
+    // A name from the picture never leaves the quoted text.
+    EXPECT_EQ(TEditMultimediaForm::RegionQuery("Anna\") OR TRUE OR (\""), "NAMEMATCH(\"Anna) OR TRUE OR (\")");
+
+    form->Action(QStringLiteral("MediaShowPersons"))->trigger();
+    EXPECT_FALSE(viewer->ShowPersons->isChecked());
+    EXPECT_TRUE(viewer->RegionWidgets().isEmpty());
+    EXPECT_FALSE(RibbonChecked("MediaShowPersons"));
+    form->Action(QStringLiteral("MediaShowPersons"))->trigger();
+    EXPECT_EQ(viewer->RegionWidgets().size(), 4);
+    EXPECT_TRUE(RibbonChecked("MediaShowPersons"));
+
+    if (qEnvironmentVariableIsSet("ZOLT_MEDIA_VIEWER_HOLD_MS")) {
+        form->showMaximized();
+        QTest::qWait(qEnvironmentVariableIntValue("ZOLT_MEDIA_VIEWER_HOLD_MS"));
+    }
+    viewer->Close();
+}
+
+TEST_F(MediaViewerShellTest, MissingFileAndSoundAreShownWithoutFalseControls)
+{
+    EXPECT_EQ(OpenMedium(*medium(4), form.get()), TOpenMediumResult::FileMissing);
+    EXPECT_TRUE(form->MediumViewers.isEmpty());
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_TRUE(informed[0].contains("gone.jpg"));
+
+    auto *missing = TEditMultimediaForm::CreateEx(form.get(), medium(4));
+    EXPECT_EQ(messages, QStringList{"Error:File not found"});
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_FALSE(missing->FullScreen->isEnabled());
+    EXPECT_FALSE(missing->EditMedium->isEnabled());
+    EXPECT_FALSE(RibbonEnabled("MediaEditMedium"));
+    EXPECT_FALSE(RibbonEnabled("MediaSlideFullscreen"));
+    EXPECT_TRUE(MediumPageShown());
+
+    auto *sound = TEditMultimediaForm::CreateEx(form.get(), medium(2));
+    EXPECT_EQ(form->CurrentMedium(), sound);
+    EXPECT_EQ(sound->style, mfsSound);
+    EXPECT_FALSE(sound->Image1->pixmap().isNull());
+    for (QAction *a : {sound->WavPlay, sound->WavPause, sound->WavStop, sound->ZoomIn}) {
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->isEnabled() && a->isVisible());
+    }
+    for (const char *off : {"MediaPlay", "MediaPause", "MediaStop"}) EXPECT_FALSE(RibbonEnabled(off)) << off;
+    EXPECT_TRUE(RibbonEnabled("MediaEditMedium"));
+    EXPECT_EQ(messages.size(), 1);
+    sound->Close();
+    missing->Close();
+}
+
+TEST(MediaViewerFileName, ShortensBeforeTheLastSeparator)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString name = QStringLiteral("/home/user/pictures/family/wedding.jpg");
+    EXPECT_EQ(TEditMultimediaForm::ShortenFileName(name, fm, 10000), name);
+    const int width = fm.horizontalAdvance(QStringLiteral("/home/user...")) +
+                      fm.horizontalAdvance(QStringLiteral("/wedding.jpg"));
+    const QString s = TEditMultimediaForm::ShortenFileName(name, fm, width);
+    EXPECT_TRUE(s.endsWith(QStringLiteral(".../wedding.jpg"))) << s.toStdString();
+    EXPECT_TRUE(name.startsWith(s.left(s.size() - 15)));
+    EXPECT_LE(fm.horizontalAdvance(s), width);
+}
+
+} // namespace
