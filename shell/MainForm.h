@@ -88,7 +88,7 @@ struct TChooserRequest {
     bool several = false;
     QString caption;
     QList<TIndividual *> preselect;
-    QString query; // the chooser's condition for a single choice; none for all persons
+    QString query = {}; // the chooser's condition for a single choice; none for all persons
 };
 // The chosen persons; none for Cancel.
 using TSelectIndividualFunc = std::function<std::optional<QList<TIndividual *>>(const TChooserRequest &)>;
