@@ -1,4 +1,5 @@
 #include "records/EditMultimedia.h"
+#include "records/MediumMetadata.h"
 
 #include "controls/QuorRibbon.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -151,11 +152,15 @@ void TEditMultimediaForm::BuildForm()
     ZoomOut->setShortcut(QKeySequence::ZoomOut);
     ZoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ZoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // No playback in this version, and no metadata window to show.
-    for (QAction *a : {WavPlay, WavPause, WavStop, ShowMetadata, ShowMap}) {
+    // No playback and no map in this version.
+    for (QAction *a : {WavPlay, WavPause, WavStop, ShowMap}) {
         a->setEnabled(false);
         a->setVisible(false);
     }
+    ShowMetadata->setEnabled(false);
+    connect(ShowMetadata, &QAction::triggered, this, [this] {
+        if (curmm) ShowMediumMetadata(*curmm, this);
+    });
     connect(ZoomIn, &QAction::triggered, this, &TEditMultimediaForm::ZoomInExecute);
     connect(ZoomOut, &QAction::triggered, this, &TEditMultimediaForm::ZoomOutExecute);
     connect(ZoomFit, &QAction::triggered, this, &TEditMultimediaForm::ZoomFitExecute);
@@ -258,6 +263,7 @@ void TEditMultimediaForm::setmmfile()
     ZoomLabel->setVisible(picture);
     FullScreen->setEnabled(false);
     EditMedium->setEnabled(false);
+    ShowMetadata->setEnabled(false);
     ZoomIn->setEnabled(false);
     ZoomOut->setEnabled(false);
     ZoomFit->setEnabled(false);
@@ -277,6 +283,7 @@ void TEditMultimediaForm::setmmfile()
     FullScreen->setEnabled(true);
     EditMedium->setEnabled(true);
     if (picture) {
+        ShowMetadata->setEnabled(true);
         QImageReader reader(file);
         reader.setAutoTransform(true);
         const QImage img = reader.read(); // a read error leaves the picture empty

@@ -502,8 +502,8 @@ void TMediaForm::AddClick()
 
 void TMediaForm::OpenClick()
 {
-    // There is no medium viewer in this version; OpenMedium names the file.
-    if (TMultimedia *m = SelectedMedium()) OpenMedium(*m, this);
+    // A picture opens in the viewer, which steps through this list as its slide show.
+    if (TMultimedia *m = SelectedMedium()) OpenMedium(*m, this, MediaList);
 }
 
 void TMediaForm::ShowMetadataClick()

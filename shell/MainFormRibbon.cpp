@@ -96,7 +96,7 @@ const ActionDef kActions[] = {
     {"MediaPause", 3131, "media-playback-pause", false},
     {"MediaStop", 3132, "media-playback-stop", false},
     {"MediaEditMedium", 3124, "accessories-text-editor", true},
-    {"MediaMetadata", 3126, "dialog-information", false},
+    {"MediaMetadata", 3126, "dialog-information", true},
     {"MediatoMap", 1135, "internet-web-browser", false},
     {"MediaShowPersons", 3146, "family", true},
     // Layout page

@@ -10,9 +10,11 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
+#include "records/EditMultimedia.h"
 #include "records/MediaForm.h"
 
 #include <QAction>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -86,6 +88,23 @@ TEST_F(MediaShellTest, StartPageOpensTheMediaListAndChangesReachIt)
     form->Action(QStringLiteral("EditMedia"))->trigger();
     ASSERT_NE(MediaForm, nullptr);
     EXPECT_EQ(form->Window(TShellWindowKind::MediaList), MediaForm);
+}
+
+TEST_F(MediaShellTest, APictureOpensInTheViewerWithTheListAsItsSlideShow)
+{
+    QImage farm(40, 30, QImage::Format_RGB32);
+    farm.fill(Qt::darkGreen);
+    ASSERT_TRUE(farm.save(m_dir.filePath(QStringLiteral("farm.jpg")), "JPG"));
+    form->Action(QStringLiteral("EditMedia"))->trigger();
+    ASSERT_NE(MediaForm, nullptr);
+    MediaForm->SelectMedium(CurrentTree()->Multimedias.first());
+    MediaForm->OpenClick();
+    TEditMultimediaForm *viewer = form->CurrentMedium();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->curmm, CurrentTree()->Multimedias.first());
+    EXPECT_EQ(viewer->slideshowlist, MediaForm->MediaList);
+    EXPECT_TRUE(viewer->ShowMetadata->isEnabled());
+    viewer->close();
 }
 
 } // namespace

@@ -147,7 +147,8 @@ TEST_F(MediaViewerShellTest, PictureOpensInWorkAreaFittedAndDrivesTheMediumPage)
     EXPECT_TRUE(MediumPageShown());
     EXPECT_TRUE(RibbonEnabled("MediaSlideFullscreen"));
     EXPECT_TRUE(RibbonEnabled("MediaEditMedium"));
-    for (const char *off : {"MediaPlay", "MediaPause", "MediaStop", "MediaMetadata", "MediatoMap", "MediaShowPersons",
+    EXPECT_TRUE(RibbonEnabled("MediaMetadata")) << "a picture's metadata window";
+    for (const char *off : {"MediaPlay", "MediaPause", "MediaStop", "MediatoMap", "MediaShowPersons",
                             "MediaSlideNext", "MediaSlidePrev", "MediaSlidePlay"})
         EXPECT_FALSE(RibbonEnabled(off)) << off;
     EXPECT_FALSE(form->Group(QStringLiteral("RibbonGroupMediumPlay"))->isVisibleTo(form.get()));
