@@ -307,10 +307,6 @@ TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
     EXPECT_EQ(viewer->RegionWidgets().size(), 4);
     EXPECT_TRUE(RibbonChecked("MediaShowPersons"));
 
-    if (qEnvironmentVariableIsSet("ZOLT_MEDIA_VIEWER_HOLD_MS")) {
-        form->showMaximized();
-        QTest::qWait(qEnvironmentVariableIntValue("ZOLT_MEDIA_VIEWER_HOLD_MS"));
-    }
     viewer->Close();
 }
 

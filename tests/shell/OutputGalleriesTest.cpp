@@ -424,28 +424,3 @@ TEST_F(OutputGalleriesTest, PluginCommandsGetButtonsInTheHelpGroup)
     for (QToolButton *b : help->Buttons()) shown += b->defaultAction()->isVisible();
     EXPECT_EQ(shown, 0);
 }
-
-// With ZOLT_TEST_SHOT set, the three open menus are saved as pictures, in English and German.
-TEST_F(OutputGalleriesTest, Pictures)
-{
-    const QByteArray shot = qgetenv("ZOLT_TEST_SHOT");
-    if (shot.isEmpty()) GTEST_SKIP() << "ZOLT_TEST_SHOT not set";
-    start();
-    for (const TLanguages lang : {lngENGLISH, lngGERMAN}) {
-        LoadLanguageFile(lang, QString());
-        TranslateForm(form.get());
-        for (const char *button : {"OutputChart", "OutputList", "OutputBook"}) {
-            QMenu *menu = menuOf(button);
-            auto *b = form->findChild<QToolButton *>(QLatin1String(button) + QStringLiteral("Button"));
-            menu->popup(b->mapToGlobal(QPoint(0, b->height())));
-            QTest::qWait(400);
-            menu->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("-%1-%2.png")
-                                                                 .arg(QLatin1String(button))
-                                                                 .arg(lang == lngGERMAN ? "de" : "en"));
-            if (QLatin1String(button) == "OutputChart")
-                QGuiApplication::primaryScreen()->grabWindow(0).save(
-                    QString::fromLocal8Bit(shot) + QStringLiteral("-screen-%1.png").arg(lang == lngGERMAN ? "de" : "en"));
-            menu->hide();
-        }
-    }
-}
