@@ -1,5 +1,7 @@
 #include "designer/BoxPresetPictures.h"
 
+#include "output/Canvas.h"
+
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -9,10 +11,6 @@
 
 namespace
 {
-QColor bgr(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 constexpr quint32 kBlue = 0xBD814F; // #4F81BD
 } // namespace
 
@@ -46,15 +44,15 @@ QIcon GradientPresetIcon(quint32 to, int angle, bool placeholder)
     QPainter p(&pm);
     const QRectF box(3, 3, 30, 30);
     if (placeholder) {
-        p.fillRect(box, bgr(kBlue));
+        p.fillRect(box, zolt::ToQColor(kBlue));
     } else {
         const double a = angle * M_PI / 180.0;
         const QPointF c = box.center();
         // 0 degrees: the first colour at the top edge, turning clockwise.
         const QPointF d(std::sin(a) * 15, -std::cos(a) * 15);
         QLinearGradient g(c - d, c + d);
-        g.setColorAt(0, bgr(kBlue));
-        g.setColorAt(1, bgr(to));
+        g.setColorAt(0, zolt::ToQColor(kBlue));
+        g.setColorAt(1, zolt::ToQColor(to));
         p.fillRect(box, g);
     }
     p.setPen(QColor(128, 128, 128));

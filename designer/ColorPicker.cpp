@@ -28,16 +28,6 @@ TColor LastDialogColor()
     return lastColor();
 }
 
-QColor ToQColor(TColor c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-TColor FromQColor(const QColor &c)
-{
-    return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
-}
-
 std::optional<TColor> AskColor(TColor initial, QWidget *parent)
 {
     const TColor start = initial == clNone ? lastColor() : initial;

@@ -3,6 +3,7 @@
 // The colour dialog the design commands share and a button that picks a colour from
 // swatches or through that dialog.
 
+#include "output/Canvas.h"
 #include "templates/LayoutText.h"
 
 #include <QToolButton>
@@ -19,8 +20,8 @@ std::function<std::optional<TColor>(TColor initial)> &ColorDialogHook();
 // The colour the dialog showed last (black at first).
 TColor LastDialogColor();
 
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor &c);
+using zolt::ToQColor;
+inline TColor FromQColor(const QColor &c) { return zolt::FromRgb(c.red(), c.green(), c.blue()); }
 
 // A button showing a colour; its menu offers swatches and "Custom..." (the dialog).
 class TColorPickerButton : public QToolButton

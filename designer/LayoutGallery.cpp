@@ -1,6 +1,7 @@
 #include "designer/LayoutGallery.h"
 
 #include "model/ShellSettings.h"
+#include "output/Canvas.h"
 #include "templates/Layout.h"
 
 #include <QByteArray>
@@ -66,17 +67,13 @@ QImage previewOf(const pugi::xml_document &doc, const QString &imageres)
     return found;
 }
 
-QColor colorOf(TColor c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // Fills and outlines a box in the style of a frame; a frame that draws nothing gets a
 // thin grey outline so that the box still shows.
 void paintBox(QPainter &p, const QRectF &box, const TRenderFrame *f, double scale)
 {
     if (f && f->shadow) {
-        QColor sc = colorOf(f->shadowcolor);
+        QColor sc = zolt::ToQColor(f->shadowcolor);
         sc.setAlphaF(std::clamp(1.0 - double(f->shadowalpha), 0.2, 1.0));
         p.fillRect(box.translated(std::max(1.0, f->shadowxmm * scale), std::max(1.0, f->shadowymm * scale)), sc);
     }
@@ -86,16 +83,16 @@ void paintBox(QPainter &p, const QRectF &box, const TRenderFrame *f, double scal
             const QPointF c = box.center();
             const QPointF d(std::cos(a) * box.width() / 2, -std::sin(a) * box.height() / 2);
             QLinearGradient grad(c - d, c + d);
-            grad.setColorAt(0, colorOf(f->fillcolor));
-            grad.setColorAt(1, colorOf(f->gradientcolor));
+            grad.setColorAt(0, zolt::ToQColor(f->fillcolor));
+            grad.setColorAt(1, zolt::ToQColor(f->gradientcolor));
             p.fillRect(box, grad);
         } else {
-            p.fillRect(box, colorOf(f->fillcolor));
+            p.fillRect(box, zolt::ToQColor(f->fillcolor));
         }
     }
     const bool line = f && (f->line || !f->PicFile().isEmpty());
     if (line || !f || !f->active()) {
-        p.setPen(QPen(line ? colorOf(f->linecolor) : QColor(0xA0, 0xA0, 0xA0), line ? 1.5 : 1.0));
+        p.setPen(QPen(line ? zolt::ToQColor(f->linecolor) : QColor(0xA0, 0xA0, 0xA0), line ? 1.5 : 1.0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(box);
     }
@@ -116,7 +113,7 @@ QImage LayoutSchematic(const QByteArray &xml, int size, bool report)
     const TRenderFrame *bg = rs.BackgroundContents ? rs.BackgroundContents->basicframe.get() : nullptr;
     // A background picture shows as a dark page: the built-in ones are night scenes.
     const QColor paper = bg && bg->picture ? QColor(0x1E, 0x2A, 0x44)
-                         : bg && bg->fill  ? colorOf(bg->fillcolor)
+                         : bg && bg->fill  ? zolt::ToQColor(bg->fillcolor)
                                            : QColor(Qt::white);
     p.fillRect(page, paper);
     if (bg && bg->fill && bg->gradient && !bg->picture) paintBox(p, page, bg, u);
@@ -142,7 +139,7 @@ QImage LayoutSchematic(const QByteArray &xml, int size, bool report)
     // Two parents over their family, and the child below.
     const QRectF father(7 * u, 7 * u, 15 * u, 9 * u), mother(26 * u, 7 * u, 15 * u, 9 * u);
     const QRectF family(17 * u, 20 * u, 14 * u, 6 * u), child(16.5 * u, 32 * u, 15 * u, 9 * u);
-    p.setPen(QPen(colorOf(line), std::max(1.0, u)));
+    p.setPen(QPen(zolt::ToQColor(line), std::max(1.0, u)));
     p.drawLine(father.center(), family.center());
     p.drawLine(mother.center(), family.center());
     p.drawLine(family.center(), QPointF(child.center().x(), child.top()));

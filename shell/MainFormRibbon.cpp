@@ -4,6 +4,8 @@
 #include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
 #include "shell/MainForm.h"
+
+#include "output/Canvas.h"
 #include "shell/RibbonPictures.h"
 #include "shell/SetupForm.h"
 
@@ -252,10 +254,6 @@ QIcon loadIcon(const QString &name)
 
 } // namespace
 
-static QColor presetColor(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // A box gallery picture painted from its preset: shadow, fill or gradient,
 // border; a frame picture is shown by a double border in the border colour.
@@ -267,7 +265,7 @@ QIcon BoxPresetIcon(const TFrameStylePreset &p)
     g.setRenderHint(QPainter::Antialiasing);
     const QRectF box(6, 10, 34, 26);
     if (p.shadowcolor != clNone) {
-        QColor sc = presetColor(p.shadowcolor);
+        QColor sc = zolt::ToQColor(p.shadowcolor);
         sc.setAlphaF(1.0 - p.shadowalpha);
         g.fillRect(box.translated(p.shadowx * 2, p.shadowy * 2), sc);
     }
@@ -276,14 +274,14 @@ QIcon BoxPresetIcon(const TFrameStylePreset &p)
         const QPointF c = box.center();
         const QPointF d(std::cos(a) * box.width() / 2, -std::sin(a) * box.height() / 2);
         QLinearGradient grad(c - d, c + d);
-        grad.setColorAt(0, presetColor(p.fill));
-        grad.setColorAt(1, presetColor(p.gradient));
+        grad.setColorAt(0, zolt::ToQColor(p.fill));
+        grad.setColorAt(1, zolt::ToQColor(p.gradient));
         g.fillRect(box, grad);
     } else {
-        g.fillRect(box, presetColor(p.fill));
+        g.fillRect(box, zolt::ToQColor(p.fill));
     }
     if (p.border != clNone) {
-        g.setPen(QPen(presetColor(p.border), qMax(1.0f, p.borderwidth)));
+        g.setPen(QPen(zolt::ToQColor(p.border), qMax(1.0f, p.borderwidth)));
         g.drawRect(box);
         if (!p.colorizedpic.isEmpty()) g.drawRect(box.adjusted(3, 3, -3, -3));
     }
