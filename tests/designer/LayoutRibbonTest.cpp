@@ -138,6 +138,8 @@ TEST_F(LayoutRibbonTest, GalleryListsBuiltInAndUserLayoutsAndLoadsThem)
     EXPECT_FALSE(g->GraphOutput->LayoutModified);
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), galleryCaptions().indexOf("Hamburg by Night"));
     EXPECT_FALSE(entry("Hamburg by Night")->isChecked()); // loading makes no default
+    // Its night background is one of the program's own pictures, so the white text shows.
+    EXPECT_NE(g->GraphOutput->rendersettings->BackgroundContents->basicframe->PicMeta(), nullptr);
 
     // The user's "Standard" loads from its file.
     entry("Standard", 1)->trigger();
@@ -361,19 +363,12 @@ TEST_F(LayoutRibbonTest, PaperSizesFollowThePrinter)
     EXPECT_EQ(names(), QStringList({"A4", "A3*", "Legal", "Banner"}));
 }
 
-// A chart and a book of the sample family, as a user opens them. With ZOLT_TEST_SHOT
-// set, the window is saved there (…-chart.png, …-book.png) to be looked at.
+// A chart and a book of the sample family, as a user opens them.
 TEST_F(LayoutRibbonTest, SampleChartAndBookOnTheLayoutPage)
 {
     ASSERT_TRUE(form->LoadFile(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), 0, false));
     form->SelectIndividual = [](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
         return QList<TIndividual *>{CurrentTree()->INDIviduals.GetItem(0)};
-    };
-    const QByteArray shot = qgetenv("ZOLT_TEST_SHOT");
-    auto save = [&](const char *what) {
-        if (shot.isEmpty()) return;
-        QTest::qWait(300);
-        form->grab().save(QString::fromLocal8Bit(shot) + QLatin1String(what));
     };
     form->Action(QStringLiteral("ChartAncestors"))->trigger();
     ASSERT_EQ(form->GraphList.size(), 1);
@@ -389,12 +384,6 @@ TEST_F(LayoutRibbonTest, SampleChartAndBookOnTheLayoutPage)
     EXPECT_TRUE(form->Action(QStringLiteral("LayoutGenerationHeaders"))->isVisible());
     entry("Glow")->trigger();
     EXPECT_EQ(form->LayoutGallery->ItemIndex(), galleryCaptions().indexOf("Glow"));
-    save("-chart.png");
-    if (!shot.isEmpty()) {
-        form->resize(760, 600);
-        save("-narrow.png");
-        form->resize(1400, 700);
-    }
 
     form->Action(QStringLiteral("BookOfPersons"))->trigger();
     ASSERT_EQ(form->GraphList.size(), 2);
@@ -406,13 +395,6 @@ TEST_F(LayoutRibbonTest, SampleChartAndBookOnTheLayoutPage)
     auto *sections = dynamic_cast<TGraphBookBase *>(book->GraphOutput);
     ASSERT_NE(sections, nullptr);
     EXPECT_EQ(form->ChapterActions.size(), sections->SectionCount() + 1);
-    if (!shot.isEmpty()) {
-        menu->popup(form->mapToGlobal(QPoint(400, 120)));
-        QTest::qWait(300);
-        menu->grab().save(QString::fromLocal8Bit(shot) + QLatin1String("-chapters.png"));
-        menu->hide();
-    }
-    save("-book.png");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

@@ -64,12 +64,6 @@ public:
     QByteArray content;
 };
 
-void shot(QWidget *w, const QString &name)
-{
-    QApplication::processEvents(); // pending layouts first
-    w->grab().save(QDir::temp().filePath(QStringLiteral("zolt-shot-%1.png").arg(name)));
-}
-
 class ExportWindowsTest : public SettingsFixture
 {
 protected:
@@ -156,7 +150,6 @@ TEST_F(ExportWindowsTest, ToFileWithOptionsAndTheRefusedSelfExport)
         EXPECT_EQ(w->windowTitle(), u"To File"_qs);
         EXPECT_EQ(w->SelectIndisAll->text(), u"All 3 Persons"_qs);
         EXPECT_TRUE(w->Cancel->hasFocus() || !w->isActiveWindow());
-        shot(w, QStringLiteral("wizard-people"));
         // A cancelled chooser leaves the people page as it was.
         w->SelectIndisAncestorsClick();
         EXPECT_EQ(w->CurrentPage(), TExportWizardForm::pgPeople);
@@ -173,7 +166,6 @@ TEST_F(ExportWindowsTest, ToFileWithOptionsAndTheRefusedSelfExport)
         w->Option(20143)->click();
         EXPECT_EQ(w->options.OptionsLiving, olRemoveDataAndName);
         EXPECT_TRUE(w->GroupLink(20140)->text().contains(u"Reduce to Surname"_qs));
-        shot(w, QStringLiteral("wizard-options"));
 
         // The open tree's own file is refused; the wizard comes back with its options.
         dialogs->next = TFileChoice{treeFile, 2};
@@ -202,7 +194,6 @@ TEST_F(ExportWindowsTest, HandPickedListComesBackAfterBack)
         ASSERT_EQ(w->CurrentPage(), TExportWizardForm::pgHandPicked);
         EXPECT_EQ(w->IndiList->model()->rowCount(), 2);
         EXPECT_TRUE(w->Next->isEnabled());
-        shot(w, QStringLiteral("wizard-handpicked"));
         w->IndiList->setCurrentIndex(w->IndiList->model()->index(0, 0));
         w->RemovePeopleClick();
         EXPECT_EQ(w->IndiList->model()->rowCount(), 1);
@@ -231,7 +222,6 @@ TEST_F(ExportWindowsTest, MailAttachesSendGedAndFallsBackWhenTheMailProgramFails
             EXPECT_EQ(w->CurrentPage(), TExportWizardForm::pgProgress);
             EXPECT_TRUE(w->Done->isVisibleTo(w));
             EXPECT_FALSE(w->Cancel->isVisibleTo(w));
-            shot(w, QStringLiteral("wizard-mail"));
         });
         ASSERT_FALSE(mail->attached.isEmpty());
         EXPECT_EQ(QFileInfo(mail->attached.last()).fileName(), u"send.ged"_qs);
@@ -270,11 +260,9 @@ TEST_F(ExportWindowsTest, PortableCopyToAFakeDriveAndAFullOne)
         EXPECT_FALSE(w->Next->isEnabled());
         w->DriveList->item(0)->setSelected(true);
         EXPECT_TRUE(w->Next->isEnabled());
-        shot(w, QStringLiteral("wizard-disk"));
         w->NextClick();
         w->WaitForCopy();
         EXPECT_TRUE(w->Done->isVisibleTo(w));
-        shot(w, QStringLiteral("wizard-progress"));
     });
     EXPECT_TRUE(QFile::exists(stick + u"/ZoltToGo/Kessler Family To Go.ged"_qs));
     EXPECT_TRUE(QFileInfo(stick + u"/ZoltToGo/zolt"_qs).isExecutable());
@@ -306,7 +294,6 @@ TEST_F(ExportWindowsTest, StatusWindowFactsHomePersonSubmitterAndDebugPage)
     EXPECT_EQ(status->Counts[0]->text(), u"3"_qs);
     EXPECT_EQ(status->Counts[1]->text(), u"1"_qs);
     EXPECT_TRUE(status->HomeIndividual->text().contains(u"nobody"_qs));
-    shot(status, QStringLiteral("status-main"));
 
     CurrentTree()->ClearModified();
     chosen = {person("Ada")};
@@ -323,12 +310,10 @@ TEST_F(ExportWindowsTest, StatusWindowFactsHomePersonSubmitterAndDebugPage)
     QTest::keyClick(status, Qt::Key_F12);
     EXPECT_EQ(status->Pages->currentIndex(), status->Pages->count() - 1);
     EXPECT_GT(status->DebugCounters->count(), 20);
-    shot(status, QStringLiteral("status-debug"));
 
     status->Pages->setCurrentIndex(1);
     status->SubmitterName->setText(u"Ada \"K\" <b>"_qs);
     status->SubmitterEdits[0][0]->setText(u"123"_qs);
-    shot(status, QStringLiteral("status-submitter"));
     status->OKButtonClick();
     ASSERT_NE(CurrentTree()->FileSubmitter, nullptr);
     EXPECT_EQ(CurrentTree()->FileSubmitter->xref_id, "SUBM1");
