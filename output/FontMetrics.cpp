@@ -65,8 +65,15 @@ std::optional<TFontFile> TFontconfigSource::find(const QString &family, bool bol
     int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    out.simulateBold = bold && weight < FC_WEIGHT_BOLD;
-    out.simulateItalic = italic && slant < FC_SLANT_ITALIC;
+    // Fontconfig's synthetic rules report a face it will embolden or shear as bold
+    // and oblique; the file itself is upright and regular then.
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    FcMatrix *matrix = nullptr;
+    const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch &&
+                         matrix && matrix->xy != 0;
+    out.simulateBold = bold && (weight < FC_WEIGHT_BOLD || embolden);
+    out.simulateItalic = italic && (slant < FC_SLANT_ITALIC || sheared);
     FcPatternDestroy(match);
     if (out.path.isEmpty())
         return std::nullopt;

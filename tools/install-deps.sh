@@ -10,7 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   qpdf poppler-utils unrtf
-  libemf2svg-dev libwmf-dev fonts-urw-base35 libxml2-utils
+  libemf2svg-dev libwmf-dev libjpeg-dev libpng-dev libexpat1-dev
+  fonts-urw-base35 libxml2-utils
   xdg-utils
 )
 

@@ -72,15 +72,22 @@ TEST(FontMetricsTest, OddCodeUnitsMeasureWithoutFailing)
 
 TEST(FontMetricsTest, StylesTheFamilyLacksAreSimulated)
 {
-    // The core DejaVu package has a bold Sans but no oblique one.
+    // fonts-urw-base35 has D050000L (dingbats) in one upright regular face only;
+    // fontconfig then reports a bold oblique match it would synthesise.
+    const TFontFace *plain = TFontMetrics::instance().face(QStringLiteral("D050000L"), 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->family(), QStringLiteral("D050000L"));
+    EXPECT_FALSE(plain->simulatedBold());
+    EXPECT_FALSE(plain->simulatedItalic());
+    const TFontFace *both = TFontMetrics::instance().face(QStringLiteral("D050000L"), fsBold | fsItalic);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->file().path, plain->file().path);
+    EXPECT_TRUE(both->simulatedBold());
+    EXPECT_TRUE(both->simulatedItalic());
+    // fonts-dejavu-core has a real bold Sans.
     const TFontFace *bold = TFontMetrics::instance().face(QStringLiteral("DejaVu Sans"), fsBold);
     ASSERT_NE(bold, nullptr);
     EXPECT_FALSE(bold->simulatedBold());
-    const TFontFace *italic = TFontMetrics::instance().face(QStringLiteral("DejaVu Sans"), fsItalic);
-    ASSERT_NE(italic, nullptr);
-    if (!italic->file().path.contains(QStringLiteral("Oblique"))) {
-        EXPECT_TRUE(italic->simulatedItalic());
-    }
 }
 
 // A collection of two faces, laid out as a .ttc file.
