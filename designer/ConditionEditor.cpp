@@ -486,7 +486,7 @@ bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
                                    : static_cast<QMouseEvent *>(event)->pos();
             const QPoint global = memo->gutter->mapToGlobal(pos);
             if (errorline >= 0 && memo->LineAt(pos.y()) == errorline)
-                QToolTip::showText(global, errortext, memo->gutter);
+                QToolTip::showText(global, PlainToolTip(errortext), memo->gutter);
             else
                 QToolTip::hideText();
             return true;
@@ -521,7 +521,7 @@ bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
                              c.positionInBlock() >= errorstart - 1 &&
                              c.positionInBlock() <= errorstart + errorlength;
         if (onError)
-            QToolTip::showText(help->globalPos(), errortext, Code);
+            QToolTip::showText(help->globalPos(), PlainToolTip(errortext), Code);
         else
             QToolTip::hideText();
         return true;
@@ -864,5 +864,5 @@ void TConditionEditorFrame::OfferParameterHint()
         return;
     }
     const QRect r = Code->cursorRect();
-    QToolTip::showText(Code->viewport()->mapToGlobal(r.bottomLeft()), hint, Code);
+    QToolTip::showText(Code->viewport()->mapToGlobal(r.bottomLeft()), PlainToolTip(hint), Code);
 }
