@@ -1,6 +1,7 @@
 #include "controls/LanguageForms.h"
 
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "platform/ZoltEvents.h"
 
@@ -47,46 +48,49 @@ void translateAction(QAction *a, int t)
 {
     if (qobject_cast<QMenu *>(a->parent())) {
         a->setText(ReplacePercentPlaceholders(GetText(t), QStringLiteral("(...)")));
-        a->setToolTip(hint(GetHintText(t + 1000)));
+        a->setToolTip(PlainToolTip(hint(GetHintText(t + 1000))));
         return;
     }
     if (!a->text().isEmpty()) a->setText(GetText(t));
-    a->setToolTip(wrappedHint(t + 1000));
+    a->setToolTip(PlainToolTip(wrappedHint(t + 1000)));
 }
 
 void translateWidget(QWidget *w, int t)
 {
     if (auto *menu = qobject_cast<QMenu *>(w)) {
         menu->setTitle(ReplacePercentPlaceholders(GetText(t), QStringLiteral("(...)")));
-        menu->setToolTip(hint(GetHintText(t + 1000)));
+        menu->setToolTip(PlainToolTip(hint(GetHintText(t + 1000))));
     } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
         box->setText(GetText(t));
         const QString h = GetText(t + 1000);
-        if (!h.isEmpty() && !h.startsWith(u'<')) box->setToolTip(wrappedHint(t + 1000));
+        if (!h.isEmpty() && !h.startsWith(u'<')) box->setToolTip(PlainToolTip(wrappedHint(t + 1000)));
     } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
         radio->setText(GetText(t));
     } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
         if (!button->text().isEmpty()) button->setText(GetText(t));
-        button->setToolTip(wrappedHint(t + 1000));
+        button->setToolTip(PlainToolTip(wrappedHint(t + 1000)));
     } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        // Texts may come from a language file: shown as they stand.
         QString text = GetText(t);
         if (label->textFormat() == Qt::RichText) {
+            text = HtmlEscaped(text);
             if (label->property("GradientTopLine").toBool())
                 text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
-        } else if (label->buddy() && !qobject_cast<QCheckBox *>(label->buddy())) {
-            text += u':';
+        } else {
+            label->setTextFormat(Qt::PlainText);
+            if (label->buddy() && !qobject_cast<QCheckBox *>(label->buddy())) text += u':';
         }
         label->setText(text);
-        label->setToolTip(wrappedHint(t + 1000));
+        label->setToolTip(PlainToolTip(wrappedHint(t + 1000)));
     } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
         group->setTitle(GetText(t));
     } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
                qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)) {
-        w->setToolTip(hint(GetHintText(t)));
+        w->setToolTip(PlainToolTip(hint(GetHintText(t))));
     } else if (QTabWidget *tabs = tabOfPage(w)) {
         tabs->setTabText(tabs->indexOf(w), GetText(t));
     } else if (w->isWindow()) {
-        w->setWindowTitle(GetText(t));
+        w->setWindowTitle(PlainWindowTitle(GetText(t)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/PrintDocument.h"
 #include "controls/Printers.h"
 #include "model/Language.h"
@@ -33,6 +34,7 @@ template <typename T>
 T *make(QWidget *parent, int tag, QRect geometry)
 {
     auto *w = new T(parent);
+    if constexpr (std::is_same_v<T, QLabel>) PlainLabel(w); // printer and paper names come from drivers
     if (tag) {
         w->setProperty("Tag", tag);
         if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_same_v<T, QLabel>)
@@ -69,7 +71,7 @@ TPrintLayoutForm::TPrintLayoutForm(QWidget *owner) : QDialog(owner)
     PrintLayoutForm = this;
     setObjectName(QStringLiteral("PrintLayoutForm"));
     setProperty("Tag", 5950);
-    setWindowTitle(GetText(5950));
+    setWindowTitle(PlainWindowTitle(GetText(5950)));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(425, 352);
 
@@ -172,7 +174,7 @@ void TPrintLayoutForm::message(const QString &text)
     if (OnMessage)
         OnMessage(text);
     else
-        QMessageBox::warning(this, windowTitle(), text);
+        PlainMessageBox(this, QMessageBox::Warning, windowTitle(), text);
 }
 
 void TPrintLayoutForm::showEvent(QShowEvent *event)

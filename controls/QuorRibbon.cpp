@@ -1,5 +1,7 @@
 #include "controls/QuorRibbon.h"
 
+#include "controls/PlainText.h"
+
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
@@ -451,8 +453,7 @@ TQuorRibbon::TQuorRibbon(QWidget *parent) : QWidget(parent)
     FTabs->setDrawBase(false);
     FTabs->setExpanding(false);
     FTabs->setFocusPolicy(Qt::StrongFocus);
-    FDocLabel = new QLabel(this);
-    FDocLabel->setTextFormat(Qt::PlainText);
+    FDocLabel = NewPlainLabel(this);
     top->addWidget(FAppButton);
     top->addWidget(FQuickBar);
     top->addWidget(FTabs);

@@ -1,5 +1,7 @@
 #include "controls/QuorRibbonGallery.h"
 
+#include "controls/PlainText.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -351,7 +353,7 @@ bool TQuorRibbonGallery::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int hot = ItemAt(help->pos());
-        if (hot >= 0) QToolTip::showText(mapToGlobal(ItemRect(hot).bottomLeft()), FItems[hot].caption, this,
+        if (hot >= 0) QToolTip::showText(mapToGlobal(ItemRect(hot).bottomLeft()), PlainToolTip(FItems[hot].caption), this,
                                          ItemRect(hot));
         else QToolTip::hideText();
         return true;

@@ -3,6 +3,7 @@
 
 #include "designer/Graph.h"
 #include "controls/DialogFonts.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -176,7 +177,7 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         p->save();
         p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
-        QTextDocument doc;
+        TSafeTextDocument doc;
         prepareDocument(doc, index, option.font, option.rect.width(),
                         selected ? option.palette.color(QPalette::HighlightedText) : QColor());
         p->translate(option.rect.topLeft());
@@ -189,7 +190,7 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QTextDocument doc;
+        TSafeTextDocument doc;
         const int width = option.widget ? option.widget->width() - 24 : 300;
         prepareDocument(doc, index, option.font, std::max(width, 100));
         return {int(doc.idealWidth()), int(std::ceil(doc.size().height()))};
@@ -318,10 +319,10 @@ TBookForm::TBookForm(QWidget *parent) : QDialog(parent)
     IndexToMenu = PopupMenu->addMenu(QString());
     IndexToMenu->setObjectName(QStringLiteral("IndexToMenu"));
 
-    auto *labelLeft = new QLabel(this);
+    auto *labelLeft = NewPlainLabel(this);
     labelLeft->setObjectName(QStringLiteral("Label1"));
     labelLeft->setProperty("Tag", 5628);
-    auto *labelRight = new QLabel(this);
+    auto *labelRight = NewPlainLabel(this);
     labelRight->setObjectName(QStringLiteral("Label2"));
     labelRight->setProperty("Tag", 5629);
 
@@ -397,7 +398,7 @@ void TBookForm::message(const QString &text)
 {
     if (Message) Message(text);
     else if (MainForm && MainForm->Prompts.message) MainForm->Prompts.message(text, QStringLiteral("Error"));
-    else QMessageBox::warning(this, QStringLiteral("Zolt!"), text);
+    else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
 void TBookForm::showEvent(QShowEvent *event)
@@ -415,16 +416,16 @@ bool TBookForm::event(QEvent *e)
 void TBookForm::FormShow()
 {
     setFont(DialogFont());
-    setWindowTitle(GetText(txCaption));
+    setWindowTitle(PlainWindowTitle(GetText(txCaption)));
     for (QLabel *l : findChildren<QLabel *>())
         if (const int tag = l->property("Tag").toInt()) l->setText(withoutFirstAmpersand(GetText(tag)));
-    AddButton->setToolTip(GetText(txAddSection));
-    RemoveButton->setToolTip(GetText(txRemoveSection));
+    AddButton->setToolTip(PlainToolTip(GetText(txAddSection)));
+    RemoveButton->setToolTip(PlainToolTip(GetText(txRemoveSection)));
     RemoveSection->setText(GetText(txRemoveSection));
     MoveUp->setText(GetText(1926));
     MoveDown->setText(GetText(1927));
-    MoveUpButton->setToolTip(withoutFirstAmpersand(GetText(1926)));
-    MoveDownButton->setToolTip(withoutFirstAmpersand(GetText(1927)));
+    MoveUpButton->setToolTip(PlainToolTip(withoutFirstAmpersand(GetText(1926))));
+    MoveDownButton->setToolTip(PlainToolTip(withoutFirstAmpersand(GetText(1927))));
     SectionOptions->setText(GetText(5649));
     SectionSort->setText(GetText(5693));
     LoadLayout->setText(QStringLiteral("Load Layout"));
@@ -755,7 +756,7 @@ bool TBookForm::eventFilter(QObject *watched, QEvent *e)
         QString anchor;
         if (QListWidgetItem *it = HTMListBox1->itemAt(pos)) {
             const QRect r = HTMListBox1->visualItemRect(it);
-            QTextDocument doc;
+            TSafeTextDocument doc;
             prepareDocument(doc, HTMListBox1->indexFromItem(it), HTMListBox1->font(), r.width());
             anchor = doc.documentLayout()->anchorAt(QPointF(pos - r.topLeft()));
             if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && !anchor.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "designer/BookSectionOptions.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/PlainText.h"
 #include "designer/GraphGenerationLimits.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
@@ -92,7 +93,7 @@ TBookSectionOptionsForm::TBookSectionOptionsForm(QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("BookSectionOptionsForm"));
     setFont(DialogFont());
-    setWindowTitle(GetText(txtBookSectionCaption));
+    setWindowTitle(PlainWindowTitle(GetText(txtBookSectionCaption)));
     auto *layout = new QVBoxLayout(this);
     ListBox = new QListWidget(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/ConditionEditor.h"
 #include "model/Language.h"
 
@@ -72,7 +73,7 @@ bool EditConditionCode(QString &code, TParserObjects *parserobjects,
                        TStringObjectList *storedquerylist)
 {
     TCodeEditorForm form(QApplication::activeWindow());
-    form.setWindowTitle(GetText(8570));
+    form.setWindowTitle(PlainWindowTitle(GetText(8570)));
     form.Frame->Setup(code, parserobjects, storedquerylist);
     const int result = CodeEditorRunHook ? CodeEditorRunHook(&form) : form.exec();
     const bool ok = result == QDialog::Accepted && !form.Frame->HasError();

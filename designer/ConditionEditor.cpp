@@ -1,5 +1,6 @@
 #include "designer/ConditionEditor.h"
 
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "shell/ConfirmForm.h"
 #include "templates/Parser.h"
@@ -185,10 +186,10 @@ TConditionEditorFrame::TConditionEditorFrame(QWidget *parent) : QWidget(parent)
     SaveQuery->setIcon(QIcon(QStringLiteral(":/icons/16/document-save.png")));
     LoadQuery->setIcon(QIcon(QStringLiteral(":/icons/16/go-jump.png")));
     LoadQuery->setText(QString());
-    LoadQuery->setToolTip(GetText(30904));
+    LoadQuery->setToolTip(PlainToolTip(GetText(30904)));
     DeleteQuery->setIcon(QIcon(QStringLiteral(":/icons/16/edit-delete.png")));
     DeleteQuery->setText(QString());
-    DeleteQuery->setToolTip(GetText(30905));
+    DeleteQuery->setToolTip(PlainToolTip(GetText(30905)));
     buttons->addWidget(SaveQuery);
     buttons->addStretch();
     buttons->addWidget(LoadQuery);
@@ -229,7 +230,7 @@ TConditionEditorFrame::TConditionEditorFrame(QWidget *parent) : QWidget(parent)
     connect(queryOR, &QAction::triggered, this, [this] { SetAndOr(false); });
     auto askSave = [this] {
         bool ok = false;
-        const QString name = QInputDialog::getText(this, GetText(5825), GetText(5851),
+        const QString name = QInputDialog::getText(this, PlainWindowTitle(GetText(5825)), PlainAutoText(GetText(5851)),
                                                    QLineEdit::Normal, QString(), &ok);
         if (ok) SaveQueryAs(name);
     };
@@ -366,7 +367,7 @@ void TConditionEditorFrame::RebuildTree()
         if (m.hasMatch()) {
             label(html.left(m.capturedStart()));
             auto *edit = new QLineEdit(RowsHost);
-            QTextDocument unescape;
+            TSafeTextDocument unescape;
             unescape.setHtml(m.captured(3));
             edit->setText(unescape.toPlainText());
             const QString path = m.captured(1);
@@ -401,8 +402,8 @@ void TConditionEditorFrame::RebuildTree()
         layout->addLayout(row);
     };
     for (int i = 0; i < rows.size(); ++i) addRow(rows[i].text, i, rows[i].node);
-    addRow(QStringLiteral("<a href=\"#addcond\"><img src=\"idx:16\">") + GetText(5833) +
-               QStringLiteral("</a>   <a href=\"#menu\"><img src=\"idx:6\">") + GetText(5834) +
+    addRow(QStringLiteral("<a href=\"#addcond\"><img src=\"idx:16\">") + HtmlEscaped(GetText(5833)) +
+               QStringLiteral("</a>   <a href=\"#menu\"><img src=\"idx:6\">") + HtmlEscaped(GetText(5834)) +
                QStringLiteral("</a>"),
            int(rows.size()), nullptr);
     layout->addStretch();
@@ -485,7 +486,7 @@ bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
                                    : static_cast<QMouseEvent *>(event)->pos();
             const QPoint global = memo->gutter->mapToGlobal(pos);
             if (errorline >= 0 && memo->LineAt(pos.y()) == errorline)
-                QToolTip::showText(global, errortext, memo->gutter);
+                QToolTip::showText(global, PlainToolTip(errortext), memo->gutter);
             else
                 QToolTip::hideText();
             return true;
@@ -520,7 +521,7 @@ bool TConditionEditorFrame::eventFilter(QObject *watched, QEvent *event)
                              c.positionInBlock() >= errorstart - 1 &&
                              c.positionInBlock() <= errorstart + errorlength;
         if (onError)
-            QToolTip::showText(help->globalPos(), errortext, Code);
+            QToolTip::showText(help->globalPos(), PlainToolTip(errortext), Code);
         else
             QToolTip::hideText();
         return true;
@@ -567,7 +568,7 @@ void TConditionEditorFrame::LinkClicked(const QString &target)
     } else if (target.contains(u"#addcond")) {
         AddCondition();
     } else {
-        QMessageBox::information(this, QString(), target);
+        PlainMessageBox(this, QMessageBox::Information, QString(), target);
     }
 }
 
@@ -863,5 +864,5 @@ void TConditionEditorFrame::OfferParameterHint()
         return;
     }
     const QRect r = Code->cursorRect();
-    QToolTip::showText(Code->viewport()->mapToGlobal(r.bottomLeft()), hint, Code);
+    QToolTip::showText(Code->viewport()->mapToGlobal(r.bottomLeft()), PlainToolTip(hint), Code);
 }

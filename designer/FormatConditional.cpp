@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/CodeEditor.h"
 #include "designer/ColorPicker.h"
 #include "designer/ConditionalRows.h"
@@ -38,7 +39,7 @@ constexpr int kMaxFontSize = 1638; // as the ribbon's size box: no giant runs
 
 QLabel *tagged(int id, QWidget *parent)
 {
-    auto *l = new QLabel(GetText(id), parent);
+    auto *l = NewPlainLabel(GetText(id), parent);
     l->setProperty("Tag", id);
     return l;
 }
@@ -93,7 +94,7 @@ TConditionalRowsForm::TConditionalRowsForm(QWidget *parent) : QDialog(parent)
     RowsGrid->setColumnStretch(6, 1);
     v->addLayout(RowsGrid);
     v->addStretch();
-    OtherwiseLabel = new QLabel(QStringLiteral("1"), content);
+    OtherwiseLabel = NewPlainLabel(QStringLiteral("1"), content);
     OtherwiseLabel->setProperty("RowTag", 0);
     OtherwiseText = tagged(5562, content);
     OtherwiseText->setProperty("RowTag", 0);
@@ -157,8 +158,8 @@ void TConditionalRowsForm::addRowControls()
     const int n = FNumberOfConditions;
     QWidget *content = ScrollBox->widget();
     const QVariant tag = -(n + 1);
-    auto *number = new QLabel(content);
-    auto *ifLabel = new QLabel(content);
+    auto *number = NewPlainLabel(content);
+    auto *ifLabel = NewPlainLabel(content);
     auto *combo = new QComboBox(content);
     combo->setObjectName(QStringLiteral("ConditionCombo"));
     combo->setEditable(true);
@@ -170,12 +171,12 @@ void TConditionalRowsForm::addRowControls()
     auto *editButton = new QToolButton(content);
     editButton->setObjectName(QStringLiteral("ConditionEditButton"));
     editButton->setText(QStringLiteral("…"));
-    editButton->setToolTip(GetText(8570));
+    editButton->setToolTip(PlainToolTip(GetText(8570)));
     auto *remove = new QToolButton(content);
     remove->setObjectName(QStringLiteral("ConditionRemove"));
     remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
     if (remove->icon().isNull()) remove->setText(QStringLiteral("✕"));
-    remove->setToolTip(GetText(4571));
+    remove->setToolTip(PlainToolTip(GetText(4571)));
     auto *count = new QLabel(content);
     count->setObjectName(QStringLiteral("ConditionCount"));
     count->setTextFormat(Qt::RichText);
@@ -297,7 +298,7 @@ void TConditionalRowsForm::showCondition(int row)
     }
     combo->setCurrentIndex(match);
     if (match < 0) combo->setEditText(condition.isEmpty() ? placeholder() : condition);
-    combo->setToolTip(condition);
+    combo->setToolTip(PlainToolTip(condition));
     setup = was;
 }
 
@@ -340,7 +341,7 @@ bool TConditionalRowsForm::SetConditionText(int row, const QString &text)
         if (Message)
             Message(message);
         else
-            QMessageBox::warning(this, windowTitle(), message);
+            PlainMessageBox(this, QMessageBox::Warning, windowTitle(), message);
         showCondition(row);
         return false;
     }
@@ -409,7 +410,7 @@ void TConditionalRowsForm::LaidOut()
 TFormatConditionalForm::TFormatConditionalForm(QWidget *parent) : TConditionalRowsForm(parent)
 {
     setObjectName(QStringLiteral("FormatConditionalForm"));
-    setWindowTitle(GetText(5571));
+    setWindowTitle(PlainWindowTitle(GetText(5571)));
     setProperty("Tag", 5571);
     CaseMenu = new QMenu(this);
     CaseMenu->setObjectName(QStringLiteral("CaseMenu"));
@@ -602,7 +603,7 @@ void TFormatConditionalForm::CreateStyleControls(QWidget *panel)
         auto *b = new QToolButton(styles);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
-        b->setToolTip(GetText(hintId));
+        b->setToolTip(PlainToolTip(GetText(hintId)));
         b->setCheckable(checkable);
         b->setAutoRaise(true);
         b->setFixedSize(24, 24);

@@ -1,6 +1,7 @@
 #include "designer/FormatFrameConditional.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
 #include "designer/ColorPicker.h"
@@ -71,7 +72,7 @@ TFormatFrameConditionalForm::TFormatFrameConditionalForm(QWidget *parent)
     : TConditionalRowsForm(parent)
 {
     setObjectName(QStringLiteral("FormatFrameConditionalForm"));
-    setWindowTitle(GetText(5572));
+    setWindowTitle(PlainWindowTitle(GetText(5572)));
     setProperty("Tag", 5572);
     CreateStyleControls(OtherwiseStylePanel);
     TranslateForm(this);
@@ -378,7 +379,7 @@ void TFormatFrameConditionalForm::BoxBackgroundImageExecute()
         if (Message)
             Message(error);
         else
-            QMessageBox::warning(this, windowTitle(), error);
+            PlainMessageBox(this, QMessageBox::Warning, windowTitle(), error);
         return;
     }
     for (TRenderFrame *f : RowFrames(currentrow)) {

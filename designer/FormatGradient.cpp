@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/ColorPicker.h"
 #include "model/Language.h"
 #include "output/Canvas.h"
@@ -19,7 +20,7 @@ namespace
 {
 QLabel *tagged(int id, QWidget *parent)
 {
-    auto *l = new QLabel(GetText(id), parent);
+    auto *l = NewPlainLabel(GetText(id), parent);
     l->setProperty("Tag", id);
     return l;
 }
@@ -37,7 +38,7 @@ int GradientAngleValue(const QString &text)
 TFormatGradientForm::TFormatGradientForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormatGradientForm"));
-    setWindowTitle(GetText(5668));
+    setWindowTitle(PlainWindowTitle(GetText(5668)));
     setProperty("Tag", 5668);
     setFont(DialogFont());
     auto *outer = new QHBoxLayout(this);
@@ -65,7 +66,7 @@ TFormatGradientForm::TFormatGradientForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(OK);
     left->addLayout(buttons);
     outer->addLayout(left);
-    Preview = new QLabel(this);
+    Preview = NewPlainLabel(this);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->setFixedSize(96, 96);
     Preview->setFrameShape(QFrame::Box);

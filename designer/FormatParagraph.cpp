@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
 
@@ -25,7 +26,7 @@ namespace
 {
 QLabel *tagged(int id, QWidget *parent)
 {
-    auto *l = new QLabel(GetText(id), parent);
+    auto *l = NewPlainLabel(GetText(id), parent);
     l->setProperty("Tag", id);
     return l;
 }
@@ -51,7 +52,7 @@ QToolButton *alignButton(const QString &name, const QString &text, QWidget *pare
 TFormatParagraphForm::TFormatParagraphForm(TGraphForm *form, QWidget *parent) : QDialog(parent), graphform(form)
 {
     setObjectName(QStringLiteral("FormatParagraphForm"));
-    setWindowTitle(GetText(1093));
+    setWindowTitle(PlainWindowTitle(GetText(1093)));
     setProperty("Tag", 1093);
     setFont(DialogFont());
     auto *outer = new QVBoxLayout(this);
@@ -88,13 +89,13 @@ TFormatParagraphForm::TFormatParagraphForm(TGraphForm *form, QWidget *parent) : 
     }
     IndentButton->setMenu(menu);
     indentRow->addWidget(IndentButton);
-    IndentLabel = new QLabel(QStringLiteral(":"), this);
+    IndentLabel = NewPlainLabel(QStringLiteral(":"), this);
     indentRow->addWidget(IndentLabel);
     Indent = new QSpinBox(this);
     Indent->setObjectName(QStringLiteral("Indent"));
     Indent->setRange(0, 200);
     indentRow->addWidget(Indent);
-    IndentUnit = new QLabel(QStringLiteral("mm"), this);
+    IndentUnit = NewPlainLabel(QStringLiteral("mm"), this);
     indentRow->addWidget(IndentUnit);
     indentRow->addStretch();
     connect(Indent, &QSpinBox::valueChanged, this, &TFormatParagraphForm::Changed);
@@ -122,7 +123,7 @@ TFormatParagraphForm::TFormatParagraphForm(TGraphForm *form, QWidget *parent) : 
     alignRow->addStretch();
     outer->addLayout(alignRow);
 
-    Preview = new QLabel(this);
+    Preview = NewPlainLabel(this);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->setFrameShape(QFrame::Panel);
     Preview->setFixedWidth(160);

@@ -1,5 +1,6 @@
 #include "designer/Graph.h"
 
+#include "controls/PlainText.h"
 #include "controls/PrintDocument.h"
 #include "controls/PrintLayout.h"
 #include "controls/PrintPreview.h"
@@ -264,7 +265,7 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent)
     EditPage = new QLineEdit(PageEditBox);
     EditPage->setObjectName(QStringLiteral("EditPage"));
     EditPage->setMaximumWidth(80);
-    EditPage->setToolTip(GetText(5975));
+    EditPage->setToolTip(PlainToolTip(GetText(5975)));
     pe->addWidget(EditPage);
     pe->addStretch();
     PageEditBox->hide();
@@ -333,7 +334,7 @@ QWidget *TGraphForm::Widget() { return this; }
 void TGraphForm::message(const QString &text)
 {
     if (Message) Message(QStringLiteral("Zolt!"), text);
-    else QMessageBox::warning(this, QStringLiteral("Zolt!"), text);
+    else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
 void TGraphForm::setStatus(int panel, const QString &text)
@@ -349,7 +350,7 @@ void TGraphForm::Build()
     RunBuilder(true);
     if (GraphOutput) {
         const QString c = StripCallNameMarks(GraphOutput->caption(1));
-        if (c != windowTitle()) setWindowTitle(c);
+        if (PlainWindowTitle(c) != windowTitle()) setWindowTitle(PlainWindowTitle(c));
     }
     curpage = 1;
     PageCheck(nullptr);
@@ -578,7 +579,7 @@ void TGraphForm::PageCheck(QObject *AInitiator)
     curpage = std::max(curpage, 1);
     QString c = StripCallNameMarks(GraphOutput->caption(curpage)) + QStringLiteral(" (") + GraphOutput->LayoutName +
                 (GraphOutput->LayoutModified ? QStringLiteral("*") : QString()) + u')';
-    if (c != windowTitle()) setWindowTitle(c);
+    if (PlainWindowTitle(c) != windowTitle()) setWindowTitle(PlainWindowTitle(c));
     const bool known = count >= 0;
     StatusPanel[0]->setVisible(!tree);
     StatusPanel[1]->setVisible(!tree);
@@ -899,7 +900,7 @@ bool TGraphForm::event(QEvent *e)
     // language only once the output is built again.
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
         if (GraphOutput) RunBuilder(true);
-        EditPage->setToolTip(GetText(5975));
+        EditPage->setToolTip(PlainToolTip(GetText(5975)));
         return true;
     }
     return QWidget::event(e);

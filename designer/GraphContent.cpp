@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/CodeEditor.h"
 #include "designer/Graph.h"
 #include "designer/SymbolPicker.h"
@@ -234,7 +235,7 @@ TGraphContentForm::TGraphContentForm(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFont(DialogFont());
     setProperty("Tag", txtCaption);
-    setWindowTitle(GetText(txtCaption));
+    setWindowTitle(PlainWindowTitle(GetText(txtCaption)));
 
     AskText = [](int textId, QString &text) { return QueryText(textId, text); };
     AskCode = [](QString &code, TParserObjects *catalogue, TStringObjectList *saved) {
@@ -251,7 +252,7 @@ TGraphContentForm::TGraphContentForm(QWidget *parent) : QDialog(parent)
         b->setProperty("Tag", tag);
         b->setText(GetText(tag));
     };
-    LabelTree = new QLabel(GetText(txtAvailable), this);
+    LabelTree = NewPlainLabel(GetText(txtAvailable), this);
     LabelTree->setProperty("Tag", txtAvailable);
     TreeView = new QTreeWidget(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
@@ -265,8 +266,7 @@ TGraphContentForm::TGraphContentForm(QWidget *parent) : QDialog(parent)
     ShowUnused->setObjectName(QStringLiteral("ShowUnused"));
     ShowUnused->setProperty("Tag", txtShowUnused);
 
-    LabelFrame = new QLabel(this);
-    LabelFrame->setTextFormat(Qt::PlainText);
+    LabelFrame = NewPlainLabel(this);
     ContentList = new QListWidget(this);
     ContentList->setObjectName(QStringLiteral("ContentList"));
     ContentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -285,9 +285,9 @@ TGraphContentForm::TGraphContentForm(QWidget *parent) : QDialog(parent)
     CheckBoxDescending = new QCheckBox(GetText(5694), this);
     CheckBoxDescending->setObjectName(QStringLiteral("CheckBoxDescending"));
     CheckBoxDescending->setProperty("Tag", 5694);
-    LabelSize = new QLabel(GetText(txtSize), this);
+    LabelSize = NewPlainLabel(GetText(txtSize), this);
     LabelSize->setProperty("Tag", txtSize);
-    LabelX = new QLabel(GetText(txtX), this);
+    LabelX = NewPlainLabel(GetText(txtX), this);
     LabelX->setProperty("Tag", txtX);
     for (QSpinBox **s : {&WidthSetup, &HeightSetup}) {
         *s = new QSpinBox(this);

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
 #include "output/GraphOutput.h"
@@ -63,10 +64,10 @@ TGraphDistancesForm::TGraphDistancesForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GraphDistancesForm"));
     setProperty("Tag", 5640);
-    setWindowTitle(GetText(5640));
+    setWindowTitle(PlainWindowTitle(GetText(5640)));
     auto *main = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    Picture = new QLabel(this);
+    Picture = NewPlainLabel(this);
     Picture->setObjectName(QStringLiteral("Picture"));
     Picture->setPixmap(distancesPicture(palette()));
     Picture->setFrameShape(QFrame::StyledPanel);
@@ -77,7 +78,7 @@ TGraphDistancesForm::TGraphDistancesForm(QWidget *parent) : QDialog(parent)
         s->setObjectName(QLatin1String(name));
         s->setRange(min, 100);
         if (label) {
-            auto *l = new QLabel(GetText(label), this);
+            auto *l = NewPlainLabel(GetText(label), this);
             l->setProperty("Tag", label);
             l->setBuddy(s);
             fields->addRow(l, s);

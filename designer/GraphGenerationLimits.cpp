@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/BookSectionOptions.h"
 #include "designer/CodeEditor.h"
 #include "designer/Graph.h"
@@ -205,12 +206,12 @@ TGraphGenerationLimitsForm::TGraphGenerationLimitsForm(QWidget *parent) : QDialo
 {
     setObjectName(QStringLiteral("GraphGenerationLimitsForm"));
     setFont(DialogFont());
-    setWindowTitle(GetText(5649));
+    setWindowTitle(PlainWindowTitle(GetText(5649)));
     setProperty("Tag", 5649);
     SelectIndividual = programChooser;
 
     auto label = [this](int tag, const char *name) {
-        auto *l = new QLabel(GetText(tag), this);
+        auto *l = NewPlainLabel(GetText(tag), this);
         l->setObjectName(QLatin1String(name));
         l->setProperty("Tag", tag);
         return l;
@@ -416,9 +417,9 @@ void TGraphGenerationLimitsForm::Build()
     } else {
         StartIndividual->setText(linkHtml(StartIndividual, StartText()));
     }
-    StartIndividual->setToolTip(StartText());
+    StartIndividual->setToolTip(PlainToolTip(StartText()));
     StartIndividual2->setText(linkHtml(StartIndividual2, StartText2()));
-    StartIndividual2->setToolTip(StartText2());
+    StartIndividual2->setToolTip(PlainToolTip(StartText2()));
 
     TEventCodeSet codes = grapheventcodes;
     if (auto *list = dynamic_cast<TGraphList *>(graphoutput)) codes = list->startcodes();
@@ -556,7 +557,7 @@ void TGraphGenerationLimitsForm::changed(bool layout, bool apply)
     // A new start person or event type changes the output's caption.
     if (TGraphOutput *whole = graphform->GraphOutput) {
         const QString caption = StripCallNameMarks(whole->caption(1));
-        if (caption != graphform->windowTitle()) graphform->setWindowTitle(caption);
+        if (PlainWindowTitle(caption) != graphform->windowTitle()) graphform->setWindowTitle(PlainWindowTitle(caption));
     }
 }
 

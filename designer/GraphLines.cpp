@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/QuorColorSwatch.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
@@ -62,11 +63,11 @@ TGraphLinesForm::TGraphLinesForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GraphLinesForm"));
     setProperty("Tag", 5630);
-    setWindowTitle(GetText(5630));
+    setWindowTitle(PlainWindowTitle(GetText(5630)));
     auto *main = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     auto header = [&](int tag) {
-        auto *l = new QLabel(this);
+        auto *l = NewPlainLabel(this);
         l->setProperty("Tag", tag);
         l->setText(GetText(tag));
         QFont f = l->font();
@@ -95,14 +96,14 @@ TGraphLinesForm::TGraphLinesForm(QWidget *parent) : QDialog(parent)
             menu->close();
             ColorChosen(i, c);
         });
-        auto *l = new QLabel(GetText(kColorText[i]), this);
+        auto *l = NewPlainLabel(GetText(kColorText[i]), this);
         l->setProperty("Tag", kColorText[i]);
         ColorButtons[i] = b;
         ColorLabels[i] = l;
         grid->addWidget(l, row, 0);
         grid->addWidget(b, row++, 1);
     }
-    auto *widthLabel = new QLabel(GetText(5604), this);
+    auto *widthLabel = NewPlainLabel(GetText(5604), this);
     widthLabel->setProperty("Tag", 5604);
     LineWidthButton = new QToolButton(this);
     LineWidthButton->setObjectName(QStringLiteral("LineWidthButton"));
@@ -119,7 +120,7 @@ TGraphLinesForm::TGraphLinesForm(QWidget *parent) : QDialog(parent)
     LineWidthButton->setMenu(LinewidthMenu);
     grid->addWidget(widthLabel, row, 0);
     grid->addWidget(LineWidthButton, row++, 1);
-    auto *radiusLabel = new QLabel(GetText(5631), this);
+    auto *radiusLabel = NewPlainLabel(GetText(5631), this);
     radiusLabel->setProperty("Tag", 5631);
     RadiusEdit = new QSpinBox(this);
     RadiusEdit->setObjectName(QStringLiteral("RadiusEdit"));

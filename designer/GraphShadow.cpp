@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/ColorPicker.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
@@ -21,7 +22,7 @@ namespace
 {
 QLabel *tagged(int id, QWidget *parent)
 {
-    auto *l = new QLabel(GetText(id), parent);
+    auto *l = NewPlainLabel(GetText(id), parent);
     l->setProperty("Tag", id);
     return l;
 }
@@ -44,7 +45,7 @@ double ShadowFieldValue(const QString &text)
 TGraphShadowForm::TGraphShadowForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GraphShadowForm"));
-    setWindowTitle(GetText(3690));
+    setWindowTitle(PlainWindowTitle(GetText(3690)));
     setProperty("Tag", 3690);
     setFont(DialogFont());
     auto *outer = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/WizardButtons.h"
 #include "designer/Graph.h"
 #include "designer/SaveLayout.h"
@@ -107,7 +108,7 @@ TLayoutImportForm::TLayoutImportForm(QWidget *parent, const QString &folder)
 {
     setObjectName(QStringLiteral("LayoutImportForm"));
     setProperty("Tag", 5698);
-    setWindowTitle(GetText(5698));
+    setWindowTitle(PlainWindowTitle(GetText(5698)));
     auto *main = new QVBoxLayout(this);
     PanelLayouts = new QWidget(this);
     PanelLayouts->setObjectName(QStringLiteral("PanelLayouts"));
@@ -124,7 +125,7 @@ TLayoutImportForm::TLayoutImportForm(QWidget *parent, const QString &folder)
     PanelProgress->setObjectName(QStringLiteral("PanelProgress"));
     auto *v2 = new QVBoxLayout(PanelProgress);
     v2->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(GetText(5910), PanelProgress);
+    auto *title = NewPlainLabel(GetText(5910), PanelProgress);
     title->setProperty("Tag", 5910);
     title->setFont(DialogHeadingFont());
     ProgressBar1 = new QProgressBar(PanelProgress);

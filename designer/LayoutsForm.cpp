@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/LayoutImport.h"
 #include "designer/SaveLayout.h"
 #include "model/Language.h"
@@ -140,7 +141,7 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("LayoutsForm"));
     setProperty("Tag", 5690);
-    setWindowTitle(GetText(5690));
+    setWindowTitle(PlainWindowTitle(GetText(5690)));
     ConfirmDelete = [] { return ConfirmDeleteLayout(); };
     RunImport = [](TLayoutsForm &f) {
         TLayoutImportForm wizard(&f, f.Folder);
@@ -239,7 +240,7 @@ QString TLayoutsForm::folder() const { return Folder.isEmpty() ? LayoutFolder() 
 void TLayoutsForm::message(const QString &text)
 {
     if (Message) Message(text);
-    else QMessageBox::warning(this, QStringLiteral("Zolt!"), text);
+    else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
 void TLayoutsForm::showEvent(QShowEvent *event)

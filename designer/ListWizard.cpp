@@ -1,6 +1,7 @@
 #include "designer/ListWizard.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/PlainText.h"
 #include "controls/QuorCarousel.h"
 #include "controls/WizardButtons.h"
 #include "designer/Graph.h"
@@ -404,12 +405,12 @@ TListWizardForm::TListWizardForm(TListWizardServices s, QWidget *parent)
     : QDialog(parent), startindis(std::make_unique<TIndividuals>()), services(std::move(s))
 {
     setObjectName(QStringLiteral("ListWizardForm"));
-    setWindowTitle(GetText(1309).remove(QStringLiteral("...")).remove(u'&'));
+    setWindowTitle(PlainWindowTitle(GetText(1309).remove(QStringLiteral("...")).remove(u'&')));
     setFont(DialogFont());
     resize(760, 580);
 
     auto *main = new QVBoxLayout(this);
-    LabelTitle = new QLabel;
+    LabelTitle = NewPlainLabel();
     LabelTitle->setFont(DialogHeadingFont());
     main->addWidget(LabelTitle);
 
@@ -435,7 +436,7 @@ TListWizardForm::TListWizardForm(TListWizardServices s, QWidget *parent)
     EventTypes->setObjectName(QStringLiteral("EventTypes"));
     CheckLivingOnly = new QCheckBox(GetText(20350));
     CheckCurrentTasks = new QCheckBox(GetText(20360));
-    LabelInclude = new QLabel(GetText(20370));
+    LabelInclude = NewPlainLabel(GetText(20370));
     AssociatedElements = new QComboBox;
     AssociatedElements->setObjectName(QStringLiteral("AssociatedElements"));
     for (int id : {20371, 20372, 20373}) AssociatedElements->addItem(GetText(id));
@@ -460,7 +461,7 @@ TListWizardForm::TListWizardForm(TListWizardServices s, QWidget *parent)
     LayoutList->setMovement(QListView::Static);
     LayoutList->setWordWrap(true);
     layoutRow->addWidget(LayoutList, 1);
-    LayoutDescription = new QLabel;
+    LayoutDescription = NewPlainLabel();
     LayoutDescription->setWordWrap(true);
     LayoutDescription->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     LayoutDescription->setFixedWidth(200);

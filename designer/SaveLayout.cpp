@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/Graph.h"
 #include "model/GEDCOMclasses.h"
 #include "model/Language.h"
@@ -238,19 +239,19 @@ TSaveLayoutForm::TSaveLayoutForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SaveLayoutForm"));
     setProperty("Tag", 5607);
-    setWindowTitle(GetText(5607));
+    setWindowTitle(PlainWindowTitle(GetText(5607)));
     auto *main = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    Image48x48 = new QLabel(this);
+    Image48x48 = NewPlainLabel(this);
     Image48x48->setObjectName(QStringLiteral("Image48x48"));
     Image48x48->setFixedSize(52, 52);
     Image48x48->setAlignment(Qt::AlignCenter);
     Image48x48->setFrameShape(QFrame::StyledPanel);
-    Image96x96 = new QLabel(this);
+    Image96x96 = NewPlainLabel(this);
     Image96x96->setObjectName(QStringLiteral("Image96x96"));
     Image96x96->setFixedSize(96, 96);
     Image96x96->hide();
-    auto *name = new QLabel(GetText(txtNameLabel), this);
+    auto *name = NewPlainLabel(GetText(txtNameLabel), this);
     name->setProperty("Tag", txtNameLabel);
     NameEdit = new QLineEdit(this);
     NameEdit->setObjectName(QStringLiteral("NameEdit"));
@@ -323,7 +324,7 @@ void TSaveLayoutForm::MakePreviews()
 void TSaveLayoutForm::message(const QString &text)
 {
     if (Message) Message(text);
-    else QMessageBox::warning(this, QStringLiteral("Zolt!"), text);
+    else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
 bool TSaveLayoutForm::SaveLayout()

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 
 #include <QAction>
@@ -70,8 +71,8 @@ TGraphSymbolForm::TGraphSymbolForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("GraphSymbolForm"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setProperty("Tag", 5621);
-    setWindowTitle(GetText(5621));
-    auto *label = new QLabel(GetText(5621), this);
+    setWindowTitle(PlainWindowTitle(GetText(5621)));
+    auto *label = NewPlainLabel(GetText(5621), this);
     label->setProperty("Tag", 5621);
     TextEdit = new QLineEdit(this);
     TextEdit->setObjectName(QStringLiteral("TextEdit"));

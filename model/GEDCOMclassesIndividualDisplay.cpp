@@ -35,6 +35,13 @@ QString lifeSpan(const TIndividual *p, const QString &open, const QString &close
     return open + mark + born + u'-' + died + close;
 }
 
+// The life span inside mini-HTML: dates may carry phrases from the file.
+QString lifeSpanHtml(const TIndividual *p, const QString &open, const QString &close)
+{
+    const QString span = lifeSpan(p, QString(), QString());
+    return span.isEmpty() ? span : open + EscapeHTML(span) + close;
+}
+
 QString EventHintLine(const TEvent *ev)
 {
     if (!ev) return {};
@@ -110,7 +117,7 @@ QString TIndividual::nameanddateshtml() const
     const TName *n = NameGet(0);
     if (!n) return {};
     return n->FullnameHTML() +
-           lifeSpan(this, QStringLiteral(" <font color=\"#808080\">("), QStringLiteral(")</font>"));
+           lifeSpanHtml(this, QStringLiteral(" <font color=\"#808080\">("), QStringLiteral(")</font>"));
 }
 
 QString TIndividual::nameanddateslastfirsthtml() const
@@ -119,10 +126,10 @@ QString TIndividual::nameanddateslastfirsthtml() const
     if (!n) return {};
     QString last = n->Lastname();
     if (!n->SurnamePrefix().isEmpty()) last += QStringLiteral(", ") + n->SurnamePrefix();
-    QString s = QStringLiteral("<b>") + last.trimmed() + QStringLiteral("</b>, ") +
+    QString s = QStringLiteral("<b>") + EscapeHTML(last.trimmed()) + QStringLiteral("</b>, ") +
                 CallNameMarksToHTML(n->Firstname());
-    if (!n->NameSuffix().isEmpty()) s += u' ' + n->NameSuffix();
-    return s + lifeSpan(this, QStringLiteral(" ("), QStringLiteral(")"));
+    if (!n->NameSuffix().isEmpty()) s += u' ' + EscapeHTML(n->NameSuffix());
+    return s + lifeSpanHtml(this, QStringLiteral(" ("), QStringLiteral(")"));
 }
 
 QString TIndividual::namedatesplaces() const

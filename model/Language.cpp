@@ -180,9 +180,15 @@ QString stringValue(QSettings &key, const QString &name)
 
 } // namespace
 
+bool LanguageFileNameAllowed(const QString &fileName)
+{
+    return !fileName.isEmpty() && !fileName.contains(u'/') && !fileName.contains(u'\\') &&
+           !fileName.contains(QStringLiteral(".."));
+}
+
 QString LanguageFilePath(const QString &fileName)
 {
-    if (QDir::isAbsolutePath(fileName)) return fileName;
+    if (!LanguageFileNameAllowed(fileName)) return {};
     const QString beside = QDir(programFolder()).filePath(fileName);
     if (QFileInfo::exists(beside)) return beside;
     for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation)) {
@@ -226,8 +232,13 @@ QString EventTypeName(TEventCode code)
     return GetText(9100 + int(code));
 }
 
-void LoadLanguageFile(TLanguages lang, const QString &fileName)
+bool LoadLanguageFile(TLanguages lang, const QString &fileName)
 {
+    if (lang == lngEXTERNAL && !LanguageFileNameAllowed(fileName)) {
+        // The name comes from the settings, which another copy may have written.
+        qWarning("Language file name refused (a bare file name is needed): %s", qPrintable(fileName));
+        return false;
+    }
     ExternalTexts.clear();
     if (lang == lngEXTERNAL) {
         const QString path = LanguageFilePath(fileName);
@@ -253,6 +264,7 @@ void LoadLanguageFile(TLanguages lang, const QString &fileName)
         LanguageName = QString::fromLatin1(kLanguageNames[lang == lngGERMAN ? 0 : 1]);
     }
     RefreshDateDisplaySettings();
+    return true;
 }
 
 void InitLanguage()
@@ -296,9 +308,11 @@ void InitLanguage()
     auto choose = [](const QString &language, const auto &languageFile) {
         for (int l = 0; l < 3; ++l) {
             if (language != QLatin1String(kLanguageValues[l])) continue;
+            // A refused file name leaves the choice to the locale.
+            if (l == lngEXTERNAL && !LoadLanguageFile(lngEXTERNAL, languageFile())) continue;
             CurrentLanguage = TLanguages(l);
             LanguageName = QLatin1String(kLanguageNames[l]);
-            if (l == lngEXTERNAL) LoadLanguageFile(lngEXTERNAL, languageFile());
+            if (l == lngEXTERNAL) LanguageName = GetText(2);
         }
     };
     if (zolt::settings::portableMode()) {

@@ -50,12 +50,16 @@ QString EventTypeName(TEventCode code);
 
 // Makes a language current; for lngEXTERNAL reads the file, which is looked for
 // in the program folder and then in the user's data folder. A file that cannot
-// be read leaves an empty table, so the English texts show.
-void LoadLanguageFile(TLanguages lang, const QString &fileName);
+// be read leaves an empty table, so the English texts show. A file name with
+// "/", "\" or ".." is refused with a log line: false, and nothing changes.
+bool LoadLanguageFile(TLanguages lang, const QString &fileName);
 // Chooses the language at start from the stored settings or the user's locale.
 void InitLanguage();
 
-// Full path of a language file name, as LoadLanguageFile resolves it.
+// A language file is named by its bare file name: no folders, no "..".
+bool LanguageFileNameAllowed(const QString &fileName);
+// Full path of a language file name, as LoadLanguageFile resolves it; empty
+// for a name that is not allowed.
 QString LanguageFilePath(const QString &fileName);
 
 // What the language list shows of a language file: texts 1 (name), 3 (author)

@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MonthCalendar.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "people/DateConversion.h"
 
@@ -76,12 +77,10 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     Typ->setObjectName(QStringLiteral("Typ"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2Label = new QLabel(this);
-    Edit2Label->setTextFormat(Qt::PlainText);
+    Edit2Label = NewPlainLabel(this);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3Label = new QLabel(this);
-    Edit3Label->setTextFormat(Qt::PlainText);
+    Edit3Label = NewPlainLabel(this);
     row->addWidget(Typ);
     row->addWidget(Edit1, 1);
     row->addWidget(Edit2Label);
@@ -97,7 +96,7 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     GregYear = spin(1, 3000, greg);
     GregMonth = spin(1, 12, greg);
     GregCalendar = new TXCalendar(greg);
-    auto *gnote = new QLabel(greg);
+    auto *gnote = NewPlainLabel(greg);
     gnote->setProperty("Tag", 5931);
     gnote->setWordWrap(true);
     gl->addWidget(GregYear, 0, 0);
@@ -112,7 +111,7 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     JulYear = spin(0, 3000, jul);
     JulMonth = spin(1, 12, jul);
     JulCalendar = new TJulianCalendar(jul);
-    auto *jnote = new QLabel(jul);
+    auto *jnote = NewPlainLabel(jul);
     jnote->setProperty("Tag", 5933);
     jnote->setWordWrap(true);
     jl->addWidget(JulYear, 0, 0);
@@ -129,8 +128,7 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     for (int m = 0; m < 13; ++m)
         if (m != 6) HebMonth->addItem(QString::fromLatin1(kHebrewMonths[m]));
     HebYear = spin(0, 7000, heb);
-    HebResult = new QLabel(heb);
-    HebResult->setTextFormat(Qt::PlainText);
+    HebResult = NewPlainLabel(heb);
     hl->addWidget(HebDay, 0, 0);
     hl->addWidget(HebMonth, 0, 1);
     hl->addWidget(HebYear, 0, 2);

@@ -1,5 +1,6 @@
 #include "people/EditEventType.h"
 
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 
@@ -14,24 +15,22 @@ std::function<int(TEditEventTypeForm *)> EditEventTypeRunHook;
 
 TEditEventTypeForm::TEditEventTypeForm(TEventCode code, QWidget *parent) : QDialog(parent), evcode(code)
 {
-    setWindowTitle(GetText(33107));
+    setWindowTitle(PlainWindowTitle(GetText(33107)));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(GetText(33108), this), 0, 0);
-    LabelOld = new QLabel(this);
-    LabelOld->setTextFormat(Qt::PlainText);
+    grid->addWidget(NewPlainLabel(GetText(33108), this), 0, 0);
+    LabelOld = NewPlainLabel(this);
     LabelOld->setText(EventTypeName(code) + QStringLiteral(" (") + QLatin1String(EventTag(code)) + u')');
     grid->addWidget(LabelOld, 0, 1);
-    grid->addWidget(new QLabel(GetText(33109), this), 1, 0);
+    grid->addWidget(NewPlainLabel(GetText(33109), this), 1, 0);
     EventList = new QComboBox(this);
     EventList->setObjectName(QStringLiteral("EventList"));
     grid->addWidget(EventList, 1, 1);
-    grid->addWidget(new QLabel(GetText(33110), this), 2, 0);
+    grid->addWidget(NewPlainLabel(GetText(33110), this), 2, 0);
     TypeEdit = new QLineEdit(this);
     TypeEdit->setObjectName(QStringLiteral("TypeEdit"));
     TypeEdit->setMaxLength(240);
     grid->addWidget(TypeEdit, 2, 1);
-    LabelNew = new QLabel(this);
-    LabelNew->setTextFormat(Qt::PlainText);
+    LabelNew = NewPlainLabel(this);
     grid->addWidget(LabelNew, 3, 1);
     ButtonOK = new QPushButton(GetText(3000), this);
     ButtonOK->setDefault(true);

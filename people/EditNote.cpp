@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -109,8 +110,8 @@ void TEditNoteForm::DoEditNOTE(TNote *n, const QString &cap, bool isnew, TRecord
     linkname = ALinkName;
     setFont(DialogFont());
     TranslateForm(this);
-    setWindowTitle(cap.isEmpty() ? GetText(5201)
-                                 : GetText(5201) + u' ' + GetText(8201) + u' ' + cap);
+    setWindowTitle(PlainWindowTitle(cap.isEmpty() ? GetText(5201)
+                                                   : GetText(5201) + u' ' + GetText(8201) + u' ' + cap));
     Memo->setPlainText(n ? n->Text.join(u'\n') : QString());
     Confidential->setChecked(n && n->data.restriction == resConfidential);
     OKButton->setEnabled(!Memo->document()->isEmpty());

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -99,7 +100,7 @@ QString expensesText(double v)
 
 QString TaskDescriptionHtml(const QStringList &lines)
 {
-    return lines.join(QStringLiteral("<br>"));
+    return SafeMiniHtml(lines.join(QStringLiteral("<br>")));
 }
 
 QStringList TaskDescriptionFromDocument(const QTextDocument *doc)
@@ -134,7 +135,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("EditTaskForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    setWindowTitle(GetText(5351));
+    setWindowTitle(PlainWindowTitle(GetText(5351)));
     setProperty("Tag", 5351);
     resize(480, 400);
 
@@ -155,6 +156,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     TextEdit = new QTextEdit(pageText);
     TextEdit->setObjectName(QStringLiteral("TextEdit"));
+    TextEdit->setDocument(new TSafeTextDocument(TextEdit));
     TextEdit->setAcceptRichText(false);
     TextEdit->viewport()->installEventFilter(this);
     TextEdit->viewport()->setMouseTracking(true);
@@ -204,7 +206,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Details page.
     auto *pageDetails = new QWidget;
     auto *grid = new QGridLayout(pageDetails);
-    PriorityLabel = new QLabel(GetText(5361), pageDetails);
+    PriorityLabel = NewPlainLabel(GetText(5361), pageDetails);
     PriorityLabel->setProperty("Tag", 5361);
     PriorityBox = new QComboBox(pageDetails);
     PriorityBox->setObjectName(QStringLiteral("PriorityBox"));
@@ -216,15 +218,15 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     DatePicker->setObjectName(QStringLiteral("DatePicker"));
     DatePicker->setCalendarPopup(true);
     DatePicker->setDisplayFormat(dateFormat());
-    DateLabel = new QLabel(pageDetails);
-    ProgressCaption = new QLabel(GetText(5363), pageDetails);
+    DateLabel = NewPlainLabel(pageDetails);
+    ProgressCaption = NewPlainLabel(GetText(5363), pageDetails);
     ProgressCaption->setProperty("Tag", 5363);
     ProgressBar = new QSlider(Qt::Horizontal, pageDetails);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 10);
     ProgressBar->setTickPosition(QSlider::TicksBelow);
-    ProgressLabel = new QLabel(pageDetails);
-    RepositoryCaption = new QLabel(GetText(5131), pageDetails);
+    ProgressLabel = NewPlainLabel(pageDetails);
+    RepositoryCaption = NewPlainLabel(GetText(5131), pageDetails);
     RepositoryCaption->setProperty("Tag", 5131);
     RepositoryLabel = new QLabel(pageDetails);
     RepositoryLabel->setObjectName(QStringLiteral("RepositoryLabel"));
@@ -233,12 +235,12 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     RepositoryAdd->setIcon(mainImage(16));
     RepositoryRemove = new QToolButton(pageDetails);
     RepositoryRemove->setIcon(mainImage(17));
-    ExpensesCaption = new QLabel(GetText(5367), pageDetails);
+    ExpensesCaption = NewPlainLabel(GetText(5367), pageDetails);
     ExpensesCaption->setProperty("Tag", 5367);
     ExpensesEdit = new QLineEdit(pageDetails);
     ExpensesEdit->setObjectName(QStringLiteral("ExpensesEdit"));
-    CurrencyLabel = new QLabel(currencySymbol(), pageDetails);
-    ExpensesLabel = new QLabel(pageDetails);
+    CurrencyLabel = NewPlainLabel(currencySymbol(), pageDetails);
+    ExpensesLabel = NewPlainLabel(pageDetails);
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(DatePicker);
     dateRow->addWidget(DateLabel);
@@ -286,7 +288,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     nb->addWidget(NoteEdit);
     nb->addWidget(NoteDelete);
     nb->addStretch(1);
-    NotesEmptyLabel = new QLabel(GetText(5209), NotesList->viewport());
+    NotesEmptyLabel = NewPlainLabel(GetText(5209), NotesList->viewport());
     NotesEmptyLabel->setEnabled(false);
     NotesEmptyLabel->move(6, 6);
     nh->addWidget(NotesList, 1);
@@ -396,18 +398,20 @@ void TEditTaskForm::Build()
     if (Task->automatic) {
         TTaskCheck *check = checks ? checks->FindByID(Task->autochecknum) : nullptr;
         if (!TaskCheckFails(Task)) {
-            if (!Task->autodelete) state = GetText(5377);
+            if (!Task->autodelete) state = HtmlEscaped(GetText(5377));
         } else {
-            state = GetText(5373).replace(QStringLiteral("%s"),
-                                          link(QStringLiteral("AUTODELETE"), GetText(Task->autodelete ? 5374 : 5375)));
-            if (ignored) state += QStringLiteral("<br>") + GetText(5376);
+            state = HtmlEscaped(GetText(5373))
+                        .replace(QStringLiteral("%s"), link(QStringLiteral("AUTODELETE"),
+                                                            HtmlEscaped(GetText(Task->autodelete ? 5374 : 5375))));
+            if (ignored) state += QStringLiteral("<br>") + HtmlEscaped(GetText(5376));
         }
-        if (!check) state += u' ' + GetText(5378);
+        if (!check) state += u' ' + HtmlEscaped(GetText(5378));
         RulesAction->setEnabled(check != nullptr);
         if (!Task->autotext)
-            state += QStringLiteral("<br>") + GetText(5379) + u' ' + link(QStringLiteral("AUTOTEXT_ON"), GetText(5380));
+            state += QStringLiteral("<br>") + HtmlEscaped(GetText(5379)) + u' ' +
+                     link(QStringLiteral("AUTOTEXT_ON"), HtmlEscaped(GetText(5380)));
     } else {
-        state = GetText(5372);
+        state = HtmlEscaped(GetText(5372));
         RulesAction->setEnabled(false);
     }
     StateLabel->setText(state);
@@ -471,7 +475,7 @@ void TEditTaskForm::SaveData()
     // Trailing empty lines on either side are no change; the stored lines are
     // compared as the editor would give them back.
     const QStringList typed = TaskDescriptionFromDocument(TextEdit->document());
-    QTextDocument stored;
+    TSafeTextDocument stored;
     stored.setHtml(TaskDescriptionHtml(t->Description));
     if (typed != TaskDescriptionFromDocument(&stored)) {
         t->Description = typed;

@@ -1,6 +1,7 @@
 #include "people/EditWitness.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -49,12 +50,12 @@ TEditWitnessForm::TEditWitnessForm(QWidget *parent) : QDialog(parent)
     setFont(DialogFont());
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(GetText(33605), this), 0, 0);
-    NameLabel = new QLabel(this);
+    grid->addWidget(NewPlainLabel(GetText(33605), this), 0, 0);
+    NameLabel = NewPlainLabel(this);
     grid->addWidget(NameLabel, 0, 1);
     GoToButton = new QPushButton(GetText(33604), this);
     grid->addWidget(GoToButton, 0, 2);
-    grid->addWidget(new QLabel(GetText(33603), this), 1, 0);
+    grid->addWidget(NewPlainLabel(GetText(33603), this), 1, 0);
     EditFunc = new QComboBox(this);
     grid->addWidget(EditFunc, 1, 1, 1, 2);
     EditType = new TQuorSmartEdit(this);
@@ -127,7 +128,7 @@ int TEditWitnessForm::EditWitness(TWitnessRecord *w, TEventCode code, const QCol
 {
     Q_UNUSED(col);
     if (!w) return 2;
-    setWindowTitle(cap);
+    setWindowTitle(PlainWindowTitle(cap));
     NameLabel->setText(w->indi ? w->indi->name() : GetText(8100));
     GoToButton->setEnabled(true);
     EditType->setText(w->witnesstype);

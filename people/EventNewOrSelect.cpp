@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -29,21 +30,21 @@ constexpr int HeadingRole = Qt::UserRole + 1;
 
 TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(GetText(5400));
+    setWindowTitle(PlainWindowTitle(GetText(5400)));
     setFont(DialogFont());
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
-    auto *chooseHeading = new QLabel(GetText(33600), this);
+    auto *chooseHeading = NewPlainLabel(GetText(33600), this);
     top->addWidget(chooseHeading, 1);
-    CounterLabel = new QLabel(this);
+    CounterLabel = NewPlainLabel(this);
     CounterLabel->hide();
     top->addWidget(CounterLabel);
     layout->addLayout(top);
 
     CheckList = new QListWidget(this);
     CheckList->setMinimumSize(360, 220);
-    EmptyLabel = new QLabel(GetText(5408), CheckList->viewport());
+    EmptyLabel = NewPlainLabel(GetText(5408), CheckList->viewport());
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setWordWrap(true);
     EmptyLabel->setEnabled(false);
@@ -59,11 +60,11 @@ TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(selectRow);
     connect(SelectButton, &QPushButton::clicked, this, [this] { SelectClick(); });
 
-    auto *ownerHeading = new QLabel(GetText(33601), this);
+    auto *ownerHeading = NewPlainLabel(GetText(33601), this);
     layout->addWidget(ownerHeading);
     OwnerList = new QComboBox(this);
     layout->addWidget(OwnerList);
-    auto *codeHeading = new QLabel(GetText(33602), this);
+    auto *codeHeading = NewPlainLabel(GetText(33602), this);
     layout->addWidget(codeHeading);
     auto *createRow = new QHBoxLayout;
     CodeList = new QComboBox(this);

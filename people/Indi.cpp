@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RichEditLine.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -122,10 +123,8 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // Parents (labels only for now).
     auto *parents = new QHBoxLayout;
-    FatherLabel = new QLabel(this);
-    MotherLabel = new QLabel(this);
-    FatherLabel->setTextFormat(Qt::PlainText);
-    MotherLabel->setTextFormat(Qt::PlainText);
+    FatherLabel = NewPlainLabel(this);
+    MotherLabel = NewPlainLabel(this);
     parents->addWidget(FatherLabel, 1);
     parents->addWidget(MotherLabel, 1);
     top->addLayout(parents);
@@ -161,8 +160,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     body->addLayout(right, 2);
     top->addLayout(body, 1);
 
-    LabelChangeDate = new QLabel(this);
-    LabelChangeDate->setTextFormat(Qt::PlainText);
+    LabelChangeDate = NewPlainLabel(this);
     {
         QPalette p = LabelChangeDate->palette();
         p.setColor(QPalette::WindowText, QColor(128, 128, 128));
@@ -204,12 +202,12 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
         TEventEditorRow &row = family ? FamEventEditors[size_t(i)] : IndiEventEditors[size_t(i)];
         const QString num = QString::number(i + 1);
         const QString prefix = family ? QStringLiteral("FamEvent") : QStringLiteral("IndiEvent");
-        row.Caption = new QLabel(page);
+        row.Caption = NewPlainLabel(page);
         row.Caption->setObjectName((family ? QStringLiteral("LabelFamEvent") : QStringLiteral("LabelIndiEvent")) + num);
         row.Date = new QLineEdit(page);
         row.Date->setObjectName(prefix + num + QStringLiteral("Date"));
         row.Date->setMaxLength(200);
-        row.In = new QLabel(GetText(5049), page);
+        row.In = NewPlainLabel(GetText(5049), page);
         row.In->setObjectName((family ? QStringLiteral("LabelInM") : QStringLiteral("LabelIn")) + num);
         row.Place = new TQuorSmartEdit(page);
         row.Place->setObjectName(prefix + num + QStringLiteral("Field2"));
@@ -328,7 +326,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     }
 
     indi->SortEventsByDate();
-    setWindowTitle(indi->Fullname());
+    setWindowTitle(PlainWindowTitle(indi->Fullname()));
     Lastname->setText(indi->GetLastName());
     Lastname->setCursorPosition(0);
     SetRichEditCallName(FirstName, indi->GetFirstName());

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "designer/ConditionEditor.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -384,7 +385,7 @@ public:
         : QAbstractListModel(parent), filter(filter), tree(tree)
     {
     }
-    static constexpr int HtmlRole = Qt::UserRole + 10;
+    static constexpr int HtmlRole = PersonListHtmlRole;
     static constexpr int HomeRole = Qt::UserRole + 11;
 
     int rowCount(const QModelIndex &parent) const override
@@ -401,7 +402,7 @@ public:
         case HtmlRole:
             return indi->nameanddateslastfirsthtml();
         case Qt::ToolTipRole:
-            return indi->InfoTip();
+            return PlainToolTip(indi->InfoTip());
         case HomeRole:
             return *tree && (*tree)->HomeIndividual == indi;
         default:
@@ -432,7 +433,7 @@ public:
         painter->save();
         const bool sel = option.state & QStyle::State_Selected;
         painter->fillRect(option.rect, sel ? option.palette.highlight() : option.palette.base());
-        QTextDocument doc;
+        TSafeTextDocument doc; // the names are escaped; still, nothing is loaded
         doc.setDefaultFont(option.font);
         doc.setDocumentMargin(1);
         const QString html = index.data(TPersonListModel::HtmlRole).toString();
@@ -499,7 +500,7 @@ QToolButton *sexButton(int textId, QWidget *parent)
 
 QLabel *panelTitle(int textId, QWidget *parent)
 {
-    auto *l = new QLabel(GetText(textId), parent);
+    auto *l = NewPlainLabel(GetText(textId), parent);
     QFont f = DialogHeadingFont();
     f.setBold(true);
     l->setFont(f);
@@ -526,9 +527,9 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     LastName->setMaxLength(120);
     FirstNames = new QLineEdit(CreatePanel);
     FirstNames->setMaxLength(120);
-    auto *l1 = new QLabel(GetText(5011), CreatePanel);
+    auto *l1 = NewPlainLabel(GetText(5011), CreatePanel);
     l1->setBuddy(LastName);
-    auto *l2 = new QLabel(GetText(5012), CreatePanel);
+    auto *l2 = NewPlainLabel(GetText(5012), CreatePanel);
     l2->setBuddy(FirstNames);
     cl->addWidget(l1, 1, 0);
     cl->addWidget(LastName, 1, 1);
@@ -578,10 +579,10 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     sl->addLayout(side, 2, 1);
     auto *countRow = new QHBoxLayout;
     countRow->addStretch();
-    CountLabel = new QLabel(SearchPanel);
+    CountLabel = NewPlainLabel(SearchPanel);
     countRow->addWidget(CountLabel);
     countRow->addSpacing(10);
-    countRow->addWidget(new QLabel(GetText(5821), SearchPanel));
+    countRow->addWidget(NewPlainLabel(GetText(5821), SearchPanel));
     sl->addLayout(countRow, 5, 0, 1, 2);
     sl->setRowStretch(1, 1);
     sl->setRowStretch(2, 2);
@@ -682,7 +683,7 @@ void TIndiNewOrSelectForm::Setup(const QString &caption, TNewGender sex, const Q
     selected.clear();
     if (!preselected.isEmpty() && preselected.first()) selected = preselected;
     newgender = sex;
-    setWindowTitle(caption);
+    setWindowTitle(PlainWindowTitle(caption));
     SetSexButton(sex == genderMale ? QStringLiteral("M")
                  : sex == genderFemale ? QStringLiteral("F")
                                        : QStringLiteral("?"));

@@ -30,6 +30,9 @@ class TParserObjects;
 class TParserTree;
 class TPersonListModel;
 
+// The role of a person row's mini-HTML (name and life span), which the list draws.
+constexpr int PersonListHtmlRole = Qt::UserRole + 10;
+
 enum TSelectMode { modeBoth, modeNew, modeSelect, modeBothMulti, modeSelectMulti };
 enum TNewGender { genderMale, genderFemale, genderDontCare };
 

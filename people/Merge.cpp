@@ -1,6 +1,7 @@
 #include "people/Merge.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -70,7 +71,7 @@ TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Windo
         return box;
     };
     panel(QStringLiteral("PanelKeep"), KeepLabel, ChooseKeepButton);
-    auto *arrow = new QLabel(this);
+    auto *arrow = NewPlainLabel(this);
     arrow->setObjectName(QStringLiteral("MergeArrow"));
     arrow->setPixmap(mergeArrow());
     persons->addWidget(arrow);
@@ -132,7 +133,7 @@ TMergeForm *OpenMergeForm()
 
 void TMergeForm::Translate()
 {
-    setWindowTitle(GetText(5080));
+    setWindowTitle(PlainWindowTitle(GetText(5080)));
     findChild<QGroupBox *>(QStringLiteral("PanelKeep"))->setTitle(GetText(5081));
     findChild<QGroupBox *>(QStringLiteral("PanelMerge"))->setTitle(GetText(5082));
     MergeButton->setText(GetText(3480));

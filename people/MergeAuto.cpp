@@ -1,6 +1,7 @@
 #include "people/MergeAuto.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -101,7 +102,7 @@ TMergeAutoForm::TMergeAutoForm(QWidget *parent) : QWidget(parent, Qt::Window | Q
     setObjectName(QStringLiteral("MergeAutoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *top = new QVBoxLayout(this);
-    TitleLabel = new QLabel(this);
+    TitleLabel = NewPlainLabel(this);
     TitleLabel->setObjectName(QStringLiteral("LabelTitle"));
     QFont f = TitleLabel->font();
     f.setPointSizeF(f.pointSizeF() * 1.4);
@@ -163,7 +164,7 @@ TMergeAutoForm *OpenMergeAutoForm()
 void TMergeAutoForm::Translate()
 {
     const QString title = GetText(foundUIDs ? 5084 : 5087);
-    setWindowTitle(title);
+    setWindowTitle(PlainWindowTitle(title));
     TitleLabel->setText(title);
     EditMergeButton->setText(GetText(3484));
     MergeAllButton->setText(GetText(3483));

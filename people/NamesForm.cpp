@@ -1,6 +1,7 @@
 #include "people/NamesForm.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesText.h"
@@ -463,8 +464,7 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *upperLayout = new QHBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
     auto *valueColumn = new QVBoxLayout;
-    EmptyLabel = new QLabel(upper);
-    EmptyLabel->setTextFormat(Qt::PlainText);
+    EmptyLabel = NewPlainLabel(upper);
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setStyleSheet(QStringLiteral("color: gray"));
     ValueList = new QListWidget(upper);
@@ -555,7 +555,7 @@ void TNamesForm::SetTexts()
     const QList<QAction *> convert = ConvertMenu->actions();
     for (int i = 0; i < convert.size(); ++i) convert[i]->setText(GetText(1940 + i));
     if (mode == emUnknown) return;
-    setWindowTitle(GetText(EditModeTitleId(mode)));
+    setWindowTitle(PlainWindowTitle(GetText(EditModeTitleId(mode))));
     EmptyLabel->setText(GetText(emptyTextId(mode)));
 }
 
@@ -676,7 +676,7 @@ void TNamesForm::RebuildPersons()
     for (qsizetype i = 0; i < persons.size(); ++i) {
         auto *item = new QListWidgetItem(persons[i]->name(), PersonList);
         item->setData(RolePerson, QVariant::fromValue<void *>(persons[i]));
-        item->setToolTip(persons[i]->InfoTip());
+        item->setToolTip(PlainToolTip(persons[i]->InfoTip()));
         if (persons[i] == previous) row = int(i);
     }
     PersonList->setCurrentRow(row);

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -194,7 +195,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("NotesForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5200));
+    setWindowTitle(PlainWindowTitle(GetText(5200)));
     setProperty("Tag", 5200);
     resize(420, 560);
 
@@ -214,7 +215,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *uv = new QVBoxLayout(upper);
     uv->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
-    TitleLabel = new QLabel(GetText(5200), upper);
+    TitleLabel = NewPlainLabel(GetText(5200), upper);
     TitleLabel->setProperty("Tag", 5200);
     TitleLabel->setFont(DialogHeadingFont());
     SearchEdit = new QLineEdit(upper);
@@ -231,7 +232,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     NotesList->setProperty("Tag", 2);
     NotesList->setDragEnabled(true);
     NotesList->setDragDropMode(QAbstractItemView::DragOnly);
-    EmptyLabel = new QLabel(GetText(5209), NotesList->viewport());
+    EmptyLabel = NewPlainLabel(GetText(5209), NotesList->viewport());
     EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
     EmptyLabel->setEnabled(false);
     EmptyLabel->move(6, 6);
@@ -252,7 +253,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lower = new QWidget(Splitter);
     auto *lv = new QVBoxLayout(lower);
     lv->setContentsMargins(0, 0, 0, 0);
-    UsersLabel = new QLabel(GetText(5900), lower);
+    UsersLabel = NewPlainLabel(GetText(5900), lower);
     UsersLabel->setProperty("Tag", 5900);
     UsersLabel->setFont(DialogHeadingFont());
     lv->addWidget(UsersLabel);
@@ -371,7 +372,7 @@ void TNotesForm::ShowUsers()
     FUsers = NoteUsers(CurrentTree(), SelectedNote());
     for (const TNoteUser &u : std::as_const(FUsers)) {
         auto *item = new QListWidgetItem(u.text, UsersList);
-        if (auto *p = dynamic_cast<TIndividual *>(u.rec)) item->setToolTip(p->InfoTip());
+        if (auto *p = dynamic_cast<TIndividual *>(u.rec)) item->setToolTip(PlainToolTip(p->InfoTip()));
     }
     UpdateButtons();
 }

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
@@ -255,14 +256,14 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TaskForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5350));
+    setWindowTitle(PlainWindowTitle(GetText(5350)));
     setProperty("Tag", 5350);
     resize(460, 560);
     ConfirmDelete = &ConfirmDeleteTask;
 
     auto *top = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
-    TitleLabel = new QLabel(GetText(5350), this);
+    TitleLabel = NewPlainLabel(GetText(5350), this);
     TitleLabel->setProperty("Tag", 5350);
     TitleLabel->setFont(DialogHeadingFont());
     SearchEdit = new QLineEdit(this);
@@ -291,7 +292,7 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
         b->setObjectName(QLatin1String(name));
         b->setIcon(mainImage(image));
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(GetText(hint));
+        b->setToolTip(PlainToolTip(GetText(hint)));
         b->setAutoRaise(true);
         return b;
     };
@@ -627,9 +628,9 @@ void TTaskForm::PostLanguageChange()
     AddButton->setIcon(mainImage(16));
     DeleteButton->setIcon(mainImage(17));
     EditButton->setIcon(mainImage(20));
-    AddButton->setToolTip(GetText(4350));
-    EditButton->setToolTip(GetText(4351));
-    DeleteButton->setToolTip(GetText(4352));
+    AddButton->setToolTip(PlainToolTip(GetText(4350)));
+    EditButton->setToolTip(PlainToolTip(GetText(4351)));
+    DeleteButton->setToolTip(PlainToolTip(GetText(4352)));
     BuildList();
 }
 

@@ -6,6 +6,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
@@ -162,7 +163,7 @@ void message(const QString &text)
     if (EditEventMessage)
         EditEventMessage(text);
     else
-        QMessageBox::warning(EditEventForm, QString(), text);
+        PlainMessageBox(EditEventForm, QMessageBox::Warning, QString(), text);
 }
 
 bool openUrl(const QUrl &url)
@@ -182,7 +183,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = kMaxTe
 
 QLabel *label(QWidget *parent, const QString &name, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = NewPlainLabel(text, parent);
     l->setObjectName(name);
     return l;
 }
@@ -233,7 +234,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
     GoToPerson = new QToolButton(this);
     GoToPerson->setObjectName(QStringLiteral("GoToPerson"));
     GoToPerson->setText(QStringLiteral("\u2191"));
-    GoToPerson->setToolTip(GetText(31202));
+    GoToPerson->setToolTip(PlainToolTip(GetText(31202)));
     connect(GoToPerson, &QToolButton::clicked, this, &TEditEventForm::GoToPersonClick);
     top->addWidget(EventCode);
     top->addWidget(EventTypeLabel);
@@ -259,7 +260,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         Date = lineEdit(w, QStringLiteral("Date"), 200);
-        Date->setToolTip(GetText(5411));
+        Date->setToolTip(PlainToolTip(GetText(5411)));
         DateButton = new QToolButton(w);
         DateButton->setObjectName(QStringLiteral("DateButton"));
         DateButton->setText(QStringLiteral("..."));
@@ -304,11 +305,11 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         r.DateToAge = new QToolButton(r.Row);
         r.DateToAge->setObjectName(QStringLiteral("DateToAge%1").arg(n));
         r.DateToAge->setText(QStringLiteral("\u2192"));
-        r.DateToAge->setToolTip(GetText(31203));
+        r.DateToAge->setToolTip(PlainToolTip(GetText(31203)));
         r.AgeToDate = new QToolButton(r.Row);
         r.AgeToDate->setObjectName(QStringLiteral("Age%1ToDate").arg(n));
         r.AgeToDate->setText(QStringLiteral("\u2190"));
-        r.AgeToDate->setToolTip(GetText(31204));
+        r.AgeToDate->setToolTip(PlainToolTip(GetText(31204)));
         h->addWidget(r.DateToAge);
         h->addWidget(r.AgeToDate);
         connect(r.DateToAge, &QToolButton::clicked, this, [this, which] { DateToAgeClick(which); });
@@ -605,7 +606,7 @@ void TEditEventForm::ApplyLayout()
     EventType->setVisible(typed);
     EventTypeLabel->setVisible(typed);
     const QString of = QLatin1Char(' ') + GetText(8200) + QLatin1Char(' ') + cap;
-    setWindowTitle((evcode == evEVEN ? evtype : codeText(evcode)) + of);
+    setWindowTitle(PlainWindowTitle((evcode == evEVEN ? evtype : codeText(evcode)) + of));
     const bool age1 = evcode != evBIRT && evcode != evRESI;
     const bool age2 = !person && evcode != evRESI;
     Age1.Label->setVisible(age1);

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -116,7 +117,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
 {
     setObjectName(QStringLiteral("EditLocationForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5101));
+    setWindowTitle(PlainWindowTitle(GetText(5101)));
     setFont(DialogFont());
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     setMinimumSize(int(std::lround(dpi * 4.375)), int(std::lround(dpi * 3.125)));
@@ -127,8 +128,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     auto *data = new QWidget;
     auto *grid = new QGridLayout(data);
     auto label = [data](int text) {
-        auto *l = new QLabel(GetText(text), data);
-        l->setTextFormat(Qt::PlainText);
+        auto *l = NewPlainLabel(GetText(text), data);
         return l;
     };
     auto edit = [data](const char *name, int width = 0) {
@@ -158,11 +158,11 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
         m = edit(min, 40);
         s = edit(sec, 40);
         grid->addWidget(d, row, 1);
-        grid->addWidget(new QLabel(QStringLiteral("\u00b0"), data), row, 2);
+        grid->addWidget(NewPlainLabel(QStringLiteral("\u00b0"), data), row, 2);
         grid->addWidget(m, row, 3);
-        grid->addWidget(new QLabel(QStringLiteral("'"), data), row, 4);
+        grid->addWidget(NewPlainLabel(QStringLiteral("'"), data), row, 4);
         grid->addWidget(s, row, 5);
-        grid->addWidget(new QLabel(QStringLiteral("\""), data), row, 6);
+        grid->addWidget(NewPlainLabel(QStringLiteral("\""), data), row, 6);
         button = new QToolButton(data);
         button->setObjectName(QLatin1String(buttonName));
         button->setText(GetText(posText));
@@ -203,7 +203,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     ConvertGroup->setObjectName(QStringLiteral("ConvertGroup"));
     {
         auto *h = new QHBoxLayout(ConvertGroup);
-        auto *l = LocatorLabel = new QLabel(GetText(5113), ConvertGroup);
+        auto *l = LocatorLabel = NewPlainLabel(GetText(5113), ConvertGroup);
         l->setTextFormat(Qt::PlainText);
         Edit2 = new QLineEdit(ConvertGroup);
         Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -463,7 +463,7 @@ void TEditLocationForm::ShowHemisphere(bool longitude, bool negative)
 
 void TEditLocationForm::ApplyTexts()
 {
-    setWindowTitle(GetText(5101));
+    setWindowTitle(PlainWindowTitle(GetText(5101)));
     for (auto [label, text] : std::initializer_list<std::pair<QLabel *, int>>{
              {NameLabel, 5101}, {ZipLabel, 5124}, {LongLabel, 5110}, {LatLabel, 5111}, {LocatorLabel, 5113}})
         label->setText(GetText(text));

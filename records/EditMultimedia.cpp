@@ -1,6 +1,7 @@
 #include "records/EditMultimedia.h"
 #include "records/MediumMetadata.h"
 
+#include "controls/PlainText.h"
 #include "controls/QuorRibbon.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -9,6 +10,7 @@
 #include "records/Media.h"
 #include "records/QuorMediaFuncs.h"
 #include "shell/MainForm.h"
+#include "templates/Parser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,7 +83,7 @@ TMultimedia *ItemMedium(const QListWidgetItem *item)
 
 std::function<void(QWidget *, const QString &, const QString &)> TEditMultimediaForm::ShowMessage =
     [](QWidget *parent, const QString &text, const QString &caption) {
-        QMessageBox::critical(parent, caption, text);
+        PlainMessageBox(parent, QMessageBox::Critical, caption, text);
     };
 
 TEditMultimediaForm::TEditMultimediaForm(QWidget *parent) : QWidget(parent)
@@ -195,7 +197,7 @@ void TEditMultimediaForm::BuildForm()
     Panel1 = new QWidget(this);
     auto *h = new QHBoxLayout(Panel1);
     h->setContentsMargins(4, 4, 4, 4);
-    auto *titleLabel = new QLabel(GetText(5310), Panel1);
+    auto *titleLabel = NewPlainLabel(GetText(5310), Panel1);
     titleLabel->setProperty("Tag", 5310);
     TitleEdit = new QLineEdit(Panel1);
     TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
@@ -207,14 +209,14 @@ void TEditMultimediaForm::BuildForm()
     connect(TitleEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!curmm) return;
         curmm->title = text;
-        setWindowTitle(GetText(5301) + u' ' + text);
+        setWindowTitle(PlainWindowTitle(GetText(5301) + u' ' + text));
     });
     connect(Button1, &QPushButton::clicked, this, [this] { Close(); });
 
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
-    FileLabel = new QLabel(StatusBar);
-    ZoomLabel = new QLabel(StatusBar);
+    FileLabel = NewPlainLabel(StatusBar);
+    ZoomLabel = NewPlainLabel(StatusBar);
     QuorOfficeZoom1 = new QSlider(Qt::Horizontal, StatusBar);
     QuorOfficeZoom1->setRange(12, 800);
     QuorOfficeZoom1->setFixedWidth(120);
@@ -250,10 +252,10 @@ void TEditMultimediaForm::setmmfile()
         RefreshMenus();
         return;
     }
-    setWindowTitle(GetText(5301) + u' ' + curmm->title);
+    setWindowTitle(PlainWindowTitle(GetText(5301) + u' ' + curmm->title));
     TitleEdit->setText(curmm->title);
     TitleEdit->setPlaceholderText(GetText(8110));
-    FileLabel->setToolTip(curmm->filename);
+    FileLabel->setToolTip(PlainToolTip(curmm->filename));
     LayoutStatusBar();
     style = TMediaFormStyle(KindOf(*curmm));
     UpdateSlideshowActions();
@@ -505,7 +507,7 @@ void TEditMultimediaForm::UpdateRegions()
         frame->setObjectName(QStringLiteral("Region%1").arg(i));
         frame->setProperty("regionIndex", i);
         frame->setCursor(Qt::PointingHandCursor);
-        frame->setToolTip(r.name);
+        frame->setToolTip(PlainToolTip(r.name));
         frame->setStyleSheet(QStringLiteral("QFrame { border: 2px solid %1; background: transparent; }")
                                  .arg(kRegionColor.name()));
         frame->setGeometry(origin.x() + int(std::lround(OrigWidth * r.x * scale)),
@@ -540,11 +542,9 @@ void TEditMultimediaForm::PlaceRegions()
 
 QString TEditMultimediaForm::RegionQuery(const QString &name)
 {
-    // The name comes from the picture: a quote in it would end the text and
-    // make the rest expression code, so quotes are dropped.
-    QString text = name;
-    text.remove(u'"');
-    return QStringLiteral("NAMEMATCH(\"%1\")").arg(text);
+    // The name comes from the picture: quoted as the parser reads strings, it
+    // never leaves the text, and a quote in it is still matched.
+    return QStringLiteral("NAMEMATCH(%1)").arg(StringConstantCode(name));
 }
 
 void TEditMultimediaForm::RegionClick(int index)

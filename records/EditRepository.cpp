@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -96,7 +97,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
 {
     setObjectName(QStringLiteral("EditRepositoryForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5131));
+    setWindowTitle(PlainWindowTitle(GetText(5131)));
     resize(440, 380);
     tree = CurrentTree();
 
@@ -104,7 +105,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     auto *nameRow = new QFormLayout;
     Name = new QLineEdit;
     Name->setObjectName(QStringLiteral("Name"));
-    nameRow->addRow(GetText(5134), Name);
+    nameRow->addRow(NewPlainLabel(GetText(5134)), Name);
     top->addLayout(nameRow);
 
     Pages = new QTabWidget;
@@ -113,11 +114,11 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     auto *form = new QFormLayout(data);
     Address = new QPlainTextEdit;
     Address->setObjectName(QStringLiteral("Address"));
-    form->addRow(GetText(33320), Address);
+    form->addRow(NewPlainLabel(GetText(33320)), Address);
     for (size_t i = 0; i < Phones.size(); ++i) {
         Phones[i] = new QLineEdit;
         Phones[i]->setObjectName(QStringLiteral("Phone%1").arg(i + 1));
-        form->addRow(GetText(33321) + QStringLiteral(" %1").arg(i + 1), Phones[i]);
+        form->addRow(NewPlainLabel(GetText(33321) + QStringLiteral(" %1").arg(i + 1)), Phones[i]);
     }
     auto *mailRow = new QHBoxLayout;
     eMail = new QLineEdit;
@@ -126,7 +127,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     EMailButton->setText(QStringLiteral("@"));
     mailRow->addWidget(eMail, 1);
     mailRow->addWidget(EMailButton);
-    form->addRow(GetText(33322), mailRow);
+    form->addRow(NewPlainLabel(GetText(33322)), mailRow);
     auto *webRow = new QHBoxLayout;
     WebURL = new QLineEdit;
     WebURL->setObjectName(QStringLiteral("WebURL"));
@@ -134,7 +135,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     WebButton->setText(QStringLiteral("www"));
     webRow->addWidget(WebURL, 1);
     webRow->addWidget(WebButton);
-    form->addRow(GetText(33323), webRow);
+    form->addRow(NewPlainLabel(GetText(33323)), webRow);
     Pages->addTab(data, GetText(5040));
 
     auto *notesPage = new QWidget;

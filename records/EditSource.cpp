@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -169,7 +170,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, 
     b->setAutoRaise(false);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
-    if (hintTag) b->setToolTip(GetText(hintTag));
+    if (hintTag) b->setToolTip(PlainToolTip(GetText(hintTag)));
     return b;
 }
 } // namespace
@@ -346,7 +347,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     for (QPlainTextEdit *e : {Title, Author, Publication})
         e->setMaximumHeight(52);
     auto label = [](int tag) {
-        auto *l = new QLabel(GetText(tag));
+        auto *l = NewPlainLabel(GetText(tag));
         l->setProperty("Tag", tag);
         return l;
     };
@@ -363,9 +364,8 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *repoPage = new QWidget;
     auto *repoLayout = new QVBoxLayout(repoPage);
     auto *repoRow = new QHBoxLayout;
-    RepositoryLabel = new QLabel;
+    RepositoryLabel = NewPlainLabel();
     RepositoryLabel->setObjectName(QStringLiteral("RepositoryLabel"));
-    RepositoryLabel->setTextFormat(Qt::PlainText);
     AddRepository = toolButton(repoPage, "AddRepository", QStringLiteral("+"), 33300);
     RemoveRepository = toolButton(repoPage, "RemoveRepository", QStringLiteral("-"), 33301);
     EditRepository = toolButton(repoPage, "EditRepository", QStringLiteral("..."), 33302);
@@ -430,7 +430,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lowerLayout = new QHBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     auto *listSide = new QVBoxLayout;
-    auto *citHead = new QLabel(GetText(5171));
+    auto *citHead = NewPlainLabel(GetText(5171));
     citHead->setProperty("Tag", 5171);
     listSide->addWidget(citHead);
     SourceCits = new QListWidget;
@@ -1353,7 +1353,7 @@ void TEditSourceForm::UpdateCaption()
 {
     QString caption = GetText(5151);
     if (!Abbreviation->text().isEmpty()) caption += QStringLiteral(": ") + Abbreviation->text();
-    setWindowTitle(caption);
+    setWindowTitle(PlainWindowTitle(caption));
 }
 
 void TEditSourceForm::Translate()

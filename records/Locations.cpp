@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -236,7 +237,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("LocationsForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5100));
+    setWindowTitle(PlainWindowTitle(GetText(5100)));
     setFont(DialogFont());
     tree = CurrentTree();
 
@@ -270,9 +271,8 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Listbox->setUniformItemSizes(true);
     ListModel = new QStringListModel(this);
     Listbox->setModel(ListModel);
-    EmptyLabel = new QLabel(GetText(5109), upper);
+    EmptyLabel = NewPlainLabel(GetText(5109), upper);
     EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
-    EmptyLabel->setTextFormat(Qt::PlainText);
     EmptyLabel->setWordWrap(true);
     EmptyLabel->hide();
     listColumn->addWidget(Listbox, 1);
@@ -281,7 +281,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     ButtonEditLocation = new QToolButton(upper);
     ButtonEditLocation->setObjectName(QStringLiteral("ButtonEditLocation"));
     ButtonEditLocation->setText(QStringLiteral("\u270e"));
-    ButtonEditLocation->setToolTip(GetText(5101));
+    ButtonEditLocation->setToolTip(PlainToolTip(GetText(5101)));
     up->addWidget(ButtonEditLocation, 0, Qt::AlignVCenter);
 
     auto *lower = new QWidget(Splitter1);
@@ -357,10 +357,10 @@ TLocationsForm::~TLocationsForm()
 bool TLocationsForm::event(QEvent *e)
 {
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
-        setWindowTitle(GetText(5100));
+        setWindowTitle(PlainWindowTitle(GetText(5100)));
         Edit1->setPlaceholderText(GetText(5599));
         EmptyLabel->setText(GetText(5109));
-        ButtonEditLocation->setToolTip(GetText(5101));
+        ButtonEditLocation->setToolTip(PlainToolTip(GetText(5101)));
         return true;
     }
     if (e->type() == QEvent::WindowActivate && dorebuild) Rebuild();

@@ -1,6 +1,7 @@
 #include "records/Media.h"
 
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesTree.h"
@@ -35,7 +36,7 @@ public:
         dialog.setNameFilter(QString());
         dialog.setNameFilters(QtFileFilter(barFilter).split(QStringLiteral(";;")));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        auto *preview = new QLabel(&dialog);
+        auto *preview = NewPlainLabel(&dialog);
         preview->setFixedSize(160, 160);
         preview->setAlignment(Qt::AlignCenter);
         preview->setFrameShape(QFrame::StyledPanel);
@@ -68,7 +69,8 @@ public:
     {
         QString text = GetText(30902);
         text.replace(QStringLiteral("%s"), address);
-        return QMessageBox::question(parent, QStringLiteral("Zolt!"), text) == QMessageBox::Yes;
+        return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Zolt!"), text,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
     void Inform(QWidget *parent, const QString &text) override

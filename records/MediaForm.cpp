@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -196,7 +197,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("MediaForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(GetText(5300));
+    setWindowTitle(PlainWindowTitle(GetText(5300)));
     setProperty("Tag", 5300);
     setMinimumSize(275, 320);
     resize(420, 600);
@@ -214,7 +215,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
         if (b->icon().isNull()) b->setText(image == 16 ? QStringLiteral("+") : image == 17 ? QStringLiteral("\u2212") : QStringLiteral("\u2026"));
         b->setAutoRaise(true);
         if (hint) {
-            b->setToolTip(GetText(hint));
+            b->setToolTip(PlainToolTip(GetText(hint)));
             b->setProperty("HintTag", hint);
         }
         return b;
@@ -225,7 +226,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *uv = new QVBoxLayout(upper);
     uv->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
-    TitleLabel = new QLabel(GetText(5300), upper);
+    TitleLabel = NewPlainLabel(GetText(5300), upper);
     TitleLabel->setProperty("Tag", 5300);
     TitleLabel->setFont(DialogHeadingFont());
     CheckButton = new QToolButton(upper);
@@ -268,7 +269,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     lower->setMinimumHeight(129);
     auto *lv = new QVBoxLayout(lower);
     lv->setContentsMargins(0, 0, 0, 0);
-    UsersLabel = new QLabel(GetText(5900), lower);
+    UsersLabel = NewPlainLabel(GetText(5900), lower);
     UsersLabel->setProperty("Tag", 5900);
     UsersLabel->setFont(DialogHeadingFont());
     lv->addWidget(UsersLabel);
@@ -467,7 +468,7 @@ void TMediaForm::MediaListChange()
     FUsers = MediumUsers(CurrentTree(), m);
     for (const TMediumUser &u : std::as_const(FUsers)) {
         auto *item = new QListWidgetItem(u.text, People);
-        if (auto *p = dynamic_cast<TIndividual *>(u.rec)) item->setToolTip(p->InfoTip());
+        if (auto *p = dynamic_cast<TIndividual *>(u.rec)) item->setToolTip(PlainToolTip(p->InfoTip()));
     }
     People->setVisible(m != nullptr);
     if (People->count()) People->setCurrentRow(0);
@@ -517,8 +518,9 @@ void TMediaForm::DeleteClick()
     TFamTree *tree = CurrentTree();
     if (!m || !tree) return;
     const bool yes = AskDeleteMedium ? AskDeleteMedium(this, m)
-                                     : QMessageBox::question(this, QStringLiteral("Zolt!"),
-                                                             GetText(33700).replace(QStringLiteral("%s"), m->title)) ==
+                                     : PlainMessageBox(this, QMessageBox::Question, QStringLiteral("Zolt!"),
+                                                       GetText(33700).replace(QStringLiteral("%s"), m->title),
+                                                       QMessageBox::Yes | QMessageBox::No) ==
                                            QMessageBox::Yes;
     if (!yes) return;
     const int row = MediaList->currentRow();
@@ -600,7 +602,7 @@ void TMediaForm::PostLanguageChange()
     GoToButton->setIcon(mainImage(11));
     SearchEdit->setPlaceholderText(GetText(5599));
     for (QToolButton *b : {AddButton, OpenButton, DeleteButton, InfoButton, GoToButton, LinkButton, UnlinkButton})
-        if (const int hint = b->property("HintTag").toInt()) b->setToolTip(GetText(hint));
+        if (const int hint = b->property("HintTag").toInt()) b->setToolTip(PlainToolTip(GetText(hint)));
 }
 
 bool TMediaForm::event(QEvent *e)

@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/Language.h"
@@ -82,9 +83,9 @@ QString locationFrom(const TMetadata &md, const QString &prefix, const char *sub
 
 QLabel *addRow(QFormLayout *form, int textId)
 {
-    auto *caption = new QLabel(GetText(textId));
+    auto *caption = NewPlainLabel(GetText(textId));
     caption->setProperty("Tag", textId);
-    auto *v = new QLabel;
+    auto *v = NewPlainLabel();
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(caption, v);
     return v;
@@ -142,7 +143,7 @@ QString MetadataDateText(const QString &v)
 TMediumMetadataForm::TMediumMetadataForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MediumMetadataForm"));
-    setWindowTitle(GetText(3126));
+    setWindowTitle(PlainWindowTitle(GetText(3126)));
     setProperty("Tag", 3126);
     auto *top = new QVBoxLayout(this);
     auto *form = new QFormLayout;

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -79,7 +81,7 @@ void sortAndSelectFirst(QListWidget *list)
 TSourceNewOrSelectForm::TSourceNewOrSelectForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SourceNewOrSelectForm"));
-    setWindowTitle(GetText(5151));
+    setWindowTitle(PlainWindowTitle(GetText(5151)));
     buildChooser(this, List, TitleEdit, SelectButton, CreateButton, 5166);
     connect(SelectButton, &QPushButton::clicked, this, &TSourceNewOrSelectForm::SelectClick);
     connect(List, &QListWidget::itemDoubleClicked, this, &TSourceNewOrSelectForm::SelectClick);
@@ -141,7 +143,7 @@ TSource *SelectSourceDialog(QWidget *parent)
 TRepoNewOrSelectForm::TRepoNewOrSelectForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RepoNewOrSelectForm"));
-    setWindowTitle(GetText(5131));
+    setWindowTitle(PlainWindowTitle(GetText(5131)));
     buildChooser(this, List, NameEdit, SelectButton, CreateButton, 5134);
     connect(SelectButton, &QPushButton::clicked, this, &TRepoNewOrSelectForm::SelectClick);
     connect(List, &QListWidget::itemDoubleClicked, this, &TRepoNewOrSelectForm::SelectClick);
@@ -199,7 +201,7 @@ TRepository *SelectRepositoryDialog(QWidget *parent)
 TEditCallNumberForm::TEditCallNumberForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EditCallNumberForm"));
-    setWindowTitle(GetText(5153));
+    setWindowTitle(PlainWindowTitle(GetText(5153)));
     auto *layout = new QFormLayout(this);
     Title = new QLineEdit(this);
     Title->setObjectName(QStringLiteral("Title"));
@@ -214,8 +216,8 @@ TEditCallNumberForm::TEditCallNumberForm(QWidget *parent) : QDialog(parent)
     for (const auto &[text, v] : rows)
         MediaType->addItem(text, v);
     setMediaType(0);
-    layout->addRow(GetText(5153), Title);
-    layout->addRow(GetText(5154), MediaType);
+    layout->addRow(NewPlainLabel(GetText(5153)), Title);
+    layout->addRow(NewPlainLabel(GetText(5154)), MediaType);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     layout->addRow(ok);

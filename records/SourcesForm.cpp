@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -77,7 +78,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, 
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
-    b->setToolTip(GetText(hintTag));
+    b->setToolTip(PlainToolTip(GetText(hintTag)));
     return b;
 }
 
@@ -177,7 +178,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("SourcesForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("Tag", 5150);
-    setWindowTitle(GetText(5150));
+    setWindowTitle(PlainWindowTitle(GetText(5150)));
     resize(460, 620);
     tree = CurrentTree();
 
@@ -219,7 +220,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PersonsPanel = new QWidget;
     auto *lower = new QVBoxLayout(PersonsPanel);
     lower->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QLabel(GetText(5900));
+    auto *heading = NewPlainLabel(GetText(5900));
     heading->setProperty("Tag", 5900);
     lower->addWidget(heading);
     Persons = new QListWidget;

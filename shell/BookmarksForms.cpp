@@ -5,6 +5,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 
@@ -60,7 +61,7 @@ TBookmarksForm::TBookmarksForm(TBookmarks &bookmarks, std::function<bool()> conf
 {
     setObjectName(QStringLiteral("BookmarksForm"));
     setProperty("Tag", txBookmarks);
-    setWindowTitle(GetText(txBookmarks));
+    setWindowTitle(PlainWindowTitle(GetText(txBookmarks)));
 
     Tab = new QTabWidget(this);
     Tab->setObjectName(QStringLiteral("Tab"));
@@ -272,14 +273,13 @@ TBookmarkAddForm::TBookmarkAddForm(TBookmarks &bookmarks, TGraphOutput *output, 
 {
     setObjectName(QStringLiteral("BookmarkAddForm"));
     setProperty("Tag", txBookmark);
-    setWindowTitle(GetText(txBookmark));
-    Label1 = new QLabel(this);
+    setWindowTitle(PlainWindowTitle(GetText(txBookmark)));
+    Label1 = NewPlainLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
     QFont heading = Label1->font();
     heading.setBold(true);
     Label1->setFont(heading);
-    Label4 = new QLabel(GetText(txBookmarkName), this);
+    Label4 = NewPlainLabel(GetText(txBookmarkName), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setProperty("Tag", txBookmarkName);
     Edit1 = new QLineEdit(this);

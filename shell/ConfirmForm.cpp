@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 
@@ -18,13 +19,12 @@
 namespace
 {
 
-// Texts from the tables break lines with "\n"; HTML needs a tag for that.
-QString questionHtml(const QString &text)
+// Questions come from the text tables and language files: plain text, whose
+// line breaks the label keeps.
+QString questionText(const QString &text)
 {
-    QString html = text;
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    html.replace(u'\n', QStringLiteral("<br>"));
-    return html;
+    QString plain = text;
+    return plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void centreOnScreen(QWidget *w)
@@ -48,9 +48,8 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Label1 = new QLabel(this);
+    Label1 = NewPlainLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::RichText);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Edit1 = new QLineEdit(this);
@@ -108,7 +107,7 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
 
 void TConfirmForm::SetQuestion(int textId)
 {
-    Label1->setText(questionHtml(GetText(textId)));
+    Label1->setText(questionText(GetText(textId)));
 }
 
 void TConfirmForm::showEvent(QShowEvent *event)
@@ -142,7 +141,7 @@ bool ConfirmYesNoRemember(int textId, bool *neverAsk)
 {
     if (neverAsk && *neverAsk) return true;
     TConfirmForm form(QApplication::activeWindow());
-    form.setWindowTitle(GetText(8500));
+    form.setWindowTitle(PlainWindowTitle(GetText(8500)));
     form.SetQuestion(textId);
     form.CheckBox1->setVisible(neverAsk != nullptr);
     const bool yes = form.exec() == QDialog::Accepted;
@@ -153,7 +152,7 @@ bool ConfirmYesNoRemember(int textId, bool *neverAsk)
 bool QueryText(int textId, QString &text)
 {
     TConfirmForm form(QApplication::activeWindow());
-    form.setWindowTitle(GetText(8570));
+    form.setWindowTitle(PlainWindowTitle(GetText(8570)));
     form.SetQuestion(textId);
     form.Edit1->setText(text);
     form.Edit1->show();
@@ -165,7 +164,7 @@ bool QueryText(int textId, QString &text)
 void ShowTextForCopy(int textId, QString &text)
 {
     TConfirmForm form(QApplication::activeWindow());
-    form.setWindowTitle(GetText(8570));
+    form.setWindowTitle(PlainWindowTitle(GetText(8570)));
     form.SetQuestion(textId);
     form.Edit1->setText(text);
     form.Edit1->show();

@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "controls/WizardButtons.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/Language.h"
@@ -169,7 +170,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
         auto *gl = new QVBoxLayout(g->box);
         gl->setContentsMargins(0, 0, 0, 4);
         auto *head = new QHBoxLayout;
-        auto *captionLabel = new QLabel(QStringLiteral("<b>%1</b>").arg(GetText(d.caption).toHtmlEscaped()), g->box);
+        auto *captionLabel = NewRichLabel(QStringLiteral("<b>%1</b>").arg(GetText(d.caption).toHtmlEscaped()), g->box);
         g->link = new QLabel(g->box);
         g->link->setTextFormat(Qt::RichText);
         g->toggle = new QToolButton(g->box);
@@ -188,7 +189,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
         for (int id : d.radios) {
             auto *r = new QRadioButton(GetText(id), g->panel);
             r->setProperty("Tag", id);
-            auto *expl = new QLabel(GetText(id + 1000), g->panel);
+            auto *expl = NewPlainLabel(GetText(id + 1000), g->panel);
             expl->setProperty("Tag", id + 1000);
             expl->setWordWrap(true);
             expl->setMinimumWidth(120);
@@ -216,7 +217,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
     // E-mail page.
     auto *mail = new QWidget;
     auto *ml = new QVBoxLayout(mail);
-    auto *mailTitle = new QLabel(GetText(20190), mail);
+    auto *mailTitle = NewPlainLabel(GetText(20190), mail);
     mailTitle->setProperty("Tag", 20190);
     mailTitle->setFont(DialogHeadingFont());
     MailList = new QListWidget(mail);
@@ -227,7 +228,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
     // Disk page.
     auto *disk = new QWidget;
     auto *dl = new QVBoxLayout(disk);
-    auto *diskTitle = new QLabel(GetText(20191), disk);
+    auto *diskTitle = NewPlainLabel(GetText(20191), disk);
     diskTitle->setProperty("Tag", 20191);
     diskTitle->setFont(DialogHeadingFont());
     DriveList = new QListWidget(disk);
@@ -246,7 +247,7 @@ TExportWizardForm::TExportWizardForm(TFamTree *tree, TExportWizardMode mode, TEx
     // Progress page.
     auto *progress = new QWidget;
     auto *gl = new QVBoxLayout(progress);
-    auto *progTitle = new QLabel(GetText(5910), progress);
+    auto *progTitle = NewPlainLabel(GetText(5910), progress);
     progTitle->setProperty("Tag", 5910);
     progTitle->setFont(DialogHeadingFont());
     ProgressBar = new QProgressBar(progress);
@@ -341,7 +342,7 @@ void TExportWizardForm::showEvent(QShowEvent *event)
     Cancel->setFocus();
     if (CurrentPage() == pgPeople || CurrentPage() == pgProgress) ShowPeoplePage();
     const int captionId = mode == exportToFile ? 1021 : mode == exportToGo ? 1022 : 1030;
-    setWindowTitle(StripAmpersand(StripEllipsis(GetText(captionId))));
+    setWindowTitle(PlainWindowTitle(StripAmpersand(StripEllipsis(GetText(captionId)))));
 }
 
 void TExportWizardForm::ShowPage(Page p)
@@ -724,7 +725,7 @@ void TExportWizardForm::BuildDriveList()
         for (const zolt::RemovableDrive &d : drives) {
             auto *item = new QListWidgetItem(d.caption, DriveList);
             item->setData(Qt::UserRole, d.root);
-            item->setToolTip(d.root);
+            item->setToolTip(PlainToolTip(d.root));
             item->setIcon(style()->standardIcon(d.image == 0 ? QStyle::SP_DriveFDIcon : QStyle::SP_DriveHDIcon));
             if (d.root == selected) item->setSelected(true);
         }

@@ -6,6 +6,7 @@
 #include "designer/Graph.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "controls/QuorRibbonGallery.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
@@ -95,7 +96,8 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     };
     Prompts.askText = [this](const QString &text, const QString &value) -> std::optional<QString> {
         bool ok = false;
-        const QString answer = QInputDialog::getText(this, QStringLiteral("Zolt!"), text, QLineEdit::Normal, value, &ok);
+        const QString answer = QInputDialog::getText(this, QStringLiteral("Zolt!"), PlainAutoText(text),
+                                                    QLineEdit::Normal, value, &ok);
         if (!ok) return std::nullopt;
         return answer;
     };
@@ -108,7 +110,8 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
         QStringList names;
         for (const QString &f : files) names.append(QFileInfo(f).fileName());
         bool ok = false;
-        const QString pick = QInputDialog::getItem(this, GetText(1700), GetText(1700), names, 0, false, &ok);
+        const QString pick = QInputDialog::getItem(this, PlainWindowTitle(GetText(1700)), PlainAutoText(GetText(1700)),
+                                                 names, 0, false, &ok);
         const int at = int(names.indexOf(pick));
         return ok && at >= 0 ? files[at] : QString();
     };
@@ -128,7 +131,7 @@ void TMainForm::Splash(const QString &line)
 {
     if (!FSplash) return;
     FSplashLines.append(line);
-    FSplash->showMessage(FSplashLines.join(QLatin1Char('\n')), Qt::AlignLeft | Qt::AlignBottom);
+    FSplash->showMessage(PlainAutoText(FSplashLines.join(QLatin1Char('\n'))), Qt::AlignLeft | Qt::AlignBottom);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -191,9 +194,8 @@ void TMainForm::FormCreate(const QStringList &arguments)
     MobileMode->setTextFormat(Qt::RichText);
     MobileMode->setVisible(portable);
     connect(MobileMode, &QLabel::linkActivated, this, &TMainForm::MobileModeClick);
-    LabelCurrentFile = new QLabel(AdvPanel1);
+    LabelCurrentFile = NewPlainLabel(AdvPanel1);
     LabelCurrentFile->setObjectName(QStringLiteral("LabelCurrentFile"));
-    LabelCurrentFile->setTextFormat(Qt::PlainText);
     h->addWidget(ProgressBar);
     h->addStretch(1);
     h->addWidget(MobileMode);
@@ -549,7 +551,7 @@ void TMainForm::SetTitle()
     LabelCurrentFile->setText(name);
     const QString doc = name + (tree->Touched() ? QStringLiteral("*") : QString());
     if (Ribbon1->SetDocumentName(doc)) Ribbon1->update();
-    setWindowTitle(doc.isEmpty() ? QStringLiteral("Zolt!") : doc + QStringLiteral(" - Zolt!"));
+    setWindowTitle(PlainWindowTitle(doc.isEmpty() ? QStringLiteral("Zolt!") : doc + QStringLiteral(" - Zolt!")));
 }
 
 void TMainForm::AddFileToMRU(const QString &fileName)
@@ -572,7 +574,7 @@ void TMainForm::RebuildRecentFiles()
     for (int k = 0; k < qMin<qsizetype>(10, MRUfiles.size()); ++k) {
         auto *a = new QAction(QStringLiteral("&%1 %2").arg((k + 1) % 10).arg(QFileInfo(MRUfiles[k]).fileName()), menu);
         a->setObjectName(QStringLiteral("FileOpenMRU%1").arg(k + 1, 2, 10, QLatin1Char('0')));
-        a->setToolTip(MRUfiles[k]);
+        a->setToolTip(PlainToolTip(MRUfiles[k]));
         a->setProperty("Tag", k + 1);
         connect(a, &QAction::triggered, this, [this, k] { FileOpenMRU01Execute(k + 1); });
         menu->addAction(a);

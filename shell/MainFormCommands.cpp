@@ -418,6 +418,10 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
     const qsizetype second = first >= 0 ? version.indexOf(QLatin1Char('.'), first + 1) : -1;
     if (second >= 0) version.truncate(second);
     if (first >= 0) version[first] = QLatin1Char('-');
+    // The language name may come from a language file: it only picks a file
+    // inside the manual folders.
+    const bool ownAllowed = !LanguageName.contains(u'/') && !LanguageName.contains(u'\\') &&
+                            !LanguageName.contains(QStringLiteral(".."));
     const QString own = QStringLiteral("zolt-%1-%2.pdf").arg(LanguageName, version);
 
     QString manual;
@@ -425,7 +429,10 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
     for (const QString &folder : std::as_const(ManualFolders)) {
         const QDir dir(folder);
         if (folder.isEmpty() || !dir.exists()) continue;
-        if (manual.isEmpty() && QFileInfo(dir.filePath(own)).isFile()) manual = dir.filePath(own);
+        const QFileInfo ownFile(dir.filePath(own));
+        if (manual.isEmpty() && ownAllowed && ownFile.isFile() &&
+            QFileInfo(ownFile.canonicalFilePath()).absolutePath() == dir.canonicalPath())
+            manual = dir.filePath(own);
         for (const QString &f : dir.entryList({QStringLiteral("zolt-*.pdf")}, QDir::Files, QDir::Name))
             found.append(dir.filePath(f));
     }

@@ -1,6 +1,7 @@
 // The welcome panel with its animation, the portable-mode link and the
 // font colour button's picture.
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "controls/QuorColorSwatch.h"
 #include "shell/MainForm.h"
 #include "shell/RibbonPictures.h"
@@ -24,7 +25,7 @@ void TMainForm::PrepareWelcome()
     }
     Animation->setProperty("Frame", 0);
     Animation->setIcon(AnimationImages.first());
-    AnimationLabel->setText(GetText(5996));
+    AnimationLabel->setText(MarkedUpText(GetText(5996)));
     FormResize();
 }
 

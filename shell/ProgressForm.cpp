@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 
 #include <QKeyEvent>
@@ -16,7 +17,7 @@ TProgressForm::TProgressForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("ProgressForm"));
     setProperty("Tag", 5910);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    LabelProgress = new QLabel(GetText(5910) + u':', this);
+    LabelProgress = NewPlainLabel(GetText(5910) + u':', this);
     LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));

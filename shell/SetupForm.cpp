@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "model/DateDisplaySettings.h"
 #include "model/EventCodes.h"
 #include "model/ShellServices.h"
@@ -67,7 +68,7 @@ template <class W> W *tagged(W *w, int tag)
 
 QLabel *heading(int tag)
 {
-    auto *l = new QLabel;
+    auto *l = new QLabel();
     l->setTextFormat(Qt::RichText);
     l->setProperty("GradientTopLine", true);
     l->setProperty("Tag", tag);
@@ -285,7 +286,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SetupForm"));
     setProperty("Tag", 5700);
-    setWindowTitle(GetText(5700));
+    setWindowTitle(PlainWindowTitle(GetText(5700)));
     setModal(true);
     PopupMenu = [](QMenu *menu, const QPoint &pos) { return menu->exec(pos); };
     ChooseFolder = [this](const QString &title, const QString &folder) {
@@ -399,7 +400,7 @@ QWidget *TSetupForm::BuildFolders()
     connect(ComboExceptionsToNotes, &QComboBox::activated, this,
             [](int index) { ExceptionsToNotes = quint8(std::clamp(index, 0, 2)); });
     auto *row = new QHBoxLayout;
-    auto *label = tagged(new QLabel(GetText(5718)), 5718);
+    auto *label = tagged(NewPlainLabel(GetText(5718)), 5718);
     row->addWidget(label);
     row->addWidget(ComboExceptionsToNotes);
     row->addStretch();
@@ -419,8 +420,8 @@ QWidget *TSetupForm::BuildPerson()
     auto *columns = new QWidget;
     auto *grid = new QGridLayout(columns);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(tagged(new QLabel(GetText(5010)), 5010), 0, 0);
-    grid->addWidget(tagged(new QLabel(GetText(5020)), 5020), 0, 1);
+    grid->addWidget(tagged(NewPlainLabel(GetText(5010)), 5010), 0, 0);
+    grid->addWidget(tagged(NewPlainLabel(GetText(5020)), 5020), 0, 1);
     for (int i = 0; i < 8; ++i) {
         auto *combo = new QComboBox;
         combo->setObjectName(QStringLiteral("IndiEventCode%1").arg(i + 1));
@@ -457,8 +458,8 @@ QWidget *TSetupForm::BuildPerson()
     connect(LDSTempleList, &QListWidget::currentRowChanged, this, [this] { LDSTempleSelect(); });
     body->addWidget(LDSTempleList, 1);
     auto *fields = new QGridLayout;
-    auto *nameLabel = tagged(new QLabel(GetText(30803)), 30803);
-    auto *codeLabel = tagged(new QLabel(GetText(30804)), 30804);
+    auto *nameLabel = tagged(NewPlainLabel(GetText(30803)), 30803);
+    auto *codeLabel = tagged(NewPlainLabel(GetText(30804)), 30804);
     LDSTempleName = new QLineEdit;
     LDSTempleName->setObjectName(QStringLiteral("LDSTempleName"));
     LDStempleAbbr = new QLineEdit;
@@ -475,10 +476,10 @@ QWidget *TSetupForm::BuildPerson()
     auto *buttons = new QHBoxLayout;
     LDSTempleAdd = new QToolButton;
     LDSTempleAdd->setIcon(icon16("list-add"));
-    LDSTempleAdd->setToolTip(GetText(30805));
+    LDSTempleAdd->setToolTip(PlainToolTip(GetText(30805)));
     LDSTempleDelete = new QToolButton;
     LDSTempleDelete->setIcon(icon16("list-remove"));
-    LDSTempleDelete->setToolTip(GetText(30806));
+    LDSTempleDelete->setToolTip(PlainToolTip(GetText(30806)));
     connect(LDSTempleAdd, &QToolButton::clicked, this, &TSetupForm::LDSTempleAddClick);
     connect(LDSTempleDelete, &QToolButton::clicked, this, &TSetupForm::LDSTempleDeleteClick);
     buttons->addWidget(LDSTempleAdd);
@@ -523,7 +524,7 @@ QWidget *TSetupForm::BuildPerson()
     ldsRow->addWidget(EditLDStemples);
     ldsRow->addStretch();
     v->addLayout(ldsRow);
-    auto *explanation = tagged(new QLabel(GetText(4750)), 4750);
+    auto *explanation = tagged(NewPlainLabel(GetText(4750)), 4750);
     explanation->setWordWrap(true);
     v->addWidget(explanation);
     return page;
@@ -572,11 +573,11 @@ QWidget *TSetupForm::BuildTasks()
     TaskCheckAdd = new QToolButton;
     TaskCheckAdd->setObjectName(QStringLiteral("TaskCheckAdd"));
     TaskCheckAdd->setIcon(icon16("list-add"));
-    TaskCheckAdd->setToolTip(GetText(30805));
+    TaskCheckAdd->setToolTip(PlainToolTip(GetText(30805)));
     TaskCheckDelete = new QToolButton;
     TaskCheckDelete->setObjectName(QStringLiteral("TaskCheckDelete"));
     TaskCheckDelete->setIcon(icon16("list-remove"));
-    TaskCheckDelete->setToolTip(GetText(30806));
+    TaskCheckDelete->setToolTip(PlainToolTip(GetText(30806)));
     TaskCheckReset = tagged(new QPushButton(GetText(3760)), 3760);
     TaskCheckReset->setObjectName(QStringLiteral("TaskCheckReset"));
     connect(TaskCheckAdd, &QToolButton::clicked, this, &TSetupForm::TaskCheckAddClick);
@@ -626,12 +627,12 @@ QWidget *TSetupForm::BuildSlideshow()
     connect(SlideShowDelay, &QSpinBox::valueChanged, this, &TSetupForm::SlideShowDelayChange);
     connect(SlideShowTitleDisplayTime, &QSpinBox::valueChanged, this, &TSetupForm::SlideShowTitleChange);
     connect(SlideShowShowTitle, &QCheckBox::clicked, this, &TSetupForm::SlideShowShowTitleClick);
-    grid->addWidget(tagged(new QLabel(GetText(5791)), 5791), 0, 0);
+    grid->addWidget(tagged(NewPlainLabel(GetText(5791)), 5791), 0, 0);
     grid->addWidget(SlideShowDelay, 0, 1);
-    grid->addWidget(tagged(new QLabel(GetText(5792)), 5792), 0, 2);
+    grid->addWidget(tagged(NewPlainLabel(GetText(5792)), 5792), 0, 2);
     grid->addWidget(SlideShowShowTitle, 1, 0);
     grid->addWidget(SlideShowTitleDisplayTime, 1, 1);
-    grid->addWidget(tagged(new QLabel(GetText(5792)), 5792), 1, 2);
+    grid->addWidget(tagged(NewPlainLabel(GetText(5792)), 5792), 1, 2);
     grid->setColumnStretch(3, 1);
     v->addLayout(grid);
     v->addStretch();
@@ -642,7 +643,7 @@ QWidget *TSetupForm::BuildAbout()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    AboutText = new QLabel;
+    AboutText = new QLabel();
     AboutText->setObjectName(QStringLiteral("AboutText"));
     AboutText->setTextFormat(Qt::RichText);
     AboutText->setWordWrap(true);
@@ -819,7 +820,12 @@ void TSetupForm::PreLanguage()
 
 void TSetupForm::PostLanguage(TLanguages language, const QString &languageFile)
 {
-    LoadLanguageFile(language, languageFile);
+    if (!LoadLanguageFile(language, languageFile)) {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        AppMessageBox(GetText(30835).replace(QStringLiteral("%s"), languageFile), GetText(8500), QMessageBox::Ok,
+                      QMessageBox::Warning);
+        return;
+    }
     CurrentLanguage = language;
     LanguageFileName = language == lngEXTERNAL ? languageFile : QString();
     // Windows inside a window (this dialog in the main window) hear both

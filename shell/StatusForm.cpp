@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/PlainText.h"
 #include "gedcom/FileStatus.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -49,7 +50,7 @@ QString linkText(int textId)
 
 QLabel *valueLabel(QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = NewPlainLabel(parent);
     l->setTextFormat(Qt::PlainText); // names from files are shown as they are
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
@@ -82,13 +83,13 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     big.setPointSizeF(big.pointSizeF() * 1.6);
     Title->setFont(big);
     ml->addWidget(Title);
-    auto *details = new QLabel(QStringLiteral("<b>%1</b>").arg(GetText(5881).toHtmlEscaped()), main);
+    auto *details = NewRichLabel(QStringLiteral("<b>%1</b>").arg(GetText(5881).toHtmlEscaped()), main);
     details->setProperty("BoldTag", 5881);
     ml->addWidget(details);
     auto *grid = new QGridLayout;
     int row = 0;
     const auto fact = [&](int id, QLabel *&value) {
-        auto *caption = new QLabel(GetText(id), main);
+        auto *caption = NewPlainLabel(GetText(id), main);
         caption->setProperty("Tag", id);
         value = valueLabel(main);
         grid->addWidget(caption, row, 0);
@@ -96,7 +97,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
         ++row;
     };
     fact(5882, FileName);
-    ReadOnlyPicture = new QLabel(main);
+    ReadOnlyPicture = NewPlainLabel(main);
     ReadOnlyPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     ReadOnlyPicture->setToolTip(QStringLiteral("read-only"));
     grid->addWidget(ReadOnlyPicture, row - 1, 2);
@@ -134,7 +135,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
                  {5100, "EditLocations"}, {5350, "EditTasks"}};
     row = 0;
     for (const auto &k : kinds) {
-        auto *caption = new QLabel(main);
+        auto *caption = k.action ? NewRichLabel(QString(), main) : NewPlainLabel(main);
         if (k.action) {
             caption->setProperty("LinkTag", k.id);
             caption->setText(linkText(k.id));
@@ -158,14 +159,14 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
         }
         ++row;
     }
-    NewTasksPicture = new QLabel(main);
+    NewTasksPicture = NewPlainLabel(main);
     NewTasksPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     counts->addWidget(NewTasksPicture, row - 1, 2);
     counts->setColumnStretch(3, 1);
     ml->addLayout(counts);
 
     // Home person.
-    auto *homeCaption = new QLabel(GetText(5880), main);
+    auto *homeCaption = NewPlainLabel(GetText(5880), main);
     homeCaption->setProperty("Tag", 5880);
     QFont bold = DialogFont();
     bold.setBold(true);
@@ -199,22 +200,22 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     // Submitter page.
     auto *subm = new QWidget;
     auto *sl = new QGridLayout(subm);
-    sl->addWidget(new QLabel(GetText(5851), subm), 0, 0);
+    sl->addWidget(NewPlainLabel(GetText(5851), subm), 0, 0);
     SubmitterName = new QLineEdit(subm);
     sl->addWidget(SubmitterName, 0, 1, 1, 2);
-    sl->addWidget(new QLabel(GetText(5852), subm), 1, 0, Qt::AlignTop);
+    sl->addWidget(NewPlainLabel(GetText(5852), subm), 1, 0, Qt::AlignTop);
     SubmitterAddress = new QPlainTextEdit(subm);
     sl->addWidget(SubmitterAddress, 1, 1, 1, 2);
     int srow = 2;
     for (int kind = 0; kind < 4; ++kind) {
-        sl->addWidget(new QLabel(GetText(5853 + kind), subm), srow, 0);
+        sl->addWidget(NewPlainLabel(GetText(5853 + kind), subm), srow, 0);
         for (int i = 0; i < 3; ++i) {
             auto *e = new QLineEdit(subm);
             SubmitterEdits[kind].append(e);
             sl->addWidget(e, srow + i, 1);
             connect(e, &QLineEdit::textChanged, this, &TStatusForm::ProgressiveDisplay);
         }
-        MoreLinks[kind] = new QLabel(linkText(5857), subm);
+        MoreLinks[kind] = NewRichLabel(linkText(5857), subm);
         MoreLinks[kind]->setProperty("LinkTag", 5857);
         sl->addWidget(MoreLinks[kind], srow, 2);
         connect(MoreLinks[kind], &QLabel::linkActivated, this, [this, kind] {
@@ -244,7 +245,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     // Debug page, shown by F12.
     debugPage = new QWidget;
     auto *dl = new QVBoxLayout(debugPage);
-    MemoryText = new QLabel(debugPage);
+    MemoryText = NewPlainLabel(debugPage);
     DebugCounters = new QListWidget(debugPage);
     auto *db = new QHBoxLayout;
     auto *purge = new QPushButton(GetText(30606), debugPage);
@@ -285,7 +286,7 @@ void TStatusForm::showEvent(QShowEvent *event)
     if (event->spontaneous()) return;
     if (parentWidget()) setWindowIcon(parentWidget()->windowIcon());
     TranslateForm(this);
-    setWindowTitle(StripAmpersand(GetText(1006)));
+    setWindowTitle(PlainWindowTitle(StripAmpersand(GetText(1006))));
     RestoreFormDimensions(QStringLiteral("Status"), this);
     DataUpdate();
     FillSubmitter();

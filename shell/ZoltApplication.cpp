@@ -1,6 +1,7 @@
 #include "shell/ZoltApplication.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/PlainText.h"
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
@@ -32,7 +33,7 @@ bool RunGuarded(const std::function<bool()> &handler, const std::function<void(c
     }
     qWarning().noquote() << "Zolt!: error in a handler:" << text;
     if (show) show(text);
-    else QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), text);
+    else PlainMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
     return false;
 }
 

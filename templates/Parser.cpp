@@ -784,6 +784,13 @@ void TParserTree::LinkParents()
         }
 }
 
+QString StringConstantCode(const QString &text)
+{
+    QString s = text;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
 QString TParserTree::Code() const
 {
     QStringList lines;
@@ -801,11 +808,8 @@ QString TParserTree::LeafCode() const
     switch (value_type) {
     case vtNumeric:
         return GeneralNumberText(value_numeric);
-    case vtString: {
-        QString s = value_string;
-        s.replace(u'"', QStringLiteral("\"\""));
-        return QLatin1Char('"') + s + QLatin1Char('"');
-    }
+    case vtString:
+        return StringConstantCode(value_string);
     case vtBoolean:
         return value_boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     default:

@@ -43,6 +43,9 @@ TParserOperator OperatorFromText(const QString &text);
 // The inverse; empty for opNop, opConst, opIdentifier and opFunction.
 QString OperatorText(TParserOperator op);
 
+// A text as an expression's string constant: in quotes, a quote doubled.
+QString StringConstantCode(const QString &text);
+
 // Numbers as expressions write them, whatever the locale: "." as separator, up to 15
 // significant digits, fixed notation for magnitudes from 0.00001 below 1E15, else
 // scientific as "1.5E-7" or "1E20".

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QMap>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,6 +73,8 @@ protected:
         m_dates = DateDisplaySettings;
         freshSettingsFolder();
         zolt::setUserLocale(QLocale(QStringLiteral("en_US")));
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
     }
 
     void TearDown() override
@@ -82,6 +87,8 @@ protected:
         ExternalTexts = m_external;
         DateDisplaySettings = m_dates;
         zolt::setUserLocale(std::nullopt);
+        if (m_dataHome.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", m_dataHome);
     }
 
     static void store(QSettings::Scope scope, const char *product, const QString &key,
@@ -91,21 +98,36 @@ protected:
         s.setValue(key, value);
     }
 
-    // A language file in a temporary folder; the folder lives as long as the test.
+    // Language files are named by their bare names and found in the user's
+    // data folder, which lives in a temporary folder as long as the test.
+    static QString dataFolder()
+    {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(dir);
+        return dir;
+    }
     QString languageFile(const QByteArray &bytes)
     {
-        const QString path = m_tmp.filePath(QStringLiteral("test%1.lng").arg(++m_files));
-        QFile f(path);
+        const QString name = QStringLiteral("test%1.lng").arg(++m_files);
+        QFile f(QDir(dataFolder()).filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-        return path;
+        return name;
+    }
+    static QString installed(const QString &source)
+    {
+        const QString name = QFileInfo(source).fileName();
+        QFile::remove(QDir(dataFolder()).filePath(name));
+        EXPECT_TRUE(QFile::copy(source, QDir(dataFolder()).filePath(name)));
+        return name;
     }
 
-    QTemporaryDir m_tmp;
+    QTemporaryDir m_data;
     int m_files = 0;
 
 private:
     TLanguages m_language;
+    QByteArray m_dataHome;
     QString m_fileName, m_name, m_installed, m_layoutDir;
     QList<TLangString> m_external;
     TDateDisplaySettings m_dates;
@@ -195,7 +217,7 @@ TEST_F(LanguageTest, DateFieldHintsShowTheDatePattern)
 
 TEST_F(LanguageTest, Utf8LanguageFileKeepsFullUnicode)
 {
-    const QString path = fixture(QStringLiteral("polish-utf8.lng"));
+    const QString path = installed(fixture(QStringLiteral("polish-utf8.lng")));
     LoadLanguageFile(lngEXTERNAL, path);
     EXPECT_EQ(CurrentLanguage, lngEXTERNAL);
     EXPECT_EQ(LanguageFileName, path);
@@ -221,7 +243,7 @@ TEST_F(LanguageTest, Utf8LanguageFileKeepsFullUnicode)
 
 TEST_F(LanguageTest, CodePageLanguageFile)
 {
-    LoadLanguageFile(lngEXTERNAL, fixture(QStringLiteral("russian-cp1251.lng")));
+    LoadLanguageFile(lngEXTERNAL, installed(fixture(QStringLiteral("russian-cp1251.lng"))));
     EXPECT_EQ(GetText(5000), QString::fromUtf8("Отец"));
     EXPECT_EQ(GetText(5001), QString::fromUtf8("Мать"));
     EXPECT_EQ(LanguageName, u"Russian");
@@ -259,7 +281,7 @@ TEST_F(LanguageTest, LanguageFileWithOneText)
 
 TEST_F(LanguageTest, MissingLanguageFileShowsEnglish)
 {
-    LoadLanguageFile(lngEXTERNAL, m_tmp.filePath(QStringLiteral("gone.lng")));
+    LoadLanguageFile(lngEXTERNAL, QStringLiteral("gone.lng"));
     EXPECT_EQ(CurrentLanguage, lngEXTERNAL);
     EXPECT_TRUE(ExternalTexts.isEmpty());
     EXPECT_EQ(GetText(3000), u"&OK");
@@ -268,7 +290,7 @@ TEST_F(LanguageTest, MissingLanguageFileShowsEnglish)
 
 TEST_F(LanguageTest, SwitchingBackDropsTheLanguageFile)
 {
-    LoadLanguageFile(lngEXTERNAL, fixture(QStringLiteral("polish-utf8.lng")));
+    LoadLanguageFile(lngEXTERNAL, installed(fixture(QStringLiteral("polish-utf8.lng"))));
     LoadLanguageFile(lngGERMAN, QString());
     EXPECT_EQ(CurrentLanguage, lngGERMAN);
     EXPECT_TRUE(ExternalTexts.isEmpty());
@@ -278,7 +300,7 @@ TEST_F(LanguageTest, SwitchingBackDropsTheLanguageFile)
 
 TEST_F(LanguageTest, StartLanguageFollowsSettingsThenLocale)
 {
-    const QString polish = fixture(QStringLiteral("polish-utf8.lng"));
+    const QString polish = installed(fixture(QStringLiteral("polish-utf8.lng")));
     struct Case {
         const char *name;
         const char *locale;
@@ -353,4 +375,33 @@ TEST_F(LanguageTest, StartDerivesTheDatePatternInTheChosenLanguage)
     InitLanguage();
     EXPECT_EQ(DateDisplaySettings.Setting, u"dd.MM.yy");
     EXPECT_EQ(DateDisplaySettings.Show, u"TT.MM.JJJJ");
+}
+
+// A language file is named by its bare name: a name with folders or ".." is
+// refused, at start and when chosen, and the language stays as it was.
+TEST_F(LanguageTest, LanguageFileNamesWithFoldersAreRefused)
+{
+    const QString polish = installed(fixture(QStringLiteral("polish-utf8.lng")));
+    const QString inData = QDir(dataFolder()).filePath(polish);
+    LoadLanguageFile(lngGERMAN, QString());
+    for (const QString &name : {QStringLiteral("../polish-utf8.lng"), QStringLiteral("sub/polish-utf8.lng"),
+                                QStringLiteral("sub\\polish-utf8.lng"), QStringLiteral(".."), inData, QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(LanguageFileNameAllowed(name));
+        EXPECT_TRUE(LanguageFilePath(name).isEmpty());
+        EXPECT_FALSE(LoadLanguageFile(lngEXTERNAL, name));
+        EXPECT_EQ(CurrentLanguage, lngGERMAN);
+        EXPECT_EQ(GetText(5000), u"Vater");
+    }
+    EXPECT_TRUE(LoadLanguageFile(lngEXTERNAL, polish));
+    EXPECT_EQ(GetText(5000), u"Ojciec");
+
+    // A stored name with a folder leaves the choice to the locale.
+    freshSettingsFolder();
+    zolt::setUserLocale(QLocale(QStringLiteral("de_DE")));
+    store(QSettings::UserScope, "Zolt", QStringLiteral("Language"), QStringLiteral("<extern>"));
+    store(QSettings::UserScope, "Zolt", QStringLiteral("LanguageFile"), inData);
+    InitLanguage();
+    EXPECT_EQ(CurrentLanguage, lngGERMAN);
+    EXPECT_EQ(LanguageName, u"German");
 }

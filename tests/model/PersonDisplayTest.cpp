@@ -125,3 +125,27 @@ TEST_F(PersonDisplayTest, InfoTipLinesAndOccupationLimit)
     EXPECT_EQ(lines.last(), QStringLiteral("oo 1930 ") + wife->namefirstlast() +
                                 QStringLiteral(", 2 ") + GetText(5030));
 }
+
+// Names and date phrases come from files: the mini-HTML forms escape every part.
+TEST_F(PersonDisplayTest, HtmlFormsEscapeEveryPart)
+{
+    // Name parts lose "/", which GEDCOM uses around surnames.
+    const QString bad = QStringLiteral("<img src=\"zero\">");
+    const QString escaped = EscapeHTML(bad);
+    auto *p = new TIndividual;
+    p->SetFirstName(bad);
+    p->SetLastName(bad);
+    TName *n = p->NameGet(0);
+    n->SetNamePrefix(bad);
+    n->SetSurnamePrefix(bad);
+    n->SetNameSuffix(bad);
+    addEvent(p, evBIRT)->FDate.SetGEDstrQuietly(QByteArrayLiteral("(<b>unknown</b>)"));
+    ASSERT_FALSE(p->GetPrimaryDateStr(evBIRT).isEmpty());
+    for (const QString &html : {p->namehtml(), p->nameanddateshtml(), p->nameanddateslastfirsthtml()}) {
+        SCOPED_TRACE(html.toStdString());
+        EXPECT_FALSE(html.contains(QStringLiteral("<img")));
+        EXPECT_FALSE(html.contains(QStringLiteral("<b>unknown")));
+        EXPECT_TRUE(html.contains(escaped));
+    }
+    EXPECT_EQ(p->nameanddateslastfirsthtml().count(escaped), 4);
+}

@@ -170,7 +170,7 @@ TEST_F(ConfirmFormTest, LongQuestionsGrowTheDialogAndPushTheBoxDown)
     TConfirmForm shortForm, longForm;
     shortForm.SetQuestion(8506);
     longForm.Label1->setText(QString(1000, u'x').replace(QStringLiteral("xxxxxxxxx"), QStringLiteral("word ")) +
-                             QStringLiteral("<br>last line"));
+                             QStringLiteral("\nlast line"));
     for (TConfirmForm *f : {&shortForm, &longForm}) {
         f->CheckBox1->show();
         f->show();

@@ -297,7 +297,7 @@ TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
     QTest::mouseClick(tags[1], Qt::LeftButton);
     EXPECT_EQ(captions, (QStringList{"Person", "NAMEMATCH(\"Anna\")"}));
     // A name from the picture never leaves the quoted text.
-    EXPECT_EQ(TEditMultimediaForm::RegionQuery("Anna\") OR TRUE OR (\""), "NAMEMATCH(\"Anna) OR TRUE OR (\")");
+    EXPECT_EQ(TEditMultimediaForm::RegionQuery("Anna\") OR TRUE OR (\""), "NAMEMATCH(\"Anna\"\") OR TRUE OR (\"\"\")");
 
     form->Action(QStringLiteral("MediaShowPersons"))->trigger();
     EXPECT_FALSE(viewer->ShowPersons->isChecked());

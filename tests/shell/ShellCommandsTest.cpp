@@ -1262,6 +1262,18 @@ TEST_F(ShellCommandsTest, TheManualOfTheLanguageOrTheOnlyOneOrAChoice)
     help(); // the same manual; no PDF viewer is reported
     EXPECT_EQ(opener->opened, QStringList{QStringLiteral("zolt-English-2-2.pdf")});
     EXPECT_EQ(messages.size(), 1);
+    // A language file's name steers nothing outside the manual folders.
+    opener->works = true;
+    QDir(folder).mkpath(QStringLiteral("zolt-"));
+    writeFile(m_dir.filePath(QStringLiteral("outside-2-2.pdf")), "%PDF");
+    ASSERT_TRUE(QFileInfo(QDir(folder).filePath(QStringLiteral("zolt-/../../outside-2-2.pdf"))).isFile());
+    const QString language = LanguageName;
+    LanguageName = QStringLiteral("/../../outside");
+    offered.clear();
+    help();
+    LanguageName = language;
+    EXPECT_TRUE(opener->opened.isEmpty());
+    EXPECT_EQ(offered.size(), 3); // the manuals in the folder, as without a name of its own
     bool callHelp = true;
     messages.clear();
     EXPECT_TRUE(form->AppHelp(1, 0, callHelp)); // other commands: nothing
