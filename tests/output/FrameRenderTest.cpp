@@ -288,13 +288,8 @@ TEST_F(FrameRenderTest, EveryBackgroundKindInPdfSvgRtfAndHtml)
     EXPECT_EQ(1, svg.count(QStringLiteral("<image")));
     EXPECT_EQ(2, svg.count(QStringLiteral("<linearGradient")));
     EXPECT_EQ(6, svg.count(QStringLiteral("transform=\"rotate(-15 ")));
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (!xmllint.isEmpty()) {
-        QProcess p;
-        p.start(xmllint, {QStringLiteral("--noout"), svgPath});
-        p.waitForFinished(30000);
-        EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
-    }
+    const QString lint = test::xmllintCheck(svgPath);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
 
     const QStringList colors = {ColorToHexKey(0x00FF00), ColorToHexKey(0)};
     const QString rtf = svgOf([&](QIODevice &d) {

@@ -105,10 +105,8 @@ TEST_F(PdfFontsTest, TrueTypeFontsAreEmbeddedWithWidthsAndDescriptor)
     }, true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     const QString fonts = test::runTool(QStringLiteral("pdffonts"), {path});
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans +TrueType +WinAnsi +yes"))
-                        .match(fonts).hasMatch()) << fonts.toStdString();
-    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans +TrueType +WinAnsi +yes"))
+                    .match(fonts).hasMatch()) << fonts.toStdString();
 
     const QByteArray plain = write({QStringLiteral("DejaVu Sans")}, [](TPrintPDF &p) {
         p.Font = {QStringLiteral("DejaVu Sans"), 0, 10};
