@@ -220,8 +220,14 @@ TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersQuickly)
     for (int i = 0; i < small->IndiContents->Count(); ++i) classes << small->IndiContents->GetItem(i)->tmp_cssclass;
     EXPECT_EQ(classes.join(u','), "NAME,NAME3,NAME2,NAME4,NAME5");
 
-    auto timed = [&](int n) {
-        auto t = build(n);
+    // Saving 4,000 equal items costs about as much as 4,000 different ones; the
+    // quadratic search made it a hundred times more.
+    auto timed = [&](bool equal) {
+        auto t = std::make_unique<TRenderSettings>();
+        t->graphtype = gtIndiList;
+        for (int i = 0; i < 4000; ++i)
+            t->IndiContents->Add(std::make_unique<TRenderContent>(equal ? QStringLiteral("NAME")
+                                                                        : QStringLiteral("NAME%1X").arg(i)));
         qint64 best = std::numeric_limits<qint64>::max();
         for (int k = 0; k < 3; ++k) {
             QElapsedTimer timer;
@@ -231,12 +237,11 @@ TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersQuickly)
         }
         QSet<QString> seen;
         for (int i = 0; i < t->IndiContents->Count(); ++i) seen.insert(t->IndiContents->GetItem(i)->tmp_cssclass);
-        EXPECT_EQ(seen.size(), n + 1);
+        EXPECT_EQ(seen.size(), 4000);
         return double(best);
     };
-    const double t1 = timed(1000), t4 = timed(4000);
-    // Four times the items: about four times the time; quadratic would be sixteen.
-    EXPECT_LT(t4 / t1, 10.0) << t1 / 1e6 << " ms, " << t4 / 1e6 << " ms";
+    const double distinct = timed(false), equal = timed(true);
+    EXPECT_LT(equal / distinct, 4.0) << distinct / 1e6 << " ms, " << equal / 1e6 << " ms";
 }
 
 TEST(LayoutWriter, BookmarkModeAndOptionsByGraphType)
