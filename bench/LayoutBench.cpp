@@ -81,4 +81,21 @@ void BM_WriteStandardReportTemplate(benchmark::State &state)
 }
 BENCHMARK(BM_WriteStandardReportTemplate)->Unit(benchmark::kMillisecond);
 
+// Saving a block of n items that share one info path: each gets a class name of its
+// own (NAME, NAME2, NAME3 ...).
+void BM_WriteTemplateItemsOfOnePath(benchmark::State &state)
+{
+    TRenderSettings t;
+    t.graphtype = gtIndiList;
+    for (int i = 0; i < state.range(0); ++i) t.IndiContents->Add(std::make_unique<TRenderContent>(QStringLiteral("NAME")));
+    for (auto _ : state) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        t.SaveToXMLstream(b, false);
+        benchmark::DoNotOptimize(b.data().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WriteTemplateItemsOfOnePath)->Arg(500)->Arg(2000)->Arg(8000)->Complexity()->Unit(benchmark::kMillisecond);
+
 } // namespace

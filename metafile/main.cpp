@@ -1,12 +1,15 @@
 // zolt-metafile: reads one EMF or WMF picture from stdin and writes it as SVG to
 // stdout. Exit status 0 on success, 1 for pictures it cannot convert. The caller
-// limits its time and output.
+// limits its time and output; the helper limits its own memory, since a few bytes
+// of a damaged picture can make a converter allocate without end.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #ifdef ZOLT_HAVE_EMF2SVG
 #include <emf2svg.h>
@@ -38,6 +41,37 @@ bool isWmf(const std::vector<unsigned char> &d)
         return true;
     // The plain header: type 1 or 2, a header of nine words.
     return d.size() >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0;
+}
+
+// The address space the helper may use: room for the libraries and converter
+// tables (a small picture converts within 16 MB), and a generous multiple of the
+// picture for the SVG text it becomes.
+rlim_t memoryLimit(size_t inputSize)
+{
+    return (rlim_t(128) << 20) + rlim_t(inputSize) * 32;
+}
+
+void limitResources(size_t inputSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory needs far more address space than any limit here.
+    (void)inputSize;
+#else
+    rlimit rl{};
+    if (getrlimit(RLIMIT_AS, &rl) == 0) {
+        const rlim_t want = memoryLimit(inputSize);
+        if (rl.rlim_max == RLIM_INFINITY || want < rl.rlim_max) {
+            rl.rlim_cur = want;
+            setrlimit(RLIMIT_AS, &rl);
+        }
+    }
+#endif
+    // A backstop should the caller not be there to stop it.
+    rlimit cpu{};
+    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > 30)) {
+        cpu.rlim_cur = 30;
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
 }
 
 bool writeAll(const char *data, size_t size)
@@ -111,6 +145,7 @@ int main()
             return 1;
         data.insert(data.end(), chunk, chunk + n);
     }
+    limitResources(data.size());
 #ifdef ZOLT_HAVE_EMF2SVG
     if (isEmf(data))
         return convertEmf(data);

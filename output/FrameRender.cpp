@@ -253,9 +253,22 @@ TPicture LoadPictureSource(const QString &source, bool raiseErrors)
         return {};
     if (IsPictureCached(source))
         return GetCachedPicture(source);
-    if (source.startsWith(QLatin1String("data:")))
-        return loadDataUri(source, raiseErrors);
-    return loadFile(source, raiseErrors);
+    if (const std::optional<QString> reason = FailedPictureReason(source)) {
+        if (raiseErrors && !reason->isEmpty())
+            throw std::runtime_error(reason->toStdString());
+        return {};
+    }
+    TPicture pic;
+    try {
+        pic = source.startsWith(QLatin1String("data:")) ? loadDataUri(source, raiseErrors)
+                                                         : loadFile(source, raiseErrors);
+    } catch (const std::runtime_error &e) {
+        RememberFailedPicture(source, QString::fromUtf8(e.what()));
+        throw;
+    }
+    if (pic.isEmpty())
+        RememberFailedPicture(source, QString());
+    return pic;
 }
 
 void InstallFramePictureLoader()

@@ -15,7 +15,16 @@ namespace zolt
 namespace
 {
 
+// A small picture converts in a blink; one that takes seconds is one the helper
+// will not manage, and waiting for it freezes the window.
 constexpr int kHelperTimeoutMs = 10000;
+constexpr int kHelperMinTimeoutMs = 2000;
+
+int helperTimeout(qsizetype inputSize)
+{
+    // 2 s, and one more for every 256 KB of picture.
+    return int(std::min<qint64>(kHelperTimeoutMs, kHelperMinTimeoutMs + qint64(inputSize) / 256));
+}
 constexpr qint64 kMaxHelperOutput = 64 * 1024 * 1024;
 const char *const kHelperName = "zolt-metafile";
 
@@ -58,8 +67,9 @@ TPicture MetafileToPicture(const QByteArray &data)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
+    const int timeout = helperTimeout(data.size());
     process.start(program, {});
-    if (!process.waitForStarted(kHelperTimeoutMs))
+    if (!process.waitForStarted(timeout))
         return {};
     process.write(data);
     process.closeWriteChannel();
@@ -67,7 +77,7 @@ TPicture MetafileToPicture(const QByteArray &data)
     QElapsedTimer timer;
     timer.start();
     while (process.state() != QProcess::NotRunning) {
-        const qint64 left = kHelperTimeoutMs - timer.elapsed();
+        const qint64 left = timeout - timer.elapsed();
         if (left <= 0 || svg.size() > kMaxHelperOutput) {
             process.kill();
             process.waitForFinished(1000);

@@ -8,7 +8,10 @@
 
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace zolt
 {
@@ -38,6 +41,18 @@ const StandardFont kStandardFonts[] = {
     {"ZapfDingBats", "ZapfDingBats"},
 };
 
+// The characters of the standard Latin character set outside Windows-1252.
+constexpr char32_t kStandardLatin[] = {
+    0x0100, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0107, 0x010C, 0x010D, 0x010E, 0x010F, 0x0110,
+    0x0111, 0x0112, 0x0113, 0x0116, 0x0117, 0x0118, 0x0119, 0x011A, 0x011B, 0x011E, 0x011F, 0x0122, 0x0123,
+    0x012A, 0x012B, 0x012E, 0x012F, 0x0130, 0x0131, 0x0136, 0x0137, 0x0139, 0x013A, 0x013B, 0x013C, 0x013D,
+    0x013E, 0x0141, 0x0142, 0x0143, 0x0144, 0x0145, 0x0146, 0x0147, 0x0148, 0x014C, 0x014D, 0x0150, 0x0151,
+    0x0154, 0x0155, 0x0156, 0x0157, 0x0158, 0x0159, 0x015A, 0x015B, 0x015E, 0x015F, 0x0162, 0x0163, 0x0164,
+    0x0165, 0x016A, 0x016B, 0x016E, 0x016F, 0x0170, 0x0171, 0x0172, 0x0173, 0x0179, 0x017A, 0x017B, 0x017C,
+    0x0218, 0x0219, 0x02C7, 0x02D8, 0x02D9, 0x02DA, 0x02DB, 0x02DD, 0x2044, 0x2202, 0x2206, 0x2211, 0x2212,
+    0x221A, 0x2260, 0x2264, 0x2265, 0x25CA, 0xFB01, 0xFB02,
+};
+
 QByteArray num(qint64 v)
 {
     return QByteArray::number(v);
@@ -52,7 +67,37 @@ qint64 charWidth(const TFontFace *face, char32_t c)
     return std::isfinite(w) ? qint64(std::nearbyint(w)) : 0;
 }
 
+QByteArray hex4(quint16 v)
+{
+    return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+}
+
 } // namespace
+
+QByteArray ToUnicodeCMap(const TPDFSetOfEncodedCharacters &set)
+{
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    // At most 100 mappings per block.
+    for (int first = 0; first < set.Count(); first += 100) {
+        const int count = std::min(100, set.Count() - first);
+        out += QByteArray::number(count) + " beginbfchar\n";
+        for (int i = first; i < first + count; ++i) {
+            const char32_t c = set.GetCode(i);
+            QByteArray target;
+            if (c > 0xFFFF && c <= 0x10FFFF)
+                target = hex4(QChar::highSurrogate(c)) + hex4(QChar::lowSurrogate(c));
+            else
+                target = hex4(quint16(c <= 0xFFFF ? c : 0xFFFD));
+            out += "<" + QByteArray::number(i, 16).toUpper().rightJustified(2, '0') + "> <" + target + ">\n";
+        }
+        out += "endbfchar\n";
+    }
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
 
 QString StandardPDFFont(const QString &key)
 {
@@ -60,6 +105,11 @@ QString StandardPDFFont(const QString &key)
         if (key == QLatin1String(f.key))
             return QString::fromLatin1(f.base);
     return QString();
+}
+
+bool IsStandardLatinChar(char32_t c)
+{
+    return std::binary_search(std::begin(kStandardLatin), std::end(kStandardLatin), c);
 }
 
 void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber)
@@ -95,16 +145,22 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
     const TFontFace *face = FaceFromPDFName(K);
 
     bool embed = false;
+    int sharedFile = -1; // the font file an earlier entry of the key wrote
     QByteArray fontFile;
     if (trueType) {
         if (face && FontEmbeddingPermission(*face) == 2) {
             pdf.ErrorList.append(QStringLiteral("<%1> cannot be embedded.").arg(K));
         } else {
-            fontFile = face ? face->sfntData() : QByteArray();
-            if (fontFile.isEmpty())
+            for (const TPDFFontObject &o : std::as_const(pdf.FontObjectList))
+                if (o.FaceName == K && o.FontEmbedObj > 0) {
+                    sharedFile = o.FontEmbedObj;
+                    break;
+                }
+            fontFile = face && sharedFile < 0 ? face->sfntData() : QByteArray();
+            if (sharedFile < 0 && fontFile.isEmpty())
                 pdf.ErrorList.append(QStringLiteral("cannot embed %1").arg(K));
             else
-                embed = true;
+                embed = sharedFile < 0;
         }
     }
 
@@ -115,6 +171,11 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
     const int W = (trueType || set) ? next++ : -1;
     const int D = trueType ? next++ : -1;
     const int P = embed ? next++ : -1;
+    if (embed)
+        next += 2; // the two lengths of the font file
+    // The characters of a set by their codes, so that text can be copied and searched.
+    const int U = set ? next++ : -1;
+    const int fileObj = embed ? P : sharedFile;
     const QByteArray baseName = PDFName((trueType ? GetTTFInfo(K) : standard).toUtf8());
 
     {
@@ -138,8 +199,10 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
         }
         if (trueType)
             f.WriteLn("/FontDescriptor " + num(D) + " 0 R");
+        if (set)
+            f.WriteLn("/ToUnicode " + num(U) + " 0 R");
         f.Flush();
-        pdf.FontObjectList.add(n, K, F, W, D, P);
+        pdf.FontObjectList.add(n, K, F, W, D, fileObj);
     }
     if (set) {
         TPDFobject e(&pdf, TPdfObjectType::poDictionary);
@@ -200,8 +263,8 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
         d.WriteLn("/Ascent " + r(ascent));
         d.WriteLn("/Descent -" + r(descent));
         d.WriteLn("/ItalicAngle " + QByteArray::number(italicAngle, 'g', 6));
-        if (embed)
-            d.WriteLn("/FontFile2 " + num(P) + " 0 R");
+        if (fileObj > 0)
+            d.WriteLn("/FontFile2 " + num(fileObj) + " 0 R");
         d.Flush();
     }
     if (embed) {
@@ -220,6 +283,19 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
         pdf.EndObject();
         pdf.StartObject(TPdfObjectType::poNodelimiter);
         pdf.WriteToObject(num(fontFile.size()) + "\r\n");
+        pdf.EndObject();
+    }
+    if (set) {
+        const QByteArray cmap = ToUnicodeCMap(*set);
+        const QByteArray data = pdf.Compress ? PDFDeflate(cmap) : cmap;
+        pdf.StartObject(TPdfObjectType::poNodelimiter);
+        QByteArray head = "<<\r\n/Length " + num(data.size()) + "\r\n";
+        if (pdf.Compress)
+            head.append("/Filter [/FlateDecode]\r\n");
+        head.append(">>\r\nstream\r\n");
+        pdf.WriteToObject(head);
+        pdf.WriteToObject(data);
+        pdf.WriteToObject("\r\nendstream\r\n");
         pdf.EndObject();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -46,6 +47,14 @@ public:
 
 // The Type1 base font of a standard font key, or empty for every other key.
 QString StandardPDFFont(const QString &key);
+
+// Whether a character outside Windows-1252 is among those the twelve Latin standard
+// fonts have in every viewer (the accented letters of Central European languages and a
+// few symbols). Any other character has to come from an embedded font.
+bool IsStandardLatinChar(char32_t c);
+
+// The ToUnicode CMap of an encoded-character entry: code i to the set's character i.
+QByteArray ToUnicodeCMap(const TPDFSetOfEncodedCharacters &set);
 
 // Writes the objects of font list entry index (from 0).
 void WritePDFFontObjects(TPrintPDF &pdf, int index);

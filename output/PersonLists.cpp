@@ -7,6 +7,8 @@
 #include "model/Language.h"
 #include "output/OutputHost.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace
@@ -576,20 +578,32 @@ TTopOfLineList::TTopOfLineList(TIndividual *_startindi) : TAncList(_startindi, a
 void TTopOfLineList::Build()
 {
     TAncList::Build();
+    // Drop whoever has both parents; links into the dropped boxes are cleared and the
+    // boxes freed only after the walk, since later boxes still point at them.
+    QSet<const TRep *> dropped;
+    for (TRep *r : replist)
+        if (auto *ir = dynamic_cast<TIndiRep *>(r); ir && ir->indi && ir->indi->father() && ir->indi->mother())
+            dropped.insert(r);
+    // A family box whose partners both went has no one left to stand beside.
+    for (TRep *r : replist)
+        if (auto *fr = dynamic_cast<TFamRep *>(r)) {
+            if (dropped.contains(fr->husb)) fr->husb = nullptr;
+            if (dropped.contains(fr->wife)) fr->wife = nullptr;
+            if (!fr->husb && !fr->wife) dropped.insert(r);
+        }
     TRepList kept;
     for (TRep *r : replist) {
-        auto *ir = dynamic_cast<TIndiRep *>(r);
-        if (ir && ir->indi && ir->indi->father() && ir->indi->mother()) {
-            for (TRep *o : replist)
-                if (auto *oi = dynamic_cast<TIndiRep *>(o)) {
-                    if (oi->father == ir) oi->father = nullptr;
-                    if (oi->mother == ir) oi->mother = nullptr;
-                }
-            delete r;
-            continue;
+        if (dropped.contains(r)) continue;
+        if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+            if (dropped.contains(ir->father)) ir->father = nullptr;
+            if (dropped.contains(ir->mother)) ir->mother = nullptr;
+            if (dropped.contains(ir->point_to)) ir->point_to = nullptr;
+            if (dropped.contains(ir->fam)) ir->fam = nullptr;
         }
         kept.append(r);
     }
+    for (TRep *r : replist)
+        if (dropped.contains(r)) delete r;
     // Of two sub-headers in a row the first goes: its group is empty.
     TRepList out;
     for (qsizetype i = 0; i < kept.size(); ++i) {

@@ -2,6 +2,9 @@
 
 #include "output/BuiltInFrames.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 
@@ -29,11 +32,68 @@ qsizetype indexOf(const QString &source)
     return -1;
 }
 
+struct FailedPicture {
+    QByteArray key;
+    QByteArray stamp; // size and time of a file source when it failed
+    QString reason;
+};
+
+QList<FailedPicture> &failures()
+{
+    static QList<FailedPicture> list;
+    return list;
+}
+
+QByteArray failureKey(const QString &source)
+{
+    if (isData(source))
+        return "#" + QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha256);
+    return source.toUtf8();
+}
+
+QByteArray fileStamp(const QString &source)
+{
+    if (isData(source))
+        return {};
+    const QFileInfo info(source);
+    if (!info.exists())
+        return "none";
+    return QByteArray::number(info.size()) + ':' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+}
+
 } // namespace
 
 void ClearPictureCache()
 {
     cache().clear();
+    failures().clear();
+}
+
+void RememberFailedPicture(const QString &source, const QString &reason)
+{
+    if (source.isEmpty() || isBuiltIn(source))
+        return;
+    const QByteArray key = failureKey(source);
+    auto &list = failures();
+    list.removeIf([&](const FailedPicture &f) { return f.key == key; });
+    if (list.size() >= kFailedPictureLimit)
+        list.removeFirst();
+    list.append({key, fileStamp(source), reason});
+}
+
+std::optional<QString> FailedPictureReason(const QString &source)
+{
+    if (source.isEmpty() || isBuiltIn(source) || failures().isEmpty())
+        return std::nullopt;
+    const QByteArray key = failureKey(source);
+    for (const FailedPicture &f : failures())
+        if (f.key == key) {
+            if (f.stamp != fileStamp(source))
+                return std::nullopt;
+            return f.reason;
+        }
+    return std::nullopt;
 }
 
 bool IsPictureCached(const QString &source)

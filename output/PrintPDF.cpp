@@ -1,6 +1,7 @@
 #include "output/PrintPDF.h"
 
 #include "model/CodePages.h"
+#include "output/FontFuncs.h"
 #include "platform/Clock.h"
 #include "platform/FileReplace.h"
 
@@ -165,6 +166,7 @@ void TPrintPDF::BeginDoc()
                                     [](const TPDFFontEntry &e) { return e.set != nullptr; }),
                      FFontsList.end());
     m_textFontBase = 0;
+    m_fallbackKeys.clear();
     m_canvas.clear();
     FPageNumber = 1;
 
@@ -327,6 +329,32 @@ void TPrintPDF::numEnd(double v)
     AppendPDFNumber(m_canvas, v);
 }
 
+int TPrintPDF::fontEntry(const QString &key)
+{
+    for (int i = 0; i < FFontsList.size(); ++i)
+        if (FFontsList[i].key == key && !FFontsList[i].set)
+            return i + 1;
+    FFontsList.append({key, nullptr});
+    return int(FFontsList.size());
+}
+
+const QString *TPrintPDF::fallbackKey(const TFontFace *face)
+{
+    auto it = m_fallbackKeys.find(face);
+    if (it == m_fallbackKeys.end()) {
+        // The key must lead back to the same face; a family with a dash or one named
+        // like a standard font would not, and keeps the character in the text's font.
+        QString key = FontKey(face->family(), face->style() & (fsBold | fsItalic));
+        const TFontFace *back = face->family().contains(u'-') ? nullptr : FaceFromPDFName(key);
+        const bool same = back && back->family() == face->family() && back->file().path == face->file().path &&
+                          back->file().index == face->file().index && back->unitsPerEm() == face->unitsPerEm();
+        if (face->family().isEmpty() || !same || !StandardPDFFont(key).isEmpty())
+            key.clear();
+        it = m_fallbackKeys.insert(face, key);
+    }
+    return it->isEmpty() ? nullptr : &*it;
+}
+
 void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
 {
     if (Text.isEmpty())
@@ -344,21 +372,20 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         base = m_textFontBase;
     } else {
         const QString key = FontKey(Font.Name, Font.Style);
-        for (int i = 0; i < FFontsList.size(); ++i)
-            if (FFontsList[i].key == key) {
-                base = i + 1;
-                break;
-            }
-        if (base < 0) {
-            FFontsList.append({key, nullptr});
-            base = int(FFontsList.size());
-        }
+        base = fontEntry(key);
         m_textFontName = Font.Name;
         m_textFontStyle = Font.Style;
         m_textFontKey = key;
         m_textFontBase = base;
+        m_textFaceKnown = false;
     }
     const QString &key = m_textFontKey;
+    if (!m_textFaceKnown) {
+        m_textFace = FaceFromPDFName(key);
+        const QString standard = StandardPDFFont(key);
+        m_textStandardLatin = !standard.isEmpty() && standard != u"Symbol" && standard != u"ZapfDingBats";
+        m_textFaceKnown = true;
+    }
     QByteArray size;
     AppendPDFNumber(size, Font.Size / u);
     QByteArray run;
@@ -386,7 +413,28 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         }
         int font = base;
         int byte = c <= 0xFFFF ? CodePageByte(TCodePage::Windows1252, char16_t(c)) : -1;
-        if (byte < 0) {
+        // Characters the font cannot show go to the face that draws them on the screen.
+        const QString *drawKey = nullptr;
+        if (m_textFace) {
+            const TFontFace *draw = nullptr;
+            if (m_textStandardLatin) {
+                if (byte < 0 && !IsStandardLatinChar(c))
+                    draw = m_textFace->glyph(c).face;
+            } else if (const TFontFace *g = m_textFace->glyph(c).face; g != m_textFace) {
+                draw = g;
+            }
+            if (draw)
+                drawKey = fallbackKey(draw);
+        }
+        if (drawKey) {
+            if (byte >= 0) {
+                font = fontEntry(*drawKey);
+            } else {
+                quint8 code = 0;
+                EncodePDFSpecialChar(*this, *drawKey, c, code, font);
+                byte = code;
+            }
+        } else if (byte < 0) {
             quint8 code = 0;
             EncodePDFSpecialChar(*this, key, c, code, font);
             byte = code;

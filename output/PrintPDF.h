@@ -8,6 +8,7 @@
 #include "platform/FileHandle.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -116,6 +117,10 @@ private:
     void num(double v);        // a number and a blank
     void numEnd(double v);     // a number without the blank
     void fail(const QString &what);
+    // The number of the plain entry of a key, appended when missing.
+    int fontEntry(const QString &key);
+    // The font key that names a face, or nullptr when none leads back to it.
+    const QString *fallbackKey(const TFontFace *face);
     void discardFile();
 
     QList<TPDFFontEntry> FFontsList;
@@ -124,6 +129,10 @@ private:
     QString m_textFontName, m_textFontKey;
     TFontStyles m_textFontStyle = 0;
     int m_textFontBase = 0;
+    const TFontFace *m_textFace = nullptr;
+    bool m_textFaceKnown = false;
+    bool m_textStandardLatin = false; // one of the twelve Latin standard fonts
+    QHash<const TFontFace *, QString> m_fallbackKeys;
     QStringList FShadingList;
     QList<int> ShadingObjectList;
     QList<int> PageStreams;

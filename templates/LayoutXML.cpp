@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include <pugixml.hpp>
@@ -738,12 +739,20 @@ QStringList blockConditions(const TRenderContents &b)
 void assignClasses(const TRenderContents &b)
 {
     QSet<QString> used;
+    // The next number to try per base name: every lower one is taken already, so
+    // many items of one info path cost one look-up each.
+    QHash<QString, int> next;
     for (int i = 0; i < b.Count(); ++i) {
         TRenderContent *c = b.GetItem(i);
         const QString base = InfoStrToCSSClass(c->infostr);
         QString cls = base;
-        for (int n = 2; used.contains(cls); ++n)
-            cls = base + QString::number(n);
+        if (used.contains(cls)) {
+            auto it = next.find(base);
+            if (it == next.end()) it = next.insert(base, 2);
+            int &n = it.value();
+            do cls = base + QString::number(n++);
+            while (used.contains(cls));
+        }
         used.insert(cls);
         c->tmp_cssclass = cls;
     }

@@ -413,9 +413,7 @@ TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
     f.SavePrintoutExecute(pdf);
     EXPECT_QPDF_OK(pdf);
     const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.isEmpty()) {
-        EXPECT_TRUE(text.contains(QStringLiteral("Xander"))) << text.toStdString();
-    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Xander"))) << text.toStdString();
 
     const QString svg = dir.filePath(QStringLiteral("chart.svg"));
     f.SavePrintoutExecute(svg);
@@ -479,9 +477,7 @@ TEST_F(GraphFormTest, RtfAndTextOfAList)
     EXPECT_EQ(depth, doc.count("\\{") - doc.count("\\}"));
     EXPECT_EQ(lowest, 0);
     const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
-    if (!unrtf.isEmpty()) {
-        EXPECT_TRUE(unrtf.contains(QStringLiteral("-3 & S"))) << unrtf.toStdString();
-    }
+    EXPECT_TRUE(unrtf.contains(QStringLiteral("-3 & S"))) << unrtf.toStdString();
 
     const QString txt = dir.filePath(QStringLiteral("list.txt"));
     f.SavePrintoutExecute(txt);
@@ -635,9 +631,7 @@ TEST_F(GraphFormTest, IndividualListOfATreeAsRtfAndText)
     for (const char *n : {"Ada", "Jonas", "Kessler", "Łukasz", "Wójcik"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(n))) << n << "\n" << text.toStdString();
     const QString unrtf = zolt::test::runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), rtf});
-    if (!unrtf.isEmpty()) {
-        EXPECT_TRUE(unrtf.contains(QStringLiteral("Jonas"))) << unrtf.toStdString();
-    }
+    EXPECT_TRUE(unrtf.contains(QStringLiteral("Jonas"))) << unrtf.toStdString();
 }
 
 // Margins no one would set leave a finite list with paper to print on, and printing and

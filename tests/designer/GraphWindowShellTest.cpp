@@ -3,12 +3,20 @@
 #include "designer/Graph.h"
 #include "designer/GraphTestOutput.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/ShellServices.h"
 #include "shell/MainForm.h"
+#include "output/OutputTestSupport.h"
 #include "shell/SettingsFixture.h"
 
+#include "common/TestData.h"
+
 #include <QAction>
+#include <QFile>
 #include <QMdiArea>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +72,46 @@ TEST_F(GraphWindowShellTest, ChartFromTheRibbonOpensAnOutputWindow)
     g->CloseWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000));
     EXPECT_FALSE(form->Action(QStringLiteral("LayoutPrint"))->isEnabled());
+}
+
+// Reports, Dead Ends, on real trees as a new user gets there: the file opened, the
+// chooser accepted with the person it preselects, the window shown and saved as PDF.
+TEST_F(GraphWindowShellTest, DeadEndsOnRealTreesOpensAndSavesPdf)
+{
+    QTemporaryDir dir;
+    // The reader's question about data it does not know, answered once and for all.
+    ExceptionsToNotes = 2;
+    for (const char *sample : {"samples/kennedy.ged", "samples/royal92.ged"}) {
+        SCOPED_TRACE(sample);
+        const QString copy = dir.filePath(QFileInfo(QString::fromLatin1(sample)).fileName());
+        ASSERT_TRUE(QFile::copy(zolt::test::gedcomSample(QString::fromLatin1(sample)), copy));
+        ASSERT_TRUE(form->LoadFile(copy, 0, false));
+        TIndividual *chosen = nullptr;
+        form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+            chosen = r.preselect.isEmpty() ? CurrentTree()->INDIviduals.GetItem(0) : r.preselect.first();
+            return QList<TIndividual *>{chosen};
+        };
+        form->Action(QStringLiteral("ReportAncestorsTOL"))->trigger();
+        ASSERT_EQ(form->GraphList.size(), 1);
+        auto *g = dynamic_cast<TGraphForm *>(form->GraphList.first());
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(g->GraphOutput->graphtype, gtTopOfLineList);
+        const QString pdf = dir.filePath(QStringLiteral("deadends.pdf"));
+        g->SavePrintoutExecute(pdf);
+        EXPECT_QPDF_OK(pdf);
+        const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(chosen->GetLastName().trimmed())) << text.left(2000).toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        // Gone for good before the next file frees the persons its boxes show.
+        QPointer<TGraphForm> closed(g);
+        g->CloseWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return form->GraphList.isEmpty() && closed.isNull();
+        }, 5000));
+    }
+    ExceptionsToNotes = 0;
 }
 
 // The idle chain asks the windows in order and stops at the first that is not done,

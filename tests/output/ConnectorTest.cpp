@@ -732,8 +732,6 @@ TEST_F(ConnectorTest, PdfOfAFewConnectors)
     EXPECT_TRUE(bytes.contains(" c")); // the rounded corners are curves
 
     // Looked at: red and blue ink where the lines run, none between the cross-link circles.
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        GTEST_SKIP() << "pdftoppm missing";
     const QString png = dir.filePath(QStringLiteral("lines"));
     test::runTool(QStringLiteral("pdftoppm"),
                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -288,13 +289,8 @@ TEST_F(FrameRenderTest, EveryBackgroundKindInPdfSvgRtfAndHtml)
     EXPECT_EQ(1, svg.count(QStringLiteral("<image")));
     EXPECT_EQ(2, svg.count(QStringLiteral("<linearGradient")));
     EXPECT_EQ(6, svg.count(QStringLiteral("transform=\"rotate(-15 ")));
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (!xmllint.isEmpty()) {
-        QProcess p;
-        p.start(xmllint, {QStringLiteral("--noout"), svgPath});
-        p.waitForFinished(30000);
-        EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
-    }
+    const QString lint = test::xmllintCheck(svgPath);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
 
     const QStringList colors = {ColorToHexKey(0x00FF00), ColorToHexKey(0)};
     const QString rtf = svgOf([&](QIODevice &d) {
@@ -466,6 +462,61 @@ TEST_F(FrameRenderTest, MetafilesDrawTheirRectangles)
     }
     const QString emfUri = QStringLiteral("data:image/x-emf;base64,") + QString::fromLatin1(emfFixture().toBase64());
     EXPECT_FALSE(LoadPictureSource(emfUri).isEmpty());
+}
+
+// A picture the helper cannot convert costs the helper once per source, in every box
+// and every load, until its file changes or the cache is cleared; a helper that hangs
+// on a small picture is given up after a short wait.
+TEST_F(FrameRenderTest, FailedMetafilesAreConvertedOncePerSource)
+{
+    const QString runs = dir.filePath(QStringLiteral("runs"));
+    const QString helper = dir.filePath(QStringLiteral("failing-helper"));
+    {
+        QFile f(helper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncat >/dev/null\necho run >> '" + runs.toUtf8() + "'\n"
+                "[ -n \"$ZOLT_TEST_HANG\" ] && exec sleep 30\nexit 1\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    SetMetafileHelperPath(helper);
+    auto count = [&] { return int(test::readFile(runs).count("run")); };
+    const QString wmf = dir.filePath(QStringLiteral("bad.wmf"));
+    auto writeWmf = [&](const QByteArray &bytes) {
+        QFile f(wmf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeWmf(wmfFixture());
+    const QString uri = QStringLiteral("data:image/x-emf;base64,") + QString::fromLatin1(emfFixture().toBase64());
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(LoadPictureSource(wmf).isEmpty());
+        TRenderFrame f;
+        f.SetPicFile(wmf);
+        EXPECT_EQ(f.PicMeta(), nullptr);
+    }
+    EXPECT_EQ(count(), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(LoadPictureSource(uri, true), std::runtime_error);
+        EXPECT_TRUE(LoadPictureSource(uri).isEmpty());
+    }
+    EXPECT_EQ(count(), 2);
+    // A changed file is tried again, and so is everything after the cache is cleared.
+    writeWmf(wmfFixture() + QByteArray(16, '\0'));
+    EXPECT_TRUE(LoadPictureSource(wmf).isEmpty());
+    EXPECT_EQ(count(), 3);
+    ClearPictureCache();
+    EXPECT_TRUE(LoadPictureSource(uri).isEmpty());
+    EXPECT_EQ(count(), 4);
+
+    qputenv("ZOLT_TEST_HANG", "1");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(MetafileToPicture(wmfFixture()).isEmpty());
+    EXPECT_LT(timer.elapsed(), 5000);
+    qunsetenv("ZOLT_TEST_HANG");
+    SetMetafileHelperPath(QString());
 }
 
 TEST_F(FrameRenderTest, DamagedMetafilesGiveNoPicture)

@@ -263,9 +263,7 @@ TEST_F(GraphBookTest, WritersJoinTheSections)
     ASSERT_TRUE(SaveAsPDF(*b, pdf));
     EXPECT_QPDF_OK(pdf);
     const QString info = zolt::test::runTool(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.isEmpty()) {
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b")))) << info.toStdString();
-    }
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b")))) << info.toStdString();
 }
 
 TEST_F(GraphBookTest, FactoryBookAndItsBookmark)

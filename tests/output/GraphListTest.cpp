@@ -415,6 +415,42 @@ TEST_F(GraphListTest, AncestorListsImplexLinesAndSiblings)
     EXPECT_EQ(names(*plain), QStringLiteral("C,F,M,&F,S,C,T,G,W,&G,F,M"));
 }
 
+// Three generations with both parents known: only the ancestors without both parents
+// stay, and nothing points at a dropped box (the sanitizer build catches a stale one).
+TEST_F(GraphListTest, TopOfLineListKeepsOnlyDeadEnds)
+{
+    TIndividual *c = person("C", male), *f = person("F", male), *m = person("M", female);
+    TIndividual *gf = person("G", male), *gm = person("W", female), *mf = person("T", male);
+    family(f, m, {c});
+    family(gf, gm, {f});
+    family(mf, nullptr, {m});
+    for (const bool frames : {false, true}) {
+        auto out = list(gtTopOfLineList, {c}, [&](TRenderSettings &rs) {
+            byKekule(rs);
+            rs.GenerationLimitAncestors = 5;
+            rs.CreateFamilyFrames = frames;
+        });
+        QStringList persons;
+        for (TRep *r : *out->PagedReps())
+            if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+                persons << ir->indi->GetFirstName();
+                for (TIndiRep *link : {ir->father, ir->mother, ir->point_to}) {
+                    if (link) { EXPECT_TRUE(out->PagedReps()->contains(link)) << frames; }
+                }
+                if (ir->fam) { EXPECT_TRUE(out->PagedReps()->contains(ir->fam)) << frames; }
+            } else if (auto *fr = dynamic_cast<TFamRep *>(r)) {
+                EXPECT_TRUE(fr->husb || fr->wife);
+                for (TIndiRep *link : {fr->husb, fr->wife}) {
+                    if (link) { EXPECT_TRUE(out->PagedReps()->contains(link)) << frames; }
+                }
+            }
+        // M has a father only; the start person's parents both are known.
+        EXPECT_EQ(persons.join(u','), QStringLiteral("M,G,W,T")) << frames;
+        zolt::PrepareAllPages(*out);
+        EXPECT_GE(out->numpages, 1);
+    }
+}
+
 // A man who is his own grandfather, and a chain of 70 fathers.
 TEST_F(GraphListTest, AncestorListsStayFiniteAndCapNumbers)
 {
@@ -671,20 +707,14 @@ TEST_F(GraphListTest, WritersKeepEntriesOnceAndDocumentsWellFormed)
         out->RenderHTML(b);
     }
     EXPECT_EQ(html.count("<div>"), out->numpages);
-    const QString lint = zolt::test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--version")});
     QTemporaryDir dir;
     {
         QFile f(dir.filePath(QStringLiteral("l.html")));
-        f.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html><body>" + html + "</body></html>");
     }
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir.filePath(QStringLiteral("l.html"))});
-    if (p.waitForStarted(5000)) {
-        p.waitForFinished(30000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    (void)lint;
+    const QString lint = zolt::test::xmllintCheck(dir.filePath(QStringLiteral("l.html")));
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
 
     const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
     ASSERT_TRUE(zolt::SaveAsPDF(*out, pdf));

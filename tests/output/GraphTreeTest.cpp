@@ -252,18 +252,13 @@ TEST_F(GraphTreeTest, LaidOutChartWritesPdfAndSvg)
     EXPECT_NEAR(vb.captured(1).toDouble(), t->width * 96 / 25.4, 1e-6);
     EXPECT_NEAR(vb.captured(2).toDouble(), t->height * 96 / 25.4, 1e-6);
     EXPECT_TRUE(s.endsWith("</svg>"));
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (!xmllint.isEmpty()) {
-        const QString svgPath = dir.filePath(QStringLiteral("chart.svg"));
-        QFile out(svgPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(s);
-        out.close();
-        QProcess p;
-        p.start(xmllint, {QStringLiteral("--noout"), svgPath});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    const QString svgPath = dir.filePath(QStringLiteral("chart.svg"));
+    QFile out(svgPath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(s);
+    out.close();
+    const QString lint = zolt::test::xmllintCheck(svgPath);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
 }
 
 // Siblings, a condition, generation headers, the single-family limits and the number cap.

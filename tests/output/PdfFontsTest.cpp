@@ -4,6 +4,7 @@
 #include "output/PrintPDF.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -105,10 +106,8 @@ TEST_F(PdfFontsTest, TrueTypeFontsAreEmbeddedWithWidthsAndDescriptor)
     }, true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     const QString fonts = test::runTool(QStringLiteral("pdffonts"), {path});
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty()) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans +TrueType +WinAnsi +yes"))
-                        .match(fonts).hasMatch()) << fonts.toStdString();
-    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans +TrueType +WinAnsi +yes"))
+                    .match(fonts).hasMatch()) << fonts.toStdString();
 
     const QByteArray plain = write({QStringLiteral("DejaVu Sans")}, [](TPrintPDF &p) {
         p.Font = {QStringLiteral("DejaVu Sans"), 0, 10};
@@ -154,6 +153,46 @@ TEST_F(PdfFontsTest, CharactersOutsideWindows1252GetEncodedEntries)
     });
     EXPECT_TRUE(astral.contains("/F2 10.0000 Tf\r\n(\\000) Tj\r\n/F1 10.0000 Tf\r\n(x) Tj"));
     EXPECT_TRUE(astral.contains("/Differences [ 0/u1D11E ]"));
+}
+
+// A standard font keeps the Latin letters every viewer has for it; everything else is
+// drawn from the face that draws it on the screen, embedded once however many entries
+// its characters fill, with a ToUnicode map so that the text can be copied.
+TEST_F(PdfFontsTest, CharactersAStandardFontLacksComeFromTheScreensFace)
+{
+    const TFontFace *arial = FaceFromPDFName(QStringLiteral("Arial"));
+    ASSERT_NE(arial, nullptr);
+    const QString screen = arial->family(); // the metric-compatible face fontconfig gives
+    ASSERT_NE(screen, QStringLiteral("Arial"));
+    QString text = QStringLiteral("\u0141\u00f3d\u017a \u2619 ");
+    for (char16_t c = 0x0400; c < 0x0500; ++c) text.append(QChar(c));
+    for (char16_t c = 0x0100; c < 0x0180; ++c) text.append(QChar(c)); // Latin Extended-A
+    for (char16_t c = 0x0391; c < 0x03CA; ++c) text.append(QChar(c));
+    for (char16_t c = 0x2200; c < 0x2290; ++c) text.append(QChar(c));
+    QStringList keys;
+    const QByteArray pdf = write({QStringLiteral("Arial")}, [&](TPrintPDF &p) {
+        p.Font = {QStringLiteral("Arial"), 0, 10};
+        for (qsizetype i = 0; i < text.size(); i += 40) p.TextOut(10, 20 + 14 * (i / 40), text.mid(i, 40), 0);
+        for (const TPDFFontEntry &e : p.FontsList()) keys << e.key + (e.set ? QStringLiteral("+") : QString());
+    }, true);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(keys.first(), QStringLiteral("Arial"));
+    EXPECT_EQ(keys.count(QStringLiteral("Arial+")), 1) << keys.join(u',').toStdString(); // Ł, ź ...
+    EXPECT_GE(keys.count(screen + u'+'), 2) << keys.join(u',').toStdString();            // more than 255
+    EXPECT_TRUE(keys.contains(QStringLiteral("DejaVu Sans+"))) << keys.join(u',').toStdString(); // the fleuron
+    // One font file per embedded face, whatever the number of its entries.
+    const QRegularExpression fileRef(QStringLiteral("/FontFile2 (\\d+) 0 R"));
+    QSet<QString> files;
+    int refs = 0;
+    for (auto it = fileRef.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); ++refs) files.insert(it.next().captured(1));
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_EQ(refs, keys.size() - 2); // every TrueType entry: all but the two of Arial
+    EXPECT_EQ(pdf.count("/ToUnicode "), keys.size() - 1);
+
+    const QString out = test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_TRUE(out.contains(text.left(40))) << out.toStdString();
+    for (char16_t c : {u'\u0416', u'\u03a3', u'\u2211', u'\u0109', u'\u0142'})
+        EXPECT_TRUE(out.contains(QChar(c))) << int(c);
 }
 
 TEST_F(PdfFontsTest, The256thSpecialCharacterStartsAnotherEntry)

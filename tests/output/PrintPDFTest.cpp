@@ -203,9 +203,7 @@ TEST_F(PrintPDFTest, CompressedDocumentsStayReadable)
     EXPECT_TRUE(test::readFile(path).contains("/Filter [/FlateDecode]"));
     EXPECT_QPDF_OK(path);
     const QString text = test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        EXPECT_TRUE(text.contains(QStringLiteral("Compressed text"))) << text.toStdString();
-    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Compressed text"))) << text.toStdString();
 }
 
 TEST_F(PrintPDFTest, FailuresRaiseAndLeaveNoFile)

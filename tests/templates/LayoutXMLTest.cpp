@@ -4,9 +4,13 @@
 #include "common/TestData.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 // The template file format: what the writer writes, what the reader reads, and that
 // everything a template holds survives both.
@@ -196,6 +200,48 @@ TEST(LayoutWriter, GoldenFile)
     EXPECT_EQ(t.IndiContents->GetItem(2)->tmp_cssclass, "BIRTDATE");
     EXPECT_EQ(t.IndiContents->GetItem(3)->tmp_cssclass, "BIRTDATE2");
     EXPECT_EQ(t.IndiContents->GetItem(4)->tmp_cssclass, "BIRTDATE3");
+}
+
+// Many items of one info path get base, base2, base3 ... past names that other items
+// took already, and saving them stays linear (the quadratic search took seconds).
+TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersQuickly)
+{
+    auto build = [](int n) {
+        auto t = std::make_unique<TRenderSettings>();
+        t->graphtype = gtIndiList;
+        t->IndiContents->Add(std::make_unique<TRenderContent>("NAME"));
+        t->IndiContents->Add(std::make_unique<TRenderContent>("NAME3"));
+        for (int i = 1; i < n; ++i) t->IndiContents->Add(std::make_unique<TRenderContent>("NAME"));
+        return t;
+    };
+    auto small = build(4);
+    save(*small);
+    QStringList classes;
+    for (int i = 0; i < small->IndiContents->Count(); ++i) classes << small->IndiContents->GetItem(i)->tmp_cssclass;
+    EXPECT_EQ(classes.join(u','), "NAME,NAME3,NAME2,NAME4,NAME5");
+
+    // Saving 4,000 equal items costs about as much as 4,000 different ones; the
+    // quadratic search made it a hundred times more.
+    auto timed = [&](bool equal) {
+        auto t = std::make_unique<TRenderSettings>();
+        t->graphtype = gtIndiList;
+        for (int i = 0; i < 4000; ++i)
+            t->IndiContents->Add(std::make_unique<TRenderContent>(equal ? QStringLiteral("NAME")
+                                                                        : QStringLiteral("NAME%1X").arg(i)));
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int k = 0; k < 3; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            save(*t);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        QSet<QString> seen;
+        for (int i = 0; i < t->IndiContents->Count(); ++i) seen.insert(t->IndiContents->GetItem(i)->tmp_cssclass);
+        EXPECT_EQ(seen.size(), 4000);
+        return double(best);
+    };
+    const double distinct = timed(false), equal = timed(true);
+    EXPECT_LT(equal / distinct, 4.0) << distinct / 1e6 << " ms, " << equal / 1e6 << " ms";
 }
 
 TEST(LayoutWriter, BookmarkModeAndOptionsByGraphType)

@@ -1,0 +1,99 @@
+// Names in scripts the standard PDF fonts lack: the chart's PDF shows them as the
+// screen does, from embedded fonts, and they can be copied out of it again.
+#include "OutputTestSupport.h"
+
+#include "model/GEDCOMclasses.h"
+#include "model/TreeFixture.h"
+#include "output/AncDescTree.h"
+#include "output/Canvas.h"
+#include "output/GraphReps.h"
+#include "output/OutputSteps.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace zolt;
+
+namespace
+{
+
+class PdfScriptsTest : public zolt::test::TreeTest
+{
+protected:
+    static TIndividual *person(const char *name, TGender sex)
+    {
+        auto *p = new TIndividual;
+        p->SetName(QString::fromUtf8(name));
+        p->Fsex = sex;
+        return p;
+    }
+    QTemporaryDir dir;
+};
+
+// Dark pixels in the middle of a box (its frame and fill stay out).
+int inkInBox(const QImage &img, const TLayoutRep &r, double pxPerMm)
+{
+    const int x0 = int((r.posx + r.dx * 0.15) * pxPerMm), x1 = int((r.posx + r.dx * 0.85) * pxPerMm);
+    const int y0 = int((r.posy + r.dy * 0.15) * pxPerMm), y1 = int((r.posy + r.dy * 0.85) * pxPerMm);
+    int dark = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+            if (qGray(img.pixel(x, y)) < 110) ++dark;
+    return dark;
+}
+
+} // namespace
+
+TEST_F(PdfScriptsTest, ChartNamesInEveryScriptHaveInkAndText)
+{
+    TIndividual *c = person("Sokrates /Σωκράτης/", male);
+    TIndividual *f = person("Иван /Иванов/", male), *m = person("李 /王/", female);
+    TIndividual *ff = person("☙ /Fleuron/", male), *fm = person("Łucja /Żółć/", female);
+    TFamily *parents = addFamily(f, m);
+    addChild(parents, c);
+    TFamily *grand = addFamily(ff, fm);
+    addChild(grand, f);
+
+    auto t = std::make_unique<TAncDescTree>(c, atAncestors);
+    ASSERT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+    t->rendersettings->GenerationLimitAncestors = 3;
+    t->rendersettings->Condition.clear();
+    t->Build();
+    TRecordingCanvas canvas(96, 96);
+    LayoutOutput(*t, &canvas, 96, 96);
+    const QString pdf = dir.filePath(QStringLiteral("scripts.pdf"));
+    ASSERT_TRUE(SaveAsPDF(*t, pdf));
+    EXPECT_QPDF_OK(pdf);
+
+    // The standard font names its Latin characters; what it lacks comes from
+    // embedded fonts, the one the screen draws the character with.
+    const QString fonts = zolt::test::runTool(QStringLiteral("pdffonts"), {pdf});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("DejaVuSans\\S* +TrueType +Custom +yes +no +yes"))
+                    .match(fonts).hasMatch())
+        << fonts.toStdString();
+    for (const QString &line : fonts.split(u'\n'))
+        if (line.contains(QStringLiteral("TrueType"))) {
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +(no|yes) +yes"))))
+                << "not embedded or without ToUnicode: " << line.toStdString();
+        }
+
+    const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char *name : {"Σωκράτης", "Иванов", "李", "☙", "Żółć", "Łucja"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
+
+    const QString png = dir.filePath(QStringLiteral("scripts"));
+    zolt::test::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                     QStringLiteral("144"), QStringLiteral("-singlefile"), pdf, png});
+    const QImage img(png + QStringLiteral(".png"));
+    ASSERT_FALSE(img.isNull());
+    const double pxPerMm = 144 / 25.4;
+    int boxes = 0;
+    for (int g = t->genmin; g <= t->genmax; ++g)
+        for (TRep *r : t->Generation(g))
+            if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+                ++boxes;
+                EXPECT_GT(inkInBox(img, *ir, pxPerMm), 20) << ir->indi->name().toStdString();
+            }
+    EXPECT_EQ(boxes, 5);
+}
