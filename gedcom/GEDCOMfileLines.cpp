@@ -220,6 +220,7 @@ void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
     context.line = TGEDCOMLine();
     context.utf16Length = 0;
     context.pendingByte = -1;
+    context.trailerMadeUp = false;
 }
 
 const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
@@ -252,7 +253,10 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
                            context.encoding == TCharacterSet::UnicodeLH;
         got = utf16 ? read16BitLine(context) : read8BitLine(context);
     }
-    if (!got) context.line = kTrailer;
+    if (!got) {
+        context.line = kTrailer;
+        context.trailerMadeUp = true;
+    }
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     else if (context.line.value.startsWith(u"@@"))
         context.line.value = context.line.value.sliced(1);

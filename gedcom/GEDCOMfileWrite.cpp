@@ -411,7 +411,7 @@ struct TWriteIds {
 // Writes the file into the new version; answers its size.
 qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &newVersion,
                        TCharacterSet encoding, const TGEDCOMWriteOptions &options,
-                       TProgressCounter &progress, qsizetype &unencodable)
+                       TProgressCounter &progress, TGEDCOMWriteLosses &losses)
 {
     std::unique_ptr<TWriteCachedFileStream> stream =
         makeOutputStream(newVersion.path(), newVersion.handle());
@@ -427,7 +427,8 @@ qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &new
     writeRecords(out, records, tree, options.WholeTree, progress);
     out.WriteGEDCOMLine(0, u"TRLR");
     out.End();
-    unencodable = out.Unencodable();
+    losses.Unencodable = out.Unencodable();
+    losses.FirstUnencodable = out.FirstUnencodable();
     const qint64 size = stream->GetFileSize();
     stream->Close();
     return size;
@@ -444,7 +445,7 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
                                 IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
                                 bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
-                                qsizetype *unencodable)
+                                qsizetype *unencodable, const TGEDCOMWriteConfirm &confirmLosses)
 {
     if (unencodable) *unencodable = 0;
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
@@ -458,10 +459,15 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
     TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
 
     TNewVersion newVersion(fileName);
-    qsizetype lost = 0;
+    TGEDCOMWriteLosses losses;
     const qint64 size =
-        writeNewVersion(tree, fileName, newVersion, encoding, options, progress, lost);
+        writeNewVersion(tree, fileName, newVersion, encoding, options, progress, losses);
     newVersion.close();
+    if (confirmLosses && losses.Any()) {
+        // The question may take a while; the tree is left as a write leaves it.
+        ids.release();
+        if (!confirmLosses(losses)) return TGEDCOMFileHold::Cancelled;
+    }
 
     // Linux lets a held file be renamed, so the hold on the old version stays
     // until the new one is in place; a failed replacement leaves it as it was.
@@ -492,7 +498,7 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
         }
     }
     progress.report(100);
-    if (unencodable) *unencodable = lost;
+    if (unencodable) *unencodable = losses.Unencodable;
     return hold;
 }
 

@@ -34,6 +34,21 @@ bool splitsPair(QStringView text, qsizetype p)
     return text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate();
 }
 
+// The first character of text that encoding cannot hold; empty when it holds all.
+QString firstLostCharacter(QStringView text, TCharacterSet encoding)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() && splitsPair(text, i + 1) ? 2 : 1;
+        const QString one = text.mid(i, n).toString();
+        qsizetype lost = 0;
+        if (encoding == TCharacterSet::ANSEL) UnicodeToAnsel(one, &lost);
+        else UnicodeToAnsi(one, &lost);
+        if (lost > 0) return one;
+        i += n - 1;
+    }
+    return {};
+}
+
 // Characters [0, n) of text, moved back by one when n would split a surrogate pair.
 qsizetype safeCut(QStringView text, qsizetype n)
 {
@@ -163,10 +178,13 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
     line.append(digits, end - digits);
     line.append(' ');
+    const qsizetype lostBefore = unencodable;
     if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString(), &unencodable));
     else
         line.append(UnicodeToAnsi(text.toString(), &unencodable));
+    if (unencodable > lostBefore && firstUnencodable.isEmpty())
+        firstUnencodable = firstLostCharacter(text, OutputEncoding);
     line.append("\r\n", 2);
     appendPending(line.constData(), line.size());
 }

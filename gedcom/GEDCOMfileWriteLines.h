@@ -59,6 +59,8 @@ public:
     TCharacterSet Encoding() const { return OutputEncoding; }
     // Characters written as "?" because the output's set cannot hold them.
     qsizetype Unencodable() const { return unencodable; }
+    // The first of them (one character, a pair for one beyond the BMP); empty for none.
+    const QString &FirstUnencodable() const { return firstUnencodable; }
     void Flush();
     void End();
 
@@ -91,6 +93,7 @@ private:
     TBaseCachedFileStream *OutputStream;
     TCharacterSet OutputEncoding;
     qsizetype unencodable = 0;
+    QString firstUnencodable;
     zolt::FileHandle writeback;
     qint64 handedOver = 0; // bytes given to the stream
     QByteArray lineBuffer; // the line in ANSEL or ANSI, reused for every line
