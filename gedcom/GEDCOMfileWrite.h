@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/StringTools.h"
 #include "platform/FileHandle.h"
 
@@ -81,3 +82,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
                                 bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
                                 qsizetype *unencodable = nullptr);
+
+// What a write of tree with these options would have to cut or could not encode,
+// found by writing to nowhere: the caller asks before the file is touched. The ids
+// are assigned and released as by a write; persons without UID get one, as a write
+// gives them. fileName is the name the header's FILE line would give.
+TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool PrivacyForLiving,
+                                    bool KeepPrivateNames, bool UseExportMediaNames,
+                                    TCharacterSet encoding, const QString &fileName = QString());
