@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/StringTools.h"
 #include "platform/FileHandle.h"
 
@@ -41,18 +42,11 @@ enum class TGEDCOMFileHold {
     Cancelled, // the caller declined the losses: nothing was written (see TGEDCOMWriteConfirm)
 };
 
-// What a write could not keep as the tree holds it.
-struct TGEDCOMWriteLosses {
-    // Characters the encoding cannot hold, written as "?", and the first of them.
-    qsizetype Unencodable = 0;
-    QString FirstUnencodable;
-
-    bool Any() const { return Unencodable > 0; }
-};
-// Asked when a write lost anything, once the new file is complete and before it
-// replaces the target; false keeps the target, its backup, the hold and the tree's
-// file facts as they were, and the write answers Cancelled.
-using TGEDCOMWriteConfirm = std::function<bool(const TGEDCOMWriteLosses &losses)>;
+// Asked when a write cut values or could not encode characters (see
+// TGEDCOMWriteReport), once the new file is complete and before it replaces the
+// target; false keeps the target, its backup, the hold and the tree's file facts as
+// they were, and the write answers Cancelled.
+using TGEDCOMWriteConfirm = std::function<bool(const TGEDCOMWriteReport &report)>;
 
 // Writes tree (the whole tree, or what is marked for export) to fileName: first
 // into a new file in the same folder, which then replaces fileName; the previous
@@ -97,3 +91,11 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
                                 bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
                                 qsizetype *unencodable = nullptr);
+
+// What a write of tree with these options would have to cut or could not encode,
+// found by writing to nowhere: the caller asks before the file is touched. The ids
+// are assigned and released as by a write; persons without UID get one, as a write
+// gives them. fileName is the name the header's FILE line would give.
+TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool PrivacyForLiving,
+                                    bool KeepPrivateNames, bool UseExportMediaNames,
+                                    TCharacterSet encoding, const QString &fileName = QString());

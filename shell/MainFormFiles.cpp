@@ -285,27 +285,38 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
     TBarProgress progress(ProgressBar);
     ProgressBar->setValue(0);
     // A character ANSI or ANSEL lacks would be written as "?": the user chooses
-    // UTF-8 or nothing, before the file is replaced.
+    // UTF-8 or nothing. A value too long for its tag would be cut: the user
+    // chooses to save all the same or not. Both before the file is replaced.
     bool toUtf8 = false;
-    const TGEDCOMWriteConfirm confirm = [&](const TGEDCOMWriteLosses &losses) {
-        const QString set = encoding == TCharacterSet::ANSEL ? QStringLiteral("ANSEL") : QStringLiteral("ANSI");
-        QApplication::restoreOverrideCursor();
-        toUtf8 = Prompts.askUtf8Instead &&
-                 Prompts.askUtf8Instead(GetText(35400).arg(set).arg(losses.Unencodable).arg(losses.FirstUnencodable));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        return false;
+    const TGEDCOMWriteConfirm confirm = [&](const TGEDCOMWriteReport &report) {
+        struct TNormalCursor {
+            TNormalCursor() { QApplication::restoreOverrideCursor(); }
+            ~TNormalCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        } normal;
+        if (report.Unencodable > 0) {
+            const QString set = encoding == TCharacterSet::ANSEL ? QStringLiteral("ANSEL") : QStringLiteral("ANSI");
+            toUtf8 = Prompts.askUtf8Instead &&
+                     Prompts.askUtf8Instead(GetText(35400)
+                                                .arg(set)
+                                                .arg(report.Unencodable)
+                                                .arg(report.FirstUnencodable, report.FirstUnencodableRecord));
+            return false;
+        }
+        return Prompts.askYesNo &&
+               Prompts.askYesNo(GetText(35408).arg(report.Cut).arg(report.FirstCutTag, report.FirstCutRecord));
     };
     try {
         TGEDCOMFileHold hold =
             WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true, encoding, nullptr, confirm);
-        if (hold == TGEDCOMFileHold::Cancelled) {
-            if (!toUtf8) {
-                ProgressBar->hide();
-                return false;
-            }
-            WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true, TCharacterSet::UTF8);
+        if (hold == TGEDCOMFileHold::Cancelled && toUtf8) {
+            hold = WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true,
+                                   TCharacterSet::UTF8, nullptr, confirm);
             // The file is UTF-8 now; the next Save keeps it so.
-            tree->GEDSource.code = TCharacterSet::UTF8;
+            if (hold != TGEDCOMFileHold::Cancelled) tree->GEDSource.code = TCharacterSet::UTF8;
+        }
+        if (hold == TGEDCOMFileHold::Cancelled) {
+            ProgressBar->hide();
+            return false;
         }
     } catch (const std::exception &e) {
         ProgressBar->hide();

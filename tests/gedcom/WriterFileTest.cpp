@@ -821,8 +821,8 @@ TEST_F(FileWriterTest, LossesAreAskedAboutBeforeTheFileIsReplaced)
         QFile::remove(target + ".backup");
         const qint32 size = tree->GEDfilesize;
         int asked = 0;
-        TGEDCOMWriteLosses seen;
-        const auto decline = [&](const TGEDCOMWriteLosses &l) {
+        TGEDCOMWriteReport seen;
+        const auto decline = [&](const TGEDCOMWriteReport &l) {
             ++asked;
             seen = l;
             return false;
@@ -840,7 +840,7 @@ TEST_F(FileWriterTest, LossesAreAskedAboutBeforeTheFileIsReplaced)
             // Accepted, the file is written with "?" in their place.
             qsizetype lost = 0;
             EXPECT_EQ(WriteGEDCOMFile(*tree, target, nullptr, nullptr, true, false, false, false, false,
-                                      c.encoding, &lost, [](const TGEDCOMWriteLosses &) { return true; }),
+                                      c.encoding, &lost, [](const TGEDCOMWriteReport &) { return true; }),
                       TGEDCOMFileHold::NotAsked);
             EXPECT_EQ(lost, c.lost);
             EXPECT_TRUE(readFile(target).contains("/\?\?\?\?\?\?/"));

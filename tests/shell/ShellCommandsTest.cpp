@@ -444,6 +444,28 @@ TEST_F(ShellCommandsTest, AnAnsiSaveAsksBeforeLosingCharacters)
     ASSERT_TRUE(form->FileSaveAsExecute());
     EXPECT_EQ(questionsAsked.size(), 3);
     EXPECT_TRUE(readAll(ansel).contains("1 CHAR ANSEL"));
+
+    // A value GEDCOM allows only one line for, and too long for it, is cut: Save
+    // asks first, naming how many, the tag and the record; No keeps the file.
+    QStringList cutQuestions;
+    bool cutAnyway = false;
+    form->Prompts.askYesNo = [&](const QString &text) {
+        cutQuestions.append(text);
+        return cutAnyway;
+    };
+    CurrentTree()->INDIviduals.value(0)->SetAutomatedRecordID(QString(300, u'7'));
+    MarkTreeModified();
+    const QByteArray saved = readAll(ansel);
+    EXPECT_FALSE(form->FileSaveExecute());
+    ASSERT_EQ(cutQuestions.size(), 1);
+    EXPECT_TRUE(cutQuestions[0].startsWith(QStringLiteral("1 values"))) << cutQuestions[0].toStdString();
+    EXPECT_TRUE(cutQuestions[0].contains(QStringLiteral("RIN"))) << cutQuestions[0].toStdString();
+    EXPECT_EQ(readAll(ansel), saved);
+    EXPECT_TRUE(CurrentTree()->Touched());
+    cutAnyway = true;
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_TRUE(readAll(ansel).contains("1 RIN " + QByteArray(246, '7') + "\r\n"));
 }
 
 TEST_F(ShellCommandsTest, SaveAsWritesTheChosenEncodingAndAFailureChangesNothing)
