@@ -7,6 +7,7 @@
 #include "controls/Printers.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
+#include "model/ShellServices.h"
 #include "output/Canvas.h"
 #include "output/GraphReps.h"
 #include "output/GraphTree.h"
@@ -936,6 +937,13 @@ void TGraphForm::wheelEvent(QWheelEvent *event)
     }
 }
 
+bool TGraphForm::LayoutChanged() const
+{
+    if (!GraphOutput) return false;
+    const TGraphOutput *section = LayoutSection();
+    return GraphOutput->LayoutModified || (section && section->LayoutModified);
+}
+
 void TGraphForm::CloseWindow()
 {
     if (QWidget *p = parentWidget(); p && qobject_cast<QMdiSubWindow *>(p)) p->close();
@@ -944,9 +952,10 @@ void TGraphForm::CloseWindow()
 
 void TGraphForm::closeEvent(QCloseEvent *event)
 {
-    // The question to save a changed layout comes with saving layouts.
     if (!FClosed) {
         FClosed = true;
+        // A changed layout is offered for saving before the window goes.
+        if (LayoutChanged() && ConfirmYesNo(8527)) SaveLayoutExecute();
         if (MainForm) {
             MainForm->RemoveGraphForm(this);
             if (MainForm->Ribbon1 && MainForm->PageStart) MainForm->Ribbon1->SetActivePage(MainForm->PageStart);

@@ -263,6 +263,9 @@ public:
     // Layout files and the chart dialogs; each acts on the output, or in a book on the
     // section of the current page.
     void SaveLayoutExecute();
+    // The layout of the output, or of the current page's section, changed since it
+    // was loaded or saved.
+    bool LayoutChanged() const;
     void ManageLayoutsExecute();
     void EditDistancesExecute();
     void EditLinesExecute();

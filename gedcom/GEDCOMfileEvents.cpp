@@ -251,8 +251,32 @@ private:
 
     // Dispatch
 
+    // Values the writer continues in CONC lines, which are joined before the value
+    // is read (a date is read whole; a type may go to the type or the detail).
+    static bool readWhole(quint8 code)
+    {
+        switch (code) {
+        case tagAGNC:
+        case tagDATE:
+        case tagEMAIL:
+        case tag_EMAIL:
+        case tagEMAL:
+        case tag_EML:
+        case tagFAX:
+        case tagPHON:
+        case tagRELA:
+        case tagTYPE:
+        case tagURL:
+        case tagWWW:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void handle(const TGEDCOMLine &line)
     {
+        if (readWhole(line.tagCode)) JoinGEDCOMConcLines(context);
         // The line's value; a string is made only where one is kept.
         const QStringView value = line.value;
         switch (line.tagCode) {
@@ -372,6 +396,10 @@ private:
         case tagTEMP:
             ev->temple = value.toLatin1();
             break;
+        case tagREFN:
+            // As the writer writes them: an event's reference numbers with their types.
+            ev->AddUserReferenceNumber(value.trimmed().toString(), QString());
+            break;
         case tag_UID:
             ReadGEDCOMUID(context, ev, value);
             break;
@@ -462,7 +490,9 @@ private:
             return;
         }
         // TYPE below ASSO names the kind of the associated record.
-        if (parent == tag_WTN) {
+        if (parent == tagREFN) {
+            ev->SetLastUserReferenceNumberType(value.trimmed().toString());
+        } else if (parent == tag_WTN) {
             setLastRole(ev, value.toString());
         } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
             // A value and a type both stay: an attribute keeps its value, an event

@@ -623,7 +623,8 @@ void ReadGEDCOMPlace(TGedReadContext &context)
         case tagNAME:
         case tagPLAC:
         case tagTITL:
-            place->name = line.value.trimmed().toString();
+            // A long name goes on in CONC lines.
+            place->name = ReadGEDCOMConcValue(context).trimmed();
             break;
         case tagABBR:
             if (line.value.trimmed() != place->name)

@@ -360,6 +360,10 @@ private:
 
     void handleName(const TGEDCOMLine &line)
     {
+        // A name line is read whole: a long name goes on in CONC lines, and a part
+        // of it would not be found among the others (a spare name, a call name put
+        // in front of the given names).
+        if (line.tagCode != tagTYPE && line.tagCode != tagCONC) JoinGEDCOMConcLines(context);
         switch (line.tagCode) {
         case tagNAME:
             readNAME(line.value);

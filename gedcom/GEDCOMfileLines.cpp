@@ -220,6 +220,7 @@ void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
     context.line = TGEDCOMLine();
     context.utf16Length = 0;
     context.pendingByte = -1;
+    context.trailerMadeUp = false;
 }
 
 const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
@@ -252,7 +253,10 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
                            context.encoding == TCharacterSet::UnicodeLH;
         got = utf16 ? read16BitLine(context) : read8BitLine(context);
     }
-    if (!got) context.line = kTrailer;
+    if (!got) {
+        context.line = kTrailer;
+        context.trailerMadeUp = true;
+    }
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     else if (context.line.value.startsWith(u"@@"))
         context.line.value = context.line.value.sliced(1);
@@ -406,4 +410,73 @@ void AppendConcPart(QString &text, QString &tail, QStringView part)
     text += part;
     tail = TrailingBlanks(text);
     text.chop(tail.size());
+}
+
+namespace
+{
+
+// Whether the line after the current one is a CONC line at level, told from the
+// bytes not read yet: 0 no, 1 yes, -1 not without reading it (a line read ahead or
+// pushed back, a line at the end of the block, UTF-16).
+int nextIsConc(const TGedReadContext &c, int level)
+{
+    if (c.pushedBack || c.replayAt < c.replay.size() || c.encoding == TCharacterSet::UnicodeHL ||
+        c.encoding == TCharacterSet::UnicodeLH)
+        return -1;
+    const TLineReader &r = c.reader;
+    const char *p = r.block.constData() + r.position;
+    const char *end = r.block.constData() + r.blockCount;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+        ++p;
+    const char *digits = p;
+    int n = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 3)
+        n = n * 10 + (*p++ - '0');
+    if (p == end) return -1;
+    if (p == digits || n != level || *p != ' ') return 0;
+    while (p < end && *p == ' ')
+        ++p;
+    for (const char letter : {'C', 'O', 'N', 'C'}) {
+        if (p == end) return -1;
+        if (*p++ != letter) return 0;
+    }
+    if (p == end) return -1;
+    return *p == ' ' || *p == '\r' || *p == '\n' ? 1 : 0;
+}
+
+TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
+{
+    return {c.line.level, c.line.tagCode, c.line.tag.toByteArray(), c.line.value.toString(),
+            c.GEDCOMLineNumber};
+}
+
+} // namespace
+
+void JoinGEDCOMConcLines(TGedReadContext &context)
+{
+    const int level = context.line.level;
+    if (nextIsConc(context, level + 1) == 0) return;
+    TGedReadContext::TStoredLine joined = storedLine(context);
+    QString tail = TrailingBlanks(joined.value);
+    joined.value.chop(tail.size());
+    QList<TGedReadContext::TStoredLine> ahead;
+    for (;;) {
+        const TGEDCOMLine &next = ReadGEDCOMLine(context);
+        if (next.level != level + 1 || next.tagCode != tagCONC) break;
+        AppendConcPart(joined.value, tail, next.value);
+    }
+    joined.value += tail; // a value without CONC lines comes back as it was
+    ahead.append(std::move(joined));
+    ahead.append(storedLine(context));
+    // Lines read ahead earlier and not given yet follow these.
+    ahead.append(context.replay.mid(context.replayAt));
+    context.replay = std::move(ahead);
+    context.replayAt = 0;
+    ReadGEDCOMLine(context); // the joined line is the current line again
+}
+
+QString ReadGEDCOMConcValue(TGedReadContext &context)
+{
+    JoinGEDCOMConcLines(context);
+    return context.line.value.toString();
 }

@@ -98,6 +98,13 @@ protected:
 void AppendConcPart(QString &text, QString &tail, QStringView part);
 // The blanks at the end of value, as tail for AppendConcPart.
 QString TrailingBlanks(QStringView value);
+// Joins the CONC lines directly below the line ReadGEDCOMLine just returned to its
+// value, as AppendConcPart joins them. The line stays the current line, with the
+// joined value in the views ReadGEDCOMLine returned, and the line after the CONC
+// lines comes next. Lines are only read ahead when the next one may be a CONC line.
+void JoinGEDCOMConcLines(TGedReadContext &context);
+// The same, answering the joined value.
+QString ReadGEDCOMConcValue(TGedReadContext &context);
 
 // Shows percent (0..100) on control (none: nothing is shown) and on taskbar; the
 // control may appear once the work has run more than 0.3 seconds since start (days

@@ -315,6 +315,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
                            context, nullptr, true);
             continue;
         }
+        // A long file name or title goes on in CONC lines.
+        if (line.tagCode == tagFILE || line.tagCode == tagTITL) JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
         if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
             (line.tag == "_SENS" && value == u"N") ||

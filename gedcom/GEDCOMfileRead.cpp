@@ -357,7 +357,10 @@ namespace
 // Reads the records up to the trailer; the reason when reading failed midway.
 // mergeSource: the source every person and family cites; the header makes one when
 // there is none and the file describes its source.
-QString readRecords(TGedReadContext &context, TSource *&mergeSource)
+// records: counts the level-0 records other than HEAD and TRLR; trailerFound: whether
+// they ended with a TRLR line of the file.
+QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &records,
+                    bool &trailerFound)
 {
     bool seenSubmitter = false;
     bool endOfRecords = false;
@@ -369,6 +372,8 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource)
                           line.value.toString(), false);
                 continue;
             }
+            if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
+            else if (line.tagCode != tagHEAD) ++records;
             dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
         } catch (const std::exception &e) {
             if (context.reader.failed) return QString::fromStdString(e.what());
@@ -410,10 +415,44 @@ bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *progressControl,
 
 bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *progressControl,
                     IGEDCOMProgress *progressTaskbar, bool KeepLocked, TSource *MergeSource,
-                    QString *errorMessage)
+                    QString *errorMessage, TGEDCOMReadCheck *check)
 {
+    TGEDCOMReadCheck unused;
+    TGEDCOMReadCheck &shape = check ? *check : unused;
+    shape.HeaderFound = shape.NotGEDCOM = shape.TrailerFound = false;
+    shape.Records = 0;
+
     TGedReadContext context;
     context.tree = &tree;
+    std::unique_ptr<QIODevice> file;
+    if (shape.RequireHeader) {
+        // Looked at before anything changes: a file that is no GEDCOM file leaves
+        // the tree, the held file and the last import log alone.
+        file = openForReading(FileName);
+        if (!file) {
+            if (errorMessage) *errorMessage = QStringLiteral("Could not open ") + FileName;
+            return false;
+        }
+        try {
+            BeginGEDCOMRead(context, file.get());
+            const TGEDCOMLine &first = ReadGEDCOMLine(context);
+            shape.HeaderFound = first.level == 0 && first.tagCode == tagHEAD;
+        } catch (const std::exception &e) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Reading %1 failed: %2").arg(FileName, QString::fromStdString(e.what()));
+            return false;
+        }
+        if (!shape.HeaderFound) {
+            shape.NotGEDCOM = true;
+            if (errorMessage)
+                *errorMessage = context.trailerMadeUp
+                                    ? QStringLiteral("The file is empty.")
+                                    : QStringLiteral("It does not begin with a GEDCOM header (0 HEAD).");
+            return false;
+        }
+        // The same file read from its start once more.
+        file.reset();
+    }
     tree.GEDSource.internal.clear();
     tree.GEDSource.CorpInfo.clear();
     delete tree.GEDSource.Corpaddr;
@@ -436,7 +475,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         return false;
     }
 
-    std::unique_ptr<QIODevice> file = openForReading(FileName);
+    file = openForReading(FileName);
     if (!file) {
         if (errorMessage) *errorMessage = QStringLiteral("Could not open ") + FileName;
         if (progressControl) progressControl->SetGEDCOMProgress(0, false);
@@ -463,7 +502,13 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     tree.GEDfilesize = qint32(std::min<qint64>(file->size(), std::numeric_limits<qint32>::max()));
 
     TSource *mergeSource = MergeSource;
-    const QString failure = readRecords(context, mergeSource);
+    {
+        // The first line, given again to the readers.
+        const TGEDCOMLine &first = ReadGEDCOMLine(context);
+        shape.HeaderFound = first.level == 0 && first.tagCode == tagHEAD;
+        PushBackGEDCOMLine(context);
+    }
+    const QString failure = readRecords(context, mergeSource, shape.Records, shape.TrailerFound);
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);

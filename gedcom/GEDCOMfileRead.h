@@ -22,11 +22,29 @@ class TSource;
 bool ReadGEDCOMFile(const QString &FileName, IGEDCOMProgress *ProgressControl,
                     IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
                     QString *errorMessage = nullptr);
+// What a read found out about the shape of the file, so that a caller can refuse a
+// file that is no GEDCOM file and warn about one that was cut short.
+struct TGEDCOMReadCheck {
+    // In: refuse a file whose first line is not "0 HEAD": the read then ends at once
+    // with false and the reason, before the tree, the hold or the import log change.
+    bool RequireHeader = false;
+    // Out: the first line was "0 HEAD".
+    bool HeaderFound = false;
+    // Out: refused under RequireHeader: the file could be read, but does not begin
+    // with "0 HEAD" (an empty file neither).
+    bool NotGEDCOM = false;
+    // Out: the records ended with a TRLR line; false for a file that ends without
+    // one, in the middle of a record or not.
+    bool TrailerFound = false;
+    // Out: level-0 records read, HEAD and TRLR not counted.
+    int Records = 0;
+};
+
 // The same into the given tree, current or not (the current one is made first when
-// there is none, above).
+// there is none, above). check, when given, is filled as it says.
 bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *ProgressControl,
                     IGEDCOMProgress *ProgressTaskbar, bool KeepLocked, TSource *MergeSource,
-                    QString *errorMessage = nullptr);
+                    QString *errorMessage = nullptr, TGEDCOMReadCheck *check = nullptr);
 
 // Opens the file a read takes its lines from; replaceable so that tests can make
 // reading fail midway. The default opens a QFile for reading.

@@ -64,6 +64,9 @@ struct TGedReadContext {
     int GEDCOMLineNumber = 0;
     bool pushedBack = false;
     TGEDCOMLine line; // the line last returned
+    // Set once the file has no more lines and the TRLR made up in their place was
+    // given: a file whose records end so was cut short.
+    bool trailerMadeUp = false;
 
     // Lines read ahead (see GEDCOMStructureHolds), given again before the file goes on.
     struct TStoredLine {

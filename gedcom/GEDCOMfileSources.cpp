@@ -381,7 +381,11 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         const QByteArray path = paths.enter(line);
-        const QString value = line.value.toString();
+        // Values the writer continues in CONC lines are read whole.
+        const QString value =
+            isOneOf(path, {"DATA.EVEN.DATE", "DATA.EVEN.PLAC", "DATA.AGNC", "AGNC", "REPO.CALN"})
+                ? ReadGEDCOMConcValue(context)
+                : line.value.toString();
         if (!reader.line(path, value))
             WriteImportLog(2, QStringLiteral("SOUR Tag unknown:"), GEDCOMTagText(context, path),
                            value, context, source, true);
@@ -418,7 +422,9 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         const QByteArray path = paths.enter(line);
-        const QString value = line.value.toString();
+        const QString value = isOneOf(path, {"EMAIL", "PHON", "FAX", "WWW"})
+                                  ? ReadGEDCOMConcValue(context)
+                                  : line.value.toString();
         const QString trimmed = value.trimmed();
         if (path == "NAME") {
             repo->name = value;
@@ -469,6 +475,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
     // Kept with its delimiters: the header's SUBM value names it that way.
     auto *subm = new TSubmitter(first.value.trimmed().toUtf8(), context.tree);
     TLinePaths paths(level);
+    QString addressTail; // see AppendConcPart
 
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
@@ -478,15 +485,24 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
             ReadGEDCOMNote(context, subm);
             continue;
         }
-        const QString value = line.value.toString();
+        // Values the writer continues in CONC lines are read whole; the address is a
+        // text whose lines go on in CONC lines of their own level.
+        const bool whole = isOneOf(path, {"NAME", "ADDR.PHON", "PHON", "ADDR.EMAIL", "EMAIL",
+                                          "FAX", "WWW"});
+        const QString value = whole ? ReadGEDCOMConcValue(context) : line.value.toString();
         const QString trimmed = value.trimmed();
         TAddress *a = subm->address;
+        if (path != "ADDR.CONC") addressTail.clear();
         if (path == "NAME") {
             subm->Name = value == u"unknown" ? QString() : value;
+        } else if (path == "ADDR.CONC") {
+            if (a->postal.isEmpty()) a->postal.append(QString());
+            AppendConcPart(a->postal.last(), addressTail, value);
         } else if (isOneOf(path,
                            {"ADDR", "ADDR.CONT", "ADDR.ADR1", "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY",
                             "ADDR.STAE", "ADDR.POST", "ADDR.CTRY", "RESI", "RESI.CONT"})) {
             if (!trimmed.isEmpty()) a->postal.append(trimmed);
+            addressTail = TrailingBlanks(value);
         } else if (isOneOf(path, {"ADDR.PHON", "PHON"})) {
             a->phones.append(value);
         } else if (isOneOf(path, {"ADDR.EMAIL", "EMAIL", "EMAL", "_EMAIL"})) {
@@ -548,6 +564,9 @@ public:
         for (;;) {
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= level) break;
+            // The title is read whole: CONC lines below it continue the title, those
+            // of the text the description.
+            if (line.tagCode == tagTITL) JoinGEDCOMConcLines(context);
             const QString value = line.value.toString();
             if (!namedLine(line, value)) codedLine(line, value);
         }

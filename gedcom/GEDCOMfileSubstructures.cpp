@@ -350,6 +350,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         for (qsizetype l = line.level; l < qsizetype(parents.size()); ++l)
             parents[l] = 0;
         parents[line.level] = line.tagCode;
+        // Values the writer continues in CONC lines are read whole.
+        if (line.tagCode == tagDATE || line.tagCode == tagROLE || line.tag == "_LINK")
+            JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
 
         switch (line.tagCode) {

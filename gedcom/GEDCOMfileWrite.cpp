@@ -187,6 +187,12 @@ private:
 template <class Body, class Label>
 void writeGuarded(TGEDCOMOutput &out, const char *prefix, Label &&label, Body &&body)
 {
+    const TGEDCOMRecordLabel recordLabel(label);
+    out.SetRecordLabel(&recordLabel);
+    struct TUnset {
+        TGEDCOMOutput &out;
+        ~TUnset() { out.SetRecordLabel(nullptr); }
+    } unset{out};
     try {
         body();
         out.Flush(); // a refusal is reported with the record it belongs to
@@ -250,8 +256,15 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
 
     out.WriteGEDCOMLine(0, u"@SUBM@ SUBM");
     TSubmitter *sub = tree.FileSubmitter;
+    const auto submitterName = [sub] { return sub ? sub->Name : QString(); };
+    const TGEDCOMRecordLabel submitterLabel(submitterName);
+    out.SetRecordLabel(&submitterLabel);
+    struct TUnset {
+        TGEDCOMOutput &out;
+        ~TUnset() { out.SetRecordLabel(nullptr); }
+    } unset{out};
     if (sub && !sub->Name.trimmed().isEmpty())
-        writeTagged(out, 1, u"NAME", sub->Name);
+        out.WriteGEDCOMValue(1, u"NAME", sub->Name);
     else
         out.WriteGEDCOMLine(1, u"NAME unknown");
     if (!sub) return;
@@ -408,14 +421,11 @@ struct TWriteIds {
     ~TWriteIds() { release(); }
 };
 
-// Writes the file into the new version; answers its size.
-qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &newVersion,
-                       TCharacterSet encoding, const TGEDCOMWriteOptions &options,
-                       TProgressCounter &progress, qsizetype &unencodable)
+// Every line of the file, the byte-order mark of UTF-8 first, and the end of the
+// output.
+void writeFileLines(TGEDCOMOutput &out, TFamTree &tree, const QString &fileName,
+                    const TGEDCOMWriteOptions &options, TProgressCounter &progress)
 {
-    std::unique_ptr<TWriteCachedFileStream> stream =
-        makeOutputStream(newVersion.path(), newVersion.handle());
-    TGEDCOMOutput out(*stream, encoding, newVersion.handle());
     TGEDCOMRecordWriter records(out, tree, options);
     if (out.Encoding() == TCharacterSet::UTF8) {
         out.WriteStreamByte(0xEF);
@@ -427,11 +437,42 @@ qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &new
     writeRecords(out, records, tree, options.WholeTree, progress);
     out.WriteGEDCOMLine(0, u"TRLR");
     out.End();
-    unencodable = out.Unencodable();
+}
+
+// Writes the file into the new version; answers its size.
+qint64 writeNewVersion(TFamTree &tree, const QString &fileName, TNewVersion &newVersion,
+                       TCharacterSet encoding, const TGEDCOMWriteOptions &options,
+                       TProgressCounter &progress, TGEDCOMWriteReport &report)
+{
+    std::unique_ptr<TWriteCachedFileStream> stream =
+        makeOutputStream(newVersion.path(), newVersion.handle());
+    TGEDCOMOutput out(*stream, encoding, newVersion.handle());
+    writeFileLines(out, tree, fileName, options, progress);
+    report = out.Report();
     const qint64 size = stream->GetFileSize();
     stream->Close();
     return size;
 }
+
+// A stream that takes every byte and keeps none, for a write that only looks at
+// what it would write.
+class TDiscardingStream : public TBaseCachedFileStream
+{
+public:
+    TDiscardingStream() : TBaseCachedFileStream(QString(), 1, zolt::FileHandle{}) {}
+    qint64 Write(const void *, qint64 count) override
+    {
+        size += count;
+        return count;
+    }
+    qint64 GetFileSize() override { return size; }
+
+protected:
+    zolt::FileHandle CreateHandle() override { return {}; }
+
+private:
+    qint64 size = 0;
+};
 
 } // namespace
 
@@ -444,7 +485,7 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
                                 IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
                                 bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
-                                qsizetype *unencodable)
+                                qsizetype *unencodable, const TGEDCOMWriteConfirm &confirmLosses)
 {
     if (unencodable) *unencodable = 0;
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
@@ -458,10 +499,15 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
     TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
 
     TNewVersion newVersion(fileName);
-    qsizetype lost = 0;
+    TGEDCOMWriteReport report;
     const qint64 size =
-        writeNewVersion(tree, fileName, newVersion, encoding, options, progress, lost);
+        writeNewVersion(tree, fileName, newVersion, encoding, options, progress, report);
     newVersion.close();
+    if (confirmLosses && (report.Cut > 0 || report.Unencodable > 0)) {
+        // The question may take a while; the tree is left as a write leaves it.
+        ids.release();
+        if (!confirmLosses(report)) return TGEDCOMFileHold::Cancelled;
+    }
 
     // Linux lets a held file be renamed, so the hold on the old version stays
     // until the new one is in place; a failed replacement leaves it as it was.
@@ -492,8 +538,26 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
         }
     }
     progress.report(100);
-    if (unencodable) *unencodable = lost;
+    if (unencodable) *unencodable = report.Unencodable;
     return hold;
+}
+
+TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool PrivacyForLiving,
+                                    bool KeepPrivateNames, bool UseExportMediaNames,
+                                    TCharacterSet encoding, const QString &fileName)
+{
+    TGEDCOMWriteOptions options;
+    options.WholeTree = WholeTree;
+    options.PrivacyForLiving = PrivacyForLiving;
+    options.KeepPrivateNames = KeepPrivateNames;
+    options.UseExportMediaNames = UseExportMediaNames;
+
+    TWriteIds ids{tree};
+    TProgressCounter progress(nullptr, nullptr, assignIds(tree, WholeTree));
+    TDiscardingStream stream;
+    TGEDCOMOutput out(stream, encoding);
+    writeFileLines(out, tree, fileName, options, progress);
+    return out.Report();
 }
 
 TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/StringTools.h"
 #include "platform/FileHandle.h"
 
@@ -38,7 +39,14 @@ enum class TGEDCOMFileHold {
     NotAsked, // KeepLocked was not set and the file was not held; the hold is as it was
     Held,     // the new file is held (HeldGEDCOMFileName)
     NotHeld,  // the file was saved, but could not be held; nothing is held now
+    Cancelled, // the caller declined the losses: nothing was written (see TGEDCOMWriteConfirm)
 };
+
+// Asked when a write cut values or could not encode characters (see
+// TGEDCOMWriteReport), once the new file is complete and before it replaces the
+// target; false keeps the target, its backup, the hold and the tree's file facts as
+// they were, and the write answers Cancelled.
+using TGEDCOMWriteConfirm = std::function<bool(const TGEDCOMWriteReport &report)>;
 
 // Writes tree (the whole tree, or what is marked for export) to fileName: first
 // into a new file in the same folder, which then replaces fileName; the previous
@@ -69,15 +77,25 @@ enum class TGEDCOMFileHold {
 // checked record is written.
 //
 // unencodable, when given, receives the number of characters the encoding could not
-// hold and that were written as "?", so the caller can warn.
+// hold and that were written as "?", so the caller can warn; confirmLosses, when
+// given, is asked before such a file replaces the target.
 TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
                                 IGEDCOMProgress *progressControl, IGEDCOMProgress *progressTaskbar,
                                 bool WholeTree, bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
-                                qsizetype *unencodable = nullptr);
+                                qsizetype *unencodable = nullptr,
+                                const TGEDCOMWriteConfirm &confirmLosses = {});
 // The same for the current tree; throws std::runtime_error when there is none.
 TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progressControl,
                                 IGEDCOMProgress *progressTaskbar, bool WholeTree,
                                 bool PrivacyForLiving, bool KeepPrivateNames,
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
                                 qsizetype *unencodable = nullptr);
+
+// What a write of tree with these options would have to cut or could not encode,
+// found by writing to nowhere: the caller asks before the file is touched. The ids
+// are assigned and released as by a write; persons without UID get one, as a write
+// gives them. fileName is the name the header's FILE line would give.
+TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool PrivacyForLiving,
+                                    bool KeepPrivateNames, bool UseExportMediaNames,
+                                    TCharacterSet encoding, const QString &fileName = QString());

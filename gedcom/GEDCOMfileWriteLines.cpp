@@ -144,9 +144,56 @@ void TGEDCOMOutput::End()
     flushPending();
 }
 
+QString TGEDCOMOutput::recordName() const
+{
+    return recordLabel ? (*recordLabel)() : QStringLiteral("HEAD");
+}
+
+void TGEDCOMOutput::noteCut(QStringView text)
+{
+    if (report.Cut++ > 0) return;
+    const qsizetype blank = text.indexOf(u' ');
+    report.FirstCutTag = text.left(blank < 0 ? text.size() : blank).toString();
+    report.FirstCutRecord = recordName();
+}
+
+// Finds the first character of text that the set cannot hold.
+void TGEDCOMOutput::noteUnencodable(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() && splitsPair(text, i + 1) ? 2 : 1;
+        const QString c = text.mid(i, n).toString();
+        qsizetype lost = 0;
+        if (OutputEncoding == TCharacterSet::ANSEL)
+            UnicodeToAnsel(c, &lost);
+        else
+            UnicodeToAnsi(c, &lost);
+        if (lost > 0) {
+            report.FirstUnencodable = c;
+            report.FirstUnencodableRecord = recordName();
+            return;
+        }
+        i += n - 1;
+    }
+}
+
+TGEDCOMWriteReport TGEDCOMOutput::Report() const
+{
+    TGEDCOMWriteReport r = report;
+    r.Unencodable = unencodable;
+    return r;
+}
+
 void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
 {
-    text = text.left(safeCut(text, MaxLineText));
+    if (text.size() > MaxLineText) {
+        noteCut(text);
+        // Without the blanks at the cut, which a reader drops: a second save of what
+        // was read writes the same line.
+        text = text.left(safeCut(text, MaxLineText));
+        while (text.endsWith(u' '))
+            text.chop(1);
+    }
     if (OutputEncoding == TCharacterSet::UTF8) {
         char *p = reservePending(MaxLineBytes);
         p = std::to_chars(p, p + 12, level).ptr;
@@ -163,10 +210,12 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, level);
     line.append(digits, end - digits);
     line.append(' ');
+    const qsizetype lostBefore = unencodable;
     if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString(), &unencodable));
     else
         line.append(UnicodeToAnsi(text.toString(), &unencodable));
+    if (unencodable != lostBefore && report.FirstUnencodable.isEmpty()) noteUnencodable(text);
     line.append("\r\n", 2);
     appendPending(line.constData(), line.size());
 }

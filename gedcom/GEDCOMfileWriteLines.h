@@ -40,6 +40,36 @@ private:
     qsizetype length = 0;
 };
 
+// What a write had to change in the values it wrote, for the caller to tell the
+// user: values cut to the one line GEDCOM allows their tag, characters the encoding
+// cannot hold (written as "?"). The records are named as the write's error messages
+// name them (a person's name, a source's title).
+struct TGEDCOMWriteReport {
+    qsizetype Cut = 0;      // lines cut to 250 characters
+    QString FirstCutTag;    // the tag of the first
+    QString FirstCutRecord; // the record that holds it
+    qsizetype Unencodable = 0;
+    QString FirstUnencodable; // the first such character (two code units beyond the BMP)
+    QString FirstUnencodableRecord;
+};
+
+// Names the record being written; asked only when one of its lines goes into the
+// report. Refers to the callable, which must live while it is set on an output.
+class TGEDCOMRecordLabel
+{
+public:
+    template <class F>
+    explicit TGEDCOMRecordLabel(const F &label)
+        : object(&label), call([](const void *o) { return QString((*static_cast<const F *>(o))()); })
+    {
+    }
+    QString operator()() const { return call(object); }
+
+private:
+    const void *object;
+    QString (*call)(const void *);
+};
+
 // The output of one write: its stream, its encoding and the lines gathered for the
 // stream. The lines go to the stream in blocks: Flush hands over what is gathered,
 // End does so too and ends the output; both, and the line writers when the block
@@ -59,10 +89,15 @@ public:
     TCharacterSet Encoding() const { return OutputEncoding; }
     // Characters written as "?" because the output's set cannot hold them.
     qsizetype Unencodable() const { return unencodable; }
+    // What the lines so far lost: cuts and characters the set cannot hold.
+    TGEDCOMWriteReport Report() const;
+    // The record the next lines belong to (none: the header).
+    void SetRecordLabel(const TGEDCOMRecordLabel *label) { recordLabel = label; }
     void Flush();
     void End();
 
-    // One line: level, blank, text (cut to 250 characters), CR LF.
+    // One line: level, blank, text (cut to 250 characters, which the report counts),
+    // CR LF.
     void WriteGEDCOMLine(int level, QStringView text);
     // The parts joined into one line, written as WriteGEDCOMLine writes the joined
     // text, without building it.
@@ -83,6 +118,9 @@ private:
     static constexpr qsizetype PendingCapacity = 32768;
 
     void writeRaw(const char *bytes, qsizetype size);
+    void noteCut(QStringView text);
+    void noteUnencodable(QStringView text);
+    QString recordName() const;
     void flushPending();
     char *reservePending(qsizetype size);
     void commitPending(const char *end) { pendingSize = end - pending; }
@@ -91,6 +129,8 @@ private:
     TBaseCachedFileStream *OutputStream;
     TCharacterSet OutputEncoding;
     qsizetype unencodable = 0;
+    TGEDCOMWriteReport report; // the cuts and the first character lost
+    const TGEDCOMRecordLabel *recordLabel = nullptr;
     zolt::FileHandle writeback;
     qint64 handedOver = 0; // bytes given to the stream
     QByteArray lineBuffer; // the line in ANSEL or ANSI, reused for every line

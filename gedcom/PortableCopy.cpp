@@ -146,10 +146,13 @@ QByteArray PortableSettingsText(const QString &gedcomName, const QString &subFol
     return ini.bytes();
 }
 
-QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder, QStringList *log)
+QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder, QStringList *log,
+                                        const QStringList &reserved)
 {
     QList<TCopyStep> steps;
     QSet<QString> taken;
+    for (const QString &name : reserved)
+        taken.insert(name.toLower());
     const bool named = tree.GEDfilename != u"\\unnamed";
     const QString treeFolder = named ? QFileInfo(tree.GEDfilename).absolutePath() : QString();
     for (TMultimedia *m : std::as_const(tree.Multimedias)) {
@@ -200,24 +203,33 @@ TPortablePlan WritePortableCopy(TFamTree &tree, const QString &root, const QStri
     }
 
     const QString gedcomName = TreeBaseName(tree) + QStringLiteral(" To Go.ged");
+    const QString settingsName = PortableSettingsFileName(
+        sources.programFile.isEmpty() ? QStringLiteral("zolt") : sources.programFile);
     PrepareSelectionForExport(tree, o);
 
+    // Every name the copy writes itself, compared without case as on FAT sticks:
+    // the first file of a name stays, a medium never takes one of these names.
+    QStringList written = {gedcomName, settingsName};
+    QSet<QString> taken = {gedcomName.toLower(), settingsName.toLower()};
+    const auto addStep = [&](const QString &source, const QString &name, bool executable) {
+        if (taken.contains(name.toLower())) return; // the program's own file comes first
+        taken.insert(name.toLower());
+        written.append(name);
+        plan.steps.append({source, plan.folder + name, executable});
+    };
     // The program and its companions, then the media.
     if (!sources.programFile.isEmpty())
-        plan.steps.append({sources.programFile, plan.folder + QFileInfo(sources.programFile).fileName(), true});
+        addStep(sources.programFile, QFileInfo(sources.programFile).fileName(), true);
     for (const QString &plugin : sources.pluginFiles)
-        plan.steps.append({plugin, plan.folder + QFileInfo(plugin).fileName(), false});
-    QSet<QString> companions;
+        addStep(plugin, QFileInfo(plugin).fileName(), false);
     for (const QString &folder : sources.dataFolders) {
         const QDir dir(folder);
         for (const QString &f : dir.entryList({QStringLiteral("*.lng"), QStringLiteral("zolt-*.pdf")}, QDir::Files,
-                                              QDir::Name)) {
-            if (companions.contains(f)) continue; // the program's own file comes first
-            companions.insert(f);
-            plan.steps.append({dir.filePath(f), plan.folder + f, false});
-        }
+                                              QDir::Name))
+            addStep(dir.filePath(f), f, false);
     }
-    if (o.OptionsINcludeMedia) plan.steps += AssignMediaExportNames(tree, plan.folder, &plan.log);
+    if (o.OptionsINcludeMedia)
+        plan.steps += AssignMediaExportNames(tree, plan.folder, &plan.log, written);
 
     qint64 needed = std::max<qint64>(tree.GEDfilesize, 0) + 64 * 1024;
     for (const TCopyStep &s : std::as_const(plan.steps)) needed += std::max<qint64>(QFileInfo(s.source).size(), 0);
@@ -234,8 +246,6 @@ TPortablePlan WritePortableCopy(TFamTree &tree, const QString &root, const QStri
     WriteGEDCOMFile(tree, plan.gedcomFile, nullptr, nullptr, false, privacy.PrivacyForLiving,
                     privacy.KeepPrivateNames, o.OptionsINcludeMedia, false, TCharacterSet::UTF8);
 
-    const QString settingsName = PortableSettingsFileName(
-        sources.programFile.isEmpty() ? QStringLiteral("zolt") : sources.programFile);
     plan.log.append(QStringLiteral("creating... ") + settingsName);
     zolt::IniFile settings;
     settings.setBytes(PortableSettingsText(gedcomName, subFolder));

@@ -53,10 +53,12 @@ QString PortableSettingsFileName(const QString &programFile);
 QByteArray PortableSettingsText(const QString &gedcomName, const QString &subFolder);
 
 // Export names for the media files the copy takes along: the stored name without
-// folder, made unique; a web address keeps its name. Returns the copy steps of the
-// export-marked media files into folder; relative stored names are taken against
-// the tree file's folder.
-QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder, QStringList *log = nullptr);
+// folder, made unique against each other and against reserved (the files the copy
+// writes itself), without case; a web address keeps its name. Returns the copy
+// steps of the export-marked media files into folder; relative stored names are
+// taken against the tree file's folder.
+QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder, QStringList *log = nullptr,
+                                        const QStringList &reserved = {});
 
 // On the UI thread: checks the target (writable, enough room), creates
 // root/subFolder, writes the selection as "<tree name> To Go.ged" and the settings

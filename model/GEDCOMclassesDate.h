@@ -101,6 +101,8 @@ public:
     // Display form and typed text, following the date display settings.
     QString GetStr() const;
     QString Str() const { return GetStr(); }
+    // A typed date as the user gave it: read by SetStrAndCheck, and a text that is not
+    // understood kept whole as the date's phrase ("(text)"), never partly.
     void SetStr(const QString &s);
     // SetStr that leaves the modified flag to the caller: a record marks its own tree.
     void SetStrQuietly(const QString &s)
@@ -118,6 +120,12 @@ public:
         SetGEDstr(s);
         notreetouch = keep;
     }
+    // Reads typed text into the parts, also when only a part is understood (for
+    // checks and the date dialog); true when all of it was understood. Besides the
+    // words of the display language it knows the GEDCOM keywords and their usual
+    // English and German forms (ABT, Abt., ca., bef, vor, aft, nach, est, cal, bet ..
+    // and, from .. to, von .. bis, INT date (phrase)); a text in parentheses is a
+    // date phrase.
     bool SetStrAndCheck(const QString &s);
 
     QString GetRelationStr() const;
@@ -140,6 +148,8 @@ private:
     // The parts in GEDCOM form, without phrase.
     QByteArray partsGEDstr() const;
     void touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2, quint16 y2) const;
+    // SetStrAndCheck without marking the tree.
+    bool readTyped(const QString &text);
 };
 
 // -1, 0 or 1 by the first dates (B.C. years negative); 0 whenever a part needed

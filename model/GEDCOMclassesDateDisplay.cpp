@@ -250,21 +250,94 @@ QString TDate::GetStr() const
 
 void TDate::SetStr(const QString &s)
 {
-    SetStrAndCheck(s);
+    const quint16 oldD = day, oldM = month, oldY = year, oldD2 = day2, oldM2 = month2,
+                  oldY2 = year2;
+    if (!readTyped(s)) {
+        // Not understood: the text as typed, not the part that was (a bare year).
+        day = month = year = day2 = month2 = year2 = 0;
+        isbc = isdouble = isbc2 = isdouble2 = false;
+        relation = rel_none;
+        phrase.set(EncodeCodePage(TCodePage::Windows1252, s.simplified()));
+    }
+    touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
 }
 
 bool TDate::SetStrAndCheck(const QString &text)
 {
     const quint16 oldD = day, oldM = month, oldY = year, oldD2 = day2, oldM2 = month2,
                   oldY2 = year2;
+    const bool ok = readTyped(text);
+    touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
+    return ok;
+}
+
+namespace
+{
+
+// Qualifier and connector words typed in either language or as GEDCOM has them,
+// besides the words of the display language; compared in capitals, without a
+// final dot ("Abt.", "ca.", "zw.").
+struct TDateWords {
+    TDateRelation relation;
+    const char16_t *words; // separated by blanks
+};
+constexpr TDateWords kQualifierWords[] = {
+    {rel_about, u"ABT ABOUT CA C CIRCA APPROX UM ETWA ZIRKA UNGEF"},
+    {rel_before, u"BEF BEFORE VOR"},
+    {rel_after, u"AFT AFTER NACH"},
+    {rel_estimated, u"EST ESTIMATED GESCH GESCHÄTZT"},
+    {rel_calculated, u"CAL CALC CALCULATED ERR ERRECHNET BER BERECHNET"},
+    {rel_between, u"BET BETWEEN ZW ZWISCHEN"},
+    {rel_from, u"FROM AB VON"},
+    {rel_to, u"TO BIS"},
+};
+// Words between two dates: the end of a range, or the second date of a span.
+constexpr const char16_t *kRangeWords[] = {u"TO", u"BIS"};
+constexpr const char16_t *kSpanWords[] = {u"AND", u"UND"};
+
+const TDateWords *qualifierWord(const QString &capsWord)
+{
+    if (capsWord.isEmpty() || capsWord.contains(u' ')) return nullptr;
+    for (const TDateWords &w : kQualifierWords)
+        for (const QStringView word : QStringView(w.words).split(u' '))
+            if (word == capsWord) return &w;
+    return nullptr;
+}
+
+QString withoutFinalDot(const QString &capsWord)
+{
+    return capsWord.endsWith(u'.') ? capsWord.chopped(1).trimmed() : capsWord;
+}
+
+bool isOneOf(const QString &capsWord, int textId, const char16_t *const *words, size_t count)
+{
+    const QString w = withoutFinalDot(capsWord);
+    if (capsWord == capsText(textId) || w == capsText(textId)) return true;
+    for (size_t i = 0; i < count; ++i)
+        if (w == QStringView(words[i])) return true;
+    return false;
+}
+
+} // namespace
+
+bool TDate::readTyped(const QString &text)
+{
     day = month = year = day2 = month2 = year2 = 0;
     isbc2 = isdouble2 = false;
     relation = rel_none;
     phrase.clear(); // a typed date replaces the words a file gave
+
+    // A text in parentheses is a date in words.
+    QString s = text.trimmed();
+    if (s.size() >= 2 && s.front() == u'(' && s.back() == u')') {
+        isbc = isdouble = false;
+        phrase.set(EncodeCodePage(TCodePage::Windows1252, s.mid(1, s.size() - 2).simplified()));
+        return true;
+    }
+
     bool ok = true;
 
     // 1. The qualifier is what precedes the first digit, less a month word at its end.
-    QString s = text.trimmed();
     QString prefix;
     while (!s.isEmpty() && !isAsciiDigit(s[0]) && !startsWithUnknownPart(s, 0) &&
            ParseMonth(prefix, 0) == 0) {
@@ -276,28 +349,43 @@ bool TDate::SetStrAndCheck(const QString &text)
 
     // 2. The qualifier word.
     const QString q = UpperCaseLatin1(prefix.trimmed());
+    const QString word = withoutFinalDot(q);
+    bool interpreted = false;
     if (q.isEmpty() || q == capsText(8001))
         relation = rel_none;
-    else if (q == u"~" || q == capsText(8041) || q == "CA"_L1 || q == "CA."_L1)
+    else if (q == u"~" || q == capsText(8041) || word == capsText(8041))
         relation = rel_about;
-    else if (q == "<"_L1 || q == capsText(8011))
+    else if (q == "<"_L1 || q == capsText(8011) || word == capsText(8011))
         relation = rel_before;
-    else if (q == ">"_L1 || q == capsText(8021))
+    else if (q == ">"_L1 || q == capsText(8021) || word == capsText(8021))
         relation = rel_after;
-    else if (q == capsText(8071))
+    else if (q == capsText(8071) || word == capsText(8071))
         relation = rel_from;
-    else if (q == "-"_L1 || q == capsText(8081))
+    else if (q == "-"_L1 || q == capsText(8081) || word == capsText(8081))
         relation = rel_to;
-    else if (q == u"?" || q == capsText(8051))
+    else if (q == u"?" || q == capsText(8051) || word == capsText(8051))
         relation = rel_estimated;
-    else if (q == u"=" || q == capsText(8061))
+    else if (q == u"=" || q == capsText(8061) || word == capsText(8061))
         relation = rel_calculated;
-    else if (q == capsText(8031))
+    else if (q == capsText(8031) || word == capsText(8031))
         relation = rel_between;
-    else if (q == capsText(8091))
+    else if (q == capsText(8091) || word == capsText(8091))
         relation = rel_from_to;
+    else if (word == u"INT")
+        interpreted = true;
+    else if (const TDateWords *w = qualifierWord(word))
+        relation = w->relation;
     else
         ok = false;
+
+    // An interpreted date carries the words it was given in: "INT 1850 (census)".
+    QString words;
+    if (interpreted && s.endsWith(u')')) {
+        if (const qsizetype open = s.indexOf(u'('); open >= 0) {
+            words = s.mid(open + 1, s.size() - open - 2).simplified();
+            s = s.left(open).trimmed();
+        }
+    }
 
     // 3. Where the first date ends: at a dash set off by a blank ("1850 - 1860",
     // "1850 -"), or at the range words. Splitting at any blank would cut typed
@@ -313,8 +401,16 @@ bool TDate::SetStrAndCheck(const QString &text)
             if (k < s.size() && s[k] == u'-') split = i;
         }
     }
-    if (const qsizetype w = findWholeWord(s, capsText(8092)); w >= 0) split = w;
-    if (const qsizetype w = findWholeWord(s, capsText(8032)); w >= 0) split = w;
+    const auto firstWord = [&s](int textId, const char16_t *const *fixed, size_t count) {
+        qsizetype at = findWholeWord(s, capsText(textId));
+        for (size_t i = 0; i < count; ++i) {
+            const qsizetype w = findWholeWord(s, QString::fromUtf16(fixed[i]));
+            if (w >= 0 && (at < 0 || w < at)) at = w;
+        }
+        return at;
+    };
+    if (const qsizetype w = firstWord(8092, kRangeWords, std::size(kRangeWords)); w >= 0) split = w;
+    if (const qsizetype w = firstWord(8032, kSpanWords, std::size(kSpanWords)); w >= 0) split = w;
     const QString first = split >= 0 ? s.left(split).trimmed() : s;
     QString rest = split >= 0 ? s.mid(split).trimmed() : QString();
 
@@ -335,9 +431,9 @@ bool TDate::SetStrAndCheck(const QString &text)
         giveBackMonth(connector, rest);
         rest = rest.trimmed();
         const QString w = UpperCaseLatin1(connector.trimmed());
-        if (!rest.isEmpty() && (w == capsText(8092) || w == "-"_L1))
+        if (!rest.isEmpty() && (w == "-"_L1 || isOneOf(w, 8092, kRangeWords, std::size(kRangeWords))))
             relation = rel_from_to;
-        else if (!rest.isEmpty() && w == capsText(8032))
+        else if (!rest.isEmpty() && isOneOf(w, 8032, kSpanWords, std::size(kSpanWords)))
             relation = rel_between;
         else if (rest.isEmpty() && w.contains(u'-') && relation == rel_none)
             relation = rel_from;
@@ -354,8 +450,15 @@ bool TDate::SetStrAndCheck(const QString &text)
             }
         }
     }
-
-    touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
+    // "von 1850" alone is where a span starts; "between 1850" lacks its end.
+    if (day2 == 0 && month2 == 0 && year2 == 0) {
+        if (relation == rel_from_to) relation = rel_from;
+        if (relation == rel_between) ok = false;
+    }
+    if (interpreted) {
+        if (relation != rel_none || Empty()) ok = false;
+        if (!words.isEmpty()) phrase.set(EncodeCodePage(TCodePage::Windows1252, words));
+    }
     return ok;
 }
 

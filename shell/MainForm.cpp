@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSplashScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +105,17 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     Prompts.askYesNo = [](const QString &text) {
         return AppMessageBox(text, QStringLiteral("Zolt!"), QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::Question) == QMessageBox::Yes;
+    };
+    Prompts.askUtf8Instead = [](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Zolt!"), text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setFont(DialogFont());
+        QPushButton *utf8 = box.addButton(GetText(35401), QMessageBox::AcceptRole);
+        box.addButton(GetText(3001), QMessageBox::RejectRole);
+        box.setDefaultButton(utf8);
+        box.exec();
+        return box.clickedButton() == utf8;
     };
     // A plain list until the manual chooser exists.
     ChooseManual = [this](const QStringList &files) {
@@ -296,7 +308,10 @@ void TMainForm::AfterLaunch()
         Prompts.message(WrapText60(GetText(5780)), QStringLiteral("Zolt!"));
     activateWindow();
     raise();
-    if (!CurrentTree() || CurrentTree()->GEDfilename.isEmpty()) {
+    if (CurrentTree() && !CurrentTree()->GEDfilename.isEmpty()) {
+        // What the read logged is shown at once.
+        FileStatusExecute();
+    } else {
         // The welcome panel shows while no tree is open.
         PrepareWelcome();
         AnimationPanel->show();

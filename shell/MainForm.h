@@ -66,6 +66,9 @@ struct TMainFormPrompts {
     std::function<std::optional<QString>(const QString &text, const QString &value)> askText;
     // A Yes/No question; true for Yes.
     std::function<bool(const QString &text)> askYesNo;
+    // Characters an ANSI or ANSEL save would lose: true to save in UTF-8 instead,
+    // false for Cancel.
+    std::function<bool(const QString &text)> askUtf8Instead;
 };
 
 enum class TCharacterSet : quint8;
@@ -458,8 +461,19 @@ private:
     void ConnectOutputCommands();
     void ConnectLayoutFileCommands();
     void RunListWizard(int category);
-    // Writes the tree; the reason on failure, with nothing changed.
+    // Writes the tree; the reason on failure, with nothing changed. Characters an
+    // ANSI or ANSEL file cannot hold are asked about first: UTF-8 instead, or Cancel
+    // (false, nothing changed).
     bool WriteTree(const QString &fileName, TCharacterSet encoding);
+    // False when fileName is the file that looked truncated when it was opened and
+    // the user does not want it replaced.
+    bool MayOverwriteDamaged(const QString &fileName);
+    // Reads a file to merge on trial; false, after saying why, unless it reads
+    // completely.
+    bool TryMergeFile(const QString &fileName);
+    // The file read last when it ended without TRLR, and the records read from it.
+    QString FDamagedFile;
+    int FDamagedRecords = 0;
     void WarnWhenNotHeld();
     // The bookmarks of a GEDCOM file appended to the list; an unreadable file is
     // logged and kept from being overwritten.

@@ -31,6 +31,8 @@
 #include <QUrl>
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -130,70 +132,95 @@ void ConvertZolt1xdata(TFamTree &tree, const QString &marriageType)
 bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRecent)
 {
     BusyCursor busy;
-    FreeForms();
     AnimationOff();
     // An import plug-in would turn other formats into a temporary GEDCOM file here.
     if (!fileName.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || filterIndex > 3)
         importPluginAccepts(fileName);
 
-    UnlockGEDCOMFile();
-    delete CurrentTree();
-    auto *tree = new TFamTree();
-    SetCurrentTree(tree);
+    // The file is read into a tree of its own; the open tree, its windows and its
+    // held file go only when the new one was read.
+    auto tree = std::make_unique<TFamTree>();
     tree->FormNotificationHandle = this;
     QString reason;
+    TGEDCOMReadCheck check;
+    check.RequireHeader = true;
     bool ok = false;
     {
         TBarProgress progress(ProgressBar);
         ProgressBar->setValue(0);
         try {
-            ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, true, nullptr, &reason);
+            ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, false, nullptr, &reason, &check);
         } catch (const std::exception &e) {
             reason = QString::fromUtf8(e.what());
         }
     }
-    if (ok) {
-        tree->GEDfilename = fileName;
-        // A backup is never saved over: its tree gets a new name. Only the file's
-        // own name counts; a folder "x.backup" does not make its files backups.
-        if (QFileInfo(fileName).fileName().contains(QStringLiteral(".backup"))) tree->GEDfilename = kUnnamed;
-        const TGedSourceInfo &src = tree->GEDSource;
-        if (src.Software.compare(QStringLiteral("ZOLT"), Qt::CaseInsensitive) == 0 && src.Version.startsWith(QStringLiteral("1.")) &&
-            (src.hasQUAY1or3 || src.hasMARC || src.hasMARS)) {
-            QString marriageType;
-            if (src.hasMARC && CurrentLanguage == lngGERMAN && Prompts.askText)
-                marriageType = Prompts.askText(GetText(5995), QString()).value_or(QString());
-            ConvertZolt1xdata(*tree, marriageType);
-        }
-        if (addToRecent) AddFileToMRU(fileName);
-    } else {
-        // A read that failed midway leaves no half tree behind.
-        UnlockGEDCOMFile();
-        delete tree;
-        tree = new TFamTree();
-        SetCurrentTree(tree);
-        tree->FormNotificationHandle = this;
-        tree->GEDfilename.clear();
-        QString text = QStringLiteral("Could not open ") + fileName;
-        if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
-        Prompts.message(text, QStringLiteral("Error"));
-    }
     ProgressBar->hide();
+    if (!ok) {
+        tree.reset();
+        QString text;
+        if (check.NotGEDCOM) {
+            text = GetText(35402).arg(fileName);
+        } else {
+            text = QStringLiteral("Could not open ") + fileName;
+            if (!reason.isEmpty() && reason != text) text += QStringLiteral("\n") + reason;
+        }
+        // Without a tree the program shows an empty one, as after a read that failed.
+        if (!CurrentTree()) {
+            auto *empty = new TFamTree();
+            empty->FormNotificationHandle = this;
+            empty->GEDfilename.clear();
+            SetCurrentTree(empty);
+            EnableMenus(false);
+        }
+        Prompts.message(text, QStringLiteral("Error"));
+        SetTitle();
+        return false;
+    }
+
+    FreeForms();
     ClearBookmarks();
-    if (ok) LoadBookmarks(fileName);
+    UnlockGEDCOMFile();
+    delete CurrentTree();
+    SetCurrentTree(tree.get());
+    TFamTree *opened = tree.release();
+    // A file that can only be read is opened all the same and not held.
+    HoldGEDCOMFile(fileName);
+    opened->GEDfilename = fileName;
+    // A backup is never saved over: its tree gets a new name. Only the file's
+    // own name counts; a folder "x.backup" does not make its files backups.
+    if (QFileInfo(fileName).fileName().contains(QStringLiteral(".backup"))) opened->GEDfilename = kUnnamed;
+    const TGedSourceInfo &src = opened->GEDSource;
+    if (src.Software.compare(QStringLiteral("ZOLT"), Qt::CaseInsensitive) == 0 && src.Version.startsWith(QStringLiteral("1.")) &&
+        (src.hasQUAY1or3 || src.hasMARC || src.hasMARS)) {
+        QString marriageType;
+        if (src.hasMARC && CurrentLanguage == lngGERMAN && Prompts.askText)
+            marriageType = Prompts.askText(GetText(5995), QString()).value_or(QString());
+        ConvertZolt1xdata(*opened, marriageType);
+    }
+    if (addToRecent) AddFileToMRU(fileName);
+    LoadBookmarks(fileName);
     // Opening, converting included, is no change of the tree.
     ClearTreeModified();
     update();
-    if (ok && TasksCheckOnOpen) {
+    if (TasksCheckOnOpen) {
         if (TTaskCheckRunner *checks = TaskCheckRunner()) {
             LabelCurrentFile->setText(QStringLiteral("Checking..."));
             LabelCurrentFile->repaint();
-            checks->RunForTree(tree);
+            checks->RunForTree(opened);
         }
     }
     EnableMenus(false);
     SetTitle();
-    return ok;
+    // A file that ends without its trailer was cut short: what it held is shown,
+    // and the next save asks before it replaces the damaged file.
+    FDamagedFile.clear();
+    FDamagedRecords = 0;
+    if (!check.TrailerFound) {
+        FDamagedFile = QFileInfo(fileName).absoluteFilePath();
+        FDamagedRecords = check.Records;
+        Prompts.message(GetText(35403).arg(fileName).arg(check.Records), QStringLiteral("Zolt!"));
+    }
+    return true;
 }
 
 void TMainForm::WarnWhenNotHeld()
@@ -217,6 +244,8 @@ void TMainForm::FileNewExecute()
         SetCurrentTree(tree);
         tree->FormNotificationHandle = this;
         tree->GEDfilename = kUnnamed;
+        FDamagedFile.clear();
+        FDamagedRecords = 0;
         SetTitle();
         EnableMenus(false);
     }
@@ -230,8 +259,9 @@ void TMainForm::FileOpenExecute()
     const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
     if (!choice) return;
     AnimationOff();
-    LoadFile(choice->fileName, choice->filterIndex, true);
+    if (!LoadFile(choice->fileName, choice->filterIndex, true)) return;
     WarnWhenNotHeld();
+    FileStatusExecute();
 }
 
 void TMainForm::FileOpenMRU01Execute(int tag)
@@ -240,8 +270,9 @@ void TMainForm::FileOpenMRU01Execute(int tag)
     const QString file = MRUfiles[tag - 1];
     if (!AskToSaveGEDCOM()) return;
     AnimationOff();
-    LoadFile(file, 0, true);
+    if (!LoadFile(file, 0, true)) return;
     WarnWhenNotHeld();
+    FileStatusExecute();
 }
 
 // ------------------------------------------------------------------ writing
@@ -253,8 +284,40 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
     BusyCursor busy;
     TBarProgress progress(ProgressBar);
     ProgressBar->setValue(0);
+    // A character ANSI or ANSEL lacks would be written as "?": the user chooses
+    // UTF-8 or nothing. A value too long for its tag would be cut: the user
+    // chooses to save all the same or not. Both before the file is replaced.
+    bool toUtf8 = false;
+    const TGEDCOMWriteConfirm confirm = [&](const TGEDCOMWriteReport &report) {
+        struct TNormalCursor {
+            TNormalCursor() { QApplication::restoreOverrideCursor(); }
+            ~TNormalCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        } normal;
+        if (report.Unencodable > 0) {
+            const QString set = encoding == TCharacterSet::ANSEL ? QStringLiteral("ANSEL") : QStringLiteral("ANSI");
+            toUtf8 = Prompts.askUtf8Instead &&
+                     Prompts.askUtf8Instead(GetText(35400)
+                                                .arg(set)
+                                                .arg(report.Unencodable)
+                                                .arg(report.FirstUnencodable, report.FirstUnencodableRecord));
+            return false;
+        }
+        return Prompts.askYesNo &&
+               Prompts.askYesNo(GetText(35408).arg(report.Cut).arg(report.FirstCutTag, report.FirstCutRecord));
+    };
     try {
-        WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true, encoding);
+        TGEDCOMFileHold hold =
+            WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true, encoding, nullptr, confirm);
+        if (hold == TGEDCOMFileHold::Cancelled && toUtf8) {
+            hold = WriteGEDCOMFile(*tree, fileName, &progress, nullptr, true, false, true, false, true,
+                                   TCharacterSet::UTF8, nullptr, confirm);
+            // The file is UTF-8 now; the next Save keeps it so.
+            if (hold != TGEDCOMFileHold::Cancelled) tree->GEDSource.code = TCharacterSet::UTF8;
+        }
+        if (hold == TGEDCOMFileHold::Cancelled) {
+            ProgressBar->hide();
+            return false;
+        }
     } catch (const std::exception &e) {
         ProgressBar->hide();
         // Nothing counts as saved: the name and the modified mark stay.
@@ -264,7 +327,14 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
         return false;
     }
     ProgressBar->hide();
+    if (QFileInfo(fileName).absoluteFilePath() == FDamagedFile) FDamagedFile.clear();
     return true;
+}
+
+bool TMainForm::MayOverwriteDamaged(const QString &fileName)
+{
+    if (FDamagedFile.isEmpty() || QFileInfo(fileName).absoluteFilePath() != FDamagedFile) return true;
+    return Prompts.askYesNo && Prompts.askYesNo(GetText(35404).arg(fileName).arg(FDamagedRecords));
 }
 
 bool TMainForm::AskToSaveGEDCOM()
@@ -274,7 +344,8 @@ bool TMainForm::AskToSaveGEDCOM()
     if (tree && !tree->GEDfilename.isEmpty() && tree->Touched()) {
         answer = Prompts.askSave();
         QString target = tree->GEDfilename;
-        if (answer == QMessageBox::Yes && (isUnnamed(tree) || !IsGEDCOMFileLocked())) {
+        if (answer == QMessageBox::Yes &&
+            (isUnnamed(tree) || !IsGEDCOMFileLocked() || !MayOverwriteDamaged(tree->GEDfilename))) {
             const QString name = Prompts.saveFileName();
             if (name.isEmpty()) answer = QMessageBox::Cancel;
             else target = name;
@@ -304,6 +375,7 @@ bool TMainForm::FileSaveExecute()
     if (isUnnamed(tree) || !IsGEDCOMFileLocked()) return FileSaveAsExecute();
     QString path = tree->GEDfilename;
     if (!path.contains(QLatin1Char('/'))) path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    if (!MayOverwriteDamaged(path)) return FileSaveAsExecute();
     const TCharacterSet code = tree->GEDSource.code;
     const TCharacterSet encoding =
         code == TCharacterSet::ANSEL || code == TCharacterSet::ANSI ? code : TCharacterSet::UTF8;
@@ -342,6 +414,43 @@ bool TMainForm::FileSaveAsExecute()
 
 // ------------------------------------------------------------------ merging
 
+// Records belong to the tree they were made in, so a merge cannot read into a tree
+// of its own and hand the records over. The file is read once into a scratch tree
+// instead: only a file that reads completely, from its header to its trailer, is
+// merged; any other leaves the open tree as it was and says why.
+bool TMainForm::TryMergeFile(const QString &fileName)
+{
+    QString reason;
+    TGEDCOMReadCheck check;
+    check.RequireHeader = true;
+    bool ok = false;
+    {
+        BusyCursor busy;
+        TFamTree scratch;
+        // Unknown elements are asked about in the real read, not here.
+        const quint8 exceptions = std::exchange(ExceptionsToNotes, quint8(2));
+        TBarProgress progress(ProgressBar);
+        ProgressBar->setValue(0);
+        try {
+            ok = ReadGEDCOMFile(scratch, fileName, &progress, nullptr, false, nullptr, &reason, &check);
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        ExceptionsToNotes = exceptions;
+        ProgressBar->hide();
+    }
+    QString text;
+    if (ok && !check.TrailerFound)
+        text = GetText(35406).arg(fileName).arg(check.Records);
+    else if (!ok && check.NotGEDCOM)
+        text = GetText(35405).arg(fileName);
+    else if (!ok)
+        text = GetText(35407).arg(fileName, reason.isEmpty() ? QStringLiteral("Could not open ") + fileName : reason);
+    if (text.isEmpty()) return true;
+    Prompts.message(text, QStringLiteral("Error"));
+    return false;
+}
+
 void TMainForm::FileMergeExecute()
 {
     TFamTree *tree = CurrentTree();
@@ -349,6 +458,7 @@ void TMainForm::FileMergeExecute()
     const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
     if (!choice) return;
     const QString fileName = choice->fileName;
+    if (!TryMergeFile(fileName)) return;
     bool added = false;
     {
         BusyCursor busy;
@@ -379,6 +489,7 @@ void TMainForm::FileMergeExecute()
             }
         }
         if (!ok) {
+            // The file changed since the trial read and failed this time.
             QString text = QStringLiteral("Could not open ") + fileName;
             if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
             Prompts.message(text, QStringLiteral("Error"));
@@ -461,8 +572,10 @@ void TMainForm::DropFiles(const QStringList &files)
         if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginAccepts(file)) {
             if (!AskToSaveGEDCOM()) return;
             AnimationOff();
-            LoadFile(file, -1, true);
-            WarnWhenNotHeld();
+            if (LoadFile(file, -1, true)) {
+                WarnWhenNotHeld();
+                FileStatusExecute();
+            }
             return;
         }
         TFamTree *tree = CurrentTree();

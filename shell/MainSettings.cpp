@@ -265,6 +265,8 @@ QString SaveSettings()
     // One store at the end rather than one per value.
     zolt::settings::WriteBatch batch;
 
+    // The file the next start opens (PrepareToClose sets it from the open tree).
+    WriteSettingPath(kMain, key("LastGedcomFile"), LastGedcomFile);
     WriteSettingString(kMain, key("Language"), QLatin1String(kLanguageValues[std::min<int>(CurrentLanguage, 2)]));
     if (CurrentLanguage == lngEXTERNAL) WriteSettingString(kMain, key("LanguageFile"), LanguageFileName);
     WriteSettingPath(kMain, key("LayoutDir"), UserLayoutDir);

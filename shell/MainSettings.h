@@ -10,7 +10,7 @@ void LoadSettings();
 // Fills WindowDimensions from the section "Windows"; entries whose left value
 // is no integer are dropped.
 void LoadWindowDimensions();
-// Writes every setting in the order of the close. Nothing is written after
+// Writes every setting in the order of the close, the last file first. Nothing is written after
 // HANDSOFF or a silent installation. The result is the first failed write
 // (file and reason), empty when all went well.
 QString SaveSettings();

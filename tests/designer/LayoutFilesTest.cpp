@@ -11,16 +11,19 @@
 #include "templates/LayoutStyles.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "shell/MainForm.h"
 #include "shell/SettingsFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -631,3 +634,64 @@ TEST_F(LayoutFilesTest, ImportWizardFromTheManager)
 }
 
 } // namespace
+
+// A changed layout is offered for saving when its window closes, also when the
+// program ends or a file replaces the tree: Yes opens Save Layout, No lets it go,
+// an unchanged layout asks nothing.
+TEST_F(LayoutFilesTest, ClosingAChangedLayoutAsksToSaveIt)
+{
+    QList<int> asked;
+    bool yes = false;
+    SetConfirmYesNoHandler([&](int id) {
+        asked.append(id);
+        return yes;
+    });
+    struct Restore {
+        ~Restore() { SetConfirmYesNoHandler({}); }
+    } restore;
+    form->Prompts.askSave = [] { return QMessageBox::No; };
+    const struct {
+        const char *name;
+        bool change, yes;
+        const char *how; // "window", "open" (another file), "exit"
+    } cases[] = {
+        {"Saved", true, true, "window"},
+        {"Dropped", true, false, "window"},
+        {"Unchanged", false, true, "window"},
+        {"Before Open", true, true, "open"},
+        {"At Exit", true, true, "exit"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        yes = c.yes;
+        TGraphForm *g = open("ChartDescendants");
+        ASSERT_NE(g, nullptr);
+        if (c.change) {
+            g->GraphOutput->rendersettings->IndiContents->SetAllTopMargins(7);
+            g->GraphOutput->LayoutModified = true;
+        }
+        answerSave(QLatin1String(c.name));
+        const QString how = QLatin1String(c.how);
+        if (how == u"window") {
+            g->CloseWindow();
+        } else if (how == u"open") {
+            ASSERT_TRUE(form->LoadFile(CurrentTree()->GEDfilename, 0, false));
+        } else {
+            ASSERT_TRUE(form->close());
+        }
+        QApplication::processEvents();
+        // A closed output window goes when the event loop gets to it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form->GraphList.isEmpty());
+        EXPECT_TRUE(form->MdiArea->findChildren<TGraphForm *>().isEmpty());
+        EXPECT_EQ(asked, c.change ? QList<int>{8527} : QList<int>{});
+        const bool written = c.change && c.yes;
+        EXPECT_EQ(QFile::exists(chartFile(QLatin1String(c.name))), written);
+        if (written) {
+            TRenderSettings loaded;
+            ASSERT_TRUE(loaded.LoadFromXMLFile(chartFile(QLatin1String(c.name))));
+            EXPECT_EQ(loaded.IndiContents->basicframe->MarginTop(), 7);
+        }
+    }
+}

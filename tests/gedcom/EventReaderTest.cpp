@@ -260,14 +260,14 @@ TEST_F(EventReaderTest, UnknownLinesAreLoggedAndSkipped)
                               "Line #11:unknown tag in EVENT:  DIV Y",
                               "Line #12:event tag FAMC not supported in this context  FAMC @F1@",
                               "Line #13:unknown tag in EVENT:  ROLE x",
-                              "Line #15:unknown tag in EVENT:  CONC deeper",
                               "Line #17:unknown tag in EVENT:  FORM City",
                           }));
     EXPECT_EQ(context.SkippedLineCount, 2);
     // Reading goes on after a skipped structure.
     EXPECT_EQ(event("I1", 0)->date()->year, 1850);
     EXPECT_EQ(event("I1", 2)->place.name, u"Bremen");
-    EXPECT_EQ(event("I1", 2)->Agency(), u"Office");
+    // CONC below the agency continues it.
+    EXPECT_EQ(event("I1", 2)->Agency(), u"Officedeeper");
     // CONT and CONC right below the event line continue its type; "Lebenslauf"
     // does not replace a type.
     EXPECT_EQ(event("I1", 3)->eventtype, u"more text");

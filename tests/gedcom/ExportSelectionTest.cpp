@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -305,6 +306,53 @@ TEST_F(PortableCopyTest, CopiesProgramCompanionsMediaAndSettings)
     EXPECT_EQ(plan.log.filter(u"not copied"_qs).size(), 1);
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.jpg"}, QDir::Files).isEmpty());
     EXPECT_FALSE(QFile::exists(t + u"autorun.inf"_qs));
+}
+
+// Media named like the files the copy writes itself get names of their own, in any
+// case: the program, the tree, the settings, a plug-in and a language file on the
+// stick are the copy's own.
+TEST_F(PortableCopyTest, MediaNeverTakeTheNamesOfTheCopysOwnFiles)
+{
+    QByteArray media;
+    int n = 10;
+    for (const char *name : {"zolt", "ZOLT.MobileSettings", "Family To Go.GED", "libmaps.so",
+                             "Polish.lng", "zolt-en.pdf"}) {
+        writeAll(dir.filePath(u"pics/"_qs + QLatin1StringView(name)), QByteArray("picture ") + name);
+        media += "0 @M" + QByteArray::number(++n) + "@ OBJE\n1 FILE pics/" + name + "\n2 FORM jpg\n";
+    }
+    delete tree;
+    tree = new TFamTree;
+    SetCurrentTree(tree);
+    load(gedcom({"A Anna /Smith/ F dead"}, {}, media));
+    for (TMultimedia *m : tree->Multimedias) person(QStringLiteral("Anna"))->AddMedium(m);
+    SelectAllForExport(*tree);
+
+    const TPortablePlan plan = WritePortableCopy(*tree, drive, u"ZoltToGo/"_qs, options, sources);
+    const TCopyResult r = CopyPortableFiles(plan.steps, {});
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+    const QString t = drive + u"/ZoltToGo/"_qs;
+    EXPECT_EQ(readAll(t + u"zolt"_qs), "program");
+    EXPECT_EQ(readAll(t + u"libmaps.so"_qs), "so");
+    EXPECT_EQ(readAll(t + u"polish.lng"_qs), "lng");
+    EXPECT_EQ(readAll(t + u"zolt-en.pdf"_qs), "pdf");
+    EXPECT_TRUE(readAll(t + u"zolt.MobileSettings"_qs).startsWith("[Zolt]"));
+    const QStringList ged = QString::fromUtf8(readAll(t + u"family To Go.ged"_qs)).split(u"\r\n"_qs);
+    ASSERT_TRUE(ged.contains(u"0 TRLR"_qs));
+    // Each medium went to a file of its own, which the tree names; no two names differ
+    // only in case.
+    QSet<QString> lower;
+    for (const QString &f : QDir(t).entryList(QDir::Files)) {
+        EXPECT_FALSE(lower.contains(f.toLower())) << f.toStdString();
+        lower.insert(f.toLower());
+    }
+    QStringList files = ged.filter(QRegularExpression(u"^1 FILE "_qs));
+    ASSERT_EQ(files.size(), 7);
+    EXPECT_EQ(files.takeFirst(), u"1 FILE family To Go.ged"_qs); // the header's
+    for (const QString &line : files) {
+        const QString name = line.mid(7);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(readAll(t + name).startsWith("picture "));
+    }
 }
 
 TEST_F(PortableCopyTest, SettingsKeysInOrder)

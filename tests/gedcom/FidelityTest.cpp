@@ -7,6 +7,7 @@
 #include "model/ShellServices.h"
 #include "model/TreeFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -182,6 +183,24 @@ TEST_F(FidelityTest, CharactersAnEightBitSetCannotHoldAreCounted)
                         false, encoding, &count);
         EXPECT_EQ(count, lost * 2) << int(encoding); // the name and its GIVN and SURN lines
     }
+}
+
+// Asked before a save, the writer names what an 8-bit set would lose, and writes
+// nothing.
+TEST_F(FidelityTest, ACheckBeforeWritingNamesWhatAnEightBitSetLoses)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME Anna /Berg/\n0 @I2@ INDI\n1 NAME \xC5\x81ukasz /\xD0\x98\xD0\xB2/");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    const TGEDCOMWriteReport ansi =
+        CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::ANSI);
+    EXPECT_EQ(ansi.Unencodable, 6); // three characters in the name and in GIVN and SURN
+    EXPECT_EQ(ansi.FirstUnencodable, u"\u0141"_qs);
+    EXPECT_EQ(ansi.FirstUnencodableRecord, tree->INDIviduals.at(1)->namefirstlast());
+    EXPECT_EQ(ansi.Cut, 0);
+    // ANSEL holds the Ł, not the Cyrillic letters.
+    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::ANSEL).Unencodable, 4);
+    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::UTF8).Unencodable, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
 }
 
 // Without a CHAR line, valid UTF-8 is read as UTF-8 and other bytes as ANSI.

@@ -230,12 +230,12 @@ TEST_F(IndividualReaderTest, NameLinesThatCannotBePlacedAreLogged)
     EXPECT_TRUE(log.contains(u"INDI Tag unknown: NAME._XYZ name part"))
         << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(u"INDI Tag unknown: ALIA @I2@"));
-    EXPECT_TRUE(log.contains(u"Concatenation of Name failed CONC er"));
     EXPECT_TRUE(log.contains(u"INDI Tag unknown: TYPE aka"));
-    // A SURN inside a name structure takes no CONC; the NAME carries the whole name.
-    EXPECT_FALSE(log.contains(u"Concatenation of Name failed CONC hof"));
+    // CONC lines continue a SURN, inside a name structure or outside; a surname the
+    // NAME lacks is added to it.
+    EXPECT_FALSE(log.join(u'\n').contains(u"Concatenation of Name failed"));
     EXPECT_EQ(describeNames(person("I9")),
-              QStringList({"W||Kurz|", "A|Hans|Meier|", "A|Jo|Meier|"}));
+              QStringList({"W||Kurzer|", "A|Hans|Meier|", "A|Jo|Meier Meierhof|"}));
 
     // NAME._FORMERNAME becomes a name of its own with a note.
     const TIndividual *c1 = person("C1");

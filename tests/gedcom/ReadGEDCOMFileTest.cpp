@@ -246,3 +246,86 @@ TEST_F(ReadFileTest, DoubledAtSignsAreTextNotPointers)
     EXPECT_EQ(anna->Note(0)->Text, QStringList{u"mail anna@@example.org"_qs});
     EXPECT_TRUE(log().isEmpty()) << log().join(u'\n').toStdString();
 }
+
+// What a read says about the file's shape: a header first, a trailer last, and the
+// records between; a file that is no GEDCOM file is refused before anything changes.
+TEST_F(ReadFileTest, TheShapeOfTheFileIsReported)
+{
+    QByteArray random(200 * 1024, '\0');
+    quint32 seed = 12345;
+    for (char &b : random) {
+        seed = seed * 1103515245u + 12345u;
+        b = char(seed >> 23);
+    }
+    const QByteArray full = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eva /Brandt/\n0 @I2@ INDI\n"
+                            "1 NAME Paul /Brandt/\n0 @I3@ INDI\n1 NAME Max /Brandt/\n0 TRLR\n";
+    const qsizetype third = full.indexOf("0 @I3@");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool ok, header, trailer;
+        int records;
+    } cases[] = {
+        {"complete", full, true, true, true, 3},
+        {"cut after two records", full.left(third), true, true, false, 2},
+        {"cut inside a line", full.left(third + 20), true, true, false, 3},
+        {"no trailer line break", full.left(full.size() - 1), true, true, true, 3},
+        {"records without header", full.mid(full.indexOf("0 @I1@")), false, false, false, 0},
+        {"empty", QByteArray(), false, false, false, 0},
+        {"random bytes", random, false, false, false, 0},
+        {"text", "Hello, world\n", false, false, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.bytes, QStringLiteral("shape.ged"));
+        // What the tree held before a refused read stays, header facts included.
+        tree->GEDSource.Software = QStringLiteral("BEFORE");
+        tree->LOGfilename = QStringLiteral("before.log");
+        TGEDCOMReadCheck check;
+        check.RequireHeader = true;
+        error.clear();
+        EXPECT_EQ(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr, &error, &check), c.ok)
+            << error.toStdString();
+        EXPECT_EQ(check.HeaderFound, c.header);
+        EXPECT_EQ(check.NotGEDCOM, !c.ok);
+        EXPECT_EQ(check.TrailerFound, c.trailer);
+        EXPECT_EQ(check.Records, c.records);
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(tree->INDIviduals.Count(), 0);
+            EXPECT_EQ(tree->GEDSource.Software, QStringLiteral("BEFORE"));
+            EXPECT_EQ(tree->LOGfilename, QStringLiteral("before.log"));
+        } else {
+            EXPECT_EQ(tree->INDIviduals.Count(), c.records);
+        }
+        qDeleteAll(tree->INDIviduals);
+        tree->INDIviduals.clear();
+    }
+}
+
+TEST_F(ReadFileTest, TheFirstBytesOfARealFileAreAHeadWithoutATrailer)
+{
+    QFile sample(gedcomSample(QStringLiteral("samples/royal92.ged")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString path = write(sample.read(3000), QStringLiteral("royal-cut.ged"));
+    TGEDCOMReadCheck check;
+    check.RequireHeader = true;
+    ASSERT_TRUE(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr, &error, &check));
+    EXPECT_TRUE(check.HeaderFound);
+    EXPECT_FALSE(check.TrailerFound);
+    EXPECT_GT(check.Records, 0);
+    EXPECT_GT(tree->INDIviduals.Count(), 0);
+
+    // The whole sample, in UTF-16 as well, has both ends.
+    for (const char *name : {"samples/royal92.ged", "gedcom555/555SAMPLE16LE.GED"}) {
+        SCOPED_TRACE(name);
+        TFamTree other;
+        TGEDCOMReadCheck whole;
+        whole.RequireHeader = true;
+        ASSERT_TRUE(ReadGEDCOMFile(other, gedcomSample(QLatin1String(name)), nullptr, nullptr, false, nullptr,
+                                   &error, &whole));
+        EXPECT_TRUE(whole.HeaderFound);
+        EXPECT_TRUE(whole.TrailerFound);
+        EXPECT_GT(whole.Records, 0);
+    }
+}

@@ -798,3 +798,56 @@ TEST_F(FileWriterTest, AFolderIsNeverReplaced)
 }
 
 } // namespace
+
+// Characters the encoding lacks are counted, with the first of them, and a write
+// whose losses are declined leaves the target, its backup and the tree as they were.
+TEST_F(FileWriterTest, LossesAreAskedAboutBeforeTheFileIsReplaced)
+{
+    auto *sub = new TSubmitter;
+    tree->FileSubmitter = sub;
+    sub->Name = QStringLiteral("\u0141ukasz /\u0418\u0432\u0430\u043D\u043E\u0432/ J\u00FCrgen \U0001F600");
+    const struct {
+        TCharacterSet encoding;
+        qsizetype lost;
+        QString first;
+    } cases[] = {
+        {TCharacterSet::ANSI, 8, QStringLiteral("\u0141")},
+        {TCharacterSet::ANSEL, 7, QStringLiteral("\u0418")},
+        {TCharacterSet::UTF8, 0, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.encoding));
+        writeFile(target, "old\r\n");
+        QFile::remove(target + ".backup");
+        const qint32 size = tree->GEDfilesize;
+        int asked = 0;
+        TGEDCOMWriteReport seen;
+        const auto decline = [&](const TGEDCOMWriteReport &l) {
+            ++asked;
+            seen = l;
+            return false;
+        };
+        const TGEDCOMFileHold hold = WriteGEDCOMFile(*tree, target, nullptr, nullptr, true, false, false, false,
+                                                     false, c.encoding, nullptr, decline);
+        EXPECT_EQ(asked, c.lost > 0 ? 1 : 0);
+        EXPECT_EQ(seen.Unencodable, c.lost);
+        EXPECT_EQ(seen.FirstUnencodable, c.first);
+        if (c.lost > 0) {
+            EXPECT_EQ(hold, TGEDCOMFileHold::Cancelled);
+            EXPECT_EQ(readFile(target), "old\r\n");
+            EXPECT_EQ(files(), QStringList{"family.ged"});
+            EXPECT_EQ(tree->GEDfilesize, size);
+            // Accepted, the file is written with "?" in their place.
+            qsizetype lost = 0;
+            EXPECT_EQ(WriteGEDCOMFile(*tree, target, nullptr, nullptr, true, false, false, false, false,
+                                      c.encoding, &lost, [](const TGEDCOMWriteReport &) { return true; }),
+                      TGEDCOMFileHold::NotAsked);
+            EXPECT_EQ(lost, c.lost);
+            EXPECT_TRUE(readFile(target).contains("/\?\?\?\?\?\?/"));
+            EXPECT_EQ(readFile(target + ".backup"), "old\r\n");
+        } else {
+            EXPECT_EQ(hold, TGEDCOMFileHold::NotAsked);
+            EXPECT_TRUE(readFile(target).contains("\u0418\u0432\u0430\u043D\u043E\u0432"));
+        }
+    }
+}

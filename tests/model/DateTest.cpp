@@ -3,6 +3,8 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 
+#include "common/TypedDateCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -677,6 +679,33 @@ TEST(TypedDate, German)
     };
     for (const TypedCase &c : cases)
         expectTyped(c);
+}
+
+// The GEDCOM keywords and their English and German forms whatever the language
+// shown; SetStr keeps a text it cannot read whole, as a date phrase.
+TEST(TypedDate, KeywordsOfBothLanguagesAndPhrases)
+{
+    for (const TLanguages lang : {lngENGLISH, lngGERMAN}) {
+        for (const char *format : {"dd.MM.yyyy", "d MMM yyyy"}) {
+            DateSettings pinned(lang, QString::fromLatin1(format));
+            for (const zolt::test::TTypedDateCase &c : zolt::test::TypedDateCases) {
+                SCOPED_TRACE(std::string(c.typed) + " / " + format + " / " + std::to_string(lang));
+                TDate checked;
+                checked.notreetouch = true;
+                EXPECT_EQ(checked.SetStrAndCheck(QString::fromUtf8(c.typed)), c.understood);
+                TDate typed;
+                typed.notreetouch = true;
+                typed.SetGEDstr("12 MAR 1850"); // replaced whole
+                typed.SetStr(QString::fromUtf8(c.typed));
+                EXPECT_EQ(typed.GetGEDstr(), c.gedcom);
+                // What is shown reads back as the same date.
+                TDate shown;
+                shown.notreetouch = true;
+                shown.SetStr(typed.GetStr());
+                if (!c.gedcom.startsWith("INT")) EXPECT_EQ(shown.GetGEDstr(), c.gedcom);
+            }
+        }
+    }
 }
 
 TEST(TypedDate, OtherOrders)

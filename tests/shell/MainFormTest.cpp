@@ -155,6 +155,8 @@ TEST_F(MainFormTest, TheNextStartReopensTheLastFile)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     ASSERT_TRUE(closeForm());
+    // The settings file holds it where run.sh looks for it.
+    EXPECT_TRUE(readFile(userFile()).contains("\nLastGedcomFile=" + path.toUtf8() + "\n")) << readFile(userFile()).constData();
     form.reset();
     delete CurrentTree();
     SetCurrentTree(nullptr);
@@ -170,9 +172,9 @@ TEST_F(MainFormTest, AGoneLastFileGivesAMessageAndAnEmptyProgram)
     SaveLastGedcomFile(m_dir.filePath(QStringLiteral("gone.ged")));
     start();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Could not open ")));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Could not open "))) << messages[0].toStdString();
     ASSERT_NE(CurrentTree(), nullptr);
-    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty()) << CurrentTree()->GEDfilename.toStdString();
     EXPECT_FALSE(form->Action(QStringLiteral("FileSave"))->isEnabled());
 }
 

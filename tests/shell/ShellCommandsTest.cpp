@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
+#include "common/TestData.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -24,6 +25,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "model/StringTools.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/ZoltApplication.h"
@@ -44,6 +46,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -381,6 +384,90 @@ TEST_F(ShellCommandsTest, SaveKeepsAnselWhileTheQuestionWritesUtf8)
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".backup")));
 }
 
+// Characters the file's encoding lacks are not turned into "?" behind the user's
+// back: Save asks, UTF-8 keeps them, Cancel leaves file, name and mark alone.
+TEST_F(ShellCommandsTest, AnAnsiSaveAsksBeforeLosingCharacters)
+{
+    const QString path = writeTree(QStringLiteral("ansi.ged"), QByteArray(kFamily).replace("UTF-8", "ANSI"));
+    start({path});
+    ASSERT_EQ(CurrentTree()->GEDSource.code, TCharacterSet::ANSI);
+    QStringList questionsAsked;
+    bool utf8 = false;
+    form->Prompts.askUtf8Instead = [&](const QString &text) {
+        questionsAsked.append(text);
+        return utf8;
+    };
+    auto *p = new TIndividual(CurrentTree());
+    p->NameAdd(TNameCode(0), QStringLiteral("\u0141ukasz /\u0418\u0432\u0430\u043D\u043E\u0432/"));
+    MarkTreeModified();
+    const QByteArray before = readAll(path);
+
+    EXPECT_FALSE(form->FileSaveExecute());
+    ASSERT_EQ(questionsAsked.size(), 1);
+    EXPECT_TRUE(questionsAsked[0].contains(QStringLiteral("ANSI")));
+    // Every character written as "?" counts: the name and its given and surname lines.
+    EXPECT_TRUE(questionsAsked[0].contains(QStringLiteral(" 14 "))) << questionsAsked[0].toStdString();
+    EXPECT_TRUE(questionsAsked[0].contains(QStringLiteral("\"\u0141\""))) << questionsAsked[0].toStdString();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".backup")));
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    EXPECT_TRUE(CurrentTree()->Touched());
+    QApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ansi* - Zolt!"));
+
+    utf8 = true;
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(questionsAsked.size(), 2);
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_TRUE(readAll(path).contains("1 CHAR UTF-8"));
+    // Saved as UTF-8, the file stays so: the next Save asks nothing.
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(questionsAsked.size(), 2);
+    // Read back, the name is whole.
+    ASSERT_TRUE(form->LoadFile(path, 0, false));
+    TIndividual *read = nullptr;
+    for (TIndividual *i : std::as_const(CurrentTree()->INDIviduals))
+        if (i->NameGet(0) && i->NameGet(0)->Lastname() == QStringLiteral("\u0418\u0432\u0430\u043D\u043E\u0432")) read = i;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->NameGet(0)->Firstname(), QStringLiteral("\u0141ukasz"));
+
+    // Save As ANSEL asks the same; a tree the encoding holds whole is saved without a word.
+    const QString ansel = m_dir.filePath(QStringLiteral("ansel.ged"));
+    dialogs->next = TFileChoice{ansel, 3};
+    utf8 = false;
+    EXPECT_FALSE(form->FileSaveAsExecute());
+    EXPECT_EQ(questionsAsked.size(), 3);
+    EXPECT_FALSE(QFile::exists(ansel));
+    EXPECT_EQ(CurrentTree()->GEDfilename, path);
+    delete read;
+    ASSERT_TRUE(form->FileSaveAsExecute());
+    EXPECT_EQ(questionsAsked.size(), 3);
+    EXPECT_TRUE(readAll(ansel).contains("1 CHAR ANSEL"));
+
+    // A value GEDCOM allows only one line for, and too long for it, is cut: Save
+    // asks first, naming how many, the tag and the record; No keeps the file.
+    QStringList cutQuestions;
+    bool cutAnyway = false;
+    form->Prompts.askYesNo = [&](const QString &text) {
+        cutQuestions.append(text);
+        return cutAnyway;
+    };
+    CurrentTree()->INDIviduals.value(0)->SetAutomatedRecordID(QString(300, u'7'));
+    MarkTreeModified();
+    const QByteArray saved = readAll(ansel);
+    EXPECT_FALSE(form->FileSaveExecute());
+    ASSERT_EQ(cutQuestions.size(), 1);
+    EXPECT_TRUE(cutQuestions[0].startsWith(QStringLiteral("1 values"))) << cutQuestions[0].toStdString();
+    EXPECT_TRUE(cutQuestions[0].contains(QStringLiteral("RIN"))) << cutQuestions[0].toStdString();
+    EXPECT_EQ(readAll(ansel), saved);
+    EXPECT_TRUE(CurrentTree()->Touched());
+    cutAnyway = true;
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_TRUE(readAll(ansel).contains("1 RIN " + QByteArray(246, '7') + "\r\n"));
+}
+
 TEST_F(ShellCommandsTest, SaveAsWritesTheChosenEncodingAndAFailureChangesNothing)
 {
     const QString path = writeTree(QStringLiteral("family.ged"));
@@ -433,10 +520,12 @@ TEST_F(ShellCommandsTest, AnUnnamedTreeIsSavedUnderANewNameAndReopensFromTheRece
     form->FileOpenMRU01Execute(1);
     EXPECT_EQ(CurrentTree()->GEDfilename, target);
     EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
-    // A recent file that is gone: a message and an empty tree, no crash.
+    // A recent file that is gone: a message, and the open tree stays.
     QFile::remove(target);
+    TFamTree *before = CurrentTree();
     form->FileOpenMRU01Execute(1);
-    EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
+    EXPECT_EQ(CurrentTree(), before);
+    EXPECT_EQ(CurrentTree()->GEDfilename, target);
     EXPECT_FALSE(messages.isEmpty());
 }
 
@@ -477,7 +566,8 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     // A file that cannot be opened: no new source, no modified mark.
     dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone.ged")), 1};
     form->FileMergeExecute();
-    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("gone.ged")));
     EXPECT_EQ(tree->SOURces.size(), 0);
     EXPECT_FALSE(tree->Touched());
     EXPECT_EQ(form->Bookmarks->Count(), 0);
@@ -497,17 +587,162 @@ TEST_F(ShellCommandsTest, MergeAddsTheRecordsWithTheirSourceOrLeavesTheTreeAsItW
     EXPECT_TRUE(tree->Touched());
     EXPECT_EQ(tree->GEDfilename, path);
 
-    // Failing midway: what was read stays and the tree is marked.
+    // A file that fails midway, is cut short or is no GEDCOM file adds nothing: the
+    // tree stays as it was, unmarked, and the message names the file and the reason.
     ClearTreeModified();
     const QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eva /Brandt/\n0 @I2@ INDI\n"
-                             "1 NAME Paul /Brandt/\n0 TRLR\n";
-    SetGEDCOMReadOpener([&](const QString &) { return std::make_unique<FailingDevice>(bytes, bytes.indexOf("0 @I2@")); });
-    dialogs->next = TFileChoice{more, 1};
-    form->FileMergeExecute();
-    SetGEDCOMReadOpener({});
-    EXPECT_EQ(messages.size(), 4); // the error, then the done message for what was added
-    EXPECT_EQ(tree->INDIviduals.size(), 5);
+                             "1 NAME Paul /Brandt/\n0 @I3@ INDI\n1 NAME Max /Brandt/\n0 TRLR\n";
+    const struct {
+        const char *name;
+        QByteArray file;
+        qint64 failAt; // -1: no failure
+        const char *reason;
+    } failures[] = {
+        {"fails midway", bytes, bytes.indexOf("0 @I2@"), "Input/output error"},
+        {"cut after two persons", bytes.left(bytes.indexOf("0 @I3@")), -1, "truncated"},
+        {"no header", bytes.mid(bytes.indexOf("0 @I1@")), -1, "not a GEDCOM file"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        const QString broken = writeTree(QStringLiteral("broken.ged"), f.file);
+        if (f.failAt >= 0)
+            SetGEDCOMReadOpener([&](const QString &) { return std::make_unique<FailingDevice>(f.file, f.failAt); });
+        messages.clear();
+        dialogs->next = TFileChoice{broken, 1};
+        form->FileMergeExecute();
+        SetGEDCOMReadOpener({});
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(broken)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String(f.reason))) << messages[0].toStdString();
+        EXPECT_EQ(tree->INDIviduals.size(), 4);
+        EXPECT_EQ(tree->SOURces.size(), 1);
+        EXPECT_FALSE(tree->Touched());
+        EXPECT_EQ(tree->GEDSource.Software, software);
+        EXPECT_EQ(form->Bookmarks->Count(), 1);
+    }
+}
+
+// A damaged file on the way a user opens it: one that is no GEDCOM file never
+// replaces the open tree; one cut short opens with a warning, and Save asks before
+// it replaces the damaged file.
+TEST_F(ShellCommandsTest, DamagedFilesAreReportedWhenOpened)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    QByteArray random(200 * 1024, '\0');
+    quint32 seed = 7;
+    for (char &b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    const QString noise = writeTree(QStringLiteral("noise.ged"), random);
+    QFile sample(zolt::test::gedcomSample(QStringLiteral("samples/royal92.ged")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray first3000 = sample.read(3000);
+    const QString cut = writeTree(QStringLiteral("royal-cut.ged"), first3000);
+    start({path});
+    TFamTree *tree = CurrentTree();
+    MarkTreeModified();
+    answer = QMessageBox::No; // the save question: the changes are not kept
+
+    dialogs->next = TFileChoice{noise, 2};
+    form->FileOpenExecute();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(noise));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("not a GEDCOM file")));
+    EXPECT_EQ(CurrentTree(), tree);
+    EXPECT_EQ(tree->GEDfilename, path);
+    EXPECT_EQ(tree->INDIviduals.size(), 3);
     EXPECT_TRUE(tree->Touched());
+    EXPECT_TRUE(IsGEDCOMFileLocked());
+    EXPECT_EQ(HeldGEDCOMFileName, path);
+    EXPECT_NE(MRUfiles.value(0), noise);
+    // Dropped or recent, the same.
+    form->DropFiles({noise});
+    form->AddFileToMRU(noise);
+    form->FileOpenMRU01Execute(1);
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(CurrentTree(), tree);
+
+    messages.clear();
+    dialogs->next = TFileChoice{cut, 2};
+    form->FileOpenExecute();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("truncated")));
+    ASSERT_NE(CurrentTree(), tree);
+    const int read = int(CurrentTree()->INDIviduals.size() + CurrentTree()->FAMilies.size());
+    EXPECT_GT(read, 0);
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("(\\d+) records")).match(messages[0]);
+    ASSERT_TRUE(count.hasMatch()) << messages[0].toStdString();
+    EXPECT_GE(count.captured(1).toInt(), read);
+    EXPECT_EQ(CurrentTree()->GEDfilename, cut);
+
+    // Save asks before it replaces the damaged file: No goes to Save As.
+    QStringList asked;
+    bool replace = false;
+    form->Prompts.askYesNo = [&](const QString &text) {
+        asked.append(text);
+        return replace;
+    };
+    MarkTreeModified();
+    const QString elsewhere = m_dir.filePath(QStringLiteral("royal-saved.ged"));
+    dialogs->next = TFileChoice{elsewhere, 1};
+    ASSERT_TRUE(form->FileSaveExecute());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(cut));
+    EXPECT_EQ(readAll(cut), first3000);
+    EXPECT_EQ(CurrentTree()->GEDfilename, elsewhere);
+    EXPECT_TRUE(readAll(elsewhere).contains("0 TRLR"));
+    // Saving under the new name asks nothing.
+    MarkTreeModified();
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(asked.size(), 1);
+
+    // Yes replaces it, the original kept as backup, and asks only once.
+    ASSERT_TRUE(form->LoadFile(cut, 0, false));
+    replace = true;
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(readAll(cut + QStringLiteral(".backup")), first3000);
+    EXPECT_TRUE(readAll(cut).contains("0 TRLR"));
+    ASSERT_TRUE(form->FileSaveExecute());
+    EXPECT_EQ(asked.size(), 2);
+}
+
+// The file status window shows what the read logged after each way of opening a
+// file; a file that could not be opened shows none.
+TEST_F(ShellCommandsTest, TheStatusWindowFollowsEveryOpen)
+{
+    const QString path = writeTree(QStringLiteral("family.ged"));
+    const QString other = writeTree(QStringLiteral("other.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    const auto status = [&] { return form->Window(TShellWindowKind::Status); };
+    start({path});
+    ASSERT_NE(status(), nullptr);
+    EXPECT_TRUE(status()->IsVisible());
+
+    const std::pair<const char *, std::function<void()>> opens[] = {
+        {"open", [&] {
+             dialogs->next = TFileChoice{other, 2};
+             form->FileOpenExecute();
+         }},
+        {"recent", [&] {
+             form->AddFileToMRU(path);
+             form->FileOpenMRU01Execute(1);
+         }},
+        {"dropped", [&] { form->DropFiles({other}); }},
+    };
+    for (const auto &[name, open] : opens) {
+        SCOPED_TRACE(name);
+        form->FreeForms();
+        ASSERT_EQ(status(), nullptr);
+        open();
+        ASSERT_NE(status(), nullptr);
+        EXPECT_TRUE(status()->IsVisible());
+    }
+
+    form->FreeForms();
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone.ged")), 2};
+    form->FileOpenExecute();
+    EXPECT_EQ(status(), nullptr);
 }
 
 TEST_F(ShellCommandsTest, DroppedFiles)
@@ -645,6 +880,8 @@ TEST_F(ShellCommandsTest, ShowObjectOpensTheEditorOfEachRecordClass)
 TEST_F(ShellCommandsTest, NoticesReachTheOpenWindowsInOrder)
 {
     start({writeTree(QStringLiteral("family.ged"))});
+    // The real status window that opening showed makes way for a fake one.
+    form->FreeForms();
     using K = TShellWindowKind;
     TFamTree *tree = CurrentTree();
     for (K kind : {K::SourceEditor, K::NameEditor, K::TaskEditor, K::PlaceEditor, K::EventEditor, K::PersonEditor,
