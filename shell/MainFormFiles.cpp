@@ -17,6 +17,7 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "people/MergeAutoSearch.h"
+#include "platform/TempFiles.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -68,11 +70,15 @@ bool isUnnamed(const TFamTree *tree)
     return tree->GEDfilename == kUnnamed;
 }
 
-// The import plug-ins that accept a file; none exist in this version.
-bool importPluginAccepts(const QString &fileName)
+// The first import plug-in that accepts a file.
+TZoltImportPlugin *importPluginFor(const TPlugIns *plugins, const QString &fileName)
 {
-    Q_UNUSED(fileName);
-    return false;
+    return plugins ? plugins->FindImportPlugin(fileName) : nullptr;
+}
+
+QString importFilter(const TPlugIns *plugins)
+{
+    return ImportFileFilter(plugins ? plugins->ImportFilters() : QList<TImportFilter>{});
 }
 
 void swapQualities(TRecordWithMMandNotesAndSources *rec)
@@ -132,9 +138,35 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     BusyCursor busy;
     FreeForms();
     AnimationOff();
-    // An import plug-in would turn other formats into a temporary GEDCOM file here.
+    // An import plug-in turns another format into a temporary GEDCOM file,
+    // which is read in its place and then deleted.
+    TZoltImportPlugin *importer = nullptr;
     if (!fileName.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || filterIndex > 3)
-        importPluginAccepts(fileName);
+        importer = importPluginFor(PlugIns.get(), fileName);
+    QString readName = fileName;
+    if (importer) {
+        try {
+            // Made empty and exclusively in the private temporary folder: only
+            // a file the plug-in filled counts as converted.
+            readName = zolt::createTempFile(QStringLiteral("import-"));
+        } catch (const std::exception &e) {
+            Prompts.message(QStringLiteral("Could not open ") + fileName + u'\n' + QString::fromUtf8(e.what()),
+                            QStringLiteral("Error"));
+            return false;
+        }
+        if (!CurrentTree()) {
+            SetCurrentTree(new TFamTree());
+            CurrentTree()->FormNotificationHandle = this;
+        }
+        CurrentTree()->GEDfilename.clear();
+        EnableMenus(false);
+        importer->Convert(fileName, readName, qApp, this);
+        if (QFileInfo(readName).size() <= 0) {
+            QFile::remove(readName);
+            return false;
+        }
+        addToRecent = false;
+    }
 
     UnlockGEDCOMFile();
     delete CurrentTree();
@@ -147,7 +179,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         TBarProgress progress(ProgressBar);
         ProgressBar->setValue(0);
         try {
-            ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, true, nullptr, &reason);
+            ok = ReadGEDCOMFile(*tree, readName, &progress, nullptr, !importer, nullptr, &reason);
         } catch (const std::exception &e) {
             reason = QString::fromUtf8(e.what());
         }
@@ -180,7 +212,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     }
     ProgressBar->hide();
     ClearBookmarks();
-    if (ok) LoadBookmarks(fileName);
+    if (ok && !importer) LoadBookmarks(fileName);
     // Opening, converting included, is no change of the tree.
     ClearTreeModified();
     update();
@@ -192,6 +224,10 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         }
     }
     EnableMenus(false);
+    if (importer) {
+        QFile::remove(readName);
+        if (ok) tree->GEDfilename = kUnnamed;
+    }
     SetTitle();
     return ok;
 }
@@ -227,7 +263,7 @@ void TMainForm::FileOpenExecute()
 {
     if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (!AskToSaveGEDCOM()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
     if (!choice) return;
     AnimationOff();
     LoadFile(choice->fileName, choice->filterIndex, true);
@@ -346,7 +382,7 @@ void TMainForm::FileMergeExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
     if (!choice) return;
     const QString fileName = choice->fileName;
     bool added = false;
@@ -458,7 +494,7 @@ void TMainForm::DropFiles(const QStringList &files)
             Prompts.message(QStringLiteral("Could not open ") + file, QStringLiteral("Error"));
             continue;
         }
-        if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginAccepts(file)) {
+        if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginFor(PlugIns.get(), file)) {
             if (!AskToSaveGEDCOM()) return;
             AnimationOff();
             LoadFile(file, -1, true);

@@ -28,6 +28,9 @@ static void copy_text(char *to, size_t size, const char *text)
 #if defined(BAD_WRONG_ABI)
 #define PLUGIN_ABI 2
 #endif
+#if defined(BAD_HTML)
+#define PLUGIN_DESCRIPTION "<img src=\"/dev/zero\">Sneaky & <b>bold</b>"
+#endif
 #ifndef PLUGIN_DESCRIPTION
 #define PLUGIN_DESCRIPTION "Bad plug-in"
 #endif
@@ -35,7 +38,7 @@ static void copy_text(char *to, size_t size, const char *text)
 #endif
 
 #if defined(BAD_NO_INFO) || defined(BAD_WRONG_ABI) || defined(BAD_BOTH_KINDS) || defined(BAD_MANY_ACTIONS) || \
-    defined(BAD_TEXTS)
+    defined(BAD_TEXTS) || defined(BAD_HTML)
 #define WITH_ACTIONS 1
 #endif
 #if defined(BAD_BOTH_KINDS) || defined(BAD_V1_V2) || defined(BAD_UNTERMINATED_FILTER) || defined(BAD_INJECTED_BAR) || \
