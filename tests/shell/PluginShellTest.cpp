@@ -171,16 +171,12 @@ TEST_F(PluginShellTest, ActionButtonsRunAndTheAboutPageListsThePlugins)
     QFile log(runs);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("Example actions hello\n"));
-    if (!qEnvironmentVariableIsEmpty("ZOLT_TEST_SCREENSHOTS"))
-        form->grab().save(qEnvironmentVariable("ZOLT_TEST_SCREENSHOTS") + QStringLiteral("/ribbon-plugins.png"));
 
     // The About page: one escaped line per plug-in.
     QString about;
     TSetupForm *setup = SetupForm();
     QTimer::singleShot(0, setup, [&] {
         about = setup->AboutText->text();
-        if (!qEnvironmentVariableIsEmpty("ZOLT_TEST_SCREENSHOTS"))
-            setup->grab().save(qEnvironmentVariable("ZOLT_TEST_SCREENSHOTS") + QStringLiteral("/about-plugins.png"));
         setup->reject();
     });
     setup->ShowSetupPlugins();
