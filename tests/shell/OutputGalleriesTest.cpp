@@ -378,7 +378,7 @@ TEST_F(OutputGalleriesTest, PluginCommandsGetButtonsInTheHelpGroup)
     start();
     TQuorRibbonGroup *help = form->Group(QStringLiteral("RibbonGroupStartHelp"));
     ASSERT_NE(help, nullptr);
-    // This version loads no plug-ins: an empty list, no buttons, no group.
+    // No plug-in in the program's or the user's folder: an empty list, no buttons, no group.
     ASSERT_NE(form->PlugIns, nullptr);
     EXPECT_EQ(form->PlugIns->Count(), 0);
     EXPECT_TRUE(form->PluginActions.isEmpty());
