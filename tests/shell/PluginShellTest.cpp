@@ -96,12 +96,11 @@ protected:
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
     }
-    int leftovers() const
+    QStringList leftovers() const
     {
-        // The converted temporary files go with the import.
+        // The converted temporary files go with the import (the reader's log of them stays for the status window).
         return QDir(QDir::tempPath() + QStringLiteral("/zolt-") + QString::number(::geteuid()))
-            .entryList({QStringLiteral("import-*")}, QDir::Files)
-            .size();
+            .entryList({QStringLiteral("import-*.tmp")}, QDir::Files);
     }
 
     QString userPlugins;
@@ -131,7 +130,7 @@ TEST_F(PluginShellTest, AnImportPluginOpensItsFormatThroughTheFileCommands)
     // A converted tree has no file of its own: saving asks for a name.
     EXPECT_EQ(CurrentTree()->GEDfilename, QStringLiteral("\\unnamed"));
     EXPECT_FALSE(MRUfiles.contains(file));
-    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(leftovers(), QStringList());
 
     // Dropped: the plug-in's file opens like a GEDCOM file.
     delete CurrentTree();
@@ -148,7 +147,7 @@ TEST_F(PluginShellTest, AnImportPluginOpensItsFormatThroughTheFileCommands)
     EXPECT_EQ(CurrentTree(), before);
     EXPECT_TRUE(CurrentTree()->GEDfilename.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(leftovers(), QStringList());
 
     // A .ged file is read as GEDCOM unless a plug-in's filter was chosen and a plug-in takes it.
     const QString ged = write(QStringLiteral("plain.ged"), "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Solo /Ged/\n0 TRLR\n");
@@ -166,7 +165,8 @@ TEST_F(PluginShellTest, ActionButtonsRunAndTheAboutPageListsThePlugins)
     ASSERT_EQ(form->PluginActions.size(), 3); // hello, the gap, and the bad one's command
     const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
     qputenv("ZOLT_EXAMPLE_ACTION_LOG", QFile::encodeName(runs));
-    form->PluginActions[0]->trigger();
+    for (QAction *a : std::as_const(form->PluginActions))
+        if (a->whatsThis() == u"hello") a->trigger();
     qunsetenv("ZOLT_EXAMPLE_ACTION_LOG");
     QFile log(runs);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
