@@ -515,6 +515,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         delete CurrentTree();
         SetCurrentTree(nullptr);
         FResize.reset();
+        if (PlugIns) PlugIns->Unload();
     }
     FClosed = true;
     event->accept();

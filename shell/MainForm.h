@@ -323,7 +323,7 @@ public:
     // The gallery picture of an output kind at a size; null for a kind no gallery shows.
     QPixmap OutputKindPicture(int graphtype, int size);
 
-    // The plug-in list (empty in this version; tests give their own) and one
+    // The plug-in list (loaded at start; tests may give their own) and one
     // action per plug-in command, each with a button in the Start page's help group.
     std::unique_ptr<TPlugIns> PlugIns;
     QList<QAction *> PluginActions;

@@ -4,6 +4,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/IndiNewOrSelect.h"
+#include "gedcom/PortableCopy.h"
 #include "platform/MailClient.h"
 #include "shell/ExportWizard.h"
 #include "shell/StatusForm.h"
@@ -42,6 +43,9 @@ static void runExportWizard(TMainForm *form, TExportWizardMode mode)
     services.openUrl = [form](const QUrl &url) { return form->OpenUrl ? form->OpenUrl(url) : openWithDesktop(url); };
     services.freeSpace = form->FreeSpace;
     services.sources = form->PortableSources;
+    if (!services.sources)
+        // The plug-ins' own files, never the private copies they were loaded from.
+        services.sources = [form] { return RunningProgramSources(form->PlugIns ? form->PlugIns->DLLFileNames() : QStringList{}); };
     services.choose = [form](bool several) -> QList<TIndividual *> {
         if (form->SelectIndividual) {
             const auto chosen = form->SelectIndividual(

@@ -17,6 +17,7 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "people/MergeAutoSearch.h"
+#include "platform/TempFiles.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -70,11 +72,15 @@ bool isUnnamed(const TFamTree *tree)
     return tree->GEDfilename == kUnnamed;
 }
 
-// The import plug-ins that accept a file; none exist in this version.
-bool importPluginAccepts(const QString &fileName)
+// The first import plug-in that accepts a file.
+TZoltImportPlugin *importPluginFor(const TPlugIns *plugins, const QString &fileName)
 {
-    Q_UNUSED(fileName);
-    return false;
+    return plugins ? plugins->FindImportPlugin(fileName) : nullptr;
+}
+
+QString importFilter(const TPlugIns *plugins)
+{
+    return ImportFileFilter(plugins ? plugins->ImportFilters() : QList<TImportFilter>{});
 }
 
 void swapQualities(TRecordWithMMandNotesAndSources *rec)
@@ -133,9 +139,35 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
 {
     BusyCursor busy;
     AnimationOff();
-    // An import plug-in would turn other formats into a temporary GEDCOM file here.
+    // An import plug-in turns another format into a temporary GEDCOM file,
+    // which is read in its place and then deleted.
+    TZoltImportPlugin *importer = nullptr;
     if (!fileName.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || filterIndex > 3)
-        importPluginAccepts(fileName);
+        importer = importPluginFor(PlugIns.get(), fileName);
+    QString readName = fileName;
+    if (importer) {
+        try {
+            // Made empty and exclusively in the private temporary folder: only
+            // a file the plug-in filled counts as converted.
+            readName = zolt::createTempFile(QStringLiteral("import-"));
+        } catch (const std::exception &e) {
+            Prompts.message(QStringLiteral("Could not open ") + fileName + u'\n' + QString::fromUtf8(e.what()),
+                            QStringLiteral("Error"));
+            return false;
+        }
+        if (!CurrentTree()) {
+            SetCurrentTree(new TFamTree());
+            CurrentTree()->FormNotificationHandle = this;
+        }
+        CurrentTree()->GEDfilename.clear();
+        EnableMenus(false);
+        importer->Convert(fileName, readName, qApp, this);
+        if (QFileInfo(readName).size() <= 0) {
+            QFile::remove(readName);
+            return false;
+        }
+        addToRecent = false;
+    }
 
     // The file is read into a tree of its own; the open tree, its windows and its
     // held file go only when the new one was read.
@@ -149,7 +181,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         TBarProgress progress(ProgressBar);
         ProgressBar->setValue(0);
         try {
-            ok = ReadGEDCOMFile(*tree, fileName, &progress, nullptr, false, nullptr, &reason, &check);
+            ok = ReadGEDCOMFile(*tree, readName, &progress, nullptr, false, nullptr, &reason, &check);
         } catch (const std::exception &e) {
             reason = QString::fromUtf8(e.what());
         }
@@ -157,6 +189,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     ProgressBar->hide();
     if (!ok) {
         tree.reset();
+        if (importer) QFile::remove(readName);
         QString text;
         if (check.NotGEDCOM) {
             text = GetText(35402).arg(fileName);
@@ -183,8 +216,9 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     delete CurrentTree();
     SetCurrentTree(tree.get());
     TFamTree *opened = tree.release();
-    // A file that can only be read is opened all the same and not held.
-    HoldGEDCOMFile(fileName);
+    // A file that can only be read is opened all the same and not held; a
+    // converted file is a temporary one and is not held at all.
+    if (!importer) HoldGEDCOMFile(fileName);
     opened->GEDfilename = fileName;
     // A backup is never saved over: its tree gets a new name. Only the file's
     // own name counts; a folder "x.backup" does not make its files backups.
@@ -198,7 +232,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         ConvertZolt1xdata(*opened, marriageType);
     }
     if (addToRecent) AddFileToMRU(fileName);
-    LoadBookmarks(fileName);
+    if (!importer) LoadBookmarks(fileName);
     // Opening, converting included, is no change of the tree.
     ClearTreeModified();
     update();
@@ -210,6 +244,10 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         }
     }
     EnableMenus(false);
+    if (importer) {
+        QFile::remove(readName);
+        opened->GEDfilename = kUnnamed;
+    }
     SetTitle();
     // A file that ends without its trailer was cut short: what it held is shown,
     // and the next save asks before it replaces the damaged file.
@@ -256,7 +294,7 @@ void TMainForm::FileOpenExecute()
 {
     if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (!AskToSaveGEDCOM()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
     if (!choice) return;
     AnimationOff();
     if (!LoadFile(choice->fileName, choice->filterIndex, true)) return;
@@ -455,7 +493,7 @@ void TMainForm::FileMergeExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, ImportFileFilter(), PersonalDir);
+    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
     if (!choice) return;
     const QString fileName = choice->fileName;
     if (!TryMergeFile(fileName)) return;
@@ -569,7 +607,7 @@ void TMainForm::DropFiles(const QStringList &files)
             Prompts.message(QStringLiteral("Could not open ") + file, QStringLiteral("Error"));
             continue;
         }
-        if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginAccepts(file)) {
+        if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginFor(PlugIns.get(), file)) {
             if (!AskToSaveGEDCOM()) return;
             AnimationOff();
             if (LoadFile(file, -1, true)) {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QSvgRenderer>
@@ -326,7 +327,10 @@ void TMainForm::LoadPlugins()
 {
     if (!PlugIns) {
         PlugIns = std::make_unique<TPlugIns>();
-        PlugIns->Initialize(QCoreApplication::applicationDirPath() + u'/');
+        // The program's folder, then the user's (where the updater puts them).
+        PlugIns->Initialize(QCoreApplication::applicationDirPath() + u'/',
+                            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                QStringLiteral("/plugins/"));
     }
     BuildPluginButtons();
 }
@@ -339,6 +343,7 @@ void TMainForm::BuildPluginButtons()
     FPluginButtons.clear();
     qDeleteAll(PluginActions);
     PluginActions.clear();
+    TPlugIns::SetCurrent(PlugIns.get());
     if (!PlugIns || !help) return;
     for (TZoltActionPlugin *plugin : PlugIns->ActionPlugins())
         for (const auto &pa : plugin->FActions) {
@@ -366,5 +371,5 @@ void TMainForm::PluginActionExecute(QAction *action)
 {
     if (!action || !PlugIns) return;
     if (TZoltAction *pa = PlugIns->FindAction(action->whatsThis()))
-        pa->Run(winId(), winId());
+        pa->Run(qApp, this);
 }

@@ -16,6 +16,7 @@
 #include "platform/ZoltEvents.h"
 #include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
+#include "shell/PluginLib.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -1505,6 +1506,10 @@ void TSetupForm::BuildAboutText()
     QString html = QStringLiteral("<b>V") + ProgramVersion.toHtmlEscaped();
     if (zolt::settings::portableMode()) html += u' ' + GetText(3714).toHtmlEscaped();
     html += QStringLiteral("</b><br><br>") + GetText(30810).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    // Plug-in texts come from other people's libraries: escaped like every other.
+    if (const TPlugIns *plugins = TPlugIns::Current())
+        for (int i = 0; i < plugins->Count(); ++i)
+            html += QStringLiteral("<br>") + plugins->GetPlugin(i)->AboutLine().toHtmlEscaped();
     html += QStringLiteral("<br><br>") + GetText(30811).toHtmlEscaped() + QStringLiteral(": ") +
             QSysInfo::prettyProductName().toHtmlEscaped() + QStringLiteral(" (") +
             QSysInfo::kernelType().toHtmlEscaped() + u' ' + QSysInfo::kernelVersion().toHtmlEscaped() +

@@ -15,10 +15,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -146,12 +148,6 @@ public:
     QList<qintptr> targets;
 };
 
-class FakePlugin : public TZoltActionPlugin
-{
-public:
-    void DLLRun(const QString &actionname, WId, WId hwnd) override { runs.append({actionname, hwnd}); }
-    QList<std::pair<QString, WId>> runs;
-};
 } // namespace
 
 TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
@@ -382,36 +378,40 @@ TEST_F(OutputGalleriesTest, PluginCommandsGetButtonsInTheHelpGroup)
     start();
     TQuorRibbonGroup *help = form->Group(QStringLiteral("RibbonGroupStartHelp"));
     ASSERT_NE(help, nullptr);
-    // This version loads no plug-ins: an empty list, no buttons, no group.
+    // No plug-in in the program's or the user's folder: an empty list, no buttons, no group.
     ASSERT_NE(form->PlugIns, nullptr);
     EXPECT_EQ(form->PlugIns->Count(), 0);
     EXPECT_TRUE(form->PluginActions.isEmpty());
     EXPECT_TRUE(help->isHidden());
 
+    // The example plug-in, loaded as the program loads its plug-ins.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_PLUGIN_DIR "/example_action.so"), dir.filePath("example.so")));
     auto list = std::make_unique<TPlugIns>();
-    auto plugin = std::make_unique<FakePlugin>();
-    FakePlugin *fake = plugin.get();
-    fake->AddAction(QStringLiteral("kml"), QStringLiteral("Places to KML"));
-    fake->AddAction(QStringLiteral("gap"), QStringLiteral("-"));
-    fake->AddAction(QStringLiteral("Stats"), QStringLiteral("Statistics"))->bmp16x16 = QPixmap(16, 16);
-    list->Add(std::move(plugin));
+    list->FCacheDirectory = dir.filePath(QStringLiteral("cache"));
+    list->Initialize(dir.path());
     form->PlugIns = std::move(list);
     form->BuildPluginButtons();
 
-    ASSERT_EQ(form->PluginActions.size(), 3);
-    EXPECT_EQ(form->PluginActions[0]->text(), QStringLiteral("Places to KML"));
-    EXPECT_EQ(form->PluginActions[2]->whatsThis(), QStringLiteral("Stats"));
-    EXPECT_FALSE(form->PluginActions[2]->icon().isNull());
+    ASSERT_EQ(form->PluginActions.size(), 2);
+    EXPECT_EQ(form->PluginActions[0]->text(), QStringLiteral("Say hello"));
+    EXPECT_EQ(form->PluginActions[0]->whatsThis(), QStringLiteral("hello"));
+    EXPECT_FALSE(form->PluginActions[0]->icon().isNull());
     EXPECT_FALSE(help->isHidden());
     QStringList buttons;
     for (QToolButton *b : help->Buttons())
         if (!b->isHidden()) buttons.append(b->defaultAction()->text() + (b->isEnabled() ? "" : " (off)"));
-    EXPECT_EQ(buttons, QStringList({"Places to KML", " (off)", "Statistics"}));
-    // A button runs its plug-in's command by name, with the main window's handle.
-    help->Buttons().last()->click();
-    ASSERT_EQ(fake->runs.size(), 1);
-    EXPECT_EQ(fake->runs[0].first, QStringLiteral("Stats"));
-    EXPECT_EQ(fake->runs[0].second, form->winId());
+    EXPECT_EQ(buttons, QStringList({"Say hello", " (off)"}));
+    // A button runs its plug-in's command by name.
+    const QString runs = dir.filePath(QStringLiteral("runs.txt"));
+    qputenv("ZOLT_EXAMPLE_ACTION_LOG", QFile::encodeName(runs));
+    for (QToolButton *b : help->Buttons())
+        if (b->defaultAction() == form->PluginActions[0]) b->click();
+    qunsetenv("ZOLT_EXAMPLE_ACTION_LOG");
+    QFile log(runs);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("Example actions hello\n"));
 
     // Built again from an empty list: the buttons and the group go.
     form->PlugIns = std::make_unique<TPlugIns>();
