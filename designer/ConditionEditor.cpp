@@ -1,7 +1,7 @@
 #include "designer/ConditionEditor.h"
 
+#include "controls/ConfirmForm.h"
 #include "model/Language.h"
-#include "shell/ConfirmForm.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 

@@ -4,6 +4,8 @@
 #include "controls/PrintLayout.h"
 #include "controls/PrintPreview.h"
 #include "controls/Printers.h"
+#include "controls/ProgressForm.h"
+#include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
 #include "output/Canvas.h"
@@ -17,8 +19,6 @@
 #include "platform/FileReplace.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
-#include "shell/ProgressForm.h"
-#include "shell/ShellDialogs.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/RegistryFuncs.h"
 #include "designer/BookSectionOptions.h"
 #include "designer/CodeEditor.h"
 #include "designer/Graph.h"
@@ -18,7 +19,6 @@
 #include "output/GraphList.h"
 #include "output/RecordLists.h"
 #include "people/IndiNewOrSelect.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/ParserObjects.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "designer/LayoutImport.h"
 #include "designer/SaveLayout.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 #include "templates/Layout.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -17,7 +18,6 @@
 #include "people/TaskForm.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 #include "shell/SetupForm.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 // records when a field is left, the window is deactivated or closed, before a
 // language change, before another person is shown and before commands.
 
+#include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <array>

@@ -1,7 +1,10 @@
 #include "people/IndiNewOrSelect.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/RegistryFuncs.h"
+#include "controls/SetupConfirm.h"
 #include "designer/ConditionEditor.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -9,10 +12,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
-#include "shell/RegistryFuncs.h"
-#include "shell/SetupConfirm.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 

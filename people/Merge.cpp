@@ -1,13 +1,13 @@
 #include "people/Merge.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 // The merge window: a keep person, a merge person and the plan of merging the
 // second into the first as a check list. Non-modal, always on top, one at a time.
 
+#include "controls/ShellWindows.h"
 #include "people/MergeTasks.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,14 +1,14 @@
 #include "people/MergeAuto.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/ProgressForm.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Merge.h"
 #include "people/MergeTasks.h"
 #include "shell/MainForm.h"
-#include "shell/ProgressForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,8 @@
 #include "people/NamesForm.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesText.h"
@@ -11,9 +13,7 @@
 #include "people/Indi.h"
 #include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
@@ -13,7 +14,6 @@
 #include "people/TaskClasses.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <QApplication>

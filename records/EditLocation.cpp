@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -13,11 +14,10 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Indi.h"
+#include "platform/ZoltEvents.h"
 #include "records/EditEvent.h"
 #include "records/Locations.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
-#include "platform/ZoltEvents.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

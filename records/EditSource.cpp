@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -17,7 +18,6 @@
 #include "platform/ZoltEvents.h"
 #include "records/SourceNewOrSelect.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QButtonGroup>

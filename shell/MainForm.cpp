@@ -1,12 +1,13 @@
+#include "platform/MailClient.h"
 #include "shell/MainForm.h"
 #include "shell/ShellWindowFactory.h"
-#include "platform/MailClient.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
-#include "designer/Graph.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/QuorRibbonGallery.h"
+#include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
@@ -17,9 +18,8 @@
 #include "model/TempleFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
-#include "shell/CommandLine.h"
-#include "shell/ConfirmForm.h"
 #include "records/EditMultimedia.h"
+#include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
 #include "shell/RibbonResize.h"
@@ -79,6 +79,8 @@ struct BusyCursor {
 TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent)
 {
     MainForm = this;
+    FMainWindow = NewMainFormWindow(this);
+    SetMainWindow(FMainWindow.get());
     setObjectName(QStringLiteral("MainForm"));
     Prompts.askSave = [this] {
         return AppMessageBox(GetText(8520), QStringLiteral("Quor Zolt!"),
@@ -120,6 +122,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
 TMainForm::~TMainForm()
 {
     if (MainForm == this) MainForm = nullptr;
+    if (MainWindow() == FMainWindow.get()) SetMainWindow(nullptr);
 }
 
 // ------------------------------------------------------------------ start

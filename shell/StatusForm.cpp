@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
+#include "controls/ShellDialogs.h"
 #include "gedcom/FileStatus.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -12,7 +13,6 @@
 #include "model/ShellServices.h"
 #include "platform/MallocInfo.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ShellDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "shell/ZoltApplication.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
 
