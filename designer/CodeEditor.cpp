@@ -1,8 +1,8 @@
 #include "designer/CodeEditor.h"
 
+#include "controls/ConditionEditor.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
-#include "designer/ConditionEditor.h"
 #include "model/Language.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "designer/Graph.h"
 
+#include "controls/MainWindow.h"
 #include "controls/PrintDocument.h"
 #include "controls/PrintLayout.h"
 #include "controls/PrintPreview.h"
@@ -18,7 +19,6 @@
 #include "platform/FileHandle.h"
 #include "platform/FileReplace.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -314,10 +314,7 @@ TGraphForm::~TGraphForm()
 {
     if (keepoutput) (void)FOwned.release();
     // Freed without closing: never leave a dangling entry in the main window's list.
-    if (MainForm) {
-        MainForm->GraphList.removeAll(this);
-        if (MainForm->LastActiveGraphForm == this) MainForm->LastActiveGraphForm = nullptr;
-    }
+    if (MainWindow()) MainWindow()->OutputWindowFreed(this);
     if (PrintLayoutForm && PrintLayoutForm->GraphForm == this) PrintLayoutForm->GraphForm = nullptr;
 }
 
@@ -599,7 +596,7 @@ void TGraphForm::PageCheck(QObject *AInitiator)
     QuorPrintPreview1->SetCurrentPage(curpage);
     if (AInitiator != QuorPrintPreview1 && !QuorPrintPreview1->PartialPageVisible(curpage))
         QuorPrintPreview1->ScrollToViewFullPage(curpage);
-    if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) MainWindow()->EnableMenus(false);
 }
 
 bool TGraphForm::IdleHandler()
@@ -759,7 +756,7 @@ void TGraphForm::PreviewShowBorders()
     showborders = !showborders;
     QuorPrintPreview1->SetShowMargins(showborders);
     QuorPrintPreview1->SetShowBackgroundPageNumbers(showborders);
-    if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) MainWindow()->EnableMenus(false);
 }
 
 void TGraphForm::PreviewBordersMinimize()
@@ -946,10 +943,10 @@ void TGraphForm::closeEvent(QCloseEvent *event)
     // The question to save a changed layout comes with saving layouts.
     if (!FClosed) {
         FClosed = true;
-        if (MainForm) {
-            MainForm->RemoveGraphForm(this);
-            if (MainForm->Ribbon1 && MainForm->PageStart) MainForm->Ribbon1->SetActivePage(MainForm->PageStart);
-            MainForm->EnableMenus(false);
+        if (MainWindow()) {
+            MainWindow()->RemoveGraphForm(this);
+            MainWindow()->ShowRibbonPage(TRibbonPageKind::Start);
+            MainWindow()->EnableMenus(false);
         }
     }
     event->accept();
@@ -1152,8 +1149,8 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
     if (filename.isEmpty()) {
         if (AskSaveFile) {
             filename = AskSaveFile(ExportFilter(), personalDir());
-        } else if (MainForm && MainForm->FileDialogs) {
-            const auto c = MainForm->FileDialogs->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
+        } else if (MainWindow() && MainWindow()->FileDialogs()) {
+            const auto c = MainWindow()->FileDialogs()->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
             if (c) filename = c->fileName;
         }
     }

@@ -1,6 +1,7 @@
 #include "designer/GraphGenerationLimits.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/RegistryFuncs.h"
 #include "designer/BookSectionOptions.h"
@@ -18,7 +19,6 @@
 #include "output/CousinsTree.h"
 #include "output/GraphList.h"
 #include "output/RecordLists.h"
-#include "people/IndiNewOrSelect.h"
 #include "templates/ParserObjects.h"
 
 #include <QApplication>

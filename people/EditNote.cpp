@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -12,7 +13,6 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "shell/MainForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -157,7 +157,7 @@ void TEditNoteForm::OKClick()
             }
     }
     isnewnote = false;
-    if (MainForm) MainForm->NoteChanged(note);
+    if (MainWindow()) MainWindow()->NoteChanged(note);
     Finish();
 }
 

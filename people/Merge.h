@@ -31,6 +31,9 @@ public:
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
     void PersonDeleted(TIndividual *indi) override;
+    // Takes keep as the person to keep and merge as the one to merge (either may
+    // be nil and leaves its side as it is), shows both and plans again.
+    void ShowRecord(TRecord *keep, TRecord *merge = nullptr) override;
 
     // Handlers, public for the tests.
     void MergeButtonClick();

@@ -76,6 +76,17 @@ struct BusyCursor {
 };
 } // namespace
 
+// The ribbon's navigation command on the current output window.
+static void connectNavigationCommand(TMainForm *form)
+{
+    QAction *a = form->Action(QStringLiteral("LayoutNavigation"));
+    if (!a) return;
+    QObject::connect(a, &QAction::triggered, form, [form] {
+        if (auto *g = dynamic_cast<TGraphForm *>(form->CurrentGraph())) g->PreviewToolHandExecute();
+        form->EnableMenus(false);
+    });
+}
+
 TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent)
 {
     MainForm = this;
@@ -212,7 +223,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectLayoutCommands();
     ConnectConditionalDialogs();
     ConnectContentEditCommands();
-    ConnectNavigationCommands(this);
+    connectNavigationCommand(this);
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

@@ -1,9 +1,9 @@
 #include "shell/MainForm.h"
 
+#include "controls/IndiNewOrSelect.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/MailClient.h"
 #include "shell/ExportWizard.h"
 #include "shell/StatusForm.h"

@@ -1,5 +1,6 @@
 #include "shell/ShellWindowFactory.h"
 
+#include "controls/IndiNewOrSelect.h"
 #include "controls/SetupConfirm.h"
 #include "designer/GraphGenerationLimits.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -7,7 +8,6 @@
 #include "model/Language.h"
 #include "people/EditTask.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 #include "people/Merge.h"
 #include "people/MergeAuto.h"
 #include "people/NamesForm.h"

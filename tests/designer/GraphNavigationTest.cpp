@@ -54,6 +54,7 @@ protected:
         editor = std::make_unique<FakePersonEditor>(form.get());
         form->WindowFactory = [this](TShellWindowKind kind) -> IShellWindow * {
             opened.append(kind);
+            if (kind == TShellWindowKind::MergeManual) return OpenMergeForm();
             return kind == TShellWindowKind::PersonEditor ? editor.get() : nullptr;
         };
     }

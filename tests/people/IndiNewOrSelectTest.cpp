@@ -3,10 +3,10 @@
 #include "gedcom/GEDCOMfileRead.h"
 
 #include "common/EnglishTexts.h"
+#include "controls/ConditionEditor.h"
 #include "controls/ConfirmForm.h"
-#include "designer/ConditionEditor.h"
+#include "controls/IndiNewOrSelect.h"
 #include "model/ShellSettings.h"
-#include "people/IndiNewOrSelect.h"
 #include "templates/InfoExpressions.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "designer/ConditionEditor.h"
+#include "controls/ConditionEditor.h"
 
 #include "controls/ConfirmForm.h"
 #include "model/Language.h"
