@@ -576,3 +576,27 @@ TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
 }
 
 } // namespace
+
+// "Go to person" asks the main window for the person editor: the owner for a
+// person's event, the husband with the partnership selected for a family's.
+TEST_F(EditEventTest, GoToPersonOpensThePersonEditorThroughTheMainWindow)
+{
+    read(kGed);
+    ShowEventEditor(fam()->FindPrimary(evMARR), true, QStringLiteral("x"), fam(), false);
+    ASSERT_NE(EditEventForm, nullptr);
+    EditEventForm->GoToPersonClick();
+    ASSERT_NE(IndiForm, nullptr);
+    EXPECT_EQ(main.Window(TShellWindowKind::PersonEditor), static_cast<IShellWindow *>(IndiForm));
+    EXPECT_EQ(IndiForm->currentindi, hans());
+    EXPECT_EQ(IndiForm->currentMarr(), fam());
+    EXPECT_TRUE(IndiForm->isVisible());
+    closeEditor();
+
+    // Without a main window nothing opens, and nothing breaks.
+    IndiForm->close();
+    delete IndiForm;
+    SetMainWindow(nullptr);
+    ShowEventEditor(hans()->FindPrimary(evBIRT), true, QStringLiteral("x"), hans(), false);
+    EditEventForm->GoToPersonClick();
+    EXPECT_EQ(IndiForm, nullptr);
+}
