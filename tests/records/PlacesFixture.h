@@ -5,7 +5,6 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
-#include "common/FakeMainWindow.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
@@ -38,17 +37,11 @@ class PlacesTest : public TreeTest
 {
 protected:
     EnglishTexts english;
-    // The windows find the person editor and open the event editor through it.
-    TFakeMainWindow main;
 
     void SetUp() override
     {
         TreeTest::SetUp();
         ResetShellSettings();
-        main.Find = [](TShellWindowKind kind) -> IShellWindow * {
-            return kind == TShellWindowKind::PersonEditor ? IndiForm : nullptr;
-        };
-        main.EventEditor = ShowEventEditor;
     }
     void TearDown() override
     {
