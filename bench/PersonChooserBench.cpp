@@ -1,9 +1,9 @@
-#include "designer/ConditionEditor.h"
+#include "controls/ConditionEditor.h"
+#include "controls/IndiNewOrSelect.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
-#include "people/IndiNewOrSelect.h"
 #include "templates/InfoExpressions.h"
 
 #include <QApplication>

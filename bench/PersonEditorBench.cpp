@@ -1,10 +1,10 @@
+#include "controls/EventCompletion.h"
+#include "controls/IndiNewOrSelect.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
-#include "records/EditEvent.h"
 
 #include <QApplication>
 #include <QFile>

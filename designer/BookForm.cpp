@@ -1,14 +1,14 @@
 #include "designer/BookForm.h"
 #include "designer/ListWizard.h"
 
-#include "designer/Graph.h"
 #include "controls/DialogFonts.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "designer/Graph.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/GraphBook.h"
-#include "shell/MainForm.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -74,8 +74,8 @@ QString withoutFirstAmpersand(QString s)
 // come from the icon set.
 QPixmap imageOf(int index)
 {
-    if (MainForm) {
-        const QIcon icon = MainForm->RibbonImages.value(index);
+    if (MainWindow()) {
+        const QIcon icon = MainWindow()->RibbonImage(index);
         if (!icon.isNull()) return icon.pixmap(32, 32);
     }
     const char *name = "x-office-spreadsheet";
@@ -369,15 +369,15 @@ TBookForm::TBookForm(QWidget *parent) : QDialog(parent)
     });
 
     SelectOutputParameters = [](int graphType, QList<TIndividual *> &persons, TEventCodeSet &codes) {
-        return MainForm && MainForm->SelectOutputParameters(graphType, persons, codes);
+        return MainWindow() && MainWindow()->SelectOutputParameters(graphType, persons, codes);
     };
     EditSortAndGroup = [](TGraphForm *g) {
         if (g) g->EditSortAndGroupExecute();
     };
     // A section's layout is chosen on the list wizard's layout page.
     SelectLayoutOnly = [](TGraphForm *g, TGraphOutput *section) {
-        if (!section || !MainForm) return;
-        TListWizardForm wizard(MainForm->ListWizardServices());
+        if (!section || !MainWindow()) return;
+        TListWizardForm wizard(MainWindowListWizardServices());
         wizard.SelectLayoutOnly(g, section);
     };
 }
@@ -397,7 +397,7 @@ std::unique_ptr<TGraphBookBase> TBookForm::newbook()
 void TBookForm::message(const QString &text)
 {
     if (Message) Message(text);
-    else if (MainForm && MainForm->Prompts.message) MainForm->Prompts.message(text, QStringLiteral("Error"));
+    else if (MainWindow()) MainWindow()->Message(text, QStringLiteral("Error"));
     else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
@@ -434,7 +434,7 @@ void TBookForm::FormShow()
     Button4->setText(GetText(3002));
     if (!FShown) {
         FShown = true;
-        if (MainForm && !parentWidget()) move(MainForm->frameGeometry().center() - rect().center());
+        if (QWidget *main = MainWindowWidget(); main && !parentWidget()) move(main->frameGeometry().center() - rect().center());
         AvailableOutput->clear();
         const QList<TGraphTypeEntry> kinds = BookSectionKinds();
         for (int i = 0; i < kinds.size(); ++i) {
@@ -470,7 +470,7 @@ void TBookForm::FormClose()
     if (pendingchanges) {
         if (graphform) graphform->RunBuilder(true);
         FRemoved.clear();
-        if (MainForm) MainForm->EnableMenus(true);
+        if (MainWindow()) MainWindow()->EnableMenus(true);
         pendingchanges = false;
     }
     FClosing = false;
@@ -635,8 +635,8 @@ void TBookForm::RemoveSectionExecute()
     if (i < 0) return;
     TGraphOutput *s = book->Section(i);
     // Windows showing the section itself go; the book frees it.
-    if (MainForm)
-        for (TOutputWindowView *v : QList<TOutputWindowView *>(MainForm->GraphList))
+    if (MainWindow())
+        for (TOutputWindowView *v : MainWindow()->OutputWindows())
             if (auto *g = dynamic_cast<TGraphForm *>(v); g && g != graphform && g->GraphOutput == s) {
                 g->keepoutput = true;
                 g->GraphOutput = nullptr;

@@ -1,9 +1,9 @@
 #include "designer/CodeEditor.h"
 
+#include "controls/ConditionEditor.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
-#include "designer/ConditionEditor.h"
 #include "model/Language.h"
 
 #include <QApplication>

@@ -1,10 +1,13 @@
 #include "designer/Graph.h"
 
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/PrintDocument.h"
 #include "controls/PrintLayout.h"
 #include "controls/PrintPreview.h"
 #include "controls/Printers.h"
+#include "controls/ProgressForm.h"
+#include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
@@ -18,9 +21,6 @@
 #include "platform/FileHandle.h"
 #include "platform/FileReplace.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
-#include "shell/ProgressForm.h"
-#include "shell/ShellDialogs.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -316,10 +316,7 @@ TGraphForm::~TGraphForm()
 {
     if (keepoutput) (void)FOwned.release();
     // Freed without closing: never leave a dangling entry in the main window's list.
-    if (MainForm) {
-        MainForm->GraphList.removeAll(this);
-        if (MainForm->LastActiveGraphForm == this) MainForm->LastActiveGraphForm = nullptr;
-    }
+    if (MainWindow()) MainWindow()->OutputWindowFreed(this);
     if (PrintLayoutForm && PrintLayoutForm->GraphForm == this) PrintLayoutForm->GraphForm = nullptr;
 }
 
@@ -601,7 +598,7 @@ void TGraphForm::PageCheck(QObject *AInitiator)
     QuorPrintPreview1->SetCurrentPage(curpage);
     if (AInitiator != QuorPrintPreview1 && !QuorPrintPreview1->PartialPageVisible(curpage))
         QuorPrintPreview1->ScrollToViewFullPage(curpage);
-    if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) MainWindow()->EnableMenus(false);
 }
 
 bool TGraphForm::IdleHandler()
@@ -761,7 +758,7 @@ void TGraphForm::PreviewShowBorders()
     showborders = !showborders;
     QuorPrintPreview1->SetShowMargins(showborders);
     QuorPrintPreview1->SetShowBackgroundPageNumbers(showborders);
-    if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) MainWindow()->EnableMenus(false);
 }
 
 void TGraphForm::PreviewBordersMinimize()
@@ -956,10 +953,10 @@ void TGraphForm::closeEvent(QCloseEvent *event)
         FClosed = true;
         // A changed layout is offered for saving before the window goes.
         if (LayoutChanged() && ConfirmYesNo(8527)) SaveLayoutExecute();
-        if (MainForm) {
-            MainForm->RemoveGraphForm(this);
-            if (MainForm->Ribbon1 && MainForm->PageStart) MainForm->Ribbon1->SetActivePage(MainForm->PageStart);
-            MainForm->EnableMenus(false);
+        if (MainWindow()) {
+            MainWindow()->RemoveGraphForm(this);
+            MainWindow()->ShowRibbonPage(TRibbonPageKind::Start);
+            MainWindow()->EnableMenus(false);
         }
     }
     event->accept();
@@ -1162,8 +1159,8 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
     if (filename.isEmpty()) {
         if (AskSaveFile) {
             filename = AskSaveFile(ExportFilter(), personalDir());
-        } else if (MainForm && MainForm->FileDialogs) {
-            const auto c = MainForm->FileDialogs->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
+        } else if (MainWindow() && MainWindow()->FileDialogs()) {
+            const auto c = MainWindow()->FileDialogs()->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
             if (c) filename = c->fileName;
         }
     }

@@ -3,10 +3,10 @@
 // The output window: one output (chart, list, report or book) shown page by page in a
 // large preview and a page strip, zoomed, paginated in idle time, printed and saved.
 
+#include "controls/OutputWindowView.h"
 #include "controls/PrintLayoutHost.h"
 #include "output/GraphOutput.h"
 #include "platform/FileHandle.h"
-#include "shell/MenuStates.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -41,7 +41,6 @@ class TStringObjectList;
 class QAction;
 class QMenu;
 class QMouseEvent;
-class TMainForm;
 class QRubberBand;
 
 // How one frame or font of the selection changes.
@@ -100,9 +99,6 @@ QString SafeFileNamePart(const QString &caption, const QString &fallback);
 
 // The status text of a selection of text items: empty for none.
 QString SelectedFieldsText(int count);
-
-// Connects the ribbon's navigation command to the current output window.
-void ConnectNavigationCommands(TMainForm *form);
 
 // Writes all bytes and forces them to the disk; 0 or the system's error code.
 int WriteAllSynced(zolt::FileHandle h, const QByteArray &bytes);

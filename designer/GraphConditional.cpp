@@ -1,5 +1,6 @@
 // The output window's part in conditional formats: the selection's branch styles, the
 // kind of box selected with its condition vocabulary, and laying out after a change.
+#include "controls/RegistryFuncs.h"
 #include "designer/Graph.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -8,7 +9,6 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "output/GraphReps.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/Layout.h"
 #include "templates/ParserObjects.h"
 

@@ -1,8 +1,10 @@
 #include "designer/GraphContent.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
+#include "controls/RegistryFuncs.h"
 #include "designer/CodeEditor.h"
 #include "designer/Graph.h"
 #include "designer/SymbolPicker.h"
@@ -16,8 +18,6 @@
 #include "model/Language.h"
 #include "output/GraphList.h"
 #include "output/GraphReps.h"
-#include "shell/ConfirmForm.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 

@@ -2,8 +2,8 @@
 // page header and footer, sub-headers and the background show.
 #include "designer/Graph.h"
 
+#include "controls/ConfirmForm.h"
 #include "model/Language.h"
-#include "shell/ConfirmForm.h"
 
 namespace
 {

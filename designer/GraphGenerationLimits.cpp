@@ -1,8 +1,10 @@
 #include "designer/GraphGenerationLimits.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
+#include "controls/RegistryFuncs.h"
 #include "designer/BookSectionOptions.h"
 #include "designer/CodeEditor.h"
 #include "designer/Graph.h"
@@ -18,8 +20,6 @@
 #include "output/CousinsTree.h"
 #include "output/GraphList.h"
 #include "output/RecordLists.h"
-#include "people/IndiNewOrSelect.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/ParserObjects.h"
 
 #include <QApplication>

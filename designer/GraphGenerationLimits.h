@@ -7,8 +7,8 @@
 // is rebuilt; before an output exists the dialog only collects the event type and the
 // persons of an event list.
 
+#include "controls/MainWindow.h"
 #include "model/EventCodes.h"
-#include "shell/MainForm.h"
 #include "templates/Layout.h"
 
 #include <QDialog>

@@ -1,10 +1,10 @@
 // The output window's commands on layout files and the chart dialogs on its template.
+#include "controls/MainWindow.h"
 #include "designer/Graph.h"
 #include "designer/GraphDistances.h"
 #include "designer/GraphLines.h"
 #include "designer/LayoutsForm.h"
 #include "designer/SaveLayout.h"
-#include "shell/MainForm.h"
 #include "templates/LayoutStyles.h"
 
 #include <QSpinBox>
@@ -49,7 +49,7 @@ void TGraphForm::ManageLayoutsExecute()
 {
     const TGraphType type = GraphOutput ? GraphOutput->graphtype : gtNone;
     // Books are made of list sections: they see the list templates.
-    TLayoutsForm dlg(MainForm ? static_cast<QWidget *>(MainForm) : this);
+    TLayoutsForm dlg(MainWindowWidget() ? MainWindowWidget() : this);
     dlg.FileExtension = IsChartGraphType(type) ? QStringLiteral("ZoltChartLayout") : QStringLiteral("ZoltReportLayout");
     dlg.Section = GraphTypeName(type);
     dlg.GraphForm = this;

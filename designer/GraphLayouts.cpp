@@ -1,11 +1,11 @@
 // The output window's layout commands: loading a template into the output in view,
 // the simple template options, book sections and bookmarks.
+#include "controls/MainWindow.h"
+#include "controls/PrintPreview.h"
 #include "designer/Graph.h"
 #include "designer/LayoutGallery.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "controls/PrintPreview.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +47,7 @@ void loadLayout(TGraphForm &form, const QString &name, bool builtIn)
             QApplication::restoreOverrideCursor();
             const QString text = GetText(txtLayoutNotRead).arg(name, error);
             if (form.Message) form.Message(QStringLiteral("Zolt!"), text);
-            else if (MainForm) MainForm->Prompts.message(text, QStringLiteral("Zolt!"));
+            else if (MainWindow()) MainWindow()->Message(text, QStringLiteral("Zolt!"));
             return;
         }
     }
@@ -131,7 +131,7 @@ void TGraphForm::EditSortHeadersExecute()
 
 void TGraphForm::AddBookmarkExecute()
 {
-    if (GraphOutput && MainForm) MainForm->AddBookmark(GraphOutput);
+    if (GraphOutput && MainWindow()) MainWindow()->AddBookmark(GraphOutput);
 }
 
 void TGraphForm::JumpToSection(int sectionno)

@@ -4,6 +4,7 @@
 // preview's context menu offers the go-to commands for the box under the mouse.
 #include "designer/Graph.h"
 
+#include "controls/MainWindow.h"
 #include "controls/PrintPreview.h"
 #include "model/Language.h"
 #include "output/AncPage.h"
@@ -13,7 +14,6 @@
 #include "output/GraphBook.h"
 #include "output/GraphReps.h"
 #include "output/GraphTree.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,8 +100,8 @@ void TGraphForm::CreateNavigationTools()
     AdvPopupMenu1->addAction(GotoTask);
     // The main window's content editor, between separators.
     AdvPopupMenu1->addSeparator();
-    if (MainForm)
-        if (QAction *edit = MainForm->Action(QStringLiteral("FormatContentsEdit"))) AdvPopupMenu1->addAction(edit);
+    if (MainWindow())
+        if (QAction *edit = MainWindow()->Action(QStringLiteral("FormatContentsEdit"))) AdvPopupMenu1->addAction(edit);
     AdvPopupMenu1->addSeparator();
     AdvPopupMenu1->addAction(mark1);
     AdvPopupMenu1->addAction(mark2);
@@ -133,16 +133,6 @@ void TGraphForm::PreviewToolArrowExecute()
     QuorPrintPreview1->SetGrabCursor1(QCursor(Qt::OpenHandCursor));
     SetPanels();
     QuorPrintPreview1->update();
-}
-
-void ConnectNavigationCommands(TMainForm *form)
-{
-    QAction *a = form->Action(QStringLiteral("LayoutNavigation"));
-    if (!a) return;
-    QObject::connect(a, &QAction::triggered, form, [form] {
-        if (auto *g = dynamic_cast<TGraphForm *>(form->CurrentGraph())) g->PreviewToolHandExecute();
-        form->EnableMenus(false);
-    });
 }
 
 // ------------------------------------------------------------------ buttons

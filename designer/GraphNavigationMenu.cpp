@@ -2,6 +2,7 @@
 // clicks and the go-to commands open.
 #include "designer/Graph.h"
 
+#include "controls/MainWindow.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -10,8 +11,6 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "output/GraphReps.h"
-#include "people/Merge.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 
@@ -19,7 +18,7 @@ namespace
 {
 void showObject(TRecord *rec)
 {
-    if (MainForm && rec) MainForm->ShowObject(rec);
+    if (MainWindow() && rec) MainWindow()->ShowObject(rec);
 }
 } // namespace
 
@@ -99,10 +98,9 @@ void TGraphForm::MarkForMergeExecute(bool keep)
 {
     auto *r = menuRep<TIndiRep>(*this);
     if (!r || !r->indi) return;
-    TMergeForm *merge = OpenMergeForm();
-    (keep ? merge->keepindi : merge->mergeindi) = r->indi;
-    merge->show();
-    merge->raise();
-    merge->Prepare();
+    IShellWindow *merge = MainWindow() ? MainWindow()->OpenWindow(TShellWindowKind::MergeManual) : nullptr;
+    if (!merge) return;
+    if (keep) merge->ShowRecord(r->indi, nullptr);
+    else merge->ShowRecord(nullptr, r->indi);
     update();
 }

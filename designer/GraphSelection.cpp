@@ -2,11 +2,11 @@
 // names, the summary of their look for the ribbon, and the action states that follow.
 #include "designer/Graph.h"
 
+#include "controls/MainWindow.h"
 #include "controls/PrintPreview.h"
 #include "model/Language.h"
 #include "output/BlockLayout.h"
 #include "output/GraphReps.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -348,10 +348,10 @@ void TGraphForm::SelectMouse(TLayoutRep *rep, TRenderContent *content, bool togg
     }
     SetPanels();
     if (!rep) return;
-    if (MainForm && MainForm->GraphList.contains(this) && MainForm->Ribbon1) {
-        TQuorRibbonPage *page = sel_frames.isEmpty() && sel_fonts.isEmpty() ? MainForm->PageLayout : MainForm->PageFormat;
-        if (page && MainForm->Ribbon1->HasTab(page)) MainForm->Ribbon1->SetActivePage(page);
-        MainForm->LastClientWidth = -1;
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) {
+        MainWindow()->ShowRibbonPage(sel_frames.isEmpty() && sel_fonts.isEmpty() ? TRibbonPageKind::Layout
+                                                                                 : TRibbonPageKind::Format);
+        MainWindow()->InvalidateRibbonWidth();
     }
 }
 
@@ -440,7 +440,7 @@ void TGraphForm::SetPanels()
     if (PreviewToolArrow) PreviewToolArrow->setChecked(!HandMode);
     QuorPrintPreview1->SetShowFullPages(!HandMode);
     QuorPrintPreview1->SetShowMarginArrows(!HandMode);
-    if (MainForm && MainForm->GraphList.contains(this)) MainForm->EnableMenus(false);
+    if (MainWindow() && MainWindow()->OutputWindows().contains(this)) MainWindow()->EnableMenus(false);
     QuorPrintPreview1->SetTrackGrab(HandMode);
 }
 

@@ -2,13 +2,13 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "designer/LayoutImport.h"
 #include "designer/SaveLayout.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 #include "templates/Layout.h"
 
 #include <QAction>
@@ -302,9 +302,9 @@ void TLayoutsForm::SetupLayouts()
     fill(ListReports, QStringLiteral("ZoltReportLayout"), DefaultReportLayout);
     setup = false;
     EnableActions();
-    if (MainForm) {
-        MainForm->LayoutGallerySection = QStringLiteral("*update*");
-        MainForm->EnableMenus(false);
+    if (MainWindow()) {
+        MainWindow()->LayoutGalleryChanged();
+        MainWindow()->EnableMenus(false);
     }
     ImportLink->setText(QStringLiteral("<a href=\"#\">") + GetText(5698).toHtmlEscaped() + QStringLiteral("</a>"));
     ImportLink->setVisible(bool(RunImport));

@@ -1,6 +1,7 @@
 #include "designer/ListWizard.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/OutputWindowView.h"
 #include "controls/PlainText.h"
 #include "controls/QuorCarousel.h"
 #include "controls/WizardButtons.h"
@@ -10,6 +11,7 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/ShellSettings.h"
 #include "output/GraphOutput.h"
 
 #include <QAction>
@@ -340,6 +342,19 @@ QPixmap tabPicture(int state)
 
 // Routines
 
+TListWizardServices MainWindowListWizardServices()
+{
+    TListWizardServices services;
+    services.layoutFolder = LayoutFolder();
+    IMainWindow *main = MainWindow();
+    if (!main) return services;
+    services.picture = [main](int graphtype, int size) { return main->OutputKindPicture(graphtype, size); };
+    services.choose = main->IndividualChooser();
+    services.action = [main](const QString &name) { return main->Action(name); };
+    services.message = [main](const QString &text, const QString &caption) { main->Message(text, caption); };
+    return services;
+}
+
 TGraphType ListWizardGraphType(TListWizardCategory category, int index)
 {
     const QList<WizardItem> items = itemsOf(category);
@@ -535,7 +550,7 @@ void TListWizardForm::FormShow()
         if (a) {
             QuorCarousel1->Items()->Add(a, QString(), i, items[i].group);
         } else {
-            QuorCarousel1->Items()->Add(CarouselShortName(GetText(TMainForm::OutputActionTextId(name))), QString(), i,
+            QuorCarousel1->Items()->Add(CarouselShortName(GetText(OutputActionTextId(name))), QString(), i,
                                         items[i].group);
         }
     }

@@ -4,8 +4,8 @@
 // options on a carousel, then the layout template; and its layout page alone, which
 // gives an existing output another layout.
 
+#include "controls/MainWindow.h"
 #include "model/EventCodes.h"
-#include "shell/MainForm.h"
 #include "templates/Layout.h"
 
 #include <QDialog>
@@ -50,6 +50,9 @@ struct TListWizardServices {
     // The ribbon's picture of an output kind; none or a null picture: a drawn one.
     std::function<QPixmap(int graphtype, int size)> picture;
 };
+
+// The services as the installed main window gives them; only the layout folder without one.
+TListWizardServices MainWindowListWizardServices();
 
 // The graph type of carousel item i of a category; gtNone past the end.
 TGraphType ListWizardGraphType(TListWizardCategory category, int index);

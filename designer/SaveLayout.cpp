@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "designer/Graph.h"
 #include "model/GEDCOMclasses.h"
@@ -10,7 +11,6 @@
 #include "output/Canvas.h"
 #include "output/GraphOutput.h"
 #include "output/OutputSteps.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -359,7 +359,7 @@ bool TSaveLayoutForm::SaveLayout()
         return false;
     }
     layoutname = name;
-    if (MainForm) MainForm->LayoutGallerySection = QStringLiteral("*update*");
+    if (MainWindow()) MainWindow()->LayoutGalleryChanged();
     return true;
 }
 

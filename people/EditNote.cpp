@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -13,7 +14,6 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "shell/MainForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -158,7 +158,7 @@ void TEditNoteForm::OKClick()
             }
     }
     isnewnote = false;
-    if (MainForm) MainForm->NoteChanged(note);
+    if (MainWindow()) MainWindow()->NoteChanged(note);
     Finish();
 }
 

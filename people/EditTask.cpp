@@ -1,8 +1,11 @@
 #include "people/EditTask.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -12,14 +15,10 @@
 #include "model/Language.h"
 #include "people/EditNote.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 #include "people/NotesForm.h"
 #include "people/TaskClasses.h"
 #include "people/TaskForm.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
-#include "shell/SetupForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +50,9 @@
 TEditTaskForm *EditTaskForm = nullptr;
 std::function<TRepository *()> TaskEditorChooseRepository;
 std::function<TSource *()> TaskEditorChooseSource;
-std::function<void(int id)> TaskEditorShowRules = [](int id) { ShowSetupTasks(id); };
+std::function<void(int id)> TaskEditorShowRules = [](int id) {
+    if (MainWindow()) MainWindow()->ShowTaskCheckSettings(id);
+};
 std::function<bool()> TaskEditorConfirmNoteDelete = [] { return ConfirmDeleteNote(); };
 
 namespace
@@ -60,7 +61,7 @@ const QDate kDayZero(1899, 12, 30);
 
 QIcon mainImage(int index)
 {
-    return MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    return MainWindow() ? MainWindow()->RibbonImage(index) : QIcon();
 }
 
 QString dateFormat()
@@ -315,7 +316,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(RepositoryAdd, &QToolButton::clicked, this, &TEditTaskForm::RepositoryAddClick);
     connect(RepositoryRemove, &QToolButton::clicked, this, &TEditTaskForm::RepositoryRemoveClick);
     connect(RepositoryLabel, &QLabel::linkActivated, this, [this] {
-        if (Task && Task->Repository && MainForm) MainForm->ShowObject(Task->Repository);
+        if (Task && Task->Repository && MainWindow()) MainWindow()->ShowObject(Task->Repository);
     });
     connect(NoteAdd, &QToolButton::clicked, this, &TEditTaskForm::NoteAddClick);
     connect(NoteEdit, &QToolButton::clicked, this, &TEditTaskForm::NoteEditClick);
@@ -331,7 +332,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TEditTaskForm::~TEditTaskForm()
 {
     if (EditTaskForm == this) EditTaskForm = nullptr;
-    if (MainForm && !FClosed) MainForm->WindowClosed(this);
+    if (MainWindow() && !FClosed) MainWindow()->WindowClosed(this);
 }
 
 TRecord *TEditTaskForm::EditedRecord() const
@@ -533,7 +534,7 @@ void TEditTaskForm::StateLinkClick(const QString &href)
 {
     if (!TaskAlive()) return;
     if (href.startsWith(QStringLiteral("UID"))) {
-        if (MainForm) MainForm->ShowObjectByUID(href.mid(3, 36).toLatin1());
+        if (MainWindow()) MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
     } else if (href.startsWith(QStringLiteral("TASKSETUP"))) {
         const int id = href.mid(9).toInt();
         if (id > 0 && TaskEditorShowRules) TaskEditorShowRules(id);
@@ -731,8 +732,8 @@ bool TEditTaskForm::eventFilter(QObject *watched, QEvent *e)
             TextEdit->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
         } else if (e->type() == QEvent::MouseButtonRelease) {
             const QString href = TextEdit->anchorAt(static_cast<QMouseEvent *>(e)->position().toPoint());
-            if (href.startsWith(QStringLiteral("UID")) && MainForm)
-                MainForm->ShowObjectByUID(href.mid(3, 36).toLatin1());
+            if (href.startsWith(QStringLiteral("UID")) && MainWindow())
+                MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
         }
     }
     return QWidget::eventFilter(watched, e);
@@ -797,7 +798,7 @@ void TEditTaskForm::closeEvent(QCloseEvent *e)
     Task = nullptr;
     if (EditTaskForm == this) EditTaskForm = nullptr;
     FClosed = true;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
@@ -818,7 +819,7 @@ void OpenTaskEditor(TTask *task)
     if (EditTaskForm) EditTaskForm->close();
     IShellWindow *w = nullptr;
     // The closed editor left the main window's list; the new one joins it.
-    if (MainForm) w = MainForm->OpenWindow(TShellWindowKind::TaskEditor);
+    if (MainWindow()) w = MainWindow()->OpenWindow(TShellWindowKind::TaskEditor);
     auto *form = dynamic_cast<TEditTaskForm *>(w);
     if (!form) form = new TEditTaskForm;
     form->SetTask(task);

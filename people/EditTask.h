@@ -5,7 +5,7 @@
 // state line tells what happens on completion and offers to ignore the task or
 // to protect a hand-edited text from the generator.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #include "people/EditWitness.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -117,11 +118,10 @@ void TEditWitnessForm::RoleChanged()
 void TEditWitnessForm::GoToPersonClick()
 {
     if (!witnessindi) return;
-    TIndiForm *f = OpenIndiForm();
-    f->SetIndividual(witnessindi, nullptr);
-    f->show();
-    f->raise();
-    f->activateWindow();
+    // Through the main window, so that it knows the editor is open.
+    IShellWindow *editor = MainWindow() ? MainWindow()->OpenWindow(TShellWindowKind::PersonEditor)
+                                        : static_cast<IShellWindow *>(OpenIndiForm());
+    if (editor) editor->ShowRecord(witnessindi, nullptr);
 }
 
 int TEditWitnessForm::EditWitness(TWitnessRecord *w, TEventCode code, const QColor &col, const QString &cap)

@@ -1,7 +1,12 @@
 #include "people/Indi.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/EditDate.h"
+#include "controls/EventCompletion.h"
+#include "controls/EventNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RichEditLine.h"
@@ -12,11 +17,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "people/EditDate.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
-#include "records/EditEvent.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -191,7 +192,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TIndiForm::~TIndiForm()
 {
     if (IndiForm == this) IndiForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 void TIndiForm::BuildRows(QWidget *page, bool family)
@@ -275,6 +276,18 @@ bool TIndiForm::StillInTree() const
 TRecord *TIndiForm::EditedRecord() const
 {
     return currentindi;
+}
+
+void TIndiForm::ShowRecord(TRecord *rec, TRecord *selected)
+{
+    auto *indi = dynamic_cast<TIndividual *>(rec);
+    if (!indi) return;
+    auto *fam = dynamic_cast<TFamily *>(selected);
+    SetIndividual(indi, fam);
+    if (fam) SetMarriages(fam);
+    show();
+    raise();
+    activateWindow();
 }
 
 TFamily *TIndiForm::currentMarr() const
@@ -365,7 +378,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     MotherLabel->setText(mother ? mother->nameanddates() : GetText(8100));
 
     SetMarriages(selectfamily);
-    if (MainForm) MainForm->CurrentIndiChanged();
+    if (MainWindow()) MainWindow()->CurrentIndiChanged();
     UpdateChangeDate();
 }
 
@@ -487,7 +500,7 @@ void TIndiForm::GetIndividual()
         if (TFamily *f = currentindi->ChildOfFamilies.GetItem(i); f && f->Children) f->Children->SortByDate();
 
     UpdateChangeDate();
-    if (MainForm) MainForm->SetTitle();
+    if (MainWindow()) MainWindow()->SetTitle();
 }
 
 void TIndiForm::LastnameExit()
@@ -633,8 +646,8 @@ void TIndiForm::DateEditorClick(QLineEdit *field)
 // Only a place that exists is shown; the text alone never makes one.
 void TIndiForm::LocationDetailsClick(QLineEdit *field)
 {
-    if (!field || !currenttree || !MainForm) return;
-    if (TLocation *loc = currenttree->Locations.Find(field->text().trimmed())) MainForm->ShowObject(loc);
+    if (!field || !currenttree || !MainWindow()) return;
+    if (TLocation *loc = currenttree->Locations.Find(field->text().trimmed())) MainWindow()->ShowObject(loc);
 }
 
 void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
@@ -705,22 +718,24 @@ void TIndiForm::ReloadIndividual()
 void TIndiForm::EditFirstEvent(TEventCode code)
 {
     GetIndividual();
-    if (!currentindi || code == evNONE) return;
+    IMainWindow *main = MainWindow();
+    if (!currentindi || code == evNONE || !main) return;
     if (TEvent *ev = currentindi->FindPrimary(code))
-        ShowEventEditor(ev, false, currentindi->namefirstlast(), currentindi, false);
+        main->ShowEventEditor(ev, false, currentindi->namefirstlast(), currentindi, false);
     else
-        ShowEventEditor(NewEventOf(currentindi, code), false, currentindi->namefirstlast(), currentindi, true);
+        main->ShowEventEditor(NewEventOf(currentindi, code), false, currentindi->namefirstlast(), currentindi, true);
 }
 
 void TIndiForm::EditFirstMarriageEvent(TEventCode code)
 {
     GetIndividual();
     TFamily *fam = currentindi ? currentMarr() : nullptr;
-    if (!fam || code == evNONE) return;
+    IMainWindow *main = MainWindow();
+    if (!fam || code == evNONE || !main) return;
     if (TEvent *ev = fam->FindPrimary(code))
-        ShowEventEditor(ev, false, fam->Names(), fam, false);
+        main->ShowEventEditor(ev, false, fam->Names(), fam, false);
     else
-        ShowEventEditor(NewEventOf(fam, code), false, fam->Names(), fam, true);
+        main->ShowEventEditor(NewEventOf(fam, code), false, fam->Names(), fam, true);
 }
 
 // ------------------------------------------------------------------ window life
@@ -784,7 +799,7 @@ void TIndiForm::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::ActivationChange && !isActiveWindow() && !closing && currentindi) {
         GetIndividual();
-        if (MainForm) MainForm->DataChangedForLayout();
+        if (MainWindow()) MainWindow()->DataChangedForLayout();
     }
     QWidget::changeEvent(e);
 }
@@ -799,7 +814,7 @@ void TIndiForm::closeEvent(QCloseEvent *e)
     SaveFormDimensions(QStringLiteral("Indi"), this);
     if (IndiForm == this) IndiForm = nullptr;
     // The form is freed later; the main window must not hand it out again meanwhile.
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 

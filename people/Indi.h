@@ -5,8 +5,8 @@
 // records when a field is left, the window is deactivated or closed, before a
 // language change, before another person is shown and before commands.
 
+#include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <array>
@@ -59,7 +59,10 @@ public:
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
     TRecord *EditedRecord() const override;
+    // The person rec, with the partnership selected when selected is one of its families.
+    void ShowRecord(TRecord *rec, TRecord *selected = nullptr) override;
     void WriteBack() override { GetIndividual(); }
+    void Reload() override { ReloadIndividual(); }
     TIndividual *Individual() const override { return currentindi; }
     void SetIndividual(TIndividual *indi) override { SetIndividual(indi, nullptr); }
 

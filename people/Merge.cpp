@@ -1,14 +1,14 @@
 #include "people/Merge.h"
 
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -100,14 +100,14 @@ TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Windo
     for (QLabel *label : {KeepLabel, MergeLabel})
         connect(label, &QLabel::linkActivated, this, [this, label] {
             TIndividual *p = label == KeepLabel ? keepindi : mergeindi;
-            if (MainForm && inCurrentTree(p)) MainForm->ShowObject(p);
+            if (MainWindow() && inCurrentTree(p)) MainWindow()->ShowObject(p);
         });
 
     ChoosePerson = [](TIndividual *preselect) -> TIndividual * {
-        if (MainForm && MainForm->SelectIndividual) {
+        if (MainWindow() && MainWindow()->IndividualChooser()) {
             TChooserRequest request{TChooserMode::Select, false, GetText(5010), {}};
             if (preselect) request.preselect.append(preselect);
-            const auto chosen = MainForm->SelectIndividual(request);
+            const auto chosen = MainWindow()->SelectIndividual(request);
             return chosen && !chosen->isEmpty() ? chosen->first() : nullptr;
         }
         return SelectIndividual(modeSelect, GetText(5010), genderDontCare, {}, {}, preselect);
@@ -122,7 +122,16 @@ TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Windo
 TMergeForm::~TMergeForm()
 {
     if (MergeForm == this) MergeForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
+}
+
+void TMergeForm::ShowRecord(TRecord *keep, TRecord *merge)
+{
+    if (auto *p = dynamic_cast<TIndividual *>(keep)) keepindi = p;
+    if (auto *p = dynamic_cast<TIndividual *>(merge)) mergeindi = p;
+    show();
+    raise();
+    Prepare();
 }
 
 TMergeForm *OpenMergeForm()
@@ -212,7 +221,7 @@ void TMergeForm::MergeButtonClick()
     tasks.clear();
     ExecuteMergeTasks(run, keepindi, merge);
     Prepare();
-    if (MainForm) MainForm->EnableMenus(false);
+    if (MainWindow()) MainWindow()->EnableMenus(false);
 }
 
 TIndividual *TMergeForm::Choose()
@@ -270,6 +279,6 @@ void TMergeForm::closeEvent(QCloseEvent *event)
     SaveFormDimensions(QStringLiteral("Merge"), this);
     tasks.clear();
     if (MergeForm == this) MergeForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(event);
 }

@@ -3,8 +3,8 @@
 // The merge window: a keep person, a merge person and the plan of merging the
 // second into the first as a check list. Non-modal, always on top, one at a time.
 
+#include "controls/ShellWindows.h"
 #include "people/MergeTasks.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <functional>
@@ -31,6 +31,9 @@ public:
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
     void PersonDeleted(TIndividual *indi) override;
+    // Takes keep as the person to keep and merge as the one to merge (either may
+    // be nil and leaves its side as it is), shows both and plans again.
+    void ShowRecord(TRecord *keep, TRecord *merge = nullptr) override;
 
     // Handlers, public for the tests.
     void MergeButtonClick();

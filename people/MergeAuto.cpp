@@ -1,15 +1,15 @@
 #include "people/MergeAuto.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/ProgressForm.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Merge.h"
 #include "people/MergeTasks.h"
-#include "shell/MainForm.h"
-#include "shell/ProgressForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -152,7 +152,7 @@ TMergeAutoForm::TMergeAutoForm(QWidget *parent) : QWidget(parent, Qt::Window | Q
 TMergeAutoForm::~TMergeAutoForm()
 {
     if (MergeAutoForm == this) MergeAutoForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 TMergeAutoForm *OpenMergeAutoForm()
@@ -190,7 +190,7 @@ void TMergeAutoForm::StartSearch()
         FindSimilarPersons(mergelist, tree, [&progress](int pos) {
             progress->ProgressBar->setValue(pos);
             progress->repaint();
-            if (MainForm) MainForm->repaint();
+            if (QWidget *main = MainWindowWidget()) main->repaint();
         });
         CurrentProgressForm = nullptr;
     }
@@ -256,7 +256,7 @@ void TMergeAutoForm::EditMergeClick()
     const int row = List->currentRow();
     if (!StillThere(row)) return;
     const TMergeCouple c = mergelist[row];
-    TMergeForm *form = MainForm ? dynamic_cast<TMergeForm *>(MainForm->OpenWindow(TShellWindowKind::MergeManual))
+    TMergeForm *form = MainWindow() ? dynamic_cast<TMergeForm *>(MainWindow()->OpenWindow(TShellWindowKind::MergeManual))
                                 : nullptr;
     if (!form) form = OpenMergeForm();
     form->keepindi = c.keepindi;
@@ -307,7 +307,7 @@ void TMergeAutoForm::MergeAllClick()
     mergelist.clear();
     List->clear();
     Progress->hide();
-    if (MainForm) MainForm->EnableMenus(false);
+    if (MainWindow()) MainWindow()->EnableMenus(false);
     if (ShowDone) ShowDone();
     close();
 }
@@ -327,6 +327,6 @@ void TMergeAutoForm::closeEvent(QCloseEvent *event)
     SaveFormDimensions(QStringLiteral("MergeAuto"), this);
     mergelist.clear();
     if (MergeAutoForm == this) MergeAutoForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(event);
 }

@@ -5,8 +5,8 @@
 // window or to mark as distinct. Non-modal, always on top, one at a time; it
 // searches whenever it is shown.
 
+#include "controls/ShellWindows.h"
 #include "people/MergeAutoSearch.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "people/MergeTasks.h"
 
+#include "controls/MainWindow.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -8,7 +9,6 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/Language.h"
-#include "shell/MainForm.h"
 
 #include <QSet>
 
@@ -527,10 +527,10 @@ bool BuildMergeTasks(TMergeTasks &tasks, TIndividual *keep, TIndividual *merge)
 TMergeNotify DefaultMergeNotify()
 {
     return {[](TIndividual *p) {
-                if (MainForm) MainForm->BeforeIndiDelete(p);
+                if (MainWindow()) MainWindow()->BeforeIndiDelete(p);
             },
             [] {
-                if (MainForm) MainForm->AfterIndiDelete();
+                if (MainWindow()) MainWindow()->AfterIndiDelete();
             }};
 }
 

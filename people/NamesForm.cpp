@@ -1,7 +1,11 @@
 #include "people/NamesForm.h"
 
+#include "controls/ConfirmForm.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesText.h"
@@ -10,11 +14,7 @@
 #include "model/StringTools.h"
 #include "people/EditEventType.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ConfirmForm.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -522,7 +522,7 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TNamesForm::~TNamesForm()
 {
     if (mode < EditModeCount && NamesForms[mode] == this) NamesForms[mode] = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 QString TNamesForm::PlacementName() const
@@ -697,7 +697,7 @@ void TNamesForm::UpdateButtons()
 void TNamesForm::Notify()
 {
     if (IndiForm && IndiForm->currentindi) IndiForm->ReloadIndividual();
-    if (MainForm) MainForm->DataChangedForLayout();
+    if (MainWindow()) MainWindow()->DataChangedForLayout();
 }
 
 namespace
@@ -904,7 +904,7 @@ void TNamesForm::ConvertClick(TConvertMode how)
 
 void TNamesForm::GotoClick()
 {
-    if (TIndividual *indi = SelectedPerson(); indi && MainForm) MainForm->ShowObject(indi);
+    if (TIndividual *indi = SelectedPerson(); indi && MainWindow()) MainWindow()->ShowObject(indi);
 }
 
 // ------------------------------------------------------------------ window events
@@ -950,7 +950,7 @@ void TNamesForm::closeEvent(QCloseEvent *event)
     if (mode != emDeathCauses && !PlacementName().isEmpty()) SaveFormDimensions(PlacementName(), this);
     if (mode < EditModeCount && NamesForms[mode] == this) NamesForms[mode] = nullptr;
     // Freed later; the main window must not hand it out meanwhile.
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(event);
 }
 

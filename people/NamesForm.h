@@ -5,8 +5,8 @@
 // selected one, and the groups of persons that are connected to each other.
 // Values are added, removed and renamed in the records themselves.
 
+#include "controls/ShellWindows.h"
 #include "model/GEDCOMclassesEvent.h"
-#include "shell/ShellWindows.h"
 
 #include <QWidget>
 #include <array>

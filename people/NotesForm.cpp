@@ -1,7 +1,10 @@
 #include "people/NotesForm.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/EventNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -15,11 +18,8 @@
 #include "model/Language.h"
 #include "model/StringTools.h"
 #include "people/EditNote.h"
-#include "people/EventNewOrSelect.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,7 +43,7 @@ namespace
 {
 QIcon mainImage(int index)
 {
-    QIcon icon = MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    QIcon icon = MainWindow() ? MainWindow()->RibbonImage(index) : QIcon();
     // The image list has no "go to" picture; the style's arrow stands in.
     if (icon.isNull() && index == 11) icon = QApplication::style()->standardIcon(QStyle::SP_ArrowForward);
     return icon;
@@ -295,7 +295,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TNotesForm::~TNotesForm()
 {
     if (NotesForm == this) NotesForm = nullptr;
-    if (MainForm && !FClosed) MainForm->WindowClosed(this);
+    if (MainWindow() && !FClosed) MainWindow()->WindowClosed(this);
 }
 
 TNotesForm *OpenNotesForm()
@@ -410,7 +410,7 @@ void TNotesForm::DeleteClick()
     AbandonNoteEditors(n);
     tree->DropNote(n);
     setup = true;
-    if (MainForm) MainForm->NoteChanged(n);
+    if (MainWindow()) MainWindow()->NoteChanged(n);
     setup = false;
     FNotes.removeAll(n);
     delete n;
@@ -422,8 +422,8 @@ void TNotesForm::DeleteClick()
 void TNotesForm::GoToClick()
 {
     const int row = UsersList->currentRow();
-    if (row < 0 || row >= FUsers.size() || !MainForm) return;
-    MainForm->ShowObject(FUsers[row].rec);
+    if (row < 0 || row >= FUsers.size() || !MainWindow()) return;
+    MainWindow()->ShowObject(FUsers[row].rec);
 }
 
 void TNotesForm::AddPeopleClick()
@@ -442,7 +442,7 @@ void TNotesForm::AddPeopleClick()
         if (auto *r = dynamic_cast<TRecordWithNotes *>(rec); r && !r->HasNote(n)) r->AddNote(n);
     MarkTreeModified(tree);
     Rebuild();
-    if (MainForm) MainForm->NoteChanged(n);
+    if (MainWindow()) MainWindow()->NoteChanged(n);
 }
 
 void TNotesForm::RemoveClick()
@@ -451,7 +451,7 @@ void TNotesForm::RemoveClick()
     const int row = UsersList->currentRow();
     if (!n || row < 0 || row >= FUsers.size()) return;
     UnlinkNote(CurrentTree(), n, FUsers[row].rec);
-    if (MainForm) MainForm->NoteChanged(n);
+    if (MainWindow()) MainWindow()->NoteChanged(n);
     Rebuild();
 }
 
@@ -503,7 +503,7 @@ void TNotesForm::closeEvent(QCloseEvent *e)
     UsersList->clear();
     if (NotesForm == this) NotesForm = nullptr;
     FClosed = true;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 

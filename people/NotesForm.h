@@ -3,7 +3,7 @@
 // The notes window: every note of the tree with a search, the records that use
 // the selected note, linking it to further persons, unlinking and deleting.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QWidget>
 #include <functional>

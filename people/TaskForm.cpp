@@ -2,7 +2,9 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
@@ -13,8 +15,6 @@
 #include "people/EditTask.h"
 #include "people/TaskClasses.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,7 +92,7 @@ zolt::TCanvasFont canvasFont(const QFont &font, double dpi)
 
 QIcon mainImage(int index)
 {
-    return MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    return MainWindow() ? MainWindow()->RibbonImage(index) : QIcon();
 }
 } // namespace
 
@@ -381,7 +381,7 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TTaskForm::~TTaskForm()
 {
     if (TaskForm == this) TaskForm = nullptr;
-    if (MainForm && !FClosed) MainForm->WindowClosed(this);
+    if (MainWindow() && !FClosed) MainWindow()->WindowClosed(this);
 }
 
 TTaskForm *OpenTaskForm()
@@ -577,7 +577,7 @@ void TTaskForm::SetShowDone(bool on)
 
 void TTaskForm::LinkClick(const QString &href)
 {
-    if (href.startsWith(QStringLiteral("UID")) && MainForm) MainForm->ShowObjectByUID(href.mid(3, 36).toLatin1());
+    if (href.startsWith(QStringLiteral("UID")) && MainWindow()) MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
 }
 
 QString TTaskForm::LinkAt(const QPoint &pos) const
@@ -665,7 +665,7 @@ void TTaskForm::closeEvent(QCloseEvent *e)
     Timer->stop();
     if (TaskForm == this) TaskForm = nullptr;
     FClosed = true;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 

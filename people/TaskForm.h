@@ -4,8 +4,8 @@
 // without the completed ones, in one of four orders. Automatic tasks are
 // checked again at every rebuild, so fixed problems leave the list.
 
+#include "controls/ShellWindows.h"
 #include "output/HTMLdisplay.h"
-#include "shell/ShellWindows.h"
 
 #include <QStringList>
 #include <QWidget>

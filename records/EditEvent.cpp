@@ -1,5 +1,13 @@
 #include "records/EditEvent.h"
 
+#include "controls/DialogFonts.h"
+#include "controls/EditDate.h"
+#include "controls/EventCompletion.h"
+#include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
+#include "controls/QuorSmartEdit.h"
+#include "model/CodePages.h"
+#include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -14,13 +22,10 @@
 #include "model/ShellSettings.h"
 #include "model/StringTools.h"
 #include "model/TempleFile.h"
-#include "people/EditDate.h"
-#include "people/Indi.h"
-#include "records/EditLocation.h"
-#include "records/Locations.h"
 #include "platform/Clock.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
+#include "records/EditLocation.h"
+#include "records/Locations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,74 +50,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace
-{
-// Inserts text into list, kept sorted without regard to case; a text equal to one
-// already there (ignoring case) is dropped.
-void insertSorted(QStringList &list, const QString &text)
-{
-    auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
-    const auto it = std::lower_bound(list.begin(), list.end(), text, less);
-    if (it != list.end() && it->compare(text, Qt::CaseInsensitive) == 0) return;
-    list.insert(it, text);
-}
-
-// Whether text begins with up (upper-cased) once upper-cased itself; runs per event of
-// the whole tree on each keystroke, so plain ASCII is compared without a copy.
-bool startsWithUpper(const QString &text, const QString &up)
-{
-    const qsizetype n = up.size();
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = text[k].unicode();
-        if (c >= 0x80 || up[k].unicode() >= 0x80) return UpperCaseLatin1(text.left(n)) == up;
-        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != up[k].unicode()) return false;
-    }
-    return true;
-}
-
-template <typename List, typename Text>
-void scan(const List &records, TEventCode code, const QString &up, QStringList &list, Text textOf)
-{
-    for (int i = 0; i < records.Count() && list.size() <= 20; ++i) {
-        const TRecordWithEvents *rec = records.GetItem(i);
-        if (!rec) continue;
-        for (int e = 0; e < rec->EventCount(); ++e) {
-            const TEvent *ev = rec->Event(e);
-            if (!ev || ev->code != code) continue;
-            const QString &text = textOf(ev);
-            if (text.size() < up.size()) continue;
-            if (startsWithUpper(text, up)) insertSorted(list, text);
-        }
-    }
-}
-
-template <typename Text>
-QStringList collect(TEventCode code, const TRecord *owner, const QString &search, const TFamTree *tree, Text textOf)
-{
-    QStringList list;
-    if (!tree || search.size() < 3) return list;
-    const QString up = UpperCaseLatin1(search);
-    if (dynamic_cast<const TIndividual *>(owner))
-        scan(tree->INDIviduals, code, up, list, textOf);
-    else if (dynamic_cast<const TFamily *>(owner))
-        scan(tree->FAMilies, code, up, list, textOf);
-    // So many texts are no help.
-    if (list.size() >= 20) list.clear();
-    return list;
-}
-} // namespace
-
-QStringList CollectEventTypes(TEventCode code, const TRecord *owner, const QString &search,
-                              const TFamTree *tree)
-{
-    return collect(code, owner, search, tree, [](const TEvent *ev) -> const QString & { return ev->eventtype; });
-}
-
-QStringList CollectEventCauses(TEventCode code, const TRecord *owner, const QString &search,
-                               const TFamTree *tree)
-{
-    return collect(code, owner, search, tree, [](const TEvent *ev) -> const QString & { return ev->Cause(); });
-}
 // ------------------------------------------------------------------ the window
 
 TEditEventForm *EditEventForm = nullptr;
@@ -169,7 +106,7 @@ void message(const QString &text)
 bool openUrl(const QUrl &url)
 {
     if (EditEventOpenUrl) return EditEventOpenUrl(url);
-    if (MainForm && MainForm->OpenUrl) return MainForm->OpenUrl(url);
+    if (MainWindow()) return MainWindow()->OpenUrl(url);
     return QDesktopServices::openUrl(url);
 }
 
@@ -787,11 +724,13 @@ void TEditEventForm::DateExit()
 namespace
 {
 // The person editor when it shows owner, or a partner of the family owner.
-TIndiForm *personEditorOf(TIndividual *indi, TFamily *f)
+IShellWindow *personEditorOf(TIndividual *indi, TFamily *f)
 {
-    if (!IndiForm || !IndiForm->currentindi) return nullptr;
-    if (indi && indi == IndiForm->currentindi) return IndiForm;
-    if (f && (f->Husband == IndiForm->currentindi || f->wife == IndiForm->currentindi)) return IndiForm;
+    IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor);
+    TIndividual *shown = editor ? editor->Individual() : nullptr;
+    if (!shown) return nullptr;
+    if (indi && indi == shown) return editor;
+    if (f && (f->Husband == shown || f->wife == shown)) return editor;
     return nullptr;
 }
 } // namespace
@@ -802,19 +741,19 @@ void TEditEventForm::LocationExit()
     if (!EventAlive() || Location->text() == currentEvent->place.name) return;
     // The person editor writes its own fields first, so that its older place does
     // not overwrite this one.
-    TIndiForm *indi = personEditorOf(ownerIndi, ownerFam);
-    if (indi) indi->GetIndividual();
+    IShellWindow *indi = personEditorOf(ownerIndi, ownerFam);
+    if (indi) indi->WriteBack();
     if (!EventAlive()) return;
     currentEvent->place.name = Location->text();
     currentEvent->Touch();
-    if (indi && IndiForm == indi) indi->ReloadIndividual();
+    if (indi && ShellWindow(TShellWindowKind::PersonEditor) == indi) indi->Reload();
     if (LocationsForm) LocationsForm->Rebuild();
 }
 
 void TEditEventForm::SaveData(bool createifempty)
 {
-    TIndiForm *indi = OwnerAlive() ? personEditorOf(ownerIndi, ownerFam) : nullptr;
-    if (indi) indi->GetIndividual();
+    IShellWindow *indi = OwnerAlive() ? personEditorOf(ownerIndi, ownerFam) : nullptr;
+    if (indi) indi->WriteBack();
     if (!EventAlive()) return;
     TEvent *ev = currentEvent;
     bool touch = false;
@@ -925,7 +864,7 @@ void TEditEventForm::SaveData(bool createifempty)
             owner->Touch();
         }
     }
-    if (indi && IndiForm == indi) indi->ReloadIndividual();
+    if (indi && ShellWindow(TShellWindowKind::PersonEditor) == indi) indi->Reload();
 }
 
 bool TEditEventForm::event(QEvent *e)
@@ -992,35 +931,15 @@ void TEditEventForm::WebClick()
 void TEditEventForm::GoToPersonClick()
 {
     if (!OwnerAlive()) return;
+    IShellWindow *editor = MainWindow() ? MainWindow()->OpenWindow(TShellWindowKind::PersonEditor) : nullptr;
+    if (!editor) return;
     if (TIndividual *p = ownerIndi) {
-        TIndiForm *f = OpenIndiForm();
-        f->SetIndividual(p, nullptr);
-        f->show();
-        f->raise();
-        f->activateWindow();
+        editor->ShowRecord(p, nullptr);
     } else if (TFamily *fam = ownerFam) {
         TIndividual *p = fam->Husband ? fam->Husband : fam->wife;
         if (!p) return;
-        TIndiForm *f = OpenIndiForm();
-        f->SetIndividual(p, fam);
-        f->SetMarriages(fam);
-        f->show();
-        f->raise();
-        f->activateWindow();
+        editor->ShowRecord(p, fam);
     }
-}
-
-TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code)
-{
-    int highest = 0;
-    for (int i = 0; i < owner->EventCount(); ++i)
-        if (const TEvent *ev = owner->Event(i)) highest = std::max(highest, ev->entrynum);
-    TEvent *ev = nullptr;
-    quietly(owner->Tree(), [&] { ev = new TEvent(owner->Tree()); });
-    ev->SetCreation(zolt::Clock::now());
-    ev->code = code;
-    ev->entrynum = highest + 1;
-    return ev;
 }
 
 void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
@@ -1031,7 +950,7 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
         old->close();
         EditEventForm = nullptr;
     }
-    auto *form = new TEditEventForm(MainForm);
+    auto *form = new TEditEventForm(MainWindowWidget());
     EditEventForm = form;
     try {
         form->Load(event, allowCodeChange, caption, owner, isNew);

@@ -32,17 +32,6 @@ class TQuorSmartEdit;
 class TRecord;
 class TRecordWithEvents;
 
-// Type texts of other events of the code, for the suggestion list of a type field:
-// for a person owner the events of all persons, for a family owner those of all
-// families, beginning with search (at least 3 characters, letter case ignored);
-// sorted without regard to case, each text once. 20 or more texts are too many to
-// offer and give none.
-QStringList CollectEventTypes(TEventCode code, const TRecord *owner, const QString &search,
-                              const TFamTree *tree);
-// The same for the causes of the events.
-QStringList CollectEventCauses(TEventCode code, const TRecord *owner, const QString &search,
-                               const TFamTree *tree);
-
 // One age row: relation button, three fields with their unit labels, conversions.
 struct TAgeRow {
     QToolButton *Label = nullptr;
@@ -167,10 +156,6 @@ extern TEditEventForm *EditEventForm;
 // is saved with content, and frees it otherwise.
 void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
                      bool isNew);
-
-// A new event of the code for the editor, numbered after the owner's events and not
-// added; making it (and freeing it unused) does not mark the tree modified.
-TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code);
 
 // Opens e-mail and web links; tests replace it. Defaults to the main window's opener.
 extern std::function<bool(const QUrl &url)> EditEventOpenUrl;

@@ -2,8 +2,10 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -13,12 +15,9 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "people/Indi.h"
+#include "platform/ZoltEvents.h"
 #include "records/EditEvent.h"
 #include "records/Locations.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
-#include "platform/ZoltEvents.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -285,7 +284,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
 TEditLocationForm::~TEditLocationForm()
 {
     if (EditLocationForm == this) EditLocationForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 void TEditLocationForm::showEvent(QShowEvent *e)
@@ -571,7 +570,7 @@ void TEditLocationForm::DeleteSourceClick()
     location->DropSourceCit(cit);
     MarkTreeModified(tree);
     BuildSourceCits();
-    if (MainForm && source) MainForm->SourceChanged(source);
+    if (MainWindow() && source) MainWindow()->SourceChanged(source);
 }
 
 void TEditLocationForm::DeleteNoteClick()
@@ -587,8 +586,8 @@ void TEditLocationForm::DeleteNoteClick()
         location->DropNote(note);
         delete note;
     }
-    if (MainForm)
-        if (IShellWindow *w = MainForm->Window(TShellWindowKind::NotesList)) w->Rebuild(rbAll);
+    if (MainWindow())
+        if (IShellWindow *w = MainWindow()->Window(TShellWindowKind::NotesList)) w->Rebuild(rbAll);
     BuildNotes();
 }
 
@@ -600,8 +599,8 @@ void TEditLocationForm::DeleteMediumClick()
     if (!m) return;
     location->DropMedium(m);
     if (m->usage <= 0) delete m;
-    if (MainForm)
-        if (IShellWindow *w = MainForm->Window(TShellWindowKind::MediaList)) w->Rebuild(rbAll);
+    if (MainWindow())
+        if (IShellWindow *w = MainWindow()->Window(TShellWindowKind::MediaList)) w->Rebuild(rbAll);
     BuildMedia();
 }
 
@@ -632,9 +631,9 @@ void TEditLocationForm::Store()
     // An emptied name field would take the place from every event that names
     // it; the place keeps its name then.
     if (!name.isEmpty() && name != locationname) {
-        if (IndiForm) IndiForm->GetIndividual();
+        if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->WriteBack();
         RenamePlaceInEvents(tree, locationname, name);
-        if (IndiForm) IndiForm->ReloadIndividual();
+        if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->Reload();
         if (EditEventForm && EditEventForm->Location->text() == locationname) EditEventForm->Location->setText(name);
         location->name = name;
         locationname = name;
@@ -652,7 +651,7 @@ void TEditLocationForm::Store()
     if (changed) {
         if (LocationsForm) LocationsForm->dorebuild = true;
         MarkTreeModified(tree);
-        if (MainForm) MainForm->DataChangedForLayout();
+        if (MainWindow()) MainWindow()->DataChangedForLayout();
     }
 }
 
@@ -661,20 +660,20 @@ void TEditLocationForm::closeEvent(QCloseEvent *e)
     Store();
     SaveFormDimensions(QStringLiteral("EditLocation"), this);
     if (EditLocationForm == this) EditLocationForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
 TEditLocationForm *OpenEditLocationForm()
 {
-    if (!EditLocationForm) new TEditLocationForm(MainForm);
+    if (!EditLocationForm) new TEditLocationForm(MainWindowWidget());
     return EditLocationForm;
 }
 
 void ShowLocationEditor(TLocation *place)
 {
     if (!place) return;
-    if (MainForm) return MainForm->ShowObject(place);
+    if (MainWindow()) return MainWindow()->ShowObject(place);
     if (EditLocationForm) EditLocationForm->close();
     TEditLocationForm *form = OpenEditLocationForm();
     form->SetLocation(place);

@@ -6,7 +6,7 @@
 // from a Maidenhead locator. There is no Cancel: the window writes back when it
 // closes.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #include "records/EditMultimedia.h"
 #include "records/MediumMetadata.h"
 
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorRibbon.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -9,7 +10,6 @@
 #include "model/ShellSettings.h"
 #include "records/Media.h"
 #include "records/QuorMediaFuncs.h"
-#include "shell/MainForm.h"
 #include "templates/Parser.h"
 
 #include <QAction>
@@ -94,9 +94,9 @@ TEditMultimediaForm::TEditMultimediaForm(QWidget *parent) : QWidget(parent)
 
 TEditMultimediaForm::~TEditMultimediaForm()
 {
-    if (MainForm) {
-        MainForm->WindowClosed(this);
-        if (MainForm->LastActiveMediaForm == this) MainForm->LastActiveMediaForm = nullptr;
+    if (MainWindow()) {
+        MainWindow()->WindowClosed(this);
+        if (MainWindow()->LastActiveMedium() == this) MainWindow()->SetLastActiveMedium(nullptr);
     }
     delete FFullScreenWindow;
 }
@@ -108,11 +108,11 @@ TEditMultimediaForm *TEditMultimediaForm::CreateEx(QWidget *AOwner, TMultimedia 
     f->slideshowlist = Aslideshowlist;
     f->slideshowform = Aslideshowlist ? Aslideshowlist->window() : nullptr;
     QMdiSubWindow *sub = nullptr;
-    if (MainForm && MainForm->MdiArea) {
-        sub = MainForm->MdiArea->addSubWindow(f);
+    if (QMdiArea *area = MainWindow() ? MainWindow()->WorkArea() : nullptr) {
+        sub = area->addSubWindow(f);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        MainForm->MediumViewers.append(f);
-        connect(MainForm->MdiArea, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
+        MainWindow()->AddMediumViewer(f);
+        connect(area, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
             if (w && w->widget() == f) f->FormActivate();
         });
         sub->show();
@@ -122,7 +122,7 @@ TEditMultimediaForm *TEditMultimediaForm::CreateEx(QWidget *AOwner, TMultimedia 
         f->show();
     }
     f->setmmfile();
-    if (sub) MainForm->MdiArea->setActiveSubWindow(sub);
+    if (sub) sub->mdiArea()->setActiveSubWindow(sub);
     f->FormActivate();
     return f;
 }
@@ -549,13 +549,13 @@ QString TEditMultimediaForm::RegionQuery(const QString &name)
 
 void TEditMultimediaForm::RegionClick(int index)
 {
-    if (!MainForm || !MainForm->SelectIndividual) return;
+    if (!MainWindow() || !MainWindow()->IndividualChooser()) return;
     TChooserRequest request;
     request.mode = TChooserMode::Select;
     request.caption = GetText(5010);
     if (index >= 0 && index < Metadata.regions().size()) request.query = RegionQuery(Metadata.regions()[index].name);
-    const auto chosen = MainForm->SelectIndividual(request);
-    if (chosen && !chosen->isEmpty()) MainForm->ShowObject(chosen->first());
+    const auto chosen = MainWindow()->SelectIndividual(request);
+    if (chosen && !chosen->isEmpty()) MainWindow()->ShowObject(chosen->first());
 }
 
 bool TEditMultimediaForm::eventFilter(QObject *watched, QEvent *event)
@@ -746,16 +746,15 @@ TMediumMenuState TEditMultimediaForm::MenuState() const
 
 void TEditMultimediaForm::RefreshMenus()
 {
-    if (MainForm && !FClosing) MainForm->EnableMenus(false);
+    if (MainWindow() && !FClosing) MainWindow()->EnableMenus(false);
 }
 
 void TEditMultimediaForm::FormActivate()
 {
-    if (!MainForm || FClosing) return;
-    MainForm->LastActiveMediaForm = this;
-    MainForm->EnableMenus(false);
-    if (MainForm->Ribbon1 && MainForm->PageMedium && MainForm->Ribbon1->HasTab(MainForm->PageMedium))
-        MainForm->Ribbon1->SetActivePage(MainForm->PageMedium);
+    if (!MainWindow() || FClosing) return;
+    MainWindow()->SetLastActiveMedium(this);
+    MainWindow()->EnableMenus(false);
+    MainWindow()->ShowRibbonPage(TRibbonPageKind::Medium);
 }
 
 void TEditMultimediaForm::Close()
@@ -775,9 +774,9 @@ void TEditMultimediaForm::closeEvent(QCloseEvent *event)
         w->deleteLater();
     }
     QWidget::closeEvent(event);
-    if (!MainForm) return;
-    MainForm->WindowClosed(this);
-    if (MainForm->LastActiveMediaForm == this) MainForm->LastActiveMediaForm = nullptr;
-    if (curmm) MainForm->MediaChanged(curmm);
-    MainForm->EnableMenus(false);
+    if (!MainWindow()) return;
+    MainWindow()->WindowClosed(this);
+    if (MainWindow()->LastActiveMedium() == this) MainWindow()->SetLastActiveMedium(nullptr);
+    if (curmm) MainWindow()->MediaChanged(curmm);
+    MainWindow()->EnableMenus(false);
 }

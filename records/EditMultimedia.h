@@ -1,8 +1,8 @@
 #pragma once
 
+#include "controls/OutputWindowView.h"
+#include "controls/ShellWindows.h"
 #include "records/MediumMetadataReader.h"
-#include "shell/MenuStates.h"
-#include "shell/ShellWindows.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesNote.h"
@@ -12,7 +13,6 @@
 #include "records/EditEvent.h"
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,7 +37,7 @@ constexpr int RecordRole = Qt::UserRole + 1;
 bool openUrl(const QUrl &url)
 {
     if (RepositoryOpenUrl) return RepositoryOpenUrl(url);
-    return MainForm && MainForm->OpenUrl ? MainForm->OpenUrl(url) : false;
+    return MainWindow() ? MainWindow()->OpenUrl(url) : false;
 }
 
 QString first(const QStringList &l)
@@ -57,7 +57,7 @@ bool noteUsedElsewhere(const TNote *note)
 TEditRepositoryForm *NewRepository()
 {
     auto *f = new TEditRepositoryForm;
-    if (MainForm) MainForm->RepositoryEditors.append(f);
+    if (MainWindow()) MainWindow()->AddRepositoryEditor(f);
     f->Build();
     f->show();
     return f;
@@ -66,7 +66,7 @@ TEditRepositoryForm *NewRepository()
 void ShowRepository(TRepository *repository)
 {
     if (!repository) return;
-    if (MainForm) return MainForm->ShowObject(repository);
+    if (MainWindow()) return MainWindow()->ShowObject(repository);
     auto *f = new TEditRepositoryForm;
     f->ShowRecord(repository);
 }
@@ -74,8 +74,8 @@ void ShowRepository(TRepository *repository)
 void DeleteRepository(TRepository *repository)
 {
     if (!repository) return;
-    if (MainForm)
-        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors))
+    if (MainWindow())
+        for (IShellWindow *w : MainWindow()->RepositoryEditors())
             if (w->EditedRecord() == repository) w->Close();
     TFamTree *tree = repository->Tree();
     if (tree) {
@@ -85,7 +85,7 @@ void DeleteRepository(TRepository *repository)
             if (t->Repository == repository) t->Repository = nullptr;
         tree->REPOsitories.RemoveItem(repository);
     }
-    if (MainForm) MainForm->RepositoryChanged(repository);
+    if (MainWindow()) MainWindow()->RepositoryChanged(repository);
     delete repository;
     MarkTreeModified(tree);
     if (SourcesForm) SourcesForm->BuildSources();
@@ -164,7 +164,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
 
 TEditRepositoryForm::~TEditRepositoryForm()
 {
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 TRecord *TEditRepositoryForm::EditedRecord() const
@@ -294,7 +294,7 @@ void TEditRepositoryForm::Save()
     }
     if (changed) {
         MarkTreeModified(tree);
-        if (MainForm) MainForm->RepositoryChanged(repo);
+        if (MainWindow()) MainWindow()->RepositoryChanged(repo);
         if (SourcesForm) SourcesForm->BuildSources();
     }
 }
@@ -312,7 +312,7 @@ void TEditRepositoryForm::DeleteNoteClick()
     MarkTreeModified(tree);
     if (!noteUsedElsewhere(note) && AskSourcesQuestion(8506)) delete note;
     BuildNotes();
-    if (MainForm) MainForm->NoteChanged(repo);
+    if (MainWindow()) MainWindow()->NoteChanged(repo);
 }
 
 void TEditRepositoryForm::EMailClick()
@@ -373,6 +373,6 @@ void TEditRepositoryForm::closeEvent(QCloseEvent *e)
 {
     Save();
     closing = true;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }

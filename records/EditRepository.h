@@ -4,7 +4,7 @@
 // notes of one repository, written into the record when the window is
 // deactivated or closed. Several may be open, one per repository.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QWidget>
 #include <array>

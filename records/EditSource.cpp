@@ -1,8 +1,13 @@
 #include "records/EditSource.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/EditDate.h"
+#include "controls/EventNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -12,13 +17,8 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "people/EditDate.h"
-#include "people/EventNewOrSelect.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
 #include "records/SourceNewOrSelect.h"
-#include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -52,9 +52,9 @@ QList<TRecordWithMMandNotesAndSources *> ChooseCitationTargets(QWidget *parent)
 {
     Q_UNUSED(parent);
     QList<TIndividual *> persons;
-    if (MainForm && MainForm->SelectIndividual) {
+    if (MainWindow() && MainWindow()->IndividualChooser()) {
         if (const auto chosen =
-                MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}}))
+                MainWindow()->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}}))
             persons = *chosen;
     } else {
         std::unique_ptr<TIndividuals> chosen(
@@ -253,7 +253,7 @@ TEditSourceForm *NewSource()
         delete EditSourceForm;
     }
     auto *f = new TEditSourceForm;
-    if (MainForm) MainForm->OpenWindow(TShellWindowKind::SourceEditor);
+    if (MainWindow()) MainWindow()->OpenWindow(TShellWindowKind::SourceEditor);
     f->show();
     f->Build();
     return f;
@@ -266,7 +266,7 @@ TEditSourceForm *ShowSource(TSource *source, TSourceCit *cit)
         delete EditSourceForm;
     }
     auto *f = new TEditSourceForm;
-    if (MainForm) MainForm->OpenWindow(TShellWindowKind::SourceEditor);
+    if (MainWindow()) MainWindow()->OpenWindow(TShellWindowKind::SourceEditor);
     f->src = source;
     f->scit = cit;
     f->show();
@@ -309,7 +309,7 @@ void DeleteSource(TSource *source)
     closeEditorOf(source);
     TFamTree *tree = source->Tree();
     if (tree) tree->SOURces.RemoveItem(source);
-    if (MainForm) MainForm->SourceChanged(source);
+    if (MainWindow()) MainWindow()->SourceChanged(source);
     delete source;
     MarkTreeModified(tree);
 }
@@ -555,7 +555,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TEditSourceForm::~TEditSourceForm()
 {
     if (EditSourceForm == this) EditSourceForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 void TEditSourceForm::FillRoles()
@@ -911,7 +911,7 @@ void TEditSourceForm::GetData()
     if (SrcChanged) {
         SrcChanged = false;
         MarkTreeModified(tree);
-        if (MainForm) MainForm->SourceChanged(src);
+        if (MainWindow()) MainWindow()->SourceChanged(src);
     }
 }
 
@@ -1028,7 +1028,7 @@ void TEditSourceForm::AddCitationsClick()
     MarkTreeModified(tree);
     BuildSourceCits();
     Build();
-    if (MainForm) MainForm->SourceChanged(src);
+    if (MainWindow()) MainWindow()->SourceChanged(src);
 }
 
 void TEditSourceForm::DeleteCitationsClick()
@@ -1044,7 +1044,7 @@ void TEditSourceForm::DeleteCitationsClick()
     }
     MarkTreeModified(tree);
     Build();
-    if (MainForm) MainForm->SourceChanged(src);
+    if (MainWindow()) MainWindow()->SourceChanged(src);
 }
 
 void TEditSourceForm::MoveCitationClick()
@@ -1056,9 +1056,9 @@ void TEditSourceForm::MoveCitationClick()
     scit->SetSource(other);
     scit = nullptr;
     MarkTreeModified(tree);
-    if (MainForm) {
-        MainForm->SourceChanged(src);
-        MainForm->SourceChanged(other);
+    if (MainWindow()) {
+        MainWindow()->SourceChanged(src);
+        MainWindow()->SourceChanged(other);
     }
     Build();
 }
@@ -1068,7 +1068,7 @@ void TEditSourceForm::GoToCitationClick()
     TSourceCitRef *ref = CurrentRef();
     if (!ref) return;
     GetCitData();
-    if (MainForm) MainForm->ShowObject(ref->obj);
+    if (MainWindow()) MainWindow()->ShowObject(ref->obj);
 }
 
 // ------------------------------------------------------------------ repository and call numbers
@@ -1097,7 +1097,7 @@ void TEditSourceForm::RemoveRepositoryClick()
 
 void TEditSourceForm::EditRepositoryClick()
 {
-    if (SourceAlive() && src->Repository && MainForm) MainForm->ShowObject(src->Repository);
+    if (SourceAlive() && src->Repository && MainWindow()) MainWindow()->ShowObject(src->Repository);
 }
 
 void TEditSourceForm::CallNumbersButtonClick()
@@ -1260,8 +1260,8 @@ void TEditSourceForm::RecordedEventButtonClick()
             QMetaObject::invokeMethod(
                 qApp,
                 [place, t = tree] {
-                    if (MainForm && CurrentTree() == t && t->Locations.contains(place))
-                        MainForm->ShowObject(place);
+                    if (MainWindow() && CurrentTree() == t && t->Locations.contains(place))
+                        MainWindow()->ShowObject(place);
                 },
                 Qt::QueuedConnection);
     } else if (column == 2) {
@@ -1323,7 +1323,7 @@ void TEditSourceForm::DeleteNoteClick(QListWidget *list)
     if (note->data.usage <= 0 && ask(8506)) delete note;
     BuildNotes();
     BuildCitNotes();
-    if (MainForm) MainForm->NoteChanged(holder);
+    if (MainWindow()) MainWindow()->NoteChanged(holder);
 }
 
 void TEditSourceForm::RemoveMediumClick(QListWidget *list)
@@ -1338,10 +1338,10 @@ void TEditSourceForm::RemoveMediumClick(QListWidget *list)
     MarkTreeModified(tree);
     if (medium->usage <= 0) {
         medium->usage = -1;
-        if (MainForm) MainForm->MediaChanged(medium);
+        if (MainWindow()) MainWindow()->MediaChanged(medium);
         delete medium;
-    } else if (MainForm) {
-        MainForm->MediaChanged(medium);
+    } else if (MainWindow()) {
+        MainWindow()->MediaChanged(medium);
     }
     BuildMedia();
     BuildCitMedia();
@@ -1434,6 +1434,6 @@ void TEditSourceForm::closeEvent(QCloseEvent *e)
     SourceCits->clear();
     SaveFormDimensions(QStringLiteral("EditSource"), this);
     if (EditSourceForm == this) EditSourceForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }

@@ -5,8 +5,8 @@
 // records when the window is deactivated or closed and before every command,
 // and only the values that changed.
 
+#include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
-#include "shell/ShellWindows.h"
 
 #include <QList>
 #include <QWidget>

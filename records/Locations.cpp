@@ -1,7 +1,9 @@
 #include "records/Locations.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/EventNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -10,10 +12,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
-#include "people/EventNewOrSelect.h"
-#include "people/Indi.h"
 #include "platform/ZoltEvents.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -88,7 +87,7 @@ bool startsWithUpper(const QString &text, const QString &up)
 // The event chooser, offering the events of choice and the creation of a new one.
 std::optional<QList<TEvent *>> chooseEventsDialog(const TPlaceEventChoice &choice)
 {
-    TEventNewOrSelectForm form(MainForm);
+    TEventNewOrSelectForm form(MainWindowWidget());
     const QList<TEvent *> offered = choice.offered;
     form.SetIndividual(
         choice.person, false, choice.count, choice.position - 1,
@@ -351,7 +350,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TLocationsForm::~TLocationsForm()
 {
     if (LocationsForm == this) LocationsForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 bool TLocationsForm::event(QEvent *e)
@@ -388,7 +387,7 @@ void TLocationsForm::closeEvent(QCloseEvent *e)
     PeopleModel->setStringList({});
     PeopleRows.clear();
     if (LocationsForm == this) LocationsForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
@@ -509,13 +508,13 @@ void TLocationsForm::PeopleClick()
 
 void TLocationsForm::EditLocationClick()
 {
-    if (!HasSelection() || !tree || CurrentTree() != tree || !MainForm) return;
-    MainForm->ShowObject(tree->Locations.GetItemByName(SelectedName(), tree));
+    if (!HasSelection() || !tree || CurrentTree() != tree || !MainWindow()) return;
+    MainWindow()->ShowObject(tree->Locations.GetItemByName(SelectedName(), tree));
 }
 
 void TLocationsForm::GotoPersonClick()
 {
-    if (TIndividual *p = SelectedPerson(); p && MainForm) MainForm->ShowObject(p);
+    if (TIndividual *p = SelectedPerson(); p && MainWindow()) MainWindow()->ShowObject(p);
 }
 
 void TLocationsForm::SearchChanged()
@@ -526,18 +525,18 @@ void TLocationsForm::SearchChanged()
 void TLocationsForm::Notify()
 {
     // The editor wrote its fields back before the change; it only shows again.
-    if (IndiForm) IndiForm->ReloadIndividual();
-    if (MainForm) MainForm->DataChangedForLayout();
+    if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->Reload();
+    if (MainWindow()) MainWindow()->DataChangedForLayout();
 }
 
 void TLocationsForm::AddPeopleClick()
 {
-    if (!HasSelection() || !tree || CurrentTree() != tree || !MainForm || !MainForm->SelectIndividual) return;
+    if (!HasSelection() || !tree || CurrentTree() != tree || !MainWindow() || !MainWindow()->IndividualChooser()) return;
     const QString place = SelectedName();
     // The person editor's fields must not later overwrite what is set here.
-    if (IndiForm) IndiForm->GetIndividual();
+    if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->WriteBack();
     const std::optional<QList<TIndividual *>> chosen =
-        MainForm->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
+        MainWindow()->SelectIndividual(TChooserRequest{TChooserMode::Select, true, GetText(3311), {}});
     if (!chosen || chosen->isEmpty()) return;
     const int count = int(chosen->size());
     for (int i = 0; i < count; ++i) {
@@ -578,7 +577,7 @@ void TLocationsForm::DeletePeopleClick()
     TIndividual *p = SelectedPerson();
     if (!HasSelection() || !p) return;
     const QString place = SelectedName();
-    if (IndiForm) IndiForm->GetIndividual();
+    if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->WriteBack();
     auto detach = [&](TRecordWithEvents *rec) {
         for (int e = 0; e < rec->EventCount(); ++e)
             if (TEvent *ev = rec->Event(e); ev && ev->place.name == place) {
@@ -595,6 +594,6 @@ void TLocationsForm::DeletePeopleClick()
 
 TLocationsForm *OpenLocationsForm()
 {
-    if (!LocationsForm) new TLocationsForm(MainForm);
+    if (!LocationsForm) new TLocationsForm(MainWindowWidget());
     return LocationsForm;
 }

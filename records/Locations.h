@@ -4,7 +4,7 @@
 // record, with the persons connected to each, and the completion list of
 // place fields.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QHash>
 #include <QList>

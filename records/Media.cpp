@@ -2,13 +2,13 @@
 
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
+#include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "records/EditMultimedia.h"
 #include "records/QuorMediaFuncs.h"
-#include "shell/ShellDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

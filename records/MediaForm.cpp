@@ -1,7 +1,9 @@
 #include "records/MediaForm.h"
 
 #include "controls/DialogFonts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -12,12 +14,10 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "model/StringTools.h"
-#include "people/IndiNewOrSelect.h"
 #include "platform/ZoltEvents.h"
 #include "records/Media.h"
 #include "records/MediumMetadata.h"
 #include "records/QuorMediaFuncs.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,7 +55,7 @@ constexpr int ThumbPendingRole = MediaItemRole + 1;
 
 QIcon mainImage(int index)
 {
-    QIcon icon = MainForm ? MainForm->RibbonImages.value(index) : QIcon();
+    QIcon icon = MainWindow() ? MainWindow()->RibbonImage(index) : QIcon();
     if (icon.isNull() && index == 11) icon = QApplication::style()->standardIcon(QStyle::SP_ArrowForward);
     if (icon.isNull() && index == 3126) icon = QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
     return icon;
@@ -331,7 +331,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TMediaForm::~TMediaForm()
 {
     if (MediaForm == this) MediaForm = nullptr;
-    if (MainForm && !FClosed) MainForm->WindowClosed(this);
+    if (MainWindow() && !FClosed) MainWindow()->WindowClosed(this);
 }
 
 TMediaForm *OpenMediaForm()
@@ -494,7 +494,7 @@ void TMediaForm::AddClick()
     TFamTree *tree = CurrentTree();
     if (!tree) return;
     const QList<TMultimedia *> added = AddMediaFromFiles(*tree, nullptr, this, [](TMultimedia *m) {
-        if (MainForm) MainForm->MediaChanged(m);
+        if (MainWindow()) MainWindow()->MediaChanged(m);
     });
     if (added.isEmpty()) return;
     Rebuild();
@@ -534,7 +534,7 @@ void TMediaForm::DeleteClick()
     setup = false;
     tree->DropMedium(m);
     MarkTreeModified(tree);
-    if (MainForm) MainForm->MediaChanged(nullptr);
+    if (MainWindow()) MainWindow()->MediaChanged(nullptr);
     Rebuild();
     if (neighbour) SelectMedium(neighbour);
     else if (MediaList->count()) MediaList->setCurrentRow(0);
@@ -544,8 +544,8 @@ void TMediaForm::DeleteClick()
 void TMediaForm::GoToClick()
 {
     const int row = People->currentRow();
-    if (row < 0 || row >= FUsers.size() || !MainForm) return;
-    MainForm->ShowObject(FUsers[row].rec);
+    if (row < 0 || row >= FUsers.size() || !MainWindow()) return;
+    MainWindow()->ShowObject(FUsers[row].rec);
 }
 
 void TMediaForm::LinkClick()
@@ -567,7 +567,7 @@ void TMediaForm::LinkClick()
         if (tree->INDIviduals.contains(p) && !p->HasMedium(m)) p->AddMedium(m);
     MarkTreeModified(tree);
     Rebuild();
-    if (MainForm) MainForm->MediaChanged(m);
+    if (MainWindow()) MainWindow()->MediaChanged(m);
 }
 
 void TMediaForm::UnlinkClick()
@@ -576,7 +576,7 @@ void TMediaForm::UnlinkClick()
     const int row = People->currentRow();
     if (!m || row < 0 || row >= FUsers.size()) return;
     UnlinkMedium(CurrentTree(), m, FUsers[row].rec);
-    if (MainForm) MainForm->MediaChanged(m);
+    if (MainWindow()) MainWindow()->MediaChanged(m);
     Rebuild();
 }
 
@@ -585,7 +585,7 @@ void TMediaForm::SetIconView(bool icons)
     if (icons) QApplication::setOverrideCursor(Qt::WaitCursor);
     ShowMediaIcons = icons;
     // Every media list follows the one flag.
-    if (MainForm) MainForm->MediaChanged(nullptr);
+    if (MainWindow()) MainWindow()->MediaChanged(nullptr);
     else Rebuild();
     if (icons) QApplication::restoreOverrideCursor();
 }
@@ -641,7 +641,7 @@ void TMediaForm::closeEvent(QCloseEvent *e)
     People->clear();
     if (MediaForm == this) MediaForm = nullptr;
     FClosed = true;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 

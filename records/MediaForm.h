@@ -4,7 +4,7 @@
 // as thumbnails, the records that use the selected medium, adding, opening,
 // deleting, linking and unlinking media.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QWidget>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -15,7 +16,6 @@
 #include "platform/ZoltEvents.h"
 #include "records/EditRepository.h"
 #include "records/EditSource.h"
-#include "shell/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -271,7 +271,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TSourcesForm::~TSourcesForm()
 {
     if (SourcesForm == this) SourcesForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
 }
 
 void TSourcesForm::Rebuild(unsigned parts)
@@ -446,8 +446,8 @@ void TSourcesForm::AddClick()
 void TSourcesForm::EditClick()
 {
     if (SelectedRecords().size() != 1) return;
-    if (TRecord *rec = TSourcesTree::Record(Tree->currentItem()); rec && MainForm)
-        MainForm->ShowObject(rec);
+    if (TRecord *rec = TSourcesTree::Record(Tree->currentItem()); rec && MainWindow())
+        MainWindow()->ShowObject(rec);
 }
 
 void TSourcesForm::DeleteClick()
@@ -487,8 +487,8 @@ bool TSourcesForm::DropSourceOnRepository(TSource *source, TRepository *reposito
 void TSourcesForm::GoToClick()
 {
     QListWidgetItem *item = Persons->currentItem();
-    if (item && MainForm)
-        MainForm->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
+    if (item && MainWindow())
+        MainWindow()->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
 }
 
 void TSourcesForm::AddPersonsClick()
@@ -507,7 +507,7 @@ void TSourcesForm::AddPersonsClick()
     }
     MarkTreeModified(tree);
     BuildSources();
-    if (MainForm) MainForm->SourceChanged(s);
+    if (MainWindow()) MainWindow()->SourceChanged(s);
 }
 
 void TSourcesForm::RemoveClick()
@@ -524,7 +524,7 @@ void TSourcesForm::RemoveClick()
         DropSourceFrom(l, s);
     }
     MarkTreeModified(tree);
-    if (MainForm) MainForm->SourceChanged(s);
+    if (MainWindow()) MainWindow()->SourceChanged(s);
     lastentry = nullptr;
     BuildSources();
 }
@@ -586,11 +586,11 @@ void TSourcesForm::DeleteUnusedRepositoriesClick()
     setup = true;
     Progress->setRange(0, 100);
     Progress->show();
-    if (MainForm) {
-        for (IShellWindow *w : QList<IShellWindow *>(MainForm->RepositoryEditors))
+    if (MainWindow()) {
+        for (IShellWindow *w : MainWindow()->RepositoryEditors())
             w->Close();
         for (TShellWindowKind k : {TShellWindowKind::TaskEditor, TShellWindowKind::SourceEditor})
-            if (IShellWindow *w = MainForm->Window(k)) w->Close();
+            if (IShellWindow *w = MainWindow()->Window(k)) w->Close();
     }
     if (EditSourceForm) EditSourceForm->close();
     QSet<const TRepository *> used;
@@ -606,7 +606,7 @@ void TSourcesForm::DeleteUnusedRepositoriesClick()
             if (!asked && !AskSourcesQuestion(8515)) break;
             asked = true;
             tree->REPOsitories.removeAt(i);
-            if (MainForm) MainForm->RepositoryChanged(r);
+            if (MainWindow()) MainWindow()->RepositoryChanged(r);
             delete r;
             MarkTreeModified(tree);
         }
@@ -671,6 +671,6 @@ void TSourcesForm::closeEvent(QCloseEvent *e)
 {
     SaveFormDimensions(QStringLiteral("Sources"), this);
     if (SourcesForm == this) SourcesForm = nullptr;
-    if (MainForm) MainForm->WindowClosed(this);
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }

@@ -3,7 +3,7 @@
 // The sources window: the repositories with their sources as a tree, and the
 // persons and places that cite the selected sources.
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QList>
 #include <QTreeWidget>

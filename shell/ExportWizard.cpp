@@ -4,13 +4,13 @@
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
+#include "controls/ShellDialogs.h"
 #include "controls/WizardButtons.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/Language.h"
 #include "platform/MailClient.h"
 #include "platform/RemovableDrives.h"
 #include "platform/TempFiles.h"
-#include "shell/ShellDialogs.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -1,13 +1,14 @@
+#include "platform/MailClient.h"
 #include "shell/MainForm.h"
 #include "shell/ShellWindowFactory.h"
-#include "platform/MailClient.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
-#include "designer/Graph.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
 #include "controls/QuorRibbonGallery.h"
+#include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
@@ -18,9 +19,8 @@
 #include "model/TempleFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
-#include "shell/CommandLine.h"
-#include "shell/ConfirmForm.h"
 #include "records/EditMultimedia.h"
+#include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
 #include "shell/RibbonResize.h"
@@ -78,9 +78,22 @@ struct BusyCursor {
 };
 } // namespace
 
+// The ribbon's navigation command on the current output window.
+static void connectNavigationCommand(TMainForm *form)
+{
+    QAction *a = form->Action(QStringLiteral("LayoutNavigation"));
+    if (!a) return;
+    QObject::connect(a, &QAction::triggered, form, [form] {
+        if (auto *g = dynamic_cast<TGraphForm *>(form->CurrentGraph())) g->PreviewToolHandExecute();
+        form->EnableMenus(false);
+    });
+}
+
 TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent)
 {
     MainForm = this;
+    FMainWindow = NewMainFormWindow(this);
+    SetMainWindow(FMainWindow.get());
     setObjectName(QStringLiteral("MainForm"));
     Prompts.askSave = [this] {
         return AppMessageBox(GetText(8520), QStringLiteral("Quor Zolt!"),
@@ -135,6 +148,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
 TMainForm::~TMainForm()
 {
     if (MainForm == this) MainForm = nullptr;
+    if (MainWindow() == FMainWindow.get()) SetMainWindow(nullptr);
 }
 
 // ------------------------------------------------------------------ start
@@ -223,7 +237,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     ConnectLayoutCommands();
     ConnectConditionalDialogs();
     ConnectContentEditCommands();
-    ConnectNavigationCommands(this);
+    connectNavigationCommand(this);
 
     AnimationPanel = new QFrame(MdiArea);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));

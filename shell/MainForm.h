@@ -1,11 +1,12 @@
 #pragma once
 
+#include "controls/MainWindow.h"
 #include "controls/QuorRibbon.h"
+#include "controls/ShellDialogs.h"
+#include "controls/ShellWindows.h"
+#include "model/EventCodes.h"
 #include "shell/MenuStates.h"
 #include "shell/PluginLib.h"
-#include "shell/ShellDialogs.h"
-#include "shell/ShellWindows.h"
-#include "model/EventCodes.h"
 
 #include <QHash>
 #include <QIcon>
@@ -51,6 +52,9 @@ class TQuorRibbonGallery;
 class TGraphForm;
 struct TListWizardServices;
 
+// mailto: links, web addresses and folders with the desktop; nothing else is handed to it.
+bool OpenLinkWithDesktop(const QUrl &url);
+
 // The program's version, from the build.
 QString RunningProgramVersion();
 
@@ -84,25 +88,6 @@ QString BookmarkFileName(const QString &fileName);
 // become contracts.
 void ConvertZolt1xdata(TFamTree &tree, const QString &marriageType);
 
-// The person chooser as the main window asks it.
-enum class TChooserMode { New, Select };
-struct TChooserRequest {
-    TChooserMode mode = TChooserMode::Select;
-    bool several = false;
-    QString caption;
-    QList<TIndividual *> preselect;
-    QString query = {}; // the chooser's condition for a single choice; none for all persons
-};
-// The chosen persons; none for Cancel.
-using TSelectIndividualFunc = std::function<std::optional<QList<TIndividual *>>(const TChooserRequest &)>;
-// The generation limits dialog of the event list: the event codes and persons
-// chosen, none for Cancel.
-struct TGenerationLimitsResult {
-    TEventCodeSet eventCodes;
-    QList<TIndividual *> persons;
-};
-using TGenerationLimitsFunc =
-    std::function<std::optional<TGenerationLimitsResult>(int graphType, const TEventCodeSet &preset)>;
 // The manual chooser: one of the files, or empty for Cancel.
 using TChooseManualFunc = std::function<QString(const QStringList &files)>;
 
@@ -510,9 +495,14 @@ private:
     QStringList FSplashLines;
     bool FShown = false;
     bool FClosed = false;
+    // What the windows see of this one, installed while it exists.
+    std::unique_ptr<IMainWindow> FMainWindow;
 
     friend class TMainFormTestAccess;
 };
+
+// The windows' view of a main window (shell/MainFormWindow.cpp).
+std::unique_ptr<IMainWindow> NewMainFormWindow(TMainForm *form);
 
 // The one main window, or nil.
 extern TMainForm *MainForm;

@@ -3,11 +3,11 @@
 #include "output/Bookmarks.h"
 
 #include "controls/LanguageTexts.h"
-#include "model/Language.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
 #include "shell/BookmarksForms.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "shell/MainForm.h"
 
+#include "controls/IndiNewOrSelect.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "people/IndiNewOrSelect.h"
 #include "gedcom/PortableCopy.h"
 #include "platform/MailClient.h"
 #include "shell/ExportWizard.h"
@@ -15,19 +15,13 @@
 
 #include <memory>
 
-namespace
-{
-
-// mailto: links, web addresses and folders; nothing else is handed to the desktop.
-bool openWithDesktop(const QUrl &url)
+bool OpenLinkWithDesktop(const QUrl &url)
 {
     const QString scheme = url.scheme();
     if (scheme == u"mailto" || scheme == u"http" || scheme == u"https") return QDesktopServices::openUrl(url);
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) return QDesktopServices::openUrl(url);
     return false;
 }
-
-} // namespace
 
 static void runExportWizard(TMainForm *form, TExportWizardMode mode)
 {
@@ -40,7 +34,7 @@ static void runExportWizard(TMainForm *form, TExportWizardMode mode)
     services.message = [form](const QString &text) {
         if (form->Prompts.message) form->Prompts.message(text, QStringLiteral("Zolt!"));
     };
-    services.openUrl = [form](const QUrl &url) { return form->OpenUrl ? form->OpenUrl(url) : openWithDesktop(url); };
+    services.openUrl = [form](const QUrl &url) { return form->OpenUrl ? form->OpenUrl(url) : OpenLinkWithDesktop(url); };
     services.freeSpace = form->FreeSpace;
     services.sources = form->PortableSources;
     if (!services.sources)
@@ -99,7 +93,7 @@ void TMainForm::FileStatusExecute()
         }
         return ::SelectIndividual(modeBoth, GetText(5880), genderDontCare, QString(), QString(), nullptr);
     };
-    services.openUrl = [this](const QUrl &url) { return OpenUrl ? OpenUrl(url) : openWithDesktop(url); };
+    services.openUrl = [this](const QUrl &url) { return OpenUrl ? OpenUrl(url) : OpenLinkWithDesktop(url); };
     services.files = FileDialogs.get();
     services.image = [this](int index) { return RibbonImages.value(index); };
     services.closed = [this](TStatusForm *form) { WindowClosed(form); };

@@ -4,6 +4,7 @@
 #include "controls/LanguageTexts.h"
 #include "controls/Printers.h"
 #include "controls/QuorRibbonGallery.h"
+#include "controls/SetupConfirm.h"
 #include "designer/Graph.h"
 #include "designer/LayoutGallery.h"
 #include "model/GEDCOMclassesText.h"
@@ -11,7 +12,6 @@
 #include "model/ShellSettings.h"
 #include "shell/MainForm.h"
 #include "shell/RibbonResize.h"
-#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <QActionGroup>

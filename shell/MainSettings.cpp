@@ -1,13 +1,13 @@
 #include "shell/MainSettings.h"
 
 #include "controls/LanguageForms.h"
+#include "controls/RegistryFuncs.h"
 #include "model/DateDisplaySettings.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "platform/SettingsStore.h"
 #include "shell/CommandLine.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/ParserObjects.h"
 
 #include <QDir>

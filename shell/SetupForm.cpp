@@ -1,5 +1,6 @@
 #include "shell/SetupForm.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
@@ -14,7 +15,6 @@
 #include "people/TaskClasses.h"
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
 #include "shell/PluginLib.h"
 

@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
+#include "controls/ShellDialogs.h"
 #include "gedcom/FileStatus.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -13,7 +14,6 @@
 #include "model/ShellServices.h"
 #include "platform/MallocInfo.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ShellDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

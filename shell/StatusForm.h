@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ShellWindows.h"
+#include "controls/ShellWindows.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "shell/ZoltApplication.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/PlainText.h"
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
 

@@ -1,6 +1,6 @@
 #include "common/EnglishTexts.h"
+#include "controls/ConditionEditor.h"
 #include "designer/CodeEditor.h"
-#include "designer/ConditionEditor.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"

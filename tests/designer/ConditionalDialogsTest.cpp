@@ -1,9 +1,10 @@
 // The conditional font and frame dialogs opened from the ribbon on a real chart of a
 // man and his wife: rows added, edited, ordered and removed, the conditions seen in
 // the rebuilt output, refused conditions and cancelled sub-dialogs.
+#include "controls/ConditionEditor.h"
+#include "controls/RegistryFuncs.h"
 #include "designer/CodeEditor.h"
 #include "designer/ColorPicker.h"
-#include "designer/ConditionEditor.h"
 #include "designer/FormatConditional.h"
 #include "designer/FormatFrameConditional.h"
 #include "designer/FormatGradient.h"
@@ -14,7 +15,6 @@
 #include "model/GEDCOMclassesTree.h"
 #include "output/AncDescTree.h"
 #include "shell/MainForm.h"
-#include "shell/RegistryFuncs.h"
 #include "shell/SettingsFixture.h"
 #include "templates/Layout.h"
 #include "templates/ParserObjects.h"

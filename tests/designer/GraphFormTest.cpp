@@ -4,6 +4,8 @@
 #include "controls/FakePrinters.h"
 #include "controls/LanguageForms.h"
 #include "controls/PrintDocument.h"
+#include "controls/ProgressForm.h"
+#include "controls/ShellDialogs.h"
 #include "designer/Graph.h"
 #include "designer/GraphTestOutput.h"
 #include "model/GEDCOMclasses.h"
@@ -13,8 +15,6 @@
 #include "output/InstallOutput.h"
 #include "output/OutputTestSupport.h"
 #include "platform/FileHandle.h"
-#include "shell/ProgressForm.h"
-#include "shell/ShellDialogs.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -11,6 +11,7 @@
 #include "model/Language.h"
 #include "output/AncDescTree.h"
 #include "output/InstallOutput.h"
+#include "shell/MenuStates.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,11 +1,12 @@
 // The options dialog of an output: which options each graph type shows, each change
 // written into the output or its template and the output rebuilt, the start persons
 // and book sections, and the dialog before an event list exists.
-#include "designer/GraphGenerationLimits.h"
+#include "controls/ConditionEditor.h"
+#include "controls/RegistryFuncs.h"
 #include "designer/BookSectionOptions.h"
 #include "designer/CodeEditor.h"
-#include "designer/ConditionEditor.h"
 #include "designer/Graph.h"
+#include "designer/GraphGenerationLimits.h"
 #include "designer/GraphTestOutput.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -18,7 +19,6 @@
 #include "output/InstallOutput.h"
 #include "output/RecordLists.h"
 #include "shell/MainForm.h"
-#include "shell/RegistryFuncs.h"
 #include "shell/SettingsFixture.h"
 #include "templates/ParserObjects.h"
 

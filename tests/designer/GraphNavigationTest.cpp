@@ -1,8 +1,8 @@
 // Navigation mode of the output window (the hand tool), double clicks and the context
 // menu of the main preview, driven by real mouse events.
-#include "designer/Graph.h"
-#include "people/Merge.h"
 #include "controls/PrintPreview.h"
+#include "controls/ShellWindows.h"
+#include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -10,9 +10,9 @@
 #include "output/Connector.h"
 #include "output/GraphReps.h"
 #include "output/GraphTree.h"
+#include "people/Merge.h"
 #include "shell/MainForm.h"
 #include "shell/SettingsFixture.h"
-#include "shell/ShellWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +54,7 @@ protected:
         editor = std::make_unique<FakePersonEditor>(form.get());
         form->WindowFactory = [this](TShellWindowKind kind) -> IShellWindow * {
             opened.append(kind);
+            if (kind == TShellWindowKind::MergeManual) return OpenMergeForm();
             return kind == TShellWindowKind::PersonEditor ? editor.get() : nullptr;
         };
     }

@@ -1,4 +1,4 @@
-#include "people/DateConversion.h"
+#include "controls/DateConversion.h"
 
 #include <QCalendar>
 #include <QDate>

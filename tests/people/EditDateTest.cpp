@@ -1,7 +1,7 @@
 #include "common/EnglishTexts.h"
+#include "controls/EditDate.h"
 #include "controls/MonthCalendar.h"
 #include "model/GEDCOMclassesTree.h"
-#include "people/EditDate.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "controls/EventNewOrSelect.h"
 #include "model/ShellSettings.h"
-#include "people/EventNewOrSelect.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "gedcom/GEDCOMfileRead.h"
 
 #include "common/EnglishTexts.h"
-#include "designer/ConditionEditor.h"
+#include "controls/ConditionEditor.h"
+#include "controls/ConfirmForm.h"
+#include "controls/IndiNewOrSelect.h"
 #include "model/ShellSettings.h"
-#include "people/IndiNewOrSelect.h"
-#include "shell/ConfirmForm.h"
 #include "templates/InfoExpressions.h"
 
 #include <QApplication>

@@ -1,15 +1,15 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
-#include "controls/RichEditLine.h"
+#include "controls/EditDate.h"
+#include "controls/EventCompletion.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/RichEditLine.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/TreeDump.h"
 #include "model/ShellSettings.h"
-#include "people/EditDate.h"
 #include "people/Indi.h"
 #include "platform/ZoltEvents.h"
-#include "records/EditEvent.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "people/EditEventType.h"
-#include "people/IndiNewOrSelect.h"
 #include "people/NamesForm.h"
 #include "platform/ZoltEvents.h"
 

@@ -1,13 +1,16 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "common/FakeMainWindow.h"
+#include "controls/EditDate.h"
+#include "controls/EventCompletion.h"
+#include "controls/EventNewOrSelect.h"
 #include "controls/QuorSmartEdit.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/TreeDump.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/ShellSettings.h"
 #include "model/TempleFile.h"
-#include "people/EditDate.h"
 #include "people/Indi.h"
 #include "records/EditEvent.h"
 
@@ -51,6 +54,8 @@ class EditEventTest : public TreeTest
 {
 protected:
     zolt::test::EnglishTexts english;
+    // The person editor's detail buttons and "go to person" reach each other through it.
+    TFakeMainWindow main;
     QList<QUrl> opened;
     QStringList messages;
 
@@ -58,6 +63,13 @@ protected:
     {
         TreeTest::SetUp();
         ResetShellSettings();
+        main.Factory = [](TShellWindowKind kind) -> IShellWindow * {
+            return kind == TShellWindowKind::PersonEditor ? OpenIndiForm() : nullptr;
+        };
+        main.Find = [](TShellWindowKind kind) -> IShellWindow * {
+            return kind == TShellWindowKind::PersonEditor ? IndiForm : nullptr;
+        };
+        main.EventEditor = ShowEventEditor;
         EditEventOpenUrl = [this](const QUrl &u) {
             opened.append(u);
             return true;
@@ -564,3 +576,27 @@ TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
 }
 
 } // namespace
+
+// "Go to person" asks the main window for the person editor: the owner for a
+// person's event, the husband with the partnership selected for a family's.
+TEST_F(EditEventTest, GoToPersonOpensThePersonEditorThroughTheMainWindow)
+{
+    read(kGed);
+    ShowEventEditor(fam()->FindPrimary(evMARR), true, QStringLiteral("x"), fam(), false);
+    ASSERT_NE(EditEventForm, nullptr);
+    EditEventForm->GoToPersonClick();
+    ASSERT_NE(IndiForm, nullptr);
+    EXPECT_EQ(main.Window(TShellWindowKind::PersonEditor), static_cast<IShellWindow *>(IndiForm));
+    EXPECT_EQ(IndiForm->currentindi, hans());
+    EXPECT_EQ(IndiForm->currentMarr(), fam());
+    EXPECT_TRUE(IndiForm->isVisible());
+    closeEditor();
+
+    // Without a main window nothing opens, and nothing breaks.
+    IndiForm->close();
+    delete IndiForm;
+    SetMainWindow(nullptr);
+    ShowEventEditor(hans()->FindPrimary(evBIRT), true, QStringLiteral("x"), hans(), false);
+    EditEventForm->GoToPersonClick();
+    EXPECT_EQ(IndiForm, nullptr);
+}

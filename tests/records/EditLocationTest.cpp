@@ -1,17 +1,17 @@
 #include "PlacesFixture.h"
 
+#include "controls/LanguageForms.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
-#include "shell/SetupConfirm.h"
-#include "controls/LanguageForms.h"
-#include "model/Language.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
 
 #include <QAction>
 #include <QGroupBox>

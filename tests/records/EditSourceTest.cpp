@@ -1,12 +1,12 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "controls/EditDate.h"
+#include "controls/EventNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/ShellSettings.h"
-#include "people/EditDate.h"
-#include "people/EventNewOrSelect.h"
-#include "people/IndiNewOrSelect.h"
 #include "records/EditSource.h"
 #include "records/SourceNewOrSelect.h"
 

@@ -1,10 +1,10 @@
-#include "shell/ConfirmForm.h"
+#include "controls/ConfirmForm.h"
 
+#include "controls/ProgressForm.h"
+#include "controls/SetupConfirm.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
-#include "shell/ProgressForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QApplication>
 #include <QCheckBox>

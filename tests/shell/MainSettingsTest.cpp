@@ -2,12 +2,12 @@
 
 #include "SettingsFixture.h"
 #include "controls/LanguageForms.h"
+#include "controls/RegistryFuncs.h"
 #include "model/DateDisplaySettings.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "shell/CommandLine.h"
-#include "shell/RegistryFuncs.h"
 #include "templates/ParserObjects.h"
 
 using zolt::test::SettingsFixture;

@@ -2,14 +2,14 @@
 
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
+#include "controls/IndiNewOrSelect.h"
+#include "controls/QuorSmartEdit.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "controls/QuorSmartEdit.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/EventNewOrSelect.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -10,7 +11,6 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "people/EventNewOrSelect.h"
 #include "records/EditLocation.h"
 #include "records/Locations.h"
 

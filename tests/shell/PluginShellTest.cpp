@@ -8,7 +8,7 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "shell/SetupForm.h"
-#include "shell/ShellDialogs.h"
+#include "controls/ShellDialogs.h"
 
 #include <QAction>
 #include <QApplication>

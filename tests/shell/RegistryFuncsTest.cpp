@@ -1,4 +1,4 @@
-#include "shell/RegistryFuncs.h"
+#include "controls/RegistryFuncs.h"
 
 #include "SettingsFixture.h"
 #include "templates/ParserObjects.h"

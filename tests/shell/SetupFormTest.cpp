@@ -2,6 +2,8 @@
 
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
+#include "controls/ConfirmForm.h"
+#include "controls/SetupConfirm.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesTree.h"
@@ -9,9 +11,7 @@
 #include "model/TempleFile.h"
 #include "people/TaskClasses.h"
 #include "platform/ZoltEvents.h"
-#include "shell/ConfirmForm.h"
 #include "shell/MainForm.h"
-#include "shell/SetupConfirm.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -15,10 +15,10 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "people/IndiNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 #include "records/EditMultimedia.h"
 #include "records/MediumMetadata.h"
-#include "shell/ConfirmForm.h"
+#include "controls/ConfirmForm.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
+#include "controls/IndiNewOrSelect.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -9,7 +10,6 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
-#include "people/IndiNewOrSelect.h"
 #include "people/NamesForm.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "designer/ConditionEditor.h"
+#include "controls/ConditionEditor.h"
 
+#include "controls/ConfirmForm.h"
 #include "controls/PlainText.h"
 #include "model/Language.h"
-#include "shell/ConfirmForm.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 

@@ -1,11 +1,11 @@
-#include "people/EditDate.h"
+#include "controls/EditDate.h"
 
+#include "controls/DateConversion.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MonthCalendar.h"
 #include "controls/PlainText.h"
 #include "model/Language.h"
-#include "people/DateConversion.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,15 +1,16 @@
-#include "people/EventNewOrSelect.h"
+#include "controls/EventNewOrSelect.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
-#include "records/EditEvent.h"
-#include "shell/MainForm.h"
+#include "platform/Clock.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -250,11 +251,29 @@ QList<TRecord *> ChooseEventsOfPersons(const QList<TIndividual *> &persons, bool
     const int count = int(persons.size());
     for (int i = 0; i < count; ++i) {
         if (!persons.at(i)) continue;
-        TEventNewOrSelectForm form(MainForm);
+        TEventNewOrSelectForm form(MainWindowWidget());
         form.SetIndividual(persons.at(i), allowjustperson, count, i, allowfilter, allowfamilyevents);
         if (form.Run() != 1) continue;
         for (TRecord *rec : std::as_const(form.SelectedObjects))
             if (!chosen.contains(rec)) chosen.append(rec);
     }
     return chosen;
+}
+
+TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code)
+{
+    int highest = 0;
+    for (int i = 0; i < owner->EventCount(); ++i)
+        if (const TEvent *ev = owner->Event(i)) highest = std::max(highest, ev->entrynum);
+    TFamTree *tree = owner->Tree();
+    // Change tracking paused: an event made for the editor and freed again unused
+    // is no change to the tree.
+    const bool was = tree && tree->isloading;
+    if (tree) tree->isloading = true;
+    auto *ev = new TEvent(tree);
+    if (tree) tree->isloading = was;
+    ev->SetCreation(zolt::Clock::now());
+    ev->code = code;
+    ev->entrynum = highest + 1;
+    return ev;
 }

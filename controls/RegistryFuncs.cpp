@@ -1,4 +1,4 @@
-#include "shell/RegistryFuncs.h"
+#include "controls/RegistryFuncs.h"
 
 #include "platform/SettingsStore.h"
 #include "templates/ParserObjects.h"

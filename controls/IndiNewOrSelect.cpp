@@ -1,19 +1,19 @@
-#include "people/IndiNewOrSelect.h"
+#include "controls/IndiNewOrSelect.h"
 
+#include "controls/ConditionEditor.h"
+#include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
-#include "designer/ConditionEditor.h"
+#include "controls/RegistryFuncs.h"
+#include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
-#include "shell/ConfirmForm.h"
-#include "shell/MainForm.h"
-#include "shell/RegistryFuncs.h"
-#include "shell/SetupConfirm.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 
@@ -441,8 +441,8 @@ public:
         painter->translate(option.rect.topLeft());
         doc.drawContents(painter, QRectF(0, 0, option.rect.width() - 34, option.rect.height()));
         painter->restore();
-        if (index.data(TPersonListModel::HomeRole).toBool() && MainForm) {
-            const QIcon icon = MainForm->RibbonImages.value(234);
+        if (index.data(TPersonListModel::HomeRole).toBool() && MainWindow()) {
+            const QIcon icon = MainWindow()->RibbonImage(234);
             icon.paint(painter, QRect(option.rect.right() - 32, option.rect.top(), 16, 16));
         }
     }

@@ -1,4 +1,4 @@
-#include "shell/ShellDialogs.h"
+#include "controls/ShellDialogs.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -5,6 +5,8 @@
 // the person or of a partnership. Windows that attach a source, a note or a
 // place to records show it once per chosen person.
 
+#include "model/EventCodes.h"
+
 #include <QDialog>
 #include <QList>
 #include <functional>
@@ -14,8 +16,10 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class TEvent;
 class TIndividual;
 class TRecord;
+class TRecordWithEvents;
 
 // Answers whether a record may be offered.
 using TEventChooserFilter = std::function<bool(TRecord *record)>;
@@ -68,6 +72,10 @@ private:
 // Replaces the modal run in tests: receives the filled chooser, may tick rows
 // or press its buttons, and returns the modal result.
 extern std::function<int(TEventNewOrSelectForm &form)> EventChooserRunHook;
+
+// A new event of the code for the event editor, numbered after the owner's events
+// and not added; making it (and freeing it unused) does not mark the tree modified.
+TEvent *NewEventOf(TRecordWithEvents *owner, TEventCode code);
 
 // Shows the chooser once for each of persons (owner: the main window) and
 // returns every record ticked or created; a Cancel skips that person only.

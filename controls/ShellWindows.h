@@ -67,11 +67,13 @@ public:
     virtual bool IsVisible() const = 0;
     virtual void Rebuild(unsigned parts) = 0;
     // Closes and frees the window; it leaves the main window's lists by
-    // TMainForm::WindowClosed.
+    // the main window's WindowClosed (controls/MainWindow.h).
     virtual void Close() = 0;
     // The widget to bring to the front; none for windows without one.
     virtual QWidget *Widget() { return nullptr; }
-    // Opens the window on a record (for the source editor: selected is the citation).
+    // Opens the window on a record. Source editor:
+    // selected is the citation; person editor: the partnership to select; manual
+    // merge: rec is the person to keep and selected the one to merge, either nil.
     virtual void ShowRecord(TRecord *rec, TRecord *selected = nullptr)
     {
         Q_UNUSED(rec);
@@ -80,8 +82,11 @@ public:
     // The record the window edits: the person of the person editor, the owner of
     // the event editor's event, the repository of a repository editor.
     virtual TRecord *EditedRecord() const { return nullptr; }
-    // Person editor.
+    // Person editor. Reload shows the person again from the records without
+    // writing the fields back first: for a caller that wrote them back and then
+    // changed the records.
     virtual void WriteBack() {}
+    virtual void Reload() {}
     virtual TIndividual *Individual() const { return nullptr; }
     virtual void SetIndividual(TIndividual *indi) { Q_UNUSED(indi); }
     // Medium viewer: its medium. Map: the medium whose location it shows, if any.

@@ -1,4 +1,4 @@
-#include "shell/ConfirmForm.h"
+#include "controls/ConfirmForm.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"

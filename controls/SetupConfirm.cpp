@@ -1,8 +1,8 @@
-#include "shell/SetupConfirm.h"
+#include "controls/SetupConfirm.h"
 
+#include "controls/ConfirmForm.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
-#include "shell/ConfirmForm.h"
 
 bool ConfirmDeleteIndividual(const QString &)
 {

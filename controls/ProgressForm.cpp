@@ -1,4 +1,4 @@
-#include "shell/ProgressForm.h"
+#include "controls/ProgressForm.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "controls/MainWindow.h"
+
+#include <QHash>
+#include <QStringList>
+
+// A main window for window tests without the shell: it opens windows through
+// Factory, keeps them by kind (or finds open ones through Find) and records the
+// broadcasts it is given. Installed while it lives.
+class TFakeMainWindow : public IMainWindow
+{
+public:
+    TFakeMainWindow() { SetMainWindow(this); }
+    ~TFakeMainWindow() override
+    {
+        if (MainWindow() == this) SetMainWindow(nullptr);
+    }
+
+    std::function<IShellWindow *(TShellWindowKind)> Factory;
+    std::function<IShellWindow *(TShellWindowKind)> Find;
+    QHash<TShellWindowKind, IShellWindow *> Windows;
+    QList<IShellWindow *> Repositories, Viewers;
+    IShellWindow *LastMedium = nullptr;
+    // "ShowObject", "SourceChanged", "EnableMenus" ... in the order they came.
+    QStringList Calls;
+    QList<TRecord *> Shown;
+    TSelectIndividualFunc Chooser;
+    std::function<void(TEvent *, bool, const QString &, TRecord *, bool)> EventEditor;
+
+    QWidget *Widget() override { return nullptr; }
+    IShellWindow *Window(TShellWindowKind kind) const override
+    {
+        if (IShellWindow *w = Windows.value(kind)) return w;
+        return Find ? Find(kind) : nullptr;
+    }
+    IShellWindow *OpenWindow(TShellWindowKind kind) override
+    {
+        if (IShellWindow *w = Windows.value(kind)) return w;
+        IShellWindow *w = Factory ? Factory(kind) : nullptr;
+        if (w) Windows.insert(kind, w);
+        return w;
+    }
+    void WindowClosed(IShellWindow *window) override
+    {
+        for (auto it = Windows.begin(); it != Windows.end();)
+            if (it.value() == window) it = Windows.erase(it);
+            else ++it;
+        Repositories.removeAll(window);
+        Viewers.removeAll(window);
+        if (LastMedium == window) LastMedium = nullptr;
+    }
+    QList<IShellWindow *> RepositoryEditors() const override { return Repositories; }
+    void AddRepositoryEditor(IShellWindow *editor) override { Repositories.append(editor); }
+    void AddMediumViewer(IShellWindow *viewer) override { Viewers.append(viewer); }
+    IShellWindow *LastActiveMedium() const override { return LastMedium; }
+    void SetLastActiveMedium(IShellWindow *viewer) override { LastMedium = viewer; }
+    QMdiArea *WorkArea() const override { return nullptr; }
+
+    void ShowObject(TRecord *obj) override
+    {
+        Calls.append(QStringLiteral("ShowObject"));
+        Shown.append(obj);
+    }
+    void ShowObjectByUID(const QByteArray &) override { Calls.append(QStringLiteral("ShowObjectByUID")); }
+    void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
+                         bool isNew) override
+    {
+        Calls.append(QStringLiteral("ShowEventEditor"));
+        if (EventEditor) EventEditor(event, allowCodeChange, caption, owner, isNew);
+    }
+    void ShowTaskCheckSettings(int) override { Calls.append(QStringLiteral("ShowTaskCheckSettings")); }
+
+    void NoteChanged(TRecord *) override { Calls.append(QStringLiteral("NoteChanged")); }
+    void MediaChanged(TMultimedia *) override { Calls.append(QStringLiteral("MediaChanged")); }
+    void SourceChanged(TRecord *) override { Calls.append(QStringLiteral("SourceChanged")); }
+    void RepositoryChanged(TRecord *) override { Calls.append(QStringLiteral("RepositoryChanged")); }
+    void CurrentIndiChanged() override { Calls.append(QStringLiteral("CurrentIndiChanged")); }
+    void DataChangedForLayout() override { Calls.append(QStringLiteral("DataChangedForLayout")); }
+    void BeforeIndiDelete(TIndividual *) override { Calls.append(QStringLiteral("BeforeIndiDelete")); }
+    void AfterIndiDelete() override { Calls.append(QStringLiteral("AfterIndiDelete")); }
+
+    void EnableMenus(bool) override { Calls.append(QStringLiteral("EnableMenus")); }
+    void SetTitle() override { Calls.append(QStringLiteral("SetTitle")); }
+    QIcon RibbonImage(int) const override { return {}; }
+    QPixmap OutputKindPicture(int, int) override { return {}; }
+    QAction *Action(const QString &) const override { return nullptr; }
+    void ShowRibbonPage(TRibbonPageKind) override {}
+    void InvalidateRibbonWidth() override {}
+    void LayoutGalleryChanged() override { Calls.append(QStringLiteral("LayoutGalleryChanged")); }
+
+    QList<TOutputWindowView *> OutputWindows() const override { return {}; }
+    void OutputWindowFreed(TOutputWindowView *) override {}
+    void RemoveGraphForm(TOutputWindowView *) override {}
+    bool AddBookmark(TGraphOutput *) override { return false; }
+
+    TSelectIndividualFunc IndividualChooser() const override { return Chooser; }
+    bool SelectOutputParameters(int, QList<TIndividual *> &, TEventCodeSet &) override { return false; }
+    void Message(const QString &, const QString &) override { Calls.append(QStringLiteral("Message")); }
+    IShellFileDialogs *FileDialogs() const override { return nullptr; }
+    bool OpenUrl(const QUrl &) override { return false; }
+};
