@@ -2,8 +2,8 @@
 
 #include "common/EnglishTexts.h"
 #include "common/TypedDateCases.h"
-#include "controls/RichEditLine.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/RichEditLine.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/TreeDump.h"
 #include "model/ShellSettings.h"
