@@ -296,7 +296,7 @@ void TEditDateForm::Fill(const QString &s, TDateCalendar calendar)
     d.notreetouch = true; // a scratch date: nothing of the tree changes here
     d.Clear();
     d.calendar = calendar;
-    d.SetStr(s);
+    d.SetStrAndCheck(s); // what was understood of the text, also of one not understood whole
     const int day = d.day, month = d.month, year = d.year;
 
     // The pages show the Gregorian calendar: a date of another calendar is

@@ -487,8 +487,8 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
         }
         // Values the writer continues in CONC lines are read whole; the address is a
         // text whose lines go on in CONC lines of their own level.
-        const bool whole = isOneOf(path, {"NAME", "ADDR.PHON", "PHON", "ADDR.EMAIL", "EMAIL",
-                                          "FAX", "WWW"});
+        const bool whole =
+            isOneOf(path, {"NAME", "ADDR.PHON", "PHON", "ADDR.EMAIL", "EMAIL", "FAX", "WWW"});
         const QString value = whole ? ReadGEDCOMConcValue(context) : line.value.toString();
         const QString trimmed = value.trimmed();
         TAddress *a = subm->address;

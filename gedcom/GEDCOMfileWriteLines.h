@@ -60,7 +60,8 @@ class TGEDCOMRecordLabel
 public:
     template <class F>
     explicit TGEDCOMRecordLabel(const F &label)
-        : object(&label), call([](const void *o) { return QString((*static_cast<const F *>(o))()); })
+        : object(&label),
+          call([](const void *o) { return QString((*static_cast<const F *>(o))()); })
     {
     }
     QString operator()() const { return call(object); }

@@ -224,8 +224,8 @@ TPortablePlan WritePortableCopy(TFamTree &tree, const QString &root, const QStri
         addStep(plugin, QFileInfo(plugin).fileName(), false);
     for (const QString &folder : sources.dataFolders) {
         const QDir dir(folder);
-        for (const QString &f : dir.entryList({QStringLiteral("*.lng"), QStringLiteral("zolt-*.pdf")}, QDir::Files,
-                                              QDir::Name))
+        for (const QString &f : dir.entryList(
+                 {QStringLiteral("*.lng"), QStringLiteral("zolt-*.pdf")}, QDir::Files, QDir::Name))
             addStep(dir.filePath(f), f, false);
     }
     if (o.OptionsINcludeMedia)

@@ -57,7 +57,8 @@ QByteArray PortableSettingsText(const QString &gedcomName, const QString &subFol
 // writes itself), without case; a web address keeps its name. Returns the copy
 // steps of the export-marked media files into folder; relative stored names are
 // taken against the tree file's folder.
-QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder, QStringList *log = nullptr,
+QList<TCopyStep> AssignMediaExportNames(TFamTree &tree, const QString &folder,
+                                        QStringList *log = nullptr,
                                         const QStringList &reserved = {});
 
 // On the UI thread: checks the target (writable, enough room), creates

@@ -431,7 +431,8 @@ bool TDate::readTyped(const QString &text)
         giveBackMonth(connector, rest);
         rest = rest.trimmed();
         const QString w = UpperCaseLatin1(connector.trimmed());
-        if (!rest.isEmpty() && (w == "-"_L1 || isOneOf(w, 8092, kRangeWords, std::size(kRangeWords))))
+        if (!rest.isEmpty() &&
+            (w == "-"_L1 || isOneOf(w, 8092, kRangeWords, std::size(kRangeWords))))
             relation = rel_from_to;
         else if (!rest.isEmpty() && isOneOf(w, 8032, kSpanWords, std::size(kSpanWords)))
             relation = rel_between;

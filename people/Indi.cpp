@@ -531,8 +531,10 @@ void TIndiForm::DayExit(QLineEdit *sender)
     scratch.notreetouch = true;
     scratch.calendar = cal;
     if (scratch.SetStrAndCheck(sender->text())) {
+        // A date with the words it was given in ("INT 1850 (census)") shows only its
+        // date: the text stays as typed, so that the words are stored.
         const QString shown = scratch.GetStr();
-        if (shown != sender->text()) sender->setText(shown);
+        if (shown != sender->text() && scratch.phrase.isEmpty()) sender->setText(shown);
         GetIndividual();
         return;
     }

@@ -699,19 +699,20 @@ void TEditEventForm::DateExit()
     if (Date->text() == loadedDate) {
         // Untouched: leave the text as it came, a date phrase included.
     } else if (scratch.SetStrAndCheck(Date->text())) {
-        if (scratch.Str() != Date->text()) Date->setText(scratch.Str());
+        // A date with the words it was given in shows only its date: the text stays
+        // as typed, so that the words are stored.
+        if (scratch.Str() != Date->text() && scratch.phrase.isEmpty()) Date->setText(scratch.Str());
     } else {
         // Not understood: the date dialog, once the focus change is over.
         const QString understood = scratch.Str();
         QPointer<TEditEventForm> self(this);
         QTimer::singleShot(0, this, [self, understood, cal] {
             if (!self) return;
-            if (EditDateDialog(understood, cal) == 1) {
+            // Cancel leaves the text as typed: the event keeps it as a date phrase.
+            if (EditDateDialog(understood, cal) == 1)
                 self->Date->setText(EditDateResult);
-            } else {
-                self->Date->clear();
+            else
                 self->Date->setFocus();
-            }
             self->Changed();
             self->ShowDateCheck();
         });

@@ -317,14 +317,17 @@ TEST_F(PortableCopyTest, MediaNeverTakeTheNamesOfTheCopysOwnFiles)
     int n = 10;
     for (const char *name : {"zolt", "ZOLT.MobileSettings", "Family To Go.GED", "libmaps.so",
                              "Polish.lng", "zolt-en.pdf"}) {
-        writeAll(dir.filePath(u"pics/"_qs + QLatin1StringView(name)), QByteArray("picture ") + name);
-        media += "0 @M" + QByteArray::number(++n) + "@ OBJE\n1 FILE pics/" + name + "\n2 FORM jpg\n";
+        writeAll(dir.filePath(u"pics/"_qs + QLatin1StringView(name)),
+                 QByteArray("picture ") + name);
+        media +=
+            "0 @M" + QByteArray::number(++n) + "@ OBJE\n1 FILE pics/" + name + "\n2 FORM jpg\n";
     }
     delete tree;
     tree = new TFamTree;
     SetCurrentTree(tree);
     load(gedcom({"A Anna /Smith/ F dead"}, {}, media));
-    for (TMultimedia *m : tree->Multimedias) person(QStringLiteral("Anna"))->AddMedium(m);
+    for (TMultimedia *m : tree->Multimedias)
+        person(QStringLiteral("Anna"))->AddMedium(m);
     SelectAllForExport(*tree);
 
     const TPortablePlan plan = WritePortableCopy(*tree, drive, u"ZoltToGo/"_qs, options, sources);
@@ -336,7 +339,8 @@ TEST_F(PortableCopyTest, MediaNeverTakeTheNamesOfTheCopysOwnFiles)
     EXPECT_EQ(readAll(t + u"polish.lng"_qs), "lng");
     EXPECT_EQ(readAll(t + u"zolt-en.pdf"_qs), "pdf");
     EXPECT_TRUE(readAll(t + u"zolt.MobileSettings"_qs).startsWith("[Zolt]"));
-    const QStringList ged = QString::fromUtf8(readAll(t + u"family To Go.ged"_qs)).split(u"\r\n"_qs);
+    const QStringList ged =
+        QString::fromUtf8(readAll(t + u"family To Go.ged"_qs)).split(u"\r\n"_qs);
     ASSERT_TRUE(ged.contains(u"0 TRLR"_qs));
     // Each medium went to a file of its own, which the tree names; no two names differ
     // only in case.

@@ -189,7 +189,8 @@ TEST_F(FidelityTest, CharactersAnEightBitSetCannotHoldAreCounted)
 // nothing.
 TEST_F(FidelityTest, ACheckBeforeWritingNamesWhatAnEightBitSetLoses)
 {
-    roundTrip("0 @I1@ INDI\n1 NAME Anna /Berg/\n0 @I2@ INDI\n1 NAME \xC5\x81ukasz /\xD0\x98\xD0\xB2/");
+    roundTrip(
+        "0 @I1@ INDI\n1 NAME Anna /Berg/\n0 @I2@ INDI\n1 NAME \xC5\x81ukasz /\xD0\x98\xD0\xB2/");
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     const TGEDCOMWriteReport ansi =
         CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::ANSI);
@@ -198,8 +199,10 @@ TEST_F(FidelityTest, ACheckBeforeWritingNamesWhatAnEightBitSetLoses)
     EXPECT_EQ(ansi.FirstUnencodableRecord, tree->INDIviduals.at(1)->namefirstlast());
     EXPECT_EQ(ansi.Cut, 0);
     // ANSEL holds the Ł, not the Cyrillic letters.
-    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::ANSEL).Unencodable, 4);
-    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::UTF8).Unencodable, 0);
+    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::ANSEL).Unencodable,
+              4);
+    EXPECT_EQ(CheckGEDCOMWrite(*tree, true, false, false, false, TCharacterSet::UTF8).Unencodable,
+              0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files);
 }
 

@@ -45,22 +45,31 @@ struct TLongValueCase {
 
 // Records that carry the long value in each tag the writer writes from user text.
 const TLongValueCase LongValueCases[] = {
-    {"given names", "0 @I1@ INDI\n1 NAME %V /Berg/\n1 OBJE @M1@", "@I1@ INDI",
+    {"given names",
+     "0 @I1@ INDI\n1 NAME %V /Berg/\n1 OBJE @M1@",
+     "@I1@ INDI",
      {"NAME %V /Berg/", "GIVN %V"}},
     {"surname", "0 @I2@ INDI\n1 NAME Anna /%V/", "@I2@ INDI", {"NAME Anna /%V/", "SURN %V"}},
     {"name prefix and suffix, surname prefix",
-     "0 @I3@ INDI\n1 NAME Anna /Berg/\n2 NPFX %V\n2 SPFX %V\n2 NSFX %V", "@I3@ INDI",
+     "0 @I3@ INDI\n1 NAME Anna /Berg/\n2 NPFX %V\n2 SPFX %V\n2 NSFX %V",
+     "@I3@ INDI",
      {"NPFX %V", "SPFX %V", "NSFX %V"}},
-    {"call name", "0 @I4@ INDI\n1 NAME Hans %V /Berg/\n2 GIVN Hans %V\n2 _RUFNAME %V",
-     "@I4@ INDI", {"NAME Hans %V /Berg/", "GIVN Hans %V", "_RUFNAME %V"}},
-    {"married name", "0 @I5@ INDI\n1 NAME Anna /Berg/\n1 NAME /%V/\n2 TYPE married\n2 _MARNM %V",
-     "@I5@ INDI", {"_MARNM %V"}},
+    {"call name",
+     "0 @I4@ INDI\n1 NAME Hans %V /Berg/\n2 GIVN Hans %V\n2 _RUFNAME %V",
+     "@I4@ INDI",
+     {"NAME Hans %V /Berg/", "GIVN Hans %V", "_RUFNAME %V"}},
+    {"married name",
+     "0 @I5@ INDI\n1 NAME Anna /Berg/\n1 NAME /%V/\n2 TYPE married\n2 _MARNM %V",
+     "@I5@ INDI",
+     {"_MARNM %V"}},
     {"romanized and phonetic names, further name",
      "0 @I6@ INDI\n1 NAME Anna /Berg/\n2 ROMN %V /Berg/\n2 FONE %V /Berg/\n1 NAME %V /Other/",
-     "@I6@ INDI", {"ROMN %V /Berg/", "FONE %V /Berg/", "NAME %V /Other/"}},
+     "@I6@ INDI",
+     {"ROMN %V /Berg/", "FONE %V /Berg/", "NAME %V /Other/"}},
     {"reference numbers of a person",
      "0 @I7@ INDI\n1 NAME Anna /Berg/\n1 AFN %V\n1 RIN %V\n1 RFN %V\n1 REFN %V\n2 TYPE %V",
-     "@I7@ INDI", {"AFN ...", "RIN ...", "RFN ...", "REFN ...", "TYPE ..."}},
+     "@I7@ INDI",
+     {"AFN ...", "RIN ...", "RFN ...", "REFN ...", "TYPE ..."}},
     {"attributes and events",
      "0 @I8@ INDI\n1 NAME Anna /Berg/\n1 OCCU %V\n1 IDNO 42\n2 TYPE %V\n1 EVEN %V\n2 TYPE Race\n"
      "1 BIRT\n2 TYPE %V\n2 DATE (%V)\n2 PLAC At %V\n3 MAP\n4 LATI N50.5\n4 LONG E7.25\n"
@@ -72,16 +81,24 @@ const TLongValueCase LongValueCases[] = {
     {"address of a residence",
      "0 @I9@ INDI\n1 NAME Anna /Berg/\n1 RESI\n2 ADDR %V\n3 CONT 2. %V\n2 PHON %V\n2 EMAIL %V\n"
      "2 FAX %V\n2 WWW %V",
-     "@I9@ INDI", {"ADDR %V", "CONT 2. %V", "PHON %V", "EMAIL %V", "FAX %V", "WWW %V"}},
+     "@I9@ INDI",
+     {"ADDR %V", "CONT 2. %V", "PHON %V", "EMAIL %V", "FAX %V", "WWW %V"}},
     {"citation",
      "0 @I10@ INDI\n1 NAME Anna /Berg/\n1 SOUR @S1@\n2 PAGE %V\n2 EVEN BIRT\n3 ROLE (%V)\n"
      "2 DATA\n3 DATE (%V)\n3 TEXT %V\n2 _LINK %V\n2 RIN %V",
-     "@I10@ INDI", {"PAGE %V", "ROLE (%V)", "DATE (%V)", "TEXT %V", "_LINK %V", "RIN ..."}},
-    {"family", "0 @F1@ FAM\n1 HUSB @I1@\n1 RIN %V\n1 REFN %V\n1 MARR\n2 PLAC %V\n2 TYPE %V",
-     "@F1@ FAM", {"RIN ...", "REFN ...", "PLAC %V", "TYPE %V"}},
-    {"note", "0 @N1@ NOTE %V\n1 CONT %V\n1 RIN %V\n1 REFN %V\n2 TYPE %V", "@N1@ NOTE",
+     "@I10@ INDI",
+     {"PAGE %V", "ROLE (%V)", "DATE (%V)", "TEXT %V", "_LINK %V", "RIN ..."}},
+    {"family",
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 RIN %V\n1 REFN %V\n1 MARR\n2 PLAC %V\n2 TYPE %V",
+     "@F1@ FAM",
+     {"RIN ...", "REFN ...", "PLAC %V", "TYPE %V"}},
+    {"note",
+     "0 @N1@ NOTE %V\n1 CONT %V\n1 RIN %V\n1 REFN %V\n2 TYPE %V",
+     "@N1@ NOTE",
      {"NOTE %V", "CONT %V", "RIN ...", "REFN ...", "TYPE ..."}},
-    {"medium", "0 @M1@ OBJE\n1 FILE %V\n2 FORM jpg\n2 TITL %V", "@O1@ OBJE",
+    {"medium",
+     "0 @M1@ OBJE\n1 FILE %V\n2 FORM jpg\n2 TITL %V",
+     "@O1@ OBJE",
      {"FILE %V", "TITL %V"}},
     {"source",
      "0 @S1@ SOUR\n1 ABBR %V\n1 AUTH %V\n1 DATA\n2 EVEN BIRT\n3 DATE (%V)\n3 PLAC %V\n"
@@ -90,12 +107,18 @@ const TLongValueCase LongValueCases[] = {
      "@S1@ SOUR",
      {"ABBR %V", "AUTH %V", "DATE (%V)", "PLAC %V", "AGNC %V", "PUBL %V", "TITL %V", "TEXT %V",
       "CALN ...", "RIN ...", "REFN ...", "TYPE ..."}},
-    {"repository", "0 @R1@ REPO\n1 NAME %V\n1 ADDR %V\n1 PHON %V\n1 RIN %V", "@R1@ REPO",
+    {"repository",
+     "0 @R1@ REPO\n1 NAME %V\n1 ADDR %V\n1 PHON %V\n1 RIN %V",
+     "@R1@ REPO",
      {"NAME %V", "ADDR %V", "PHON %V", "RIN ..."}},
-    {"place", "0 @P1@ _LOC\n1 NAME %V\n1 POST %V\n1 MAP\n2 LATI N1.5\n2 LONG W2.5", "@L1@ _LOC",
+    {"place",
+     "0 @P1@ _LOC\n1 NAME %V\n1 POST %V\n1 MAP\n2 LATI N1.5\n2 LONG W2.5",
+     "@L1@ _LOC",
      {"NAME %V", "POST ...", "LATI N1.5", "LONG W2.5"}},
     {"task", "0 _TASK\n1 TITL %V\n1 TEXT %V", "_TASK", {"TITL %V", "TEXT %V"}},
-    {"submitter", "0 @U1@ SUBM\n1 NAME %V\n1 ADDR %V\n1 RIN %V\n1 RFN %V", "@SUBM@ SUBM",
+    {"submitter",
+     "0 @U1@ SUBM\n1 NAME %V\n1 ADDR %V\n1 RIN %V\n1 RFN %V",
+     "@SUBM@ SUBM",
      {"NAME %V", "ADDR %V", "RIN ...", "RFN ..."}},
 };
 
@@ -190,7 +213,8 @@ TEST_F(LongValueTest, ASecondSaveWritesTheSameBytesAndKeepsEveryValue)
          {TCharacterSet::UTF8, TCharacterSet::ANSI, TCharacterSet::ANSEL}) {
         SCOPED_TRACE(int(encoding));
         read(path("in.ged"));
-        const TGEDCOMWriteReport before = CheckGEDCOMWrite(*tree, true, false, false, false, encoding);
+        const TGEDCOMWriteReport before =
+            CheckGEDCOMWrite(*tree, true, false, false, false, encoding);
         EXPECT_EQ(before.Cut, cut);
         EXPECT_EQ(before.FirstCutTag, u"RIN"_qs); // the submitter's, in the header
         EXPECT_EQ(before.FirstCutRecord, v);

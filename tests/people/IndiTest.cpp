@@ -1,6 +1,7 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "common/TypedDateCases.h"
 #include "controls/EditDate.h"
 #include "controls/EventCompletion.h"
 #include "controls/QuorSmartEdit.h"
@@ -282,6 +283,32 @@ TEST_F(IndiTest, UnreadableDateOpensTheDialogAndCancelKeepsTheText)
     QApplication::processEvents();
     EXPECT_EQ(row(1).Date->text(), QStringLiteral("14 Mar 1850"));
     EXPECT_EQ(p->GetPrimaryDateStr(evBIRT), QStringLiteral("14 Mar 1850"));
+}
+
+// A quick row's date in the forms users type: the date meant is stored; a text not
+// understood opens the dialog, and after Cancel it is stored as typed.
+TEST_F(IndiTest, TypedDatesWithTheDialogCancelled)
+{
+    TIndividual *p = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    addEvent(p, evBIRT, 1850, 3, 12);
+    form->SetIndividual(p, nullptr);
+    int dialogs = 0;
+    EditDateRunHook = [&](TEditDateForm *f) {
+        ++dialogs;
+        f->CancelClick();
+        return f->mymodal;
+    };
+    for (const zolt::test::TTypedDateCase &c : zolt::test::TypedDateCases) {
+        SCOPED_TRACE(c.typed);
+        dialogs = 0;
+        row(1).Date->setText(QString::fromUtf8(c.typed));
+        form->DayExit(row(1).Date);
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+        ASSERT_NE(p->GetPrimaryDate(evBIRT), nullptr);
+        EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), c.gedcom);
+        if (!c.understood) EXPECT_EQ(row(1).Date->text(), QString::fromUtf8(c.typed));
+    }
 }
 
 TEST_F(IndiTest, JulianBirthStaysJulian)

@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
+#include "common/TypedDateCases.h"
 #include "controls/EditDate.h"
 #include "controls/EventCompletion.h"
 #include "controls/EventNewOrSelect.h"
@@ -364,6 +365,31 @@ TEST_F(EditEventTest, SaveWritesWhatWasTyped)
     f->LDSTemple->setCurrentIndex(0);
     closeEditor();
     EXPECT_TRUE(hans()->FindPrimary(evBAPL)->temple.isEmpty());
+}
+
+// The event editor's date in the forms users type: what the event keeps after the
+// date dialog is cancelled is the date meant, or the text as typed.
+TEST_F(EditEventTest, TypedDatesWithTheDialogCancelled)
+{
+    read(kGed);
+    int dialogs = 0;
+    EditDateRunHook = [&](TEditDateForm *f) {
+        ++dialogs;
+        f->CancelClick();
+        return f->mymodal;
+    };
+    for (const zolt::test::TTypedDateCase &c : zolt::test::TypedDateCases) {
+        SCOPED_TRACE(c.typed);
+        dialogs = 0;
+        auto *f = open(hans(), evDEAT);
+        edit(f->Date, QString::fromUtf8(c.typed));
+        f->DateExit();
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+        if (!c.understood) EXPECT_EQ(f->Date->text(), QString::fromUtf8(c.typed));
+        closeEditor();
+        EXPECT_EQ(hans()->FindPrimary(evDEAT)->date()->GetGEDstr(), c.gedcom);
+    }
 }
 
 TEST_F(EditEventTest, NewEventIsAddedOnlyWithContent)
