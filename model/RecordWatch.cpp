@@ -1,0 +1,75 @@
+#include "model/RecordWatch.h"
+
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesRecord.h"
+#include "model/GEDCOMclassesTree.h"
+
+TRecordWatcher::~TRecordWatcher()
+{
+    WatchTree(nullptr);
+}
+
+void TRecordWatcher::WatchTree(TFamTree *tree)
+{
+    if (tree == FWatched) return;
+    if (FWatched) FWatched->FWatchers.removeOne(this);
+    // A tree that is being freed takes no new watchers.
+    FWatched = tree && !tree->Ending() ? tree : nullptr;
+    if (FWatched) FWatched->FWatchers.append(this);
+}
+
+TFamTree *RecordTreeOf(const TRecord *r)
+{
+    return r ? r->Tree() : nullptr;
+}
+
+TFamTree *RecordTreeOf(const TName *r)
+{
+    return r ? r->Tree() : nullptr;
+}
+
+TFamTree *RecordTreeOf(const TMultimedia *r)
+{
+    return r ? r->Tree() : nullptr;
+}
+
+TFamTree *RecordTreeOf(const TWitnessRecord *r)
+{
+    if (!r) return nullptr;
+    if (r->witnessevent) return r->witnessevent->Tree();
+    return r->indi ? r->indi->Tree() : nullptr;
+}
+
+void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
+{
+    unbind();
+    FPtr = ptr;
+    FKey = key;
+    // A record of a tree that is being freed is as good as gone.
+    if (ptr && tree && tree->Ending()) {
+        FPtr = nullptr;
+        FKey = nullptr;
+        FLost = true;
+        return;
+    }
+    FTree = ptr ? tree : nullptr;
+    if (FTree) FTree->FGuards.emplace(key, this);
+}
+
+void TRecordRefBase::unbind()
+{
+    if (FTree && FPtr) {
+        auto [it, end] = FTree->FGuards.equal_range(FKey);
+        for (; it != end; ++it)
+            if (it->second == this) {
+                FTree->FGuards.erase(it);
+                break;
+            }
+    }
+    FPtr = nullptr;
+    FKey = nullptr;
+    FTree = nullptr;
+}
