@@ -163,18 +163,27 @@ template <class List> void freeFromLast(List &list)
 
 } // namespace
 
-void TFamTree::announceEnd(const void *record)
+void TFamTree::clearGuards(TRecordRefBase *g)
 {
-    if (!record) return;
-    auto [it, end] = FGuards.equal_range(record);
-    while (it != end) {
-        TRecordRefBase *g = it->second;
+    while (g) {
+        TRecordRefBase *next = g->FNext;
         g->FPtr = nullptr;
         g->FKey = nullptr;
         g->FTree = nullptr;
+        g->FPrev = g->FNext = nullptr;
         g->FLost = true;
         if (g->FLossCount) ++*g->FLossCount;
-        it = FGuards.erase(it);
+        g = next;
+    }
+}
+
+void TFamTree::announceEnd(const void *record)
+{
+    if (!record) return;
+    if (auto it = FGuards.find(record); it != FGuards.end()) {
+        TRecordRefBase *first = it->second;
+        FGuards.erase(it);
+        clearGuards(first);
     }
     if (FWatchers.isEmpty()) return;
     // A watcher may stop watching, or make another stop, while it is told.
@@ -188,14 +197,8 @@ TFamTree::~TFamTree()
     // The tree's end is announced once: every guard is cleared and every watcher told,
     // and the records that follow go unannounced.
     Fending = true;
-    for (auto &entry : FGuards) {
-        TRecordRefBase *g = entry.second;
-        g->FPtr = nullptr;
-        g->FKey = nullptr;
-        g->FTree = nullptr;
-        g->FLost = true;
-        if (g->FLossCount) ++*g->FLossCount;
-    }
+    for (auto &entry : FGuards)
+        clearGuards(entry.second);
     FGuards.clear();
     while (!FWatchers.isEmpty()) {
         TRecordWatcher *w = FWatchers.takeLast();

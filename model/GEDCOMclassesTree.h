@@ -343,7 +343,8 @@ private:
     void announceEnd(const void *record);
 
     QList<TRecordWatcher *> FWatchers;
-    std::unordered_multimap<const void *, TRecordRefBase *> FGuards;
+    std::unordered_map<const void *, TRecordRefBase *> FGuards; // first guard of each record
+    void clearGuards(TRecordRefBase *first);
     bool Fending = false;
     bool Ftouched = false;
     double FStamp = 0;

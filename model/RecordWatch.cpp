@@ -56,20 +56,28 @@ void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
         return;
     }
     FTree = ptr ? tree : nullptr;
-    if (FTree) FTree->FGuards.emplace(key, this);
+    if (!FTree) return;
+    auto [it, inserted] = FTree->FGuards.try_emplace(key, this);
+    if (!inserted) {
+        FNext = it->second;
+        FNext->FPrev = this;
+        it->second = this;
+    }
 }
 
 void TRecordRefBase::unbind()
 {
     if (FTree && FPtr) {
-        auto [it, end] = FTree->FGuards.equal_range(FKey);
-        for (; it != end; ++it)
-            if (it->second == this) {
-                FTree->FGuards.erase(it);
-                break;
-            }
+        if (FNext) FNext->FPrev = FPrev;
+        if (FPrev) {
+            FPrev->FNext = FNext;
+        } else if (auto it = FTree->FGuards.find(FKey); it != FTree->FGuards.end()) {
+            if (FNext) it->second = FNext;
+            else FTree->FGuards.erase(it);
+        }
     }
     FPtr = nullptr;
     FKey = nullptr;
     FTree = nullptr;
+    FPrev = FNext = nullptr;
 }

@@ -63,6 +63,10 @@ protected:
     void *FPtr = nullptr;
     const void *FKey = nullptr;
     TFamTree *FTree = nullptr;
+    // The other guards of the same record, as a list the tree keeps the head of: a
+    // person shown in thousands of boxes is let go of one box at a time in O(1).
+    TRecordRefBase *FPrev = nullptr;
+    TRecordRefBase *FNext = nullptr;
     int *FLossCount = nullptr;
     bool FLost = false;
 
