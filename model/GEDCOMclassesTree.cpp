@@ -163,27 +163,13 @@ template <class List> void freeFromLast(List &list)
 
 } // namespace
 
-void TFamTree::clearGuards(TRecordRefBase *g)
-{
-    while (g) {
-        TRecordRefBase *next = g->FNext;
-        g->FPtr = nullptr;
-        g->FKey = nullptr;
-        g->FTree = nullptr;
-        g->FPrev = g->FNext = nullptr;
-        g->FLost = true;
-        if (g->FLossCount) ++*g->FLossCount;
-        g = next;
-    }
-}
-
 void TFamTree::announceEnd(const void *record)
 {
     if (!record) return;
     if (auto it = FGuards.find(record); it != FGuards.end()) {
         TRecordRefBase *first = it->second;
         FGuards.erase(it);
-        clearGuards(first);
+        TRecordRefBase::clearAll(first);
     }
     if (FWatchers.isEmpty()) return;
     // A watcher may stop watching, or make another stop, while it is told.
@@ -198,7 +184,7 @@ TFamTree::~TFamTree()
     // and the records that follow go unannounced.
     Fending = true;
     for (auto &entry : FGuards)
-        clearGuards(entry.second);
+        TRecordRefBase::clearAll(entry.second);
     FGuards.clear();
     while (!FWatchers.isEmpty()) {
         TRecordWatcher *w = FWatchers.takeLast();

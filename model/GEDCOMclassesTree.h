@@ -343,8 +343,7 @@ private:
     void announceEnd(const void *record);
 
     QList<TRecordWatcher *> FWatchers;
-    std::unordered_map<const void *, TRecordRefBase *> FGuards; // first guard of each record
-    void clearGuards(TRecordRefBase *first);
+    std::unordered_multimap<const void *, TRecordRefBase *> FGuards;
     bool Fending = false;
     bool Ftouched = false;
     double FStamp = 0;

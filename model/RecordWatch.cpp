@@ -43,6 +43,20 @@ TFamTree *RecordTreeOf(const TWitnessRecord *r)
     return r->indi ? r->indi->Tree() : nullptr;
 }
 
+void TRecordRefBase::clearAll(TRecordRefBase *g)
+{
+    while (g) {
+        TRecordRefBase *next = g->FNext;
+        g->FPtr = nullptr;
+        g->FKey = nullptr;
+        g->FTree = nullptr;
+        g->FPrev = g->FNext = nullptr;
+        g->FLost = true;
+        if (g->FLossCount) ++*g->FLossCount;
+        g = next;
+    }
+}
+
 void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
 {
     unbind();
@@ -57,11 +71,13 @@ void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
     }
     FTree = ptr ? tree : nullptr;
     if (!FTree) return;
-    auto [it, inserted] = FTree->FGuards.try_emplace(key, this);
-    if (!inserted) {
+    // One entry per record: the first of its guards.
+    if (auto it = FTree->FGuards.find(key); it != FTree->FGuards.end()) {
         FNext = it->second;
         FNext->FPrev = this;
         it->second = this;
+    } else {
+        FTree->FGuards.emplace(key, this);
     }
 }
 

@@ -59,6 +59,8 @@ protected:
     ~TRecordRefBase() { unbind(); }
     void bind(void *ptr, const void *key, TFamTree *tree);
     void unbind();
+    // Clears first and the guards after it: their record has ended.
+    static void clearAll(TRecordRefBase *first);
 
     void *FPtr = nullptr;
     const void *FKey = nullptr;
