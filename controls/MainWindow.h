@@ -81,6 +81,8 @@ public:
     // Opens the editor of a record.
     virtual void ShowObject(TRecord *obj) = 0;
     virtual void ShowObjectByUID(const QByteArray &uid) = 0;
+    // ShowObject on the next turn of the event loop; nothing when the record is gone by then.
+    virtual void PostShowObject(TRecord *obj) = 0;
     // Closes an open event editor (saving it) and opens one on event. isNew: the
     // caller made the event and has not added it to owner; the editor adds it when
     // it is saved with content, and frees it otherwise.

@@ -8,6 +8,7 @@
 #include "controls/Printers.h"
 #include "controls/ProgressForm.h"
 #include "controls/ShellDialogs.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
@@ -325,6 +326,63 @@ void TGraphForm::SetGraphOutput(std::unique_ptr<TGraphOutput> output)
     FOwned = std::move(output);
     GraphOutput = FOwned.get();
     if (GraphOutput) GraphOutput->hints = &graphhints;
+    FStale = FStartGone = false;
+    FLostSeen = GraphOutput ? GraphOutput->lostrecords : 0;
+    // Outputs are made from the open tree.
+    WatchTree(GraphOutput ? CurrentTree() : nullptr);
+}
+
+// ------------------------------------------------------------------ record lifetime
+
+void TGraphForm::RecordEnding(const void *record)
+{
+    if (!GraphOutput) return;
+    const bool startGone = GraphOutput->ForgetRecord(record);
+    if (startGone || GraphOutput->lostrecords != FLostSeen) markStale(startGone);
+}
+
+void TGraphForm::TreeEnding()
+{
+    markStale(true);
+}
+
+void TGraphForm::markStale(bool startGone)
+{
+    FStale = true;
+    FStartGone = FStartGone || startGone;
+    if (GraphOutput) FLostSeen = GraphOutput->lostrecords;
+    // The boxes point at what is going: forget the box under the mouse and the menu's.
+    mouse_rep = nullptr;
+    mouse_content = nullptr;
+    menu_rep = nullptr;
+    hotlinkrep = nullptr;
+    if (FRefreshPosted) return;
+    FRefreshPosted = true;
+    // Never build inside the freeing: the tree is half changed until the caller is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRefreshPosted = false;
+            Refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void TGraphForm::Refresh()
+{
+    if (!FStale) return;
+    FStale = false;
+    if (FStartGone) {
+        CloseWindow();
+        return;
+    }
+    RunBuilder(true);
+}
+
+void TGraphForm::ApplyChanges()
+{
+    if (FStale) Refresh();
+    else RunBuilder(true);
 }
 
 QWidget *TGraphForm::Widget() { return this; }
@@ -409,6 +467,8 @@ void TGraphForm::RunBuilder(bool clearlog)
     if (clearlog) Log.clear();
     log(QStringLiteral("RunBuilder"));
     if (!GraphOutput) return;
+    if (FStartGone) return Refresh();
+    FStale = false;
     const bool cursor = !QuorPrintPreview1->IsTracking();
     if (cursor) QApplication::setOverrideCursor(Qt::WaitCursor);
     SetContentCaptions(GraphOutput);
@@ -458,6 +518,8 @@ void TGraphForm::RunLayouter(double tbuild)
     Q_UNUSED(tbuild);
     log(QStringLiteral("RunLayouter"));
     if (!GraphOutput || !GraphOutput->rendersettings) return;
+    // Laying out reads every box: build first when boxes lost their records.
+    if (FStale) return Refresh();
     const bool tracking = QuorPrintPreview1->IsTracking();
     if (!tracking) QApplication::setOverrideCursor(Qt::WaitCursor);
     setup = true;
@@ -603,7 +665,7 @@ void TGraphForm::PageCheck(QObject *AInitiator)
 
 bool TGraphForm::IdleHandler()
 {
-    if (!GraphOutput || GraphOutput->numpages != -1 || setup || printing) return true;
+    if (!GraphOutput || FStale || GraphOutput->numpages != -1 || setup || printing) return true;
     GraphOutput->destcanvas = &measureCanvas().canvas;
     GraphOutput->PreparePage(GraphOutput->preparedpages + 1);
     QuorPrintDocument1->SetNumPages(GraphOutput->preparedpages);
@@ -624,7 +686,7 @@ void TGraphForm::RenderTree(TCanvas *canvas, int render_page, int render_minx, i
                             int render_maxy, int offx, int offy, double horzdpmm, double vertdpmm, double zoom,
                             bool showselection, bool hideshadows)
 {
-    if (!GraphOutput || !(horzdpmm > 0) || !(vertdpmm > 0) || !(zoom > 0)) return;
+    if (!GraphOutput || FStale || !(horzdpmm > 0) || !(vertdpmm > 0) || !(zoom > 0)) return;
     TGraphOutput &o = *GraphOutput;
     o.destcanvas = canvas;
     o.destHorzDpmm = horzdpmm;
@@ -663,7 +725,8 @@ void TGraphForm::DocumentRender(QObject *sender, QPainter *painter, int render_p
 
 void TGraphForm::PrepareAllPages()
 {
-    if (!GraphOutput || GraphOutput->numpages != -1) return;
+    Refresh();
+    if (!GraphOutput || FStale || GraphOutput->numpages != -1) return;
     GraphOutput->destcanvas = &measureCanvas().canvas;
     zolt::PrepareAllPages(*GraphOutput);
     QuorPrintDocument1->SetNumPages(GraphOutput->preparedpages);
@@ -910,6 +973,10 @@ bool TGraphForm::eventFilter(QObject *watched, QEvent *event)
         wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
+    if (watched == QuorPrintPreview1 && FStale &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::ContextMenu))
+        return true; // no box is hit until the output is built again
     if (watched == QuorPrintPreview1 && (event->type() == QEvent::MouseButtonPress ||
                                          event->type() == QEvent::MouseMove ||
                                          event->type() == QEvent::MouseButtonRelease ||
@@ -1035,7 +1102,8 @@ QPixmap TGraphForm::OrientationPicture(bool landscape) const
 
 void TGraphForm::PrintExecute()
 {
-    if (!GraphOutput) return;
+    Refresh();
+    if (!GraphOutput || FStale) return;
     TRenderSettings &rs = *GraphOutput->rendersettings;
     rs.LeftMargin = QuorPrintDocument1->LeftMargin();
     rs.RightMargin = QuorPrintDocument1->RightMargin();
@@ -1142,6 +1210,8 @@ QString TGraphForm::ExportFilter() const
 
 bool TGraphForm::writeGuarded(const QString &filename, const std::function<QByteArray()> &make)
 {
+    Refresh();
+    if (!GraphOutput || FStale) return false;
     try {
         WriteFileReplacing(filename, make());
         return true;

@@ -5,6 +5,7 @@
 
 #include "controls/OutputWindowView.h"
 #include "controls/PrintLayoutHost.h"
+#include "model/RecordWatch.h"
 #include "output/GraphOutput.h"
 #include "platform/FileHandle.h"
 
@@ -107,7 +108,10 @@ int WriteAllSynced(zolt::FileHandle h, const QByteArray &bytes);
 // file stays as it was on failure. Throws std::runtime_error naming file and reason.
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes);
 
-class TGraphForm : public QWidget, public TOutputWindowView, public TPrintLayoutHost
+class TGraphForm : public QWidget,
+                   public TOutputWindowView,
+                   public TPrintLayoutHost,
+                   private TRecordWatcher
 {
     Q_OBJECT
 public:
@@ -153,6 +157,11 @@ public:
 
     void Build();
     void RunBuilder(bool clearlog);
+    // A record the output shows was freed: its boxes are not drawn, laid out or
+    // clicked until the output is built again (at the next turn of the event loop,
+    // or at once by Refresh). Without its start person the window closes instead.
+    bool Stale() const { return FStale; }
+    void Refresh();
     void RunLayouter(double tbuild);
     void SetContentCaptions(TGraphOutput *goutput);
     void PageCheck(QObject *AInitiator);
@@ -170,6 +179,14 @@ public:
     void SelectIndi(TIndividual *newindi);
     // Selection and the action states that follow it.
     void ClearSelection();
+    // Everything of the window that points into the template (block: into that block's
+    // items only) lets go of it: the selection, the box and item under the mouse, the
+    // menu's box. Call it before any part of a template is freed.
+    void ForgetTemplate(const TRenderContents *block = nullptr);
+    // The one way to replace the template of an output in this window (gallery, list
+    // wizard, book composer, layout files): forgets the old one, then runs load. The
+    // caller builds the output again. False when load failed.
+    bool ReplaceTemplate(const std::function<bool()> &load);
     void SetPanels();
     void SelectFrame(TRenderFrame *f, TRenderContents *c, TToggleMode ToggleMode);
     void SelectFont(TRenderFont *f, TRenderContent *c, TToggleMode ToggleMode);
@@ -390,7 +407,7 @@ public:
     bool IdleStep() override { return IdleHandler(); }
     void CloseWindow() override;
     void SelectIndividual(TIndividual *indi) override { SelectIndi(indi); }
-    void ApplyChanges() override { RunBuilder(true); }
+    void ApplyChanges() override;
     QWidget *Widget() override;
 
     // TPrintLayoutHost
@@ -421,7 +438,16 @@ private:
     // Marks the layout modified and lays out again.
     void formatChanged();
 
+    // TRecordWatcher
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
+    void markStale(bool startGone);
+
     std::unique_ptr<TGraphOutput> FOwned;
     QString FCaption;
     bool FClosed = false;
+    bool FStale = false;
+    bool FStartGone = false;
+    bool FRefreshPosted = false;
+    int FLostSeen = 0;
 };

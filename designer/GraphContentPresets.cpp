@@ -92,20 +92,7 @@ private:
 // of the selection (the box styles stay selected).
 static void emptyBlock(TGraphForm &form, TRenderContents &contents)
 {
-    for (TRenderFont *f : form.sel_fonts) f->selected = false;
-    form.sel_fonts.clear();
-    form.sel_fontc.clear();
-    // Frames of the block's own items are freed with them; none may stay in the selection.
-    for (int i = 0; i < contents.Count(); ++i)
-        if (TRenderFrame *f = contents.GetItem(i)->frame.get()) {
-            const int k = form.sel_frames.indexOf(f);
-            if (k >= 0) {
-                form.sel_frames.removeAt(k);
-                form.sel_framec.removeAt(k);
-            }
-        }
-    form.mouse_rep = nullptr;
-    form.mouse_content = nullptr;
+    form.ForgetTemplate(&contents);
     while (contents.Count() > 0) contents.Delete(contents.Count() - 1);
 }
 

@@ -29,28 +29,27 @@ void loadLayout(TGraphForm &form, const QString &name, bool builtIn)
     TGraphOutput *section = form.LayoutSection();
     if (!section || !section->rendersettings) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    form.setup = true;
-    form.ClearSelection();
     const TGraphType type = section->graphtype;
-    if (isChart(type) || isReport(type)) {
+    QString error;
+    const bool ok = form.ReplaceTemplate([&] {
+        if (!isChart(type) && !isReport(type)) return true;
         const QString ext = isChart(type) ? QStringLiteral("ZoltChartLayout") : QStringLiteral("ZoltReportLayout");
-        // The reader picks the options of the template's graph type.
-        section->rendersettings->graphtype = type;
         const QString source = builtIn ? BuiltInLayoutResourceName(name, ext)
                                        : QDir(LayoutFolder()).filePath(name + u'.' + ext);
-        QString error;
-        const bool ok = builtIn ? section->rendersettings->LoadFromXMLResource(source, &error)
-                                : section->rendersettings->LoadFromXMLFile(source, &error);
-        if (!ok) {
-            // The template stays as it was, and so does its name.
-            form.setup = false;
-            QApplication::restoreOverrideCursor();
-            const QString text = GetText(txtLayoutNotRead).arg(name, error);
-            if (form.Message) form.Message(QStringLiteral("Zolt!"), text);
-            else if (MainWindow()) MainWindow()->Message(text, QStringLiteral("Zolt!"));
-            return;
-        }
+        // The reader picks the options of the template's graph type.
+        section->rendersettings->graphtype = type;
+        return builtIn ? section->rendersettings->LoadFromXMLResource(source, &error)
+                       : section->rendersettings->LoadFromXMLFile(source, &error);
+    });
+    if (!ok) {
+        // The template stays as it was, and so does its name.
+        QApplication::restoreOverrideCursor();
+        const QString text = GetText(txtLayoutNotRead).arg(name, error);
+        if (form.Message) form.Message(QStringLiteral("Zolt!"), text);
+        else if (MainWindow()) MainWindow()->Message(text, QStringLiteral("Zolt!"));
+        return;
     }
+    form.setup = true;
     section->LayoutName = name;
     section->LayoutModified = false;
     form.HandMode = false;

@@ -245,6 +245,41 @@ void TGraphForm::ClearSelection()
     sel_fontc.clear();
 }
 
+void TGraphForm::ForgetTemplate(const TRenderContents *block)
+{
+    if (!block) {
+        ClearSelection();
+    } else {
+        // The block's items and their frames go; the block's own frame stays selected.
+        for (TRenderFont *f : sel_fonts) f->selected = false;
+        sel_fonts.clear();
+        sel_fontc.clear();
+        for (int i = 0; i < block->Count(); ++i)
+            if (TRenderFrame *f = block->GetItem(i)->frame.get()) {
+                const qsizetype k = sel_frames.indexOf(f);
+                if (k >= 0) {
+                    sel_frames.removeAt(k);
+                    sel_framec.removeAt(k);
+                }
+            }
+    }
+    mouse_rep = nullptr;
+    mouse_content = nullptr;
+    menu_rep = nullptr;
+}
+
+bool TGraphForm::ReplaceTemplate(const std::function<bool()> &load)
+{
+    ForgetTemplate();
+    // Until the output is built on the new template its boxes point into the old one:
+    // nothing is drawn meanwhile.
+    const bool wasSetup = setup;
+    setup = true;
+    const bool ok = load ? load() : false;
+    setup = wasSetup;
+    return ok;
+}
+
 void TGraphForm::SelectFrame(TRenderFrame *f, TRenderContents *c, TToggleMode ToggleMode)
 {
     if (!f) return;

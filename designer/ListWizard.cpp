@@ -816,7 +816,14 @@ void TListWizardForm::Finish()
         graphoutput = form->GraphOutput;
     }
     if (graphoutput) {
-        ListWizardLoadLayout(graphoutput, key, caption, services.layoutFolder);
+        // An output in a window gets its new template the one way that first clears
+        // what points into the old one.
+        const auto load = [&] {
+            ListWizardLoadLayout(graphoutput, key, caption, services.layoutFolder);
+            return true;
+        };
+        if (graphform) graphform->ReplaceTemplate(load);
+        else load();
         TRenderSettings *rs = graphoutput->rendersettings.get();
         if (rs && gtype == gtTasks && CheckCurrentTasks->isChecked()) rs->Condition = QStringLiteral("PROGRESS<100");
         if (rs && gtype == gtLocations) rs->CreateAssociatedElements = OptionAssociatedElements;

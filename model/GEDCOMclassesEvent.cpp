@@ -42,6 +42,7 @@ template <class F> void freeingStep(const char *what, F &&step) noexcept
 
 TEvent::~TEvent()
 {
+    AnnounceRecordEnd(Tree(), this);
     // Each attendee leaves the list before its witness event goes, so that the
     // witness event finds no record of its own to free a second time.
     if (attendants) {
@@ -50,6 +51,7 @@ TEvent::~TEvent()
             freeingStep("removing a witness event from its attendee", [w] {
                 if (w->indi && w->witnessevent) w->indi->RemoveEvent(w->witnessevent);
             });
+            AnnounceRecordEnd(Tree(), w);
             delete w->witnessevent;
             delete w;
         }
@@ -62,6 +64,7 @@ TEvent::~TEvent()
     XREFdone();
     freeingStep("taking the attendee out of the attended event", [this] {
         if (TWitnessRecord *w = FindWitnessRec()) {
+            AnnounceRecordEnd(Tree(), w);
             witnessed->attendants->RemoveItem(w);
             delete w;
         }

@@ -153,6 +153,7 @@ TFamily::TFamily(TFamTree *tree) : TRecordWithEvents(tree), Children(new TChildr
 
 TFamily::~TFamily()
 {
+    AnnounceRecordEnd(Tree(), this);
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
     // Each step runs on its own, so that no list keeps a pointer to this family.

@@ -53,6 +53,7 @@ QByteArray unreachableKey(const TIndividual *indi)
 
 TIndividual::~TIndividual()
 {
+    AnnounceRecordEnd(Tree(), this);
     unlinkStep("releasing the scratch record", [this] {
         if (const TIndividualTempImport *imp = TempImport())
             UnregisterImportRecord(imp->HASHself, static_cast<TRecord *>(this));

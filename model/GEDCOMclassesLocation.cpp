@@ -36,6 +36,7 @@ TLocation::TLocation(TFamTree *tree) : TRecordWithMMandNotesAndSources(tree)
 
 TLocation::~TLocation()
 {
+    AnnounceRecordEnd(Tree(), this);
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
     if (FTree) FTree->Locations.RemoveItem(this);
@@ -151,6 +152,7 @@ TMultimedia::TMultimedia(const QByteArray &id, TFamTree *tree) : xref_id(id), FT
 
 TMultimedia::~TMultimedia()
 {
+    AnnounceRecordEnd(Tree(), this);
     if (FTree) {
         FTree->Multimedias.RemoveItem(this);
         // Freed during a read: its id no longer names it.

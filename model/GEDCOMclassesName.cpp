@@ -82,7 +82,10 @@ int NameCodeTextId(TNameCode code)
     return code < std::size(ids) ? ids[code] : 9214;
 }
 
-TName::~TName() = default;
+TName::~TName()
+{
+    AnnounceRecordEnd(FTree, this);
+}
 
 TNameExtension::~TNameExtension()
 {

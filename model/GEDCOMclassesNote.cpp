@@ -21,6 +21,7 @@ TNote::TNote(const QByteArray &id, TFamTree *tree) : TRecord(tree), xref_id(id)
 
 TNote::~TNote()
 {
+    AnnounceRecordEnd(Tree(), this);
     TFamTree *tree = FTree;
     if (!tree) return;
     tree->Notes.RemoveItem(this);
@@ -92,6 +93,7 @@ TRepository::TRepository(TFamTree *tree) : TRecordWithNotes(tree)
 
 TRepository::~TRepository()
 {
+    AnnounceRecordEnd(Tree(), this);
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
     delete address;
@@ -160,6 +162,7 @@ TSubmitter::TSubmitter(const QByteArray &id, TFamTree *tree)
 
 TSubmitter::~TSubmitter()
 {
+    AnnounceRecordEnd(Tree(), this);
     if (TFamTree *tree = FTree) {
         tree->SUBMitters.RemoveItem(this);
         if (tree->FileSubmitter == this) tree->FileSubmitter = nullptr;

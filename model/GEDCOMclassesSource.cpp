@@ -104,6 +104,7 @@ TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 
 TSource::~TSource()
 {
+    AnnounceRecordEnd(Tree(), this);
     for (TSourceCit *c : std::as_const(citedBy)) {
         c->FSource = nullptr;
         c->FCitedAt = -1;
@@ -266,6 +267,7 @@ TSourceCitXREF::~TSourceCitXREF() = default;
 
 TSourceCit::~TSourceCit()
 {
+    AnnounceRecordEnd(Tree(), this);
     SetSource(nullptr);
     XREFdone();
 }

@@ -100,6 +100,7 @@ TTaskXREF::~TTaskXREF() = default;
 
 TTask::~TTask()
 {
+    AnnounceRecordEnd(Tree(), this);
     XREFdone();
     if (FTree) FTree->TASKs.RemoveItem(this);
 }

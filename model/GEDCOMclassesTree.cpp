@@ -9,6 +9,7 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
+#include "model/RecordWatch.h"
 #include "model/SafeSort.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
@@ -162,8 +163,35 @@ template <class List> void freeFromLast(List &list)
 
 } // namespace
 
+void TFamTree::announceEnd(const void *record)
+{
+    if (!record) return;
+    if (auto it = FGuards.find(record); it != FGuards.end()) {
+        TRecordRefBase *first = it->second;
+        FGuards.erase(it);
+        TRecordRefBase::clearAll(first);
+    }
+    if (FWatchers.isEmpty()) return;
+    // A watcher may stop watching, or make another stop, while it is told.
+    const QList<TRecordWatcher *> watchers = FWatchers;
+    for (TRecordWatcher *w : watchers)
+        if (FWatchers.contains(w)) w->RecordEnding(record);
+}
+
 TFamTree::~TFamTree()
 {
+    // The tree's end is announced once: every guard is cleared and every watcher told,
+    // and the records that follow go unannounced.
+    Fending = true;
+    for (auto &entry : FGuards)
+        TRecordRefBase::clearAll(entry.second);
+    FGuards.clear();
+    while (!FWatchers.isEmpty()) {
+        TRecordWatcher *w = FWatchers.takeLast();
+        w->FWatched = nullptr;
+        w->TreeEnding();
+    }
+
     // Dying records need neither time stamps nor the title message.
     isloading = true;
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 class TRecord;
@@ -35,6 +36,8 @@ class TAddress;
 class TStringHashTable;
 struct TStringHashTableEntry;
 enum class TCharacterSet : quint8;
+class TRecordWatcher;
+class TRecordRefBase;
 
 using TGedUID = std::array<quint8, 16>;
 
@@ -320,15 +323,38 @@ public:
     void PrepareForExport(bool WithLivingEvents, bool WithSources, bool WithNotes,
                           TMediaExportOption Media, bool WithConfidentialData);
 
+    // Record lifetime (model/RecordWatch.h). Every record's destructor announces its
+    // end here first; the guards of the record are cleared, then the watchers told.
+    // Cheap while nobody watches, and silent while the tree itself is being freed.
+    void AnnounceEnd(const void *record)
+    {
+        if (!Fending && (!FWatchers.isEmpty() || !FGuards.empty())) announceEnd(record);
+    }
+    bool Ending() const { return Fending; }
+    int WatcherCount() const { return int(FWatchers.size()); }
+
     // The time stamp of records made while loading. The system clock costs a
     // time zone lookup per call, so a read takes it at most once a millisecond.
     double LoadingStamp();
 
 private:
+    friend class TRecordWatcher;
+    friend class TRecordRefBase;
+    void announceEnd(const void *record);
+
+    QList<TRecordWatcher *> FWatchers;
+    std::unordered_multimap<const void *, TRecordRefBase *> FGuards;
+    bool Fending = false;
     bool Ftouched = false;
     double FStamp = 0;
     qint64 FStampTakenNs = -1;
 };
+
+// tree->AnnounceEnd(record) for a tree that may be nil.
+inline void AnnounceRecordEnd(TFamTree *tree, const void *record)
+{
+    if (tree) tree->AnnounceEnd(record);
+}
 
 // tree->MarkModified() for a tree that may be nil.
 inline void MarkTreeModified(TFamTree *tree)

@@ -28,6 +28,11 @@ void THintList::Remove(THint AHint, TIndividual *AObject)
     if (i >= 0) items.erase(items.begin() + i);
 }
 
+void THintList::Forget(const void *person)
+{
+    std::erase_if(items, [person](const THintObject &h) { return static_cast<const void *>(h.obj) == person; });
+}
+
 int THintList::indexof(THint AHint, TIndividual *AObject) const
 {
     for (size_t i = 0; i < items.size(); ++i)
@@ -219,6 +224,26 @@ bool TGraphOutput::CheckCondition(const TGetInfoFunc &Info) const
         return false;
     }
     return parsedcondition->GetValueStr() == u"TRUE";
+}
+
+bool TGraphOutput::ForgetRecord(const void *record)
+{
+    // Persons are compared by address only: the record may be half freed.
+    auto is = [record](const TIndividual *p) { return p && static_cast<const void *>(p) == record; };
+    if (is(selectedindi)) selectedindi = nullptr;
+    if (startlist)
+        for (qsizetype i = startlist->size() - 1; i >= 0; --i)
+            if (is(startlist->at(i))) startlist->removeAt(i);
+    if (hints) hints->Forget(record);
+    return is(startindi) || is(SecondStartIndi());
+}
+
+bool TGraphBookBase::ForgetRecord(const void *record)
+{
+    bool startGone = TGraphOutput::ForgetRecord(record);
+    for (const auto &section : sections)
+        if (section && section->ForgetRecord(record)) startGone = true;
+    return startGone;
 }
 
 TIndividual *TGraphOutput::WhoIsAt(int pg, double x, double y)

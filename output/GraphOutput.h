@@ -52,6 +52,8 @@ public:
     void Add(THint AHint, TIndividual *AObject);
     void Remove(THint AHint, TIndividual *AObject);
     int indexof(THint AHint, TIndividual *AObject) const;
+    // Drops the hints of a person that is about to be freed.
+    void Forget(const void *person);
     bool HasHint(THint AHint, TIndividual *AObject) const { return indexof(AHint, AObject) >= 0; }
     int Count() const { return int(items.size()); }
     const THintObject &GetItem(int i) const { return items[size_t(i)]; }
@@ -124,6 +126,10 @@ public:
     virtual QStringList EnumColors() const;
     // The person of the box at that point; nullptr for other boxes.
     TIndividual *WhoIsAt(int pg, double x, double y);
+    // The record with this key (model/RecordWatch.h) is about to be freed: the output
+    // lets go of it where it names it outside its boxes (selection, start list, hints).
+    // True when it is a start person, without which the output cannot be built again.
+    virtual bool ForgetRecord(const void *record);
 
     TGraphType graphtype = gtNone;
     QString LayoutName;
@@ -147,6 +153,7 @@ public:
     QString startsaragossa = QStringLiteral("1");
     std::unique_ptr<TParserTree> parsedcondition;
     bool rebuild = false, relayout = false;
+    int lostrecords = 0; // boxes whose record was freed (RecordLossCounter)
     class THintList *hints = nullptr; // not owned
     double paperwidth = 0, paperheight = 0, printwidth = 0, printheight = 0;
     zolt::TCanvas *destcanvas = nullptr;
@@ -181,6 +188,7 @@ public:
     std::unique_ptr<TGraphOutput> TakeSection(int i);
     // Swaps two sections; indices out of range change nothing.
     void ExchangeSections(int i, int j);
+    bool ForgetRecord(const void *record) override;
 
 protected:
     std::vector<std::unique_ptr<TGraphOutput>> sections;

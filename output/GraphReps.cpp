@@ -76,6 +76,15 @@ void TRenderList::Clear()
         items.pop_back();
 }
 
+int *RecordLossCounter(TGraphOutput *output)
+{
+    if (!output) return nullptr;
+    // Sections count in their book, whose window watches for them.
+    for (int depth = 0; output->book && depth < 16; ++depth)
+        output = output->book;
+    return &output->lostrecords;
+}
+
 int LiveRepCount()
 {
     return zolt::InstanceCounts::count(QString::fromLatin1(zolt::counted_name::TRep));
@@ -477,6 +486,7 @@ TIndiRep::TIndiRep(TIndividual *_indi, TRenderContents *Acontents, TGraphOutput 
                    TRepList *AParentList, TGraphOutput *AIndexedOutput)
     : TLayoutRep(Acontents, AParentOutput, AParentList, AIndexedOutput), indi(_indi)
 {
+    indi.CountLossIn(RecordLossCounter(AParentOutput));
     if (indi) indi->RepAdd(this);
 }
 
@@ -669,6 +679,7 @@ TFamRep::TFamRep(TFamily *_fam, TIndiRep *_husb, TIndiRep *_wife, TRenderContent
     : TLayoutRep(Acontents, AParentOutput, AParentList, AIndexedOutput), fam(_fam), husb(_husb),
       wife(_wife)
 {
+    fam.CountLossIn(RecordLossCounter(AParentOutput));
     if (fam) fam->RepAdd(this);
 }
 
@@ -769,6 +780,8 @@ TEventRep::TEventRep(TRecord *_belongsto, TEvent *_event, TRenderContents *Acont
     : TLayoutRep(Acontents, AParentOutput, AParentList, AIndexedOutput), belongsto(_belongsto),
       event(_event)
 {
+    belongsto.CountLossIn(RecordLossCounter(AParentOutput));
+    event.CountLossIn(RecordLossCounter(AParentOutput));
 }
 
 namespace
@@ -789,10 +802,10 @@ QString TEventRep::GetInfo(const QString &Info, TRepList *argList)
     const TInfoPath p(Info);
     QString out;
     if (commonHead(this, p, l, out)) return out;
-    auto *person = dynamic_cast<TIndividual *>(belongsto);
+    auto *person = dynamic_cast<TIndividual *>(belongsto.get());
     if (p.head == "INDI"_L1 && person) return askObj(person, p.rest, l);
     if (p.head == "FAM"_L1) {
-        if (auto *f = dynamic_cast<TFamily *>(belongsto)) return askObj(f, p.rest, l);
+        if (auto *f = dynamic_cast<TFamily *>(belongsto.get())) return askObj(f, p.rest, l);
     }
     if (p.head == "REFS"_L1 && indexedoutput && person) {
         const QList<TIndiRep *> refs = repsIn(person, indexedoutput);
@@ -806,10 +819,10 @@ int TEventRep::GetInfoCount(const QString &Info)
 {
     const TInfoPath p(Info);
     if (p.head == "<NEWLINE>"_L1) return 1;
-    auto *person = dynamic_cast<TIndividual *>(belongsto);
+    auto *person = dynamic_cast<TIndividual *>(belongsto.get());
     if (p.head == "INDI"_L1 && person) return countObj(person, p.rest);
     if (p.head == "FAM"_L1) {
-        if (auto *f = dynamic_cast<TFamily *>(belongsto)) return countObj(f, p.rest);
+        if (auto *f = dynamic_cast<TFamily *>(belongsto.get())) return countObj(f, p.rest);
     }
     if (p.head == "REFS"_L1 && indexedoutput && person) return int(repsIn(person, indexedoutput).size());
     return countObj(event, Info);
@@ -826,6 +839,7 @@ TSourceRep::TSourceRep(TSource *_source, TRenderContents *Acontents, TGraphOutpu
                        TRepList *AParentList, TGraphOutput *AIndexedOutput)
     : TLayoutRep(Acontents, AParentOutput, AParentList, AIndexedOutput), source(_source)
 {
+    source.CountLossIn(RecordLossCounter(AParentOutput));
 }
 
 QString TSourceRep::GetInfo(const QString &Info, TRepList *argList)
@@ -855,6 +869,7 @@ TLocationRep::TLocationRep(const QString &ALocationName, TRenderContents *Aconte
       locationname(ALocationName),
       location(CurrentTree() ? CurrentTree()->Locations.Find(ALocationName) : nullptr)
 {
+    location.CountLossIn(RecordLossCounter(AParentOutput));
 }
 
 QString TLocationRep::GetInfo(const QString &Info, TRepList *argList)
@@ -885,6 +900,7 @@ TTaskRep::TTaskRep(TTask *ATask, TRenderContents *Acontents, TGraphOutput *APare
                    TRepList *AParentList, TGraphOutput *AIndexedOutput)
     : TLayoutRep(Acontents, AParentOutput, AParentList, AIndexedOutput), task(ATask)
 {
+    task.CountLossIn(RecordLossCounter(AParentOutput));
 }
 
 QString TTaskRep::GetInfo(const QString &Info, TRepList *argList)

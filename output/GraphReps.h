@@ -9,6 +9,7 @@
 
 #include "model/GEDCOMclassesRep.h"
 #include "model/InstanceCounts.h"
+#include "model/RecordWatch.h"
 #include "templates/LayoutStyles.h"
 
 #include <QList>
@@ -65,6 +66,11 @@ private:
 int LiveRepCount();
 int LiveDisplayListCount();
 int LiveDisplayEntryCount();
+
+// The records of boxes are guarded: a record freed while its output is open leaves nil
+// in its box and counts in the output's lostrecords (of the book for a section), so
+// that the output window knows to build again.
+int *RecordLossCounter(TGraphOutput *output);
 
 // What every box of an output has beyond the record model's view: page, geometry in
 // millimetres, rotation, display list and continuation. Connector lines derive from it
@@ -156,7 +162,7 @@ public:
     QString kekule_prefix, kekule_suffix;
     QString saragossa_nr;
     QString indi_nr;
-    TIndividual *indi;
+    TRecordRef<TIndividual> indi;
     std::unique_ptr<TRepList> connectors; // the list only; the output owns the lines
     TIndiRep *point_to = nullptr;
     TFamRep *fam = nullptr;
@@ -189,7 +195,7 @@ public:
     int partnerno = 0;
     int generation = 0;
     double liney = 0, linex1 = 0, linex2 = 0;
-    TFamily *fam;
+    TRecordRef<TFamily> fam;
     TIndiRep *husb;
     TIndiRep *wife;
     std::unique_ptr<TRepList> husbparents, wifeparents, husbpartnerships, wifepartnerships;
@@ -206,8 +212,8 @@ public:
     int GetInfoCount(const QString &Info) override;
     void PerformMethod(TParserTree *p) override;
 
-    TRecord *belongsto; // the person or family of the event
-    TEvent *event;
+    TRecordRef<TRecord> belongsto; // the person or family of the event
+    TRecordRef<TEvent> event;
 };
 
 class TSourceRep : public TLayoutRep
@@ -220,7 +226,7 @@ public:
     int GetInfoCount(const QString &Info) override;
     void PerformMethod(TParserTree *p) override;
 
-    TSource *source;
+    TRecordRef<TSource> source;
 };
 
 class TLocationRep : public TLayoutRep
@@ -235,7 +241,7 @@ public:
     void PerformMethod(TParserTree *p) override;
 
     QString locationname;
-    TLocation *location;
+    TRecordRef<TLocation> location;
     int locno = 0;
 };
 
@@ -249,7 +255,7 @@ public:
     int GetInfoCount(const QString &Info) override;
     void PerformMethod(TParserTree *p) override;
 
-    TTask *task;
+    TRecordRef<TTask> task;
 };
 
 // The boxes that stand for no record answer only their own names; calls to "ZOLT."

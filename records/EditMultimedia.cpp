@@ -105,6 +105,7 @@ TEditMultimediaForm *TEditMultimediaForm::CreateEx(QWidget *AOwner, TMultimedia 
 {
     auto *f = new TEditMultimediaForm(nullptr);
     f->curmm = M;
+    f->WatchTree(M ? M->Tree() : nullptr);
     f->slideshowlist = Aslideshowlist;
     f->slideshowform = Aslideshowlist ? Aslideshowlist->window() : nullptr;
     QMdiSubWindow *sub = nullptr;
@@ -636,7 +637,8 @@ TMultimedia *TEditMultimediaForm::NextSlide(bool forward)
     for (int step = 1; step < count; ++step) {
         const int i = ((forward ? idx + step : idx - step) % count + count) % count;
         TMultimedia *m = ItemMedium(slideshowlist->item(i));
-        if (!m) continue;
+        // The list's window may not have caught up with a medium freed since.
+        if (!m || !CurrentTree() || !CurrentTree()->Multimedias.contains(m)) continue;
         const int kind = KindOf(*m);
         if (kind != mkLink && kind < 4 && (SlideshowMedia >> kind) & 1) return m;
     }
@@ -755,6 +757,24 @@ void TEditMultimediaForm::FormActivate()
     MainWindow()->SetLastActiveMedium(this);
     MainWindow()->EnableMenus(false);
     MainWindow()->ShowRibbonPage(TRibbonPageKind::Medium);
+}
+
+void TEditMultimediaForm::RecordEnding(const void *)
+{
+    if (curmm.Lost()) closeLater();
+}
+
+void TEditMultimediaForm::TreeEnding()
+{
+    closeLater();
+}
+
+void TEditMultimediaForm::closeLater()
+{
+    Slideshow->stop();
+    if (FClosePosted) return;
+    FClosePosted = true;
+    QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection);
 }
 
 void TEditMultimediaForm::Close()

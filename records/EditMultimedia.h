@@ -2,6 +2,7 @@
 
 #include "controls/OutputWindowView.h"
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 #include "records/MediumMetadataReader.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ enum TMediaFormStyle : int { mfsPicture = 0, mfsSound = 1, mfsOLE = 2, mfsVideo 
 // screen and tagged with the persons of their face regions. This version has
 // no sound or video playback: those media show the icon of their kind and the
 // file name, and the play actions stay hidden and disabled.
-class TEditMultimediaForm : public QWidget, public IShellWindow
+class TEditMultimediaForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
 
@@ -42,7 +43,8 @@ public:
     // Tells the user something ("File not found"); tests replace it.
     static std::function<void(QWidget *parent, const QString &text, const QString &caption)> ShowMessage;
 
-    TMultimedia *curmm = nullptr;
+    // Guarded: the viewer closes when its medium is freed, wherever that happens.
+    TRecordRef<TMultimedia> curmm;
     TMediaFormStyle style = mfsPicture;
     double scale = 1;
     double MapLatitude = -1000, MapLongitude = -1000;
@@ -100,6 +102,10 @@ protected:
 
 private:
     explicit TEditMultimediaForm(QWidget *parent);
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
+    void closeLater();
+    bool FClosePosted = false;
     void BuildForm();
     void ZoomFitExecute();
     void ZoomInExecute();

@@ -7,6 +7,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordItems.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -322,6 +323,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(640, 520);
     tree = CurrentTree();
+    WatchTree(tree);
 
     auto *top = new QVBoxLayout(this);
     Splitter = new QSplitter(Qt::Vertical, this);
@@ -580,6 +582,46 @@ void TEditSourceForm::FillRoles()
 
 // ------------------------------------------------------------------ record checks
 
+void TEditSourceForm::RecordEnding(const void *record)
+{
+    if (closing) return;
+    // The guards of the source, the citation and the rows are nil already; the lists
+    // must not offer what goes, and the rest is built again after the freeing.
+    int rows = 0;
+    for (QListWidget *list : {SourceNotes, SourceMedia, CitNotes, CitMedia, CallNumbers})
+        rows += ForgetRecordInItems(list, RecordRole, record);
+    bool citationGone = false;
+    for (const TSourceCitRef &r : std::as_const(citRefs))
+        if (r.scit.Lost() || r.obj.Lost()) citationGone = true;
+    if (src.Lost() || citationGone || scit.Lost() || rows > 0) followLater();
+}
+
+void TEditSourceForm::TreeEnding()
+{
+    tree = nullptr;
+    followLater();
+}
+
+void TEditSourceForm::followLater()
+{
+    if (followPosted) return;
+    followPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followPosted = false;
+            if (closing) return;
+            // Without its source the editor has nothing to show.
+            if (src.Lost() || !tree) {
+                loaded = false;
+                close();
+                return;
+            }
+            Build();
+        },
+        Qt::QueuedConnection);
+}
+
 bool TEditSourceForm::SourceAlive() const
 {
     return src && tree && CurrentTree() == tree && tree->SOURces.contains(src);
@@ -589,7 +631,7 @@ bool TEditSourceForm::CitAlive(const TSourceCit *cit) const
 {
     if (!cit) return false;
     for (const TSourceCitRef &r : citRefs)
-        if (r.scit == cit) return true;
+        if (r.scit.get() == cit && r.obj) return true;
     return false;
 }
 
@@ -604,6 +646,7 @@ TSource *TEditSourceForm::EnsureSource()
 {
     if (!src) {
         tree = CurrentTree();
+        WatchTree(tree);
         src = new TSource(tree);
         SrcChanged = true;
     }
@@ -622,6 +665,7 @@ void TEditSourceForm::ShowRecord(TRecord *rec, TRecord *selected)
     src = dynamic_cast<TSource *>(rec);
     scit = dynamic_cast<TSourceCit *>(selected);
     tree = CurrentTree();
+    WatchTree(tree);
     SrcChanged = false;
     Build();
     show();
@@ -879,7 +923,8 @@ void TEditSourceForm::GetData()
 {
     // Fields that were never filled from the source hold nothing to write.
     if (!loaded) return;
-    if (src && !SourceAlive()) return;
+    // A source freed elsewhere is neither written nor made anew.
+    if (src.Lost() || (src && !SourceAlive())) return;
     if (tree && CurrentTree() != tree) return;
     if (!src) {
         // A new editor left empty makes no record.
@@ -1256,14 +1301,8 @@ void TEditSourceForm::RecordedEventButtonClick()
     QTableWidgetItem *cell = RecordedEvents->item(row, column);
     if (column == 0 && cell && !cell->text().isEmpty() && tree) {
         // Opened once this click is over, as the map does; an unknown name opens nothing.
-        if (TLocation *place = tree->Locations.Find(cell->text()))
-            QMetaObject::invokeMethod(
-                qApp,
-                [place, t = tree] {
-                    if (MainWindow() && CurrentTree() == t && t->Locations.contains(place))
-                        MainWindow()->ShowObject(place);
-                },
-                Qt::QueuedConnection);
+        if (TLocation *place = tree->Locations.Find(cell->text()); place && MainWindow())
+            MainWindow()->PostShowObject(place);
     } else if (column == 2) {
         if (!cell) RecordedEvents->setItem(row, 2, cell = new QTableWidgetItem);
         if (EditTimeRangeDialog(cell->text()) == 1) cell->setText(EditDateResult);

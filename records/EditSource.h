@@ -7,6 +7,8 @@
 
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
+#include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QList>
 #include <QWidget>
@@ -34,8 +36,8 @@ class TSourceCit;
 // One row of the citation list: the citation and the person, family or place
 // that holds it (itself, in an event or in a name).
 struct TSourceCitRef {
-    TSourceCit *scit = nullptr;
-    TRecordWithMMandNotesAndSources *obj = nullptr;
+    TRecordRef<TSourceCit> scit;
+    TRecordRef<TRecordWithMMandNotesAndSources> obj;
 };
 
 // Where a citation sits, as the walk over the tree reports it.
@@ -54,7 +56,7 @@ void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit);
 // Removes and frees every citation of source held by owner in the same places.
 void DropSourceFrom(TRecordWithMMandNotesAndSources *owner, const TSource *source);
 
-class TEditSourceForm : public QWidget, public IShellWindow
+class TEditSourceForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
 public:
@@ -115,8 +117,10 @@ public:
     void DeleteNoteClick(QListWidget *list);
     void RemoveMediumClick(QListWidget *list);
 
-    TSource *src = nullptr;
-    TSourceCit *scit = nullptr;
+    // Guarded: a source or citation freed elsewhere answers nil here and is never
+    // written; the editor closes when its source goes.
+    TRecordRef<TSource> src;
+    TRecordRef<TSourceCit> scit;
     bool SrcChanged = false;
     int oldheight = 0;
     QList<TSourceCitRef> citRefs; // one per row of SourceCits
@@ -188,7 +192,12 @@ private:
     QWidget *ListPage(QListWidget *list, QToolButton *&button, const char *buttonName);
     TRecordWithMMandNotes *ListHolder(QListWidget *list);
 
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
+    void followLater();
+
     TFamTree *tree = nullptr;
+    bool followPosted = false;
     bool setup = false;
     bool closing = false;
     bool loaded = false; // the fields show src (or a new source)

@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordItems.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -361,9 +362,41 @@ QList<TMultimedia *> TMediaForm::ListedMedia() const
     return media;
 }
 
+void TMediaForm::RecordEnding(const void *record)
+{
+    int rows = ForgetRecordInItems(MediaList, MediaItemRole, record);
+    const QSignalBlocker block(People);
+    for (int i = 0; i < FUsers.size(); ++i)
+        if (FUsers[i].rec && static_cast<const void *>(FUsers[i].rec) == record) {
+            FUsers[i].rec = nullptr;
+            if (QListWidgetItem *item = People->item(i)) item->setHidden(true);
+            ++rows;
+        }
+    if (rows == 0 || FRebuildPosted) return;
+    FRebuildPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRebuildPosted = false;
+            Rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMediaForm::TreeEnding()
+{
+    const QSignalBlocker blockMedia(MediaList), blockPeople(People);
+    ThumbTimer->stop();
+    FPending = 0;
+    MediaList->clear();
+    People->clear();
+    FUsers.clear();
+}
+
 void TMediaForm::Rebuild()
 {
     TFamTree *tree = CurrentTree();
+    WatchTree(tree);
     if (!tree || !isVisible()) return;
     TMultimedia *selected = SelectedMedium();
     setup = true;
@@ -544,7 +577,7 @@ void TMediaForm::DeleteClick()
 void TMediaForm::GoToClick()
 {
     const int row = People->currentRow();
-    if (row < 0 || row >= FUsers.size() || !MainWindow()) return;
+    if (row < 0 || row >= FUsers.size() || !FUsers[row].rec || !MainWindow()) return;
     MainWindow()->ShowObject(FUsers[row].rec);
 }
 
@@ -574,7 +607,7 @@ void TMediaForm::UnlinkClick()
 {
     TMultimedia *m = SelectedMedium();
     const int row = People->currentRow();
-    if (!m || row < 0 || row >= FUsers.size()) return;
+    if (!m || row < 0 || row >= FUsers.size() || !FUsers[row].rec) return;
     UnlinkMedium(CurrentTree(), m, FUsers[row].rec);
     if (MainWindow()) MainWindow()->MediaChanged(m);
     Rebuild();

@@ -5,6 +5,7 @@
 // deleting, linking and unlinking media.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QWidget>
 #include <functional>
@@ -34,7 +35,7 @@ void UnlinkMedium(TFamTree *tree, TMultimedia *medium, TRecord *rec);
 // The media the window lists for a filter text, in list order.
 QList<TMultimedia *> FilteredMedia(TFamTree *tree, const QString &filter);
 
-class TMediaForm : public QWidget, public IShellWindow
+class TMediaForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
 public:
@@ -104,7 +105,12 @@ private:
     void PostLanguageChange();
     void StartThumbnails();
     void MakeThumbnail(QListWidgetItem *item);
+    // Rows of a medium or user that is being freed are hidden at once and the lists
+    // built again after the freeing.
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
     QList<TMediumUser> FUsers;
+    bool FRebuildPosted = false;
     int FPending = 0;   // items whose thumbnail is still to be made
     int FNextRow = 0;   // where the search for them goes on off screen
     bool FClosed = false;

@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordItems.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -181,6 +182,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(PlainWindowTitle(GetText(5150)));
     resize(460, 620);
     tree = CurrentTree();
+    WatchTree(tree);
 
     auto *top = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
@@ -307,6 +309,7 @@ void TSourcesForm::BuildSources()
 {
     if (setup) return;
     tree = CurrentTree();
+    WatchTree(tree);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TRecord *focused = TSourcesTree::Record(Tree->currentItem());
     setup = true;
@@ -430,7 +433,7 @@ void TSourcesForm::BuildIndis()
 
 void TSourcesForm::UpdatePersonButtons()
 {
-    const bool row = Persons->currentItem() != nullptr;
+    const bool row = Persons->currentItem() && !Persons->currentItem()->isHidden();
     GoToButton->setEnabled(row);
     RemoveButton->setEnabled(row && FocusedSource());
 }
@@ -472,6 +475,39 @@ void TSourcesForm::DeleteClick()
     Persons->clear();
 }
 
+void TSourcesForm::RecordEnding(const void *record)
+{
+    if (lastentry && static_cast<const void *>(lastentry) == record) lastentry = nullptr;
+    const int rows = ForgetRecordInItems(Persons, RecordRole, record) +
+                     ForgetRecordInItems(Tree, 0, RecordRole, record);
+    if (rows > 0) {
+        UpdatePersonButtons();
+        rebuildLater();
+    }
+}
+
+void TSourcesForm::TreeEnding()
+{
+    lastentry = nullptr;
+    const QSignalBlocker blockTree(Tree), blockPersons(Persons);
+    Tree->clear();
+    Persons->clear();
+    tree = nullptr;
+}
+
+void TSourcesForm::rebuildLater()
+{
+    if (rebuildPosted) return;
+    rebuildPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildPosted = false;
+            BuildSources();
+        },
+        Qt::QueuedConnection);
+}
+
 bool TSourcesForm::DropSourceOnRepository(TSource *source, TRepository *repository)
 {
     if (!source || !repository || source->Repository == repository) return false;
@@ -487,7 +523,7 @@ bool TSourcesForm::DropSourceOnRepository(TSource *source, TRepository *reposito
 void TSourcesForm::GoToClick()
 {
     QListWidgetItem *item = Persons->currentItem();
-    if (item && MainWindow())
+    if (item && !item->isHidden() && MainWindow())
         MainWindow()->ShowObject(static_cast<TRecord *>(item->data(RecordRole).value<void *>()));
 }
 
@@ -516,6 +552,7 @@ void TSourcesForm::RemoveClick()
     QListWidgetItem *item = Persons->currentItem();
     if (!s || !item) return;
     auto *rec = static_cast<TRecord *>(item->data(RecordRole).value<void *>());
+    if (!rec) return;
     if (auto *p = dynamic_cast<TIndividual *>(rec)) {
         DropSourceFrom(p, s);
         for (int i = 0; i < p->MarriageCount(); ++i)

@@ -4,6 +4,7 @@
 // persons and places that cite the selected sources.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QList>
 #include <QTreeWidget>
@@ -41,7 +42,7 @@ private:
     TRepository *DropTarget(const QPoint &pos, TSource *&dragged) const;
 };
 
-class TSourcesForm : public QWidget, public IShellWindow
+class TSourcesForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
 public:
@@ -100,7 +101,13 @@ protected:
 private:
     void UpdatePersonButtons();
     TSource *FocusedSource() const;
+    // Rows of a record that is being freed are hidden at once; the lists are built
+    // again after the freeing.
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
+    void rebuildLater();
     TFamTree *tree = nullptr;
+    bool rebuildPosted = false;
 };
 
 // The one sources window, nil when none is open.

@@ -360,9 +360,11 @@ bool TMainForm::event(QEvent *e)
     case int(ZoltEvent::AfterLaunch): AfterLaunch(); return true;
     case int(ZoltEvent::PostLanguageChange): PostLanguageChange(); return true;
     case int(ZoltEvent::UpdateTitle): SetTitle(); return true;
-    case int(ZoltEvent::ShowObject):
-        ShowObject(reinterpret_cast<TRecord *>(static_cast<zolt::TZoltMessage *>(e)->lParam));
+    case int(ZoltEvent::ShowObject): {
+        const TRecordRef<TRecord> rec = FShowRequests.take(static_cast<zolt::TZoltMessage *>(e)->lParam);
+        ShowObject(rec.get());
         return true;
+    }
     case int(ZoltEvent::BringToFront): {
         auto *m = static_cast<zolt::TZoltMessage *>(e);
         // Only a window still open: one closed since the post is gone.

@@ -7,6 +7,10 @@
 #include "model/EventCodes.h"
 #include "shell/MenuStates.h"
 #include "shell/PluginLib.h"
+#include "controls/ShellDialogs.h"
+#include "controls/ShellWindows.h"
+#include "model/EventCodes.h"
+#include "model/RecordWatch.h"
 
 #include <QHash>
 #include <QIcon>
@@ -256,6 +260,9 @@ public:
     // Opens the editor of a record.
     void ShowObject(TRecord *obj);
     void ShowObjectByUID(const QByteArray &uid);
+    // ShowObject once the current event is over (message 2002). The message carries a
+    // number, not the record: a record freed meanwhile opens nothing.
+    void PostShowObject(TRecord *obj);
     void NoteChanged(TRecord *note);
     void MediaChanged(TMultimedia *medium);
     void SourceChanged(TRecord *source);
@@ -474,6 +481,8 @@ private:
     QList<QToolButton *> FPluginButtons;
     // Windows waiting for their posted bring-to-front; one closed meanwhile is skipped.
     QList<QPointer<QWidget>> FFrontRequests;
+    QHash<qintptr, TRecordRef<TRecord>> FShowRequests;
+    qintptr FNextShowRequest = 0;
     void RebuildBookmarkMenus();
     // A bookmarks file that could not be read; it is kept until the list changes.
     QString FUnreadableBookmarks;

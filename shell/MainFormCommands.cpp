@@ -1,6 +1,7 @@
 // The main window's navigation, change notices, output, map and help commands.
 #include "controls/LanguageTexts.h"
 #include "controls/QuorRibbonGallery.h"
+#include "platform/ZoltEvents.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -125,6 +126,14 @@ void TMainForm::ShowObject(TRecord *obj)
     }
 }
 
+void TMainForm::PostShowObject(TRecord *obj)
+{
+    if (!obj) return;
+    const qintptr key = ++FNextShowRequest;
+    FShowRequests.insert(key, TRecordRef<TRecord>(obj));
+    zolt::postMessage(this, zolt::ZoltEvent::ShowObject, 0, key);
+}
+
 void TMainForm::ShowObjectByUID(const QByteArray &uid)
 {
     TFamTree *tree = CurrentTree();
@@ -221,8 +230,8 @@ void TMainForm::BeforeIndiDelete(TIndividual *indi)
         if (!w) break;
         if (TFamily *fam = indi->GetMarriage(i); fam && w->EditedRecord() == fam) CloseWindow(K::EventEditor);
     }
-    for (int k = int(GraphList.size()) - 1; k >= 0; --k)
-        if (k < GraphList.size()) GraphList[k]->CloseWindow();
+    // Output windows follow the person's end themselves: built again, or closed
+    // when it was their start person.
     BeforeIndiDeleteBookmarks(indi);
     if (TFamTree *tree = CurrentTree(); tree && tree->HomeIndividual == indi) tree->SetHomeIndividual(nullptr);
     // The duplicate windows must never offer the person again.

@@ -33,6 +33,7 @@ public:
 
     void ShowObject(TRecord *obj) override { f->ShowObject(obj); }
     void ShowObjectByUID(const QByteArray &uid) override { f->ShowObjectByUID(uid); }
+    void PostShowObject(TRecord *obj) override { f->PostShowObject(obj); }
     void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
                          bool isNew) override
     {

@@ -63,6 +63,7 @@ public:
         Shown.append(obj);
     }
     void ShowObjectByUID(const QByteArray &) override { Calls.append(QStringLiteral("ShowObjectByUID")); }
+    void PostShowObject(TRecord *) override { Calls.append(QStringLiteral("PostShowObject")); }
     void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
                          bool isNew) override
     {

@@ -437,3 +437,42 @@ TEST_F(BookFormTest, ComposedBookOfPersonsReopensFromItsBookmark)
 }
 
 } // namespace
+
+namespace
+{
+
+// Load Layout in the book composer gives a section a new template while the output
+// window's selection holds frames and fonts of the old one: they are let go first, and
+// what the user does next in the window touches only the new template.
+TEST_F(BookFormTest, LoadLayoutLetsGoOfTheSelectionInTheOldTemplate)
+{
+    TGraphForm *g = open("ReportListOfPersons");
+    ASSERT_NE(g, nullptr);
+    compose("LayoutBookConvert", [&](TBookForm &f) {
+        ASSERT_EQ(f.book->SectionCount(), 3);
+        TGraphOutput *list = f.book->Section(2);
+        g->SelectContents(list->rendersettings->GetContentsbyName(QStringLiteral("indi")), false);
+        ASSERT_FALSE(g->sel_frames.isEmpty());
+        ASSERT_FALSE(g->sel_fonts.isEmpty());
+        f.SelectSection(2);
+        TListWizardForm::ExecHook = [](TListWizardForm &w) {
+            w.FormShow();
+            EXPECT_TRUE(w.SelectLayout(QStringLiteral("Standard V1.0")));
+            w.ContinueClick();
+            return w.result();
+        };
+        f.LoadLayout->trigger();
+        TListWizardForm::ExecHook = nullptr;
+        EXPECT_EQ(list->LayoutName, QStringLiteral("Standard V1.0"));
+        EXPECT_TRUE(g->sel_frames.isEmpty());
+        EXPECT_TRUE(g->sel_fonts.isEmpty());
+        // The ribbon's refresh, a click on empty paper, a format command, a repaint.
+        form->EnableMenus(false);
+        g->ClearSelection();
+        g->SetFontSize(12);
+        (void)g->grab();
+    });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+} // namespace

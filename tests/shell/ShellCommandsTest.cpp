@@ -956,8 +956,8 @@ TEST_F(ShellCommandsTest, DeletingAPersonClosesItsWindowsAndBookmarks)
     form->Bookmarks->Add(std::move(book));
     log.clear();
     form->BeforeIndiDelete(ada);
-    EXPECT_EQ(log.join(u' '),
-              QStringLiteral("person:writeback person:close event:close B:close A:close dups:deleted"));
+    // Outputs are left alone: they follow the person's end themselves.
+    EXPECT_EQ(log.join(u' '), QStringLiteral("person:writeback person:close event:close dups:deleted"));
     QStringList left;
     for (int i = 0; i < form->Bookmarks->Count(); ++i) left.append(form->Bookmarks->Items(i)->caption);
     EXPECT_EQ(left, (QStringList{QStringLiteral("both"), QStringLiteral("Jonas")}));
