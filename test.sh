@@ -16,6 +16,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev
   runs=(
     "tests_gedcom|HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder"
     "tests_designer|GraphFormTest.ReadOnlyFolderGivesOneMessage:LayoutFilesTest.ReadOnlyLayoutFolderKeepsTheOldFile"
+    "tests_platform|PluginFilesTest.*"
+    "tests_shell|PluginLibTest.*:PluginShellTest.*"
   )
   scratch="$(mktemp -d)"
   chmod 1777 "$scratch"
