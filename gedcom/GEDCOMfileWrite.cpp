@@ -489,11 +489,7 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
 {
     if (unencodable) *unencodable = 0;
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
-    TGEDCOMWriteOptions options;
-    options.WholeTree = WholeTree;
-    options.PrivacyForLiving = PrivacyForLiving;
-    options.KeepPrivateNames = KeepPrivateNames;
-    options.UseExportMediaNames = UseExportMediaNames;
+    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
 
     TWriteIds ids{tree};
     TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
@@ -546,11 +542,7 @@ TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool Privacy
                                     bool KeepPrivateNames, bool UseExportMediaNames,
                                     TCharacterSet encoding, const QString &fileName)
 {
-    TGEDCOMWriteOptions options;
-    options.WholeTree = WholeTree;
-    options.PrivacyForLiving = PrivacyForLiving;
-    options.KeepPrivateNames = KeepPrivateNames;
-    options.UseExportMediaNames = UseExportMediaNames;
+    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
 
     TWriteIds ids{tree};
     TProgressCounter progress(nullptr, nullptr, assignIds(tree, WholeTree));
