@@ -35,24 +35,26 @@ QString faceKey(const QString &family, TFontStyles style)
 
 } // namespace
 
-std::optional<TFontFile> TFontconfigSource::find(const QString &family, bool bold, bool italic)
+namespace
+{
+
+bool fontconfigReady()
 {
     static const bool ready = FcInit();
-    if (!ready)
-        return std::nullopt;
+    return ready;
+}
+
+FcPattern *stylePattern(bool bold, bool italic)
+{
     FcPattern *pat = FcPatternCreate();
-    const QByteArray fam = family.toUtf8();
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(fam.constData()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
-    if (!match)
-        return std::nullopt;
+    return pat;
+}
+
+std::optional<TFontFile> fontFileOf(FcPattern *match, bool bold, bool italic)
+{
     TFontFile out;
     FcChar8 *s = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch)
@@ -74,10 +76,78 @@ std::optional<TFontFile> TFontconfigSource::find(const QString &family, bool bol
                          matrix && matrix->xy != 0;
     out.simulateBold = bold && (weight < FC_WEIGHT_BOLD || embolden);
     out.simulateItalic = italic && (slant < FC_SLANT_ITALIC || sheared);
-    FcPatternDestroy(match);
     if (out.path.isEmpty())
         return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<TFontFile> TFontconfigSource::find(const QString &family, bool bold, bool italic)
+{
+    if (!fontconfigReady())
+        return std::nullopt;
+    FcPattern *pat = stylePattern(bold, italic);
+    const QByteArray fam = family.toUtf8();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(fam.constData()));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!match)
+        return std::nullopt;
+    auto out = fontFileOf(match, bold, italic);
+    FcPatternDestroy(match);
+    return out;
+}
+
+TFontconfigSource::~TFontconfigSource()
+{
+    for (auto &[pattern, set] : m_sorted) {
+        if (set)
+            FcFontSetDestroy(static_cast<FcFontSet *>(set));
+        if (pattern)
+            FcPatternDestroy(static_cast<FcPattern *>(pattern));
+    }
+}
+
+std::optional<TFontFile> TFontconfigSource::findCovering(char32_t c, bool bold, bool italic)
+{
+    if (!fontconfigReady())
+        return std::nullopt;
+    // Every font once, sorted by closeness to a plain sans face of the style; each
+    // character then only tests the fonts' character sets.
+    auto &[pattern, sorted] = m_sorted[(bold ? 1 : 0) + (italic ? 2 : 0)];
+    if (!pattern) {
+        FcPattern *pat = stylePattern(bold, italic);
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        pattern = pat;
+        sorted = FcFontSort(nullptr, pat, FcFalse, nullptr, &res);
+    }
+    auto *set = static_cast<FcFontSet *>(sorted);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern *font = set->fonts[i];
+        FcCharSet *cs = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, FcChar32(c)))
+            continue;
+        // PDF embeds TrueType outlines only.
+        FcChar8 *format = nullptr;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            qstrcmp(reinterpret_cast<const char *>(format), "TrueType") != 0)
+            continue;
+        FcPattern *match = FcFontRenderPrepare(nullptr, static_cast<FcPattern *>(pattern), font);
+        if (!match)
+            continue;
+        auto out = fontFileOf(match, bold, italic);
+        FcPatternDestroy(match);
+        if (out)
+            return out;
+    }
+    return std::nullopt;
 }
 
 QByteArray ExtractSfntFace(const QByteArray &data, int index)
@@ -179,26 +249,21 @@ bool TFontFace::hasGlyph(char32_t c) const
 
 TFontFace::Glyph TFontFace::lookup(char32_t c) const
 {
+    if (!hasGlyph(c) && m_owner) {
+        if (const TFontFace *fb = m_owner->fallbackFor(c, m_style); fb && fb != this) {
+            // The fallback's own glyph: asking its table could come back here.
+            Glyph g = fb->ownGlyph(c);
+            g.advance = g.advance * float(m_unitsPerEm) / float(fb->m_unitsPerEm);
+            return g;
+        }
+    }
+    return ownGlyph(c);
+}
+
+TFontFace::Glyph TFontFace::ownGlyph(char32_t c) const
+{
     Glyph g;
     g.face = this;
-    const TFontFace *draw = this;
-    if (!hasGlyph(c)) {
-        if (!m_fallbackAsked) {
-            m_fallbackAsked = true;
-            if (m_owner) {
-                const TFontFace *fb = m_owner->fallbackFace(m_style);
-                const_cast<TFontFace *>(this)->m_fallback = fb == this ? nullptr : fb;
-            }
-        }
-        draw = (m_fallback && m_fallback->hasGlyph(c)) ? m_fallback : this;
-    }
-    if (draw != this) {
-        const Glyph &fg = draw->glyph(c);
-        g.index = fg.index;
-        g.face = draw;
-        g.advance = fg.advance * float(m_unitsPerEm) / float(draw->m_unitsPerEm);
-        return g;
-    }
     QChar chars[2];
     int n = 1;
     if (c > 0xFFFF && c <= 0x10FFFF) {
@@ -303,6 +368,8 @@ void TFontMetrics::forgetFaces()
     m_exact = {};
     m_last = nullptr;
     m_lastFamily.reset();
+    m_covering = {};
+    m_coveringAsked = {};
     m_faces.clear();
 }
 
@@ -365,6 +432,39 @@ const TFontFace *TFontMetrics::faceByKey(const QString &family, TFontStyles styl
 const TFontFace *TFontMetrics::fallbackFace(TFontStyles style)
 {
     return face(QString::fromLatin1(kFallbackFamily), style);
+}
+
+const TFontFace *TFontMetrics::fallbackFor(char32_t c, TFontStyles style)
+{
+    style &= fsBold | fsItalic;
+    if (const TFontFace *fb = fallbackFace(style); fb && fb->hasGlyph(c))
+        return fb;
+    // Controls and unassigned code points are drawn by no font.
+    const auto category = QChar::category(c);
+    if (category == QChar::Other_Control || category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate)
+        return nullptr;
+    auto &asked = m_coveringAsked[style];
+    if (auto it = asked.constFind(c); it != asked.constEnd())
+        return it.value();
+    auto &covering = m_covering[style];
+    const TFontFace *found = nullptr;
+    for (qsizetype i = 0; i < covering.size() && !found; ++i)
+        if (covering[i]->hasGlyph(c)) {
+            found = covering[i];
+            covering.move(i, 0);
+        }
+    if (!found && m_source) {
+        // Loaded by family, so that the face is the one its name finds again (PDF keys).
+        if (auto file = m_source->findCovering(c, style & fsBold, style & fsItalic); file && !file->family.isEmpty()) {
+            const TFontFace *f = face(file->family, style);
+            if (f && f->hasGlyph(c)) {
+                found = f;
+                covering.prepend(f);
+            }
+        }
+    }
+    asked.insert(c, found);
+    return found;
 }
 
 double MeasureText(const QString &family, TFontStyles style, double size, QStringView text)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QRawFont>
 #include <QString>
 #include <QStringView>
@@ -43,6 +44,8 @@ class TFontSource
 public:
     virtual ~TFontSource() = default;
     virtual std::optional<TFontFile> find(const QString &family, bool bold, bool italic) = 0;
+    // A font of any family that has a glyph for c, for characters the fallback lacks.
+    virtual std::optional<TFontFile> findCovering(char32_t c, bool bold, bool italic) { return std::nullopt; }
 };
 
 // Asks fontconfig. Its aliases turn Arial, Times New Roman and Courier New into
@@ -51,6 +54,12 @@ class TFontconfigSource : public TFontSource
 {
 public:
     std::optional<TFontFile> find(const QString &family, bool bold, bool italic) override;
+    ~TFontconfigSource() override;
+    std::optional<TFontFile> findCovering(char32_t c, bool bold, bool italic) override;
+
+private:
+    // Per bold/italic combination: the pattern and the fonts sorted for it (fontconfig types).
+    std::array<std::pair<void *, void *>, 4> m_sorted{};
 };
 
 // A standalone sfnt of face index of a collection; an sfnt is returned as it is.
@@ -80,7 +89,7 @@ public:
     double descent() const { return m_descent; } // design units, positive
 
     bool hasGlyph(char32_t c) const;
-    // The glyph that draws c: this face's, else the fallback face's, else this
+    // The glyph that draws c: this face's, else a fallback face's, else this
     // face's missing-glyph box. Advances are scaled to this face's em.
     const Glyph &glyph(char32_t c) const;
     // Width of a text at an em size (any unit: the result is in that unit).
@@ -101,6 +110,7 @@ private:
     bool load(const TFontFile &file, const QString &requested, TFontStyles style);
     void fillBlock(quint32 block) const;
     Glyph lookup(char32_t c) const;
+    Glyph ownGlyph(char32_t c) const;
 
     TFontFile m_file;
     QString m_requested;
@@ -109,9 +119,7 @@ private:
     QRawFont m_raw; // at pixel size = units per em
     int m_unitsPerEm = 1000;
     double m_ascent = 0, m_descent = 0;
-    const TFontFace *m_fallback = nullptr;
     TFontMetrics *m_owner = nullptr;
-    mutable bool m_fallbackAsked = false;
     mutable std::array<std::unique_ptr<Glyph[]>, 256> m_blocks; // the BMP by 256 characters
     mutable QHash<char32_t, Glyph> m_astral;
     mutable QHash<int, QRawFont> m_sized;
@@ -131,6 +139,9 @@ public:
     const TFontFace *face(const QString &family, TFontStyles style);
     // The face that draws characters the others lack.
     const TFontFace *fallbackFace(TFontStyles style);
+    // The face that draws c when a face lacks it: the fallback face, else any font
+    // that has it (scripts the fallback does not cover, such as CJK); nullptr when none.
+    const TFontFace *fallbackFor(char32_t c, TFontStyles style);
 
     static constexpr const char *kFallbackFamily = "DejaVu Sans";
 
@@ -147,6 +158,10 @@ private:
     TFontStyles m_lastStyle = 0;
     const TFontFace *m_last = nullptr;
     bool m_cleanupQueued = false;
+    // Fonts found for characters the fallback lacks, most recent first: tried before
+    // asking fontconfig again, since a text in one script keeps needing the same font.
+    std::array<QList<const TFontFace *>, 4> m_covering;
+    std::array<QHash<char32_t, const TFontFace *>, 4> m_coveringAsked;
 };
 
 // Convenience: the width of a text in a font in the unit of size.

@@ -6,6 +6,7 @@
 #include "model/TreeFixture.h"
 #include "output/AncDescTree.h"
 #include "output/Canvas.h"
+#include "output/FontMetrics.h"
 #include "output/GraphReps.h"
 #include "output/OutputSteps.h"
 
@@ -77,6 +78,17 @@ TEST_F(PdfScriptsTest, ChartNamesInEveryScriptHaveInkAndText)
             EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +(no|yes) +yes"))))
                 << "not embedded or without ToUnicode: " << line.toStdString();
         }
+
+    // Han characters come from a font that has them, not as missing-glyph boxes
+    // (which would have ink too).
+    EXPECT_TRUE(fonts.contains(QStringLiteral("WenQuanYi"))) << fonts.toStdString();
+    for (const char32_t c : {U'李', U'王'}) {
+        const TFontFace *text = TFontMetrics::instance().face(QStringLiteral("Arial"), 0);
+        ASSERT_NE(text, nullptr);
+        const TFontFace::Glyph &g = text->glyph(c);
+        EXPECT_NE(g.face, text);
+        EXPECT_NE(g.index, 0u) << "no glyph for U+" << std::hex << quint32(c);
+    }
 
     const QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char *name : {"Σωκράτης", "Иванов", "李", "☙", "Żółć", "Łucja"})

@@ -90,7 +90,12 @@ TEST_F(PluginLibTest, LoadsTheExamplesAndSkipsEveryUnfitFileWithAReason)
     install(QStringLiteral("example_action"), prog, QStringLiteral("example_action.so"));
     writeBytes(QDir(prog).filePath(QStringLiteral("x.so")), QByteArray("this is only text, long enough to be taken for a header if it were one\n"));
     QByteArray lib = readBytes(built(QStringLiteral("example_action")));
-    writeBytes(QDir(prog).filePath(QStringLiteral("damaged.so")), lib.left(lib.size() / 3));
+    // Cut right after the program headers: the first segment then runs past the end,
+    // whichever linker laid the library out.
+    Elf64_Ehdr eh;
+    ASSERT_GE(lib.size(), qsizetype(sizeof eh));
+    std::memcpy(&eh, lib.constData(), sizeof eh);
+    writeBytes(QDir(prog).filePath(QStringLiteral("damaged.so")), lib.left(qsizetype(eh.e_phoff + eh.e_phnum * eh.e_phentsize)));
     QByteArray foreign = lib;
     const quint16 sparc = EM_SPARCV9;
     std::memcpy(foreign.data() + offsetof(Elf64_Ehdr, e_machine), &sparc, 2);
