@@ -1,5 +1,7 @@
 #include "output/PdfFonts.h"
 
+#include "output/FontSubset.h"
+
 #include "model/CodePages.h"
 #include "output/FontFuncs.h"
 #include "output/FontMetrics.h"
@@ -134,6 +136,35 @@ void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8
     fontNumber = int(list.size());
 }
 
+namespace
+{
+
+// The font file with the outlines of the characters the document uses under this
+// key: every entry of the key shares the one file.
+QByteArray usedGlyphsOnly(const TPrintPDF &pdf, const QString &key, const TFontFace &face)
+{
+    QSet<quint32> glyphs;
+    auto use = [&](char32_t c) {
+        const TFontFace::Glyph &g = face.glyph(c);
+        if (g.face == &face)
+            glyphs.insert(g.index);
+    };
+    for (const TPDFFontEntry &e : pdf.FontsList()) {
+        if (e.key != key)
+            continue;
+        if (e.set) {
+            for (int i = 0; i < e.set->Count(); ++i)
+                use(e.set->GetCode(i));
+        } else {
+            for (int code = 0; code < 256; ++code)
+                use(CodePageChar(TCodePage::Windows1252, quint8(code)));
+        }
+    }
+    return SubsetTrueTypeGlyphs(face.sfntData(), glyphs);
+}
+
+} // namespace
+
 void WritePDFFontObjects(TPrintPDF &pdf, int index)
 {
     const TPDFFontEntry entry = pdf.FontsList().at(index);
@@ -156,7 +187,7 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
                     sharedFile = o.FontEmbedObj;
                     break;
                 }
-            fontFile = face && sharedFile < 0 ? face->sfntData() : QByteArray();
+            fontFile = face && sharedFile < 0 ? usedGlyphsOnly(pdf, K, *face) : QByteArray();
             if (sharedFile < 0 && fontFile.isEmpty())
                 pdf.ErrorList.append(QStringLiteral("cannot embed %1").arg(K));
             else

@@ -1,8 +1,11 @@
 #include "output/FontFuncs.h"
+#include "output/FontMetrics.h"
+#include "output/FontSubset.h"
 #include "output/FontTables.h"
 #include "output/OutputTestSupport.h"
 #include "output/PrintPDF.h"
 
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -128,7 +131,10 @@ TEST_F(PdfFontsTest, TrueTypeFontsAreEmbeddedWithWidthsAndDescriptor)
     const int file = reference(desc, "/FontFile2");
     const QByteArray stream = objectBody(plain, file);
     EXPECT_TRUE(stream.contains("/Length1 " + QByteArray::number(file + 2) + " 0 R"));
-    EXPECT_EQ(objectBody(plain, file + 2).trimmed().toLongLong(), face->sfntData().size());
+    // The outlines of the code page's characters only, not the whole font.
+    const qint64 length1 = objectBody(plain, file + 2).trimmed().toLongLong();
+    EXPECT_GT(length1, 0);
+    EXPECT_LT(length1, face->sfntData().size());
 }
 
 TEST_F(PdfFontsTest, CharactersOutsideWindows1252GetEncodedEntries)
@@ -368,3 +374,28 @@ TEST_F(PdfFontsTest, DamagedFontsAndOddTextsNeverBreakTheDocument)
 }
 
 } // namespace
+
+// Only the outlines a document uses are embedded; what it uses draws as before.
+TEST(FontSubsetTest, KeepsTheUsedOutlinesAndTheirPartsAndEmptiesTheRest)
+{
+    const TFontFace *face = TFontMetrics::instance().face(QStringLiteral("DejaVu Sans"), 0);
+    ASSERT_NE(face, nullptr);
+    const QRawFont &whole = face->designFont();
+    const quint32 a = face->glyph(U'A').index, umlaut = face->glyph(U'Ä').index, z = face->glyph(U'z').index;
+    const QByteArray sub = SubsetTrueTypeGlyphs(face->sfntData(), {a, umlaut});
+    EXPECT_LT(sub.size(), face->sfntData().size() / 2);
+
+    QRawFont part(sub, whole.pixelSize(), QFont::PreferNoHinting);
+    ASSERT_TRUE(part.isValid());
+    for (quint32 g : {a, umlaut})
+        EXPECT_EQ(part.pathForGlyph(g).boundingRect(), whole.pathForGlyph(g).boundingRect()) << g;
+    EXPECT_FALSE(whole.pathForGlyph(z).isEmpty());
+    EXPECT_TRUE(part.pathForGlyph(z).isEmpty());
+    // Advances and the character map stay.
+    EXPECT_EQ(part.advancesForGlyphIndexes(QList<quint32>{z}), whole.advancesForGlyphIndexes(QList<quint32>{z}));
+    EXPECT_EQ(part.glyphIndexesForString(QStringLiteral("z")), QList<quint32>{z});
+
+    // Not TrueType, or damaged: handed back as it came.
+    for (const QByteArray &bad : {QByteArray("OTTO and more"), face->sfntData().left(200), QByteArray()})
+        EXPECT_EQ(SubsetTrueTypeGlyphs(bad, {1}), bad);
+}

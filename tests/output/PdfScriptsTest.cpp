@@ -10,6 +10,7 @@
 #include "output/GraphReps.h"
 #include "output/OutputSteps.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,6 +83,8 @@ TEST_F(PdfScriptsTest, ChartNamesInEveryScriptHaveInkAndText)
     // Han characters come from a font that has them, not as missing-glyph boxes
     // (which would have ink too).
     EXPECT_TRUE(fonts.contains(QStringLiteral("WenQuanYi"))) << fonts.toStdString();
+    // Its few glyphs, not the whole font of several megabytes.
+    EXPECT_LT(QFileInfo(pdf).size(), 600 * 1024);
     for (const char32_t c : {U'李', U'王'}) {
         const TFontFace *text = TFontMetrics::instance().face(QStringLiteral("Arial"), 0);
         ASSERT_NE(text, nullptr);
