@@ -32,7 +32,8 @@ quint64 nextKey = 0;
 constexpr quint32 kVersion = 1;
 } // namespace
 
-QMimeData *NewRecordDragData(int kind, TRecord *rec, TMultimedia *medium, int mode, const QString &text)
+QMimeData *NewRecordDragData(int kind, TRecord *rec, TMultimedia *medium, int mode, const QString &text,
+                             const QString &query)
 {
     TDragged &d = dragged();
     d.kind = kind;
@@ -41,7 +42,8 @@ QMimeData *NewRecordDragData(int kind, TRecord *rec, TMultimedia *medium, int mo
     d.key = rec || medium ? ++nextKey : 0;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << kVersion << qint64(QCoreApplication::applicationPid()) << qint32(kind) << qint32(mode) << text << d.key;
+    out << kVersion << qint64(QCoreApplication::applicationPid()) << qint32(kind) << qint32(mode) << text << query
+        << d.key;
     auto *data = new QMimeData;
     data->setData(QLatin1String(kRecordDragMimeType), bytes);
     if (!text.isEmpty()) data->setText(text);
@@ -56,14 +58,15 @@ std::optional<TRecordDrag> ReadRecordDrag(const QMimeData *data)
     quint32 version = 0;
     qint64 pid = 0;
     qint32 kind = 0, mode = 0;
-    QString text;
+    QString text, query;
     quint64 key = 0;
-    in >> version >> pid >> kind >> mode >> text >> key;
+    in >> version >> pid >> kind >> mode >> text >> query >> key;
     if (in.status() != QDataStream::Ok || version != kVersion) return std::nullopt;
     TRecordDrag drag;
     drag.kind = kind;
     drag.mode = mode;
     drag.text = text;
+    drag.query = query;
     // A key from another process means nothing here.
     drag.key = pid == qint64(QCoreApplication::applicationPid()) ? key : 0;
     return drag;

@@ -32,13 +32,15 @@ struct TRecordDrag {
     int kind = 0;
     int mode = 0;
     QString text;
+    // For a place: the person chooser's condition of the persons with an event there.
+    QString query;
     quint64 key = 0; // 0: no record
 };
 
 // The data of a drag of kind; a record (at most one of rec and medium) is
 // remembered under a new key, which replaces the key of the drag before.
 QMimeData *NewRecordDragData(int kind, TRecord *rec, TMultimedia *medium = nullptr, int mode = 0,
-                             const QString &text = {});
+                             const QString &text = {}, const QString &query = {});
 // The drag in data, none when data is not of this format or not well formed.
 std::optional<TRecordDrag> ReadRecordDrag(const QMimeData *data);
 // Whether data is a drag of one of the kinds (0: any).
