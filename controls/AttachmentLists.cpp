@@ -99,6 +99,7 @@ TAttachmentList::TAttachmentList(QWidget *parent, const QString &name, int empty
     buttons->addWidget(AddButton);
     buttons->addWidget(EditButton);
     buttons->addWidget(DeleteButton);
+    buttons->addStretch(1);
     row->addLayout(buttons);
     connect(AddButton, &QToolButton::clicked, this, [this] { AddClick(); });
     connect(EditButton, &QToolButton::clicked, this, [this] { EditClick(); });
@@ -443,9 +444,9 @@ TMediaList::TMediaList(QWidget *parent) : TAttachmentList(parent, QStringLiteral
     DeleteButton->setToolTip(PlainToolTip(GetText(4282)));
     UpButton = listButton(this, QStringLiteral("DocumentsUp"), QStringLiteral("\u2191"), 1926);
     DownButton = listButton(this, QStringLiteral("DocumentsDown"), QStringLiteral("\u2193"), 1927);
-    buttons->addWidget(UpButton);
-    buttons->addWidget(DownButton);
-    buttons->addStretch(1);
+    // Below the other three, above the stretch.
+    buttons->insertWidget(3, UpButton);
+    buttons->insertWidget(4, DownButton);
     connect(UpButton, &QToolButton::clicked, this, [this] { Move(-1); });
     connect(DownButton, &QToolButton::clicked, this, [this] { Move(1); });
     List->setDragEnabled(true);
