@@ -51,6 +51,15 @@ template <class T> quintptr keyOf(const T *item)
     return reinterpret_cast<quintptr>(RecordKey(item));
 }
 
+// The item of the holder with this key, nil for none.
+template <class T, class Get> T *findByKey(quintptr key, int count, Get item)
+{
+    if (!key) return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (T *x = item(i); x && keyOf(x) == key) return x;
+    return nullptr;
+}
+
 void rebuildWindow(TShellWindowKind kind)
 {
     if (IShellWindow *w = ShellWindow(kind)) w->Rebuild(rbAll);
@@ -134,6 +143,15 @@ void TAttachmentList::ShowPage()
                 tabs->setCurrentWidget(w);
                 return;
             }
+}
+
+void TAttachmentList::SelectRow(quintptr key)
+{
+    int row = 0;
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->data(KeyRole).value<quintptr>() == key) row = i;
+    if (List->count() > 0) List->setCurrentRow(row);
+    UpdateButtons();
 }
 
 quintptr TAttachmentList::CurrentKey() const
@@ -225,12 +243,8 @@ TNoteList::TNoteList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("
 
 TNote *TNoteList::CurrentNote() const
 {
-    const quintptr key = CurrentKey();
     TRecordWithNotes *rec = holder ? holder() : nullptr;
-    if (!rec || !key) return nullptr;
-    for (int i = 0; i < rec->NotesCount(); ++i)
-        if (TNote *n = rec->Note(i); n && keyOf(n) == key) return n;
-    return nullptr;
+    return rec ? findByKey<TNote>(CurrentKey(), rec->NotesCount(), [rec](int i) { return rec->Note(i); }) : nullptr;
 }
 
 void TNoteList::Build()
@@ -240,11 +254,7 @@ void TNoteList::Build()
     if (TRecordWithNotes *rec = holder ? holder() : nullptr)
         for (int i = 0; i < rec->NotesCount(); ++i)
             if (TNote *n = rec->Note(i)) AddRow(n->shorttext(), RecordKey(n));
-    int row = 0;
-    for (int i = 0; i < List->count(); ++i)
-        if (List->item(i)->data(KeyRole).value<quintptr>() == was) row = i;
-    if (List->count() > 0) List->setCurrentRow(row);
-    UpdateButtons();
+    SelectRow(was);
 }
 
 void TNoteList::AddClick()
@@ -329,12 +339,9 @@ TCitationList::TCitationList(QWidget *parent) : TAttachmentList(parent, QStringL
 
 TSourceCit *TCitationList::CurrentCitation() const
 {
-    const quintptr key = CurrentKey();
     TRecordWithMMandNotesAndSources *rec = holder ? holder() : nullptr;
-    if (!rec || !key) return nullptr;
-    for (int i = 0; i < rec->SourceCitsCount(); ++i)
-        if (TSourceCit *c = rec->SourceCit(i); c && keyOf(c) == key) return c;
-    return nullptr;
+    return rec ? findByKey<TSourceCit>(CurrentKey(), rec->SourceCitsCount(), [rec](int i) { return rec->SourceCit(i); })
+               : nullptr;
 }
 
 void TCitationList::Build()
@@ -350,11 +357,7 @@ void TCitationList::Build()
         });
         for (const auto &[text, c] : rows) AddRow(text, RecordKey(c));
     }
-    int row = 0;
-    for (int i = 0; i < List->count(); ++i)
-        if (List->item(i)->data(KeyRole).value<quintptr>() == was) row = i;
-    if (List->count() > 0) List->setCurrentRow(row);
-    UpdateButtons();
+    SelectRow(was);
 }
 
 namespace
@@ -467,12 +470,9 @@ TMediaList::TMediaList(QWidget *parent) : TAttachmentList(parent, QStringLiteral
 
 TMultimedia *TMediaList::CurrentMedium() const
 {
-    const quintptr key = CurrentKey();
     TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
-    if (!rec || !key) return nullptr;
-    for (int i = 0; i < rec->MediaCount(); ++i)
-        if (TMultimedia *m = rec->Medium(i); m && keyOf(m) == key) return m;
-    return nullptr;
+    return rec ? findByKey<TMultimedia>(CurrentKey(), rec->MediaCount(), [rec](int i) { return rec->Medium(i); })
+               : nullptr;
 }
 
 void TMediaList::Build()
@@ -492,11 +492,7 @@ void TMediaList::Build()
     // The rows are moved by the list's own commands, never by the view.
     List->setMovement(QListView::Static);
     for (int i = 0; i < List->count(); ++i) List->item(i)->setData(MediumRole, QVariant());
-    int row = 0;
-    for (int i = 0; i < List->count(); ++i)
-        if (List->item(i)->data(KeyRole).value<quintptr>() == was) row = i;
-    if (List->count() > 0) List->setCurrentRow(row);
-    UpdateButtons();
+    SelectRow(was);
 }
 
 void TMediaList::UpdateMoreButtons()

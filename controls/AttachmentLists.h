@@ -89,6 +89,8 @@ protected:
     virtual bool DropOwnRow(const QPoint &) { return false; }
     // The key of the selected row, 0 for none.
     quintptr CurrentKey() const;
+    // Selects the row of key, else the first; the buttons follow.
+    void SelectRow(quintptr key);
     void AddRow(const QString &text, const void *item);
     QString Caption() const;
     void WriteBack(bool create);
