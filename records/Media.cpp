@@ -185,7 +185,9 @@ void DecorateMediaList(QListWidget *list, bool icons)
         QListWidgetItem *item = list->item(i);
         const auto *m = static_cast<const TMultimedia *>(item->data(MediaItemRole).value<void *>());
         // Links get no picture.
-        const int kind = m ? GetMediaKind(m->format) : -1;
+        const bool link = m && (m->filename.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                m->filename.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+        const int kind = m && !link ? GetMediaKind(m->format) : -1;
         item->setIcon(kind >= 0 && kind < mkLink && kind < kinds.size() ? kinds[kind] : QIcon());
     }
 }
