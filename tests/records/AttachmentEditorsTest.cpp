@@ -26,10 +26,13 @@
 #include "records/EditLocation.h"
 #include "records/EditRepository.h"
 #include "records/EditSource.h"
+#include "records/Locations.h"
 #include "records/Media.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QTabWidget>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -216,6 +219,23 @@ TEST_F(AttachmentEditorsTest, EventEditorKeepsCitationNoteMediumAndAttendees)
     f->DeleteWitnessClick();
     EXPECT_EQ(rows(f->Witnesses), QStringList{"Godfather: Roth, Karl"});
     EXPECT_EQ(person(1)->EventCount(), 1);
+}
+
+TEST_F(AttachmentEditorsTest, PlaceDroppedOnTheEventEditorBecomesItsPlace)
+{
+    readText(kGed);
+    TEvent *birth = person(0)->FindPrimary(evBIRT);
+    ShowEventEditor(birth, false, QStringLiteral("Hans"), person(0), false);
+    const QString name = QStringLiteral("K\u00f6ln");
+    std::unique_ptr<QMimeData> data(NewRecordDragData(dkPlace, nullptr, nullptr, 0, name, PlaceUseQuery(name)));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(EditEventForm, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(EditEventForm, &drop);
+    EXPECT_EQ(EditEventForm->Location->text(), name);
+    EXPECT_EQ(EditEventForm->Pages->currentWidget(), EditEventForm->DataPage);
+    EXPECT_EQ(birth->place.name, name);
 }
 
 TEST_F(AttachmentEditorsTest, AttendeeRolesFollowTheEventKind)
