@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -977,6 +978,25 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
 
 // ------------------------------------------------------------------ attachment pages
 
+namespace
+{
+// Attendees whose dates do not fit the event's: red, maroon when selected.
+class TWitnessDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(Qt::UserRole + 1).toBool()) return;
+        option->palette.setColor(QPalette::Highlight, QColor(128, 0, 0));
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+    }
+};
+} // namespace
+
 void TEditEventForm::BuildAttachmentPages()
 {
     WitnessPage = new QWidget(Pages);
@@ -986,6 +1006,7 @@ void TEditEventForm::BuildAttachmentPages()
     Witnesses->setObjectName(QStringLiteral("Witnesses"));
     Witnesses->EmptyText = GetText(5509);
     Witnesses->setContextMenuPolicy(Qt::CustomContextMenu);
+    Witnesses->setItemDelegate(new TWitnessDelegate(Witnesses));
     row->addWidget(Witnesses, 1);
     auto *buttons = new QVBoxLayout;
     auto button = [this](const char *name, const QString &text) {
