@@ -28,8 +28,14 @@ class TEvent;
 class TGraphOutput;
 class TIndividual;
 class TMultimedia;
+class TNote;
 class TOutputWindowView;
 class TRecord;
+class TRecordWithMMandNotes;
+class TRepository;
+class TSource;
+class TSourceCit;
+class TWitnessRecord;
 
 // The person chooser as windows ask it.
 enum class TChooserMode { New, Select };
@@ -134,6 +140,21 @@ public:
     // The file dialogs and the opener of links; nil and false when there are none.
     virtual IShellFileDialogs *FileDialogs() const = 0;
     virtual bool OpenUrl(const QUrl &url) = 0;
+
+    // The windows the attachment lists of every editor open, which live in
+    // folders the editors of another folder may not use: the note editor (a new
+    // note is linked to linkto on OK), the source and repository choosers (nil
+    // for Cancel), the source editor on a citation, new media from files
+    // (attached to record), a medium opened, and the attendee dialog (true on OK).
+    // The note editors answer their window, nil when none opened.
+    virtual QWidget *AddNewNote(TRecord *linkto, const QString &caption) = 0;
+    virtual QWidget *EditExistingNote(TNote *note, const QString &caption) = 0;
+    virtual TSource *ChooseSource(QWidget *parent) = 0;
+    virtual TRepository *ChooseRepository(QWidget *parent) = 0;
+    virtual void ShowSource(TSource *source, TSourceCit *cit) = 0;
+    virtual QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) = 0;
+    virtual void OpenMedium(TMultimedia *medium, QWidget *parent) = 0;
+    virtual bool EditWitness(TWitnessRecord *witness, TEventCode code, const QString &caption) = 0;
 
     // The chooser's answer; none for Cancel or without a chooser.
     std::optional<QList<TIndividual *>> SelectIndividual(const TChooserRequest &request) const

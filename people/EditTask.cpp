@@ -1,5 +1,6 @@
 #include "people/EditTask.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
@@ -274,27 +275,18 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Pages->addTab(pageDetails, GetText(5356));
 
     // Notes page.
-    auto *pageNotes = new QWidget;
-    auto *nh = new QHBoxLayout(pageNotes);
-    NotesList = new QListWidget(pageNotes);
-    NotesList->setObjectName(QStringLiteral("NotesList"));
-    auto *nb = new QVBoxLayout;
-    NoteAdd = new QToolButton(pageNotes);
-    NoteAdd->setIcon(mainImage(16));
-    NoteEdit = new QToolButton(pageNotes);
-    NoteEdit->setIcon(mainImage(20));
-    NoteDelete = new QToolButton(pageNotes);
-    NoteDelete->setIcon(mainImage(17));
-    nb->addWidget(NoteAdd);
-    nb->addWidget(NoteEdit);
-    nb->addWidget(NoteDelete);
-    nb->addStretch(1);
-    NotesEmptyLabel = NewPlainLabel(GetText(5209), NotesList->viewport());
-    NotesEmptyLabel->setEnabled(false);
-    NotesEmptyLabel->move(6, 6);
-    nh->addWidget(NotesList, 1);
-    nh->addLayout(nb);
-    Pages->addTab(pageNotes, GetText(5200));
+    Notes = new TNoteList;
+    Notes->holder = [this]() -> TRecordWithNotes * { return TaskAlive() ? Task : nullptr; };
+    Notes->confirmDelete = [] { return TaskEditorConfirmNoteDelete && TaskEditorConfirmNoteDelete(); };
+    Notes->host.caption = [this] { return TaskAlive() ? Task->title : QString(); };
+    Notes->host.writeBack = [this](bool) {
+        if (!TaskAlive()) return;
+        SaveData();
+        // A task with notes of its own is kept.
+        Task->autodelete = false;
+    };
+    Notes->host.changed = [this] { Build(); };
+    Pages->addTab(Notes, GetText(5200));
 
     connect(TitleEdit, &QLineEdit::textEdited, this, &TEditTaskForm::TextTyped);
     connect(TextEdit, &QTextEdit::textChanged, this, &TEditTaskForm::TextTyped);
@@ -317,14 +309,6 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(RepositoryRemove, &QToolButton::clicked, this, &TEditTaskForm::RepositoryRemoveClick);
     connect(RepositoryLabel, &QLabel::linkActivated, this, [this] {
         if (Task && Task->Repository && MainWindow()) MainWindow()->ShowObject(Task->Repository);
-    });
-    connect(NoteAdd, &QToolButton::clicked, this, &TEditTaskForm::NoteAddClick);
-    connect(NoteEdit, &QToolButton::clicked, this, &TEditTaskForm::NoteEditClick);
-    connect(NoteDelete, &QToolButton::clicked, this, &TEditTaskForm::NoteDeleteClick);
-    connect(NotesList, &QListWidget::itemDoubleClicked, this, [this] { NoteEditClick(); });
-    connect(NotesList, &QListWidget::currentRowChanged, this, [this](int row) {
-        NoteEdit->setEnabled(row >= 0);
-        NoteDelete->setEnabled(row >= 0);
     });
     EditTaskForm = this;
 }
@@ -439,28 +423,18 @@ void TEditTaskForm::Build()
     else
         RepositoryLabel->setText(GetText(5132).toHtmlEscaped());
     RepositoryRemove->setVisible(Task->Repository && !ignored);
-    RepositoryAdd->setVisible(!Task->Repository && !ignored && bool(TaskEditorChooseRepository));
+    RepositoryAdd->setVisible(!Task->Repository && !ignored && (TaskEditorChooseRepository || MainWindow()));
     ExpensesEdit->setVisible(!ignored);
     CurrencyLabel->setVisible(!ignored);
     ExpensesLabel->setVisible(ignored && Task->expenses > 0);
     ExpensesLabel->setText(expensesText(Task->expenses) + u' ' + currencySymbol());
-    SourceLinkButton->setVisible(bool(TaskEditorChooseSource));
+    SourceLinkButton->setVisible(TaskEditorChooseSource || MainWindow());
 
     IgnoreAction->setVisible(Task->automatic && !ignored);
     UnignoreAction->setVisible(ignored);
 
-    const int row = NotesList->currentRow();
-    NotesList->clear();
-    for (const TNoteListLine &line : Task->NotesList(QString())) {
-        auto *item = new QListWidgetItem(line.text, NotesList);
-        item->setData(Qt::UserRole, QVariant::fromValue<void *>(line.ref.Note));
-    }
-    if (NotesList->count()) NotesList->setCurrentRow(row >= 0 && row < NotesList->count() ? row : 0);
-    NoteEdit->setEnabled(NotesList->currentRow() >= 0);
-    NoteDelete->setEnabled(NotesList->currentRow() >= 0);
+    Notes->Build();
     Pages->setTabIcon(2, mainImage(Task->NotesCount() ? 49 : 3));
-    NotesEmptyLabel->adjustSize();
-    NotesEmptyLabel->setVisible(NotesList->count() == 0);
     setup = false;
 }
 
@@ -630,8 +604,10 @@ void TEditTaskForm::AddPersonLinkClick()
 
 void TEditTaskForm::AddSourceLinkClick()
 {
-    if (!TaskAlive() || !TaskEditorChooseSource) return;
-    TSource *s = TaskEditorChooseSource();
+    if (!TaskAlive()) return;
+    TSource *s = TaskEditorChooseSource ? TaskEditorChooseSource()
+                 : MainWindow()        ? MainWindow()->ChooseSource(this)
+                                       : nullptr;
     if (!s || !TaskAlive()) return;
     QTextCursor cursor = TextEdit->textCursor();
     QTextCharFormat anchor = cursor.charFormat();
@@ -653,8 +629,10 @@ void TEditTaskForm::AddSourceLinkClick()
 
 void TEditTaskForm::RepositoryAddClick()
 {
-    if (!TaskAlive() || !TaskEditorChooseRepository) return;
-    TRepository *r = TaskEditorChooseRepository();
+    if (!TaskAlive()) return;
+    TRepository *r = TaskEditorChooseRepository ? TaskEditorChooseRepository()
+                     : MainWindow()            ? MainWindow()->ChooseRepository(this)
+                                               : nullptr;
     if (!r || !TaskAlive()) return;
     SaveData();
     Task->Repository = r;
@@ -670,54 +648,6 @@ void TEditTaskForm::RepositoryRemoveClick()
     Task->Repository = nullptr;
     MarkTreeModified(Task->Tree());
     Build();
-}
-
-void TEditTaskForm::NoteAddClick()
-{
-    if (!TaskAlive()) return;
-    SaveData();
-    Task->autodelete = false;
-    AddNewNote(Task, Task->title);
-}
-
-void TEditTaskForm::NoteEditClick()
-{
-    QListWidgetItem *item = NotesList->currentItem();
-    if (!TaskAlive() || !item) return;
-    auto *note = static_cast<TNote *>(item->data(Qt::UserRole).value<void *>());
-    if (Task->HasNote(note)) EditExistingNote(note, Task->title);
-}
-
-void TEditTaskForm::NoteDeleteClick()
-{
-    QListWidgetItem *item = NotesList->currentItem();
-    if (!TaskAlive() || !item) return;
-    auto *note = static_cast<TNote *>(item->data(Qt::UserRole).value<void *>());
-    if (!Task->HasNote(note)) return;
-    TFamTree *tree = Task->Tree();
-    Task->DropNote(note);
-    MarkTreeModified(tree);
-    if (note->data.usage <= 0 && TaskEditorConfirmNoteDelete && TaskEditorConfirmNoteDelete()) {
-        AbandonNoteEditors(note);
-        if (tree) tree->DropNote(note);
-        delete note;
-    }
-    Build();
-    if (NotesForm) NotesForm->Rebuild();
-}
-
-void TEditTaskForm::NoteDropped(TNote *note)
-{
-    if (!TaskAlive() || !note || Task->HasNote(note)) return;
-    TFamTree *tree = CurrentTree();
-    if (!tree || !tree->Notes.contains(note)) return;
-    Pages->setCurrentIndex(2);
-    SaveData();
-    Task->autodelete = false;
-    Task->AddNote(note);
-    MarkTreeModified(tree);
-    Build();
-    if (NotesForm) NotesForm->Rebuild();
 }
 
 // ------------------------------------------------------------------ events
@@ -741,24 +671,20 @@ bool TEditTaskForm::eventFilter(QObject *watched, QEvent *e)
 
 void TEditTaskForm::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (e->mimeData()->hasFormat(QLatin1String(kNoteMimeType))) e->acceptProposedAction();
+    if (AttachmentListsAccept(e->mimeData(), {Notes})) e->acceptProposedAction();
 }
 
 void TEditTaskForm::dropEvent(QDropEvent *e)
 {
-    if (TNote *note = NoteFromMimeData(e->mimeData())) {
-        e->acceptProposedAction();
-        NoteDropped(note);
-    }
+    if (!AttachmentListsAccept(e->mimeData(), {Notes})) return;
+    e->acceptProposedAction();
+    DropOnAttachmentLists(e->mimeData(), {Notes});
 }
 
 void TEditTaskForm::PostLanguageChange()
 {
-    NoteAdd->setIcon(mainImage(16));
-    NoteEdit->setIcon(mainImage(20));
-    NoteDelete->setIcon(mainImage(17));
     CurrencyLabel->setText(currencySymbol());
-    NotesEmptyLabel->setText(GetText(5209));
+    Notes->List->EmptyText = GetText(5209);
     const int prio = PriorityBox->currentIndex();
     for (int i = 0; i < 3 && i < PriorityBox->count(); ++i) PriorityBox->setItemText(i, GetText(5364 + i));
     PriorityBox->setCurrentIndex(prio);

@@ -27,6 +27,7 @@ class QToolButton;
 class TRepository;
 class TSource;
 class TNote;
+class TNoteList;
 class TTask;
 
 // The description lines as the editor's rich text: lines joined by "<br>".
@@ -77,11 +78,6 @@ public:
     void AddSourceLinkClick();
     void RepositoryAddClick();
     void RepositoryRemoveClick();
-    void NoteAddClick();
-    void NoteEditClick();
-    void NoteDeleteClick();
-    // A note dropped on the editor.
-    void NoteDropped(TNote *note);
 
     TTask *Task = nullptr;
     bool setup = false;
@@ -114,11 +110,7 @@ public:
     QLineEdit *ExpensesEdit = nullptr;
     QLabel *CurrencyLabel = nullptr;
     QLabel *ExpensesLabel = nullptr;
-    QListWidget *NotesList = nullptr;
-    QLabel *NotesEmptyLabel = nullptr;
-    QToolButton *NoteAdd = nullptr;
-    QToolButton *NoteEdit = nullptr;
-    QToolButton *NoteDelete = nullptr;
+    TNoteList *Notes = nullptr;
 
 protected:
     bool event(QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "people/NotesForm.h"
 
+#include "controls/RecordDrag.h"
 #include "controls/DialogFonts.h"
 #include "controls/EventNewOrSelect.h"
 #include "controls/IndiNewOrSelect.h"
@@ -56,7 +57,7 @@ public:
     using QListWidget::QListWidget;
 
 protected:
-    QStringList mimeTypes() const override { return {QLatin1String(kNoteMimeType)}; }
+    QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
     {
         if (items.isEmpty()) return nullptr;
@@ -109,21 +110,15 @@ void dropFromEvents(TRecordWithEvents *rec, TNote *note)
 
 QMimeData *NoteMimeData(TNote *note)
 {
-    auto *data = new QMimeData;
-    data->setData(QLatin1String(kNoteMimeType), QByteArray::number(reinterpret_cast<quintptr>(note)));
-    return data;
+    return NewRecordDragData(dkNote, note);
 }
 
 TNote *NoteFromMimeData(const QMimeData *data)
 {
-    if (!data || !data->hasFormat(QLatin1String(kNoteMimeType))) return nullptr;
-    const quintptr value = data->data(QLatin1String(kNoteMimeType)).toULongLong();
+    const auto drag = ReadRecordDrag(data);
+    TNote *note = drag ? DraggedNote(*drag) : nullptr;
     TFamTree *tree = CurrentTree();
-    if (!tree) return nullptr;
-    // Only a note of this tree: the number itself is never trusted.
-    for (TNote *n : std::as_const(tree->Notes))
-        if (reinterpret_cast<quintptr>(n) == value) return n;
-    return nullptr;
+    return note && tree && note->Tree() == tree ? note : nullptr;
 }
 
 QList<TNoteUser> NoteUsers(TFamTree *tree, TNote *note)

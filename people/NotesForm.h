@@ -18,9 +18,8 @@ class QToolButton;
 class TFamTree;
 class TNote;
 
-// Drags of a note from a note list carry its pointer under this type; the
-// dragged list's "Tag" is 2.
-inline constexpr char kNoteMimeType[] = "application/x-zolt-note";
+// Drags of a note from the notes list: a record drag of the note kind
+// (controls/RecordDrag.h).
 QMimeData *NoteMimeData(TNote *note);
 // The dragged note when it is still a note of the current tree, else nil.
 TNote *NoteFromMimeData(const QMimeData *data);

@@ -1,7 +1,9 @@
 #include "records/EditEvent.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/EditDate.h"
+#include "controls/RecordDrag.h"
 #include "controls/EventCompletion.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -12,6 +14,7 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/GEDCOMclassesDate.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
@@ -30,6 +33,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -43,6 +49,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -188,6 +195,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Pages->addTab(DataPage, GetText(5040));
     Pages->addTab(FonWebPage, QStringLiteral("Fon+Web"));
     outer->addWidget(Pages, 1);
+    BuildAttachmentPages();
 
     auto *grid = new QGridLayout(DataPage);
     // Date row.
@@ -877,6 +885,13 @@ bool TEditEventForm::event(QEvent *e)
         }
         return true;
     }
+    if (e->type() == QEvent::WindowActivate) {
+        // The note editor, the source editor and the media windows change what the
+        // pages show; coming back here shows it.
+        BuildSourceCits();
+        BuildNotes();
+        BuildMedia();
+    }
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
         BuildKindList();
         ApplyLayout();
@@ -959,4 +974,322 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
         qWarning("event editor: %s", ex.what());
     }
     form->show();
+}
+
+// ------------------------------------------------------------------ attachment pages
+
+namespace
+{
+// Attendees whose dates do not fit the event's: red, maroon when selected.
+class TWitnessDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(Qt::UserRole + 1).toBool()) return;
+        option->palette.setColor(QPalette::Highlight, QColor(128, 0, 0));
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+    }
+};
+} // namespace
+
+void TEditEventForm::BuildAttachmentPages()
+{
+    WitnessPage = new QWidget(Pages);
+    WitnessPage->setObjectName(QStringLiteral("WitnessPage"));
+    auto *row = new QHBoxLayout(WitnessPage);
+    Witnesses = new TEmptyTextList(WitnessPage);
+    Witnesses->setObjectName(QStringLiteral("Witnesses"));
+    Witnesses->EmptyText = GetText(5509);
+    Witnesses->setContextMenuPolicy(Qt::CustomContextMenu);
+    Witnesses->setItemDelegate(new TWitnessDelegate(Witnesses));
+    row->addWidget(Witnesses, 1);
+    auto *buttons = new QVBoxLayout;
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QToolButton(WitnessPage);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        return b;
+    };
+    AddWitness = button("AddWitness", QStringLiteral("+"));
+    EditWitness = button("EditWitness", QStringLiteral("..."));
+    DeleteWitness = button("DeleteWitness", QStringLiteral("\u2212"));
+    for (QToolButton *b : {AddWitness, EditWitness, DeleteWitness}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+    connect(AddWitness, &QToolButton::clicked, this, &TEditEventForm::AddWitnessClick);
+    connect(EditWitness, &QToolButton::clicked, this, &TEditEventForm::EditWitnessClick);
+    connect(DeleteWitness, &QToolButton::clicked, this, &TEditEventForm::DeleteWitnessClick);
+    connect(Witnesses, &QListWidget::itemDoubleClicked, this, &TEditEventForm::EditWitnessClick);
+    connect(Witnesses, &QListWidget::currentRowChanged, this, &TEditEventForm::UpdateWitnessButtons);
+    connect(Witnesses, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QListWidgetItem *item = Witnesses->itemAt(pos)) Witnesses->setCurrentItem(item);
+        BuildWitnessMenu()->popup(Witnesses->viewport()->mapToGlobal(pos));
+    });
+    auto *keys = new QShortcut(QKeySequence(Qt::Key_Insert), Witnesses, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(keys, &QShortcut::activated, this, &TEditEventForm::AddWitnessClick);
+    keys = new QShortcut(QKeySequence(Qt::Key_Delete), Witnesses, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(keys, &QShortcut::activated, this, &TEditEventForm::DeleteWitnessClick);
+    keys = new QShortcut(QKeySequence(Qt::Key_Return), Witnesses, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(keys, &QShortcut::activated, this, &TEditEventForm::EditWitnessClick);
+
+    SourceCits = new TCitationList(Pages);
+    Notes = new TNoteList(Pages);
+    Media = new TMediaList(Pages);
+    SourceCits->holder = [this] { return EventAlive() ? currentEvent : nullptr; };
+    Notes->holder = [this]() -> TRecordWithNotes * { return EventAlive() ? currentEvent : nullptr; };
+    Media->holder = [this]() -> TRecordWithMMandNotes * { return EventAlive() ? currentEvent : nullptr; };
+    for (TAttachmentList *l : std::initializer_list<TAttachmentList *>{SourceCits, Notes, Media}) {
+        l->host.caption = [this] { return windowTitle(); };
+        l->host.writeBack = [this](bool create) { SaveData(create); };
+    }
+    Pages->addTab(WitnessPage, GetText(5500));
+    Pages->addTab(SourceCits, GetText(5150));
+    Pages->addTab(Notes, GetText(5200));
+    Pages->addTab(Media, GetText(5300));
+    AcceptAttachmentDrops(this, {SourceCits, Notes, Media});
+    UpdateWitnessButtons();
+}
+
+void TEditEventForm::UpdateWitnessButtons()
+{
+    const bool selected = Witnesses->currentRow() >= 0;
+    EditWitness->setEnabled(selected);
+    DeleteWitness->setEnabled(selected);
+    AddWitness->setEnabled(EventAlive());
+}
+
+void TEditEventForm::BuildSourceCits()
+{
+    if (SourceCits) SourceCits->Build();
+}
+
+void TEditEventForm::BuildNotes()
+{
+    if (Notes) Notes->Build();
+}
+
+void TEditEventForm::BuildMedia()
+{
+    if (Media) Media->Build();
+}
+
+QString TEditEventForm::WitnessRowText(const TWitnessRecord *w)
+{
+    const QString name = w->indi ? w->indi->name() : GetText(8100);
+    const QString role = w->RoleText();
+    return role.isEmpty() ? name : role + QStringLiteral(": ") + name;
+}
+
+bool TEditEventForm::WitnessDatesConflict(const TWitnessRecord *w) const
+{
+    if (!w->indi || !EventAlive()) return false;
+    // Only a date that is understood counts.
+    TDate when;
+    when.notreetouch = true;
+    if (!when.SetStrAndCheck(Date->text()) || Date->text().trimmed().isEmpty()) return false;
+    return !DatesInOrder(w->indi->GetPrimaryDate(evBIRT), &when) ||
+           !DatesInOrder(&when, w->indi->GetPrimaryDate(evDEAT));
+}
+
+void TEditEventForm::BuildWitnesses()
+{
+    if (!Witnesses) return;
+    const QVariant was = Witnesses->currentItem() ? Witnesses->currentItem()->data(Qt::UserRole) : QVariant();
+    Witnesses->clear();
+    if (EventAlive() && currentEvent->attendants) {
+        QList<std::pair<QString, TWitnessRecord *>> rows;
+        for (TWitnessRecord *w : std::as_const(*currentEvent->attendants))
+            if (w) rows.append({WitnessRowText(w), w});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return QString::localeAwareCompare(a.first, b.first) < 0;
+        });
+        for (const auto &[text, w] : rows) {
+            auto *item = new QListWidgetItem(text, Witnesses);
+            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
+            const QString dates = w->indi ? w->indi->nameanddates() : GetText(8100);
+            item->setToolTip(PlainToolTip(dates));
+            if (WitnessDatesConflict(w)) {
+                item->setBackground(QColor(Qt::red));
+                item->setData(Qt::UserRole + 1, true);
+            }
+        }
+    }
+    int row = 0;
+    for (int i = 0; i < Witnesses->count(); ++i)
+        if (Witnesses->item(i)->data(Qt::UserRole) == was) row = i;
+    if (Witnesses->count() > 0) Witnesses->setCurrentRow(row);
+    UpdateWitnessButtons();
+}
+
+TWitnessRecord *TEditEventForm::CurrentWitness() const
+{
+    const QListWidgetItem *item = Witnesses ? Witnesses->currentItem() : nullptr;
+    if (!item || !EventAlive() || !currentEvent->attendants) return nullptr;
+    const quintptr key = item->data(Qt::UserRole).value<quintptr>();
+    for (TWitnessRecord *w : std::as_const(*currentEvent->attendants))
+        if (reinterpret_cast<quintptr>(w) == key) return w;
+    return nullptr;
+}
+
+IShellWindow *TEditEventForm::PersonEditorBefore()
+{
+    IShellWindow *indi = OwnerAlive() ? personEditorOf(ownerIndi, ownerFam) : nullptr;
+    if (!indi) indi = ShellWindow(TShellWindowKind::PersonEditor);
+    if (indi) indi->WriteBack();
+    return indi;
+}
+
+void TEditEventForm::PersonEditorAfter(IShellWindow *editor)
+{
+    if (editor && ShellWindow(TShellWindowKind::PersonEditor) == editor) editor->Reload();
+}
+
+void TEditEventForm::AddWitnessClick()
+{
+    if (!EventAlive() || !MainWindow()) return;
+    TChooserRequest request;
+    request.mode = TChooserMode::Select;
+    request.caption = GetText(8204) + QLatin1Char(' ') + windowTitle();
+    const auto chosen = MainWindow()->SelectIndividual(request);
+    if (!chosen || chosen->isEmpty() || !EventAlive()) return;
+    TIndividual *person = chosen->first();
+    if (!person || tree->INDIviduals.indexOf(person) < 0) return;
+    // A family's event may be attended by its partners; a person's not by itself.
+    if (static_cast<TRecord *>(person) == addto) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), GetText(5089), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        if (EditEventMessage)
+            EditEventMessage(GetText(5089));
+        else
+            box.exec();
+        return;
+    }
+    auto w = std::make_unique<TWitnessRecord>();
+    w->indi = person;
+    w->code = wiNone;
+    if (!MainWindow()->EditWitness(w.get(), evcode, windowTitle())) return;
+    // The dialog may have run the event loop: everything is looked at again.
+    if (!EventAlive() || tree->INDIviduals.indexOf(person) < 0 || w->indi != person) return;
+    IShellWindow *indi = PersonEditorBefore();
+    SaveData(true);
+    if (!EventAlive()) return;
+    auto *mirror = new TEvent(tree);
+    mirror->code = evWITN;
+    mirror->witnessed = currentEvent;
+    w->witnessedrec = addto;
+    w->witnessevent = mirror;
+    currentEvent->AttendantsAlloc();
+    TWitnessRecord *added = w.release();
+    currentEvent->attendants->append(added);
+    person->AddEvent(mirror);
+    currentEvent->Touch();
+    person->Touch();
+    MarkTreeModified(tree);
+    BuildWitnesses();
+    for (int i = 0; i < Witnesses->count(); ++i)
+        if (Witnesses->item(i)->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(added))
+            Witnesses->setCurrentRow(i);
+    PersonEditorAfter(indi);
+}
+
+void TEditEventForm::EditWitnessClick()
+{
+    TWitnessRecord *w = CurrentWitness();
+    if (!w || !MainWindow()) return;
+    IShellWindow *indi = PersonEditorBefore();
+    // The dialog edits a copy: the attendee may go while it is open.
+    TWitnessRecord copy;
+    copy.indi = w->indi;
+    copy.code = w->code;
+    copy.witnesstype = w->witnesstype;
+    const bool ok = MainWindow()->EditWitness(&copy, evcode, windowTitle());
+    w = CurrentWitness();
+    if (ok && w) {
+        if (w->code != copy.code || w->witnesstype != copy.witnesstype) {
+            w->code = copy.code;
+            w->witnesstype = copy.witnesstype;
+            currentEvent->Touch();
+            MarkTreeModified(tree);
+        }
+        PersonEditorAfter(indi);
+    }
+    BuildWitnesses();
+}
+
+void TEditEventForm::DeleteWitnessClick()
+{
+    TWitnessRecord *w = CurrentWitness();
+    if (!w) return;
+    IShellWindow *indi = PersonEditorBefore();
+    w = CurrentWitness();
+    if (!w) return BuildWitnesses();
+    TEvent *mirror = w->witnessevent;
+    TIndividual *person = w->indi;
+    if (mirror && person) {
+        // Freeing the witness event takes the attendee out of the event too.
+        person->RemoveEvent(mirror);
+        person->Touch();
+        delete mirror;
+    } else {
+        currentEvent->attendants->RemoveItem(w);
+        delete w;
+    }
+    currentEvent->Touch();
+    MarkTreeModified(tree);
+    PersonEditorAfter(indi);
+    BuildWitnesses();
+}
+
+QMenu *TEditEventForm::BuildWitnessMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    TWitnessRecord *w = CurrentWitness();
+    const bool person = w && w->indi;
+    QAction *go = menu->addAction(GetText(4200), this, [this] {
+        TWitnessRecord *w = CurrentWitness();
+        if (!w || !w->indi || !MainWindow()) return;
+        if (IShellWindow *editor = MainWindow()->OpenWindow(TShellWindowKind::PersonEditor)) {
+            editor->ShowRecord(w->indi, nullptr);
+            if (QWidget *widget = editor->Widget()) {
+                widget->show();
+                widget->raise();
+                widget->activateWindow();
+            }
+        }
+    });
+    auto merge = [this](bool left) {
+        TWitnessRecord *w = CurrentWitness();
+        if (!w || !w->indi || !MainWindow()) return;
+        if (IShellWindow *m = MainWindow()->OpenWindow(TShellWindowKind::MergeManual))
+            left ? m->ShowRecord(w->indi, nullptr) : m->ShowRecord(nullptr, w->indi);
+    };
+    QAction *left = menu->addAction(GetText(3400), this, [merge] { merge(true); });
+    QAction *right = menu->addAction(GetText(3401), this, [merge] { merge(false); });
+    for (QAction *a : {go, left, right}) a->setEnabled(person);
+    return menu;
+}
+
+void TEditEventForm::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (IsRecordDrag(e->mimeData(), dkPlace) && EventAlive())
+        e->acceptProposedAction();
+    else
+        QWidget::dragEnterEvent(e);
+}
+
+void TEditEventForm::dropEvent(QDropEvent *e)
+{
+    const auto drag = ReadRecordDrag(e->mimeData());
+    if (!drag || drag->kind != dkPlace || !EventAlive()) return QWidget::dropEvent(e);
+    e->acceptProposedAction();
+    Pages->setCurrentWidget(DataPage);
+    Location->setText(drag->text.left(kMaxText));
+    Changed();
+    LocationExit();
 }

@@ -4,6 +4,7 @@
 // There is no Cancel; the fields are written into the event when the window closes,
 // and only the values that changed.
 
+#include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
 
@@ -31,6 +32,11 @@ class TIndividual;
 class TQuorSmartEdit;
 class TRecord;
 class TRecordWithEvents;
+class TCitationList;
+class TEmptyTextList;
+class TMediaList;
+class TNoteList;
+class TWitnessRecord;
 
 // One age row: relation button, three fields with their unit labels, conversions.
 struct TAgeRow {
@@ -57,11 +63,25 @@ public:
     // stayed empty and createifempty is false.
     void SaveData(bool createifempty);
 
-    // The attachment pages come with their editors; until then these do nothing.
-    void BuildWitnesses() {}
-    void BuildNotes() {}
-    void BuildMedia() {}
-    void BuildSourceCits() {}
+    // The attachment pages, each rebuilt from the event.
+    void BuildWitnesses();
+    void BuildNotes();
+    void BuildMedia();
+    void BuildSourceCits();
+
+    // Attendees: the person chooser, then the attendee dialog; the owner itself
+    // is refused. Editing and removing act on the selected row; removing also
+    // takes the witness event off the attending person.
+    void AddWitnessClick();
+    void EditWitnessClick();
+    void DeleteWitnessClick();
+    // The row's menu: go to the person, select the person for merging.
+    QMenu *BuildWitnessMenu();
+    // The attendee of the selected row, nil for none or when it went.
+    TWitnessRecord *CurrentWitness() const;
+    // The role text and name of a row, and whether its dates conflict with the event.
+    static QString WitnessRowText(const TWitnessRecord *w);
+    bool WitnessDatesConflict(const TWitnessRecord *w) const;
 
     // Handlers, public for the tests.
     void EventCodeActivated();
@@ -120,10 +140,21 @@ public:
     QLineEdit *WebURL = nullptr;
     QToolButton *WebButton = nullptr;
     QPushButton *OKButton = nullptr;
+    QWidget *WitnessPage = nullptr;
+    TEmptyTextList *Witnesses = nullptr;
+    QToolButton *AddWitness = nullptr;
+    QToolButton *EditWitness = nullptr;
+    QToolButton *DeleteWitness = nullptr;
+    TCitationList *SourceCits = nullptr;
+    TNoteList *Notes = nullptr;
+    TMediaList *Media = nullptr;
 
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Place names dragged from the places window.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildKindList();
@@ -139,6 +170,12 @@ private:
     bool FonWebShown() const;
     bool TempleShown() const;
     bool CauseShown() const;
+    void BuildAttachmentPages();
+    void UpdateWitnessButtons();
+    // The person editor writes back before an attendee changes and shows its
+    // person again after.
+    IShellWindow *PersonEditorBefore();
+    void PersonEditorAfter(IShellWindow *editor);
 
     TFamTree *tree = nullptr;
     TIndividual *ownerIndi = nullptr;

@@ -1,5 +1,6 @@
 #include "records/EditLocation.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -220,43 +221,22 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     grid->setColumnStretch(8, 1);
     Pages->addTab(data, GetText(5040));
 
-    // Adding and editing need the note, source and media editors; these pages
-    // show what the place has and take it away.
-    auto listPage = [this](QListWidget *&list, const char *name, int text, QToolButton *&del) {
-        auto *page = new QWidget;
-        auto *h = new QHBoxLayout(page);
-        list = new QListWidget(page);
-        list->setObjectName(QLatin1String(name));
-        h->addWidget(list, 1);
-        auto *column = new QVBoxLayout;
-        del = new QToolButton(page);
-        del->setObjectName(QStringLiteral("ButtonDelete") + QLatin1String(name));
-        del->setText(QStringLiteral("\u2212"));
-        column->addWidget(del);
-        h->addLayout(column);
-        Pages->addTab(page, GetText(text));
-        connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateListButtons(); });
-        return column;
-    };
-    listPage(SourceCits, "SourceCits", 5150, ButtonDeleteSource)->addStretch(1);
-    listPage(Notes, "Notes", 5200, ButtonDeleteNote)->addStretch(1);
-    QVBoxLayout *mediaColumn = listPage(Documents, "Documents", 5300, ButtonDeleteMedium);
-    ButtonMediumUp = new QToolButton(Documents->parentWidget());
-    ButtonMediumUp->setObjectName(QStringLiteral("ButtonMediumUp"));
-    ButtonMediumUp->setText(QStringLiteral("\u2191"));
-    ButtonMediumDown = new QToolButton(Documents->parentWidget());
-    ButtonMediumDown->setObjectName(QStringLiteral("ButtonMediumDown"));
-    ButtonMediumDown->setText(QStringLiteral("\u2193"));
-    mediaColumn->addWidget(ButtonMediumUp);
-    mediaColumn->addWidget(ButtonMediumDown);
-    mediaColumn->addStretch(1);
-    connect(ButtonDeleteSource, &QToolButton::clicked, this, &TEditLocationForm::DeleteSourceClick);
-    connect(ButtonDeleteNote, &QToolButton::clicked, this, &TEditLocationForm::DeleteNoteClick);
-    connect(ButtonDeleteMedium, &QToolButton::clicked, this, &TEditLocationForm::DeleteMediumClick);
-    connect(ButtonMediumUp, &QToolButton::clicked, this, [this] { MoveMedium(-1); });
-    connect(ButtonMediumDown, &QToolButton::clicked, this, [this] { MoveMedium(1); });
-    // Media are dragged from here and reordered.
-    Documents->setProperty("Tag", 3);
+    SourceCits = new TCitationList(Pages);
+    Notes = new TNoteList(Pages);
+    Documents = new TMediaList(Pages);
+    SourceCits->holder = [this]() -> TRecordWithMMandNotesAndSources * { return LocationAlive() ? location : nullptr; };
+    Notes->holder = [this]() -> TRecordWithNotes * { return LocationAlive() ? location : nullptr; };
+    Documents->holder = [this]() -> TRecordWithMMandNotes * { return LocationAlive() ? location : nullptr; };
+    Notes->confirmDelete = [] { return EditLocationConfirmDeleteNote && EditLocationConfirmDeleteNote(); };
+    for (TAttachmentList *l : std::initializer_list<TAttachmentList *>{SourceCits, Notes, Documents}) {
+        l->host.caption = [this] { return windowTitle(); };
+        // The name field's exit is what writes the place: it runs at close.
+        l->host.writeBack = [](bool) {};
+    }
+    Pages->addTab(SourceCits, GetText(5150));
+    Pages->addTab(Notes, GetText(5200));
+    Pages->addTab(Documents, GetText(5300));
+    AcceptAttachmentDrops(this, {SourceCits, Notes, Documents});
     outer->addWidget(Pages, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -522,97 +502,17 @@ void TEditLocationForm::MaidenConvertClick()
 
 void TEditLocationForm::BuildNotes()
 {
-    Notes->clear();
-    if (!LocationAlive()) return UpdateListButtons();
-    for (int i = 0; i < location->NotesCount(); ++i)
-        if (const TNote *n = location->Note(i)) Notes->addItem(n->shorttext());
-    if (Notes->count() > 0) Notes->setCurrentRow(0);
-    UpdateListButtons();
+    Notes->Build();
 }
 
 void TEditLocationForm::BuildSourceCits()
 {
-    SourceCits->clear();
-    if (!LocationAlive()) return UpdateListButtons();
-    for (int i = 0; i < location->SourceCitsCount(); ++i)
-        if (const TSourceCit *c = location->SourceCit(i)) SourceCits->addItem(c->shorttext());
-    if (SourceCits->count() > 0) SourceCits->setCurrentRow(0);
-    UpdateListButtons();
+    SourceCits->Build();
 }
 
 void TEditLocationForm::BuildMedia()
 {
-    Documents->clear();
-    if (!LocationAlive()) return UpdateListButtons();
-    for (int i = 0; i < location->MediaCount(); ++i)
-        if (const TMultimedia *m = location->Medium(i))
-            Documents->addItem(m->title.isEmpty() ? m->filename : m->title);
-    if (Documents->count() > 0) Documents->setCurrentRow(0);
-    UpdateListButtons();
-}
-
-void TEditLocationForm::UpdateListButtons()
-{
-    ButtonDeleteSource->setEnabled(SourceCits->currentRow() >= 0);
-    ButtonDeleteNote->setEnabled(Notes->currentRow() >= 0);
-    const int m = Documents->currentRow();
-    ButtonDeleteMedium->setEnabled(m >= 0);
-    ButtonMediumUp->setEnabled(m > 0);
-    ButtonMediumDown->setEnabled(m >= 0 && m < Documents->count() - 1);
-}
-
-void TEditLocationForm::DeleteSourceClick()
-{
-    const int row = SourceCits->currentRow();
-    if (!LocationAlive() || row < 0 || row >= location->SourceCitsCount()) return;
-    TSourceCit *cit = location->SourceCit(row);
-    TSource *source = cit ? cit->source() : nullptr;
-    location->DropSourceCit(cit);
-    MarkTreeModified(tree);
-    BuildSourceCits();
-    if (MainWindow() && source) MainWindow()->SourceChanged(source);
-}
-
-void TEditLocationForm::DeleteNoteClick()
-{
-    const int row = Notes->currentRow();
-    if (!LocationAlive() || row < 0 || row >= location->NotesCount()) return;
-    TNote *note = location->Note(row);
-    if (!note) return;
-    if (note->data.usage > 1) {
-        location->DropNote(note);
-    } else {
-        if (!EditLocationConfirmDeleteNote || !EditLocationConfirmDeleteNote()) return;
-        location->DropNote(note);
-        delete note;
-    }
-    if (MainWindow())
-        if (IShellWindow *w = MainWindow()->Window(TShellWindowKind::NotesList)) w->Rebuild(rbAll);
-    BuildNotes();
-}
-
-void TEditLocationForm::DeleteMediumClick()
-{
-    const int row = Documents->currentRow();
-    if (!LocationAlive() || row < 0 || row >= location->MediaCount()) return;
-    TMultimedia *m = location->Medium(row);
-    if (!m) return;
-    location->DropMedium(m);
-    if (m->usage <= 0) delete m;
-    if (MainWindow())
-        if (IShellWindow *w = MainWindow()->Window(TShellWindowKind::MediaList)) w->Rebuild(rbAll);
-    BuildMedia();
-}
-
-void TEditLocationForm::MoveMedium(int by)
-{
-    const int row = Documents->currentRow();
-    const int to = row + by;
-    if (!LocationAlive() || row < 0 || to < 0 || to >= location->MediaCount()) return;
-    location->ExchangeMedia(row, to);
-    MarkTreeModified(tree);
-    BuildMedia();
-    Documents->setCurrentRow(to);
+    Documents->Build();
 }
 
 void TEditLocationForm::OKButtonClick()

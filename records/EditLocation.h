@@ -20,7 +20,10 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TCitationList;
 class TFamTree;
+class TMediaList;
+class TNoteList;
 class TLocation;
 
 // A coordinate as entered: deg -1000 means not set; the value is
@@ -70,11 +73,6 @@ public:
     void ConvertButtonClick();
     void MaidenConvertClick();
     void OKButtonClick();
-    void DeleteSourceClick();
-    void DeleteNoteClick();
-    void DeleteMediumClick();
-    // Moves the selected medium by one place (-1 up, +1 down).
-    void MoveMedium(int by);
 
     TLocation *location = nullptr;
     QString locationname;
@@ -99,14 +97,9 @@ public:
     QLineEdit *Edit2 = nullptr;
     QToolButton *MaidenConvert = nullptr;
     QTabWidget *Pages = nullptr;
-    QListWidget *SourceCits = nullptr;
-    QListWidget *Notes = nullptr;
-    QListWidget *Documents = nullptr;
-    QToolButton *ButtonDeleteSource = nullptr;
-    QToolButton *ButtonDeleteNote = nullptr;
-    QToolButton *ButtonDeleteMedium = nullptr;
-    QToolButton *ButtonMediumUp = nullptr;
-    QToolButton *ButtonMediumDown = nullptr;
+    TCitationList *SourceCits = nullptr;
+    TNoteList *Notes = nullptr;
+    TMediaList *Documents = nullptr;
     QPushButton *ButtonOK = nullptr;
 
 protected:
@@ -125,7 +118,6 @@ private:
     QLabel *LocatorLabel = nullptr;
     bool westShown = false;
     bool southShown = false;
-    void UpdateListButtons();
     void DegExit(bool longitude);
     void ShowCoordinate(bool longitude);
     void UpdateMapButton();

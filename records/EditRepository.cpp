@@ -1,5 +1,6 @@
 #include "records/EditRepository.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -45,11 +46,6 @@ QString first(const QStringList &l)
     return l.isEmpty() ? QString() : l.first();
 }
 
-// Whether any other record still uses the note.
-bool noteUsedElsewhere(const TNote *note)
-{
-    return note && note->data.usage > 0;
-}
 } // namespace
 
 // ------------------------------------------------------------------ opening and deleting
@@ -138,28 +134,29 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     form->addRow(NewPlainLabel(GetText(33323)), webRow);
     Pages->addTab(data, GetText(5040));
 
-    auto *notesPage = new QWidget;
-    auto *notesLayout = new QHBoxLayout(notesPage);
-    Notes = new QListWidget;
-    Notes->setObjectName(QStringLiteral("Notes"));
-    Notes->setProperty("Tag", 2);
-    DeleteNote = new QToolButton;
-    DeleteNote->setObjectName(QStringLiteral("DeleteNote"));
-    DeleteNote->setText(QStringLiteral("-"));
-    auto *noteButtons = new QVBoxLayout;
-    noteButtons->addWidget(DeleteNote);
-    noteButtons->addStretch();
-    notesLayout->addWidget(Notes, 1);
-    notesLayout->addLayout(noteButtons);
-    Pages->addTab(notesPage, GetText(5200));
+    Notes = new TNoteList;
+    Notes->holder = [this]() -> TRecordWithNotes * { return RepositoryAlive() ? repo : nullptr; };
+    Notes->confirmDelete = [] { return AskSourcesQuestion(8506); };
+    Notes->host.caption = [this] { return windowTitle(); };
+    Notes->host.writeBack = [this](bool create) {
+        Save();
+        // A note needs its repository, even a nameless one.
+        if (create && !repo && loaded && CurrentTree()) {
+            tree = CurrentTree();
+            repo = new TRepository(tree);
+            MarkTreeModified(tree);
+            if (MainWindow()) MainWindow()->RepositoryChanged(repo);
+        }
+    };
+    Notes->host.changed = [this] {
+        if (MainWindow() && RepositoryAlive()) MainWindow()->NoteChanged(repo);
+    };
+    AcceptAttachmentDrops(this, {Notes});
+    Pages->addTab(Notes, GetText(5200));
     top->addWidget(Pages, 1);
 
     connect(EMailButton, &QToolButton::clicked, this, &TEditRepositoryForm::EMailClick);
     connect(WebButton, &QToolButton::clicked, this, &TEditRepositoryForm::WebClick);
-    connect(DeleteNote, &QToolButton::clicked, this, &TEditRepositoryForm::DeleteNoteClick);
-    connect(Notes, &QListWidget::currentRowChanged, this,
-            [this] { DeleteNote->setEnabled(Notes->currentItem() != nullptr); });
-    DeleteNote->setEnabled(false);
 }
 
 TEditRepositoryForm::~TEditRepositoryForm()
@@ -222,19 +219,7 @@ void TEditRepositoryForm::Build()
 
 void TEditRepositoryForm::BuildNotes()
 {
-    Notes->clear();
-    if (RepositoryAlive())
-        for (int i = 0; i < repo->NotesCount(); ++i)
-            if (TNote *n = repo->Note(i)) {
-                auto *item = new QListWidgetItem(n->shorttext(), Notes);
-                item->setData(RecordRole, QVariant::fromValue<void *>(n));
-            }
-    UpdateNotesPage();
-}
-
-void TEditRepositoryForm::UpdateNotesPage()
-{
-    DeleteNote->setEnabled(Notes->currentItem() != nullptr);
+    Notes->Build();
 }
 
 void TEditRepositoryForm::Save()
@@ -300,20 +285,6 @@ void TEditRepositoryForm::Save()
 }
 
 // ------------------------------------------------------------------ commands
-
-void TEditRepositoryForm::DeleteNoteClick()
-{
-    QListWidgetItem *item = Notes->currentItem();
-    if (!item || !RepositoryAlive()) return;
-    Save();
-    auto *note = static_cast<TNote *>(item->data(RecordRole).value<void *>());
-    if (!repo->HasNote(note)) return;
-    repo->DropNote(note);
-    MarkTreeModified(tree);
-    if (!noteUsedElsewhere(note) && AskSourcesQuestion(8506)) delete note;
-    BuildNotes();
-    if (MainWindow()) MainWindow()->NoteChanged(repo);
-}
 
 void TEditRepositoryForm::EMailClick()
 {

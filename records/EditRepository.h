@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolButton;
 class QUrl;
 class TFamTree;
+class TNoteList;
 class TRepository;
 
 class TEditRepositoryForm : public QWidget, public IShellWindow
@@ -40,7 +41,6 @@ public:
     void Save();
 
     // Handlers, public for the tests.
-    void DeleteNoteClick();
     void EMailClick();
     void WebClick();
 
@@ -53,8 +53,7 @@ public:
     QLineEdit *WebURL = nullptr;
     QToolButton *WebButton = nullptr;
     QTabWidget *Pages = nullptr;
-    QListWidget *Notes = nullptr;
-    QToolButton *DeleteNote = nullptr;
+    TNoteList *Notes = nullptr;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -64,7 +63,6 @@ protected:
 
 private:
     bool RepositoryAlive() const;
-    void UpdateNotesPage();
     TFamTree *tree = nullptr;
     bool loaded = false;
     bool closing = false;

@@ -1,5 +1,6 @@
 #include "records/EditSource.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/EditDate.h"
 #include "controls/EventNewOrSelect.h"
@@ -135,34 +136,6 @@ QStringList splitLines(const QString &text)
 {
     if (text.isEmpty()) return {};
     return text.split(QLatin1Char('\n'));
-}
-
-QString noteLine(TNote *n)
-{
-    return n ? n->shorttext() : QString();
-}
-
-// Rows of a media list: the title, else the file name.
-void fillMedia(QListWidget *list, TRecordWithMMandNotes *rec)
-{
-    list->clear();
-    if (!rec) return;
-    for (int i = 0; i < rec->MediaCount(); ++i)
-        if (TMultimedia *m = rec->Medium(i)) {
-            auto *item = new QListWidgetItem(m->title.isEmpty() ? m->filename : m->title, list);
-            item->setData(RecordRole, QVariant::fromValue<void *>(m));
-        }
-}
-
-void fillNotes(QListWidget *list, TRecordWithNotes *rec)
-{
-    list->clear();
-    if (!rec) return;
-    for (int i = 0; i < rec->NotesCount(); ++i)
-        if (TNote *n = rec->Note(i)) {
-            auto *item = new QListWidgetItem(noteLine(n), list);
-            item->setData(RecordRole, QVariant::fromValue<void *>(n));
-        }
 }
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, int hintTag = 0)
@@ -419,13 +392,13 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     eventsLayout->addWidget(Agency, 1, 1, 1, 2);
     SourcePages->addTab(eventsPage, GetText(5162));
 
-    SourceNotes = new QListWidget;
-    SourceNotes->setObjectName(QStringLiteral("SourceNotes"));
-    SourcePages->addTab(ListPage(SourceNotes, DeleteSourceNote, "DeleteSourceNote"), GetText(5200));
-    SourceMedia = new QListWidget;
-    SourceMedia->setObjectName(QStringLiteral("SourceMedia"));
-    SourcePages->addTab(ListPage(SourceMedia, RemoveSourceMedium, "RemoveSourceMedium"),
-                        GetText(5300));
+    SourceNotes = new TNoteList;
+    SourceNotes->List->setObjectName(QStringLiteral("SourceNotes"));
+    SourcePages->addTab(SourceNotes, GetText(5200));
+    SourceMedia = new TMediaList;
+    SourceMedia->List->setObjectName(QStringLiteral("SourceMedia"));
+    SourcePages->addTab(SourceMedia, GetText(5300));
+    SetupAttachments(SourceNotes, SourceMedia, false);
 
     // Lower half: the citations.
     auto *lower = new QWidget;
@@ -495,23 +468,18 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     citForm->addRow(label(33307), qualityBox);
     CitPages->addTab(citData, GetText(5040));
-    CitNotes = new QListWidget;
-    CitNotes->setObjectName(QStringLiteral("CitNotes"));
-    CitPages->addTab(ListPage(CitNotes, DeleteCitNote, "DeleteCitNote"), GetText(5200));
-    CitMedia = new QListWidget;
-    CitMedia->setObjectName(QStringLiteral("CitMedia"));
-    CitPages->addTab(ListPage(CitMedia, RemoveCitMedium, "RemoveCitMedium"), GetText(5300));
+    CitNotes = new TNoteList;
+    CitNotes->List->setObjectName(QStringLiteral("CitNotes"));
+    CitPages->addTab(CitNotes, GetText(5200));
+    CitMedia = new TMediaList;
+    CitMedia->List->setObjectName(QStringLiteral("CitMedia"));
+    CitPages->addTab(CitMedia, GetText(5300));
+    SetupAttachments(CitNotes, CitMedia, true);
     lowerLayout->addWidget(CitPages, 3);
     Splitter->addWidget(lower);
 
     FillRoles();
 
-    connect(DeleteSourceNote, &QToolButton::clicked, this,
-            [this] { DeleteNoteClick(SourceNotes); });
-    connect(DeleteCitNote, &QToolButton::clicked, this, [this] { DeleteNoteClick(CitNotes); });
-    connect(RemoveSourceMedium, &QToolButton::clicked, this,
-            [this] { RemoveMediumClick(SourceMedia); });
-    connect(RemoveCitMedium, &QToolButton::clicked, this, [this] { RemoveMediumClick(CitMedia); });
     connect(Abbreviation, &QLineEdit::textChanged, this, &TEditSourceForm::UpdateCaption);
     connect(SourceCits, &QListWidget::itemSelectionChanged, this,
             &TEditSourceForm::CitationSelected);
@@ -588,8 +556,9 @@ void TEditSourceForm::RecordEnding(const void *record)
     // The guards of the source, the citation and the rows are nil already; the lists
     // must not offer what goes, and the rest is built again after the freeing.
     int rows = 0;
-    for (QListWidget *list : {SourceNotes, SourceMedia, CitNotes, CitMedia, CallNumbers})
-        rows += ForgetRecordInItems(list, RecordRole, record);
+    rows += ForgetRecordInItems(CallNumbers, RecordRole, record);
+    for (TAttachmentList *list : std::initializer_list<TAttachmentList *>{SourceNotes, SourceMedia, CitNotes, CitMedia})
+        if (list->HasRowFor(record)) ++rows;
     bool citationGone = false;
     for (const TSourceCitRef &r : std::as_const(citRefs))
         if (r.scit.Lost() || r.obj.Lost()) citationGone = true;
@@ -766,22 +735,22 @@ void TEditSourceForm::Build()
 
 void TEditSourceForm::BuildNotes()
 {
-    fillNotes(SourceNotes, SourceAlive() ? src : nullptr);
+    SourceNotes->Build();
 }
 
 void TEditSourceForm::BuildMedia()
 {
-    fillMedia(SourceMedia, SourceAlive() ? src : nullptr);
+    SourceMedia->Build();
 }
 
 void TEditSourceForm::BuildCitNotes()
 {
-    fillNotes(CitNotes, CitAlive(scit) ? scit : nullptr);
+    CitNotes->Build();
 }
 
 void TEditSourceForm::BuildCitMedia()
 {
-    fillMedia(CitMedia, CitAlive(scit) ? scit : nullptr);
+    CitMedia->Build();
 }
 
 void TEditSourceForm::BuildSourceCits()
@@ -1326,64 +1295,27 @@ void TEditSourceForm::DeleteRecordedEventClick()
 
 // ------------------------------------------------------------------ notes and media
 
-QWidget *TEditSourceForm::ListPage(QListWidget *list, QToolButton *&button, const char *buttonName)
+void TEditSourceForm::SetupAttachments(TNoteList *notes, TMediaList *media, bool cit)
 {
-    auto *page = new QWidget;
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(list, 1);
-    button = toolButton(page, buttonName, QStringLiteral("-"));
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(button);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    button->setEnabled(false);
-    connect(list, &QListWidget::currentRowChanged, button,
-            [list, button] { button->setEnabled(list->currentItem()); });
-    return page;
-}
-
-TRecordWithMMandNotes *TEditSourceForm::ListHolder(QListWidget *list)
-{
-    if (list == SourceNotes || list == SourceMedia) return SourceAlive() ? src : nullptr;
-    return CitAlive(scit) ? scit : nullptr;
-}
-
-void TEditSourceForm::DeleteNoteClick(QListWidget *list)
-{
-    QListWidgetItem *item = list->currentItem();
-    TRecordWithMMandNotes *holder = ListHolder(list);
-    if (!item || !holder) return;
-    GetData();
-    auto *note = static_cast<TNote *>(item->data(RecordRole).value<void *>());
-    if (!holder->HasNote(note)) return;
-    holder->DropNote(note);
-    MarkTreeModified(tree);
-    if (note->data.usage <= 0 && ask(8506)) delete note;
-    BuildNotes();
-    BuildCitNotes();
-    if (MainWindow()) MainWindow()->NoteChanged(holder);
-}
-
-void TEditSourceForm::RemoveMediumClick(QListWidget *list)
-{
-    QListWidgetItem *item = list->currentItem();
-    TRecordWithMMandNotes *holder = ListHolder(list);
-    if (!item || !holder) return;
-    GetData();
-    auto *medium = static_cast<TMultimedia *>(item->data(RecordRole).value<void *>());
-    if (!holder->HasMedium(medium)) return;
-    holder->DropMedium(medium);
-    MarkTreeModified(tree);
-    if (medium->usage <= 0) {
-        medium->usage = -1;
-        if (MainWindow()) MainWindow()->MediaChanged(medium);
-        delete medium;
-    } else if (MainWindow()) {
-        MainWindow()->MediaChanged(medium);
+    auto caption = [this] { return windowTitle(); };
+    // Before a change: the fields are written back; a new source is made first.
+    auto writeBack = [this, cit](bool create) {
+        GetData();
+        if (create && !cit) EnsureSource();
+    };
+    notes->holder = [this, cit]() -> TRecordWithNotes * {
+        if (cit) return CitAlive(scit) ? scit.get() : nullptr;
+        return SourceAlive() ? src.get() : nullptr;
+    };
+    media->holder = [this, cit]() -> TRecordWithMMandNotes * {
+        if (cit) return CitAlive(scit) ? scit.get() : nullptr;
+        return SourceAlive() ? src.get() : nullptr;
+    };
+    notes->confirmDelete = [] { return ask(8506); };
+    for (TAttachmentList *l : std::initializer_list<TAttachmentList *>{notes, media}) {
+        l->host.caption = caption;
+        l->host.writeBack = writeBack;
     }
-    BuildMedia();
-    BuildCitMedia();
 }
 
 // ------------------------------------------------------------------ window

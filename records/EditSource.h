@@ -26,6 +26,8 @@ class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TFamTree;
+class TMediaList;
+class TNoteList;
 class TName;
 class TRecordWithMMandNotes;
 class TRecordWithMMandNotesAndSources;
@@ -111,11 +113,6 @@ public:
     // (column 2) edited in the time range dialog.
     void RecordedEventButtonClick();
     void UpdateCaption();
-    // The selected row of a note or media list (source or citation) taken off its
-    // holder; a note nothing else uses is freed after asking, a medium without
-    // holders is freed at once.
-    void DeleteNoteClick(QListWidget *list);
-    void RemoveMediumClick(QListWidget *list);
 
     // Guarded: a source or citation freed elsewhere answers nil here and is never
     // written; the editor closes when its source goes.
@@ -146,8 +143,8 @@ public:
     QToolButton *DeleteRecordedEvent = nullptr;
     QToolButton *RecordedEventButton = nullptr;
     QLineEdit *Agency = nullptr;
-    QListWidget *SourceNotes = nullptr;
-    QListWidget *SourceMedia = nullptr;
+    TNoteList *SourceNotes = nullptr;
+    TMediaList *SourceMedia = nullptr;
 
     QListWidget *SourceCits = nullptr;
     QToolButton *AddCitations = nullptr;
@@ -164,12 +161,8 @@ public:
     QComboBox *Role = nullptr;
     QLineEdit *RoleText = nullptr;
     QButtonGroup *Quality = nullptr;
-    QListWidget *CitNotes = nullptr;
-    QListWidget *CitMedia = nullptr;
-    QToolButton *DeleteSourceNote = nullptr;
-    QToolButton *RemoveSourceMedium = nullptr;
-    QToolButton *DeleteCitNote = nullptr;
-    QToolButton *RemoveCitMedium = nullptr;
+    TNoteList *CitNotes = nullptr;
+    TMediaList *CitMedia = nullptr;
 
 protected:
     bool event(QEvent *event) override;
@@ -188,9 +181,8 @@ private:
     // The source, made (in the tree) when there is none yet.
     TSource *EnsureSource();
     TSourceCitRef *CurrentRef();
-    // A list with a remove button beside it, as one page.
-    QWidget *ListPage(QListWidget *list, QToolButton *&button, const char *buttonName);
-    TRecordWithMMandNotes *ListHolder(QListWidget *list);
+    // The notes and media lists of the source (cit false) or of the citation.
+    void SetupAttachments(TNoteList *notes, TMediaList *media, bool cit);
 
     void RecordEnding(const void *record) override;
     void TreeEnding() override;

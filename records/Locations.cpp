@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordDrag.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -13,6 +14,7 @@
 #include "model/Language.h"
 #include "model/StringTools.h"
 #include "platform/ZoltEvents.h"
+#include "templates/Parser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,8 +36,29 @@
 
 TLocationsForm *LocationsForm = nullptr;
 
+QString PlaceUseQuery(const QString &name)
+{
+    // The name is a string constant of the expression, never a piece of it.
+    return QStringLiteral("(LocationUse[") + StringConstantCode(name) + QStringLiteral("]>=1)");
+}
+
 namespace
 {
+// The places list drags the place name, with the person chooser's condition of
+// the persons who have an event there.
+class TPlaceListModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+    QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        if (indexes.isEmpty()) return nullptr;
+        const QString name = data(indexes.first(), Qt::DisplayRole).toString();
+        return NewRecordDragData(dkPlace, nullptr, nullptr, 0, name, PlaceUseQuery(name));
+    }
+};
+
 // The order of place names: by the user's language, ignoring case.
 QCollator nameCollator()
 {
@@ -268,7 +291,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Listbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox->setUniformItemSizes(true);
-    ListModel = new QStringListModel(this);
+    ListModel = new TPlaceListModel(this);
     Listbox->setModel(ListModel);
     EmptyLabel = NewPlainLabel(GetText(5109), upper);
     EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));

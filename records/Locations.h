@@ -36,6 +36,10 @@ struct TLocationEntry {
 
 // The place names of a tree, sorted without regard to case; names that differ
 // only in case are one entry, spelled as met first.
+// The condition of the persons with an event at the place of this name, as a
+// drag of the place offers it to the person chooser.
+QString PlaceUseQuery(const QString &name);
+
 class TLocationList
 {
 public:

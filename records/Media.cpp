@@ -170,6 +170,28 @@ void SetupMediaListView(QListWidget *list)
     BuildMediaImages(list, MediaKindIcons());
 }
 
+void DecorateMediaList(QListWidget *list, bool icons)
+{
+    list->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    if (icons) {
+        list->setIconSize(QSize(48, 48));
+        list->setResizeMode(QListView::Adjust);
+        SetupMediaListView(list);
+        return;
+    }
+    list->setIconSize(QSize(16, 16));
+    const QList<QIcon> &kinds = MediaKindIcons();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        const auto *m = static_cast<const TMultimedia *>(item->data(MediaItemRole).value<void *>());
+        // Links get no picture.
+        const bool link = m && (m->filename.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                m->filename.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+        const int kind = m && !link ? GetMediaKind(m->format) : -1;
+        item->setIcon(kind >= 0 && kind < mkLink && kind < kinds.size() ? kinds[kind] : QIcon());
+    }
+}
+
 IPictureOpenDialog &PictureOpenDialog()
 {
     return *PictureDialogSlot();

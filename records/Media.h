@@ -25,6 +25,9 @@ const QList<QIcon> &MediaKindIcons();
 void BuildMediaImages(QListWidget *list, const QList<QIcon> &kindIcons);
 // The same with the media kind icons.
 void SetupMediaListView(QListWidget *list);
+// The look of the editors' media lists: icons with thumbnails, or rows with the
+// small picture of their kind (links none).
+void DecorateMediaList(QListWidget *list, bool icons);
 
 // The one open dialog for pictures, sound and other media; tests replace it.
 class IPictureOpenDialog

@@ -1,11 +1,13 @@
 #include "records/MediaForm.h"
 
+#include "controls/EventNewOrSelect.h"
 #include "controls/DialogFonts.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordItems.h"
+#include "model/RecordWatch.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -595,9 +598,24 @@ void TMediaForm::LinkClick()
             for (TIndividual *p : std::as_const(*list)) chosen.append(p);
     }
     if (chosen.isEmpty()) return;
-    // Without an event chooser the medium goes to the persons themselves.
-    for (TIndividual *p : std::as_const(chosen))
-        if (tree->INDIviduals.contains(p) && !p->HasMedium(m)) p->AddMedium(m);
+    // Each person's events, partnerships or the person itself, in the event chooser;
+    // only records that can carry media and do not have this one yet are offered.
+    QPointer<TMediaForm> self(this);
+    TRecordRef<TMultimedia> guard(m);
+    const QList<TRecord *> records = ChooseEventsOfPersons(
+        chosen, true,
+        [guard](TRecord *rec) {
+            auto *holder = dynamic_cast<TRecordWithMMandNotes *>(rec);
+            return holder && guard && !holder->HasMedium(guard);
+        },
+        true);
+    // The choosers ran the event loop: the medium and the tree are looked at again.
+    if (!self || !guard || CurrentTree() != tree) return;
+    for (TRecord *rec : records)
+        if (auto *holder = dynamic_cast<TRecordWithMMandNotes *>(rec); holder && !holder->HasMedium(m)) {
+            holder->AddMedium(m);
+            holder->Touch();
+        }
     MarkTreeModified(tree);
     Rebuild();
     if (MainWindow()) MainWindow()->MediaChanged(m);

@@ -1,5 +1,6 @@
 #include "records/SourcesForm.h"
 
+#include "controls/RecordDrag.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -117,6 +118,18 @@ void TSourcesTree::startDrag(Qt::DropActions actions)
     // Drop targets in other windows tell a source (4) from a repository (5).
     setProperty("Tag", dynamic_cast<TSource *>(Record(currentItem())) ? 4 : 5);
     QTreeWidget::startDrag(actions);
+}
+
+QStringList TSourcesTree::mimeTypes() const
+{
+    return QTreeWidget::mimeTypes() << QLatin1String(kRecordDragMimeType);
+}
+
+QMimeData *TSourcesTree::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    auto *source = items.isEmpty() ? nullptr : dynamic_cast<TSource *>(Record(items.first()));
+    QMimeData *data = source ? NewRecordDragData(dkSource, source) : QTreeWidget::mimeData(items);
+    return data;
 }
 
 TRepository *TSourcesTree::DropTarget(const QPoint &pos, TSource *&dragged) const

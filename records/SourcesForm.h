@@ -34,6 +34,10 @@ public:
 
 protected:
     void startDrag(Qt::DropActions actions) override;
+    // A dragged source is a record drag of the source kind; a repository is
+    // dragged only within the tree.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,8 +1,13 @@
 // The main window as the windows see it (controls/MainWindow.h).
 
 #include "controls/MainWindow.h"
+#include "people/EditNote.h"
+#include "people/EditWitness.h"
 #include "records/EditEvent.h"
 #include "records/EditMultimedia.h"
+#include "records/EditSource.h"
+#include "records/Media.h"
+#include "records/SourceNewOrSelect.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
 
@@ -87,6 +92,29 @@ public:
     void Message(const QString &text, const QString &caption) override
     {
         if (f->Prompts.message) f->Prompts.message(text, caption);
+    }
+    QWidget *AddNewNote(TRecord *linkto, const QString &caption) override { return ::AddNewNote(linkto, caption); }
+    QWidget *EditExistingNote(TNote *note, const QString &caption) override
+    {
+        return ::EditExistingNote(note, caption);
+    }
+    TSource *ChooseSource(QWidget *parent) override { return SelectSourceDialog(parent); }
+    TRepository *ChooseRepository(QWidget *parent) override { return SelectRepositoryDialog(parent); }
+    void ShowSource(TSource *source, TSourceCit *cit) override { ::ShowSource(source, cit); }
+    QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) override
+    {
+        TFamTree *tree = CurrentTree();
+        if (!tree) return {};
+        return ::AddMediaFromFiles(*tree, record, parent, [this](TMultimedia *m) { f->MediaChanged(m); });
+    }
+    void OpenMedium(TMultimedia *medium, QWidget *parent) override
+    {
+        if (medium) ::OpenMedium(*medium, parent);
+    }
+    bool EditWitness(TWitnessRecord *witness, TEventCode code, const QString &caption) override
+    {
+        TEditWitnessForm form(f);
+        return form.EditWitness(witness, code, QColor(), caption) == 1;
     }
     IShellFileDialogs *FileDialogs() const override { return f->FileDialogs.get(); }
     bool OpenUrl(const QUrl &url) override { return f->OpenUrl ? f->OpenUrl(url) : OpenLinkWithDesktop(url); }

@@ -1,5 +1,6 @@
 #include "shell/ShellWindowFactory.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/SetupConfirm.h"
 #include "designer/GraphGenerationLimits.h"
@@ -17,6 +18,7 @@
 #include "records/EditRepository.h"
 #include "records/EditSource.h"
 #include "records/Locations.h"
+#include "records/Media.h"
 #include "records/MediaForm.h"
 #include "records/SourcesForm.h"
 #include "shell/MainForm.h"
@@ -53,6 +55,7 @@ std::optional<QList<TIndividual *>> chooseIndividuals(const TChooserRequest &req
 void InstallShellWindows(TMainForm *form)
 {
     form->SelectIndividual = chooseIndividuals;
+    MediaListDecorator = DecorateMediaList;
     form->GenerationLimits = [](int graphType, const TEventCodeSet &preset) {
         return GenerationLimitsBeforeCreation(graphType, preset);
     };

@@ -98,6 +98,56 @@ public:
     TSelectIndividualFunc IndividualChooser() const override { return Chooser; }
     bool SelectOutputParameters(int, QList<TIndividual *> &, TEventCodeSet &) override { return false; }
     void Message(const QString &, const QString &) override { Calls.append(QStringLiteral("Message")); }
+    // The attachment windows: each call is recorded and handed to the function
+    // when a test set one.
+    std::function<QWidget *(TRecord *, const QString &)> NewNote;
+    std::function<QWidget *(TNote *, const QString &)> EditNote;
+    std::function<TSource *(QWidget *)> SourceChooser;
+    std::function<TRepository *(QWidget *)> RepositoryChooser;
+    std::function<void(TSource *, TSourceCit *)> SourceEditor;
+    std::function<QList<TMultimedia *>(TRecordWithMMandNotes *, QWidget *)> MediaFromFiles;
+    std::function<void(TMultimedia *)> MediumOpener;
+    std::function<bool(TWitnessRecord *, TEventCode, const QString &)> WitnessDialog;
+    QWidget *AddNewNote(TRecord *linkto, const QString &caption) override
+    {
+        Calls.append(QStringLiteral("AddNewNote"));
+        return NewNote ? NewNote(linkto, caption) : nullptr;
+    }
+    QWidget *EditExistingNote(TNote *note, const QString &caption) override
+    {
+        Calls.append(QStringLiteral("EditExistingNote"));
+        return EditNote ? EditNote(note, caption) : nullptr;
+    }
+    TSource *ChooseSource(QWidget *parent) override
+    {
+        Calls.append(QStringLiteral("ChooseSource"));
+        return SourceChooser ? SourceChooser(parent) : nullptr;
+    }
+    TRepository *ChooseRepository(QWidget *parent) override
+    {
+        Calls.append(QStringLiteral("ChooseRepository"));
+        return RepositoryChooser ? RepositoryChooser(parent) : nullptr;
+    }
+    void ShowSource(TSource *source, TSourceCit *cit) override
+    {
+        Calls.append(QStringLiteral("ShowSource"));
+        if (SourceEditor) SourceEditor(source, cit);
+    }
+    QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) override
+    {
+        Calls.append(QStringLiteral("AddMediaFromFiles"));
+        return MediaFromFiles ? MediaFromFiles(record, parent) : QList<TMultimedia *>();
+    }
+    void OpenMedium(TMultimedia *medium, QWidget *) override
+    {
+        Calls.append(QStringLiteral("OpenMedium"));
+        if (MediumOpener) MediumOpener(medium);
+    }
+    bool EditWitness(TWitnessRecord *witness, TEventCode code, const QString &caption) override
+    {
+        Calls.append(QStringLiteral("EditWitness"));
+        return WitnessDialog ? WitnessDialog(witness, code, caption) : false;
+    }
     IShellFileDialogs *FileDialogs() const override { return nullptr; }
     bool OpenUrl(const QUrl &) override { return false; }
 };

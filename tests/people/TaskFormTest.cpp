@@ -1,6 +1,9 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "common/FakeMainWindow.h"
+#include "controls/AttachmentLists.h"
+#include "controls/RecordDrag.h"
 #include "controls/EventNewOrSelect.h"
 #include "controls/IndiNewOrSelect.h"
 #include "model/GEDCOMclassesTask.h"
@@ -379,7 +382,9 @@ TEST_F(TaskWindowsTest, TaskNotesThroughTheNoteEditor)
     TTask *t = task(QStringLiteral("with notes"));
     OpenTaskEditor(t);
     TEditTaskForm *e = EditTaskForm;
-    e->NoteAddClick();
+    TFakeMainWindow main;
+    main.NewNote = [](TRecord *rec, const QString &caption) { return AddNewNote(rec, caption); };
+    e->Notes->AddClick();
     ASSERT_EQ(NoteEditors().size(), 1);
     TEditNoteForm *ne = NoteEditors().first();
     EXPECT_EQ(ne->windowTitle(), QStringLiteral("Note of with notes"));
@@ -391,7 +396,7 @@ TEST_F(TaskWindowsTest, TaskNotesThroughTheNoteEditor)
     EXPECT_EQ(n->Text, (QStringList{"first line", "second"}));
     EXPECT_EQ(n->data.restriction, resConfidential);
     e->Rebuild(rbAll);
-    ASSERT_EQ(e->NotesList->count(), 1);
+    ASSERT_EQ(e->Notes->List->count(), 1);
 
     // Only this task used it: deleting asks, and Yes frees it.
     bool asked = false;
@@ -400,8 +405,8 @@ TEST_F(TaskWindowsTest, TaskNotesThroughTheNoteEditor)
         asked = true;
         return true;
     };
-    e->NotesList->setCurrentRow(0);
-    e->NoteDeleteClick();
+    e->Notes->List->setCurrentRow(0);
+    e->Notes->DeleteClick();
     TaskEditorConfirmNoteDelete = saved;
     EXPECT_TRUE(asked);
     EXPECT_EQ(t->NotesCount(), 0);
@@ -536,13 +541,13 @@ TEST_F(TaskWindowsTest, DroppedNotesAreLookedUpNotTrusted)
     std::unique_ptr<QMimeData> good(NoteMimeData(n));
     EXPECT_EQ(NoteFromMimeData(good.get()), n);
     QMimeData forged;
-    forged.setData(QLatin1String(kNoteMimeType), QByteArray("12345"));
+    forged.setData(QLatin1String(kRecordDragMimeType), QByteArray("12345"));
     EXPECT_EQ(NoteFromMimeData(&forged), nullptr);
 
     TTask *t = task(QStringLiteral("t"));
     OpenTaskEditor(t);
-    EditTaskForm->NoteDropped(n);
-    EditTaskForm->NoteDropped(n);
+    EXPECT_TRUE(DropOnAttachmentLists(good.get(), {EditTaskForm->Notes}));
+    EXPECT_TRUE(DropOnAttachmentLists(good.get(), {EditTaskForm->Notes}));
     EXPECT_EQ(t->NotesCount(), 1);
     EXPECT_EQ(EditTaskForm->Pages->currentIndex(), 2);
 }

@@ -207,7 +207,8 @@ TEST_F(EditEventTest, FieldLayoutPerKind)
         EXPECT_EQ(!f->Address->isHidden(), c.cause);
         EXPECT_EQ(f->Pages->isTabVisible(f->Pages->indexOf(f->FonWebPage)), c.fonweb);
         EXPECT_FALSE(f->LocationButton->isHidden());
-        EXPECT_EQ(f->Pages->count(), 2);
+        // Data, Fon+Web, attendees, citations, notes, media.
+        EXPECT_EQ(f->Pages->count(), 6);
         closeEditor();
     }
     EXPECT_FALSE(tree->Touched());

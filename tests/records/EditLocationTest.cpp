@@ -1,5 +1,6 @@
 #include "PlacesFixture.h"
 
+#include "controls/AttachmentLists.h"
 #include "controls/LanguageForms.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/SetupConfirm.h"
@@ -292,49 +293,49 @@ TEST_F(EditLocationTest, PagesListWhatThePlaceHasAndTakeItAway)
     person(1)->AddMedium(m2);
 
     TEditLocationForm *f = open(QStringLiteral("Bonn"));
-    ASSERT_EQ(f->Notes->count(), 2);
-    EXPECT_EQ(f->Notes->item(0)->text(), QStringLiteral("Own"));
-    EXPECT_EQ(f->SourceCits->count(), 1);
-    ASSERT_EQ(f->Documents->count(), 2);
-    EXPECT_FALSE(f->ButtonMediumUp->isEnabled());
-    EXPECT_TRUE(f->ButtonMediumDown->isEnabled());
+    ASSERT_EQ(f->Notes->List->count(), 2);
+    EXPECT_EQ(f->Notes->List->item(0)->text(), QStringLiteral("Own"));
+    EXPECT_EQ(f->SourceCits->List->count(), 1);
+    ASSERT_EQ(f->Documents->List->count(), 2);
+    EXPECT_FALSE(f->Documents->UpButton->isEnabled());
+    EXPECT_TRUE(f->Documents->DownButton->isEnabled());
 
     // A note only this place has goes after the question, and not without it.
     bool answer = false;
     EditLocationConfirmDeleteNote = [&] { return answer; };
     const int notes = tree->Notes.Count();
-    f->DeleteNoteClick();
+    f->Notes->DeleteClick();
     EXPECT_EQ(bonn->NotesCount(), 2);
     answer = true;
-    f->DeleteNoteClick();
+    f->Notes->DeleteClick();
     EXPECT_EQ(tree->Notes.Count(), notes - 1);
     // A shared note is only taken off, without a question.
     answer = false;
-    f->Notes->setCurrentRow(0);
-    f->DeleteNoteClick();
+    f->Notes->List->setCurrentRow(0);
+    f->Notes->DeleteClick();
     EXPECT_EQ(bonn->NotesCount(), 0);
     EXPECT_TRUE(person(0)->HasNote(shared));
-    EXPECT_EQ(f->Notes->count(), 0);
-    EXPECT_FALSE(f->ButtonDeleteNote->isEnabled());
+    EXPECT_EQ(f->Notes->List->count(), 0);
+    EXPECT_FALSE(f->Notes->DeleteButton->isEnabled());
     EditLocationConfirmDeleteNote = ConfirmDeleteNote;
 
-    f->MoveMedium(1);
+    f->Documents->Move(1);
     EXPECT_EQ(bonn->Medium(0), m2);
-    EXPECT_EQ(f->Documents->currentRow(), 1);
-    f->MoveMedium(1); // already last
+    EXPECT_EQ(f->Documents->List->currentRow(), 1);
+    f->Documents->Move(1); // already last
     EXPECT_EQ(bonn->Medium(1), m1);
     // Rathaus is used by nobody else and is freed; Markt stays with Anna.
     const int media = tree->Multimedias.Count();
-    f->DeleteMediumClick();
+    f->Documents->DeleteClick();
     EXPECT_EQ(tree->Multimedias.Count(), media - 1);
-    f->Documents->setCurrentRow(0);
-    f->DeleteMediumClick();
+    f->Documents->List->setCurrentRow(0);
+    f->Documents->DeleteClick();
     EXPECT_EQ(bonn->MediaCount(), 0);
     EXPECT_TRUE(person(1)->HasMedium(m2));
 
-    f->DeleteSourceClick();
+    f->SourceCits->DeleteClick();
     EXPECT_EQ(bonn->SourceCitsCount(), 0);
-    EXPECT_EQ(f->SourceCits->count(), 0);
+    EXPECT_EQ(f->SourceCits->List->count(), 0);
     EXPECT_TRUE(tree->Touched());
 }
 

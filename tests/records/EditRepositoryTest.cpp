@@ -1,5 +1,6 @@
 #include "model/TreeFixture.h"
 
+#include "controls/AttachmentLists.h"
 #include "common/EnglishTexts.h"
 #include "model/ShellSettings.h"
 #include "records/EditRepository.h"
@@ -112,21 +113,26 @@ TEST_F(EditRepositoryTest, RemovingTheLastUseOfANoteAsksBeforeFreeingIt)
     auto *src = new TSource(tree);
     src->AddNote(shared);
     auto *f = open(r);
-    ASSERT_EQ(f->Notes->count(), 2);
+    ASSERT_EQ(f->Notes->List->count(), 2);
 
     // Still used by the source: detached without a question.
-    f->Notes->setCurrentRow(0);
-    f->DeleteNoteClick();
+    f->Notes->List->setCurrentRow(0);
+    f->Notes->DeleteClick();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(tree->Notes.contains(shared));
-    // No keeps the last note, unattached.
+    // No changes nothing: the note stays, still attached.
     answer = false;
-    f->Notes->setCurrentRow(0);
-    f->DeleteNoteClick();
+    f->Notes->List->setCurrentRow(0);
+    f->Notes->DeleteClick();
     EXPECT_EQ(asked, QList<int>{8506});
     EXPECT_TRUE(tree->Notes.contains(own));
+    EXPECT_EQ(r->NotesCount(), 1);
+    // Yes frees it.
+    answer = true;
+    f->Notes->DeleteClick();
+    EXPECT_FALSE(tree->Notes.contains(own));
     EXPECT_EQ(r->NotesCount(), 0);
-    EXPECT_EQ(f->Notes->count(), 0);
+    EXPECT_EQ(f->Notes->List->count(), 0);
     f->close();
     tree->REPOsitories.RemoveItem(r);
     delete r;

@@ -1,5 +1,6 @@
 #include "model/TreeFixture.h"
 
+#include "controls/AttachmentLists.h"
 #include "common/EnglishTexts.h"
 #include "controls/EditDate.h"
 #include "controls/EventNewOrSelect.h"
@@ -466,28 +467,28 @@ TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)
     note->Text = {QStringLiteral("Randnotiz")};
     own->AddNote(note);
     auto *f = ShowSource(s1(), own);
-    ASSERT_EQ(f->SourceMedia->count(), 1);
-    ASSERT_EQ(f->CitMedia->count(), 1);
-    ASSERT_EQ(f->CitNotes->count(), 1);
+    ASSERT_EQ(f->SourceMedia->List->count(), 1);
+    ASSERT_EQ(f->CitMedia->List->count(), 1);
+    ASSERT_EQ(f->CitNotes->List->count(), 1);
 
     // The only holder lets go: the medium is freed without a question.
-    f->SourceMedia->setCurrentRow(0);
-    f->RemoveMediumClick(f->SourceMedia);
+    f->SourceMedia->List->setCurrentRow(0);
+    f->SourceMedia->DeleteClick();
     EXPECT_EQ(tree->Multimedias.Count(), 1);
-    EXPECT_EQ(f->SourceMedia->count(), 0);
+    EXPECT_EQ(f->SourceMedia->List->count(), 0);
     // The person still shows the other medium: it stays.
-    f->CitMedia->setCurrentRow(0);
-    f->RemoveMediumClick(f->CitMedia);
+    f->CitMedia->List->setCurrentRow(0);
+    f->CitMedia->DeleteClick();
     EXPECT_TRUE(tree->Multimedias.contains(shared));
     EXPECT_EQ(own->MediaCount(), 0);
     EXPECT_TRUE(asked.isEmpty());
 
     // A note nobody else uses goes after Yes.
-    f->CitNotes->setCurrentRow(0);
-    f->DeleteNoteClick(f->CitNotes);
+    f->CitNotes->List->setCurrentRow(0);
+    f->CitNotes->DeleteClick();
     EXPECT_EQ(asked, QList<int>{8506});
     EXPECT_FALSE(tree->Notes.contains(note));
-    EXPECT_EQ(f->CitNotes->count(), 0);
+    EXPECT_EQ(f->CitNotes->List->count(), 0);
     EXPECT_TRUE(tree->Touched());
 }
 

@@ -3,6 +3,7 @@
 #include "PictureBuilder.h"
 #include "PlacesFixture.h"
 
+#include "controls/EventNewOrSelect.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,7 @@ protected:
         if (MediaForm) MediaForm->close();
         TMediaForm::AskDeleteMedium = nullptr;
         TMediaForm::ChoosePersons = nullptr;
+        EventChooserRunHook = nullptr;
         PlacesTest::TearDown();
     }
     TMultimedia *medium(const char *title)
@@ -229,16 +232,32 @@ TEST_F(MediaFormTest, UnlinkAndLinkChangeTheHolders)
     EXPECT_EQ(f->People->count(), 0);
     EXPECT_FALSE(person(1)->SourceCit(0)->HasMedium(letter));
 
+    // Each chosen person's own records in the event chooser: here the person
+    // itself for the first, a new event's worth of choice for the second.
     TMediaForm::ChoosePersons = [this](QWidget *) { return QList<TIndividual *>{person(1), person(2)}; };
+    TEvent *birth = addEvent(person(2), evBIRT, 1900);
+    QList<const TRecord *> ticked = {person(1), birth};
+    EventChooserRunHook = [&](TEventNewOrSelectForm &ch) {
+        bool any = false;
+        for (int i = 0; i < ch.CheckList->count(); ++i)
+            if (ticked.contains(TEventNewOrSelectForm::RowRecord(ch.CheckList->item(i)))) {
+                ch.CheckList->item(i)->setCheckState(Qt::Checked);
+                any = true;
+            }
+        if (!any) return 2;
+        ch.SelectClick();
+        return ch.result();
+    };
     f->SelectMedium(letter);
     f->LinkClick();
     EXPECT_TRUE(person(1)->HasMedium(letter));
-    EXPECT_TRUE(person(2)->HasMedium(letter));
+    EXPECT_FALSE(person(2)->HasMedium(letter));
+    EXPECT_TRUE(birth->HasMedium(letter));
     EXPECT_EQ(f->SelectedMedium(), letter);
-    EXPECT_EQ(captions(f->People), (QStringList{"Roth, Anna", "Zorn, Otto"}));
-    // Linking again adds nothing twice.
+    // Linking again adds nothing twice: records that have it are not offered.
     f->LinkClick();
     EXPECT_EQ(person(1)->MediaCount(), 1);
+    EXPECT_EQ(birth->MediaCount(), 1);
 }
 
 TEST_F(MediaFormTest, IconViewMakesThumbnailsLaterAndSwitchesWithOneFlag)

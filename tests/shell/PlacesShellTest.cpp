@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/AttachmentLists.h"
 #include "controls/EventNewOrSelect.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -137,7 +138,7 @@ TEST_F(PlacesShellTest, ShowObjectOfAPlaceOpensAFreshEditorAfterStoringTheOldOne
     note->Text = QStringList{QStringLiteral("Rathaus")};
     static_cast<TLocation *>(EditLocationForm->EditedRecord())->AddNote(note);
     form->NoteChanged(note);
-    EXPECT_EQ(EditLocationForm->Notes->count(), 1);
+    EXPECT_EQ(EditLocationForm->Notes->List->count(), 1);
 }
 
 TEST_F(PlacesShellTest, AttachingPersonsSetsThePlaceOfTheChosenEvents)
