@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -135,6 +136,11 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("EditTaskForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return Task.Lost(); };
+    // It shows the task's repository, persons, sources and notes.
+    follower->LetGo = [](const void *) { return true; };
+    follower->Refresh = [this] { Rebuild(rbAll); };
     setAcceptDrops(true);
     setWindowTitle(PlainWindowTitle(GetText(5351)));
     setProperty("Tag", 5351);
@@ -277,6 +283,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *pageNotes = new QWidget;
     auto *nh = new QHBoxLayout(pageNotes);
     NotesList = new QListWidget(pageNotes);
+    follower->HideRowsIn(NotesList, Qt::UserRole);
     NotesList->setObjectName(QStringLiteral("NotesList"));
     auto *nb = new QVBoxLayout;
     NoteAdd = new QToolButton(pageNotes);
@@ -343,7 +350,7 @@ TRecord *TEditTaskForm::EditedRecord() const
 bool TEditTaskForm::TaskAlive() const
 {
     TFamTree *tree = CurrentTree();
-    return Task && tree && tree->TASKs.contains(Task);
+    return Task && tree && tree->TASKs.contains(Task.get());
 }
 
 bool TEditTaskForm::TaskIgnored() const
@@ -363,6 +370,7 @@ void TEditTaskForm::SetTask(TTask *task)
 {
     setup = true;
     Task = task;
+    follower->Follow(task ? task->Tree() : nullptr);
     const bool done = task && task->Done();
     PriorityBox->setEnabled(!done);
     PriorityBox->setCurrentIndex(task ? 2 - std::clamp(task->priority, 0, 2) : 1);
@@ -836,5 +844,5 @@ void DropTaskEditorIfGone()
 {
     if (!EditTaskForm || !EditTaskForm->Task) return;
     TFamTree *tree = CurrentTree();
-    if (!tree || !tree->TASKs.contains(EditTaskForm->Task)) EditTaskForm->DropTask();
+    if (!tree || !tree->TASKs.contains(EditTaskForm->Task.get())) EditTaskForm->DropTask();
 }

@@ -6,6 +6,7 @@
 // to protect a hand-edited text from the generator.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +28,7 @@ class QToolButton;
 class TRepository;
 class TSource;
 class TNote;
+class TRecordFollower;
 class TTask;
 
 // The description lines as the editor's rich text: lines joined by "<br>".
@@ -83,7 +85,8 @@ public:
     // A note dropped on the editor.
     void NoteDropped(TNote *note);
 
-    TTask *Task = nullptr;
+    // Guarded: the editor closes without writing when its task goes.
+    TRecordRef<TTask> Task;
     bool setup = false;
 
     QTabWidget *Pages = nullptr;
@@ -135,6 +138,7 @@ private:
     void PostLanguageChange();
     bool TaskAlive() const;
     QPoint FMenuPos;
+    TRecordFollower *follower = nullptr;
     bool FClosed = false;
 };
 

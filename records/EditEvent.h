@@ -6,6 +6,7 @@
 
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
+#include "model/RecordWatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@ class TFamily;
 class TIndividual;
 class TQuorSmartEdit;
 class TRecord;
+class TRecordFollower;
 class TRecordWithEvents;
 
 // One age row: relation button, three fields with their unit labels, conversions.
@@ -81,10 +83,11 @@ public:
     void WebClick();
     void GoToPersonClick();
 
-    TEvent *currentEvent = nullptr;
+    // Guarded: the editor closes without writing when its event or owner goes.
+    TRecordRef<TEvent> currentEvent;
     TEventCode evcode = evNONE;
     QString evtype;
-    TRecord *addto = nullptr;
+    TRecordRef<TRecord> addto;
     bool add = false;
     QString cap;
     bool haschanged = false;
@@ -141,9 +144,10 @@ private:
     bool CauseShown() const;
 
     TFamTree *tree = nullptr;
-    TIndividual *ownerIndi = nullptr;
-    TFamily *ownerFam = nullptr;
-    TRecordWithEvents *ownerRec = nullptr;
+    TRecordRef<TIndividual> ownerIndi;
+    TRecordRef<TFamily> ownerFam;
+    TRecordRef<TRecordWithEvents> ownerRec;
+    TRecordFollower *follower = nullptr;
     QString loadedDate; // the date text as shown after loading
     bool saved = false;
 };

@@ -7,6 +7,7 @@
 // closes.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,7 @@ class QTabWidget;
 class QToolButton;
 class TFamTree;
 class TLocation;
+class TRecordFollower;
 
 // A coordinate as entered: deg -1000 means not set; the value is
 // (|deg| + min / 60 + sec / 3600) * sign.
@@ -76,7 +78,8 @@ public:
     // Moves the selected medium by one place (-1 up, +1 down).
     void MoveMedium(int by);
 
-    TLocation *location = nullptr;
+    // Guarded: the editor closes without writing when its place goes.
+    TRecordRef<TLocation> location;
     QString locationname;
     TMapCoordinate maplong;
     TMapCoordinate maplat;
@@ -132,6 +135,7 @@ private:
     bool LocationAlive() const;
     void Store();
     TFamTree *tree = nullptr;
+    TRecordFollower *follower = nullptr;
     bool setup = false;
     bool stored = false;
 };

@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -100,6 +101,10 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     setWindowTitle(PlainWindowTitle(GetText(5131)));
     resize(440, 380);
     tree = CurrentTree();
+    follower = new TRecordFollower(this);
+    follower->Follow(tree);
+    follower->Orphaned = [this] { return repo.Lost(); };
+    follower->Refresh = [this] { Rebuild(rbNotes); };
 
     auto *top = new QVBoxLayout(this);
     auto *nameRow = new QFormLayout;
@@ -141,6 +146,7 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     auto *notesPage = new QWidget;
     auto *notesLayout = new QHBoxLayout(notesPage);
     Notes = new QListWidget;
+    follower->HideRowsIn(Notes, RecordRole);
     Notes->setObjectName(QStringLiteral("Notes"));
     Notes->setProperty("Tag", 2);
     DeleteNote = new QToolButton;
@@ -174,7 +180,7 @@ TRecord *TEditRepositoryForm::EditedRecord() const
 
 bool TEditRepositoryForm::RepositoryAlive() const
 {
-    return repo && tree && CurrentTree() == tree && tree->REPOsitories.contains(repo);
+    return repo && tree && CurrentTree() == tree && tree->REPOsitories.contains(repo.get());
 }
 
 void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
@@ -184,6 +190,7 @@ void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
     loaded = false;
     repo = dynamic_cast<TRepository *>(rec);
     tree = CurrentTree();
+    follower->Follow(tree);
     Name->setText(repo ? repo->name : QString());
     Build();
     show();
@@ -239,7 +246,9 @@ void TEditRepositoryForm::UpdateNotesPage()
 
 void TEditRepositoryForm::Save()
 {
-    if (!loaded || (repo && !RepositoryAlive()) || (tree && CurrentTree() != tree)) return;
+    // A repository freed elsewhere is neither written nor made anew.
+    if (!loaded || repo.Lost() || (repo && !RepositoryAlive()) || (tree && CurrentTree() != tree))
+        return;
     QStringList phones;
     for (QLineEdit *e : Phones)
         if (!e->text().isEmpty()) phones.append(e->text());
@@ -254,6 +263,7 @@ void TEditRepositoryForm::Save()
             webs.isEmpty())
             return;
         tree = CurrentTree();
+        follower->Follow(tree);
         repo = new TRepository(tree);
     }
     bool changed = false;
