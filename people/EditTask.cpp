@@ -842,7 +842,10 @@ void DropTaskEditorOn(TTask *task)
 
 void DropTaskEditorIfGone()
 {
-    if (!EditTaskForm || !EditTaskForm->Task) return;
+    if (!EditTaskForm) return;
+    // A task freed since is gone as well; the editor would close on the next turn.
+    if (EditTaskForm->Task.Lost()) return EditTaskForm->DropTask();
+    if (!EditTaskForm->Task) return;
     TFamTree *tree = CurrentTree();
     if (!tree || !tree->TASKs.contains(EditTaskForm->Task.get())) EditTaskForm->DropTask();
 }
