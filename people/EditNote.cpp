@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -71,6 +72,8 @@ TEditNoteForm::TEditNoteForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("EditNoteForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return currentnote.Lost(); };
     resize(420, 300);
     auto *top = new QVBoxLayout(this);
     Memo = new QPlainTextEdit(this);
@@ -105,6 +108,7 @@ TEditNoteForm::~TEditNoteForm()
 void TEditNoteForm::DoEditNOTE(TNote *n, const QString &cap, bool isnew, TRecord *ALinkto, TName *ALinkName)
 {
     currentnote = n;
+    follower->Follow(n ? n->Tree() : nullptr);
     isnewnote = isnew;
     linkto = ALinkto;
     linkname = ALinkName;
@@ -146,7 +150,9 @@ void TEditNoteForm::OKClick()
     }
     // A holder deleted while the editor was open gets nothing.
     // (checked by address before the record is touched)
-    TRecordWithNotes *holder = linkto && NoteHolderInTree(tree, linkto) ? dynamic_cast<TRecordWithNotes *>(linkto) : nullptr;
+    TRecordWithNotes *holder = linkto && NoteHolderInTree(tree, linkto)
+                                   ? dynamic_cast<TRecordWithNotes *>(linkto.get())
+                                   : nullptr;
     if (holder) {
         holder->AddNote(note);
         MarkTreeModified(tree);
@@ -176,7 +182,7 @@ void TEditNoteForm::CancelClick()
 bool TEditNoteForm::NoteAlive() const
 {
     TFamTree *tree = CurrentTree();
-    return currentnote && tree && tree->Notes.contains(currentnote);
+    return currentnote && tree && tree->Notes.contains(currentnote.get());
 }
 
 void TEditNoteForm::Abandon()

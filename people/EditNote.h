@@ -4,6 +4,8 @@
 // open. A new note made for an editor is linked to its record on OK and freed
 // on Cancel, so an empty new note is never kept.
 
+#include "model/RecordWatch.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -13,6 +15,7 @@ class TFamTree;
 class TName;
 class TNote;
 class TRecord;
+class TRecordFollower;
 
 class TEditNoteForm : public QWidget
 {
@@ -30,10 +33,12 @@ public:
     // Closes without touching the note: it is about to be freed.
     void Abandon();
 
-    TNote *currentnote = nullptr;
+    // Guarded: the editor closes without writing when its note goes, and links the
+    // note to no holder that went.
+    TRecordRef<TNote> currentnote;
     bool isnewnote = false;
-    TRecord *linkto = nullptr;
-    TName *linkname = nullptr;
+    TRecordRef<TRecord> linkto;
+    TRecordRef<TName> linkname;
 
     QPlainTextEdit *Memo = nullptr;
     QCheckBox *Confidential = nullptr;
@@ -47,6 +52,7 @@ protected:
 private:
     void Finish();
     bool NoteAlive() const;
+    TRecordFollower *follower = nullptr;
     bool done = false;
 };
 

@@ -6,6 +6,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -136,6 +137,11 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("EditTaskForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return Task.Lost(); };
+    // It shows the task's repository, persons, sources and notes.
+    follower->LetGo = [](const void *) { return true; };
+    follower->Refresh = [this] { Rebuild(rbAll); };
     setAcceptDrops(true);
     setWindowTitle(PlainWindowTitle(GetText(5351)));
     setProperty("Tag", 5351);
@@ -327,7 +333,7 @@ TRecord *TEditTaskForm::EditedRecord() const
 bool TEditTaskForm::TaskAlive() const
 {
     TFamTree *tree = CurrentTree();
-    return Task && tree && tree->TASKs.contains(Task);
+    return Task && tree && tree->TASKs.contains(Task.get());
 }
 
 bool TEditTaskForm::TaskIgnored() const
@@ -347,6 +353,7 @@ void TEditTaskForm::SetTask(TTask *task)
 {
     setup = true;
     Task = task;
+    follower->Follow(task ? task->Tree() : nullptr);
     const bool done = task && task->Done();
     PriorityBox->setEnabled(!done);
     PriorityBox->setCurrentIndex(task ? 2 - std::clamp(task->priority, 0, 2) : 1);
@@ -760,7 +767,10 @@ void DropTaskEditorOn(TTask *task)
 
 void DropTaskEditorIfGone()
 {
-    if (!EditTaskForm || !EditTaskForm->Task) return;
+    if (!EditTaskForm) return;
+    // A task freed since is gone as well; the editor would close on the next turn.
+    if (EditTaskForm->Task.Lost()) return EditTaskForm->DropTask();
+    if (!EditTaskForm->Task) return;
     TFamTree *tree = CurrentTree();
-    if (!tree || !tree->TASKs.contains(EditTaskForm->Task)) EditTaskForm->DropTask();
+    if (!tree || !tree->TASKs.contains(EditTaskForm->Task.get())) EditTaskForm->DropTask();
 }

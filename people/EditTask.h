@@ -6,6 +6,7 @@
 // to protect a hand-edited text from the generator.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -28,6 +29,7 @@ class TRepository;
 class TSource;
 class TNote;
 class TNoteList;
+class TRecordFollower;
 class TTask;
 
 // The description lines as the editor's rich text: lines joined by "<br>".
@@ -79,7 +81,8 @@ public:
     void RepositoryAddClick();
     void RepositoryRemoveClick();
 
-    TTask *Task = nullptr;
+    // Guarded: the editor closes without writing when its task goes.
+    TRecordRef<TTask> Task;
     bool setup = false;
 
     QTabWidget *Pages = nullptr;
@@ -127,6 +130,7 @@ private:
     void PostLanguageChange();
     bool TaskAlive() const;
     QPoint FMenuPos;
+    TRecordFollower *follower = nullptr;
     bool FClosed = false;
 };
 

@@ -4,6 +4,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -49,6 +50,16 @@ QStringList CollectWitnessRoles(const TFamTree *tree, const QString &text)
 TEditWitnessForm::TEditWitnessForm(QWidget *parent) : QDialog(parent)
 {
     setFont(DialogFont());
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return witness.Lost(); };
+    // A person chosen who went is shown as none.
+    follower->LetGo = [this](const void *) { return witnessindi.Lost(); };
+    follower->Refresh = [this] {
+        if (!witnessindi) {
+            NameLabel->setText(GetText(8100));
+            GoToButton->setEnabled(false);
+        }
+    };
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     grid->addWidget(NewPlainLabel(GetText(33605), this), 0, 0);
@@ -128,6 +139,8 @@ int TEditWitnessForm::EditWitness(TWitnessRecord *w, TEventCode code, const QCol
 {
     Q_UNUSED(col);
     if (!w) return 2;
+    witness = w;
+    follower->Follow(RecordTreeOf(w));
     setWindowTitle(PlainWindowTitle(cap));
     NameLabel->setText(w->indi ? w->indi->name() : GetText(8100));
     GoToButton->setEnabled(true);
@@ -159,7 +172,8 @@ int TEditWitnessForm::EditWitness(TWitnessRecord *w, TEventCode code, const QCol
     // Only a choice of the user changes a role the list cannot show.
     if (!fits) witnesscode = kept;
     const int result = EditWitnessRunHook ? EditWitnessRunHook(*this) : exec();
-    if (result == 1) {
+    // An attendee freed meanwhile is not written.
+    if (result == 1 && witness) {
         w->code = witnesscode;
         w->indi = witnessindi;
         w->witnesstype = EditType->text();

@@ -5,6 +5,7 @@
 
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/RecordWatch.h"
 
 #include <QColor>
 #include <QDialog>
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class TFamTree;
 class TIndividual;
+class TRecordFollower;
 class TQuorSmartEdit;
 
 class TEditWitnessForm : public QDialog
@@ -34,7 +36,10 @@ public:
     void RoleChanged();
     void GoToPersonClick();
 
-    TIndividual *witnessindi = nullptr;
+    // Guarded: the dialog is cancelled when its attendee goes, and never names a
+    // person who went.
+    TRecordRef<TWitnessRecord> witness;
+    TRecordRef<TIndividual> witnessindi;
     TWitnessCode witnesscode = wiNone;
     TEventCode evcode = evNONE;
 
@@ -44,6 +49,9 @@ public:
     TQuorSmartEdit *EditType = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
+
+private:
+    TRecordFollower *follower = nullptr;
 };
 
 // Replaces the modal run in tests: receives the opened dialog and returns the

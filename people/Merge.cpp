@@ -4,8 +4,14 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "people/Indi.h"
@@ -52,6 +58,10 @@ TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Windo
 {
     setObjectName(QStringLiteral("MergeForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Follow(CurrentTree());
+    follower->LetGo = [this](const void *record) { return LetGo(record); };
+    follower->Refresh = [this] { Prepare(); };
     auto *top = new QVBoxLayout(this);
 
     auto *persons = new QHBoxLayout;
@@ -162,8 +172,35 @@ void TMergeForm::ShowPerson(QLabel *label, TIndividual *indi)
     label->setToolTip(QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
+bool TMergeForm::LetGo(const void *record)
+{
+    bool held = keepindi.Lost() || mergeindi.Lost() || !record;
+    for (const TMergeTaskLine &line : std::as_const(tasks)) {
+        if (held) break;
+        const TTaskInfo &i = line.info;
+        const void *obj = std::visit(
+            [](auto o) -> const void * {
+                if constexpr (std::is_same_v<decltype(o), std::monostate>)
+                    return nullptr;
+                else
+                    return RecordKey(o);
+            },
+            i.obj);
+        held = obj == record || RecordKey(i.child) == record || RecordKey(i.addto) == record;
+    }
+    if (held && !tasks.isEmpty()) {
+        setup = true;
+        TaskList->clear();
+        setup = false;
+        tasks.clear();
+        MergeButton->setEnabled(false);
+    }
+    return held;
+}
+
 void TMergeForm::Prepare()
 {
+    follower->Follow(CurrentTree());
     // A person freed or left behind with another tree is not offered any more.
     if (keepindi && !inCurrentTree(keepindi)) keepindi = nullptr;
     if (mergeindi && !inCurrentTree(mergeindi)) mergeindi = nullptr;

@@ -4,6 +4,7 @@
 // second into the first as a check list. Non-modal, always on top, one at a time.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 #include "people/MergeTasks.h"
 
 #include <QWidget>
@@ -14,6 +15,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
+
+class TRecordFollower;
 
 class TMergeForm : public QWidget, public IShellWindow
 {
@@ -44,8 +47,9 @@ public:
     // tests replace it.
     std::function<TIndividual *(TIndividual *preselect)> ChoosePerson;
 
-    TIndividual *keepindi = nullptr;
-    TIndividual *mergeindi = nullptr;
+    // Guarded: a person who goes leaves its side empty.
+    TRecordRef<TIndividual> keepindi;
+    TRecordRef<TIndividual> mergeindi;
     TMergeTasks tasks;
 
     QLabel *KeepLabel = nullptr;
@@ -66,6 +70,9 @@ private:
     void ShowPerson(QLabel *label, TIndividual *indi);
     void TaskListItemChanged(QListWidgetItem *item);
     TIndividual *Choose();
+    // The plan goes at once when a record it names goes; it is made again after.
+    bool LetGo(const void *record);
+    TRecordFollower *follower = nullptr;
 
     bool setup = false;
     // Set while the merge question is open, so that activation does not plan anew.

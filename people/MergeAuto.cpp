@@ -4,6 +4,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/ProgressForm.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,6 +103,10 @@ TMergeAutoForm::TMergeAutoForm(QWidget *parent) : QWidget(parent, Qt::Window | Q
 {
     setObjectName(QStringLiteral("MergeAutoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Follow(CurrentTree());
+    follower->LetGo = [this](const void *record) { return LetGo(record); };
+    follower->Refresh = [this] { DropLostCouples(); };
     auto *top = new QVBoxLayout(this);
     TitleLabel = NewPlainLabel(this);
     TitleLabel->setObjectName(QStringLiteral("LabelTitle"));
@@ -178,6 +184,7 @@ void TMergeAutoForm::StartSearch()
     mergelist.clear();
     List->clear();
     TFamTree *tree = CurrentTree();
+    follower->Follow(tree);
     FindIdenticalUIDs(mergelist, tree);
     foundUIDs = !mergelist.isEmpty();
     MergeAllButton->setVisible(foundUIDs);
@@ -227,7 +234,31 @@ void TMergeAutoForm::UpdateButtons()
 const TMergeCouple *TMergeAutoForm::CurrentCouple() const
 {
     const int row = List->currentRow();
-    return row >= 0 && row < mergelist.size() ? &mergelist[row] : nullptr;
+    return row >= 0 && row < mergelist.size() && mergelist[row].keepindi ? &mergelist[row]
+                                                                         : nullptr;
+}
+
+bool TMergeAutoForm::LetGo(const void *record)
+{
+    const QSignalBlocker block(List);
+    bool held = false;
+    for (int i = 0; i < mergelist.size(); ++i) {
+        TMergeCouple &c = mergelist[i];
+        if (!c.keepindi) continue;
+        if (record && RecordKey(c.keepindi) != record && RecordKey(c.mergeindi) != record) continue;
+        c.keepindi = c.mergeindi = nullptr;
+        if (QListWidgetItem *item = List->item(i)) item->setHidden(true);
+        held = true;
+    }
+    return held;
+}
+
+void TMergeAutoForm::DropLostCouples()
+{
+    const int row = List->currentRow();
+    mergelist.removeIf([](const TMergeCouple &c) { return !c.keepindi || !c.mergeindi; });
+    FillList();
+    if (row >= 0 && List->count() > 0) List->setCurrentRow(std::min(row, List->count() - 1));
 }
 
 bool TMergeAutoForm::StillThere(int row)

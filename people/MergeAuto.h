@@ -16,6 +16,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 
+class TRecordFollower;
+
 class TMergeAutoForm : public QWidget, public IShellWindow
 {
     Q_OBJECT
@@ -64,6 +66,11 @@ private:
     void UpdateButtons();
     // Drops couples whose persons left the tree; false when the couple at row did.
     bool StillThere(int row);
+    // A couple with a person that goes loses both and its row is hidden; the list is
+    // built again without it after the freeing.
+    bool LetGo(const void *record);
+    void DropLostCouples();
+    TRecordFollower *follower = nullptr;
 };
 
 // The one duplicate finder, nil when none is open.

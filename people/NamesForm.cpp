@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -456,6 +457,11 @@ void ConvertNames(TFamTree *tree, bool lastNames, TConvertMode how)
 TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Follow(CurrentTree());
+    follower->CloseWithTree = false;
+    follower->LetGo = [this](const void *record) { return LetGo(record); };
+    follower->Refresh = [this] { Rebuild(); };
     auto *top = new QVBoxLayout(this);
     Splitter = new QSplitter(Qt::Vertical, this);
     top->addWidget(Splitter);
@@ -490,6 +496,7 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lowerLayout = new QHBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     PersonList = new QListWidget(lower);
+    follower->HideRowsIn(PersonList, RolePerson);
     PersonList->setObjectName(QStringLiteral("PersonList"));
     lowerLayout->addWidget(PersonList, 1);
     auto *personButtons = new QVBoxLayout;
@@ -590,9 +597,25 @@ void TNamesForm::SetMode(TEditMode AEditMode)
     ValueList->setFocus();
 }
 
+bool TNamesForm::LetGo(const void *record)
+{
+    const QSignalBlocker block(ValueList);
+    bool held = false;
+    for (qsizetype i = 0; i < islands.size(); ++i)
+        if (islands[i].startingindi && (!record || RecordKey(islands[i].startingindi) == record)) {
+            islands[i].startingindi = nullptr;
+            for (int row = 0; row < ValueList->count(); ++row)
+                if (ValueList->item(row)->data(RoleObject).toInt() == int(i))
+                    ValueList->item(row)->setHidden(true);
+            held = true;
+        }
+    return held;
+}
+
 void TNamesForm::Rebuild()
 {
     TFamTree *tree = CurrentTree();
+    follower->Follow(tree);
     const std::optional<TValueListEntry> previous = SelectedValue();
     const QSignalBlocker block(ValueList);
     ValueList->clear();
@@ -649,7 +672,9 @@ QList<TIndividual *> TNamesForm::ListedPersons() const
 {
     QList<TIndividual *> persons;
     for (int i = 0; i < PersonList->count(); ++i)
-        persons.append(static_cast<TIndividual *>(PersonList->item(i)->data(RolePerson).value<void *>()));
+        if (auto *p =
+                static_cast<TIndividual *>(PersonList->item(i)->data(RolePerson).value<void *>()))
+            persons.append(p);
     return persons;
 }
 
@@ -666,7 +691,8 @@ void TNamesForm::RebuildPersons()
     QList<TIndividual *> persons;
     if (const std::optional<TValueListEntry> v = SelectedValue()) {
         if (mode == emIslands) {
-            if (v->object >= 0 && v->object < islands.size()) persons = IslandMembers(islands[v->object].startingindi);
+            if (v->object >= 0 && v->object < islands.size() && islands[v->object].startingindi)
+                persons = IslandMembers(islands[v->object].startingindi);
         } else {
             persons = PersonsWithValue(CurrentTree(), mode, *v);
         }

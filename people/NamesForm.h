@@ -73,6 +73,8 @@ TEventCode EditModeEventCode(TEditMode mode);
 // Title text id of a kind.
 int EditModeTitleId(TEditMode mode);
 
+class TRecordFollower;
+
 class TNamesForm : public QWidget, public IShellWindow
 {
     Q_OBJECT
@@ -141,6 +143,10 @@ private:
     QString PlacementName() const;
     bool HasValueCommands() const { return mode >= emLastnames && mode <= emTitle; }
     QList<TIsland> islands;
+    // A person who goes leaves the person list and the groups at once; the window
+    // is built again after the freeing.
+    bool LetGo(const void *record);
+    TRecordFollower *follower = nullptr;
 };
 
 // One window per kind (index: the mode); nil while none is open.

@@ -7,6 +7,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -190,6 +192,11 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("NotesForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Follow(CurrentTree());
+    follower->LetGo = [this](const void *record) { return LetGo(record); };
+    follower->Refresh = [this] { Rebuild(); };
+    follower->CloseWithTree = false;
     setWindowTitle(PlainWindowTitle(GetText(5200)));
     setProperty("Tag", 5200);
     resize(420, 560);
@@ -319,6 +326,7 @@ QList<TNote *> TNotesForm::ListedNotes() const
 void TNotesForm::Rebuild()
 {
     TFamTree *tree = CurrentTree();
+    follower->Follow(tree);
     if (!tree || !isVisible() || setup) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int index = NotesList->currentRow();
@@ -372,6 +380,25 @@ void TNotesForm::ShowUsers()
     UpdateButtons();
 }
 
+bool TNotesForm::LetGo(const void *record)
+{
+    const QSignalBlocker blockNotes(NotesList), blockUsers(UsersList);
+    bool held = false;
+    for (int i = 0; i < FNotes.size(); ++i)
+        if (!record || RecordKey(FNotes[i]) == record) {
+            FNotes[i] = nullptr;
+            if (QListWidgetItem *item = NotesList->item(i)) item->setHidden(true);
+            held = true;
+        }
+    for (int i = 0; i < FUsers.size(); ++i)
+        if (!record || RecordKey(FUsers[i].rec) == record) {
+            FUsers[i].rec = nullptr;
+            if (QListWidgetItem *item = UsersList->item(i)) item->setHidden(true);
+            held = true;
+        }
+    return held;
+}
+
 void TNotesForm::UpdateButtons()
 {
     const bool note = SelectedNote() != nullptr;
@@ -417,7 +444,7 @@ void TNotesForm::DeleteClick()
 void TNotesForm::GoToClick()
 {
     const int row = UsersList->currentRow();
-    if (row < 0 || row >= FUsers.size() || !MainWindow()) return;
+    if (row < 0 || row >= FUsers.size() || !FUsers[row].rec || !MainWindow()) return;
     MainWindow()->ShowObject(FUsers[row].rec);
 }
 
@@ -444,7 +471,7 @@ void TNotesForm::RemoveClick()
 {
     TNote *n = SelectedNote();
     const int row = UsersList->currentRow();
-    if (!n || row < 0 || row >= FUsers.size()) return;
+    if (!n || row < 0 || row >= FUsers.size() || !FUsers[row].rec) return;
     UnlinkNote(CurrentTree(), n, FUsers[row].rec);
     if (MainWindow()) MainWindow()->NoteChanged(n);
     Rebuild();

@@ -36,6 +36,8 @@ QList<TNoteUser> NoteUsers(TFamTree *tree, TNote *note);
 // names, events, citations and partnerships; a source from its citations too.
 void UnlinkNote(TFamTree *tree, TNote *note, TRecord *rec);
 
+class TRecordFollower;
+
 class TNotesForm : public QWidget, public IShellWindow
 {
     Q_OBJECT
@@ -91,6 +93,9 @@ private:
     void PostLanguageChange();
     QList<TNote *> FNotes;
     QList<TNoteUser> FUsers;
+    // Rows of a note or user that goes are hidden and their pointers dropped.
+    bool LetGo(const void *record);
+    TRecordFollower *follower = nullptr;
     bool FClosed = false;
 };
 

@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
@@ -31,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -256,6 +258,11 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TaskForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Follow(CurrentTree());
+    follower->CloseWithTree = false;
+    follower->LetGo = [this](const void *record) { return LetGo(record); };
+    follower->Refresh = [this] { BuildList(); };
     setWindowTitle(PlainWindowTitle(GetText(5350)));
     setProperty("Tag", 5350);
     resize(460, 560);
@@ -392,13 +399,27 @@ TTaskForm *OpenTaskForm()
 
 const TTaskRef *TTaskForm::RefAt(int row) const
 {
-    return row >= 0 && row < FRefs.size() ? &FRefs[row] : nullptr;
+    return row >= 0 && row < FRefs.size() && FRefs[row].task ? &FRefs[row] : nullptr;
+}
+
+bool TTaskForm::LetGo(const void *record)
+{
+    const QSignalBlocker block(TaskList);
+    bool held = false;
+    for (int i = 0; i < FRefs.size(); ++i)
+        if (FRefs[i].task && (!record || RecordKey(FRefs[i].task) == record)) {
+            FRefs[i].task = nullptr;
+            if (QListWidgetItem *item = TaskList->item(i)) item->setHidden(true);
+            held = true;
+        }
+    return held;
 }
 
 QList<TTask *> TTaskForm::ListedTasks() const
 {
     QList<TTask *> list;
-    for (const TTaskRef &r : FRefs) list.append(r.task);
+    for (const TTaskRef &r : FRefs)
+        if (r.task) list.append(r.task);
     return list;
 }
 
@@ -406,7 +427,7 @@ QList<TTask *> TTaskForm::SelectedTasks() const
 {
     QList<TTask *> list;
     for (int i = 0; i < TaskList->count() && i < FRefs.size(); ++i)
-        if (TaskList->item(i)->isSelected()) list.append(FRefs[i].task);
+        if (TaskList->item(i)->isSelected() && FRefs[i].task) list.append(FRefs[i].task);
     return list;
 }
 
@@ -414,7 +435,7 @@ void TTaskForm::SelectTasks(const QList<TTask *> &tasks)
 {
     TaskList->clearSelection();
     for (int i = 0; i < TaskList->count() && i < FRefs.size(); ++i)
-        if (tasks.contains(FRefs[i].task)) {
+        if (FRefs[i].task && tasks.contains(FRefs[i].task)) {
             TaskList->item(i)->setSelected(true);
             TaskList->setCurrentRow(i, QItemSelectionModel::Current);
         }
@@ -437,6 +458,7 @@ void TTaskForm::BuildList()
         }
     const QString pattern = SearchEdit->isHidden() ? QStringLiteral("*") : TaskSearchPattern(SearchEdit->text());
     TFamTree *tree = CurrentTree();
+    follower->Follow(tree);
     // A check run from here may ask for a rebuild: this one covers it.
     if (!tree || FBuilding) return;
     FBuilding = true;
@@ -537,7 +559,7 @@ bool TTaskForm::IgnoreTaskChecked() const
     for (int i = 0; i < FRefs.size() && i < TaskList->count(); ++i)
         if (TaskList->item(i)->isSelected()) {
             const TTaskRef &r = FRefs[i];
-            if (!r.task->automatic || !r.task->Done() || !r.ignored) return false;
+            if (r.task && (!r.task->automatic || !r.task->Done() || !r.ignored)) return false;
         }
     return true;
 }

@@ -53,6 +53,8 @@ QStringList TaskEntryLines(const TTask *task);
 // date order with a four-digit year.
 QString TaskDateText(double date);
 
+class TRecordFollower;
+
 class TTaskForm : public QWidget, public IShellWindow
 {
     Q_OBJECT
@@ -121,9 +123,13 @@ private:
 
     void UpdateButtons();
     void PostLanguageChange();
+    // Nil for a row whose task went.
     const TTaskRef *RefAt(int row) const;
+    // Rows of a task that goes are hidden and lose the task.
+    bool LetGo(const void *record);
 
     QList<TTaskRef> FRefs;
+    TRecordFollower *follower = nullptr;
     bool FClosed = false;
     bool FBuilding = false;
 };

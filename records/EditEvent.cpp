@@ -7,7 +7,9 @@
 #include "controls/EventCompletion.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/RecordFollower.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -159,6 +161,8 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("EditEventForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(DialogFont());
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return currentEvent.Lost() || addto.Lost(); };
     auto *outer = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
@@ -394,9 +398,9 @@ bool TEditEventForm::IsPersonOwner() const
 bool TEditEventForm::OwnerAlive() const
 {
     if (!addto || !tree || CurrentTree() != tree) return false;
-    // By the pointers kept at loading: the owner may be freed, so it is not asked.
-    if (ownerIndi) return tree->INDIviduals.indexOf(ownerIndi) >= 0;
-    if (ownerFam) return tree->FAMilies.indexOf(ownerFam) >= 0;
+    // The owner is guarded; it may still have left the tree without being freed.
+    if (ownerIndi) return tree->INDIviduals.indexOf(ownerIndi.get()) >= 0;
+    if (ownerFam) return tree->FAMilies.indexOf(ownerFam.get()) >= 0;
     return false;
 }
 
@@ -404,7 +408,7 @@ bool TEditEventForm::EventAlive() const
 {
     if (!currentEvent || !OwnerAlive()) return false;
     if (add) return true;
-    return ownerRec && ownerRec->Events().indexOf(currentEvent) >= 0;
+    return ownerRec && ownerRec->Events().indexOf(currentEvent.get()) >= 0;
 }
 
 bool TEditEventForm::FonWebShown() const
@@ -455,6 +459,7 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
     addto = owner;
     cap = caption;
     tree = owner ? owner->Tree() : nullptr;
+    follower->Follow(tree);
     ownerIndi = dynamic_cast<TIndividual *>(owner);
     ownerFam = dynamic_cast<TFamily *>(owner);
     ownerRec = dynamic_cast<TRecordWithEvents *>(owner);

@@ -7,6 +7,7 @@
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
+#include "model/RecordWatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,7 @@ class TFamily;
 class TIndividual;
 class TQuorSmartEdit;
 class TRecord;
+class TRecordFollower;
 class TRecordWithEvents;
 class TCitationList;
 class TEmptyTextList;
@@ -101,10 +103,11 @@ public:
     void WebClick();
     void GoToPersonClick();
 
-    TEvent *currentEvent = nullptr;
+    // Guarded: the editor closes without writing when its event or owner goes.
+    TRecordRef<TEvent> currentEvent;
     TEventCode evcode = evNONE;
     QString evtype;
-    TRecord *addto = nullptr;
+    TRecordRef<TRecord> addto;
     bool add = false;
     QString cap;
     bool haschanged = false;
@@ -178,9 +181,10 @@ private:
     void PersonEditorAfter(IShellWindow *editor);
 
     TFamTree *tree = nullptr;
-    TIndividual *ownerIndi = nullptr;
-    TFamily *ownerFam = nullptr;
-    TRecordWithEvents *ownerRec = nullptr;
+    TRecordRef<TIndividual> ownerIndi;
+    TRecordRef<TFamily> ownerFam;
+    TRecordRef<TRecordWithEvents> ownerRec;
+    TRecordFollower *follower = nullptr;
     QString loadedDate; // the date text as shown after loading
     bool saved = false;
 };

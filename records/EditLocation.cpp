@@ -6,6 +6,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -117,6 +118,11 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
 {
     setObjectName(QStringLiteral("EditLocationForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    follower = new TRecordFollower(this);
+    follower->Orphaned = [this] { return location.Lost(); };
+    // Its lists show the place's notes, citations and media.
+    follower->LetGo = [](const void *) { return true; };
+    follower->Refresh = [this] { Rebuild(rbAll); };
     setWindowTitle(PlainWindowTitle(GetText(5101)));
     setFont(DialogFont());
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
@@ -278,7 +284,8 @@ void TEditLocationForm::showEvent(QShowEvent *e)
 
 bool TEditLocationForm::LocationAlive() const
 {
-    return location && tree && CurrentTree() == tree && tree->Locations.indexOf(location) >= 0;
+    return location && tree && CurrentTree() == tree &&
+           tree->Locations.indexOf(location.get()) >= 0;
 }
 
 TRecord *TEditLocationForm::EditedRecord() const
@@ -305,6 +312,7 @@ void TEditLocationForm::SetLocation(TLocation *loc)
     setup = true;
     location = loc;
     tree = loc ? loc->Tree() : nullptr;
+    follower->Follow(tree);
     stored = false;
     locationname = loc ? loc->name : QString();
     Edit1->setText(locationname);

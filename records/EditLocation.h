@@ -7,6 +7,7 @@
 // closes.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,7 @@ class TFamTree;
 class TMediaList;
 class TNoteList;
 class TLocation;
+class TRecordFollower;
 
 // A coordinate as entered: deg -1000 means not set; the value is
 // (|deg| + min / 60 + sec / 3600) * sign.
@@ -74,7 +76,8 @@ public:
     void MaidenConvertClick();
     void OKButtonClick();
 
-    TLocation *location = nullptr;
+    // Guarded: the editor closes without writing when its place goes.
+    TRecordRef<TLocation> location;
     QString locationname;
     TMapCoordinate maplong;
     TMapCoordinate maplat;
@@ -124,6 +127,7 @@ private:
     bool LocationAlive() const;
     void Store();
     TFamTree *tree = nullptr;
+    TRecordFollower *follower = nullptr;
     bool setup = false;
     bool stored = false;
 };

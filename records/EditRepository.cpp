@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -96,6 +97,10 @@ TEditRepositoryForm::TEditRepositoryForm(QWidget *parent) : QWidget(parent, Qt::
     setWindowTitle(PlainWindowTitle(GetText(5131)));
     resize(440, 380);
     tree = CurrentTree();
+    follower = new TRecordFollower(this);
+    follower->Follow(tree);
+    follower->Orphaned = [this] { return repo.Lost(); };
+    follower->Refresh = [this] { Rebuild(rbNotes); };
 
     auto *top = new QVBoxLayout(this);
     auto *nameRow = new QFormLayout;
@@ -171,7 +176,7 @@ TRecord *TEditRepositoryForm::EditedRecord() const
 
 bool TEditRepositoryForm::RepositoryAlive() const
 {
-    return repo && tree && CurrentTree() == tree && tree->REPOsitories.contains(repo);
+    return repo && tree && CurrentTree() == tree && tree->REPOsitories.contains(repo.get());
 }
 
 void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
@@ -181,6 +186,7 @@ void TEditRepositoryForm::ShowRecord(TRecord *rec, TRecord *selected)
     loaded = false;
     repo = dynamic_cast<TRepository *>(rec);
     tree = CurrentTree();
+    follower->Follow(tree);
     Name->setText(repo ? repo->name : QString());
     Build();
     show();
@@ -224,7 +230,9 @@ void TEditRepositoryForm::BuildNotes()
 
 void TEditRepositoryForm::Save()
 {
-    if (!loaded || (repo && !RepositoryAlive()) || (tree && CurrentTree() != tree)) return;
+    // A repository freed elsewhere is neither written nor made anew.
+    if (!loaded || repo.Lost() || (repo && !RepositoryAlive()) || (tree && CurrentTree() != tree))
+        return;
     QStringList phones;
     for (QLineEdit *e : Phones)
         if (!e->text().isEmpty()) phones.append(e->text());
@@ -239,6 +247,7 @@ void TEditRepositoryForm::Save()
             webs.isEmpty())
             return;
         tree = CurrentTree();
+        follower->Follow(tree);
         repo = new TRepository(tree);
     }
     bool changed = false;

@@ -5,6 +5,7 @@
 // deactivated or closed. Several may be open, one per repository.
 
 #include "controls/ShellWindows.h"
+#include "model/RecordWatch.h"
 
 #include <QWidget>
 #include <array>
@@ -18,6 +19,7 @@ class QToolButton;
 class QUrl;
 class TFamTree;
 class TNoteList;
+class TRecordFollower;
 class TRepository;
 
 class TEditRepositoryForm : public QWidget, public IShellWindow
@@ -44,7 +46,8 @@ public:
     void EMailClick();
     void WebClick();
 
-    TRepository *repo = nullptr;
+    // Guarded: the editor closes without writing when its repository goes.
+    TRecordRef<TRepository> repo;
     QLineEdit *Name = nullptr;
     QPlainTextEdit *Address = nullptr;
     std::array<QLineEdit *, 3> Phones{};
@@ -64,6 +67,7 @@ protected:
 private:
     bool RepositoryAlive() const;
     TFamTree *tree = nullptr;
+    TRecordFollower *follower = nullptr;
     bool loaded = false;
     bool closing = false;
 };

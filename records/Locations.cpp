@@ -6,6 +6,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordDrag.h"
+#include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -152,6 +153,14 @@ void TLocationList::Clear()
     FIndex.clear();
 }
 
+void TLocationList::ForgetPersons()
+{
+    for (TLocationEntry &e : FEntries) {
+        e.persons.clear();
+        e.members.clear();
+    }
+}
+
 void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
 {
     if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
@@ -262,6 +271,21 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(PlainWindowTitle(GetText(5100)));
     setFont(DialogFont());
     tree = CurrentTree();
+    // Any record that goes may take a place name or a listed person with it: the
+    // lists let go of their persons at once and are built again after the freeing.
+    follower = new TRecordFollower(this);
+    follower->Follow(tree);
+    follower->CloseWithTree = false;
+    follower->LetGo = [this](const void *) {
+        const bool held = LocationList.Count() > 0 || !PeopleRows.isEmpty();
+        LocationList.ForgetPersons();
+        for (int row = 0; row < PeopleRows.size(); ++row)
+            People->setRowHidden(row, true);
+        PeopleRows.clear();
+        dorebuild = true;
+        return held;
+    };
+    follower->Refresh = [this] { Rebuild(); };
 
     auto *outer = new QVBoxLayout(this);
     auto *search = new QHBoxLayout;
@@ -446,6 +470,7 @@ void TLocationsForm::Rebuild()
     dorebuild = true;
     searchpattern = TLocationList::SearchPattern(Edit1->text());
     tree = CurrentTree();
+    follower->Follow(tree);
     if (!tree) return;
     if (!isVisible()) return;
     const bool hadSelection = HasSelection();

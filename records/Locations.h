@@ -55,6 +55,8 @@ public:
     // Adds a name, and indi (when given) to its persons.
     void AddPlace(TIndividual *indi, const QString &s, const QString &pattern);
     void Clear();
+    // Drops the persons of every entry, keeping the names.
+    void ForgetPersons();
 
     int Count() const { return int(FEntries.size()); }
     const TLocationEntry &At(int i) const { return FEntries.at(i); }
@@ -87,6 +89,8 @@ struct TPlaceEventChoice {
 };
 // Chooses among offered events; nothing for Cancel. Replaced by tests.
 extern std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> LocationsChooseEvents;
+
+class TRecordFollower;
 
 class TLocationsForm : public QWidget, public IShellWindow
 {
@@ -154,6 +158,7 @@ private:
     void Notify();
     bool PersonAlive(TIndividual *indi) const;
     TFamTree *tree = nullptr;
+    TRecordFollower *follower = nullptr;
     bool filling = false; // while Rebuild selects: it runs the click handling itself
 };
 

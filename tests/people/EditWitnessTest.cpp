@@ -5,7 +5,9 @@
 #include "people/EditWitness.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 
 using zolt::test::TreeTest;
 
@@ -120,6 +122,47 @@ TEST_F(EditWitnessTest, OtherRoleWritesTextAndCancelKeepsEntry)
     TEditWitnessForm h;
     h.EditWitness(w, evBURI, QColor(), QString());
     EXPECT_EQ(w->code, wiGodParent);
+}
+
+// The attended event goes while the dialog is open (another window removed it):
+// the dialog is cancelled and OK writes nothing; a chosen person who goes is shown as none.
+TEST_F(EditWitnessTest, AttendeeFreedWhileOpenIsNotWritten)
+{
+    TIndividual *owner = person(QStringLiteral("Otto"), QStringLiteral("M"));
+    TIndividual *anna = person(QStringLiteral("Anna"), QStringLiteral("F"));
+    TEvent *ev = addEvent(owner, evCHR, 1900);
+    TWitnessRecord *w = addWitness(ev, owner, anna)->FindWitnessRec();
+    bool closed = false;
+    EditWitnessRunHook = [&](TEditWitnessForm &f) {
+        f.show();
+        f.EditFunc->setCurrentIndex(0);
+        f.EditType->setText(QStringLiteral("Midwife"));
+        owner->RemoveEvent(ev);
+        delete ev;
+        QCoreApplication::processEvents();
+        closed = !f.isVisible();
+        return 1;
+    };
+    TEditWitnessForm f;
+    f.EditWitness(w, evCHR, QColor(), QString());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(f.witness.get(), nullptr);
+
+    TEvent *burial = addEvent(owner, evBURI, 1950);
+    TIndividual *bert = person(QStringLiteral("Bert"), QStringLiteral("M"));
+    TWitnessRecord *v = addWitness(burial, owner, bert)->FindWitnessRec();
+    TIndividual *carl = person(QStringLiteral("Carl"), QStringLiteral("M"));
+    EditWitnessRunHook = [&](TEditWitnessForm &g) {
+        g.witnessindi = carl;
+        delete carl;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(g.GoToButton->isEnabled());
+        g.GoToPersonClick();
+        return 1;
+    };
+    TEditWitnessForm g;
+    EXPECT_EQ(g.EditWitness(v, evBURI, QColor(), QString()), 1);
+    EXPECT_EQ(v->indi, nullptr);
 }
 
 TEST_F(EditWitnessTest, RoleSuggestionsFromOtherAttendees)

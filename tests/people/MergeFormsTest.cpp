@@ -123,6 +123,41 @@ TEST_F(MergeFormsTest, FinderHidesAPairAsDistinct)
     EXPECT_TRUE(tree->Touched());
 }
 
+// A person freed without a word to the merge windows (no caller told them): the
+// finder's couple and the merge window's side go at once, and nothing merges.
+TEST_F(MergeFormsTest, MergeWindowsLetGoOfAFreedPerson)
+{
+    TIndividual *a =
+        person(QStringLiteral("Meier"), QStringLiteral("Hans"), QStringLiteral("M"), "1850");
+    TIndividual *b =
+        person(QStringLiteral("Meier"), QStringLiteral("Hans"), QStringLiteral("M"), "1852");
+    TMergeAutoForm *finder = OpenMergeAutoForm();
+    finder->StartSearch();
+    ASSERT_EQ(finder->mergelist.size(), 1);
+    finder->List->setCurrentRow(0);
+    finder->EditMergeClick();
+    ASSERT_NE(MergeForm, nullptr);
+    ASSERT_FALSE(MergeForm->tasks.isEmpty());
+
+    delete b;
+    EXPECT_EQ(finder->CurrentCouple(), nullptr);
+    EXPECT_EQ(MergeForm->mergeindi, nullptr);
+    EXPECT_TRUE(MergeForm->tasks.isEmpty());
+    EXPECT_FALSE(MergeForm->MergeButton->isEnabled());
+    finder->EditMergeClick();
+    finder->HideClick();
+    MergeForm->MergeButtonClick();
+    EXPECT_EQ(a->DistinctFrom(), nullptr);
+    (void)finder->grab();
+    (void)MergeForm->grab();
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(finder->mergelist.isEmpty());
+    EXPECT_EQ(finder->List->count(), 0);
+    EXPECT_EQ(MergeForm->MergeLabel->text(), QStringLiteral("-"));
+    EXPECT_EQ(MergeForm->keepindi, a);
+}
+
 TEST_F(MergeFormsTest, FinderMergesAllUIDCouplesAndCloses)
 {
     TIndividual *a = person(QStringLiteral("Meier"), QStringLiteral("Hans"));

@@ -3,6 +3,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/QuorSmartEdit.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -17,11 +18,20 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "output/GraphReps.h"
+#include "people/EditNote.h"
+#include "people/EditTask.h"
 #include "people/Merge.h"
+#include "people/MergeAuto.h"
+#include "people/NamesForm.h"
+#include "people/NotesForm.h"
 #include "people/TaskForm.h"
 #include "platform/ZoltEvents.h"
+#include "records/EditEvent.h"
+#include "records/EditLocation.h"
 #include "records/EditMultimedia.h"
+#include "records/EditRepository.h"
 #include "records/EditSource.h"
+#include "records/Locations.h"
 #include "records/Media.h"
 #include "records/MediaForm.h"
 #include "records/SourcesForm.h"
@@ -33,34 +43,38 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace
 {
 
-// Hans and Anna with their son Karl; Karl is in the file twice. Otto is the only
-// partner of a family whose child is Karl's double.
-const QByteArray kTree = "0 HEAD\n1 CHAR UTF-8\n"
-                         "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n1 BIRT\n2 DATE 1900\n2 PLAC Bonn\n"
-                         "1 SOUR @S1@\n2 PAGE 3\n1 OBJE @M1@\n1 FAMS @F1@\n"
-                         "0 @I2@ INDI\n1 NAME Anna /Schmidt/\n1 SEX F\n1 SOUR @S2@\n2 PAGE 7\n1 FAMS @F1@\n"
-                         "0 @I3@ INDI\n1 NAME Karl /Meier/\n1 SEX M\n1 BIRT\n2 DATE 1930\n1 SOUR @S3@\n1 FAMC @F1@\n"
-                         "0 @I4@ INDI\n1 NAME Karl /Meier/\n1 SEX M\n1 OBJE @M2@\n1 FAMC @F2@\n"
-                         "0 @I5@ INDI\n1 NAME Otto /Lang/\n1 SEX M\n1 FAMS @F2@\n"
-                         "0 @I6@ INDI\n1 NAME Ann /Frei/\n1 SEX F\n1 BIRT\n2 DATE 1900\n1 DEAT\n2 DATE 1890\n"
-                         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1925\n"
-                         "0 @F2@ FAM\n1 HUSB @I5@\n1 CHIL @I4@\n1 MARR\n2 DATE 1928\n"
-                         "0 @S1@ SOUR\n1 TITL Kirchenbuch Bonn\n1 REPO @R1@\n1 DATA\n2 EVEN BIRT\n3 PLAC Bonn\n"
-                         "0 @S2@ SOUR\n1 TITL Census 1900\n"
-                         "0 @S3@ SOUR\n1 TITL Adressbuch 1910\n"
-                         "0 @R1@ REPO\n1 NAME Stadtarchiv\n"
-                         "0 @M1@ OBJE\n1 FILE hans.png\n2 FORM png\n2 TITL Hans photo\n"
-                         "0 @M2@ OBJE\n1 FILE karl.png\n2 FORM png\n2 TITL Karl photo\n"
-                         "0 @T1@ _TODO\n1 TITL Find baptism\n1 REF @I1@\n"
-                         "0 TRLR\n";
+// Hans and Anna with their son Karl; Karl is in the file twice, his double with a
+// note nobody else has. Otto is the only partner of a family whose child is Karl's double.
+const QByteArray kTree =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n1 BIRT\n2 DATE 1900\n2 PLAC Bonn\n"
+    "1 SOUR @S1@\n2 PAGE 3\n1 OBJE @M1@\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Anna /Schmidt/\n1 SEX F\n1 SOUR @S2@\n2 PAGE 7\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Karl /Meier/\n1 SEX M\n1 BIRT\n2 DATE 1930\n1 SOUR @S3@\n1 FAMC @F1@\n"
+    "0 @I4@ INDI\n1 NAME Karl /Meier/\n1 SEX M\n1 OBJE @M2@\n1 NOTE @N1@\n1 FAMC @F2@\n"
+    "0 @I5@ INDI\n1 NAME Otto /Lang/\n1 SEX M\n1 FAMS @F2@\n"
+    "0 @I6@ INDI\n1 NAME Ann /Frei/\n1 SEX F\n1 BIRT\n2 DATE 1900\n1 DEAT\n2 DATE 1890\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 MARR\n2 DATE 1925\n"
+    "0 @F2@ FAM\n1 HUSB @I5@\n1 CHIL @I4@\n1 MARR\n2 DATE 1928\n"
+    "0 @S1@ SOUR\n1 TITL Kirchenbuch Bonn\n1 REPO @R1@\n1 DATA\n2 EVEN BIRT\n3 PLAC Bonn\n"
+    "0 @S2@ SOUR\n1 TITL Census 1900\n"
+    "0 @S3@ SOUR\n1 TITL Adressbuch 1910\n"
+    "0 @R1@ REPO\n1 NAME Stadtarchiv\n"
+    "0 @M1@ OBJE\n1 FILE hans.png\n2 FORM png\n2 TITL Hans photo\n"
+    "0 @M2@ OBJE\n1 FILE karl.png\n2 FORM png\n2 TITL Karl photo\n"
+    "0 @T1@ _TODO\n1 TITL Find baptism\n1 REF @I1@\n"
+    "0 @N1@ NOTE Karl in the census\n"
+    "0 TRLR\n";
 
 class RecordLifetimeShellTest : public zolt::test::SettingsFixture
 {
@@ -412,7 +426,8 @@ TEST_F(RecordLifetimeShellTest, TourDeletingThroughEveryWindowWhileAllAreOpen)
 {
     using K = TShellWindowKind;
     TFamTree *tree = CurrentTree();
-    for (const char *list : {"EditSources", "EditMedia", "EditTasks", "EditNotes", "EditLocations"})
+    for (const char *list :
+         {"EditSources", "EditMedia", "EditTasks", "EditNotes", "EditLocations", "EditLastNames"})
         form->Action(QLatin1String(list))->trigger();
     ASSERT_EQ(OpenMedium(*medium("Hans photo"), form.get()), TOpenMediumResult::ViewerOpened);
     const QList<TIndividual *> all(tree->INDIviduals.begin(), tree->INDIviduals.end());
@@ -447,6 +462,21 @@ TEST_F(RecordLifetimeShellTest, TourDeletingThroughEveryWindowWhileAllAreOpen)
             MediaForm->SelectMedium(MediaForm->ListedMedia().first());
             MediaForm->People->setCurrentRow(0);
             MediaForm->GoToClick();
+        }
+        if (LocationsForm && LocationsForm->SelectName(QStringLiteral("Bonn"))) {
+            LocationsForm->ListboxClick();
+            LocationsForm->GotoPersonClick();
+        }
+        if (TNamesForm *surnames = NamesForms[emLastnames];
+            surnames && surnames->ValueList->count() > 0) {
+            surnames->ValueList->setCurrentRow(0);
+            surnames->PersonList->setCurrentRow(0);
+            surnames->GotoClick();
+        }
+        if (NotesForm && !NotesForm->ListedNotes().isEmpty()) {
+            NotesForm->SelectNote(NotesForm->ListedNotes().first());
+            NotesForm->UsersList->setCurrentRow(0);
+            NotesForm->GoToClick();
         }
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible()) (void)w->grab();
@@ -507,6 +537,23 @@ TEST_F(RecordLifetimeShellTest, TourDeletingThroughEveryWindowWhileAllAreOpen)
     next("persons merged");
     EXPECT_EQ(person("Karl", 1), nullptr);
 
+    // Notes window: Delete, with an editor open on the note.
+    ASSERT_EQ(tree->Notes.size(), 1);
+    EditExistingNote(tree->Notes.value(0), QString())->Memo->setPlainText(QStringLiteral("typed"));
+    NotesForm->SelectNote(tree->Notes.value(0));
+    NotesForm->DeleteClick();
+    next("note deleted");
+    EXPECT_TRUE(tree->Notes.isEmpty());
+    EXPECT_TRUE(NotesForm->ListedNotes().isEmpty());
+    EXPECT_TRUE(NoteEditors().isEmpty());
+
+    // A place record goes while its editor and the places window show it.
+    form->ShowObject(tree->Locations.GetItemByName(QStringLiteral("Bonn")));
+    ASSERT_NE(form->Window(K::PlaceEditor), nullptr);
+    delete tree->Locations.GetItemByName(QStringLiteral("Bonn"));
+    next("place freed");
+    EXPECT_EQ(form->Window(K::PlaceEditor), nullptr);
+
     // Start page: delete Anna.
     openEditors();
     form->ShowObject(person("Anna"));
@@ -526,12 +573,17 @@ TEST_F(RecordLifetimeShellTest, TourDeletingThroughEveryWindowWhileAllAreOpen)
     form->EditTaskCheckNowExecute();
     next("tasks checked again");
 
-    // Start page: delete the start person of the descendants chart; it closes.
+    // Start page: delete the start person of the descendants chart, whose birth
+    // is open in the event editor; both close.
+    ShowEventEditor(person("Hans")->Event(0), true, QString(), person("Hans"), false);
+    ASSERT_NE(EditEventForm, nullptr);
+    EditEventForm->Date->setText(QStringLiteral("1901"));
     form->SelectIndividual = [this](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
         return QList<TIndividual *>{person("Hans")};
     };
     form->EditDeleteIndiExecute();
     next("start person deleted");
+    EXPECT_EQ(EditEventForm, nullptr);
     EXPECT_FALSE(form->GraphList.contains(outputs[5]));
     EXPECT_EQ(shown(QStringLiteral("Hans")), QStringList());
 
@@ -540,6 +592,226 @@ TEST_F(RecordLifetimeShellTest, TourDeletingThroughEveryWindowWhileAllAreOpen)
         if (IShellWindow *w = form->Window(kind)) w->Close();
     for (IShellWindow *w : QList<IShellWindow *>(form->RepositoryEditors)) w->Close();
     next("editors closed");
+}
+
+// An editor open on a record that another window's command frees closes once the
+// freeing is over, and writes nothing into it, not even on the way out.
+class EditorFollowsTest : public RecordLifetimeShellTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void deletePerson(TIndividual *p)
+    {
+        form->SelectIndividual =
+            [p](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+            return QList<TIndividual *>{p};
+        };
+        form->EditDeleteIndiExecute();
+    }
+    // The merge window merges the second Karl into the first without the lines
+    // that would keep his note and photo: both are freed with him.
+    void mergeKarlsDroppingTheirNoteAndPhoto()
+    {
+        form->Action(QStringLiteral("EditMergeDuplicates"))->trigger();
+        ASSERT_NE(MergeForm, nullptr);
+        QList<TIndividual *> choices{person("Karl"), person("Karl", 1)};
+        MergeForm->ChoosePerson = [&](TIndividual *) { return choices.takeFirst(); };
+        MergeForm->ChooseKeepClick();
+        MergeForm->ChooseMergeClick();
+        for (int i = 0; i < MergeForm->tasks.size(); ++i)
+            if (MergeForm->tasks[i].info.as<TNote>() || MergeForm->tasks[i].info.as<TMultimedia>())
+                MergeForm->TaskList->item(i)->setCheckState(Qt::Unchecked);
+        MergeForm->MergeButtonClick();
+    }
+};
+
+TEST_P(EditorFollowsTest, EditorClosesWithoutWriting)
+{
+    TFamTree *tree = CurrentTree();
+    struct Case {
+        const char *name;
+        // Opens the editor, types into it and answers it.
+        std::function<QWidget *()> open;
+        std::function<void()> free;
+        // What the user sees afterwards.
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"event editor, person deleted",
+         [&]() -> QWidget * {
+             TIndividual *hans = person("Hans");
+             ShowEventEditor(hans->Event(0), true, QString(), hans, false);
+             EditEventForm->Date->setText(QStringLiteral("1901"));
+             EditEventForm->Location->setText(QStringLiteral("Köln"));
+             return EditEventForm;
+         },
+         [&] { deletePerson(person("Hans")); }, [&] { EXPECT_EQ(EditEventForm, nullptr); }},
+        {"event editor, family freed with its only partner",
+         [&]() -> QWidget * {
+             TFamily *f = person("Otto")->GetMarriage(0);
+             ShowEventEditor(f->Event(0), true, QString(), f, false);
+             EditEventForm->Date->setText(QStringLiteral("1929"));
+             return EditEventForm;
+         },
+         [&] { deletePerson(person("Otto")); }, [&] { EXPECT_EQ(EditEventForm, nullptr); }},
+        {"place editor, place freed",
+         [&]() -> QWidget * {
+             form->ShowObject(tree->Locations.GetItemByName(QStringLiteral("Bonn")));
+             EditLocationForm->Edit1->setText(QStringLiteral("Bad Godesberg"));
+             return EditLocationForm;
+         },
+         [&] { delete tree->Locations.GetItemByName(QStringLiteral("Bonn")); },
+         [&] {
+             EXPECT_EQ(form->Window(TShellWindowKind::PlaceEditor), nullptr);
+             // The rename was not carried into the events.
+             EXPECT_EQ(person("Hans")->Event(0)->place.name, QStringLiteral("Bonn"));
+         }},
+        {"repository editor, repository deleted in the sources window",
+         [&]() -> QWidget * {
+             form->ShowObject(tree->REPOsitories.value(0));
+             auto *editor = dynamic_cast<TEditRepositoryForm *>(form->RepositoryEditors.value(0));
+             editor->Name->setText(QStringLiteral("Landesarchiv"));
+             return editor;
+         },
+         [&] {
+             form->Action(QStringLiteral("EditSources"))->trigger();
+             SourcesForm->Tree->setCurrentItem(SourcesForm->NodeOf(tree->REPOsitories.value(0)));
+             SourcesForm->DeleteClick();
+         },
+         [&] {
+             EXPECT_TRUE(form->RepositoryEditors.isEmpty());
+             // Nothing made the repository anew from the editor's fields.
+             EXPECT_TRUE(tree->REPOsitories.isEmpty());
+         }},
+        {"task editor, automatic task freed by the checks",
+         [&]() -> QWidget * {
+             form->EditTaskCheckNowExecute();
+             TTask *raised = nullptr;
+             for (TTask *t : tree->TASKs)
+                 if (t->automatic) raised = t;
+             raised->autodelete = true;
+             form->ShowObject(raised);
+             EditTaskForm->TitleEdit->setText(QStringLiteral("typed"));
+             return EditTaskForm;
+         },
+         [&] {
+             for (TEvent *ev : person("Ann")->Events())
+                 if (ev->code == evDEAT) ev->FDate.SetGEDstr("1950");
+             form->EditTaskCheckNowExecute();
+         },
+         [&] {
+             EXPECT_EQ(EditTaskForm, nullptr);
+             for (TTask *t : tree->TASKs)
+                 EXPECT_NE(t->title, QStringLiteral("typed"));
+         }},
+        {"note editor, note freed by a merge",
+         [&]() -> QWidget * {
+             TEditNoteForm *editor = EditExistingNote(tree->Notes.value(0), QString());
+             editor->Memo->setPlainText(QStringLiteral("typed"));
+             return editor;
+         },
+         [&] { mergeKarlsDroppingTheirNoteAndPhoto(); },
+         [&] {
+             EXPECT_TRUE(NoteEditors().isEmpty());
+             EXPECT_TRUE(tree->Notes.isEmpty());
+         }},
+    };
+    const Case &c = cases.at(size_t(GetParam()));
+    SCOPED_TRACE(c.name);
+    QPointer<QWidget> editor = c.open();
+    ASSERT_NE(editor, nullptr);
+    c.free();
+    // Before the event loop turns the user leaves the editor: it is deactivated,
+    // painted, and OK or its close box is clicked.
+    QEvent deactivate(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(editor, &deactivate);
+    (void)editor->grab();
+    if (auto *note = qobject_cast<TEditNoteForm *>(editor)) note->OKClick();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    c.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEditor, EditorFollowsTest, ::testing::Range(0, 6));
+
+// The index windows, value lists and merge windows list what another window's
+// command frees: its rows go at once, their commands find nothing to act on, and
+// the lists are built again without it.
+TEST_F(RecordLifetimeShellTest, ListsLetGoOfRecordsFreedElsewhere)
+{
+    auto deletePerson = [&](TIndividual *p) {
+        form->SelectIndividual =
+            [p](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+            return QList<TIndividual *>{p};
+        };
+        form->EditDeleteIndiExecute();
+    };
+    for (const char *list : {"EditNotes", "EditLocations", "EditTasks", "EditLastNames"})
+        form->Action(QLatin1String(list))->trigger();
+    settle();
+    ASSERT_NE(NotesForm, nullptr);
+    ASSERT_NE(LocationsForm, nullptr);
+    ASSERT_NE(TaskForm, nullptr);
+    TNamesForm *surnames = NamesForms[emLastnames];
+    ASSERT_NE(surnames, nullptr);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{NotesForm, LocationsForm, TaskForm, surnames})
+        w->show();
+    NotesForm->Rebuild();
+    LocationsForm->Rebuild();
+    ASSERT_TRUE(LocationsForm->SelectName(QStringLiteral("Bonn")));
+    LocationsForm->ListboxClick();
+    ASSERT_EQ(LocationsForm->SelectedPerson(), person("Hans"));
+    for (int i = 0; i < surnames->ValueList->count(); ++i)
+        if (surnames->ValueList->item(i)->text() == QLatin1String("Meier"))
+            surnames->ValueList->setCurrentRow(i);
+    ASSERT_EQ(surnames->ListedPersons().size(), 3);
+    surnames->PersonList->setCurrentRow(0);
+
+    // The merge window plans to give Karl his double's photo.
+    form->Action(QStringLiteral("EditMergeDuplicates"))->trigger();
+    QList<TIndividual *> choices{person("Karl"), person("Karl", 1)};
+    MergeForm->ChoosePerson = [&](TIndividual *) { return choices.takeFirst(); };
+    MergeForm->ChooseKeepClick();
+    MergeForm->ChooseMergeClick();
+    TMultimedia *karlPhoto = medium("Karl photo");
+    auto planned = [&](const void *record) {
+        for (const TMergeTaskLine &line : MergeForm->tasks)
+            if (RecordKey(line.info.as<TMultimedia>()) == record) return true;
+        return false;
+    };
+    ASSERT_TRUE(planned(karlPhoto));
+
+    // The start page deletes Hans; the media window deletes Karl's photo.
+    deletePerson(person("Hans"));
+    form->Action(QStringLiteral("EditMedia"))->trigger();
+    MediaForm->SelectMedium(karlPhoto);
+    MediaForm->DeleteClick();
+
+    // At once: nothing offers the freed records, and their commands do nothing.
+    EXPECT_EQ(LocationsForm->SelectedPerson(), nullptr);
+    LocationsForm->GotoPersonClick();
+    LocationsForm->DeletePeopleClick();
+    EXPECT_EQ(surnames->ListedPersons().size(), 2);
+    surnames->GotoClick();
+    if (IShellWindow *editor = form->Window(TShellWindowKind::PersonEditor))
+        EXPECT_TRUE(CurrentTree()->INDIviduals.contains(editor->Individual()));
+    EXPECT_FALSE(planned(karlPhoto));
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{NotesForm, LocationsForm, TaskForm, surnames, MergeForm})
+        (void)w->grab();
+
+    // After the freeing the lists are built again without them.
+    settle();
+    // Bonn leaves the places window with the only event that named it.
+    EXPECT_FALSE(LocationsForm->SelectName(QStringLiteral("Bonn")));
+    EXPECT_EQ(surnames->ListedPersons().size(), 2);
+    ASSERT_TRUE(MergeForm->MergeButton->isEnabled());
+    MergeForm->MergeButtonClick();
+    EXPECT_EQ(person("Karl", 1), nullptr);
+    EXPECT_EQ(person("Karl")->MediaCount(), 0);
+    settle();
+    EXPECT_EQ(surnames->ListedPersons().size(), 1);
 }
 
 } // namespace
