@@ -14,7 +14,9 @@
 #include "people/CoSelect.h"
 #include "people/DateCheck.h"
 #include "people/FamilyEdit.h"
+#include "people/EditTask.h"
 #include "people/Merge.h"
+#include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -48,6 +50,7 @@
 #include <QVBoxLayout>
 
 TIndiForm *IndiForm = nullptr;
+bool TaskEditorSuppressed = false;
 std::function<QMessageBox::StandardButton(const QString &, QMessageBox::StandardButtons)> IndiMessageHook;
 const char *const IndiListMimeType = "application/x-zolt-indi-list";
 
@@ -287,7 +290,17 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton = new QToolButton(this);
     EditMainNameButton->setObjectName(QStringLiteral("EditMainNameButton"));
-    EditMainNameButton->hide(); // the name editor is not part of this version yet
+    EditMainNameButton->setPopupMode(QToolButton::InstantPopup);
+    NamesMenu = new QMenu(EditMainNameButton);
+    {
+        // The name editor is not part of this version yet: the entry says so.
+        QAction *more = NamesMenu->addAction(GetText(3203));
+        more->setObjectName(QStringLiteral("MoreNames"));
+        more->setEnabled(false);
+        more->setToolTip(PlainToolTip(GetText(12018)));
+        NamesMenu->setToolTipsVisible(true);
+    }
+    EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);
     names->addWidget(Lastname, 2);
     names->addWidget(FirstName, 3);
@@ -560,6 +573,9 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // The field menu of every name, date, place and type field.
     MenuDateEdit = new QMenu(this);
+    FirstName->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FirstName, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { ShowFirstNameMenu(FirstName->mapToGlobal(p)); });
     for (QLineEdit *e : {static_cast<QLineEdit *>(Lastname)}) {
         e->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(e, &QWidget::customContextMenuRequested, this,
@@ -668,11 +684,15 @@ TRecord *TIndiForm::EditedRecord() const
 
 void TIndiForm::ShowRecord(TRecord *rec, TRecord *selected)
 {
-    auto *indi = dynamic_cast<TIndividual *>(rec);
-    if (!indi) return;
     auto *fam = dynamic_cast<TFamily *>(selected);
+    auto *indi = dynamic_cast<TIndividual *>(rec);
+    // A family: its husband (else its wife) with that partnership selected.
+    if (auto *f = dynamic_cast<TFamily *>(rec)) {
+        fam = f;
+        indi = f->Husband ? f->Husband : f->wife;
+    }
     SetIndividual(indi, fam);
-    if (fam) SetMarriages(fam);
+    if (!indi) return;
     show();
     raise();
     activateWindow();
@@ -1816,6 +1836,11 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
         QAction *a = MenuDateEdit->addAction(GetText(1924));
         connect(a, &QAction::triggered, this, [this, field] { LocationDetailsClick(field); });
     }
+    {
+        QAction *a = MenuDateEdit->addAction(GetText(1919));
+        a->setObjectName(QStringLiteral("AddTask"));
+        connect(a, &QAction::triggered, this, [this, field] { AddTaskClick(field); });
+    }
     if (!MenuDateEdit->isEmpty()) MenuDateEdit->addSeparator();
     QAction *undo = MenuDateEdit->addAction(GetText(30400), field, &QLineEdit::undo);
     undo->setEnabled(field->isUndoAvailable());
@@ -1832,6 +1857,55 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
     MenuDateEdit->addSeparator();
     QAction *all = MenuDateEdit->addAction(GetText(30405), field, &QLineEdit::selectAll);
     all->setEnabled(field->selectedText() != field->text() || field->text().isEmpty());
+    MenuDateEdit->popup(globalPos);
+}
+
+// A task for the person, or for the selected family, and the event of the row the
+// field belongs to; from any other field a task for the person alone.
+TTask *TIndiForm::AddTaskClick(QWidget *field)
+{
+    GetIndividual();
+    if (!currentindi) return nullptr;
+    TTask *task = nullptr;
+    for (int n = 1; n <= 8 && !task; ++n) {
+        const TEventEditorRow &row = IndiEventEditors[size_t(n - 1)];
+        if (field == row.Date || field == row.Place || field == row.Type) task = CreateIndiTask(currentindi, RowCode(1, n));
+    }
+    if (TFamily *fam = currentMarr())
+        for (int n = 1; n <= 4 && !task; ++n) {
+            const TEventEditorRow &row = FamEventEditors[size_t(n - 1)];
+            if (field == row.Date || field == row.Place || field == row.Type) task = CreateFamilyTask(fam, RowCode(2, n));
+        }
+    if (!task) task = CreateIndiTask(currentindi, evNONE);
+    if (!task) return nullptr;
+    MarkTreeModified(currenttree);
+    if (!TaskEditorSuppressed) OpenTaskEditor(task);
+    return task;
+}
+
+// The first names' menu: the edit commands of the rich line and a task.
+void TIndiForm::ShowFirstNameMenu(const QPoint &globalPos)
+{
+    FirstName->setFocus();
+    MenuDateEdit->clear();
+    QAction *task = MenuDateEdit->addAction(GetText(1919));
+    task->setObjectName(QStringLiteral("AddTask"));
+    connect(task, &QAction::triggered, this, [this] { AddTaskClick(FirstName); });
+    MenuDateEdit->addSeparator();
+    QAction *undo = MenuDateEdit->addAction(GetText(30400), FirstName, &QTextEdit::undo);
+    undo->setEnabled(FirstName->document()->isUndoAvailable());
+    MenuDateEdit->addSeparator();
+    const bool sel = FirstName->textCursor().hasSelection();
+    QAction *cut = MenuDateEdit->addAction(GetText(30401), FirstName, &QTextEdit::cut);
+    QAction *copy = MenuDateEdit->addAction(GetText(30402), FirstName, &QTextEdit::copy);
+    QAction *paste = MenuDateEdit->addAction(GetText(30403), FirstName, &QTextEdit::paste);
+    QAction *del = MenuDateEdit->addAction(GetText(30404), FirstName, [this] { FirstName->textCursor().removeSelectedText(); });
+    cut->setEnabled(sel);
+    copy->setEnabled(sel);
+    del->setEnabled(sel);
+    paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    MenuDateEdit->addSeparator();
+    MenuDateEdit->addAction(GetText(30405), FirstName, &QTextEdit::selectAll);
     MenuDateEdit->popup(globalPos);
 }
 

@@ -29,6 +29,7 @@ class TIndividual;
 class TQuorSmartEdit;
 class TRecordWithEvents;
 class TRichEditLine;
+class TTask;
 
 // One quick event row: caption, date, place, type, detail button and the "in" label.
 struct TEventEditorRow {
@@ -186,6 +187,9 @@ public:
     // The field menu's date editor on a date field.
     void DateEditorClick(QLineEdit *field);
     void LocationDetailsClick(QLineEdit *field);
+    // The field menu's "Add Task": the new task, opened in the task editor.
+    TTask *AddTaskClick(QWidget *field);
+    void ShowFirstNameMenu(const QPoint &globalPos);
     // The person picture's image index: 141 male, 142 female, 143 otherwise.
     int PersonImageIndex() const;
     int NamesButtonImageIndex() const;
@@ -292,6 +296,9 @@ private:
 extern TIndiForm *IndiForm;
 // The editor, made when missing.
 TIndiForm *OpenIndiForm();
+
+// Tests set it so that a new task is not opened in the task editor.
+extern bool TaskEditorSuppressed;
 
 // The editor's message boxes; tests answer them here (the buttons given, the answer
 // returned).

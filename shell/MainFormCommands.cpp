@@ -78,7 +78,11 @@ void TMainForm::ShowObject(TRecord *obj)
     if (!obj) return;
     if (auto *fam = dynamic_cast<TFamily *>(obj)) {
         if (IShellWindow *w = OpenWindow(TShellWindowKind::PersonEditor)) {
-            w->SetIndividual(fam->Husband ? fam->Husband : fam->wife);
+            // The spouse shown with this partnership selected.
+            if (TIndividual *spouse = fam->Husband ? fam->Husband : fam->wife)
+                w->ShowRecord(spouse, fam);
+            else
+                w->SetIndividual(nullptr);
             BringToFront(w);
         }
     } else if (auto *indi = dynamic_cast<TIndividual *>(obj)) {

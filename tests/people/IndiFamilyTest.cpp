@@ -6,10 +6,13 @@
 #include "common/EnglishTexts.h"
 #include "controls/ConfirmForm.h"
 #include "controls/IndiNewOrSelect.h"
+#include "controls/QuorSmartEdit.h"
+#include "controls/RichEditLine.h"
 #include "model/ShellSettings.h"
 #include "people/CoSelect.h"
 #include "people/FamilyEdit.h"
 #include "people/Indi.h"
+#include "model/GEDCOMclassesTask.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -457,6 +460,36 @@ TEST_F(IndiFamilyTest, RecordsDeletedElsewhereLeaveTheListsWithoutThem)
     EXPECT_TRUE(form->isHidden());
     QCoreApplication::processEvents();
     form->ButtonAddChildClick(); // nothing shown: nothing happens
+}
+
+TEST_F(IndiFamilyTest, AFamilyIsShownWithItsPartnershipAndFieldsMakeTasks)
+{
+    TIndividual *me = person(QStringLiteral("Me"), QStringLiteral("M"));
+    TIndividual *a = person(QStringLiteral("Ann"), QStringLiteral("F"));
+    TIndividual *b = person(QStringLiteral("Bea"), QStringLiteral("F"));
+    addFamily(me, a);
+    TFamily *second = addFamily(me, b);
+    addEvent(second, evMARR, 1990);
+    form->ShowRecord(second);
+    EXPECT_EQ(form->Individual(), me);
+    EXPECT_EQ(form->currentMarr(), second);
+    // An undated partnership keeps its place before a dated one.
+    EXPECT_EQ(form->Marriages->currentRow(), 1);
+
+    TaskEditorSuppressed = true;
+    const TTask *general = form->AddTaskClick(form->FirstName);
+    const TTask *birth = form->AddTaskClick(form->IndiEventEditors[0].Place);
+    const TTask *wedding = form->AddTaskClick(form->FamEventEditors[0].Date);
+    TaskEditorSuppressed = false;
+    ASSERT_EQ(tree->TASKs.size(), 3);
+    EXPECT_FALSE(general->title.isEmpty());
+    EXPECT_NE(birth->title, general->title);
+    EXPECT_NE(wedding->title, birth->title);
+    EXPECT_TRUE(tree->Touched());
+
+    // The names button offers more names, not yet available.
+    ASSERT_NE(form->NamesMenu, nullptr);
+    EXPECT_EQ(form->NamesMenu->actions().value(0)->text(), GetText(3203));
 }
 
 } // namespace

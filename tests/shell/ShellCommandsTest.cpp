@@ -133,6 +133,7 @@ public:
     {
         shown = rec;
         selected = sel;
+        if (auto *p = dynamic_cast<TIndividual *>(rec)) indi = p;
     }
     TRecord *EditedRecord() const override { return edited ? edited : shown; }
     void WriteBack() override { log->append(QStringLiteral("%1:writeback").arg(kindName(kind))); }
@@ -827,6 +828,7 @@ TEST_F(ShellCommandsTest, ShowObjectOpensTheEditorOfEachRecordClass)
     for (const auto &c : families) {
         form->ShowObject(c.family);
         EXPECT_EQ(editor->indi, c.shown);
+        if (c.shown) EXPECT_EQ(editor->selected, c.family);
     }
     EXPECT_EQ(windows.size(), 1u); // one person editor throughout
 
