@@ -691,7 +691,12 @@ void TIndiForm::ShowRecord(TRecord *rec, TRecord *selected)
         fam = f;
         indi = f->Husband ? f->Husband : f->wife;
     }
-    SetIndividual(indi, fam);
+    if (indi && indi == currentindi && StillInTree()) {
+        GetIndividual();
+        SetMarriages(fam);
+    } else {
+        SetIndividual(indi, fam);
+    }
     if (!indi) return;
     show();
     raise();

@@ -79,10 +79,9 @@ void TMainForm::ShowObject(TRecord *obj)
     if (auto *fam = dynamic_cast<TFamily *>(obj)) {
         if (IShellWindow *w = OpenWindow(TShellWindowKind::PersonEditor)) {
             // The spouse shown with this partnership selected.
-            if (TIndividual *spouse = fam->Husband ? fam->Husband : fam->wife)
-                w->ShowRecord(spouse, fam);
-            else
-                w->SetIndividual(nullptr);
+            TIndividual *spouse = fam->Husband ? fam->Husband : fam->wife;
+            w->SetIndividual(spouse);
+            if (spouse) w->ShowRecord(spouse, fam);
             BringToFront(w);
         }
     } else if (auto *indi = dynamic_cast<TIndividual *>(obj)) {

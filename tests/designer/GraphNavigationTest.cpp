@@ -4,7 +4,6 @@
 #include "controls/ShellWindows.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
-#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/Canvas.h"
@@ -36,11 +35,6 @@ public:
     void Rebuild(unsigned) override {}
     void Close() override { form->WindowClosed(this); }
     void SetIndividual(TIndividual *indi) override { shown.append(indi); }
-    // A family comes as its spouse with the partnership selected.
-    void ShowRecord(TRecord *rec, TRecord *) override
-    {
-        if (auto *indi = dynamic_cast<TIndividual *>(rec)) shown.append(indi);
-    }
     TMainForm *form;
     QList<TIndividual *> shown;
 };

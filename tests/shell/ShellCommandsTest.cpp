@@ -133,7 +133,6 @@ public:
     {
         shown = rec;
         selected = sel;
-        if (auto *p = dynamic_cast<TIndividual *>(rec)) indi = p;
     }
     TRecord *EditedRecord() const override { return edited ? edited : shown; }
     void WriteBack() override { log->append(QStringLiteral("%1:writeback").arg(kindName(kind))); }
