@@ -493,3 +493,4 @@ TEST_F(IndiFamilyTest, AFamilyIsShownWithItsPartnershipAndFieldsMakeTasks)
 }
 
 } // namespace
+
