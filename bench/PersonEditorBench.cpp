@@ -114,4 +114,58 @@ void BM_PersonEditorSetIndividual(benchmark::State &state)
 }
 BENCHMARK(BM_PersonEditorSetIndividual)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// A person with 3 partnerships and 30 children, the home person a descendant far
+// down one child's line: the children's pictures need the home person's ancestors.
+void BM_PersonEditorSetIndividualFamilies(benchmark::State &state)
+{
+    TFamTree *tree = editorTree(state);
+    if (!tree) return;
+    static TIndividual *parent = nullptr;
+    if (!parent) {
+        parent = new TIndividual(tree);
+        parent->SetLastName(QStringLiteral("Familybench"));
+        parent->SetSex(QStringLiteral("M"));
+        TIndividual *line = nullptr;
+        for (int f = 0; f < 3; ++f) {
+            auto *partner = new TIndividual(tree);
+            partner->SetSex(QStringLiteral("F"));
+            auto *fam = new TFamily(tree);
+            fam->Husband = parent;
+            fam->wife = partner;
+            parent->AddMarriage(fam);
+            partner->AddMarriage(fam);
+            for (int c = 0; c < 10; ++c) {
+                auto *child = new TIndividual(tree);
+                child->SetFirstName(QStringLiteral("Child %1").arg(f * 10 + c));
+                fam->Children->Add(child, csGenetic, csGenetic);
+                child->AddParents(fam);
+                if (!line) line = child;
+            }
+        }
+        // Twenty generations below the first child; the last is the home person.
+        for (int g = 0; g < 20; ++g) {
+            auto *fam = new TFamily(tree);
+            fam->Husband = line;
+            line->AddMarriage(fam);
+            auto *next = new TIndividual(tree);
+            fam->Children->Add(next, csGenetic, csGenetic);
+            next->AddParents(fam);
+            line = next;
+        }
+        tree->HomeIndividual = line;
+    }
+    TIndividual *other = tree->INDIviduals.GetItem(1);
+    TIndiForm *form = OpenIndiForm();
+    for (auto _ : state) {
+        form->SetIndividual(parent, nullptr);
+        state.PauseTiming();
+        form->SetIndividual(other, nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["families"] = parent->MarriageCount();
+    form->SetIndividual(nullptr, nullptr);
+    delete form;
+}
+BENCHMARK(BM_PersonEditorSetIndividualFamilies)->Unit(benchmark::kMillisecond);
+
 } // namespace

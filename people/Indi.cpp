@@ -10,6 +10,13 @@
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RichEditLine.h"
+#include "controls/SetupConfirm.h"
+#include "people/CoSelect.h"
+#include "people/DateCheck.h"
+#include "people/FamilyEdit.h"
+#include "people/EditTask.h"
+#include "people/Merge.h"
+#include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -22,6 +29,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +50,9 @@
 #include <QVBoxLayout>
 
 TIndiForm *IndiForm = nullptr;
+bool TaskEditorSuppressed = false;
+std::function<QMessageBox::StandardButton(const QString &, QMessageBox::StandardButtons)> IndiMessageHook;
+const char *const IndiListMimeType = "application/x-zolt-indi-list";
 
 namespace
 {
@@ -54,12 +69,178 @@ QString changeDateText(double t)
     return QLocale().toString(base.addMSecs(qint64(t * 86400000.0)), QLocale::ShortFormat);
 }
 
+// A picture of the main window's small list, or a drawn stand-in without one.
+QPixmap homePicture(int index)
+{
+    if (IMainWindow *main = MainWindow()) {
+        const QIcon icon = main->RibbonImage(index);
+        if (!icon.isNull()) return icon.pixmap(16, 16);
+    }
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(index == 234 || index == 238 ? QColor(230, 170, 20) : index == 236 ? QColor(90, 150, 60)
+                                                                                   : QColor(150, 150, 150));
+    if (index == 235) {
+        p.drawEllipse(QRect(5, 2, 6, 6));
+        p.drawRect(QRect(3, 9, 10, 5));
+    } else {
+        QPolygon roof{QPoint(8, 1), QPoint(15, 8), QPoint(1, 8)};
+        p.drawPolygon(roof);
+        p.drawRect(QRect(3, 8, 10, 7));
+    }
+    return pm;
+}
+
+QToolButton *toolButton(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// The partner and children lists: mini-HTML (escaped names), red for uncertain
+// links, a picture at the right edge.
+class TIndiItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const bool sel = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, sel ? option.palette.highlight() : option.palette.base());
+        const int picture = index.data(IndiItemPictureRole).toInt();
+        int right = option.rect.width() - 2;
+        if (picture) {
+            painter->drawPixmap(option.rect.right() - 20, option.rect.top(), homePicture(picture));
+            right -= 22;
+        }
+        QString html = index.data(IndiItemHtmlRole).toString();
+        if (index.data(IndiItemUncertainRole).toBool())
+            html = QStringLiteral("<span style=\"color:%1\">").arg(sel ? QStringLiteral("#ffa0a0") : QStringLiteral("#ff0000")) +
+                   html + QStringLiteral("</span>");
+        else if (sel)
+            html = QStringLiteral("<span style=\"color:%1\">").arg(option.palette.highlightedText().color().name()) +
+                   html + QStringLiteral("</span>");
+        TSafeTextDocument doc;
+        doc.setDefaultFont(option.font);
+        doc.setDocumentMargin(1);
+        doc.setHtml(html);
+        painter->translate(option.rect.left() + 2, option.rect.top());
+        doc.drawContents(painter, QRectF(0, 0, right, option.rect.height()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(200, std::max(option.fontMetrics.height() + 4, 18));
+    }
+};
+
 // Separators of the words of a first-names text.
 bool isSeparator(QChar c)
 {
     return c == u' ' || c == u'(' || c == u')' || c == u',' || c == u'-' || c == u'[' || c == u']';
 }
 } // namespace
+
+// ------------------------------------------------------------------ the lists
+
+TIndiListWidget::TIndiListWidget(TIndiListKind k, QWidget *parent) : QListWidget(parent), kind(k)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+QMimeData *TIndiListWidget::Encode(TIndiListKind k, int row)
+{
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(IndiListMimeType), QByteArray::number(int(k)) + ' ' + QByteArray::number(row));
+    return data;
+}
+
+bool TIndiListWidget::Decode(const QMimeData *data, TIndiListKind &k, int &row)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(IndiListMimeType))) return false;
+    const QList<QByteArray> parts = data->data(QString::fromLatin1(IndiListMimeType)).split(' ');
+    if (parts.size() != 2) return false;
+    bool ok1 = false, ok2 = false;
+    const int kv = parts[0].toInt(&ok1);
+    row = parts[1].toInt(&ok2);
+    if (!ok1 || !ok2 || kv < ilParents || kv > ilChildren || row < 0) return false;
+    k = TIndiListKind(kv);
+    return true;
+}
+
+QStringList TIndiListWidget::mimeTypes() const
+{
+    return {QString::fromLatin1(IndiListMimeType)};
+}
+
+QMimeData *TIndiListWidget::mimeData(const QList<QListWidgetItem *> &items) const
+{
+    if (items.isEmpty()) return nullptr;
+    return Encode(kind, row(items.first()));
+}
+
+void TIndiListWidget::startDrag(Qt::DropActions supportedActions)
+{
+    // Only a selected item of a list with more than one item is dragged.
+    if (currentRow() < 0 || count() < 2) return;
+    QListWidget::startDrag(supportedActions);
+}
+
+bool TIndiListWidget::accepts(const QMimeData *data) const
+{
+    TIndiListKind from;
+    int r = 0;
+    if (!Decode(data, from, r)) return false;
+    return from == kind || alsoAccepts.contains(from);
+}
+
+int TIndiListWidget::DropRow(const QPoint &pos) const
+{
+    const QModelIndex idx = indexAt(pos);
+    return idx.isValid() ? idx.row() : count() - 1;
+}
+
+void TIndiListWidget::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (accepts(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TIndiListWidget::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (accepts(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TIndiListWidget::dropEvent(QDropEvent *e)
+{
+    TIndiListKind from;
+    int r = 0;
+    if (!accepts(e->mimeData()) || !Decode(e->mimeData(), from, r)) {
+        e->ignore();
+        return;
+    }
+    // The records move, not the items: the editor reloads the list.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    const int to = DropRow(e->position().toPoint());
+    if (OnDrop) OnDrop(from, r, to);
+}
 
 // ------------------------------------------------------------------ creation
 
@@ -109,7 +290,17 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton = new QToolButton(this);
     EditMainNameButton->setObjectName(QStringLiteral("EditMainNameButton"));
-    EditMainNameButton->hide(); // the name editor is not part of this version yet
+    EditMainNameButton->setPopupMode(QToolButton::InstantPopup);
+    NamesMenu = new QMenu(EditMainNameButton);
+    {
+        // The name editor is not part of this version yet: the entry says so.
+        QAction *more = NamesMenu->addAction(GetText(3203));
+        more->setObjectName(QStringLiteral("MoreNames"));
+        more->setEnabled(false);
+        more->setToolTip(PlainToolTip(GetText(12018)));
+        NamesMenu->setToolTipsVisible(true);
+    }
+    EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);
     names->addWidget(Lastname, 2);
     names->addWidget(FirstName, 3);
@@ -122,13 +313,112 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(FirstName, &QTextEdit::textChanged, this, [this] { firstnamechanged = true; });
     connect(ButtonUnderlineName, &QToolButton::clicked, this, &TIndiForm::ButtonUnderlineNameClick);
 
-    // Parents (labels only for now).
+    // Parents: father and mother side by side, the other parent families below.
     auto *parents = new QHBoxLayout;
-    FatherLabel = NewPlainLabel(this);
-    MotherLabel = NewPlainLabel(this);
-    parents->addWidget(FatherLabel, 1);
-    parents->addWidget(MotherLabel, 1);
+    auto parentPanel = [this, parents](bool isFather) {
+        auto *panel = new QFrame(this);
+        panel->setObjectName(isFather ? QStringLiteral("FatherPanel") : QStringLiteral("MotherPanel"));
+        auto *l = new QHBoxLayout(panel);
+        l->setContentsMargins(2, 2, 2, 2);
+        QLabel *caption = NewPlainLabel(GetText(isFather ? 5000 : 5001), panel);
+        caption->setObjectName(isFather ? QStringLiteral("LabelFather") : QStringLiteral("LabelMother"));
+        auto *name = new QLabel(panel);
+        name->setObjectName(isFather ? QStringLiteral("Father") : QStringLiteral("Mother"));
+        name->setTextFormat(Qt::RichText);
+        name->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        auto *rel = new QLabel(panel);
+        rel->setObjectName(isFather ? QStringLiteral("FatherRelation") : QStringLiteral("MotherRelation"));
+        rel->setTextFormat(Qt::RichText);
+        auto *home = new QLabel(panel);
+        home->setObjectName(isFather ? QStringLiteral("FatherToHome") : QStringLiteral("MotherToHome"));
+        home->setPixmap(homePicture(238));
+        home->hide();
+        auto *button = new QToolButton(panel);
+        button->setObjectName(isFather ? QStringLiteral("ButtonFather") : QStringLiteral("ButtonMother"));
+        button->setText(QStringLiteral("..."));
+        auto *menu = new QMenu(button);
+        QAction *select = menu->addAction(GetText(isFather ? 4210 : 4220));
+        QAction *remove = menu->addAction(GetText(isFather ? 4212 : 4222));
+        select->setObjectName(isFather ? QStringLiteral("SelectFather") : QStringLiteral("SelectMother"));
+        remove->setObjectName(isFather ? QStringLiteral("RemoveFather") : QStringLiteral("RemoveMother"));
+        menu->addSeparator();
+        const int base = isFather ? 8130 : 8140;
+        for (TChildRelation r : {csGenetic, csAdoptive, csStep, csFoster, csUnknown, csUnsecured}) {
+            QAction *a = menu->addAction(GetText(base + r));
+            a->setData(int(r));
+            connect(a, &QAction::triggered, this, [this, isFather, r] {
+                if (isFather)
+                    FatherRelationMenuClick(r);
+                else
+                    MotherRelationMenuClick(r);
+            });
+        }
+        if (isFather) {
+            connect(select, &QAction::triggered, this, &TIndiForm::ButtonSelectFatherClick);
+            connect(remove, &QAction::triggered, this, &TIndiForm::ButtonDeleteFatherClick);
+            connect(button, &QToolButton::clicked, this, &TIndiForm::ButtonSelectFatherClick);
+            connect(name, &QLabel::linkActivated, this, &TIndiForm::GotoFatherClick);
+        } else {
+            connect(select, &QAction::triggered, this, &TIndiForm::ButtonSelectMotherClick);
+            connect(remove, &QAction::triggered, this, &TIndiForm::ButtonDeleteMotherClick);
+            connect(button, &QToolButton::clicked, this, &TIndiForm::ButtonSelectMotherClick);
+            connect(name, &QLabel::linkActivated, this, &TIndiForm::GotoMotherClick);
+        }
+        l->addWidget(caption);
+        l->addWidget(name, 1);
+        l->addWidget(rel);
+        l->addWidget(home);
+        l->addWidget(button);
+        parents->addWidget(panel, 1);
+        (isFather ? LabelFather : LabelMother) = caption;
+        (isFather ? Father : Mother) = name;
+        (isFather ? FatherRelation : MotherRelation) = rel;
+        (isFather ? FatherToHome : MotherToHome) = home;
+        (isFather ? ButtonFather : ButtonMother) = button;
+        (isFather ? FatherMenu : MotherMenu) = menu;
+    };
+    parentPanel(true);
+    parentPanel(false);
+    MoreParents = new QToolButton(this);
+    MoreParents->setObjectName(QStringLiteral("MoreParents"));
+    MoreParents->setText(GetText(3233));
+    connect(MoreParents, &QToolButton::clicked, this, &TIndiForm::MoreParentsClick);
+    parents->addWidget(MoreParents);
     top->addLayout(parents);
+
+    auto *otherParents = new QHBoxLayout;
+    OtherParents = new TIndiListWidget(ilParents, this);
+    OtherParents->setObjectName(QStringLiteral("OtherParents"));
+    OtherParents->setMaximumHeight(60);
+    OtherParents->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ParentsDrop(from, fromRow, toRow); };
+    connect(OtherParents, &QListWidget::itemClicked, this, &TIndiForm::OtherParentsClick);
+    connect(OtherParents, &QListWidget::currentRowChanged, this, [this] { OtherParentsClick(); });
+    AddParents = toolButton(this, QStringLiteral("AddParents"), QStringLiteral("+"));
+    DeleteParents = toolButton(this, QStringLiteral("DeleteParents"), QStringLiteral("-"));
+    connect(AddParents, &QToolButton::clicked, this, &TIndiForm::AddParentsClick);
+    connect(DeleteParents, &QToolButton::clicked, this, &TIndiForm::DeleteParentsClick);
+    MenuOtherParents = new QMenu(this);
+    OtherParents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(OtherParents, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        MenuOtherParents->clear();
+        const int sel = SelectedParents();
+        MenuOtherParents->addAction(GetText(4230), this, &TIndiForm::AddParentsClick);
+        QAction *del = MenuOtherParents->addAction(GetText(4231), this, &TIndiForm::DeleteParentsClick);
+        del->setEnabled(sel >= 0);
+        MenuOtherParents->addSeparator();
+        QAction *up = MenuOtherParents->addAction(GetText(1926), this, &TIndiForm::ParentsMoveUpClick);
+        QAction *down = MenuOtherParents->addAction(GetText(1927), this, &TIndiForm::ParentsMoveDownClick);
+        up->setEnabled(sel > 0);
+        down->setEnabled(sel >= 0 && sel < OtherParents->count() - 1);
+        MenuOtherParents->popup(OtherParents->viewport()->mapToGlobal(p));
+    });
+    otherParents->addWidget(OtherParents, 1);
+    auto *opButtons = new QVBoxLayout;
+    opButtons->addWidget(AddParents);
+    opButtons->addWidget(DeleteParents);
+    otherParents->addLayout(opButtons);
+    top->addLayout(otherParents);
+    for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->hide();
 
     auto *body = new QHBoxLayout;
     IndiPageControl = new QTabWidget(this);
@@ -143,20 +433,132 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     body->addWidget(IndiPageControl, 3);
 
     auto *right = new QVBoxLayout;
-    Marriages = new QListWidget(this);
+    auto *marrHead = new QHBoxLayout;
+    QLabel *labelMarriages = NewPlainLabel(GetText(5020), this);
+    labelMarriages->setObjectName(QStringLiteral("LabelMarriages"));
+    ButtonAddMarriage = toolButton(this, QStringLiteral("ButtonAddMarriage"), QStringLiteral("+"));
+    ButtonDeleteMarriage = toolButton(this, QStringLiteral("ButtonDeleteMarriage"), QStringLiteral("-"));
+    ButtonGotoMarried = toolButton(this, QStringLiteral("ButtonGotoMarried"), QStringLiteral("\u2192"));
+    ButtonGotoMarried->setToolTip(PlainToolTip(GetText(4241)));
+    marrHead->addWidget(labelMarriages, 1);
+    marrHead->addWidget(ButtonAddMarriage);
+    marrHead->addWidget(ButtonDeleteMarriage);
+    marrHead->addWidget(ButtonGotoMarried);
+    right->addLayout(marrHead);
+    connect(ButtonAddMarriage, &QToolButton::clicked, this, &TIndiForm::ButtonAddMarriageClick);
+    connect(ButtonDeleteMarriage, &QToolButton::clicked, this, &TIndiForm::ButtonDeleteMarriageClick);
+    connect(ButtonGotoMarried, &QToolButton::clicked, this, &TIndiForm::ButtonGotoMarriedClick);
+    Marriages = new TIndiListWidget(ilMarriages, this);
     Marriages->setObjectName(QStringLiteral("Marriages"));
+    Marriages->alsoAccepts = {ilChildren};
     Marriages->setMaximumHeight(90);
-    connect(Marriages, &QListWidget::itemActivated, this, [this] { SetMarriage(); });
+    Marriages->setItemDelegate(new TIndiItemDelegate(Marriages));
+    Marriages->setMouseTracking(true);
+    Marriages->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { MarriagesDrop(from, fromRow, toRow); };
     connect(Marriages, &QListWidget::itemClicked, this, [this] { SetMarriage(); });
+    connect(Marriages, &QListWidget::currentRowChanged, this, [this] { SetMarriage(); });
+    connect(Marriages, &QListWidget::itemDoubleClicked, this, &TIndiForm::ButtonGotoMarriedClick);
+    MenuEditMarriages = new QMenu(this);
+    Marriages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Marriages, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        MenuEditMarriages->clear();
+        const int sel = Marriages->currentRow();
+        const bool has = currentMarr() != nullptr;
+        MenuEditMarriages->addAction(GetText(4241), this, &TIndiForm::ButtonGotoMarriedClick)->setEnabled(has);
+        MenuEditMarriages->addAction(GetText(4240), this, &TIndiForm::ButtonAddMarriageClick);
+        MenuEditMarriages->addAction(GetText(4242), this, &TIndiForm::ButtonDeleteMarriageClick)->setEnabled(has);
+        MenuEditMarriages->addSeparator();
+        MenuEditMarriages->addAction(GetText(1926), this, &TIndiForm::MarriageMoveUpClick)->setEnabled(has && sel > 0);
+        MenuEditMarriages->addAction(GetText(1927), this, &TIndiForm::MarriageMoveDownClick)
+            ->setEnabled(has && sel < Marriages->count() - 1);
+        MenuEditMarriages->addSeparator();
+        QAction *m11 = MenuEditMarriages->addAction(GetText(4245), this, [this] { MarkPartnerForMerge(true); });
+        QAction *m21 = MenuEditMarriages->addAction(GetText(4246), this, [this] { MarkPartnerForMerge(false); });
+        m11->setObjectName(QStringLiteral("mark11"));
+        m21->setObjectName(QStringLiteral("mark21"));
+        m11->setEnabled(has);
+        m21->setEnabled(has);
+        MenuEditMarriages->popup(Marriages->viewport()->mapToGlobal(p));
+    });
     right->addWidget(Marriages);
     MarriagePageControl = new QTabWidget(this);
     auto *sheetMDates = new QWidget;
     BuildRows(sheetMDates, true);
+    {
+        auto *grid = static_cast<QGridLayout *>(sheetMDates->layout());
+        LabelMarriageStatus = NewPlainLabel(GetText(5047), sheetMDates);
+        LabelMarriageStatus->setObjectName(QStringLiteral("LabelMarriageStatus"));
+        MarriageStatus = new QToolButton(sheetMDates);
+        MarriageStatus->setObjectName(QStringLiteral("MarriageStatus"));
+        MarriageStatus->setPopupMode(QToolButton::InstantPopup);
+        MarriageStatusMenu = new QMenu(MarriageStatus);
+        for (int tag : {8121, 8123, 8122, 8120, 0, 8124}) {
+            if (!tag) {
+                MarriageStatusMenu->addSeparator();
+                continue;
+            }
+            QAction *a = MarriageStatusMenu->addAction(GetText(tag));
+            a->setData(tag - 8120);
+            connect(a, &QAction::triggered, this,
+                    [this, tag] { MarriageStatusMenuClick(TMarriageStatus(tag - 8120)); });
+        }
+        MarriageStatus->setMenu(MarriageStatusMenu);
+        grid->addWidget(LabelMarriageStatus, 4, 0);
+        grid->addWidget(MarriageStatus, 4, 1, 1, 3, Qt::AlignLeft);
+    }
     MarriagePageControl->addTab(sheetMDates, GetText(5040));
     for (int tag : {5050, 5150, 5200, 5300}) MarriagePageControl->addTab(new QWidget, GetText(tag));
     right->addWidget(MarriagePageControl);
-    Children = new QListWidget(this);
+
+    auto *childHead = new QHBoxLayout;
+    QLabel *labelChildren = NewPlainLabel(GetText(5030), this);
+    labelChildren->setObjectName(QStringLiteral("LabelChildren"));
+    NumChildren = NewPlainLabel(this);
+    NumChildren->setObjectName(QStringLiteral("NumChildren"));
+    ButtonAddChild = toolButton(this, QStringLiteral("ButtonAddChild"), QStringLiteral("+"));
+    ButtonDeleteChild = toolButton(this, QStringLiteral("ButtonDeleteChild"), QStringLiteral("-"));
+    ButtonGotoChild = toolButton(this, QStringLiteral("ButtonGotoChild"), QStringLiteral("\u2192"));
+    ButtonGotoChild->setToolTip(PlainToolTip(GetText(4251)));
+    childHead->addWidget(labelChildren);
+    childHead->addWidget(NumChildren, 1);
+    childHead->addWidget(ButtonAddChild);
+    childHead->addWidget(ButtonDeleteChild);
+    childHead->addWidget(ButtonGotoChild);
+    right->addLayout(childHead);
+    connect(ButtonAddChild, &QToolButton::clicked, this, &TIndiForm::ButtonAddChildClick);
+    connect(ButtonDeleteChild, &QToolButton::clicked, this, &TIndiForm::ButtonDeleteChildClick);
+    connect(ButtonGotoChild, &QToolButton::clicked, this, &TIndiForm::ButtonGotoChildClick);
+    Children = new TIndiListWidget(ilChildren, this);
     Children->setObjectName(QStringLiteral("Children"));
+    Children->setItemDelegate(new TIndiItemDelegate(Children));
+    Children->setMouseTracking(true);
+    Children->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ChildrenDrop(from, fromRow, toRow); };
+    connect(Children, &QListWidget::itemDoubleClicked, this, &TIndiForm::ButtonGotoChildClick);
+    connect(Children, &QListWidget::currentRowChanged, this,
+            [this] { ButtonDeleteChild->setEnabled(Children->currentRow() >= 0 && currentMarr()); });
+    MenuEditChildren = new QMenu(this);
+    Children->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Children, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        MenuEditChildren->clear();
+        const int sel = Children->currentRow();
+        const bool has = sel >= 0;
+        MenuEditChildren->addAction(GetText(4251), this, &TIndiForm::ButtonGotoChildClick)->setEnabled(has);
+        MenuEditChildren->addAction(GetText(4250), this, &TIndiForm::ButtonAddChildClick);
+        MenuEditChildren->addAction(GetText(4252), this, &TIndiForm::ButtonDeleteChildClick)
+            ->setEnabled(ButtonDeleteChild->isEnabled());
+        MenuEditChildren->addSeparator();
+        MenuEditChildren->addAction(GetText(1926), this, &TIndiForm::MoveChildUpClick)->setEnabled(sel > 0);
+        MenuEditChildren->addAction(GetText(1927), this, &TIndiForm::MoveChildDownClick)
+            ->setEnabled(has && sel < Children->count() - 1);
+        MenuEditChildren->addSeparator();
+        QAction *m12 = MenuEditChildren->addAction(GetText(4255), this, [this] { MarkChildForMerge(true); });
+        QAction *m22 = MenuEditChildren->addAction(GetText(4256), this, [this] { MarkChildForMerge(false); });
+        m12->setObjectName(QStringLiteral("mark12"));
+        m22->setObjectName(QStringLiteral("mark22"));
+        m12->setEnabled(has);
+        m22->setEnabled(has);
+        MenuEditChildren->popup(Children->viewport()->mapToGlobal(p));
+    });
     right->addWidget(Children, 1);
     body->addLayout(right, 2);
     top->addLayout(body, 1);
@@ -171,6 +573,9 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // The field menu of every name, date, place and type field.
     MenuDateEdit = new QMenu(this);
+    FirstName->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FirstName, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { ShowFirstNameMenu(FirstName->mapToGlobal(p)); });
     for (QLineEdit *e : {static_cast<QLineEdit *>(Lastname)}) {
         e->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(e, &QWidget::customContextMenuRequested, this,
@@ -269,8 +674,7 @@ TRecordWithEvents *TIndiForm::RowRecord(int indifam) const
 // A person deleted behind the editor's back is never written to.
 bool TIndiForm::StillInTree() const
 {
-    if (!currentindi || !currenttree || CurrentTree() != currenttree) return false;
-    return currenttree->INDIviduals.indexOf(currentindi) >= 0;
+    return currentindi && currenttree && CurrentTree() == currenttree && shownIndi.get() == currentindi;
 }
 
 TRecord *TIndiForm::EditedRecord() const
@@ -280,11 +684,20 @@ TRecord *TIndiForm::EditedRecord() const
 
 void TIndiForm::ShowRecord(TRecord *rec, TRecord *selected)
 {
-    auto *indi = dynamic_cast<TIndividual *>(rec);
-    if (!indi) return;
     auto *fam = dynamic_cast<TFamily *>(selected);
-    SetIndividual(indi, fam);
-    if (fam) SetMarriages(fam);
+    auto *indi = dynamic_cast<TIndividual *>(rec);
+    // A family: its husband (else its wife) with that partnership selected.
+    if (auto *f = dynamic_cast<TFamily *>(rec)) {
+        fam = f;
+        indi = f->Husband ? f->Husband : f->wife;
+    }
+    if (indi && indi == currentindi && StillInTree()) {
+        GetIndividual();
+        SetMarriages(fam);
+    } else {
+        SetIndividual(indi, fam);
+    }
+    if (!indi) return;
     show();
     raise();
     activateWindow();
@@ -319,22 +732,15 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     if (currentindi) GetIndividual();
     if (FirstName->hasFocus()) Lastname->setFocus();
     ++loadSerial;
+    reloadPending = false;
     currentindi = indi;
     currenttree = indi ? indi->Tree() : nullptr;
+    shownIndi.reset(indi);
+    shownKeys.clear();
+    WatchTree(currenttree);
     if (!indi) {
-        hide();
-        setWindowTitle(QString());
-        Lastname->clear();
-        FirstName->SetCallNameText(QString());
-        FatherLabel->clear();
-        MotherLabel->clear();
-        Marriages->clear();
-        Children->clear();
-        for (TEventEditorRow &row : IndiEventEditors) {
-            row.Date->clear();
-            row.Place->clear();
-        }
-        IndiEvents->clear();
+        ClearShown();
+        DateCheck(false);
         return;
     }
 
@@ -346,6 +752,8 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     firstnamechanged = false;
 
     namesImage = indi->NameCount() > 1 ? 21 : 20;
+    EditMainNameButton->setProperty("imageIndex", namesImage);
+    EditMainNameButton->setText(indi->NameCount() > 1 ? QStringLiteral("\u2261+") : QStringLiteral("\u2261"));
     const QString sex = indi->sex();
     personImage = sex == u"M" ? 141 : sex == u"F" ? 142 : 143;
     {
@@ -359,10 +767,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRect(10, 3, 12, 12));
         p.drawRoundedRect(QRect(5, 16, 22, 14), 6, 6);
-        if (indi->Tree() && indi->Tree()->HomeIndividual == indi) {
-            p.setBrush(QColor(230, 170, 20));
-            p.drawRect(QRect(16, 18, 14, 12));
-        }
+        if (indi->Tree() && indi->Tree()->HomeIndividual == indi) p.drawPixmap(16, 18, homePicture(234));
         PersonButton->setIcon(QIcon(pm));
     }
     PersonButton->setProperty("imageIndex", personImage);
@@ -372,14 +777,379 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
 
     for (int i = 0; i < indi->ChildOfFamilies.Count(); ++i)
         if (TFamily *f = indi->ChildOfFamilies.GetItem(i)) f->Check();
-    const TIndividual *father = indi->father();
-    const TIndividual *mother = indi->mother();
-    FatherLabel->setText(father ? father->nameanddates() : GetText(8100));
-    MotherLabel->setText(mother ? mother->nameanddates() : GetText(8100));
+    LoadParents();
 
     SetMarriages(selectfamily);
     if (MainWindow()) MainWindow()->CurrentIndiChanged();
     UpdateChangeDate();
+    DateCheck(false);
+}
+
+void TIndiForm::ClearShown()
+{
+    currentindi = nullptr;
+    currenttree = nullptr;
+    shownIndi.reset();
+    shownFamily.reset();
+    shownKeys.clear();
+    homeAncestors.clear();
+    hide();
+    setWindowTitle(QString());
+    Lastname->clear();
+    FirstName->SetCallNameText(QString());
+    for (QLabel *l : {Father, Mother, FatherRelation, MotherRelation}) {
+        l->clear();
+        l->setToolTip(QString());
+    }
+    FatherToHome->hide();
+    MotherToHome->hide();
+    ButtonFather->setPopupMode(QToolButton::DelayedPopup);
+    ButtonMother->setPopupMode(QToolButton::DelayedPopup);
+    ButtonFather->setMenu(nullptr);
+    ButtonMother->setMenu(nullptr);
+    DropRecordItems();
+    for (TEventEditorRow &row : IndiEventEditors) {
+        row.Date->clear();
+        row.Place->clear();
+    }
+    for (TEventEditorRow &row : FamEventEditors) {
+        row.Date->clear();
+        row.Place->clear();
+    }
+    IndiEvents->clear();
+    NumChildren->clear();
+}
+
+void TIndiForm::DropRecordItems()
+{
+    for (QListWidget *l : std::initializer_list<QListWidget *>{OtherParents, Marriages, Children}) {
+        const QSignalBlocker b(l);
+        l->clear();
+    }
+}
+
+QMessageBox::StandardButton TIndiForm::Ask(const QString &text, QMessageBox::StandardButtons buttons)
+{
+    if (IndiMessageHook) return IndiMessageHook(text, buttons);
+    return PlainMessageBox(this, QMessageBox::Question, QStringLiteral("Zolt!"), text, buttons);
+}
+
+void TIndiForm::RefuseLink(int why)
+{
+    Ask(GetText(why), QMessageBox::Ok);
+}
+
+QString TIndiForm::PersonNames() const
+{
+    return currentindi ? currentindi->namefirstlast() : QString();
+}
+
+// ------------------------------------------------------------------ parents
+
+namespace
+{
+QString relationHtml(int base, TChildRelation rel)
+{
+    const QString text = HtmlEscaped(GetText(base + int(rel)));
+    if (rel == csUnsecured) return QStringLiteral("<font color=\"#800000\">") + text + QStringLiteral("</font>");
+    return text;
+}
+
+void setParentLabel(QLabel *name, QLabel *relation, const TIndividual *parent, int base, TChildRelation rel)
+{
+    QPalette pal = name->palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Active, QPalette::WindowText));
+    if (parent) {
+        name->setText(QStringLiteral("<a href=\"#\">") + parent->namehtml() + QStringLiteral("</a>"));
+        name->setToolTip(PlainToolTip(parent->InfoTip()));
+        relation->setText(relationHtml(base, rel));
+        relation->setProperty("relation", int(rel));
+    } else {
+        name->setText(QStringLiteral("<font color=\"#808080\">") + HtmlEscaped(GetText(8100)) + QStringLiteral("</font>"));
+        name->setToolTip(QString());
+        relation->clear();
+        relation->setProperty("relation", QVariant());
+    }
+}
+} // namespace
+
+void TIndiForm::LoadParents()
+{
+    TIndividual *indi = currentindi;
+    TFamTree *tree = currenttree;
+    const TIndividual *home = tree ? tree->HomeIndividual : nullptr;
+    const TIndividual *father = indi->father();
+    const TIndividual *mother = indi->mother();
+    FatherToHome->setVisible(father && home && (father == home || IsSelfOrDescendant(father, home)));
+    MotherToHome->setVisible(mother && home && (mother == home || IsSelfOrDescendant(mother, home)));
+    ButtonFather->setMenu(father ? FatherMenu : nullptr);
+    ButtonMother->setMenu(mother ? MotherMenu : nullptr);
+    ButtonFather->setPopupMode(father ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    ButtonMother->setPopupMode(mother ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    ButtonFather->setProperty("imageIndex", father && father->sex_code() == female ? 10 : 9);
+    ButtonMother->setProperty("imageIndex", mother && mother->sex_code() == male ? 9 : 10);
+
+    const int n = indi->ChildOfFamilies.Count();
+    // Once opened, the list stays open for the next persons.
+    const bool open = n > 1 || !OtherParents->isHidden();
+    MoreParents->setVisible(n == 1 && !open);
+    {
+        const QSignalBlocker b(OtherParents);
+        OtherParents->clear();
+        for (int i = 0; i < n; ++i) {
+            TFamily *f = indi->ChildOfFamilies.GetItem(i);
+            auto *item = new QListWidgetItem(f ? f->Names() : QString(), OtherParents);
+            item->setData(IndiItemRecordRole, QVariant::fromValue<void *>(f));
+        }
+        if (n > 0) OtherParents->setCurrentRow(0);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->setVisible(open);
+    DeleteParents->setEnabled(n > 0);
+    ShowParentLabels(n > 0 ? 0 : -1);
+}
+
+void TIndiForm::ShowParentLabels(int index)
+{
+    const TFamily *fam = currentindi ? currentindi->ChildOfFamilies.GetItem(index) : nullptr;
+    const int c = fam ? fam->Children->IndexOf(currentindi) : -1;
+    setParentLabel(Father, FatherRelation, fam ? fam->Husband : nullptr, 8130,
+                   c >= 0 ? fam->Children->GetFRel(c) : csUnknown);
+    setParentLabel(Mother, MotherRelation, fam ? fam->wife : nullptr, 8140,
+                   c >= 0 ? fam->Children->GetMRel(c) : csUnknown);
+    if (fam) {
+        shownKeys.insert(RecordKey(fam));
+        if (fam->Husband) shownKeys.insert(RecordKey(fam->Husband));
+        if (fam->wife) shownKeys.insert(RecordKey(fam->wife));
+    }
+}
+
+int TIndiForm::SelectedParents() const
+{
+    if (!currentindi) return -1;
+    const int r = OtherParents->currentRow();
+    if (r >= 0 && r < currentindi->ChildOfFamilies.Count()) return r;
+    return currentindi->ChildOfFamilies.isEmpty() ? -1 : 0;
+}
+
+void TIndiForm::OtherParentsClick()
+{
+    if (!currentindi) return;
+    ShowParentLabels(SelectedParents());
+    DeleteParents->setEnabled(OtherParents->currentRow() >= 0);
+}
+
+void TIndiForm::MoreParentsClick()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->show();
+    MoreParents->hide();
+}
+
+void TIndiForm::SetParents(int index, TIndividual *father, TIndividual *mother, TChildRelation frel,
+                           TChildRelation mrel)
+{
+    if (!currentindi) return;
+    ::SetParents(currentindi, index, father, mother, frel, mrel);
+}
+
+void TIndiForm::CoSelectParent(int parents_idx)
+{
+    if (!currentindi) return;
+    TFamily *fam = currentindi->ChildOfFamilies.GetItem(parents_idx);
+    if (!fam) return;
+    const bool knownFather = fam->Husband != nullptr;
+    TIndividual *p = knownFather ? fam->Husband : fam->wife;
+    if (!p) return;
+    const QList<TIndividual *> partners = OtherParentCandidates(currentindi, p);
+    TIndividual *q = nullptr;
+    if (partners.size() == 1) {
+        QString text = GetText(knownFather ? 5097 : 5096);
+        text.replace(QStringLiteral("%INDI%"), partners.first()->namefirstlast());
+        if (Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) q = partners.first();
+    } else if (partners.size() > 1) {
+        TCoSelectForm dialog(false, MainWindow() ? MainWindow()->Widget() : this);
+        dialog.Setup(windowTitle(), knownFather ? 5099 : 5098, partners);
+        const QList<TIndividual *> chosen = dialog.Run();
+        if (!chosen.isEmpty()) q = chosen.first();
+    }
+    if (!q || !currentindi) return;
+    if (knownFather)
+        SetParents(parents_idx, p, q, csGenetic, csGenetic);
+    else
+        SetParents(parents_idx, q, p, csGenetic, csGenetic);
+    ReloadIndividual();
+}
+
+namespace
+{
+// Why a chosen parent or child is refused; 0 when it is not.
+int refusal(TLinkCheck check)
+{
+    return check == TLinkCheck::Self ? 5095 : check == TLinkCheck::OwnAncestor ? 5093 : 0;
+}
+} // namespace
+
+void TIndiForm::ButtonSelectFatherClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    TIndividual *person = currentindi;
+    TIndividual *chosen = SelectIndividual(modeBoth, GetText(3310) + u' ' + PersonNames(), genderMale, QString(),
+                                           person->GetLastName(), person->father());
+    if (!chosen || currentindi != person) return;
+    if (const int why = refusal(CheckParentChoice(person, chosen))) {
+        if (why == 5093)
+            Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
+        else
+            RefuseLink(why);
+        return;
+    }
+    if (!person->ChildOfFamilies.isEmpty()) {
+        const int idx = SelectedParents();
+        TFamily *fam = person->ChildOfFamilies.GetItem(idx);
+        const int c = fam->Children->IndexOf(person);
+        SetParents(idx, chosen, fam->wife, csGenetic, c >= 0 ? fam->Children->GetMRel(c) : csUnknown);
+        ReloadIndividual();
+        TFamily *first = person->ChildOfFamilies.GetItem(0);
+        if (first && !first->wife) CoSelectParent(0);
+    } else {
+        SetParents(0, chosen, nullptr, csGenetic, csUnknown);
+        ReloadIndividual();
+        CoSelectParent(0);
+    }
+}
+
+void TIndiForm::ButtonSelectMotherClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    TIndividual *person = currentindi;
+    TIndividual *chosen = SelectIndividual(modeBoth, GetText(3320) + u' ' + PersonNames(), genderFemale, QString(),
+                                           QString(), person->mother());
+    if (!chosen || currentindi != person) return;
+    if (const int why = refusal(CheckParentChoice(person, chosen))) {
+        if (why == 5093)
+            Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
+        else
+            RefuseLink(why);
+        return;
+    }
+    if (!person->ChildOfFamilies.isEmpty()) {
+        const int idx = SelectedParents();
+        TFamily *fam = person->ChildOfFamilies.GetItem(idx);
+        const int c = fam->Children->IndexOf(person);
+        SetParents(idx, fam->Husband, chosen, c >= 0 ? fam->Children->GetFRel(c) : csUnknown, csGenetic);
+        ReloadIndividual();
+        TFamily *first = person->ChildOfFamilies.GetItem(0);
+        if (first && !first->Husband) CoSelectParent(0);
+    } else {
+        SetParents(0, nullptr, chosen, csUnknown, csGenetic);
+        ReloadIndividual();
+        CoSelectParent(0);
+    }
+}
+
+void TIndiForm::ButtonDeleteFatherClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    const int idx = SelectedParents();
+    const TFamily *fam = currentindi->ChildOfFamilies.GetItem(idx);
+    if (!fam || !fam->Husband || !ConfirmDeleteFather() || !currentindi) return;
+    RemoveParent(currentindi, idx, true);
+    ReloadIndividual();
+}
+
+void TIndiForm::ButtonDeleteMotherClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    const int idx = SelectedParents();
+    const TFamily *fam = currentindi->ChildOfFamilies.GetItem(idx);
+    if (!fam || !fam->wife || !ConfirmDeleteMother() || !currentindi) return;
+    RemoveParent(currentindi, idx, false);
+    ReloadIndividual();
+}
+
+void TIndiForm::FatherRelationMenuClick(TChildRelation rel)
+{
+    const int idx = SelectedParents();
+    if (!currentindi || idx < 0) return;
+    currentindi->SetFatherRel(idx, rel);
+    MarkTreeModified(currenttree);
+    ShowParentLabels(idx);
+}
+
+void TIndiForm::MotherRelationMenuClick(TChildRelation rel)
+{
+    const int idx = SelectedParents();
+    if (!currentindi || idx < 0) return;
+    currentindi->SetMotherRel(idx, rel);
+    MarkTreeModified(currenttree);
+    ShowParentLabels(idx);
+}
+
+void TIndiForm::GotoFatherClick()
+{
+    const TFamily *fam = currentindi ? currentindi->ChildOfFamilies.GetItem(SelectedParents()) : nullptr;
+    if (!fam || !fam->Husband) return;
+    TIndividual *previous = currentindi;
+    TFamily *f = const_cast<TFamily *>(fam);
+    SetIndividual(fam->Husband, f);
+    SetChildren(previous);
+}
+
+void TIndiForm::GotoMotherClick()
+{
+    const TFamily *fam = currentindi ? currentindi->ChildOfFamilies.GetItem(SelectedParents()) : nullptr;
+    if (!fam || !fam->wife) return;
+    TIndividual *previous = currentindi;
+    TFamily *f = const_cast<TFamily *>(fam);
+    SetIndividual(fam->wife, f);
+    SetChildren(previous);
+}
+
+void TIndiForm::AddParentsClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    AddParentFamily(currentindi);
+    ReloadIndividual();
+    MoreParentsClick();
+    OtherParents->setCurrentRow(OtherParents->count() - 1);
+}
+
+void TIndiForm::DeleteParentsClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    const int idx = OtherParents->currentRow();
+    if (idx >= 0 && idx < currentindi->ChildOfFamilies.Count() && ConfirmDeleteParents() && currentindi)
+        DeleteParentFamily(currentindi, idx);
+    ReloadIndividual();
+}
+
+void TIndiForm::ParentsMoveUpClick()
+{
+    const int idx = OtherParents->currentRow();
+    ParentsDrop(ilParents, idx, idx - 1);
+}
+
+void TIndiForm::ParentsMoveDownClick()
+{
+    const int idx = OtherParents->currentRow();
+    ParentsDrop(ilParents, idx, idx + 1);
+}
+
+void TIndiForm::ParentsDrop(TIndiListKind from, int fromRow, int toRow)
+{
+    if (from != ilParents) return;
+    GetIndividual();
+    if (!currentindi) return;
+    const int n = currentindi->ChildOfFamilies.Count();
+    if (fromRow < 0 || fromRow >= n || toRow < 0 || toRow >= n || fromRow == toRow) return;
+    MoveParentFamily(currentindi, fromRow, toRow);
+    ReloadIndividual();
+    OtherParents->setCurrentRow(toRow);
 }
 
 void TIndiForm::FillEventList()
@@ -428,32 +1198,417 @@ void TIndiForm::SetupEventEditor(int indifam, int num)
 
 void TIndiForm::SetMarriages(TFamily *selectfamily)
 {
-    const QSignalBlocker b(Marriages);
-    Marriages->clear();
-    if (!currentindi) return;
-    int select = -1;
-    for (int i = 0; i < currentindi->MarriageCount(); ++i) {
-        TFamily *fam = currentindi->GetMarriage(i);
-        if (!fam) continue;
-        const TIndividual *partner = currentindi->married_to(i);
-        auto *item = new QListWidgetItem(partner ? partner->nameanddates() : GetText(8100), Marriages);
-        item->setData(Qt::UserRole, QVariant::fromValue<void *>(fam));
-        if (fam == selectfamily) select = Marriages->count() - 1;
+    {
+        const QSignalBlocker b(Marriages);
+        Marriages->clear();
+        if (currentindi) {
+            currentindi->SortMarriages();
+            int select = -1;
+            for (int i = 0; i < currentindi->MarriageCount(); ++i) {
+                TFamily *fam = currentindi->GetMarriage(i);
+                if (!fam) continue;
+                const TIndividual *partner = currentindi->married_to(i);
+                auto *item = new QListWidgetItem(partner ? partner->nameanddates() : GetText(8101), Marriages);
+                item->setData(IndiItemRecordRole, QVariant::fromValue<void *>(fam));
+                item->setData(IndiItemHtmlRole,
+                              partner ? partner->nameanddateshtml() : HtmlEscaped(GetText(8101)));
+                item->setData(IndiItemUncertainRole, fam->MarriageStatus == msUnsecured);
+                shownKeys.insert(RecordKey(fam));
+                if (partner) shownKeys.insert(RecordKey(partner));
+                if (fam == selectfamily) select = Marriages->count() - 1;
+            }
+            if (!selectfamily && Marriages->count() > 0) select = 0;
+            Marriages->setCurrentRow(select);
+        }
     }
-    if (select < 0 && Marriages->count() > 0) select = 0;
-    Marriages->setCurrentRow(select);
     SetMarriage();
+    ButtonDeleteMarriage->setEnabled(currentMarr() != nullptr);
+}
+
+void TIndiForm::UpdateStatusButton()
+{
+    const TFamily *fam = currentMarr();
+    const TMarriageStatus st = fam ? fam->MarriageStatus : msUnknown;
+    MarriageStatus->setText(GetText(8120 + int(st)));
+    MarriageStatus->setProperty("status", int(st));
+    QPalette pal = MarriageStatus->palette();
+    pal.setColor(QPalette::ButtonText, st == msUnsecured ? QColor(255, 0, 0) : LabelMarriageStatus->palette().color(QPalette::WindowText));
+    MarriageStatus->setPalette(pal);
 }
 
 void TIndiForm::SetMarriage()
 {
     TFamily *fam = currentMarr();
+    shownFamily.reset(fam);
     MarriagePageControl->setEnabled(fam != nullptr);
+    if (!fam) MarriagePageControl->setCurrentIndex(0);
+    ButtonGotoMarried->setEnabled(fam && fam->Husband && fam->wife);
+    if (fam) fam->SortEventsByDate();
     for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
+    for (int n = 0; n < 4; ++n) {
+        const TEventEditorRow &row = FamEventEditors[size_t(n)];
+        for (QWidget *w : std::initializer_list<QWidget *>{row.Caption, row.In, row.Detail}) w->setEnabled(fam != nullptr);
+    }
+    LabelMarriageStatus->setEnabled(fam != nullptr);
+    MarriageStatus->setEnabled(fam != nullptr);
+    UpdateStatusButton();
+    SetChildren(nullptr);
+    DateCheck(false);
+}
+
+TFamily *TIndiForm::CreateMarriage(TIndividual *partner1, TIndividual *partner2)
+{
+    TFamTree *tree = currenttree ? currenttree : CurrentTree();
+    TFamily *fam = ::CreateMarriage(tree, partner1, partner2);
+    if (currentindi && (partner1 == currentindi || partner2 == currentindi)) SetMarriages(fam);
+    return fam;
+}
+
+void TIndiForm::CoSelectKids(TFamily *newparents)
+{
+    if (!currentindi || !newparents) return;
+    const QList<TIndividual *> kids = KidsToOffer(currentindi, newparents);
+    if (kids.isEmpty()) return;
+    QList<TIndividual *> chosen;
+    {
+        TCoSelectForm dialog(true, MainWindow() ? MainWindow()->Widget() : this);
+        dialog.Setup(windowTitle(), 5094, kids);
+        chosen = dialog.Run();
+    }
+    if (chosen.isEmpty() || !currentindi) return;
+    MoveKidsInto(currentindi, newparents, chosen);
+    ReloadIndividual();
+}
+
+void TIndiForm::ButtonAddMarriageClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    TIndividual *person = currentindi;
+    TIndividual *chosen = SelectIndividual(modeBoth, GetText(3340) + u' ' + PersonNames(),
+                                           person->sex_code() == male ? genderFemale : genderMale, QString(),
+                                           QString(), nullptr);
+    if (!chosen || currentindi != person) return;
+    if (CheckPartnerChoice(person, chosen) != TLinkCheck::Ok) {
+        RefuseLink(5095);
+        return;
+    }
+    TFamily *fam = CreateMarriage(person, chosen);
+    if (!KidsToOffer(person, fam).isEmpty()) CoSelectKids(fam);
+    MarkTreeModified(currenttree);
+    if (currentindi == person) ReloadIndividualWith(fam);
+}
+
+void TIndiForm::ButtonDeleteMarriageClick()
+{
+    GetIndividual();
+    TFamily *fam = currentMarr();
+    if (!fam || !ConfirmDeletePartner() || !currentindi || currentMarr() != fam) return;
+    RemovePartner(currentindi, fam);
+    SetMarriages(nullptr);
+}
+
+void TIndiForm::ButtonGotoMarriedClick()
+{
+    TFamily *fam = currentMarr();
+    if (!fam || !fam->Husband || !fam->wife) return;
+    TIndividual *other = fam->Husband == currentindi ? fam->wife : fam->Husband;
+    TIndividual *child = SelectedChild();
+    SetIndividual(other, fam);
+    SetChildren(child);
+}
+
+void TIndiForm::MarriageStatusMenuClick(TMarriageStatus status)
+{
+    TFamily *fam = currentMarr();
+    if (!fam) return;
+    if (fam->MarriageStatus != status) {
+        fam->MarriageStatus = status;
+        fam->Touch();
+    }
+    MarkTreeModified(currenttree);
+    UpdateStatusButton();
+    if (QListWidgetItem *item = Marriages->currentItem()) item->setData(IndiItemUncertainRole, status == msUnsecured);
+}
+
+void TIndiForm::MarriageMoveUpClick()
+{
+    const int r = Marriages->currentRow();
+    MarriagesDrop(ilMarriages, r, r - 1);
+}
+
+void TIndiForm::MarriageMoveDownClick()
+{
+    const int r = Marriages->currentRow();
+    MarriagesDrop(ilMarriages, r, r + 1);
+}
+
+void TIndiForm::MarriagesDrop(TIndiListKind from, int fromRow, int toRow)
+{
+    GetIndividual();
+    if (from != ilMarriages || !currentindi) return;
+    TFamily *fam = currentMarr();
+    const int n = currentindi->MarriageCount();
+    if (!fam || fromRow < 0 || fromRow >= n || toRow < 0 || toRow >= n || fromRow == toRow) return;
+    MoveMarriage(currentindi, fromRow, toRow);
+    SetMarriages(fam);
+}
+
+void TIndiForm::MarkPartnerForMerge(bool left)
+{
+    GetIndividual();
+    TFamily *fam = currentMarr();
+    if (!fam || !currentindi) return;
+    TIndividual *partner = fam->Husband == currentindi ? fam->wife : fam->Husband;
+    if (!partner) return;
+    TMergeForm *merge = OpenMergeForm();
+    if (!merge) return;
+    (left ? merge->keepindi : merge->mergeindi) = partner;
+    merge->Prepare();
+}
+
+// ------------------------------------------------------------------ children
+
+TIndividual *TIndiForm::SelectedChild() const
+{
+    const TFamily *fam = currentMarr();
+    const int r = Children->currentRow();
+    if (!fam || r < 0 || r >= fam->Children->count()) return nullptr;
+    return fam->Children->GetIndi(r);
+}
+
+void TIndiForm::SetChildren(TIndividual *select)
+{
+    const QSignalBlocker b(Children);
     Children->clear();
-    if (!fam || !fam->Children) return;
-    for (int i = 0; i < fam->Children->count(); ++i)
-        if (const TIndividual *child = fam->Children->GetIndi(i)) Children->addItem(child->nameanddates());
+    NumChildren->clear();
+    if (!currentMarr() && Marriages->count() > 0) {
+        const QSignalBlocker mb(Marriages);
+        Marriages->setCurrentRow(0);
+    }
+    TFamily *fam = currentMarr();
+    homeAncestors.clear();
+    if (fam) {
+        fam->Children->SortByDate();
+        const TIndividual *home = currenttree ? currenttree->HomeIndividual : nullptr;
+        // The home person's ancestors once, for every child's picture.
+        if (home) {
+            QList<const TIndividual *> work{home};
+            QSet<const TIndividual *> seen{home};
+            while (!work.isEmpty()) {
+                const TIndividual *p = work.takeLast();
+                for (const TFamily *f : p->ChildOfFamilies) {
+                    if (!f) continue;
+                    const int c = f->Children->IndexOf(p);
+                    for (const bool father : {true, false}) {
+                        const TIndividual *parent = father ? f->Husband : f->wife;
+                        if (!parent || seen.contains(parent)) continue;
+                        // Blood links only: natural, unknown or uncertain.
+                        const TChildRelation rel = c < 0 ? csUnknown : father ? f->Children->GetFRel(c) : f->Children->GetMRel(c);
+                        if (rel != csUnknown && rel != csGenetic && rel != csUnsecured) continue;
+                        seen.insert(parent);
+                        homeAncestors.insert(parent);
+                        work.append(parent);
+                    }
+                }
+            }
+        }
+        int selectRow = 0;
+        for (int i = 0; i < fam->Children->count(); ++i) {
+            TIndividual *child = fam->Children->GetIndi(i);
+            if (!child) continue;
+            auto *item = new QListWidgetItem(child->nameanddates(), Children);
+            item->setData(IndiItemRecordRole, QVariant::fromValue<void *>(child));
+            item->setData(IndiItemHtmlRole, QStringLiteral("<font color=\"#888888\">") + QString::number(i + 1) +
+                                                QStringLiteral("</font> ") + child->nameanddateshtml());
+            item->setData(IndiItemUncertainRole,
+                          fam->Children->GetFRel(i) == csUnsecured || fam->Children->GetMRel(i) == csUnsecured);
+            int picture = 0;
+            if (child == home)
+                picture = 234;
+            else if (homeAncestors.contains(child))
+                picture = 236;
+            else if (child->HasChildren())
+                picture = 235;
+            item->setData(IndiItemPictureRole, picture);
+            item->setToolTip(PlainToolTip(child->InfoTip()));
+            shownKeys.insert(RecordKey(child));
+            if (child == select) selectRow = Children->count() - 1;
+        }
+        if (Children->count() > 0) Children->setCurrentRow(selectRow);
+        const int n = Children->count();
+        if (n == 1)
+            NumChildren->setText(QStringLiteral("1 ") + GetText(5031));
+        else if (n > 1)
+            NumChildren->setText(QString::number(n) + u' ' + GetText(5030));
+    }
+    ButtonGotoChild->setEnabled(fam && Children->count() > 0);
+    ButtonDeleteChild->setEnabled(fam && Children->currentRow() >= 0);
+    ButtonAddChild->setEnabled(currentindi != nullptr);
+}
+
+void TIndiForm::ButtonAddChildClick()
+{
+    GetIndividual();
+    if (!currentindi) return;
+    TIndividual *person = currentindi;
+    TFamily *fam = currentMarr();
+    const TIndividual *partner = fam ? (fam->Husband == person ? fam->wife : fam->Husband) : nullptr;
+    const QString partnerName = partner ? partner->namefirstlast() : GetText(8100);
+    const QString lastname = fam && fam->Husband ? fam->Husband->GetLastName() : person->GetLastName();
+    std::unique_ptr<TIndividuals> chosen(SelectIndividuals(
+        modeBoth, GetText(8203) + u' ' + PersonNames() + QStringLiteral(" & ") + partnerName, genderDontCare,
+        lastname, nullptr));
+    if (!chosen || currentindi != person) return;
+    TFamily *target = fam;
+    TIndividual *last = nullptr;
+    for (TIndividual *child : *chosen) {
+        if (!child) continue;
+        if (const int why = refusal(CheckChildChoice(person, target, child))) {
+            if (why == 5093)
+                Ask(GetText(5093).arg(person->namefirstlast(), child->namefirstlast()), QMessageBox::Ok);
+            else
+                RefuseLink(why);
+            continue;
+        }
+        if (!target) target = ::CreateMarriage(currenttree, person, nullptr);
+        AddChild(target, child);
+        last = child;
+    }
+    MarkTreeModified(currenttree);
+    ReloadIndividualWith(target);
+    if (last) SetChildren(last);
+}
+
+void TIndiForm::ButtonDeleteChildClick()
+{
+    TIndividual *child = SelectedChild();
+    TFamily *fam = currentMarr();
+    if (!child || !fam || !ConfirmDeleteChild() || !currentindi || currentMarr() != fam) return;
+    if (RemoveChild(fam, child))
+        SetMarriages(nullptr);
+    else
+        SetChildren(nullptr);
+    MarkTreeModified(currenttree);
+}
+
+void TIndiForm::ButtonGotoChildClick()
+{
+    if (TIndividual *child = SelectedChild()) SetIndividual(child, nullptr);
+}
+
+void TIndiForm::MoveChildUpClick()
+{
+    const int r = Children->currentRow();
+    ChildrenDrop(ilChildren, r, r - 1);
+}
+
+void TIndiForm::MoveChildDownClick()
+{
+    const int r = Children->currentRow();
+    ChildrenDrop(ilChildren, r, r + 1);
+}
+
+void TIndiForm::ChildrenDrop(TIndiListKind from, int fromRow, int toRow)
+{
+    if (from != ilChildren) return;
+    GetIndividual();
+    TFamily *fam = currentMarr();
+    if (!fam || !currentindi) return;
+    const int n = fam->Children->count();
+    if (fromRow < 0 || fromRow >= n || toRow < 0 || toRow >= n || fromRow == toRow) return;
+    TIndividual *moved = fam->Children->GetIndi(fromRow);
+    MoveChild(fam, fromRow, toRow);
+    currentindi->Touch();
+    SetChildren(moved);
+}
+
+void TIndiForm::MarkChildForMerge(bool left)
+{
+    GetIndividual();
+    TIndividual *child = SelectedChild();
+    if (!child) return;
+    TMergeForm *merge = OpenMergeForm();
+    if (!merge) return;
+    (left ? merge->keepindi : merge->mergeindi) = child;
+    merge->Prepare();
+}
+
+// ------------------------------------------------------------------ date check
+
+void TIndiForm::DateCheck(bool GetInfoFirst)
+{
+    if (GetInfoFirst) GetIndividual();
+    for (int indifam = 1; indifam <= 2; ++indifam)
+        for (int n = 1; n <= (indifam == 1 ? 8 : 4); ++n) {
+            QLineEdit *date = (indifam == 1 ? IndiEventEditors[size_t(n - 1)] : FamEventEditors[size_t(n - 1)]).Date;
+            date->setProperty("dateRed", false);
+            date->setPalette(QPalette());
+        }
+    if (!currentindi) return;
+    TFamily *fam = currentMarr();
+    const TDateCheckResult r = CheckDates(currentindi, fam);
+    if (fam && fam->MarriageStatus != r.status) {
+        // Raised without marking anything modified: it follows from the events.
+        fam->MarriageStatus = r.status;
+        UpdateStatusButton();
+    }
+    for (int indifam = 1; indifam <= 2; ++indifam)
+        for (int n = 1; n <= (indifam == 1 ? 8 : 4); ++n) {
+            int slot = -1;
+            switch (RowCode(indifam, n)) {
+            case evBIRT: slot = dcBIRT; break;
+            case evCHR: slot = dcCHR; break;
+            case evDEAT: slot = dcDEAT; break;
+            case evBURI: slot = dcBURI; break;
+            case evMARR: slot = dcMARR; break;
+            case evDIV: slot = dcDIV; break;
+            default: break;
+            }
+            if (slot < 0 || !r.Suspicious(TDateCheckSlot(slot))) continue;
+            QLineEdit *date = (indifam == 1 ? IndiEventEditors[size_t(n - 1)] : FamEventEditors[size_t(n - 1)]).Date;
+            QPalette pal = date->palette();
+            pal.setColor(QPalette::Base, QColor(255, 0, 0));
+            pal.setColor(QPalette::Text, QColor(255, 255, 255));
+            date->setPalette(pal);
+            date->setProperty("dateRed", true);
+        }
+}
+
+bool TIndiForm::DateFieldRed(int indifam, int num) const
+{
+    const TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(num - 1)] : FamEventEditors[size_t(num - 1)];
+    return row.Date->property("dateRed").toBool();
+}
+
+// ------------------------------------------------------------------ records ending
+
+void TIndiForm::RecordEnding(const void *record)
+{
+    if (!currentindi) return;
+    if (record == RecordKey(currentindi)) {
+        // The person is going: nothing is written back into it.
+        ClearShown();
+        return;
+    }
+    if (!shownKeys.contains(record)) return;
+    // A record shown in a list: its items go now, the lists come back once the
+    // deletion is over.
+    DropRecordItems();
+    shownKeys.clear();
+    if (reloadPending) return;
+    reloadPending = true;
+    const quint64 serial = loadSerial;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (!reloadPending || serial != loadSerial) return;
+        reloadPending = false;
+        if (currentindi && StillInTree()) ReloadIndividualWith(shownFamily.get());
+    });
+}
+
+void TIndiForm::TreeEnding()
+{
+    ClearShown();
 }
 
 // ------------------------------------------------------------------ writing back
@@ -535,7 +1690,7 @@ void TIndiForm::DayExit(QLineEdit *sender)
         // date: the text stays as typed, so that the words are stored.
         const QString shown = scratch.GetStr();
         if (shown != sender->text() && scratch.phrase.isEmpty()) sender->setText(shown);
-        GetIndividual();
+        DateCheck(true);
         return;
     }
     // Not understood: the date dialog, started once the focus change is over.
@@ -549,7 +1704,7 @@ void TIndiForm::DayExit(QLineEdit *sender)
         } else {
             field->setFocus();
         }
-        if (serial == loadSerial) GetIndividual();
+        if (serial == loadSerial) DateCheck(true);
     });
 }
 
@@ -686,6 +1841,11 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
         QAction *a = MenuDateEdit->addAction(GetText(1924));
         connect(a, &QAction::triggered, this, [this, field] { LocationDetailsClick(field); });
     }
+    {
+        QAction *a = MenuDateEdit->addAction(GetText(1919));
+        a->setObjectName(QStringLiteral("AddTask"));
+        connect(a, &QAction::triggered, this, [this, field] { AddTaskClick(field); });
+    }
     if (!MenuDateEdit->isEmpty()) MenuDateEdit->addSeparator();
     QAction *undo = MenuDateEdit->addAction(GetText(30400), field, &QLineEdit::undo);
     undo->setEnabled(field->isUndoAvailable());
@@ -705,16 +1865,72 @@ void TIndiForm::ShowFieldMenu(QLineEdit *field, const QPoint &globalPos)
     MenuDateEdit->popup(globalPos);
 }
 
+// A task for the person, or for the selected family, and the event of the row the
+// field belongs to; from any other field a task for the person alone.
+TTask *TIndiForm::AddTaskClick(QWidget *field)
+{
+    GetIndividual();
+    if (!currentindi) return nullptr;
+    TTask *task = nullptr;
+    for (int n = 1; n <= 8 && !task; ++n) {
+        const TEventEditorRow &row = IndiEventEditors[size_t(n - 1)];
+        if (field == row.Date || field == row.Place || field == row.Type) task = CreateIndiTask(currentindi, RowCode(1, n));
+    }
+    if (TFamily *fam = currentMarr())
+        for (int n = 1; n <= 4 && !task; ++n) {
+            const TEventEditorRow &row = FamEventEditors[size_t(n - 1)];
+            if (field == row.Date || field == row.Place || field == row.Type) task = CreateFamilyTask(fam, RowCode(2, n));
+        }
+    if (!task) task = CreateIndiTask(currentindi, evNONE);
+    if (!task) return nullptr;
+    MarkTreeModified(currenttree);
+    if (!TaskEditorSuppressed) OpenTaskEditor(task);
+    return task;
+}
+
+// The first names' menu: the edit commands of the rich line and a task.
+void TIndiForm::ShowFirstNameMenu(const QPoint &globalPos)
+{
+    FirstName->setFocus();
+    MenuDateEdit->clear();
+    QAction *task = MenuDateEdit->addAction(GetText(1919));
+    task->setObjectName(QStringLiteral("AddTask"));
+    connect(task, &QAction::triggered, this, [this] { AddTaskClick(FirstName); });
+    MenuDateEdit->addSeparator();
+    QAction *undo = MenuDateEdit->addAction(GetText(30400), FirstName, &QTextEdit::undo);
+    undo->setEnabled(FirstName->document()->isUndoAvailable());
+    MenuDateEdit->addSeparator();
+    const bool sel = FirstName->textCursor().hasSelection();
+    QAction *cut = MenuDateEdit->addAction(GetText(30401), FirstName, &QTextEdit::cut);
+    QAction *copy = MenuDateEdit->addAction(GetText(30402), FirstName, &QTextEdit::copy);
+    QAction *paste = MenuDateEdit->addAction(GetText(30403), FirstName, &QTextEdit::paste);
+    QAction *del = MenuDateEdit->addAction(GetText(30404), FirstName, [this] { FirstName->textCursor().removeSelectedText(); });
+    cut->setEnabled(sel);
+    copy->setEnabled(sel);
+    del->setEnabled(sel);
+    paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    MenuDateEdit->addSeparator();
+    MenuDateEdit->addAction(GetText(30405), FirstName, &QTextEdit::selectAll);
+    MenuDateEdit->popup(globalPos);
+}
+
 // ------------------------------------------------------------------ event editor
 
 
 void TIndiForm::ReloadIndividual()
 {
+    ReloadIndividualWith(currentMarr());
+}
+
+void TIndiForm::ReloadIndividualWith(TFamily *fam)
+{
     if (!currentindi || !StillInTree()) return;
     TIndividual *p = currentindi;
-    TFamily *fam = currentMarr();
+    // Only a family of the person is selected again.
+    bool own = false;
+    for (int i = 0; fam && i < p->MarriageCount(); ++i) own |= p->GetMarriage(i) == fam;
     currentindi = nullptr;
-    SetIndividual(p, fam);
+    SetIndividual(p, own ? fam : nullptr);
 }
 
 void TIndiForm::EditFirstEvent(TEventCode code)

@@ -7,14 +7,20 @@
 
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/RecordWatch.h"
 
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSet>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TFamTree;
@@ -23,6 +29,7 @@ class TIndividual;
 class TQuorSmartEdit;
 class TRecordWithEvents;
 class TRichEditLine;
+class TTask;
 
 // One quick event row: caption, date, place, type, detail button and the "in" label.
 struct TEventEditorRow {
@@ -34,7 +41,46 @@ struct TEventEditorRow {
     QLabel *In = nullptr;
 };
 
-class TIndiForm : public QWidget, public IShellWindow
+// The lists of the editor whose items are dragged within themselves. A drag carries
+// the list kind and the row under our own MIME type; anything else is refused.
+enum TIndiListKind { ilParents = 1, ilMarriages = 2, ilChildren = 3 };
+extern const char *const IndiListMimeType;
+
+class TIndiListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    TIndiListWidget(TIndiListKind kind, QWidget *parent = nullptr);
+    TIndiListKind kind;
+    // Which other list kinds may drop here (besides the list itself).
+    QList<TIndiListKind> alsoAccepts;
+    // The drop: the list kind it came from, the row it came from and the target row.
+    std::function<void(TIndiListKind from, int fromRow, int toRow)> OnDrop;
+    // The list kind and row a drag of this MIME data carries; false when it is not ours.
+    static bool Decode(const QMimeData *data, TIndiListKind &kind, int &row);
+    static QMimeData *Encode(TIndiListKind kind, int row);
+    // The row a drop at pos goes to: the item there, else the last one.
+    int DropRow(const QPoint &pos) const;
+
+protected:
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool accepts(const QMimeData *data) const;
+};
+
+// Item data of the partner and children lists.
+constexpr int IndiItemRecordRole = Qt::UserRole;          // the family or the child
+constexpr int IndiItemHtmlRole = Qt::UserRole + 1;        // the mini-HTML drawn
+constexpr int IndiItemUncertainRole = Qt::UserRole + 2;   // drawn in red
+constexpr int IndiItemPictureRole = Qt::UserRole + 3;     // picture index, 0 none
+
+class TIndiForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
 public:
@@ -46,6 +92,8 @@ public:
     // Shows the person again from the records, without writing the fields back
     // first: for a caller that wrote them back and then changed the records.
     void ReloadIndividual();
+    // The same with fam selected when it is one of the person's families.
+    void ReloadIndividualWith(TFamily *fam);
     void SetupEventEditor(int indifam, int num);
     // The event editor on the person's (the selected partnership's) first event of
     // the code; a new one when there is none, added when it is saved with content.
@@ -81,14 +129,48 @@ public:
     QToolButton *EditMainNameButton = nullptr;
     QToolButton *ButtonUnderlineName = nullptr;
     QLabel *LabelChangeDate = nullptr;
-    QLabel *FatherLabel = nullptr;
-    QLabel *MotherLabel = nullptr;
+    QMenu *NamesMenu = nullptr;
     QTabWidget *IndiPageControl = nullptr;
     QListWidget *IndiEvents = nullptr;
     QTabWidget *MarriagePageControl = nullptr;
-    QListWidget *Marriages = nullptr;
-    QListWidget *Children = nullptr;
     QMenu *MenuDateEdit = nullptr;
+
+    // Parents.
+    QLabel *LabelFather = nullptr;
+    QLabel *Father = nullptr; // the name, a link
+    QLabel *FatherRelation = nullptr;
+    QLabel *FatherToHome = nullptr;
+    QToolButton *ButtonFather = nullptr;
+    QMenu *FatherMenu = nullptr;
+    QLabel *LabelMother = nullptr;
+    QLabel *Mother = nullptr;
+    QLabel *MotherRelation = nullptr;
+    QLabel *MotherToHome = nullptr;
+    QToolButton *ButtonMother = nullptr;
+    QMenu *MotherMenu = nullptr;
+    QToolButton *MoreParents = nullptr;
+    TIndiListWidget *OtherParents = nullptr;
+    QToolButton *AddParents = nullptr;
+    QToolButton *DeleteParents = nullptr;
+    QMenu *MenuOtherParents = nullptr;
+
+    // Partners.
+    TIndiListWidget *Marriages = nullptr;
+    QToolButton *ButtonAddMarriage = nullptr;
+    QToolButton *ButtonDeleteMarriage = nullptr;
+    QToolButton *ButtonGotoMarried = nullptr;
+    QMenu *MenuEditMarriages = nullptr;
+    QLabel *LabelMarriageStatus = nullptr;
+    QToolButton *MarriageStatus = nullptr;
+    QMenu *MarriageStatusMenu = nullptr;
+
+    // Children.
+    TIndiListWidget *Children = nullptr;
+    QLabel *NumChildren = nullptr;
+    QToolButton *ButtonAddChild = nullptr;
+    QToolButton *ButtonDeleteChild = nullptr;
+    QToolButton *ButtonGotoChild = nullptr;
+    QMenu *MenuEditChildren = nullptr;
 
     // Handlers, public for the tests.
     void DayExit(QLineEdit *sender);
@@ -105,13 +187,65 @@ public:
     // The field menu's date editor on a date field.
     void DateEditorClick(QLineEdit *field);
     void LocationDetailsClick(QLineEdit *field);
+    // The field menu's "Add Task": the new task, opened in the task editor.
+    TTask *AddTaskClick(QWidget *field);
+    void ShowFirstNameMenu(const QPoint &globalPos);
     // The person picture's image index: 141 male, 142 female, 143 otherwise.
     int PersonImageIndex() const;
     int NamesButtonImageIndex() const;
 
-    // Partners (selection only for now).
+    // Parents.
+    void SetParents(int index, TIndividual *father, TIndividual *mother, TChildRelation frel, TChildRelation mrel);
+    void CoSelectParent(int parents_idx);
+    void ButtonSelectFatherClick();
+    void ButtonSelectMotherClick();
+    void ButtonDeleteFatherClick();
+    void ButtonDeleteMotherClick();
+    void FatherRelationMenuClick(TChildRelation rel);
+    void MotherRelationMenuClick(TChildRelation rel);
+    void GotoFatherClick();
+    void GotoMotherClick();
+    void MoreParentsClick();
+    void OtherParentsClick();
+    void AddParentsClick();
+    void DeleteParentsClick();
+    void ParentsMoveUpClick();
+    void ParentsMoveDownClick();
+    // The parent family selected in OtherParents, -1 when none.
+    int SelectedParents() const;
+
+    // Partners.
     void SetMarriages(TFamily *selectfamily);
     void SetMarriage();
+    TFamily *CreateMarriage(TIndividual *partner1, TIndividual *partner2);
+    void CoSelectKids(TFamily *newparents);
+    void ButtonAddMarriageClick();
+    void ButtonDeleteMarriageClick();
+    void ButtonGotoMarriedClick();
+    void MarriageStatusMenuClick(TMarriageStatus status);
+    void MarriageMoveUpClick();
+    void MarriageMoveDownClick();
+    void MarkPartnerForMerge(bool left);
+
+    // Children.
+    void SetChildren(TIndividual *select);
+    void ButtonAddChildClick();
+    void ButtonDeleteChildClick();
+    void ButtonGotoChildClick();
+    void MoveChildUpClick();
+    void MoveChildDownClick();
+    void MarkChildForMerge(bool left);
+    TIndividual *SelectedChild() const;
+
+    // Paints the date fields of the least plausible events red; raises the status.
+    void DateCheck(bool GetInfoFirst);
+    // Whether the quick row's date field is painted red.
+    bool DateFieldRed(int indifam, int num) const;
+
+    // Drops within the lists (from: the list kind the drag came from).
+    void ParentsDrop(TIndiListKind from, int fromRow, int toRow);
+    void MarriagesDrop(TIndiListKind from, int fromRow, int toRow);
+    void ChildrenDrop(TIndiListKind from, int fromRow, int toRow);
 
 protected:
     bool event(QEvent *event) override;
@@ -128,6 +262,26 @@ private:
     void UpdateChangeDate();
     void ShowFieldMenu(QLineEdit *field, const QPoint &globalPos);
     bool StillInTree() const;
+    void RecordEnding(const void *record) override;
+    void TreeEnding() override;
+    // Empties the window without writing back: nothing is shown any more.
+    void ClearShown();
+    // Drops every item that points at a record, before a record ends.
+    void DropRecordItems();
+    void LoadParents();
+    void ShowParentLabels(int index);
+    void UpdateStatusButton();
+    // Message box of the editor (caption "Zolt!").
+    QMessageBox::StandardButton Ask(const QString &text, QMessageBox::StandardButtons buttons);
+    void RefuseLink(int why);
+    QString PersonNames() const;
+    // The records shown in the lists and labels, by key.
+    QSet<const void *> shownKeys;
+    bool reloadPending = false;
+    TRecordRef<TIndividual> shownIndi;
+    TRecordRef<TFamily> shownFamily;
+    // The home person's ancestors, for the children's pictures.
+    QSet<const TIndividual *> homeAncestors;
     TRecordWithEvents *RowRecord(int indifam) const;
     TEventCode RowCode(int indifam, int num) const;
 
@@ -142,6 +296,13 @@ private:
 extern TIndiForm *IndiForm;
 // The editor, made when missing.
 TIndiForm *OpenIndiForm();
+
+// Tests set it so that a new task is not opened in the task editor.
+extern bool TaskEditorSuppressed;
+
+// The editor's message boxes; tests answer them here (the buttons given, the answer
+// returned).
+extern std::function<QMessageBox::StandardButton(const QString &text, QMessageBox::StandardButtons)> IndiMessageHook;
 
 // Extends the selection to whole words and toggles their underline (the call name).
 void ToggleCallNameUnderline(TRichEditLine *edit);

@@ -78,7 +78,10 @@ void TMainForm::ShowObject(TRecord *obj)
     if (!obj) return;
     if (auto *fam = dynamic_cast<TFamily *>(obj)) {
         if (IShellWindow *w = OpenWindow(TShellWindowKind::PersonEditor)) {
-            w->SetIndividual(fam->Husband ? fam->Husband : fam->wife);
+            // The spouse shown with this partnership selected.
+            TIndividual *spouse = fam->Husband ? fam->Husband : fam->wife;
+            w->SetIndividual(spouse);
+            if (spouse) w->ShowRecord(spouse, fam);
             BringToFront(w);
         }
     } else if (auto *indi = dynamic_cast<TIndividual *>(obj)) {

@@ -827,6 +827,7 @@ TEST_F(ShellCommandsTest, ShowObjectOpensTheEditorOfEachRecordClass)
     for (const auto &c : families) {
         form->ShowObject(c.family);
         EXPECT_EQ(editor->indi, c.shown);
+        if (c.shown) EXPECT_EQ(editor->selected, c.family);
     }
     EXPECT_EQ(windows.size(), 1u); // one person editor throughout
 

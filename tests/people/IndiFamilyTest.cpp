@@ -1,0 +1,496 @@
+// The person editor's parents, partners and children, driven through its buttons,
+// menus and lists, with the real person chooser answered at its boundary.
+
+#include "model/TreeFixture.h"
+
+#include "common/EnglishTexts.h"
+#include "controls/ConfirmForm.h"
+#include "controls/IndiNewOrSelect.h"
+#include "controls/QuorSmartEdit.h"
+#include "controls/RichEditLine.h"
+#include "model/ShellSettings.h"
+#include "people/CoSelect.h"
+#include "people/FamilyEdit.h"
+#include "people/Indi.h"
+#include "model/GEDCOMclassesTask.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using zolt::test::TreeTest;
+
+namespace
+{
+
+class IndiFamilyTest : public TreeTest
+{
+protected:
+    zolt::test::EnglishTexts english;
+    TIndiForm *form = nullptr;
+    QStringList messages; // the editor's message boxes, in order
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        ResetShellSettings();
+        ConfirmParentChildDelete = true;
+        ConfirmPartnerDelete = true;
+        form = OpenIndiForm();
+        IndiMessageHook = [this](const QString &text, QMessageBox::StandardButtons buttons) {
+            messages << text;
+            return buttons.testFlag(QMessageBox::Yes) ? answer : QMessageBox::Ok;
+        };
+    }
+    void TearDown() override
+    {
+        if (IndiForm) {
+            IndiForm->close();
+            delete IndiForm;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        IndiMessageHook = nullptr;
+        IndiSelectRunHook = nullptr;
+        CoSelectRunHook = nullptr;
+        ResetShellSettings();
+        TreeTest::TearDown();
+    }
+    static TIndividual *person(const QString &first, const QString &sex, int born = 0)
+    {
+        auto *p = new TIndividual;
+        p->SetLastName(QStringLiteral("Rhode"));
+        p->SetFirstName(first);
+        p->SetSex(sex);
+        if (born) addEvent(p, evBIRT, born);
+        return p;
+    }
+    // The chooser answers with these persons; captions are noted.
+    QStringList captions;
+    void choose(QList<TIndividual *> persons)
+    {
+        IndiSelectRunHook = [this, persons](TIndiNewOrSelectForm *f) {
+            captions << f->windowTitle();
+            f->selected = persons;
+            return int(persons.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+        };
+    }
+    // The chooser creates a new person as the user would with its fields.
+    void create(const QString &first, const QString &sex)
+    {
+        IndiSelectRunHook = [this, first, sex](TIndiNewOrSelectForm *f) {
+            captions << f->windowTitle();
+            f->FirstNames->setText(first);
+            f->genderstore = sex;
+            f->CreatePerson();
+            return f->result();
+        };
+    }
+    // Answers the next confirmation dialog with Yes or No.
+    static void confirmNext(bool yes)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, yes] {
+            auto *dlg = qobject_cast<TConfirmForm *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            (yes ? dlg->Button1 : dlg->Button2)->click();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+    static QStringList items(const QListWidget *l)
+    {
+        QStringList out;
+        // "Rhode, X" as "X Rhode", whichever way round the names are shown.
+        for (int i = 0; i < l->count(); ++i) {
+            const QString t = l->item(i)->text();
+            const qsizetype comma = t.indexOf(QStringLiteral(", "));
+            out << (comma < 0 ? t : t.mid(comma + 2) + u' ' + t.left(comma));
+        }
+        return out;
+    }
+    static void drop(QListWidget *list, QMimeData *data, int row)
+    {
+        const QRect r = row < list->count() ? list->visualItemRect(list->item(row)) : QRect(0, 500, 1, 1);
+        // The events of a drag over the list, ending in the drop.
+        QDragEnterEvent enter(r.center(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(r.center(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QDropEvent ev(QPointF(r.center()), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &ev);
+        delete data;
+    }
+    static QAction *action(QMenu *menu, int textId)
+    {
+        for (QAction *a : menu->actions())
+            if (a->text() == GetText(textId)) return a;
+        return nullptr;
+    }
+};
+
+TEST_F(IndiFamilyTest, FatherAndMotherAreChosenAndTheFathersPartnerOffered)
+{
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));
+    addFamily(dad, mum);
+    form->SetIndividual(kid, nullptr);
+    EXPECT_TRUE(form->Father->text().contains(GetText(8100)));
+
+    // The father's only partner: asked, and No keeps her out.
+    answer = QMessageBox::No;
+    choose({dad});
+    form->ButtonSelectFatherClick();
+    EXPECT_EQ(captions.last(), GetText(3310) + QStringLiteral(" Kid Rhode"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), QStringLiteral("Do you also wish to link Mum Rhode as mother?"));
+    EXPECT_EQ(kid->father(), dad);
+    EXPECT_EQ(kid->mother(), nullptr);
+    EXPECT_EQ(tree->FAMilies.size(), 2);
+    EXPECT_TRUE(form->Father->text().contains(QStringLiteral("Dad")));
+    EXPECT_EQ(form->FatherRelation->text(), GetText(8131));
+    EXPECT_EQ(form->ButtonFather->popupMode(), QToolButton::MenuButtonPopup);
+
+    // Chosen again with Yes: the couple's family is reused, the father-only one goes.
+    answer = QMessageBox::Yes;
+    form->ButtonSelectFatherClick();
+    EXPECT_EQ(kid->mother(), mum);
+    EXPECT_EQ(tree->FAMilies.size(), 1);
+    EXPECT_TRUE(form->Mother->text().contains(QStringLiteral("Mum")));
+
+    // The mother's chooser: a new person made in it replaces her, the father stays.
+    create(QStringLiteral("Stepmum"), QStringLiteral("F"));
+    form->ButtonSelectMotherClick();
+    EXPECT_EQ(captions.last(), GetText(3320) + QStringLiteral(" Kid Rhode"));
+    ASSERT_NE(kid->mother(), nullptr);
+    EXPECT_EQ(kid->mother()->GetFirstName(), QStringLiteral("Stepmum"));
+    EXPECT_EQ(kid->father(), dad);
+    // The couple's family had nothing of its own and no child left: gone.
+    EXPECT_EQ(tree->FAMilies.size(), 1);
+    EXPECT_EQ(dad->MarriageCount(), 1);
+}
+
+TEST_F(IndiFamilyTest, AFatherWithSeveralPartnersOffersThemInTheDialog)
+{
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    QList<TIndividual *> wives;
+    for (const char *n : {"Ann", "Bea", "Cleo"}) {
+        wives << person(QString::fromLatin1(n), QStringLiteral("F"));
+        addFamily(dad, wives.last());
+    }
+    addFamily(dad, kid); // the kid itself as a partner is never offered
+    form->SetIndividual(kid, nullptr);
+    bool okWasDisabled = false;
+    QStringList offered;
+    CoSelectRunHook = [&](TCoSelectForm *f) {
+        for (int i = 0; i < f->List->count(); ++i) offered << f->List->item(i)->text();
+        okWasDisabled = !f->Button2->isEnabled();
+        f->List->setCurrentRow(1);
+        return f->Button2->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    choose({dad});
+    form->ButtonSelectFatherClick();
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_TRUE(okWasDisabled);
+    EXPECT_EQ(kid->mother(), wives[1]);
+    EXPECT_EQ(kid->father(), dad);
+}
+
+TEST_F(IndiFamilyTest, NobodyBecomesHisOwnParentPartnerOrChild)
+{
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    addChild(addFamily(dad, nullptr), kid);
+    form->SetIndividual(dad, nullptr);
+    const int families = tree->FAMilies.size();
+
+    choose({dad});
+    form->ButtonSelectFatherClick();
+    form->ButtonAddMarriageClick();
+    choose({kid});
+    form->ButtonSelectMotherClick();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0], GetText(5095));
+    EXPECT_EQ(messages[1], GetText(5095));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("Kid Rhode")));
+    EXPECT_EQ(dad->ChildOfFamilies.size(), 0);
+    EXPECT_EQ(tree->FAMilies.size(), families);
+
+    // The kid's children may not include his father; the others are still added.
+    form->SetIndividual(kid, nullptr);
+    TIndividual *grandkid = person(QStringLiteral("Grandkid"), QStringLiteral("F"));
+    choose({dad, grandkid});
+    form->ButtonAddChildClick();
+    EXPECT_EQ(messages.size(), 4);
+    ASSERT_EQ(kid->MarriageCount(), 1);
+    EXPECT_EQ(items(form->Children).size(), 1);
+    EXPECT_EQ(grandkid->father(), kid);
+}
+
+TEST_F(IndiFamilyTest, PartnersAreAddedWithTheirChildrenAndRemoved)
+{
+    TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));
+    TIndividual *a = person(QStringLiteral("A"), QStringLiteral("M"), 1900);
+    TIndividual *b = person(QStringLiteral("B"), QStringLiteral("F"), 1902);
+    TFamily *alone = addFamily(nullptr, mum);
+    addChild(alone, a);
+    addChild(alone, b);
+    form->SetIndividual(mum, nullptr);
+    EXPECT_EQ(items(form->Marriages), QStringList{GetText(8101)});
+
+    QStringList offered;
+    CoSelectRunHook = [&](TCoSelectForm *f) {
+        for (int i = 0; i < f->List->count(); ++i) offered << f->List->item(i)->text();
+        f->List->item(0)->setCheckState(Qt::Checked);
+        return int(QDialog::Accepted);
+    };
+    create(QStringLiteral("Man"), QStringLiteral("M"));
+    form->ButtonAddMarriageClick();
+    EXPECT_EQ(captions.last(), GetText(3340) + QStringLiteral(" Mum Rhode"));
+    EXPECT_EQ(offered.size(), 2);
+    TFamily *fam = form->currentMarr();
+    ASSERT_NE(fam, nullptr);
+    ASSERT_NE(fam->Husband, nullptr);
+    EXPECT_EQ(fam->Husband->GetFirstName(), QStringLiteral("Man"));
+    EXPECT_EQ(fam->wife, mum);
+    EXPECT_EQ(items(form->Children).size(), 1);
+    EXPECT_EQ(form->NumChildren->text(), QStringLiteral("1 ") + GetText(5031));
+    EXPECT_EQ(a->father(), fam->Husband);
+    EXPECT_EQ(b->ChildOfFamilies.first(), alone);
+
+    // Removing the partner: No keeps him, Yes lets the family stay with him and the child.
+    ConfirmPartnerDelete = false;
+    confirmNext(false);
+    form->ButtonDeleteMarriageClick();
+    EXPECT_EQ(mum->MarriageCount(), 2);
+    confirmNext(true);
+    form->ButtonDeleteMarriageClick();
+    EXPECT_EQ(mum->MarriageCount(), 1);
+    EXPECT_TRUE(tree->FAMilies.contains(fam));
+    EXPECT_EQ(fam->wife, nullptr);
+    EXPECT_EQ(fam->Children->count(), 1);
+}
+
+TEST_F(IndiFamilyTest, ChildrenAreAddedMovedDraggedAndRemoved)
+{
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    form->SetIndividual(dad, nullptr);
+    // No partnership yet: one is made with the father alone.
+    TIndividual *x = person(QStringLiteral("X"), QStringLiteral("M"));
+    TIndividual *y = person(QStringLiteral("Y"), QStringLiteral("F"));
+    TIndividual *z = person(QStringLiteral("Z"), QStringLiteral("F"));
+    choose({x, y, z});
+    form->ButtonAddChildClick();
+    EXPECT_EQ(captions.last(), GetText(8203) + QStringLiteral(" Dad Rhode & ") + GetText(8100));
+    ASSERT_EQ(dad->MarriageCount(), 1);
+    TFamily *fam = dad->GetMarriage(0);
+    EXPECT_EQ(fam->wife, nullptr);
+    EXPECT_EQ(items(form->Children), (QStringList{"X Rhode", "Y Rhode", "Z Rhode"}));
+    EXPECT_EQ(form->NumChildren->text(), QStringLiteral("3 ") + GetText(5030));
+    EXPECT_EQ(form->Children->currentRow(), 2); // the last one added
+
+    // Menu moves and a drag within the list.
+    form->Children->setCurrentRow(2);
+    form->MoveChildUpClick();
+    EXPECT_EQ(items(form->Children), (QStringList{"X Rhode", "Z Rhode", "Y Rhode"}));
+    EXPECT_EQ(form->SelectedChild(), z);
+    form->Children->setCurrentRow(0);
+    drop(form->Children, TIndiListWidget::Encode(ilChildren, 0), 99);
+    EXPECT_EQ(items(form->Children), (QStringList{"Z Rhode", "Y Rhode", "X Rhode"}));
+    // A drop of anything else, or from another list, changes nothing.
+    auto *text = new QMimeData;
+    text->setText(QStringLiteral("X Rhode"));
+    drop(form->Children, text, 0);
+    drop(form->Children, TIndiListWidget::Encode(ilMarriages, 0), 2);
+    EXPECT_EQ(items(form->Children), (QStringList{"Z Rhode", "Y Rhode", "X Rhode"}));
+
+    // The relation menu of a child's father shows uncertain in maroon.
+    form->SetIndividual(y, nullptr);
+    QAction *uncertain = nullptr;
+    for (QAction *act : form->FatherMenu->actions())
+        if (act->data().toInt() == csUnsecured) uncertain = act;
+    ASSERT_NE(uncertain, nullptr);
+    uncertain->trigger();
+    EXPECT_EQ(y->GetFatherRel(0), csUnsecured);
+    EXPECT_TRUE(form->FatherRelation->text().contains(QStringLiteral("#800000")));
+    // ... and the child is drawn red in the father's list.
+    form->GotoFatherClick();
+    EXPECT_EQ(form->Individual(), dad);
+    EXPECT_EQ(form->SelectedChild(), y);
+    EXPECT_TRUE(form->Children->currentItem()->data(IndiItemUncertainRole).toBool());
+
+    // Removing: No keeps the child, Yes removes it; the last child takes the family along.
+    ConfirmParentChildDelete = false;
+    confirmNext(false);
+    form->ButtonDeleteChildClick();
+    EXPECT_EQ(fam->Children->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        confirmNext(true);
+        form->ButtonDeleteChildClick();
+    }
+    EXPECT_EQ(dad->MarriageCount(), 0);
+    EXPECT_EQ(form->Marriages->count(), 0);
+    EXPECT_TRUE(tree->FAMilies.isEmpty());
+    EXPECT_TRUE(x->ChildOfFamilies.isEmpty());
+}
+
+TEST_F(IndiFamilyTest, PartnershipsAndParentFamiliesAreReorderedAndVisited)
+{
+    TIndividual *me = person(QStringLiteral("Me"), QStringLiteral("M"));
+    TIndividual *a = person(QStringLiteral("Ann"), QStringLiteral("F"));
+    TIndividual *b = person(QStringLiteral("Bea"), QStringLiteral("F"));
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TFamily *fa = addFamily(me, a);
+    TFamily *fb = addFamily(me, b);
+    addChild(fb, kid);
+    addEvent(fb, evDIV, 1950);
+    fb->MarriageStatus = msUnmarried;
+    form->SetIndividual(me, nullptr);
+    EXPECT_EQ(items(form->Marriages), (QStringList{"Ann Rhode", "Bea Rhode"}));
+    form->Marriages->setCurrentRow(1);
+    // The divorce raises the status when the family is shown.
+    EXPECT_EQ(fb->MarriageStatus, msDivorced);
+    EXPECT_EQ(form->MarriageStatus->text(), GetText(8123));
+    form->MarriageMoveUpClick();
+    EXPECT_EQ(items(form->Marriages), (QStringList{"Bea Rhode", "Ann Rhode"}));
+    EXPECT_EQ(form->currentMarr(), fb);
+    drop(form->Marriages, TIndiListWidget::Encode(ilMarriages, 0), 1);
+    EXPECT_EQ(items(form->Marriages), (QStringList{"Ann Rhode", "Bea Rhode"}));
+    // A child dropped on the partners only writes back.
+    drop(form->Marriages, TIndiListWidget::Encode(ilChildren, 0), 0);
+    EXPECT_EQ(items(form->Marriages), (QStringList{"Ann Rhode", "Bea Rhode"}));
+
+    // Status menu.
+    form->Marriages->setCurrentRow(0);
+    form->MarriageStatusMenuClick(msUnsecured);
+    EXPECT_EQ(fa->MarriageStatus, msUnsecured);
+    EXPECT_TRUE(form->Marriages->item(0)->data(IndiItemUncertainRole).toBool());
+
+    // Going to the partner keeps the partnership and the child selected.
+    form->Marriages->setCurrentRow(1);
+    form->ButtonGotoMarriedClick();
+    EXPECT_EQ(form->Individual(), b);
+    EXPECT_EQ(form->currentMarr(), fb);
+    form->ButtonGotoChildClick();
+    EXPECT_EQ(form->Individual(), kid);
+
+    // A second set of parents, moved first by a drag, becomes the main one.
+    TIndividual *foster = person(QStringLiteral("Foster"), QStringLiteral("M"));
+    addChild(addFamily(foster, nullptr), kid); // now first
+    form->SetIndividual(kid, nullptr);
+    EXPECT_FALSE(form->OtherParents->isHidden());
+    EXPECT_EQ(form->OtherParents->count(), 2);
+    EXPECT_EQ(kid->father(), foster);
+    form->OtherParents->setCurrentRow(1);
+    drop(form->OtherParents, TIndiListWidget::Encode(ilParents, 1), 0);
+    EXPECT_EQ(kid->father(), me);
+    EXPECT_TRUE(form->Father->text().contains(QStringLiteral("Me")));
+    // Selecting the other item shows its parents without changing anything.
+    form->OtherParents->setCurrentRow(1);
+    EXPECT_TRUE(form->Father->text().contains(QStringLiteral("Foster")));
+    EXPECT_TRUE(form->Mother->text().contains(GetText(8100)));
+    form->GotoFatherClick();
+    EXPECT_EQ(form->Individual(), foster);
+}
+
+TEST_F(IndiFamilyTest, UnlikelyDatesTurnRedWhenTheDateFieldIsLeft)
+{
+    TIndividual *p = person(QStringLiteral("P"), QStringLiteral("M"));
+    form->SetIndividual(p, nullptr);
+    // Rows 1 and 3: birth and death.
+    form->IndiEventEditors[0].Date->setText(QStringLiteral("1900"));
+    form->DayExit(form->IndiEventEditors[0].Date);
+    EXPECT_FALSE(form->DateFieldRed(1, 1));
+    form->IndiEventEditors[2].Date->setText(QStringLiteral("1850"));
+    form->DayExit(form->IndiEventEditors[2].Date);
+    EXPECT_TRUE(form->DateFieldRed(1, 1));
+    EXPECT_TRUE(form->DateFieldRed(1, 3));
+    EXPECT_FALSE(form->DateFieldRed(1, 2));
+    form->IndiEventEditors[2].Date->setText(QStringLiteral("1950"));
+    form->DayExit(form->IndiEventEditors[2].Date);
+    EXPECT_FALSE(form->DateFieldRed(1, 1));
+    EXPECT_FALSE(form->DateFieldRed(1, 3));
+}
+
+TEST_F(IndiFamilyTest, RecordsDeletedElsewhereLeaveTheListsWithoutThem)
+{
+    TIndividual *me = person(QStringLiteral("Me"), QStringLiteral("M"));
+    TIndividual *her = person(QStringLiteral("Her"), QStringLiteral("F"));
+    TIndividual *other = person(QStringLiteral("Other"), QStringLiteral("F"));
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *kid2 = person(QStringLiteral("Kid2"), QStringLiteral("M"));
+    TFamily *fam = addFamily(me, her);
+    addChild(fam, kid);
+    addChild(fam, kid2);
+    addChild(fam, kid2); // listed twice in a damaged file
+    addFamily(me, other);
+    form->SetIndividual(me, fam);
+    EXPECT_EQ(form->Children->count(), 2);
+
+    delete kid; // from elsewhere
+    EXPECT_EQ(form->Children->count(), 0); // no item points at it any more
+    QCoreApplication::processEvents();
+    EXPECT_EQ(items(form->Children), QStringList{"Kid2 Rhode"});
+    EXPECT_EQ(form->currentMarr(), fam);
+
+    delete her;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Marriages->count(), 2);
+    EXPECT_EQ(form->currentMarr(), fam);
+    form->ButtonGotoMarriedClick(); // no partner: nothing
+    EXPECT_EQ(form->Individual(), me);
+
+    delete fam;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(items(form->Marriages), QStringList{"Other Rhode"});
+    EXPECT_EQ(form->Children->count(), 0);
+
+    delete me;
+    EXPECT_EQ(form->Individual(), nullptr);
+    EXPECT_TRUE(form->isHidden());
+    QCoreApplication::processEvents();
+    form->ButtonAddChildClick(); // nothing shown: nothing happens
+}
+
+TEST_F(IndiFamilyTest, AFamilyIsShownWithItsPartnershipAndFieldsMakeTasks)
+{
+    TIndividual *me = person(QStringLiteral("Me"), QStringLiteral("M"));
+    TIndividual *a = person(QStringLiteral("Ann"), QStringLiteral("F"));
+    TIndividual *b = person(QStringLiteral("Bea"), QStringLiteral("F"));
+    addFamily(me, a);
+    TFamily *second = addFamily(me, b);
+    addEvent(second, evMARR, 1990);
+    form->ShowRecord(second);
+    EXPECT_EQ(form->Individual(), me);
+    EXPECT_EQ(form->currentMarr(), second);
+    // An undated partnership keeps its place before a dated one.
+    EXPECT_EQ(form->Marriages->currentRow(), 1);
+
+    TaskEditorSuppressed = true;
+    const TTask *general = form->AddTaskClick(form->FirstName);
+    const TTask *birth = form->AddTaskClick(form->IndiEventEditors[0].Place);
+    const TTask *wedding = form->AddTaskClick(form->FamEventEditors[0].Date);
+    TaskEditorSuppressed = false;
+    ASSERT_EQ(tree->TASKs.size(), 3);
+    EXPECT_FALSE(general->title.isEmpty());
+    EXPECT_NE(birth->title, general->title);
+    EXPECT_NE(wedding->title, birth->title);
+    EXPECT_TRUE(tree->Touched());
+
+    // The names button offers more names, not yet available.
+    ASSERT_NE(form->NamesMenu, nullptr);
+    EXPECT_EQ(form->NamesMenu->actions().value(0)->text(), GetText(3203));
+}
+
+} // namespace
+
