@@ -241,6 +241,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.tagCode = stored.tagCode;
         context.line.tag = QByteArrayView(stored.tag);
         context.line.value = QStringView(stored.value);
+        if (stored.level < TGedReadContext::PathLevels)
+            context.levelTagCodes[stored.level] = stored.tagCode;
         return context.line;
     }
     ++context.GEDCOMLineNumber;
@@ -260,6 +262,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     else if (context.line.value.startsWith(u"@@"))
         context.line.value = context.line.value.sliced(1);
+    if (context.line.level < TGedReadContext::PathLevels)
+        context.levelTagCodes[context.line.level] = context.line.tagCode;
     return context.line;
 }
 

@@ -120,6 +120,9 @@ struct TGedReadContext {
     QString nameText;                      // the last NAME value with its CONC lines
     QString givnText;                      // the trimmed value of the last GIVN line
     QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
+    // The tag code of the last line read at each level (lines without level not
+    // counted): the parents of the current line.
+    quint8 levelTagCodes[PathLevels] = {};
 
     bool eof() const { return reader.eof; }
 };

@@ -530,12 +530,12 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
                 WriteImportLog(1,
                                QStringLiteral("more than one %1 in submitter (SUBM): ")
                                    .arg(QString::fromLatin1(path)),
-                               GEDCOMTagText(context, path), value, context, nullptr, true);
+                               GEDCOMTagText(context, path), value, context, subm, true);
         } else if (path == "@S1@") {
             // a stray reference some programs write
         } else {
             WriteImportLog(1, QStringLiteral("unknown tag in submitter (SUBM): "),
-                           GEDCOMTagText(context, path), value, context, nullptr, true);
+                           GEDCOMTagText(context, path), value, context, subm, true);
         }
     }
     PushBackGEDCOMLine(context);

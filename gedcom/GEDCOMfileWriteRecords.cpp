@@ -261,6 +261,37 @@ void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNot
 
 } // namespace
 
+void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines)
+{
+    if (!lines) return;
+    int previous = level - 1;
+    QString text;
+    for (const TKeptLine &line : *lines) {
+        // Level 0 only in the tree's list of records.
+        const int lowest = line.level == 0 ? level - 1 : level;
+        const int at = std::clamp(level - 1 + line.level, lowest, std::max(lowest, previous + 1));
+        previous = at;
+        text.resize(0);
+        const bool pointer = line.value.size() > 2 && line.value.startsWith(u'@') &&
+                             line.value.endsWith(u'@') && line.value.count(u'@') == 2 &&
+                             !line.value.contains(u' ');
+        if (at == 0 && pointer) {
+            // A record line with its id: "0 @X1@ TAG".
+            text.append(line.value).append(u' ').append(line.tag);
+        } else {
+            text.append(line.tag.isEmpty() ? QStringLiteral("CONT") : line.tag);
+            if (!line.value.isEmpty()) {
+                text.append(u' ');
+                // A text that begins with "@" was read from "@@".
+                if (line.value.startsWith(u'@') && !pointer && !line.value.startsWith(u"@#"))
+                    text.append(u'@');
+                text.append(line.value);
+            }
+        }
+        out.WriteGEDCOMLine(at, text);
+    }
+}
+
 void writeChange(TGEDCOMOutput &out, int level, double modification)
 {
     if (modification == 0) return;
@@ -524,6 +555,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     writeMediaPointers(out, 1, person, options);
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
+    writeKeptLines(out, 1, person->KeptLines());
     writeChange(out, 1, person->Modification());
 }
 
@@ -566,6 +598,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
     writeMediaPointers(out, 1, family, options);
+    writeKeptLines(out, 1, family->KeptLines());
     writeChange(out, 1, family->Modification());
 }
 
@@ -588,6 +621,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
+    writeKeptLines(out, 1, note->KeptLines());
     writeChange(out, 1, note->Modification());
 }
 
@@ -657,6 +691,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     }
     writeNotePointers(out, 1, source, options);
     writeMediaPointers(out, 1, source, options);
+    writeKeptLines(out, 1, source->KeptLines());
     writeChange(out, 1, source->Modification());
 }
 
@@ -673,6 +708,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
+    writeKeptLines(out, 1, repository->KeptLines());
     writeChange(out, 1, repository->Modification());
 }
 
@@ -692,6 +728,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaPointers(out, 1, place, options);
+    writeKeptLines(out, 1, place->KeptLines());
     writeChange(out, 1, place->Modification());
 }
 
@@ -729,6 +766,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
     if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
     writeNotePointers(out, 1, task, options);
     if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
+    writeKeptLines(out, 1, task->KeptLines());
 }
 
 // Names
@@ -901,6 +939,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaPointers(out, sub, event, options);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
+    writeKeptLines(out, sub, event->KeptLines());
     writeChange(out, sub, event->Modification());
 }
 
@@ -947,6 +986,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
+    writeKeptLines(out, sub, citation->KeptLines());
 }
 
 // Addresses

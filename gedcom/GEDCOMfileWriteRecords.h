@@ -35,6 +35,11 @@ struct TGEDCOMPlaceIndex;
 // nothing when it is 0.
 void writeChange(TGEDCOMOutput &out, int level, double modification);
 
+// Lines read that nothing of the model holds, written back as they came: a kept
+// line of level 1 at level, deeper ones below it. A level never grows by more than
+// one from the line before, so the lines stay well formed under their new parent.
+void writeKeptLines(TGEDCOMOutput &out, int level, const QList<struct TKeptLine> *lines);
+
 // What shapes the records of one write.
 struct TGEDCOMWriteOptions {
     bool WholeTree = true;
