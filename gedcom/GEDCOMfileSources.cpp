@@ -502,6 +502,8 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
                            {"ADDR", "ADDR.CONT", "ADDR.ADR1", "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY",
                             "ADDR.STAE", "ADDR.POST", "ADDR.CTRY", "RESI", "RESI.CONT"})) {
             if (!trimmed.isEmpty()) a->postal.append(trimmed);
+            if (path.startsWith("ADDR.") && path != "ADDR.CONT" && !trimmed.isEmpty())
+                a->structure.append(GEDCOMTagText(context, path.mid(5)) + u' ' + trimmed);
             addressTail = TrailingBlanks(value);
         } else if (isOneOf(path, {"ADDR.PHON", "PHON"})) {
             a->phones.append(value);

@@ -995,6 +995,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
 {
     if (!address) return;
     out.WriteGEDCOMText(level, u"ADDR", address->postal);
+    // The parts of a structured address go along while the text still holds them: an
+    // address changed since it was read has only its text.
+    for (const QString &part : std::as_const(address->structure)) {
+        const qsizetype blank = part.indexOf(u' ');
+        if (blank > 0 && address->postal.contains(part.mid(blank + 1), Qt::CaseInsensitive))
+            writeValue(out, level + 1, QStringView(part).left(blank), QStringView(part).mid(blank + 1));
+    }
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
           std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})

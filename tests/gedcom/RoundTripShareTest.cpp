@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -33,6 +34,8 @@ namespace
 struct TPair {
     QString path;
     QString value;
+    bool dangling = false; // a pointer to a record the file does not hold
+    bool leaf = true;      // no lines below it
     QString key() const { return path + u'=' + value; }
 };
 
@@ -50,6 +53,7 @@ QList<TPair> pairsOf(const QString &path)
     QList<TPair> pairs;
     QHash<QString, qsizetype> noteRecords; // id: the pair of the record line
     QHash<QString, qsizetype> mediaRecords;
+    QStringList recordIds;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return pairs;
 
@@ -69,6 +73,7 @@ QList<TPair> pairsOf(const QString &path)
             const qsizetype blank = tag.indexOf(u' ');
             value = blank < 0 ? QString() : tagText.mid(blank + 1);
             tag = blank < 0 ? tag : tag.left(blank);
+            recordIds.append(line.value.toString().trimmed());
             if (tag == u"NOTE") noteRecords.insert(line.value.toString(), pairs.size());
             if (tag == u"OBJE") mediaRecords.insert(line.value.toString(), pairs.size());
         }
@@ -92,12 +97,22 @@ QList<TPair> pairsOf(const QString &path)
         const int level = std::min<int>(line.level, int(stack.size()));
         stack.resize(level);
         at.resize(level);
+        if (!at.isEmpty()) pairs[at.last()].leaf = false;
         stack.append(tag);
         at.append(pairs.size());
         pairs.append({stack.join(u'.'), value});
     }
     // A file that does not begin with a header is no GEDCOM file: nothing to keep.
     if (pairs.isEmpty() || pairs.first().path != u"HEAD") return {};
+    QSet<QString> ids;
+    for (auto it = recordIds.cbegin(); it != recordIds.cend(); ++it)
+        ids.insert(*it);
+    for (TPair &p : pairs) {
+        const QString v = p.value.trimmed();
+        if (v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ') &&
+            !ids.contains(v))
+            p.dangling = true;
+    }
     // A media object in its own record or in the link to it is the same object.
     const qsizetype read = pairs.size();
     for (qsizetype i = 0; i < read; ++i) {
@@ -116,6 +131,13 @@ QList<TPair> pairsOf(const QString &path)
         // A media link's form and title stand below FILE or beside it.
         static const QRegularExpression mediaPart(u"OBJE\\.FILE\\.(FORM|TITL)$"_qs);
         p.path.replace(mediaPart, u"OBJE.\\1"_qs);
+        // The slashes around a surname and the marks of a call name are the name's form.
+        if (p.path.endsWith(u"NAME") && p.path.startsWith(u"INDI."))
+            p.value = p.value.remove(u'/').replace(u'_', u' ');
+        // A date the program cannot read goes back as a phrase in parentheses.
+        if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
+            p.value.trimmed().endsWith(u')'))
+            p.value = p.value.trimmed().mid(1).chopped(1);
         // A UID with or without dashes and check digits is the same UID.
         if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
     }
@@ -140,6 +162,22 @@ const QList<TRule> &lossRules()
              static const QRegularExpression rewritten(
                  u"^HEAD\\.(SOUR|DATE|CHAR|GEDC|FILE|DEST|SUBM|SUBN|_[A-Z0-9_]+)(\\..*)?$"_qs);
              return rewritten.match(p.path).hasMatch();
+         }},
+        // A pointer to a record the file does not hold links nothing; the import log
+        // names it.
+        {"links to records the file does not hold", [](const TPair &p) { return p.dangling; }},
+        // A line without value and without lines below it says nothing; an unknown
+        // sex is no sex.
+        {"lines that say nothing",
+         [](const TPair &p) {
+             return (p.leaf && p.value.isEmpty()) || (p.path == u"INDI.SEX" && p.value == u"U");
+         }},
+        // A child's relation to the family is written as PEDI of the child's FAMC line,
+        // and under CHIL in the program's words only when it is not by birth.
+        {"child relations by birth under FAMC",
+         [](const TPair &p) {
+             return (p.path == u"FAM.CHIL._FREL" || p.path == u"FAM.CHIL._MREL") &&
+                    (p.value == u"NATURAL" || p.value == u"BIRTH");
          }},
         // The time a record was last changed is written as its CHAN structure.
         {"update time as change date",
@@ -169,6 +207,12 @@ TShare compare(const QList<TPair> &before, const QList<TPair> &after)
     TShare share;
     for (const TPair &p : before) {
         ++share.total;
+        // Pointers all read "@": one that points nowhere must not take the place of
+        // one that points somewhere.
+        if (p.dangling) {
+            share.lost << u"links to records the file does not hold: "_qs + p.key();
+            continue;
+        }
         int &n = left[p.key()];
         if (n > 0) {
             --n;
@@ -232,15 +276,9 @@ public:
 const QHash<QString, double> &knownGaps()
 {
     static const QHash<QString, double> gaps = {
-        {u"encoding/ansel_specified_malformed_stacked.ged"_qs, 79.99},
-        {u"gedcom555/555SAMPLE.GED"_qs, 83.32},
-        {u"gedcom555/555SAMPLE16BE.GED"_qs, 83.12},
-        {u"gedcom555/555SAMPLE16LE.GED"_qs, 83.12},
-        {u"gedcom555/SSMARR.GED"_qs, 91.42},
-        {u"samples/pres2020.ged"_qs, 92.19},
-        {u"samples/washington.ged"_qs, 90.73},
-        {u"torture/TGC55C.ged"_qs, 91.30},
-        {u"torture/TGC55CLF.ged"_qs, 91.30},
+        {u"gedcom555/SSMARR.GED"_qs, 94.28},
+        {u"torture/TGC55C.ged"_qs, 92.58},
+        {u"torture/TGC55CLF.ged"_qs, 92.58},
     };
     return gaps;
 }
