@@ -307,13 +307,16 @@ private:
         case tagSCHEMA:
             ReadGEDCOMSchema(context);
             return;
+        case tagLANG:
+        case tagSUBN:
+            // Nothing here holds them; a save writes them back as they came.
+            if (level == 1) KeepGEDCOMHeaderStructure(context);
+            return;
         case tagDEST:
         case tagFILE:
         case tagFORM:
         case tagGEDC:
-        case tagLANG:
         case tagLineage_Linked:
-        case tagSUBN:
             return;
         default:
             break;

@@ -151,6 +151,8 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     // Lines no note takes are kept as they came, to be written back in place.
     TKeptLines kept;
     const int shift = record ? 1 - level : 0;
+    // Settled before the lines below are read, while the parents are the line's own.
+    TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
     kept.append({level + shift, tag, value});
 
     int skipped = 0;
@@ -171,7 +173,6 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     if (note) return;
-    TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
     if (into) into->append(std::move(kept));
 }
 

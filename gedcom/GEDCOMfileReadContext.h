@@ -75,6 +75,7 @@ struct TGedReadContext {
         QByteArray tag;
         QString value;
         int lineNumber = 0;
+        quint8 parentCode = 0; // the tag code of the line's parent when first read
     };
     QList<TStoredLine> replay;
     qsizetype replayAt = 0;

@@ -261,12 +261,16 @@ void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNot
 
 } // namespace
 
-void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines)
+void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines,
+                    const QSet<QString> &keptIds)
 {
     if (!lines) return;
     int previous = level - 1;
+    int leftOut = -1; // the level of a line left out, whose lines below go with it
     QString text;
     for (const TKeptLine &line : *lines) {
+        if (leftOut >= 0 && line.level > leftOut) continue;
+        leftOut = -1;
         // Level 0 only in the tree's list of records.
         const int lowest = line.level == 0 ? level - 1 : level;
         const int at = std::clamp(level - 1 + line.level, lowest, std::max(lowest, previous + 1));
@@ -275,6 +279,10 @@ void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines)
         const bool pointer = line.value.size() > 2 && line.value.startsWith(u'@') &&
                              line.value.endsWith(u'@') && line.value.count(u'@') == 2 &&
                              !line.value.contains(u' ');
+        if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
+            leftOut = line.level;
+            continue;
+        }
         if (at == 0 && pointer) {
             // A record line with its id: "0 @X1@ TAG".
             text.append(line.value).append(u' ').append(line.tag);
@@ -431,6 +439,8 @@ TGEDCOMRecordWriter::TGEDCOMRecordWriter(TGEDCOMOutput &output, TFamTree &tree,
                                          const TGEDCOMWriteOptions &options)
     : out(output), tree(tree), options(options)
 {
+    for (const TKeptLine &line : std::as_const(tree.KeptRecords))
+        if (line.level == 0 && line.value.startsWith(u'@')) keptIds.insert(line.value);
 }
 
 TGEDCOMRecordWriter::~TGEDCOMRecordWriter() = default;
@@ -555,7 +565,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     writeMediaPointers(out, 1, person, options);
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
-    writeKeptLines(out, 1, person->KeptLines());
+    writeKeptLines(out, 1, person->KeptLines(), keptIds);
     writeChange(out, 1, person->Modification());
 }
 
@@ -598,7 +608,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
     writeMediaPointers(out, 1, family, options);
-    writeKeptLines(out, 1, family->KeptLines());
+    writeKeptLines(out, 1, family->KeptLines(), keptIds);
     writeChange(out, 1, family->Modification());
 }
 
@@ -621,7 +631,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
-    writeKeptLines(out, 1, note->KeptLines());
+    writeKeptLines(out, 1, note->KeptLines(), keptIds);
     writeChange(out, 1, note->Modification());
 }
 
@@ -691,7 +701,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     }
     writeNotePointers(out, 1, source, options);
     writeMediaPointers(out, 1, source, options);
-    writeKeptLines(out, 1, source->KeptLines());
+    writeKeptLines(out, 1, source->KeptLines(), keptIds);
     writeChange(out, 1, source->Modification());
 }
 
@@ -708,7 +718,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
-    writeKeptLines(out, 1, repository->KeptLines());
+    writeKeptLines(out, 1, repository->KeptLines(), keptIds);
     writeChange(out, 1, repository->Modification());
 }
 
@@ -728,7 +738,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaPointers(out, 1, place, options);
-    writeKeptLines(out, 1, place->KeptLines());
+    writeKeptLines(out, 1, place->KeptLines(), keptIds);
     writeChange(out, 1, place->Modification());
 }
 
@@ -766,7 +776,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
     if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
     writeNotePointers(out, 1, task, options);
     if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
-    writeKeptLines(out, 1, task->KeptLines());
+    writeKeptLines(out, 1, task->KeptLines(), keptIds);
 }
 
 // Names
@@ -939,7 +949,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaPointers(out, sub, event, options);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
-    writeKeptLines(out, sub, event->KeptLines());
+    writeKeptLines(out, sub, event->KeptLines(), keptIds);
     writeChange(out, sub, event->Modification());
 }
 
@@ -986,7 +996,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
-    writeKeptLines(out, sub, citation->KeptLines());
+    writeKeptLines(out, sub, citation->KeptLines(), keptIds);
 }
 
 // Addresses

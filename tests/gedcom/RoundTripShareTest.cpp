@@ -276,9 +276,8 @@ public:
 const QHash<QString, double> &knownGaps()
 {
     static const QHash<QString, double> gaps = {
-        {u"gedcom555/SSMARR.GED"_qs, 94.28},
-        {u"torture/TGC55C.ged"_qs, 92.58},
-        {u"torture/TGC55CLF.ged"_qs, 92.58},
+        {u"torture/TGC55C.ged"_qs, 92.30},
+        {u"torture/TGC55CLF.ged"_qs, 92.30},
     };
     return gaps;
 }
