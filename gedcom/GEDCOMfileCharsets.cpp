@@ -42,8 +42,9 @@ struct AnselComposition {
 };
 
 // Diacritic byte and base letter that read as one precomposed character (canonical
-// composition), plus three pairs of the GEDCOM usage: E7 over "i" is the plain "i",
-// EE over "Y" and "y" gives U+04F2 and U+04F3.
+// composition), plus E7 over "i", which is the plain "i". EE over "Y" and "y" has no
+// precomposed Latin letter: it reads as the letter and U+030B, as every other pair
+// without one (U+04F2 and U+04F3 are Cyrillic letters, not these).
 constexpr AnselComposition kCompositions[] = {
     {0xE0, 'A', 0x1EA2}, {0xE0, 'E', 0x1EBA}, {0xE0, 'I', 0x1EC8}, {0xE0, 'O', 0x1ECE},
     {0xE0, 'U', 0x1EE6}, {0xE0, 'a', 0x1EA3}, {0xE0, 'e', 0x1EBB}, {0xE0, 'i', 0x1EC9},
@@ -104,8 +105,7 @@ constexpr AnselComposition kCompositions[] = {
     {0xF6, 'd', 0x1E0F}, {0xF6, 'h', 0x1E96}, {0xF6, 'k', 0x1E35}, {0xF6, 'l', 0x1E3B},
     {0xF6, 'n', 0x1E49}, {0xF6, 'r', 0x1E5F}, {0xF6, 't', 0x1E6F}, {0xF6, 'z', 0x1E95},
     {0xF7, 'S', 0x0218}, {0xF7, 'T', 0x021A}, {0xF7, 's', 0x0219}, {0xF7, 't', 0x021B},
-    {0xF9, 'H', 0x1E2A}, {0xF9, 'h', 0x1E2B}, {0xE7, 'i', 0x0069}, {0xEE, 'Y', 0x04F2},
-    {0xEE, 'y', 0x04F3},
+    {0xF9, 'H', 0x1E2A}, {0xF9, 'h', 0x1E2B}, {0xE7, 'i', 0x0069},
 };
 
 struct AnselSpecial {

@@ -151,6 +151,7 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     target->fax += read->fax;
     target->eMail += read->eMail;
     target->WebURL += read->WebURL;
+    target->structure += read->structure;
     delete read;
 }
 

@@ -155,11 +155,15 @@ public:
     }
 
 private:
-    // Logged and skipped; nothing of the header is kept as a note.
+    // Logged, and kept to be written back when it stands directly below HEAD; a
+    // line below a line the save makes anew has no place to go back to.
     void log(int severity, const QString &message, const TGEDCOMLine &line)
     {
         WriteImportLog(severity, message, line, context, nullptr, false);
-        SkipGEDCOMStructure(context);
+        if (line.level == 1)
+            KeepGEDCOMHeaderStructure(context);
+        else
+            SkipGEDCOMStructure(context);
     }
 
     TAddress *corpAddress()
@@ -303,13 +307,16 @@ private:
         case tagSCHEMA:
             ReadGEDCOMSchema(context);
             return;
+        case tagLANG:
+        case tagSUBN:
+            // Nothing here holds them; a save writes them back as they came.
+            if (level == 1) KeepGEDCOMHeaderStructure(context);
+            return;
         case tagDEST:
         case tagFILE:
         case tagFORM:
         case tagGEDC:
-        case tagLANG:
         case tagLineage_Linked:
-        case tagSUBN:
             return;
         default:
             break;

@@ -36,6 +36,16 @@ char16_t *reserveUnits(QString &buffer, qsizetype n)
     return reinterpret_cast<char16_t *>(buffer.data());
 }
 
+} // namespace
+
+quint8 parentCodeOf(const TGedReadContext &c, int level)
+{
+    return level > 0 && level <= TGedReadContext::PathLevels ? c.levelTagCodes[level - 1] : 0;
+}
+
+namespace
+{
+
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
@@ -241,6 +251,11 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.tagCode = stored.tagCode;
         context.line.tag = QByteArrayView(stored.tag);
         context.line.value = QStringView(stored.value);
+        // Lines read ahead have since set other parents; the line's own come back.
+        if (stored.level < TGedReadContext::PathLevels) {
+            context.levelTagCodes[stored.level] = stored.tagCode;
+            if (stored.level > 0) context.levelTagCodes[stored.level - 1] = stored.parentCode;
+        }
         return context.line;
     }
     ++context.GEDCOMLineNumber;
@@ -260,6 +275,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     else if (context.line.value.startsWith(u"@@"))
         context.line.value = context.line.value.sliced(1);
+    if (context.line.level < TGedReadContext::PathLevels)
+        context.levelTagCodes[context.line.level] = context.line.tagCode;
     return context.line;
 }
 
@@ -279,7 +296,7 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
     QList<TGedReadContext::TStoredLine> ahead;
     const auto store = [&](const TGEDCOMLine &l) {
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
-                      context.GEDCOMLineNumber});
+                      context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
     };
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
@@ -447,7 +464,7 @@ int nextIsConc(const TGedReadContext &c, int level)
 TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
 {
     return {c.line.level, c.line.tagCode, c.line.tag.toByteArray(), c.line.value.toString(),
-            c.GEDCOMLineNumber};
+            c.GEDCOMLineNumber, parentCodeOf(c, c.line.level)};
 }
 
 } // namespace

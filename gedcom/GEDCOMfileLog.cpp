@@ -2,7 +2,11 @@
 
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/ShellServices.h"
 
 #include <QFile>
@@ -96,13 +100,60 @@ void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &lin
 namespace
 {
 
-void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep)
+// The line as it was read (the value of a text with "@@" at its start holds one "@";
+// the writer doubles it again).
+TKeptLine keptLine(const TGedReadContext &context, int level, const TGEDCOMLine &line)
+{
+    return {level, GEDCOMTagText(context, line.tag), line.value.toString()};
+}
+
+// Whether a line at level stands directly below the line of record, so that it can
+// go back below the record's line of a save: a record's own line is at level 0, an
+// event's or a citation's is the parent line, unless that parent is one of the
+// structures they hold (a place, a date, an address...).
+bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *record, int level)
+{
+    if (level < 1 || level >= TGedReadContext::PathLevels) return false;
+    const quint8 parent = context.levelTagCodes[level - 1];
+    if (dynamic_cast<const TSourceCit *>(record)) return parent == tagSOUR;
+    if (!dynamic_cast<const TEvent *>(record)) return level == 1;
+    switch (parent) {
+    case tagDATE: case tagPLAC: case tagADDR: case tagHUSB: case tagWIFE: case tagAGE:
+    case tagMAP: case tagDATA: case tagNAME: case tagFAMC: case tagOBJE: case tagNOTE:
+    case tagCHAN: case tagFILE: case tagFORM: case tagTYPE: case tagASSO: case tag_ASSO:
+    case tagSOUR: case tagCONC: case tagCONT: case tagROLE: case tagTEXT: case tagPAGE:
+    case tagRELA: case tagCAUS: case tagAGNC: case tagREPO: case tagCHIL: case tagFAMS:
+        return false;
+    default:
+        return level >= 2;
+    }
+}
+
+// Where lines nobody takes are kept: below the record (levels from 1 on), or, for a
+// level-0 record of its own, in the tree's list with the file's levels.
+TKeptLines *keepTarget(TGedReadContext &context, TRecordWithNotes *record, int level,
+                       quint8 tagCode)
+{
+    if (record) return directlyBelow(context, record, level) ? &record->KeptLinesToFill() : nullptr;
+    if (level == 0 && tagCode != tagTRLR && context.tree) return &context.tree->KeptRecords;
+    return nullptr;
+}
+
+void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
+                   TKeptLines *keepHeader = nullptr)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
+    const quint8 firstCode = first.tagCode;
     const QString tag = GEDCOMTagText(context, first.tag);
     const QString value = first.value.toString();
+    // Lines no note takes are kept as they came, to be written back in place.
+    TKeptLines kept;
+    const int shift = record ? 1 - level : 0;
+    // Settled before the lines below are read, while the parents are the line's own.
+    TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
+    kept.append({level + shift, tag, value});
 
     int skipped = 0;
     for (;;) {
@@ -116,11 +167,25 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         ++skipped;
         if (note)
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
+        else
+            kept.append(keptLine(context, line.level + shift, line));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
+    if (note) return;
+    if (into) into->append(std::move(kept));
 }
 
+} // namespace
+
+void KeepGEDCOMHeaderStructure(TGedReadContext &context)
+{
+    skipStructure(context, nullptr, nullptr, false,
+                  context.tree ? &context.tree->KeptHeaderLines : nullptr);
+}
+
+namespace
+{
 } // namespace
 
 void SkipUnknownGEDCOMStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note)

@@ -27,14 +27,17 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip);
 
-// Passes over the lines below the current line. When unknown data is kept, they
-// become lines of note (a new note of record, or a note without holder, when
-// note is none), each as tag, blank, value.
+// Passes over the lines below the current line. When unknown data is kept as notes,
+// they become lines of note (a new note of record, or a note without holder, when
+// note is none), each as tag, blank, value. Otherwise the line and those below it
+// are kept as they came: below record, or, for a level-0 record, in the tree.
 void SkipUnknownGEDCOMStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note);
 
-// Passes over the lines below the current line and counts them, keeping nothing
-// (the header's unknown lines are never stored).
+// Passes over the lines below the current line and counts them, keeping nothing.
 void SkipGEDCOMStructure(TGedReadContext &context);
+// Passes over the current line of the header and the lines below it, and keeps
+// them in the tree's header lines, to be written back in the header of a save.
+void KeepGEDCOMHeaderStructure(TGedReadContext &context);
 
 // Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes, or by
 // asking the user (UI text 8530) when the setting says to ask; asked at most once

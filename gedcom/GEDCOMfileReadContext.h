@@ -75,6 +75,7 @@ struct TGedReadContext {
         QByteArray tag;
         QString value;
         int lineNumber = 0;
+        quint8 parentCode = 0; // the tag code of the line's parent when first read
     };
     QList<TStoredLine> replay;
     qsizetype replayAt = 0;
@@ -120,6 +121,9 @@ struct TGedReadContext {
     QString nameText;                      // the last NAME value with its CONC lines
     QString givnText;                      // the trimmed value of the last GIVN line
     QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
+    // The tag code of the last line read at each level (lines without level not
+    // counted): the parents of the current line.
+    quint8 levelTagCodes[PathLevels] = {};
 
     bool eof() const { return reader.eof; }
 };

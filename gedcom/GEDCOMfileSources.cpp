@@ -502,6 +502,8 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
                            {"ADDR", "ADDR.CONT", "ADDR.ADR1", "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY",
                             "ADDR.STAE", "ADDR.POST", "ADDR.CTRY", "RESI", "RESI.CONT"})) {
             if (!trimmed.isEmpty()) a->postal.append(trimmed);
+            if (path.startsWith("ADDR.") && path != "ADDR.CONT" && !trimmed.isEmpty())
+                a->structure.append(GEDCOMTagText(context, path.mid(5)) + u' ' + trimmed);
             addressTail = TrailingBlanks(value);
         } else if (isOneOf(path, {"ADDR.PHON", "PHON"})) {
             a->phones.append(value);
@@ -530,12 +532,12 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
                 WriteImportLog(1,
                                QStringLiteral("more than one %1 in submitter (SUBM): ")
                                    .arg(QString::fromLatin1(path)),
-                               GEDCOMTagText(context, path), value, context, nullptr, true);
+                               GEDCOMTagText(context, path), value, context, subm, true);
         } else if (path == "@S1@") {
             // a stray reference some programs write
         } else {
             WriteImportLog(1, QStringLiteral("unknown tag in submitter (SUBM): "),
-                           GEDCOMTagText(context, path), value, context, nullptr, true);
+                           GEDCOMTagText(context, path), value, context, subm, true);
         }
     }
     PushBackGEDCOMLine(context);

@@ -39,6 +39,17 @@ double digitsValue(const QByteArray &digits, bool fraction)
     return v;
 }
 
+bool isAddressPart(quint8 tagCode)
+{
+    switch (tagCode) {
+    case tagADR1: case tagADR2: case tagADR3: case tagCITY: case tagSTAE: case tagPOST:
+    case tagCTRY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void addPostalLine(TAddress *address, const QString &line)
 {
     if (line.isEmpty()) return;
@@ -77,6 +88,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
         case tag_STR:
         case tagSURN:
             addPostalLine(address, value);
+            if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty())
+                address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
             break;
         case tagCONC:
             if (address->postal.isEmpty()) address->postal.append(QString());

@@ -261,6 +261,45 @@ void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNot
 
 } // namespace
 
+void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines,
+                    const QSet<QString> &keptIds)
+{
+    if (!lines) return;
+    int previous = level - 1;
+    int leftOut = -1; // the level of a line left out, whose lines below go with it
+    QString text;
+    for (const TKeptLine &line : *lines) {
+        if (leftOut >= 0 && line.level > leftOut) continue;
+        leftOut = -1;
+        // Level 0 only in the tree's list of records.
+        const int lowest = line.level == 0 ? level - 1 : level;
+        const int at = std::clamp(level - 1 + line.level, lowest, std::max(lowest, previous + 1));
+        previous = at;
+        text.resize(0);
+        const bool pointer = line.value.size() > 2 && line.value.startsWith(u'@') &&
+                             line.value.endsWith(u'@') && line.value.count(u'@') == 2 &&
+                             !line.value.contains(u' ');
+        if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
+            leftOut = line.level;
+            continue;
+        }
+        if (at == 0 && pointer) {
+            // A record line with its id: "0 @X1@ TAG".
+            text.append(line.value).append(u' ').append(line.tag);
+        } else {
+            text.append(line.tag.isEmpty() ? QStringLiteral("CONT") : line.tag);
+            if (!line.value.isEmpty()) {
+                text.append(u' ');
+                // A text that begins with "@" was read from "@@".
+                if (line.value.startsWith(u'@') && !pointer && !line.value.startsWith(u"@#"))
+                    text.append(u'@');
+                text.append(line.value);
+            }
+        }
+        out.WriteGEDCOMLine(at, text);
+    }
+}
+
 void writeChange(TGEDCOMOutput &out, int level, double modification)
 {
     if (modification == 0) return;
@@ -400,6 +439,8 @@ TGEDCOMRecordWriter::TGEDCOMRecordWriter(TGEDCOMOutput &output, TFamTree &tree,
                                          const TGEDCOMWriteOptions &options)
     : out(output), tree(tree), options(options)
 {
+    for (const TKeptLine &line : std::as_const(tree.KeptRecords))
+        if (line.level == 0 && line.value.startsWith(u'@')) keptIds.insert(line.value);
 }
 
 TGEDCOMRecordWriter::~TGEDCOMRecordWriter() = default;
@@ -524,6 +565,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     writeMediaPointers(out, 1, person, options);
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
+    writeKeptLines(out, 1, person->KeptLines(), keptIds);
     writeChange(out, 1, person->Modification());
 }
 
@@ -566,6 +608,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
     writeMediaPointers(out, 1, family, options);
+    writeKeptLines(out, 1, family->KeptLines(), keptIds);
     writeChange(out, 1, family->Modification());
 }
 
@@ -588,6 +631,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
+    writeKeptLines(out, 1, note->KeptLines(), keptIds);
     writeChange(out, 1, note->Modification());
 }
 
@@ -657,6 +701,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     }
     writeNotePointers(out, 1, source, options);
     writeMediaPointers(out, 1, source, options);
+    writeKeptLines(out, 1, source->KeptLines(), keptIds);
     writeChange(out, 1, source->Modification());
 }
 
@@ -673,6 +718,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
+    writeKeptLines(out, 1, repository->KeptLines(), keptIds);
     writeChange(out, 1, repository->Modification());
 }
 
@@ -692,6 +738,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaPointers(out, 1, place, options);
+    writeKeptLines(out, 1, place->KeptLines(), keptIds);
     writeChange(out, 1, place->Modification());
 }
 
@@ -729,6 +776,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
     if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
     writeNotePointers(out, 1, task, options);
     if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
+    writeKeptLines(out, 1, task->KeptLines(), keptIds);
 }
 
 // Names
@@ -901,6 +949,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeMediaPointers(out, sub, event, options);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
+    writeKeptLines(out, sub, event->KeptLines(), keptIds);
     writeChange(out, sub, event->Modification());
 }
 
@@ -947,6 +996,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
+    writeKeptLines(out, sub, citation->KeptLines(), keptIds);
 }
 
 // Addresses
@@ -955,6 +1005,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
 {
     if (!address) return;
     out.WriteGEDCOMText(level, u"ADDR", address->postal);
+    // The parts of a structured address go along while the text still holds them: an
+    // address changed since it was read has only its text.
+    for (const QString &part : std::as_const(address->structure)) {
+        const qsizetype blank = part.indexOf(u' ');
+        if (blank > 0 && address->postal.contains(part.mid(blank + 1), Qt::CaseInsensitive))
+            writeValue(out, level + 1, QStringView(part).left(blank), QStringView(part).mid(blank + 1));
+    }
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
           std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringDecoder>
 
@@ -34,6 +35,15 @@ struct TGEDCOMPlaceIndex;
 // The CHAN structure of a record changed at modification (days since 1899-12-30);
 // nothing when it is 0.
 void writeChange(TGEDCOMOutput &out, int level, double modification);
+
+// Lines read that nothing of the model holds, written back as they came: a kept
+// line of level 1 at level, deeper ones below it. A level never grows by more than
+// one from the line before, so the lines stay well formed under their new parent.
+// A save gives the records new ids: a line that points to a record other than one of
+// keptIds (the kept records, whose ids stay) would point elsewhere, and is left out
+// with the lines below it.
+void writeKeptLines(TGEDCOMOutput &out, int level, const QList<struct TKeptLine> *lines,
+                    const QSet<QString> &keptIds);
 
 // What shapes the records of one write.
 struct TGEDCOMWriteOptions {
@@ -72,6 +82,9 @@ public:
     void WriteGEDCOMCitation(int level, TSourceCit *citation);
     void WriteGEDCOMAddress(int level, TAddress *address);
 
+    // The ids of the records of other programs the tree keeps, which a save keeps.
+    const QSet<QString> &KeptRecordIds() const { return keptIds; }
+
 private:
     void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec);
     const TGEDCOMPlaceEntry *findPlace(const QString &name);
@@ -80,6 +93,7 @@ private:
     TGEDCOMOutput &out;
     TFamTree &tree;
     const TGEDCOMWriteOptions options;
+    QSet<QString> keptIds; // the ids of the tree's kept records
     std::unique_ptr<TGEDCOMPlaceIndex> placeIndex;
     // Names are the most frequent structure: their parts are decoded into buffers
     // that keep their memory, and the value is built in place.

@@ -60,6 +60,9 @@ public:
     QStringList fax;
     QStringList eMail;
     QStringList WebURL;
+    // The parts of a structured address as read (ADR1, CITY, POST...), each as tag,
+    // blank, value; their values are also lines of postal, which is what is shown.
+    QStringList structure;
 
     // Drops empty lines from every list first; true when all lists are then empty.
     bool Empty();

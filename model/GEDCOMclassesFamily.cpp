@@ -237,6 +237,8 @@ void TFamily::XRef()
             child->AddNote(link->shortnote);
         }
         xrec->HASHchildren.reset();
+        xrec->childLinks.clear();
+        xrec->childLinksIndexed = 0;
     }
     Children->SortByDate();
 

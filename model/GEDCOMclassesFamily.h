@@ -79,6 +79,10 @@ struct TFamilyXREF {
     TStringHashTableEntry *HASHhusband = nullptr;
     TStringHashTableEntry *HASHwife = nullptr;
     std::unique_ptr<TOwningList<TFamilyChildXref>> HASHchildren;
+    // The first link of each child among HASHchildren up to childLinksIndexed, so
+    // that a child's link is found without a walk over the whole list.
+    QHash<const TIndividual *, TFamilyChildXref *> childLinks;
+    qsizetype childLinksIndexed = 0;
     std::unique_ptr<THashList> HASHnotes;
     std::unique_ptr<THashList> HASHmultimedias;
     QString MarriedName;

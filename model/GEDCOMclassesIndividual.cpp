@@ -752,9 +752,16 @@ TFamilyChildXref *childLinkOf(TFamily *fam, TIndividual *indi)
 {
     TFamilyXREF *x = fam->xrec.get();
     if (!x) return nullptr;
-    if (x->HASHchildren)
-        for (TFamilyChildXref *link : std::as_const(*x->HASHchildren))
-            if (ResolvedRecord<TIndividual>(link->hashchild) == indi) return link;
+    if (x->HASHchildren) {
+        // Every PEDI line of a large family asks: the links are indexed once.
+        const TOwningList<TFamilyChildXref> &links = *x->HASHchildren;
+        for (; x->childLinksIndexed < links.size(); ++x->childLinksIndexed) {
+            TFamilyChildXref *link = links.at(x->childLinksIndexed);
+            if (const TIndividual *child = ResolvedRecord<TIndividual>(link->hashchild))
+                if (!x->childLinks.contains(child)) x->childLinks.insert(child, link);
+        }
+        if (TFamilyChildXref *link = x->childLinks.value(indi)) return link;
+    }
     TFamTree *tree = indi->Tree();
     if (!tree || !tree->INDIviduals.IDhashTable) return nullptr;
     auto *link = new TFamilyChildXref;

@@ -81,6 +81,12 @@ TRecord::~TRecord()
     Touch();
 }
 
+TKeptLines &TRecord::KeptLinesToFill()
+{
+    if (!FKeptLines) FKeptLines = std::make_unique<TKeptLines>();
+    return *FKeptLines;
+}
+
 bool TRecord::Empty()
 {
     return !FReferenceNumbers || FReferenceNumbers->isEmpty();

@@ -157,11 +157,16 @@ public:
 
     const TReferenceNumbers *ReferenceNumbers() const { return FReferenceNumbers.get(); }
 
+    // Lines read below the record that nothing of the model holds; none: nullptr.
+    const TKeptLines *KeptLines() const { return FKeptLines.get(); }
+    TKeptLines &KeptLinesToFill();
+
 protected:
     TFamTree *const FTree;
     double FCreation = 0;
     double FModification = 0;
     std::unique_ptr<TReferenceNumbers> FReferenceNumbers;
+    std::unique_ptr<TKeptLines> FKeptLines;
 
 private:
     TReferenceNumber *nthOfClass(TReferenceNumberClass refclass, int i) const;

@@ -271,6 +271,16 @@ struct TGedSourceInfo {
     TGedSourceInfo();
 };
 
+// A line of a read file that the program does not understand, kept to be written
+// back as it came. level: below its holder's line (1 = directly below it); for the
+// tree's own list (records and header lines), the line's level in the file.
+struct TKeptLine {
+    int level = 0;
+    QString tag;
+    QString value;
+};
+using TKeptLines = QList<TKeptLine>;
+
 class TFamTree
 {
 public:
@@ -306,6 +316,10 @@ public:
     qint32 GEDfilesize = 0;
     QString LOGfilename;
     TGedSourceInfo GEDSource;
+    // Lines of the read file that nothing of the model holds and that belong to no
+    // record: whole level-0 records, and lines of the header a save does not make.
+    TKeptLines KeptRecords;
+    TKeptLines KeptHeaderLines;
     bool hasnewtasks = false;
     bool isloading = false;
 

@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "model/ShellServices.h"
+#include "common/TestData.h"
 #include "model/TreeFixture.h"
 
 #include <QDir>
@@ -160,6 +161,57 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         SetCurrentTree(tree);
         EXPECT_TRUE(holdsInOrder(roundTrip(c.in), c.out));
     }
+}
+
+// Records and lines of other programs that nothing here holds come back with every
+// line, below the record (or in the header) they came under, and structured addresses
+// keep their structure.
+TEST_F(FidelityTest, OtherProgramsLinesComeBackWhole)
+{
+    ExceptionsToNotes = 2;
+    const QStringList out = roundTripFile(fixture(u"gedcom/other-programs.ged"_qs));
+    ExceptionsToNotes = 0;
+    QFile in(fixture(u"gedcom/other-programs.ged"_qs));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList read = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // The header, the submitter's id and the CONT lines an address text gets are the
+    // save's own; every other line comes back as it was.
+    const QStringList rewritten = {u"1 SOUR OTHER"_qs, u"1 SUBM @U1@"_qs, u"0 @U1@ SUBM"_qs,
+                                   u"1 ADDR"_qs};
+    for (const QString &line : read) {
+        if (line.startsWith(u"0 HEAD") || line.startsWith(u"1 CHAR") || line.startsWith(u"1 GEDC") ||
+            line.startsWith(u"2 VERS") || line.startsWith(u"2 FORM") || line == u"0 TRLR" ||
+            rewritten.contains(line))
+            continue;
+        EXPECT_TRUE(out.contains(line)) << line.toStdString() << " missing in:\n"
+                                         << out.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(holdsInOrder(out, {u"1 _PROJECT Family book"_qs, u"2 _STAGE draft"_qs}));
+    EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 _SHOW_PLAC Y"_qs, u"1 _STATUS verified"_qs,
+                                   u"2 _BY Anna"_qs, u"3 _ON 1999"_qs, u"1 _PRIM Y"_qs}) ||
+                holdsInOrder(out, {u"1 _PRIM Y"_qs, u"1 _STATUS verified"_qs, u"2 _BY Anna"_qs,
+                                   u"3 _ON 1999"_qs}));
+    EXPECT_TRUE(holdsInOrder(out, {u"0 @E1@ _EVENT_DEFN Circumcision"_qs, u"1 _PLACE Y"_qs,
+                                   u"1 _DATE_TYPE 0"_qs, u"1 _CONF_FLAG N"_qs}));
+    EXPECT_TRUE(holdsInOrder(out, {u"0 @R1@ REPO"_qs, u"2 ADR1 1 Archive Square"_qs,
+                                   u"2 CITY Bremen"_qs, u"1 _OPEN Mondays"_qs}));
+    // Levels never grow by more than one from line to line.
+    for (qsizetype i = 1; i < out.size(); ++i)
+        if (!out[i].isEmpty() && !out[i - 1].isEmpty())
+            EXPECT_LE(out[i].section(u' ', 0, 0).toInt(), out[i - 1].section(u' ', 0, 0).toInt() + 1)
+                << out[i - 1].toStdString() << " / " << out[i].toStdString();
+}
+
+// A line below a structure of an event (here its place) has no place of its own in
+// a save: it does not move up to become a line of the event.
+TEST_F(FidelityTest, UnknownLinesBelowAPlaceDoNotMoveUp)
+{
+    ExceptionsToNotes = 2;
+    const QStringList out =
+        roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _GOV x\n2 _FOO bar");
+    ExceptionsToNotes = 0;
+    EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC Kiel"_qs, u"2 _FOO bar"_qs}));
+    EXPECT_FALSE(out.contains(u"2 _GOV x"_qs)) << out.join(u'\n').toStdString();
 }
 
 // A surname given again in other case, and given names separated by commas, add

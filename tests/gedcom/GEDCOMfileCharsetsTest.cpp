@@ -235,6 +235,16 @@ TEST(GedcomAnsel, SingleBytes)
         EXPECT_EQ(AnselToUnicode(bytes({b})), u"?"_qs) << b;
 }
 
+// The Cyrillic letters that look like Y with double acute are no ANSEL characters.
+TEST(GedcomAnsel, YWithDoubleAcuteIsLatin)
+{
+    EXPECT_EQ(AnselToUnicode(bytes({0xEE, 'Y', 0xEE, 'y'})), u"Y\u030By\u030B"_qs);
+    EXPECT_EQ(UnicodeToAnsel(u"Y\u030By\u030B"_qs), bytes({0xEE, 'Y', 0xEE, 'y'}));
+    qsizetype lost = 0;
+    EXPECT_EQ(UnicodeToAnsel(u"\u04F2"_qs, &lost), QByteArray("?"));
+    EXPECT_EQ(lost, 1);
+}
+
 TEST(GedcomAnsel, EveryDiacriticOverEveryLetterAndABlank)
 {
     for (const AnselDiacriticCase &d : kDiacritics) {
@@ -249,7 +259,8 @@ TEST(GedcomAnsel, EveryDiacriticOverEveryLetterAndABlank)
             } else if (d.byte == 0xE7 && letter == 'i') {
                 EXPECT_EQ(out, u"i"_qs);
             } else if (d.byte == 0xEE && (letter == 'Y' || letter == 'y')) {
-                EXPECT_EQ(out, QString(QChar(letter == 'Y' ? 0x04F2 : 0x04F3)));
+                // Latin Y with double acute has no precomposed form.
+                EXPECT_EQ(out, decomposed) << hex(in);
             } else {
                 EXPECT_EQ(out.size(), 1) << hex(in);
                 EXPECT_EQ(out, decomposed.normalized(QString::NormalizationForm_C)) << hex(in);

@@ -1,0 +1,112 @@
+// Shapes of files that once read in more than linear time: one family of 20,000
+// children whose FAMC lines carry PEDI (each looked up the child's link), and
+// 100,000 CONC lines under one NAME and under one NOTE. Each reads a file made
+// once per process into a new tree.
+#include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/ShellServices.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+QTemporaryDir &shapesDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The file of a shape, made at its first use.
+QString shapeFile(const char *name, const QByteArray &(*make)())
+{
+    const QString path = shapesDir().filePath(QString::fromLatin1(name));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(make());
+    }
+    return path;
+}
+
+QByteArray family(bool pedi)
+{
+    constexpr int children = 20000;
+    QByteArray g = "0 HEAD\n1 CHAR UTF-8\n0 @I0@ INDI\n1 NAME H /B/\n1 FAMS @F1@\n";
+    for (int i = 1; i <= children; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        g += "0 @I" + n + "@ INDI\n1 NAME K" + n + " /B/\n1 FAMC @F1@\n";
+        if (pedi) g += "2 PEDI birth\n";
+    }
+    g += "0 @F1@ FAM\n1 HUSB @I0@\n";
+    for (int i = 1; i <= children; ++i)
+        g += "1 CHIL @I" + QByteArray::number(i) + "@\n";
+    return g + "0 TRLR\n";
+}
+
+QByteArray continued(const QByteArray &head)
+{
+    constexpr int lines = 100000;
+    QByteArray g = "0 HEAD\n1 CHAR UTF-8\n" + head;
+    for (int i = 0; i < lines; ++i)
+        g += "2 CONC part" + QByteArray::number(i) + " \n";
+    return g + "0 TRLR\n";
+}
+
+const QByteArray &familyPlain()
+{
+    static const QByteArray g = family(false);
+    return g;
+}
+const QByteArray &familyPedi()
+{
+    static const QByteArray g = family(true);
+    return g;
+}
+const QByteArray &longName()
+{
+    static const QByteArray g = continued("0 @I1@ INDI\n1 NAME A /B/\n");
+    return g;
+}
+const QByteArray &longNote()
+{
+    static const QByteArray g = continued("0 @I1@ INDI\n1 NAME A /B/\n1 NOTE start\n");
+    return g;
+}
+
+void readShape(benchmark::State &state, const QString &path)
+{
+    ExceptionsToNotes = 2;
+    for (auto _ : state) {
+        auto *tree = new TFamTree;
+        SetCurrentTree(tree);
+        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
+            state.SkipWithError("the file could not be read");
+            delete tree;
+            return;
+        }
+        state.PauseTiming();
+        delete tree;
+        state.ResumeTiming();
+    }
+}
+
+// Argument: 0 without PEDI lines, 1 with.
+void BM_ReadBigFamily(benchmark::State &state)
+{
+    readShape(state, state.range(0) ? shapeFile("family-pedi.ged", familyPedi)
+                                     : shapeFile("family.ged", familyPlain));
+}
+
+// Argument: 0 CONC lines under a NAME, 1 under a NOTE.
+void BM_ReadLongContinuation(benchmark::State &state)
+{
+    readShape(state, state.range(0) ? shapeFile("note.ged", longNote)
+                                     : shapeFile("name.ged", longName));
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadBigFamily)->ArgName("pedi")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLongContinuation)->ArgName("note")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

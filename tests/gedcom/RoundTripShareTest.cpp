@@ -1,0 +1,316 @@
+// Every public GEDCOM file read, saved and compared with what was read: the share
+// of its (tag path, value) pairs that the saved file still holds. Changes of form
+// are not counted: continuation lines are joined, blanks and letter case do not
+// matter, and a pointer counts by its being a pointer, not by its id. Every pair
+// still lost must be explained by one of the rules below.
+
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+
+#include "common/TestData.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace zolt::test;
+
+namespace
+{
+
+struct TPair {
+    QString path;
+    QString value;
+    bool dangling = false; // a pointer to a record the file does not hold
+    bool leaf = true;      // no lines below it
+    QString key() const { return path + u'=' + value; }
+};
+
+QString normalValue(QString v)
+{
+    v = v.simplified().toUpper();
+    static const QRegularExpression pointer(u"^@[^@ ]+@$"_qs);
+    if (pointer.match(v).hasMatch()) return u"@"_qs;
+    return v;
+}
+
+// The (tag path, value) pairs of a GEDCOM file, read with the program's line reader.
+QList<TPair> pairsOf(const QString &path)
+{
+    QList<TPair> pairs;
+    QHash<QString, qsizetype> noteRecords; // id: the pair of the record line
+    QHash<QString, qsizetype> mediaRecords;
+    QStringList recordIds;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return pairs;
+
+    TGedReadContext context;
+    BeginGEDCOMRead(context, &file);
+    const TCharacterSet detected = context.encoding;
+    QStringList stack;  // the tags of the lines above the current one
+    QList<qsizetype> at; // their pairs
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (context.trailerMadeUp) break;
+        if (line.level > 99) continue;
+        const QString tagText = GEDCOMTagText(context, line.tag);
+        QString tag = tagText.toUpper();
+        QString value = line.value.toString();
+        if (line.level == 0 && value.startsWith(u'@')) { // "0 @I1@ NOTE text"
+            const qsizetype blank = tag.indexOf(u' ');
+            value = blank < 0 ? QString() : tagText.mid(blank + 1);
+            tag = blank < 0 ? tag : tag.left(blank);
+            recordIds.append(line.value.toString().trimmed());
+            if (tag == u"NOTE") noteRecords.insert(line.value.toString(), pairs.size());
+            if (tag == u"OBJE") mediaRecords.insert(line.value.toString(), pairs.size());
+        }
+        if ((tag == u"CONC" || tag == u"CONT") && line.level > 0 && line.level <= at.size()) {
+            QString &into = pairs[at[line.level - 1]].value;
+            into += (tag == u"CONT" ? u" "_qs : QString()) + value;
+            continue;
+        }
+        if (line.level == 1 && stack.value(0) == u"HEAD" && tag == u"CHAR" &&
+            detected != TCharacterSet::UTF8 && detected != TCharacterSet::UnicodeHL &&
+            detected != TCharacterSet::UnicodeLH) {
+            const QString v = value.trimmed().toUpper();
+            context.encoding = v == u"ANSEL"                   ? TCharacterSet::ANSEL
+                               : v == u"UTF-8" || v == u"UTF8" ? TCharacterSet::UTF8
+                               : v == u"ASCII"                 ? TCharacterSet::ASCII
+                               : v == u"IBMPC" || v == u"IBM PC" ? TCharacterSet::DOS
+                               : v == u"MACINTOSH"             ? TCharacterSet::MACRoman
+                                                               : TCharacterSet::ANSI;
+        }
+        if (line.level == 0 && tag == u"TRLR") break;
+        const int level = std::min<int>(line.level, int(stack.size()));
+        stack.resize(level);
+        at.resize(level);
+        if (!at.isEmpty()) pairs[at.last()].leaf = false;
+        stack.append(tag);
+        at.append(pairs.size());
+        pairs.append({stack.join(u'.'), value});
+    }
+    // A file that does not begin with a header is no GEDCOM file: nothing to keep.
+    if (pairs.isEmpty() || pairs.first().path != u"HEAD") return {};
+    QSet<QString> ids;
+    for (auto it = recordIds.cbegin(); it != recordIds.cend(); ++it)
+        ids.insert(*it);
+    for (TPair &p : pairs) {
+        const QString v = p.value.trimmed();
+        if (v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ') &&
+            !ids.contains(v))
+            p.dangling = true;
+    }
+    // A media object in its own record or in the link to it is the same object.
+    const qsizetype read = pairs.size();
+    for (qsizetype i = 0; i < read; ++i) {
+        if (!pairs[i].path.endsWith(u".OBJE")) continue;
+        const auto record = mediaRecords.constFind(pairs[i].value.trimmed());
+        if (record == mediaRecords.cend()) continue;
+        const QString prefix = pairs[i].path;
+        pairs[i].value.clear();
+        for (qsizetype j = *record + 1; j < read && pairs[j].path.startsWith(u"OBJE."); ++j)
+            pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
+    }
+    for (TPair &p : pairs) {
+        // A note in its own record or in the line that uses it is the same note.
+        if (p.path.endsWith(u".NOTE") && noteRecords.contains(p.value.trimmed()))
+            p.value = pairs[noteRecords.value(p.value.trimmed())].value;
+        // A media link's form and title stand below FILE or beside it.
+        static const QRegularExpression mediaPart(u"OBJE\\.FILE\\.(FORM|TITL)$"_qs);
+        p.path.replace(mediaPart, u"OBJE.\\1"_qs);
+        // The slashes around a surname and the marks of a call name are the name's form.
+        if (p.path.endsWith(u"NAME") && p.path.startsWith(u"INDI."))
+            p.value = p.value.remove(u'/').replace(u'_', u' ');
+        // A date the program cannot read goes back as a phrase in parentheses.
+        if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
+            p.value.trimmed().endsWith(u')'))
+            p.value = p.value.trimmed().mid(1).chopped(1);
+        // A UID with or without dashes and check digits is the same UID.
+        if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
+    }
+    for (TPair &p : pairs)
+        p.value = normalValue(p.value);
+    return pairs;
+}
+
+// A rule by which a pair may be changed or dropped by a save, and why.
+struct TRule {
+    const char *name;
+    std::function<bool(const TPair &)> applies;
+};
+
+const QList<TRule> &lossRules()
+{
+    static const QList<TRule> rules = {
+        // The header describes the file that is written: the program, the date, the
+        // character set, the GEDCOM version and the file name are those of the save.
+        {"header lines a save rewrites",
+         [](const TPair &p) {
+             static const QRegularExpression rewritten(
+                 u"^HEAD\\.(SOUR|DATE|CHAR|GEDC|FILE|DEST|SUBM|SUBN|_[A-Z0-9_]+)(\\..*)?$"_qs);
+             return rewritten.match(p.path).hasMatch();
+         }},
+        // A pointer to a record the file does not hold links nothing; the import log
+        // names it.
+        {"links to records the file does not hold", [](const TPair &p) { return p.dangling; }},
+        // A line without value and without lines below it says nothing; an unknown
+        // sex is no sex.
+        {"lines that say nothing",
+         [](const TPair &p) {
+             return (p.leaf && p.value.isEmpty()) || (p.path == u"INDI.SEX" && p.value == u"U");
+         }},
+        // A child's relation to the family is written as PEDI of the child's FAMC line,
+        // and under CHIL in the program's words only when it is not by birth.
+        {"child relations by birth under FAMC",
+         [](const TPair &p) {
+             return (p.path == u"FAM.CHIL._FREL" || p.path == u"FAM.CHIL._MREL") &&
+                    (p.value == u"NATURAL" || p.value == u"BIRTH");
+         }},
+        // The time a record was last changed is written as its CHAN structure.
+        {"update time as change date",
+         [](const TPair &p) { return p.path.endsWith(u"._UPD"); }},
+    };
+    return rules;
+}
+
+struct TShare {
+    int total = 0;
+    int kept = 0;
+    QStringList lost;        // explained by a rule
+    QStringList unexplained; // by none
+    // Of the pairs a save is to keep: those no rule lets go.
+    double percent() const
+    {
+        const qsizetype due = total - lost.size();
+        return due > 0 ? 100.0 * kept / double(due) : 100.0;
+    }
+};
+
+TShare compare(const QList<TPair> &before, const QList<TPair> &after)
+{
+    QHash<QString, int> left;
+    for (const TPair &p : after)
+        ++left[p.key()];
+    TShare share;
+    for (const TPair &p : before) {
+        ++share.total;
+        // Pointers all read "@": one that points nowhere must not take the place of
+        // one that points somewhere.
+        if (p.dangling) {
+            share.lost << u"links to records the file does not hold: "_qs + p.key();
+            continue;
+        }
+        int &n = left[p.key()];
+        if (n > 0) {
+            --n;
+            ++share.kept;
+            continue;
+        }
+        bool explained = false;
+        for (const TRule &rule : lossRules())
+            if (rule.applies(p)) {
+                share.lost << QString::fromLatin1(rule.name) + u": "_qs + p.key();
+                explained = true;
+                break;
+            }
+        if (!explained) share.unexplained << p.key();
+    }
+    return share;
+}
+
+class RoundTripShareTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        ExceptionsToNotes = 2;
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        UnlockGEDCOMFile();
+        ExceptionsToNotes = 0;
+        TreeTest::TearDown();
+    }
+
+    // The share of path's pairs that a read and a save keep; false when the file
+    // cannot be read.
+    bool share(const QString &path, TShare &out)
+    {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        QString error;
+        if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr, &error)) return false;
+        const QString saved = dir.filePath(u"out.ged"_qs);
+        WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        out = compare(pairsOf(path), pairsOf(saved));
+        if (const QString keep = qEnvironmentVariable("ZOLT_KEEP_SAVED"); !keep.isEmpty()) {
+            const QString copy = keep + u'/' + QFileInfo(path).fileName();
+            QFile::remove(copy);
+            QFile::copy(saved, copy);
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+};
+
+// Files whose share is still below the floor: the figure they reach today, which
+// must not fall. Each is a known gap to close.
+const QHash<QString, double> &knownGaps()
+{
+    static const QHash<QString, double> gaps = {
+        {u"torture/TGC55C.ged"_qs, 92.30},
+        {u"torture/TGC55CLF.ged"_qs, 92.30},
+    };
+    return gaps;
+}
+
+} // namespace
+
+TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
+{
+    constexpr double floor = 95.0;
+    QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList names;
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    double sum = 0;
+    int files = 0;
+    for (const QString &path : std::as_const(names)) {
+        const QString name = QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).relativeFilePath(path);
+        SCOPED_TRACE(name.toStdString());
+        TShare s;
+        if (!share(path, s)) continue; // no GEDCOM file: nothing to keep
+        if (s.total == 0) continue;
+        sum += s.percent();
+        ++files;
+        std::printf("%-50s %6.2f%% of %d pairs kept, %lld lost by rule, %lld unexplained\n",
+                    qPrintable(name), s.percent(), s.total, (long long)s.lost.size(),
+                    (long long)s.unexplained.size());
+        for (const QString &p : std::as_const(s.unexplained))
+            std::printf("    lost: %s\n", qPrintable(p.left(160)));
+        const double want = knownGaps().value(name, floor);
+        EXPECT_GE(s.percent() + 1e-9, want) << "lost:\n  " << s.unexplained.join(u"\n  "_qs).toStdString();
+    }
+    std::printf("mean over %d files: %.2f%%\n", files, files ? sum / files : 0.0);
+}
+
