@@ -384,6 +384,20 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TEditEventForm::~TEditEventForm()
 {
     if (EditEventForm == this) EditEventForm = nullptr;
+    if (MainWindow()) MainWindow()->WindowClosed(this);
+}
+
+void TEditEventForm::Rebuild(unsigned parts)
+{
+    if (saved) return;
+    if (parts & (rbAll | rbNotes)) BuildNotes();
+    if (parts & (rbAll | rbMedia)) BuildMedia();
+    if (parts & (rbAll | rbSources | rbCitations)) BuildSourceCits();
+}
+
+TRecord *TEditEventForm::EditedRecord() const
+{
+    return OwnerAlive() ? ownerRec : nullptr;
 }
 
 bool TEditEventForm::IsPersonOwner() const
@@ -917,6 +931,7 @@ void TEditEventForm::closeEvent(QCloseEvent *e)
         SaveFormDimensions(QStringLiteral("Event"), this);
     }
     if (EditEventForm == this) EditEventForm = nullptr;
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
@@ -966,7 +981,12 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
         old->close();
         EditEventForm = nullptr;
     }
-    auto *form = new TEditEventForm(MainWindowWidget());
+    // The main window keeps the editor with its other windows, so that its
+    // change notices reach it.
+    TEditEventForm *form = nullptr;
+    if (MainWindow())
+        form = dynamic_cast<TEditEventForm *>(MainWindow()->OpenWindow(TShellWindowKind::EventEditor));
+    if (!form) form = new TEditEventForm(MainWindowWidget());
     EditEventForm = form;
     try {
         form->Load(event, allowCodeChange, caption, owner, isNew);

@@ -18,8 +18,10 @@
 #include "model/ShellSettings.h"
 #include "output/GraphReps.h"
 #include "people/Merge.h"
+#include "people/NotesForm.h"
 #include "people/TaskForm.h"
 #include "platform/ZoltEvents.h"
+#include "records/EditEvent.h"
 #include "records/EditMultimedia.h"
 #include "records/EditSource.h"
 #include "records/Media.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTest>
@@ -330,6 +333,56 @@ TEST_F(RecordLifetimeShellTest, SourceEditorWritesNoCitationOfADeletedPerson)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(EditSourceForm, nullptr);
     EXPECT_EQ(source("Kirchenbuch Bonn")->title.join(u' '), QStringLiteral("Kirchenbuch Bonn"));
+}
+
+// An open event editor follows the notes, sources and media windows at once, not
+// only when it is activated again, and closes with its owner.
+TEST_F(RecordLifetimeShellTest, EventEditorFollowsTheOtherWindows)
+{
+    TIndividual *hans = person("Hans");
+    TEvent *birth = nullptr;
+    for (TEvent *ev : hans->Events())
+        if (ev->code == evBIRT) birth = ev;
+    ASSERT_NE(birth, nullptr);
+    auto *cit = new TSourceCit(CurrentTree());
+    cit->SetSource(source("Census 1900"));
+    birth->AddSourceCit(cit);
+    auto *note = new TNote({}, CurrentTree());
+    note->Text = QStringList{QStringLiteral("Baptised the same day")};
+    birth->AddNote(note);
+    birth->AddMedium(medium("Hans photo"));
+
+    MainWindow()->ShowEventEditor(birth, false, hans->namefirstlast(), hans, false);
+    TEditEventForm *editor = EditEventForm;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(form->Window(TShellWindowKind::EventEditor), editor);
+    ASSERT_EQ(editor->SourceCits->List->count(), 1);
+    ASSERT_EQ(editor->Notes->List->count(), 1);
+    ASSERT_EQ(editor->Media->List->count(), 1);
+
+    // Each list empties while the other window acts, before any event is handled.
+    form->Action(QStringLiteral("EditNotes"))->trigger();
+    ASSERT_NE(NotesForm, nullptr);
+    NotesForm->NotesList->setCurrentRow(int(NotesForm->ListedNotes().indexOf(note)));
+    NotesForm->DeleteClick();
+    EXPECT_EQ(editor->Notes->List->count(), 0);
+    form->Action(QStringLiteral("EditSources"))->trigger();
+    SourcesForm->Tree->setCurrentItem(SourcesForm->NodeOf(source("Census 1900")));
+    SourcesForm->DeleteClick();
+    EXPECT_EQ(editor->SourceCits->List->count(), 0);
+    form->Action(QStringLiteral("EditMedia"))->trigger();
+    MediaForm->SelectMedium(medium("Hans photo"));
+    MediaForm->DeleteClick();
+    EXPECT_EQ(editor->Media->List->count(), 0);
+
+    // Deleting the owner closes the editor, and the main window lets go of it.
+    form->SelectIndividual = [hans](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{hans};
+    };
+    form->EditDeleteIndiExecute();
+    EXPECT_EQ(form->Window(TShellWindowKind::EventEditor), nullptr);
+    EXPECT_EQ(EditEventForm, nullptr);
+    settle();
 }
 
 // The media window deletes a medium a viewer shows: the viewer closes and writes nothing.
