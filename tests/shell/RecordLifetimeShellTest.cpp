@@ -16,6 +16,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "controls/AttachmentLists.h"
 #include "output/GraphReps.h"
 #include "people/Merge.h"
 #include "people/NotesForm.h"
@@ -336,7 +337,8 @@ TEST_F(RecordLifetimeShellTest, SourceEditorWritesNoCitationOfADeletedPerson)
 }
 
 // An open event editor follows the notes, sources and media windows at once, not
-// only when it is activated again, and closes with its owner.
+// only when it is activated again; its page tabs show whether a list is empty, and
+// it closes with its owner.
 TEST_F(RecordLifetimeShellTest, EventEditorFollowsTheOtherWindows)
 {
     TIndividual *hans = person("Hans");
@@ -356,9 +358,18 @@ TEST_F(RecordLifetimeShellTest, EventEditorFollowsTheOtherWindows)
     TEditEventForm *editor = EditEventForm;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(form->Window(TShellWindowKind::EventEditor), editor);
-    ASSERT_EQ(editor->SourceCits->List->count(), 1);
-    ASSERT_EQ(editor->Notes->List->count(), 1);
-    ASSERT_EQ(editor->Media->List->count(), 1);
+    struct Page {
+        TAttachmentList *list;
+        int empty, full;
+    };
+    const Page pages[] = {{editor->SourceCits, 43, 51}, {editor->Notes, 3, 49}, {editor->Media, 4, 50}};
+    const auto tabPicture = [&](const Page &page) {
+        return editor->Pages->tabIcon(editor->Pages->indexOf(page.list)).cacheKey();
+    };
+    for (const Page &page : pages) {
+        ASSERT_EQ(page.list->List->count(), 1) << page.list->objectName().toStdString();
+        EXPECT_EQ(tabPicture(page), form->RibbonImages.value(page.full).cacheKey());
+    }
 
     // Each list empties while the other window acts, before any event is handled.
     form->Action(QStringLiteral("EditNotes"))->trigger();
@@ -374,6 +385,9 @@ TEST_F(RecordLifetimeShellTest, EventEditorFollowsTheOtherWindows)
     MediaForm->SelectMedium(medium("Hans photo"));
     MediaForm->DeleteClick();
     EXPECT_EQ(editor->Media->List->count(), 0);
+    for (const Page &page : pages)
+        EXPECT_EQ(tabPicture(page), form->RibbonImages.value(page.empty).cacheKey())
+            << page.list->objectName().toStdString();
 
     // Deleting the owner closes the editor, and the main window lets go of it.
     form->SelectIndividual = [hans](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
