@@ -44,11 +44,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -1000,11 +1002,39 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
 
 namespace
 {
-// Attendees whose dates do not fit the event's: red, maroon when selected.
+// The mini-HTML of an attendee row.
+constexpr int WitnessHtmlRole = Qt::UserRole + 2;
+
+// Attendee rows drawn as mini-HTML; those whose dates do not fit the event's are
+// red, maroon when selected.
 class TWitnessDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString html = index.data(WitnessHtmlRole).toString();
+        if (html.isEmpty()) return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        TSafeTextDocument doc;
+        doc.setDefaultFont(opt.font);
+        doc.setDocumentMargin(1);
+        doc.setHtml(QStringLiteral("<span style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</span>"));
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        painter->save();
+        painter->setClipRect(text);
+        painter->translate(text.left(), text.top() + (text.height() - doc.size().height()) / 2);
+        doc.drawContents(painter, QRectF(0, 0, text.width(), text.height()));
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -1105,6 +1135,14 @@ QString TEditEventForm::WitnessRowText(const TWitnessRecord *w)
     return role.isEmpty() ? name : role + QStringLiteral(": ") + name;
 }
 
+QString TEditEventForm::WitnessRowHtml(const TWitnessRecord *w)
+{
+    QString person = w->indi ? w->indi->nameanddateshtml() : QString();
+    if (person.isEmpty()) person = HtmlEscaped(w->indi ? w->indi->name() : GetText(8100));
+    const QString role = w->RoleText();
+    return role.isEmpty() ? person : HtmlEscaped(role + QStringLiteral(": ")) + person;
+}
+
 bool TEditEventForm::WitnessDatesConflict(const TWitnessRecord *w) const
 {
     if (!w->indi || !EventAlive()) return false;
@@ -1131,6 +1169,7 @@ void TEditEventForm::BuildWitnesses()
         for (const auto &[text, w] : rows) {
             auto *item = new QListWidgetItem(text, Witnesses);
             item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
+            item->setData(WitnessHtmlRole, WitnessRowHtml(w));
             const QString dates = w->indi ? w->indi->nameanddates() : GetText(8100);
             item->setToolTip(PlainToolTip(dates));
             if (WitnessDatesConflict(w)) {

@@ -89,6 +89,9 @@ public:
     TWitnessRecord *CurrentWitness() const;
     // The role text and name of a row, and whether its dates conflict with the event.
     static QString WitnessRowText(const TWitnessRecord *w);
+    // The row as drawn: the role and the person's name and dates as mini-HTML,
+    // built from escaped texts only.
+    static QString WitnessRowHtml(const TWitnessRecord *w);
     bool WitnessDatesConflict(const TWitnessRecord *w) const;
 
     // Handlers, public for the tests.
