@@ -125,6 +125,30 @@ void TAttachmentList::UpdateButtons()
     EditButton->setEnabled(selected);
     DeleteButton->setEnabled(selected);
     UpdateMoreButtons();
+    UpdatePagePicture();
+}
+
+void TAttachmentList::SetPagePictures(int empty, int full)
+{
+    emptyPicture = empty;
+    fullPicture = full;
+    UpdatePagePicture();
+}
+
+bool TAttachmentList::event(QEvent *e)
+{
+    // The tab is made after the page is given its parent.
+    if (e->type() == QEvent::ParentChange)
+        QMetaObject::invokeMethod(this, [this] { UpdatePagePicture(); }, Qt::QueuedConnection);
+    return QWidget::event(e);
+}
+
+void TAttachmentList::UpdatePagePicture()
+{
+    if (fullPicture < 0 || !MainWindow()) return;
+    int index = -1;
+    if (QTabWidget *tabs = PageTab(&index))
+        tabs->setTabIcon(index, MainWindow()->RibbonImage(List->count() > 0 ? fullPicture : emptyPicture));
 }
 
 bool TAttachmentList::HasRowFor(const void *record) const
@@ -134,15 +158,22 @@ bool TAttachmentList::HasRowFor(const void *record) const
     return false;
 }
 
-void TAttachmentList::ShowPage()
+QTabWidget *TAttachmentList::PageTab(int *index) const
 {
     // A list on a tab page: the page of the tab widget that holds it.
-    for (QWidget *w = this; w && w->parentWidget(); w = w->parentWidget())
+    for (const QWidget *w = this; w && w->parentWidget(); w = w->parentWidget())
         if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
             if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
-                tabs->setCurrentWidget(w);
-                return;
+                *index = tabs->indexOf(const_cast<QWidget *>(w));
+                return *index >= 0 ? tabs : nullptr;
             }
+    return nullptr;
+}
+
+void TAttachmentList::ShowPage()
+{
+    int index = -1;
+    if (QTabWidget *tabs = PageTab(&index)) tabs->setCurrentIndex(index);
 }
 
 void TAttachmentList::SelectRow(quintptr key)
@@ -232,6 +263,7 @@ bool TAttachmentList::eventFilter(QObject *watched, QEvent *event)
 
 TNoteList::TNoteList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("Notes"), 5209)
 {
+    SetPagePictures(3, 49);
     AddButton->setToolTip(PlainToolTip(GetText(4270)));
     List->setDragEnabled(true);
     List->DragData = [this](QListWidgetItem *) -> QMimeData * {
@@ -334,6 +366,7 @@ bool TNoteList::Drop(const TRecordDrag &drag)
 
 TCitationList::TCitationList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("SourceCits"), 5159)
 {
+    SetPagePictures(43, 51);
     UpdateButtons();
 }
 
@@ -442,6 +475,7 @@ bool TCitationList::Drop(const TRecordDrag &drag)
 
 TMediaList::TMediaList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("Documents"), 0)
 {
+    SetPagePictures(4, 50);
     AddButton->setToolTip(PlainToolTip(GetText(4280)));
     EditButton->setToolTip(PlainToolTip(GetText(4281)));
     DeleteButton->setToolTip(PlainToolTip(GetText(4282)));

@@ -70,6 +70,8 @@ public:
     virtual bool Accepts(const TRecordDrag &drag) const = 0;
     virtual bool Drop(const TRecordDrag &drag) = 0;
 
+    // The buttons follow the selection, and the tab of the page that holds the
+    // list shows whether the list is empty.
     void UpdateButtons();
     // Whether a row shows the item with this key (RecordKey of a note, medium or citation).
     bool HasRowFor(const void *record) const;
@@ -85,6 +87,7 @@ public:
 protected:
     TAttachmentList(QWidget *parent, const QString &name, int emptyText);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     // A drag of the list's own rows onto itself; false when the list has none.
     virtual bool DropOwnRow(const QPoint &) { return false; }
     // The key of the selected row, 0 for none.
@@ -96,7 +99,17 @@ protected:
     void WriteBack(bool create);
     void Changed();
     virtual void UpdateMoreButtons() {}
+    // The tab picture of the page (the main window's image numbers): while
+    // empty, and with rows.
+    void SetPagePictures(int empty, int full);
     QVBoxLayout *buttons = nullptr;
+
+private:
+    // The tab widget and index of the page that holds the list; nil when none.
+    QTabWidget *PageTab(int *index) const;
+    void UpdatePagePicture();
+    int emptyPicture = -1;
+    int fullPicture = -1;
 };
 
 class TNoteList : public TAttachmentList

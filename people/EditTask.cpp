@@ -441,7 +441,6 @@ void TEditTaskForm::Build()
     UnignoreAction->setVisible(ignored);
 
     Notes->Build();
-    Pages->setTabIcon(2, mainImage(Task->NotesCount() ? 49 : 3));
     setup = false;
 }
 

@@ -46,11 +46,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -388,6 +390,20 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
 TEditEventForm::~TEditEventForm()
 {
     if (EditEventForm == this) EditEventForm = nullptr;
+    if (MainWindow()) MainWindow()->WindowClosed(this);
+}
+
+void TEditEventForm::Rebuild(unsigned parts)
+{
+    if (saved) return;
+    if (parts & (rbAll | rbNotes)) BuildNotes();
+    if (parts & (rbAll | rbMedia)) BuildMedia();
+    if (parts & (rbAll | rbSources | rbCitations)) BuildSourceCits();
+}
+
+TRecord *TEditEventForm::EditedRecord() const
+{
+    return OwnerAlive() ? ownerRec : nullptr;
 }
 
 bool TEditEventForm::IsPersonOwner() const
@@ -922,6 +938,7 @@ void TEditEventForm::closeEvent(QCloseEvent *e)
         SaveFormDimensions(QStringLiteral("Event"), this);
     }
     if (EditEventForm == this) EditEventForm = nullptr;
+    if (MainWindow()) MainWindow()->WindowClosed(this);
     QWidget::closeEvent(e);
 }
 
@@ -971,7 +988,12 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
         old->close();
         EditEventForm = nullptr;
     }
-    auto *form = new TEditEventForm(MainWindowWidget());
+    // The main window keeps the editor with its other windows, so that its
+    // change notices reach it.
+    TEditEventForm *form = nullptr;
+    if (MainWindow())
+        form = dynamic_cast<TEditEventForm *>(MainWindow()->OpenWindow(TShellWindowKind::EventEditor));
+    if (!form) form = new TEditEventForm(MainWindowWidget());
     EditEventForm = form;
     try {
         form->Load(event, allowCodeChange, caption, owner, isNew);
@@ -985,11 +1007,39 @@ void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption
 
 namespace
 {
-// Attendees whose dates do not fit the event's: red, maroon when selected.
+// The mini-HTML of an attendee row.
+constexpr int WitnessHtmlRole = Qt::UserRole + 2;
+
+// Attendee rows drawn as mini-HTML; those whose dates do not fit the event's are
+// red, maroon when selected.
 class TWitnessDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString html = index.data(WitnessHtmlRole).toString();
+        if (html.isEmpty()) return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        TSafeTextDocument doc;
+        doc.setDefaultFont(opt.font);
+        doc.setDocumentMargin(1);
+        doc.setHtml(QStringLiteral("<span style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</span>"));
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        painter->save();
+        painter->setClipRect(text);
+        painter->translate(text.left(), text.top() + (text.height() - doc.size().height()) / 2);
+        doc.drawContents(painter, QRectF(0, 0, text.width(), text.height()));
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -1090,6 +1140,14 @@ QString TEditEventForm::WitnessRowText(const TWitnessRecord *w)
     return role.isEmpty() ? name : role + QStringLiteral(": ") + name;
 }
 
+QString TEditEventForm::WitnessRowHtml(const TWitnessRecord *w)
+{
+    QString person = w->indi ? w->indi->nameanddateshtml() : QString();
+    if (person.isEmpty()) person = HtmlEscaped(w->indi ? w->indi->name() : GetText(8100));
+    const QString role = w->RoleText();
+    return role.isEmpty() ? person : HtmlEscaped(role + QStringLiteral(": ")) + person;
+}
+
 bool TEditEventForm::WitnessDatesConflict(const TWitnessRecord *w) const
 {
     if (!w->indi || !EventAlive()) return false;
@@ -1116,6 +1174,7 @@ void TEditEventForm::BuildWitnesses()
         for (const auto &[text, w] : rows) {
             auto *item = new QListWidgetItem(text, Witnesses);
             item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(w)));
+            item->setData(WitnessHtmlRole, WitnessRowHtml(w));
             const QString dates = w->indi ? w->indi->nameanddates() : GetText(8100);
             item->setToolTip(PlainToolTip(dates));
             if (WitnessDatesConflict(w)) {

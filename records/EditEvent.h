@@ -52,12 +52,20 @@ struct TAgeRow {
     QWidget *Row = nullptr; // holds all but the button
 };
 
-class TEditEventForm : public QWidget
+class TEditEventForm : public QWidget, public IShellWindow
 {
     Q_OBJECT
 public:
     explicit TEditEventForm(QWidget *parent = nullptr);
     ~TEditEventForm() override;
+
+    // IShellWindow: notes, media and sources changed elsewhere rebuild the pages;
+    // the edited record is the event's owner.
+    bool IsVisible() const override { return isVisible(); }
+    void Rebuild(unsigned parts) override;
+    void Close() override { close(); }
+    QWidget *Widget() override { return this; }
+    TRecord *EditedRecord() const override;
 
     // Fills the window from event; owner is the person or family it belongs to.
     void Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew);
@@ -83,6 +91,9 @@ public:
     TWitnessRecord *CurrentWitness() const;
     // The role text and name of a row, and whether its dates conflict with the event.
     static QString WitnessRowText(const TWitnessRecord *w);
+    // The row as drawn: the role and the person's name and dates as mini-HTML,
+    // built from escaped texts only.
+    static QString WitnessRowHtml(const TWitnessRecord *w);
     bool WitnessDatesConflict(const TWitnessRecord *w) const;
 
     // Handlers, public for the tests.

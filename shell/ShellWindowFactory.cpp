@@ -14,6 +14,7 @@
 #include "people/NamesForm.h"
 #include "people/NotesForm.h"
 #include "people/TaskForm.h"
+#include "records/EditEvent.h"
 #include "records/EditLocation.h"
 #include "records/EditRepository.h"
 #include "records/EditSource.h"
@@ -62,6 +63,8 @@ void InstallShellWindows(TMainForm *form)
     form->WindowFactory = [](TShellWindowKind kind) -> IShellWindow * {
         switch (kind) {
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
+        case TShellWindowKind::EventEditor:
+            return EditEventForm ? EditEventForm : new TEditEventForm(MainWindowWidget());
         case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
         case TShellWindowKind::SourcesList: return OpenSourcesForm();
         case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;

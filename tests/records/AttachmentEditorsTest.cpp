@@ -6,6 +6,7 @@
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
 #include "controls/AttachmentLists.h"
+#include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RecordDrag.h"
 #include "gedcom/GEDCOMfileRead.h"
@@ -268,6 +269,42 @@ TEST_F(AttachmentEditorsTest, AttendeeRolesFollowTheEventKind)
     }
     // A partner may attend the family's own event: only the owner itself is refused.
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Attendee rows are drawn as mini-HTML of the name and dates; role and name are
+// shown as the text they are.
+TEST_F(AttachmentEditorsTest, AttendeeRowsAreDrawnFromEscapedTexts)
+{
+    readText("0 HEAD\n1 CHAR UTF-8\n"
+             "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n1 DEAT\n2 DATE 1660\n"
+             "0 @I2@ INDI\n1 NAME Eve <img src=\"x.png\"> /Roth & Sohn/\n1 SEX F\n1 BIRT\n2 DATE 1601\n"
+             "0 TRLR\n");
+    main.Chooser = [this](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{person(1)};
+    };
+    roleText = QStringLiteral("<b>Nachbarin</b>");
+    ShowEventEditor(person(0)->FindPrimary(evDEAT), false, QStringLiteral("Hans"), person(0), false);
+    EditEventForm->AddWitnessClick();
+    ASSERT_EQ(EditEventForm->Witnesses->count(), 1);
+    const QString html = EditEventForm->Witnesses->item(0)->data(Qt::UserRole + 2).toString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>Nachbarin"))) << html.toStdString();
+    TSafeTextDocument doc;
+    doc.setHtml(html);
+    const QString shown = doc.toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("<b>Nachbarin</b>: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<img src=\"x.png\">"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Roth & Sohn"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("1601"))) << shown.toStdString();
+    // Painted, selected or not.
+    EditEventForm->Pages->setCurrentWidget(EditEventForm->WitnessPage);
+    EditEventForm->Witnesses->resize(300, 100);
+    EXPECT_FALSE(EditEventForm->Witnesses->grab().isNull());
+    EditEventForm->Witnesses->clearSelection();
+    EXPECT_FALSE(EditEventForm->Witnesses->grab().isNull());
+    // An attendee without a person.
+    TWitnessRecord nobody;
+    EXPECT_EQ(TEditEventForm::WitnessRowHtml(&nobody), GetText(8100));
 }
 
 TEST_F(AttachmentEditorsTest, SourceEditorKeepsNotesAndMediaOfSourceAndCitation)

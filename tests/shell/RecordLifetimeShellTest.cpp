@@ -17,6 +17,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "controls/AttachmentLists.h"
 #include "output/GraphReps.h"
 #include "people/EditNote.h"
 #include "people/EditTask.h"
@@ -45,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -344,6 +346,69 @@ TEST_F(RecordLifetimeShellTest, SourceEditorWritesNoCitationOfADeletedPerson)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(EditSourceForm, nullptr);
     EXPECT_EQ(source("Kirchenbuch Bonn")->title.join(u' '), QStringLiteral("Kirchenbuch Bonn"));
+}
+
+// An open event editor follows the notes, sources and media windows at once, not
+// only when it is activated again; its page tabs show whether a list is empty, and
+// it closes with its owner.
+TEST_F(RecordLifetimeShellTest, EventEditorFollowsTheOtherWindows)
+{
+    TIndividual *hans = person("Hans");
+    TEvent *birth = nullptr;
+    for (TEvent *ev : hans->Events())
+        if (ev->code == evBIRT) birth = ev;
+    ASSERT_NE(birth, nullptr);
+    auto *cit = new TSourceCit(CurrentTree());
+    cit->SetSource(source("Census 1900"));
+    birth->AddSourceCit(cit);
+    auto *note = new TNote({}, CurrentTree());
+    note->Text = QStringList{QStringLiteral("Baptised the same day")};
+    birth->AddNote(note);
+    birth->AddMedium(medium("Hans photo"));
+
+    MainWindow()->ShowEventEditor(birth, false, hans->namefirstlast(), hans, false);
+    TEditEventForm *editor = EditEventForm;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(form->Window(TShellWindowKind::EventEditor), editor);
+    struct Page {
+        TAttachmentList *list;
+        int empty, full;
+    };
+    const Page pages[] = {{editor->SourceCits, 43, 51}, {editor->Notes, 3, 49}, {editor->Media, 4, 50}};
+    const auto tabPicture = [&](const Page &page) {
+        return editor->Pages->tabIcon(editor->Pages->indexOf(page.list)).cacheKey();
+    };
+    for (const Page &page : pages) {
+        ASSERT_EQ(page.list->List->count(), 1) << page.list->objectName().toStdString();
+        EXPECT_EQ(tabPicture(page), form->RibbonImages.value(page.full).cacheKey());
+    }
+
+    // Each list empties while the other window acts, before any event is handled.
+    form->Action(QStringLiteral("EditNotes"))->trigger();
+    ASSERT_NE(NotesForm, nullptr);
+    NotesForm->NotesList->setCurrentRow(int(NotesForm->ListedNotes().indexOf(note)));
+    NotesForm->DeleteClick();
+    EXPECT_EQ(editor->Notes->List->count(), 0);
+    form->Action(QStringLiteral("EditSources"))->trigger();
+    SourcesForm->Tree->setCurrentItem(SourcesForm->NodeOf(source("Census 1900")));
+    SourcesForm->DeleteClick();
+    EXPECT_EQ(editor->SourceCits->List->count(), 0);
+    form->Action(QStringLiteral("EditMedia"))->trigger();
+    MediaForm->SelectMedium(medium("Hans photo"));
+    MediaForm->DeleteClick();
+    EXPECT_EQ(editor->Media->List->count(), 0);
+    for (const Page &page : pages)
+        EXPECT_EQ(tabPicture(page), form->RibbonImages.value(page.empty).cacheKey())
+            << page.list->objectName().toStdString();
+
+    // Deleting the owner closes the editor, and the main window lets go of it.
+    form->SelectIndividual = [hans](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
+        return QList<TIndividual *>{hans};
+    };
+    form->EditDeleteIndiExecute();
+    EXPECT_EQ(form->Window(TShellWindowKind::EventEditor), nullptr);
+    EXPECT_EQ(EditEventForm, nullptr);
+    settle();
 }
 
 // The media window deletes a medium a viewer shows: the viewer closes and writes nothing.
