@@ -29,20 +29,33 @@ bad=0
 for folder in $folders; do
     [ -d "$folder" ] || continue
     own=$(rank "$folder")
-    # file:line:#include "dir/..."
+    # file:line:#include "dir/..."; one awk for all hits (a process per include took minutes).
     out=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([.][.]/)*[A-Za-z_]+/' "$folder" \
         --include='*.h' --include='*.cpp' --include='*.hpp' --include='*.c' 2>/dev/null |
-        while IFS= read -r hit; do
-            target=$(printf '%s\n' "$hit" | sed -E 's/^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([.][.]\/)*([A-Za-z_]+)\/.*/\2/')
-            [ "$target" = "$folder" ] && continue
-            r=$(rank "$target")
-            [ "$r" -lt 0 ] && continue
-            if [ "$r" -ge "$own" ]; then
-                where=$(printf '%s\n' "$hit" | cut -d: -f1,2)
-                inc=$(printf '%s\n' "$hit" | cut -d: -f3- | sed -E 's/^[[:space:]]+//')
-                echo "$where: $inc ($folder may not use $target)"
-            fi
-        done)
+        awk -v folder="$folder" -v own="$own" '
+        function rank(f) {
+            if (f == "platform" || f == "metafile") return 0
+            if (f == "model") return 1
+            if (f == "gedcom" || f == "templates") return 2
+            if (f == "output") return 3
+            if (f == "controls") return 4
+            if (f == "people" || f == "records" || f == "designer") return 5
+            if (f == "shell") return 6
+            return -1
+        }
+        {
+            # file and line are the first two colon-separated fields; the include follows.
+            p1 = index($0, ":"); rest = substr($0, p1 + 1)
+            p2 = index(rest, ":"); where = substr($0, 1, p1 + p2 - 1)
+            inc = substr(rest, p2 + 1); sub(/^[ \t]+/, "", inc)
+            path = substr(inc, index(inc, "\"") + 1)
+            while (substr(path, 1, 3) == "../") path = substr(path, 4)
+            target = substr(path, 1, index(path, "/") - 1)
+            if (target == folder) next
+            r = rank(target)
+            if (r < 0) next
+            if (r >= own) print where ": " inc " (" folder " may not use " target ")"
+        }')
     if [ -n "$out" ]; then
         printf '%s\n' "$out"
         bad=1
