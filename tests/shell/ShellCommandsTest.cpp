@@ -1555,8 +1555,12 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
 // a new name and reopened from the recent files.
 TEST_F(ShellCommandsTest, ASampleChartGoesToPDFAndTheTreeReopensFromTheRecentFilesUnderItsNewName)
 {
-    const QString sample = QStringLiteral(ZOLT_TESTDATA_DIR "/samples/kennedy.ged");
-    ASSERT_TRUE(QFile::exists(sample)) << "test data missing: " << sample.toStdString();
+    const QString shared = QStringLiteral(ZOLT_TESTDATA_DIR "/samples/kennedy.ged");
+    ASSERT_TRUE(QFile::exists(shared)) << "test data missing: " << shared.toStdString();
+    // A copy of our own: an open tree is locked, and another test run may have the
+    // shared file open at the same time.
+    const QString sample = m_dir.filePath(QStringLiteral("kennedy.ged"));
+    ASSERT_TRUE(QFile::copy(shared, sample));
     // The reader's question about unknown elements: No, without a dialog.
     SetConfirmYesNoHandler([](int) { return false; });
     start({sample});
