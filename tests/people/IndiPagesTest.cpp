@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -453,6 +454,44 @@ TEST_F(IndiPagesTest, DropsOnThePersonSide)
     EXPECT_FALSE(form->IndiDragDrop(mediumData.get()));
     EXPECT_EQ(hans->MediaCount(), 0);
     EXPECT_EQ(form->IndiDocuments->List->count(), 0);
+}
+
+TEST_F(IndiPagesTest, ValueListWindowDragsItsModeAndValueToThePerson)
+{
+    TIndividual *anna = person(QStringLiteral("Roth"), QStringLiteral("Anna"), QStringLiteral("F"));
+    Q_UNUSED(anna);
+    form->SetIndividual(hans, nullptr);
+    auto dragged = [](TNamesForm *list, const QString &value) -> QMimeData * {
+        QAbstractItemModel *model = list->ValueList->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (model->index(i, 0).data().toString() == value) return model->mimeData({model->index(i, 0)});
+        return nullptr;
+    };
+    TNamesForm *firstNames = OpenNamesForm(emFirstnames);
+    std::unique_ptr<QMimeData> data(dragged(firstNames, QStringLiteral("Anna")));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(form->IndiDragDrop(data.get()));
+    ASSERT_EQ(hans->NameCount(), 2);
+    EXPECT_EQ(hans->NameGet(1)->Firstname(), QStringLiteral("Anna"));
+    EXPECT_EQ(hans->NameGet(1)->Lastname(), QString());
+
+    // Dropped onto the last-name field, a last name goes to the person, not into the field.
+    std::unique_ptr<QMimeData> last(NewRecordDragData(dkName, nullptr, nullptr, emLastnames, QStringLiteral("Maier")));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, last.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Lastname, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, last.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Lastname, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(form->Lastname->text(), QStringLiteral("Meier"));
+    ASSERT_EQ(hans->NameCount(), 3);
+    EXPECT_EQ(hans->NameGet(2)->Lastname(), QStringLiteral("Maier"));
+
+    for (TNamesForm *f : NamesForms)
+        if (f) {
+            f->close();
+            delete f;
+        }
 }
 
 TEST_F(IndiPagesTest, DropsOnThePartnershipAndOnPlaceFields)
