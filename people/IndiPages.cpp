@@ -654,9 +654,9 @@ bool TIndiForm::RouteDrag(QWidget *target, QEvent *event)
 {
     auto *e = static_cast<QDropEvent *>(event);
     if (!IsRecordDrag(e->mimeData())) return false;
-    // The media lists reorder their own rows themselves.
+    // A media list reorders its own rows itself.
     for (TMediaList *l : {IndiDocuments, MarriageDocuments})
-        if (e->source() == l->List) return false;
+        if (e->source() == l->List && target == l->List) return false;
     QLineEdit *place = PlaceFieldOf(target);
     if (event->type() != QEvent::Drop) {
         const bool ok = place                  ? LocationDragAccepts(place, e->mimeData())
