@@ -4,6 +4,8 @@
 #include "controls/PlainText.h"
 #include "controls/RecordDrag.h"
 #include "controls/SetupConfirm.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
@@ -32,8 +34,9 @@ std::function<bool()> AttachmentConfirmDeleteNote;
 
 namespace
 {
-// The key a row keeps of its item.
+// The key a row keeps of its item, and of the event or name that holds it (0: the holder).
 constexpr int KeyRole = Qt::UserRole + 41;
+constexpr int OwnerRole = Qt::UserRole + 42;
 // The medium of a media row, for the decorator only (it runs while the list is built).
 constexpr int MediumRole = Qt::UserRole + 40;
 
@@ -95,7 +98,7 @@ TAttachmentList::TAttachmentList(QWidget *parent, const QString &name, int empty
     row->setContentsMargins(2, 2, 2, 2);
     List = new TEmptyTextList(this);
     List->setObjectName(name);
-    List->EmptyText = GetText(emptyText);
+    List->EmptyText = emptyText ? GetText(emptyText) : QString();
     List->setAcceptDrops(true);
     List->viewport()->setAcceptDrops(true);
     List->viewport()->installEventFilter(this);
@@ -176,11 +179,19 @@ void TAttachmentList::ShowPage()
     if (QTabWidget *tabs = PageTab(&index)) tabs->setCurrentIndex(index);
 }
 
-void TAttachmentList::SelectRow(quintptr key)
+void TAttachmentList::SelectRow(quintptr key, quintptr owner)
 {
-    int row = 0;
-    for (int i = 0; i < List->count(); ++i)
-        if (List->item(i)->data(KeyRole).value<quintptr>() == key) row = i;
+    int row = -1;
+    for (int i = 0; i < List->count(); ++i) {
+        const QListWidgetItem *item = List->item(i);
+        if (item->data(KeyRole).value<quintptr>() != key) continue;
+        if (item->data(OwnerRole).value<quintptr>() == owner) {
+            row = i;
+            break;
+        }
+        if (row < 0) row = i;
+    }
+    row = std::max(row, 0);
     if (List->count() > 0) List->setCurrentRow(row);
     UpdateButtons();
 }
@@ -191,12 +202,42 @@ quintptr TAttachmentList::CurrentKey() const
     return item ? item->data(KeyRole).value<quintptr>() : 0;
 }
 
-void TAttachmentList::AddRow(const QString &text, const void *item)
+void TAttachmentList::AddRow(const QString &text, const void *item, const void *owner)
 {
     auto *row = new QListWidgetItem(text, List);
     row->setData(KeyRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    row->setData(OwnerRole, QVariant::fromValue(reinterpret_cast<quintptr>(owner)));
     // Record texts are never markup.
     row->setToolTip(PlainToolTip(text));
+}
+
+quintptr TAttachmentList::CurrentOwnerKey() const
+{
+    const QListWidgetItem *item = List->currentItem();
+    return item ? item->data(OwnerRole).value<quintptr>() : 0;
+}
+
+QList<TEvent *> TAttachmentList::ListedEvents(TRecord *holder) const
+{
+    QList<TEvent *> events;
+    if (!EventPrefix) return events;
+    if (const auto *rec = dynamic_cast<TRecordWithEvents *>(holder))
+        for (int i = 0; i < rec->EventCount(); ++i)
+            if (TEvent *ev = rec->Event(i)) events.append(ev);
+    return events;
+}
+
+TEvent *TAttachmentList::ListedEvent(TRecord *holder, quintptr key) const
+{
+    if (!key) return nullptr;
+    for (TEvent *ev : ListedEvents(holder))
+        if (keyOf(ev) == key) return ev;
+    return nullptr;
+}
+
+QString TAttachmentList::EventPrefixText(const TEvent *ev) const
+{
+    return GetText(EventPrefix) + u' ' + ev->Description() + QStringLiteral(": ");
 }
 
 QString TAttachmentList::Caption() const
@@ -273,20 +314,31 @@ TNoteList::TNoteList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("
     UpdateButtons();
 }
 
-TNote *TNoteList::CurrentNote() const
+TRecordWithNotes *TNoteList::CurrentOwner() const
 {
     TRecordWithNotes *rec = holder ? holder() : nullptr;
+    const quintptr owner = CurrentOwnerKey();
+    return owner ? ListedEvent(rec, owner) : rec;
+}
+
+TNote *TNoteList::CurrentNote() const
+{
+    TRecordWithNotes *rec = CurrentOwner();
     return rec ? findByKey<TNote>(CurrentKey(), rec->NotesCount(), [rec](int i) { return rec->Note(i); }) : nullptr;
 }
 
 void TNoteList::Build()
 {
-    const quintptr was = CurrentKey();
+    const quintptr was = CurrentKey(), wasOwner = CurrentOwnerKey();
     List->clear();
-    if (TRecordWithNotes *rec = holder ? holder() : nullptr)
+    if (TRecordWithNotes *rec = holder ? holder() : nullptr) {
         for (int i = 0; i < rec->NotesCount(); ++i)
             if (TNote *n = rec->Note(i)) AddRow(n->shorttext(), RecordKey(n));
-    SelectRow(was);
+        for (TEvent *ev : ListedEvents(rec))
+            for (int i = 0; i < ev->NotesCount(); ++i)
+                if (TNote *n = ev->Note(i)) AddRow(EventPrefixText(ev) + n->shorttext(), RecordKey(n), RecordKey(ev));
+    }
+    SelectRow(was, wasOwner);
 }
 
 void TNoteList::AddClick()
@@ -313,7 +365,7 @@ void TNoteList::EditClick()
 void TNoteList::DeleteClick()
 {
     WriteBack(false);
-    TRecordWithNotes *rec = holder ? holder() : nullptr;
+    TRecordWithNotes *rec = CurrentOwner();
     TNote *n = CurrentNote();
     if (!rec || !n) return Build();
     int here = 0;
@@ -326,7 +378,7 @@ void TNoteList::DeleteClick()
                          : AttachmentConfirmDeleteNote ? AttachmentConfirmDeleteNote()
                                                        : ConfirmDeleteNote();
         if (!yes) return;
-        rec = holder ? holder() : nullptr;
+        rec = CurrentOwner();
         if (!rec || CurrentNote() != n) return Build();
         rec->DropNote(n);
         delete n;
@@ -370,27 +422,70 @@ TCitationList::TCitationList(QWidget *parent) : TAttachmentList(parent, QStringL
     UpdateButtons();
 }
 
+TCitationList::TPlace TCitationList::CurrentPlace() const
+{
+    TPlace place;
+    TRecordWithMMandNotesAndSources *rec = holder ? holder() : nullptr;
+    const quintptr key = CurrentKey();
+    if (!rec || !key) return place;
+    const quintptr owner = CurrentOwnerKey();
+    if (!owner) {
+        place.rec = rec;
+    } else if (TEvent *ev = ListedEvent(rec, owner)) {
+        place.rec = ev;
+    } else if (auto *indi = WithNameCitations ? dynamic_cast<TIndividual *>(rec) : nullptr) {
+        for (int i = 0; i < indi->NameCount(); ++i)
+            if (keyOf(indi->NameGet(i)) == owner) {
+                place.indi = indi;
+                place.nameno = i;
+                place.cit = findByKey<TSourceCit>(key, indi->NameSourceCitsCount(i),
+                                                  [indi, i](int j) { return indi->NameSourceCit(i, j); });
+                return place;
+            }
+        return place;
+    } else {
+        return place;
+    }
+    place.cit = findByKey<TSourceCit>(key, place.rec->SourceCitsCount(),
+                                      [r = place.rec](int i) { return r->SourceCit(i); });
+    return place;
+}
+
 TSourceCit *TCitationList::CurrentCitation() const
 {
-    TRecordWithMMandNotesAndSources *rec = holder ? holder() : nullptr;
-    return rec ? findByKey<TSourceCit>(CurrentKey(), rec->SourceCitsCount(), [rec](int i) { return rec->SourceCit(i); })
-               : nullptr;
+    return CurrentPlace().cit;
 }
+
+namespace
+{
+// A record's citations, in the order of their texts.
+QList<std::pair<QString, TSourceCit *>> sortedCitations(const TRecordWithMMandNotesAndSources *rec)
+{
+    QList<std::pair<QString, TSourceCit *>> rows;
+    for (int i = 0; i < rec->SourceCitsCount(); ++i)
+        if (TSourceCit *c = rec->SourceCit(i)) rows.append({c->shorttext(), c});
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    return rows;
+}
+} // namespace
 
 void TCitationList::Build()
 {
-    const quintptr was = CurrentKey();
+    const quintptr was = CurrentKey(), wasOwner = CurrentOwnerKey();
     List->clear();
     if (TRecordWithMMandNotesAndSources *rec = holder ? holder() : nullptr) {
-        QList<std::pair<QString, TSourceCit *>> rows;
-        for (int i = 0; i < rec->SourceCitsCount(); ++i)
-            if (TSourceCit *c = rec->SourceCit(i)) rows.append({c->shorttext(), c});
-        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-            return QString::localeAwareCompare(a.first, b.first) < 0;
-        });
-        for (const auto &[text, c] : rows) AddRow(text, RecordKey(c));
+        for (const auto &[text, c] : sortedCitations(rec)) AddRow(text, RecordKey(c));
+        for (TEvent *ev : ListedEvents(rec))
+            for (const auto &[text, c] : sortedCitations(ev)) AddRow(EventPrefixText(ev) + text, RecordKey(c), RecordKey(ev));
+        if (auto *indi = WithNameCitations ? dynamic_cast<TIndividual *>(rec) : nullptr)
+            for (int i = 0; i < indi->NameCount(); ++i)
+                for (int j = 0; j < indi->NameSourceCitsCount(i); ++j)
+                    if (TSourceCit *c = indi->NameSourceCit(i, j))
+                        AddRow(c->shorttext(), RecordKey(c), RecordKey(indi->NameGet(i)));
     }
-    SelectRow(was);
+    SelectRow(was, wasOwner);
 }
 
 namespace
@@ -439,10 +534,17 @@ void TCitationList::DeleteClick()
 {
     WriteBack(false);
     TRecordWithMMandNotesAndSources *rec = holder ? holder() : nullptr;
-    TSourceCit *c = CurrentCitation();
+    const TPlace place = CurrentPlace();
+    TSourceCit *c = place.cit;
     if (!rec || !c) return Build();
     TSource *source = c->source();
-    rec->DropSourceCit(c);
+    // Each citation has one holder, which frees it: a name of the person, an
+    // event or the record itself.
+    if (place.indi)
+        place.indi->NameDropSourceCit(place.nameno, c);
+    else
+        place.rec->DropSourceCit(c);
+    if (place.rec && place.rec != rec) place.rec->Touch();
     rec->Touch();
     MarkTreeModified(rec->Tree());
     Build();
@@ -502,23 +604,51 @@ TMediaList::TMediaList(QWidget *parent) : TAttachmentList(parent, QStringLiteral
     UpdateButtons();
 }
 
-TMultimedia *TMediaList::CurrentMedium() const
+TRecordWithMMandNotes *TMediaList::CurrentOwner() const
 {
     TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
+    const quintptr owner = CurrentOwnerKey();
+    return owner ? ListedEvent(rec, owner) : rec;
+}
+
+int TMediaList::OwnCount() const
+{
+    TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
+    return rec ? rec->MediaCount() : 0;
+}
+
+TMultimedia *TMediaList::CurrentMedium() const
+{
+    TRecordWithMMandNotes *rec = CurrentOwner();
     return rec ? findByKey<TMultimedia>(CurrentKey(), rec->MediaCount(), [rec](int i) { return rec->Medium(i); })
                : nullptr;
 }
 
+void TMediaList::SelectMedium(const TMultimedia *m)
+{
+    for (int i = 0; m && i < List->count(); ++i)
+        if (List->item(i)->data(KeyRole).value<quintptr>() == keyOf(m)) {
+            List->setCurrentRow(i);
+            List->scrollToItem(List->item(i));
+            return;
+        }
+}
+
 void TMediaList::Build()
 {
-    const quintptr was = CurrentKey();
+    const quintptr was = CurrentKey(), wasOwner = CurrentOwnerKey();
     List->clear();
-    if (TRecordWithMMandNotes *rec = holder ? holder() : nullptr)
+    auto add = [this](TMultimedia *m, const QString &prefix, const void *owner) {
+        AddRow(prefix + (m->title.isEmpty() ? m->filename : m->title), RecordKey(m), owner);
+        List->item(List->count() - 1)->setData(MediumRole, QVariant::fromValue<void *>(m));
+    };
+    if (TRecordWithMMandNotes *rec = holder ? holder() : nullptr) {
         for (int i = 0; i < rec->MediaCount(); ++i)
-            if (TMultimedia *m = rec->Medium(i)) {
-                AddRow(m->title.isEmpty() ? m->filename : m->title, RecordKey(m));
-                List->item(List->count() - 1)->setData(MediumRole, QVariant::fromValue<void *>(m));
-            }
+            if (TMultimedia *m = rec->Medium(i)) add(m, QString(), nullptr);
+        for (TEvent *ev : ListedEvents(rec))
+            for (int i = 0; i < ev->MediaCount(); ++i)
+                if (TMultimedia *m = ev->Medium(i)) add(m, EventPrefixText(ev), RecordKey(ev));
+    }
     if (MediaListDecorator)
         MediaListDecorator(List, ShowMediaIcons);
     else
@@ -526,14 +656,15 @@ void TMediaList::Build()
     // The rows are moved by the list's own commands, never by the view.
     List->setMovement(QListView::Static);
     for (int i = 0; i < List->count(); ++i) List->item(i)->setData(MediumRole, QVariant());
-    SelectRow(was);
+    SelectRow(was, wasOwner);
 }
 
 void TMediaList::UpdateMoreButtons()
 {
     const int row = List->currentRow();
-    UpButton->setEnabled(row > 0);
-    DownButton->setEnabled(row >= 0 && row < List->count() - 1);
+    const int own = OwnCount();
+    UpButton->setEnabled(row > 0 && row < own);
+    DownButton->setEnabled(row >= 0 && row < own - 1);
 }
 
 void TMediaList::AddClick()
@@ -559,7 +690,7 @@ void TMediaList::EditClick()
 void TMediaList::DeleteClick()
 {
     WriteBack(false);
-    TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
+    TRecordWithMMandNotes *rec = CurrentOwner();
     TMultimedia *m = CurrentMedium();
     if (!rec || !m) return Build();
     rec->DropMedium(m);
@@ -586,8 +717,11 @@ void TMediaList::MoveTo(int from, int to)
 {
     TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
     if (!rec || from < 0 || to < 0 || from >= rec->MediaCount() || to >= rec->MediaCount() || from == to) return;
-    // The rows must still be the holder's media in order.
-    if (List->count() != rec->MediaCount()) return Build();
+    // The first rows must still be the holder's media in order.
+    for (int i = 0; i < rec->MediaCount(); ++i)
+        if (i >= List->count() || List->item(i)->data(OwnerRole).value<quintptr>() != 0 ||
+            List->item(i)->data(KeyRole).value<quintptr>() != keyOf(rec->Medium(i)))
+            return Build();
     WriteBack(false);
     rec = holder ? holder() : nullptr;
     if (!rec || from >= rec->MediaCount() || to >= rec->MediaCount()) return Build();
@@ -626,6 +760,12 @@ QMenu *TMediaList::BuildMenu()
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const int row = List->currentRow();
+    const int own = OwnCount();
+    if (MenuWithAdd) {
+        QAction *add = menu->addAction(GetText(4280), this, [this] { AddClick(); });
+        add->setObjectName(QStringLiteral("AddMedium"));
+        menu->addSeparator();
+    }
     QAction *open = menu->addAction(GetText(4281), this, [this] { EditClick(); });
     QAction *remove = menu->addAction(GetText(4282), this, [this] { DeleteClick(); });
     open->setEnabled(row >= 0);
@@ -633,8 +773,8 @@ QMenu *TMediaList::BuildMenu()
     menu->addSeparator();
     QAction *up = menu->addAction(GetText(1926), this, [this] { Move(-1); });
     QAction *down = menu->addAction(GetText(1927), this, [this] { Move(1); });
-    up->setEnabled(row > 0);
-    down->setEnabled(row >= 0 && row < List->count() - 1);
+    up->setEnabled(row > 0 && row < own);
+    down->setEnabled(row >= 0 && row < own - 1);
     menu->addSeparator();
     QAction *list = menu->addAction(GetText(1928), this, [this] { SetIcons(false); });
     QAction *icons = menu->addAction(GetText(1929), this, [this] { SetIcons(true); });

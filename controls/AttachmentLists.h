@@ -18,6 +18,8 @@ class QVBoxLayout;
 class QMimeData;
 class QTabWidget;
 class QToolButton;
+class TEvent;
+class TIndividual;
 class TMultimedia;
 class TNote;
 class TRecord;
@@ -79,6 +81,10 @@ public:
     void ShowPage();
 
     TAttachmentHost host;
+    // Also list the items of the holder's events (a person or a family), each
+    // behind "<text EventPrefix> <event>: "; 0 lists the holder's own items only.
+    // Commands act on the owner of the selected row.
+    int EventPrefix = 0;
     TEmptyTextList *List = nullptr;
     QToolButton *AddButton = nullptr;
     QToolButton *EditButton = nullptr;
@@ -92,9 +98,19 @@ protected:
     virtual bool DropOwnRow(const QPoint &) { return false; }
     // The key of the selected row, 0 for none.
     quintptr CurrentKey() const;
-    // Selects the row of key, else the first; the buttons follow.
-    void SelectRow(quintptr key);
-    void AddRow(const QString &text, const void *item);
+    // Selects the row of key held by owner (an item may be listed under several
+    // owners), else the first of key, else the first; the buttons follow.
+    void SelectRow(quintptr key, quintptr owner = 0);
+    // owner: the key of the event (or name) that holds item; nil for the holder.
+    void AddRow(const QString &text, const void *item, const void *owner = nullptr);
+    // The key of the selected row's owner, 0 for the holder itself.
+    quintptr CurrentOwnerKey() const;
+    // The events whose items follow the holder's own (none without EventPrefix).
+    QList<TEvent *> ListedEvents(TRecord *holder) const;
+    // The listed event with the key, nil when it is not (any more) one of them.
+    TEvent *ListedEvent(TRecord *holder, quintptr key) const;
+    // The prefix of an event's rows.
+    QString EventPrefixText(const TEvent *ev) const;
     QString Caption() const;
     void WriteBack(bool create);
     void Changed();
@@ -135,6 +151,8 @@ public:
 
 private:
     void FollowNoteEditor(QWidget *editor);
+    // The record that holds the selected row's note: the holder or one of its events.
+    TRecordWithNotes *CurrentOwner() const;
 };
 
 class TCitationList : public TAttachmentList
@@ -154,6 +172,19 @@ public:
     // A new citation of the dragged source, even when the holder cites it already.
     bool Drop(const TRecordDrag &drag) override;
     TSourceCit *CurrentCitation() const;
+    // A person's list: the citations of the person's names follow, without prefix.
+    bool WithNameCitations = false;
+
+private:
+    // Where the selected row's citation is: held by rec (the holder or one of its
+    // events), or by name nameno of the person indi.
+    struct TPlace {
+        TRecordWithMMandNotesAndSources *rec = nullptr;
+        TIndividual *indi = nullptr;
+        int nameno = -1;
+        TSourceCit *cit = nullptr;
+    };
+    TPlace CurrentPlace() const;
 };
 
 class TMediaList : public TAttachmentList
@@ -180,8 +211,12 @@ public:
     // Shows the media as icons or as a list, in every media list.
     void SetIcons(bool icons);
     TMultimedia *CurrentMedium() const;
-    // The popup menu: open, remove, move up and down, List and Icons.
+    // Selects the row of m (of the holder's own rows first); nothing when it has none.
+    void SelectMedium(const TMultimedia *m);
+    // The popup menu: open, remove, move up and down, List and Icons; with
+    // MenuWithAdd an add entry first.
     QMenu *BuildMenu();
+    bool MenuWithAdd = false;
 
     QToolButton *UpButton = nullptr;
     QToolButton *DownButton = nullptr;
@@ -189,6 +224,11 @@ public:
 protected:
     void UpdateMoreButtons() override;
     bool DropOwnRow(const QPoint &pos) override;
+
+private:
+    TRecordWithMMandNotes *CurrentOwner() const;
+    // The holder's own media come first in the list; only they are moved.
+    int OwnCount() const;
 };
 
 // Gives a media list its look: icons with thumbnails, or rows with the icon of

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QWidget;
+class TEvent;
 class TIndividual;
 class TMultimedia;
 class TRecord;
@@ -82,6 +83,8 @@ public:
     // The record the window edits: the person of the person editor, the owner of
     // the event editor's event, the repository of a repository editor.
     virtual TRecord *EditedRecord() const { return nullptr; }
+    // Event editor: the event it shows.
+    virtual TEvent *EditedEvent() const { return nullptr; }
     // Person editor. Reload shows the person again from the records without
     // writing the fields back first: for a caller that wrote them back and then
     // changed the records.

@@ -426,10 +426,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *sheetData = new QWidget;
     BuildRows(sheetData, false);
     IndiPageControl->addTab(sheetData, GetText(5040));
-    IndiEvents = new QListWidget;
-    IndiEvents->setObjectName(QStringLiteral("IndiEvents"));
-    IndiPageControl->addTab(IndiEvents, GetText(5050));
-    for (int tag : {5150, 5200, 5300}) IndiPageControl->addTab(new QWidget, GetText(tag));
+    BuildPages(false);
     body->addWidget(IndiPageControl, 3);
 
     auto *right = new QVBoxLayout;
@@ -507,7 +504,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
         grid->addWidget(MarriageStatus, 4, 1, 1, 3, Qt::AlignLeft);
     }
     MarriagePageControl->addTab(sheetMDates, GetText(5040));
-    for (int tag : {5050, 5150, 5200, 5300}) MarriagePageControl->addTab(new QWidget, GetText(tag));
+    BuildPages(true);
     right->addWidget(MarriagePageControl);
 
     auto *childHead = new QHBoxLayout;
@@ -591,6 +588,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
                         [this, e](const QPoint &p) { ShowFieldMenu(e, e->mapToGlobal(p)); });
             }
     }
+    RouteRecordDrops();
     IndiForm = this;
 }
 
@@ -774,6 +772,9 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
 
     for (int n = 1; n <= 8; ++n) SetupEventEditor(1, n);
     FillEventList();
+    RebuildNotesIndi();
+    RebuildMediaIndi(nullptr);
+    RebuildSourcesIndi();
 
     for (int i = 0; i < indi->ChildOfFamilies.Count(); ++i)
         if (TFamily *f = indi->ChildOfFamilies.GetItem(i)) f->Check();
@@ -816,7 +817,7 @@ void TIndiForm::ClearShown()
         row.Date->clear();
         row.Place->clear();
     }
-    IndiEvents->clear();
+    RebuildPages();
     NumChildren->clear();
 }
 
@@ -1152,18 +1153,6 @@ void TIndiForm::ParentsDrop(TIndiListKind from, int fromRow, int toRow)
     OtherParents->setCurrentRow(toRow);
 }
 
-void TIndiForm::FillEventList()
-{
-    IndiEvents->clear();
-    if (!currentindi) return;
-    currentindi->Primarycheck();
-    for (int i = 0; i < currentindi->EventCount(); ++i) {
-        TEvent *ev = currentindi->Event(i);
-        auto *item = new QListWidgetItem(ev->Description(), IndiEvents);
-        item->setData(Qt::UserRole, QVariant::fromValue<void *>(ev));
-    }
-}
-
 void TIndiForm::UpdateChangeDate()
 {
     LabelChangeDate->setText(currentindi ? changeDateText(currentindi->Modification()) : QString());
@@ -1252,6 +1241,10 @@ void TIndiForm::SetMarriage()
     LabelMarriageStatus->setEnabled(fam != nullptr);
     MarriageStatus->setEnabled(fam != nullptr);
     UpdateStatusButton();
+    FillEvents(true);
+    RebuildNotesFam();
+    RebuildMediaFam();
+    RebuildSourcesFam();
     SetChildren(nullptr);
     DateCheck(false);
 }
@@ -1623,6 +1616,7 @@ void TIndiForm::GetIndividual()
         return;
     }
     TFamily *fam = currentMarr();
+    const QString eventsBefore = EventsSignature();
 
     currentindi->SetLastName(Lastname->text());
     if (Lastname->text() != currentindi->GetLastName()) Lastname->setText(currentindi->GetLastName());
@@ -1653,6 +1647,9 @@ void TIndiForm::GetIndividual()
     }
     for (int i = 0; i < currentindi->ChildOfFamilies.Count(); ++i)
         if (TFamily *f = currentindi->ChildOfFamilies.GetItem(i); f && f->Children) f->Children->SortByDate();
+
+    // A date or place typed into a quick row shows in the lists at once.
+    if (EventsSignature() != eventsBefore) RebuildPages();
 
     UpdateChangeDate();
     if (MainWindow()) MainWindow()->SetTitle();
@@ -1958,12 +1955,6 @@ void TIndiForm::EditFirstMarriageEvent(TEventCode code)
 
 // ------------------------------------------------------------------ window life
 
-void TIndiForm::Rebuild(unsigned parts)
-{
-    Q_UNUSED(parts);
-    if (currentindi && StillInTree()) FillEventList();
-}
-
 void TIndiForm::PreLanguageChange()
 {
     if (currentindi) GetIndividual();
@@ -2028,7 +2019,8 @@ void TIndiForm::closeEvent(QCloseEvent *e)
     GetIndividual();
     currentindi = nullptr;
     currenttree = nullptr;
-    IndiEvents->clear();
+    // With nobody shown the pages are empty.
+    RebuildPages();
     SaveFormDimensions(QStringLiteral("Indi"), this);
     if (IndiForm == this) IndiForm = nullptr;
     // The form is freed later; the main window must not hand it out again meanwhile.
@@ -2045,7 +2037,3 @@ void TIndiForm::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-bool TIndiForm::eventFilter(QObject *watched, QEvent *e)
-{
-    return QWidget::eventFilter(watched, e);
-}

@@ -20,16 +20,23 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TCitationList;
+class TEvent;
 class TFamTree;
 class TFamily;
 class TIndividual;
+class TMediaList;
+class TMultimedia;
+class TNoteList;
 class TQuorSmartEdit;
 class TRecordWithEvents;
 class TRichEditLine;
 class TTask;
+struct TRecordDrag;
 
 // One quick event row: caption, date, place, type, detail button and the "in" label.
 struct TEventEditorRow {
@@ -134,6 +141,24 @@ public:
     QListWidget *IndiEvents = nullptr;
     QTabWidget *MarriagePageControl = nullptr;
     QMenu *MenuDateEdit = nullptr;
+
+    // The list pages of the person and of the selected partnership. The event
+    // lists keep the key of each event and find it again at use.
+    QWidget *SheetFacts = nullptr;
+    QToolButton *IndiAddEvent = nullptr;
+    QToolButton *IndiEditEvent = nullptr;
+    QToolButton *IndiDeleteEvent = nullptr;
+    TCitationList *IndiSources = nullptr;
+    TNoteList *IndiNotes = nullptr;
+    TMediaList *IndiDocuments = nullptr;
+    QWidget *SheetMFacts = nullptr;
+    QListWidget *MarriageEvents = nullptr;
+    QToolButton *MarriageAddEvent = nullptr;
+    QToolButton *MarriageEditEvent = nullptr;
+    QToolButton *MarriageDeleteEvent = nullptr;
+    TCitationList *MarrSources = nullptr;
+    TNoteList *MarriageNotes = nullptr;
+    TMediaList *MarriageDocuments = nullptr;
 
     // Parents.
     QLabel *LabelFather = nullptr;
@@ -242,6 +267,51 @@ public:
     // Whether the quick row's date field is painted red.
     bool DateFieldRed(int indifam, int num) const;
 
+    // The list pages, rebuilt from the records (the shell's rebuild calls too).
+    void RebuildNotes();
+    void RebuildNotesIndi();
+    void RebuildNotesFam();
+    void RebuildSources();
+    void RebuildSourcesIndi();
+    void RebuildSourcesFam();
+    void RebuildMedia();
+    // select: the medium to select, nil for the one selected before.
+    void RebuildMediaIndi(TMultimedia *select = nullptr);
+    void RebuildMediaFam();
+    void RebuildEvents();
+
+    // The event lists; family: the partnership's list.
+    TEvent *SelectedEvent(bool family) const;
+    void SelectEvent(bool family, const TEvent *ev);
+    void IndiAddEventClick();
+    void IndiEventsDblClick();
+    void IndiDeleteEventClick();
+    void MarriageAddEventClick();
+    void MarriageEventsDblClick();
+    void MarriageDeleteEventClick();
+    // The event list's menu, its entries enabled for the selection.
+    QMenu *MenuIndiEventsPopup(bool family);
+    // "Make Event Primary" is offered for the selected event.
+    bool CanMakePrimary(bool family) const;
+    void MenuIndiSetPrimaryEventClick();
+    void MenuMarrSetPrimaryEventClick();
+    // A task for the selected event (none for an attendance entry), opened in
+    // the task editor unless TaskEditorSuppressed.
+    TTask *MenuIndiAddTaskClick();
+    TTask *MenuMarrAddTaskClick();
+    void MenuIndiGotoWitnessedClick();
+
+    // Drops from other windows, in the record drag format: on the person's side
+    // (notes, media, sources, names and event values), on the partnership's side
+    // (notes, media, sources) and on a place field (places; anything else goes to
+    // the side of the field). True when taken.
+    bool IndiDragAccepts(const QMimeData *data) const;
+    bool MarriageDragAccepts(const QMimeData *data) const;
+    bool LocationDragAccepts(QLineEdit *field, const QMimeData *data) const;
+    bool IndiDragDrop(const QMimeData *data);
+    bool MarriageDragDrop(const QMimeData *data);
+    bool LocationDragDrop(QLineEdit *field, const QMimeData *data);
+
     // Drops within the lists (from: the list kind the drag came from).
     void ParentsDrop(TIndiListKind from, int fromRow, int toRow);
     void MarriagesDrop(TIndiListKind from, int fromRow, int toRow);
@@ -255,8 +325,36 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void BuildRows(QWidget *page, bool family);
+    // The four list pages of a side, added to its tab widget.
+    void BuildPages(bool family);
+    QWidget *BuildEventPage(bool family);
+    void FillEvents(bool family);
+    void UpdateEventButtons(bool family);
+    void EditEvent(bool family);
+    void DeleteEvent(bool family);
+    void MakePrimary(bool family);
+    TTask *AddEventTask(bool family);
+    void AddEvent(bool family);
+    // What the event lists show, to tell whether a write-back changed it.
+    QString EventsSignature() const;
+    void RebuildPages();
+    // The side of the form a point lies on (a drop without a field of its own).
+    bool OnFamilySide(const QPoint &pos) const;
+    // Routes drags over the form's fields and lists; nil: not one of ours.
+    bool RouteDrag(QWidget *target, QEvent *event);
+    void RouteRecordDrops();
+    // Which of the two sides a field or list belongs to, or a place field.
+    QLineEdit *PlaceFieldOf(QWidget *w) const;
+    bool FamilyWidget(QWidget *w) const;
+    bool DropOnPerson(const TRecordDrag &drag);
+    bool DropOnFamily(const TRecordDrag &drag);
     void SetSex(const QString &sex);
     void FillEventList();
     void UpdateChangeDate();

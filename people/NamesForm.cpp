@@ -5,6 +5,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RecordDrag.h"
 #include "controls/RecordFollower.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
@@ -43,6 +45,26 @@ const QString kStandardSuffix = QStringLiteral("|S");
 const QString kEmptyType = QStringLiteral("<empty>");
 
 enum : int { RoleValue = Qt::UserRole, RoleObject = Qt::UserRole + 1, RolePerson = Qt::UserRole + 2 };
+
+// The value list hands its values to other windows (the person editor) as a
+// record drag of the kind in its "Tag" (6 names, 7 event values) with the mode.
+class TValueListWidget : public QListWidget
+{
+public:
+    TValueListWidget(QWidget *parent, std::function<int()> mode) : QListWidget(parent), FMode(std::move(mode)) {}
+
+protected:
+    QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
+    {
+        const int kind = property("Tag").toInt();
+        if (items.isEmpty() || (kind != dkName && kind != dkEventValue)) return nullptr;
+        return NewRecordDragData(kind, nullptr, nullptr, FMode(), items.first()->data(RoleValue).toString());
+    }
+
+private:
+    std::function<int()> FMode;
+};
 
 // Empty-list texts of the kinds that have none of their own.
 int emptyTextId(TEditMode mode)
@@ -473,7 +495,7 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     EmptyLabel = NewPlainLabel(upper);
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setStyleSheet(QStringLiteral("color: gray"));
-    ValueList = new QListWidget(upper);
+    ValueList = new TValueListWidget(upper, [this] { return int(mode); });
     ValueList->setObjectName(QStringLiteral("ValueList"));
     valueColumn->addWidget(EmptyLabel);
     valueColumn->addWidget(ValueList, 1);

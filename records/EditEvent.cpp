@@ -396,6 +396,7 @@ TEditEventForm::~TEditEventForm()
 void TEditEventForm::Rebuild(unsigned parts)
 {
     if (saved) return;
+    if (parts & rbAll) BuildWitnesses();
     if (parts & (rbAll | rbNotes)) BuildNotes();
     if (parts & (rbAll | rbMedia)) BuildMedia();
     if (parts & (rbAll | rbSources | rbCitations)) BuildSourceCits();

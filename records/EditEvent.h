@@ -66,6 +66,7 @@ public:
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
     TRecord *EditedRecord() const override;
+    TEvent *EditedEvent() const override { return currentEvent.get(); }
 
     // Fills the window from event; owner is the person or family it belongs to.
     void Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew);
