@@ -3,6 +3,7 @@
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
 #include "controls/AttachmentLists.h"
+#include "controls/LanguageForms.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RecordDrag.h"
 #include "controls/RichEditLine.h"
@@ -124,10 +125,16 @@ TEST_F(EditNameTest, OneNameHasNoDeletePictureAndOffersTheFiveBaseTypes)
     EXPECT_TRUE(f->SurnameLastOrder->isChecked());
     // Filling the fields writes nothing; clicking on the one row neither.
     f->NameListClick();
+    f->resize(700, 480);
     f->OKbuttonClick();
     closePending();
     EXPECT_EQ(EditNameForm, nullptr);
     EXPECT_FALSE(tree->Touched());
+    // The size is kept for the next time.
+    const auto saved = std::find_if(WindowDimensions.begin(), WindowDimensions.end(),
+                                    [](const TWindowDimension &d) { return d.name == QStringLiteral("EditName"); });
+    ASSERT_NE(saved, WindowDimensions.end());
+    EXPECT_EQ(saved->width, 700);
 }
 
 TEST_F(EditNameTest, VariantTypesHaveTextsAndTheirOwnLists)
@@ -434,6 +441,9 @@ TEST_F(EditNameTest, CitationAndNoteOfANameAddedAndRemoved)
     f->NameNotes->DeleteClick();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(tree->Notes.contains(note));
+    EXPECT_EQ(v->NoteCount(), 0);
+    // A drag of the note freed meanwhile is refused.
+    EXPECT_FALSE(DropOnAttachmentLists(noteDrag.get(), {f->NameSources, f->NameNotes}));
     EXPECT_EQ(v->NoteCount(), 0);
 }
 
