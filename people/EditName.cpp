@@ -611,7 +611,11 @@ TEditNameForm::TEditNameForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Enter and Escape act as OK, which is default and cancel button at once.
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
         auto *s = new QShortcut(QKeySequence(key), this);
-        connect(s, &QShortcut::activated, this, [this] {
+        connect(s, &QShortcut::activated, this, [this, key] {
+            // Enter in a source or note list opens its row, as in the other editors.
+            if (key != Qt::Key_Escape)
+                for (TAttachmentList *l : {NameSources, NameNotes})
+                    if (QApplication::focusWidget() == l->List && l->List->currentRow() >= 0) return l->EditClick();
             if (OKbutton->isEnabled()) OKbuttonClick();
         });
     }
