@@ -303,6 +303,34 @@ TEST_F(EditNameTest, ClearingBothNamesDisablesOk)
     EXPECT_EQ(p->NameGet(0)->Lastname(), QString());
 }
 
+TEST_F(EditNameTest, EnterInTheNoteListOpensTheNoteElsewhereActsAsOk)
+{
+    TIndividual *p = person(QStringLiteral("Hans /Meier/"));
+    auto *note = new TNote({}, tree);
+    note->Text = QStringList{QStringLiteral("Taufbuch")};
+    p->NameGet(0)->AddNote(note);
+    TEditNameForm *f = open(p);
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->PageControl1->setCurrentWidget(f->NameNotes);
+    f->NameNotes->List->setFocus();
+    f->NameNotes->List->setCurrentRow(0);
+    QTest::keyClick(f->NameNotes->List, Qt::Key_Return);
+    ASSERT_EQ(NoteEditors().size(), 1);
+    EXPECT_EQ(NoteEditors().first()->currentnote.get(), note);
+    EXPECT_EQ(EditNameForm, f);
+    NoteEditors().first()->CancelClick();
+    closePending();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->Lastname->setFocus();
+    QTest::keyClick(f->Lastname, Qt::Key_Return);
+    closePending();
+    EXPECT_EQ(EditNameForm, nullptr);
+    EXPECT_TRUE(p->NameGet(0)->HasNote(note));
+}
+
 TEST_F(EditNameTest, PiecesAreCutAt120CharactersAndSlashesBecomeBlanks)
 {
     TIndividual *p = person(QStringLiteral("Hans /Meier/"));
