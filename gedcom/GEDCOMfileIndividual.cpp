@@ -385,7 +385,8 @@ private:
             readAffix(line.tagCode, line.value.trimmed());
             break;
         case tag_RUFNAME:
-            if (targetName() && currentName) currentName->SetRufname(line.value.toString());
+            // Below ROMN or FONE the call name is the variant's.
+            if (TName *target = targetName()) target->SetRufname(line.value.toString());
             break;
         case tagTYPE:
             readTYPE(line);
@@ -941,12 +942,16 @@ private:
 
     void readSOUR()
     {
-        const bool ofName = depth == 2 && parent() == tagNAME && !easyTree;
+        // The citation of a NAME structure belongs to that structure's name, one
+        // below its ROMN or FONE to that variant.
+        const int up = parent();
+        TName *target = nullptr;
+        if (!easyTree && ((depth == 2 && up == tagNAME) || (depth == 3 && (up == tagROMN || up == tagFONE))))
+            target = targetName();
         TSourceCit *cit = ReadSourceCitation(context);
         if (!cit) return;
-        // The citation of a NAME structure belongs to that structure's name.
-        if (ofName && currentName)
-            currentName->AddSourceCit(cit);
+        if (target)
+            target->AddSourceCit(cit);
         else
             person->AddSourceCit(cit);
     }

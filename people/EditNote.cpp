@@ -157,11 +157,18 @@ void TEditNoteForm::OKClick()
         holder->AddNote(note);
         MarkTreeModified(tree);
     } else if (linkname && tree) {
+        // The name may be a romanized or phonetic variant of one of the names.
+        const auto holds = [this](const TName *n) {
+            if (!n) return false;
+            if (n == linkname.get()) return true;
+            return n->extension && (n->extension->FRomanized.contains(linkname.get()) ||
+                                    n->extension->FPhonetic.contains(linkname.get()));
+        };
+        bool found = false;
         for (TIndividual *p : tree->INDIviduals)
-            if (p->IndexOfName(linkname) >= 0) {
-                linkname->AddNote(note);
-                break;
-            }
+            for (int i = 0; i < p->NameCount() && !found; ++i)
+                found = holds(p->NameGet(i));
+        if (found) linkname->AddNote(note);
     }
     isnewnote = false;
     if (MainWindow()) MainWindow()->NoteChanged(note);

@@ -13,6 +13,7 @@
 #include "controls/SetupConfirm.h"
 #include "people/CoSelect.h"
 #include "people/DateCheck.h"
+#include "people/EditName.h"
 #include "people/FamilyEdit.h"
 #include "people/EditTask.h"
 #include "people/Merge.h"
@@ -293,12 +294,14 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     EditMainNameButton->setPopupMode(QToolButton::InstantPopup);
     NamesMenu = new QMenu(EditMainNameButton);
     {
-        // The name editor is not part of this version yet: the entry says so.
         QAction *more = NamesMenu->addAction(GetText(3203));
         more->setObjectName(QStringLiteral("MoreNames"));
-        more->setEnabled(false);
-        more->setToolTip(PlainToolTip(GetText(12018)));
-        NamesMenu->setToolTipsVisible(true);
+        connect(more, &QAction::triggered, this, [this] {
+            if (!currentindi || !StillInTree()) return;
+            GetIndividual();
+            EditPersonNames(currentindi);
+            ReloadIndividual();
+        });
     }
     EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);

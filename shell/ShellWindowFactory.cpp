@@ -7,6 +7,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "people/EditName.h"
 #include "people/EditTask.h"
 #include "people/Indi.h"
 #include "people/Merge.h"
@@ -65,6 +66,8 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::PersonEditor: return OpenIndiForm();
         case TShellWindowKind::EventEditor:
             return EditEventForm ? EditEventForm : new TEditEventForm(MainWindowWidget());
+        case TShellWindowKind::NameEditor:
+            return EditNameForm ? EditNameForm : new TEditNameForm(MainWindowWidget());
         case TShellWindowKind::SourceEditor: return EditSourceForm ? EditSourceForm : new TEditSourceForm;
         case TShellWindowKind::SourcesList: return OpenSourcesForm();
         case TShellWindowKind::RepositoryEditor: return new TEditRepositoryForm;

@@ -211,6 +211,37 @@ TEST_F(IndividualReaderTest, RomanizedAndPhoneticNames)
     EXPECT_EQ(context.SkippedLineCount, 1);
 }
 
+// A call name and a citation below ROMN or FONE are the variant's, not the name's
+// or the person's.
+TEST_F(IndividualReaderTest, CallNameAndCitationsOfAVariant)
+{
+    readText("0 @I1@ INDI\n"
+             "1 NAME Taro /Yamada/\n"
+             "2 SOUR @S1@\n"
+             "2 ROMN Taro Jiro /Yamada/\n"
+             "3 TYPE romaji\n"
+             "3 _RUFNAME Jiro\n"
+             "3 SOUR @S1@\n"
+             "4 PAGE 7\n"
+             "2 FONE /Jamada/\n"
+             "3 SOUR @S1@\n"
+             "1 SOUR @S1@\n"
+             "0 @S1@ SOUR\n1 TITL Register\n"
+             "0 TRLR\n");
+    TIndividual *p = person("I1");
+    TName *name = p->NameGet(0);
+    EXPECT_EQ(name->Firstname(), u"Taro");
+    EXPECT_EQ(name->SourceCitsCount(), 1);
+    ASSERT_EQ(name->Romanized().size(), 1);
+    TName *roman = name->Romanized().first();
+    EXPECT_EQ(roman->Firstname(), u"Taro _Jiro_");
+    ASSERT_EQ(roman->SourceCitsCount(), 1);
+    EXPECT_EQ(roman->SourceCits().first()->page, u"7");
+    EXPECT_EQ(name->Phonetic().first()->SourceCitsCount(), 1);
+    EXPECT_EQ(p->SourceCitsCount(), 1);
+    EXPECT_EQ(messages(), QStringList());
+}
+
 TEST_F(IndividualReaderTest, NameLinesThatCannotBePlacedAreLogged)
 {
     readFixture(QStringLiteral("indi-custom.ged"));

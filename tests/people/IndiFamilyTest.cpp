@@ -487,7 +487,7 @@ TEST_F(IndiFamilyTest, AFamilyIsShownWithItsPartnershipAndFieldsMakeTasks)
     EXPECT_NE(wedding->title, birth->title);
     EXPECT_TRUE(tree->Touched());
 
-    // The names button offers more names, not yet available.
+    // The names button offers more names.
     ASSERT_NE(form->NamesMenu, nullptr);
     EXPECT_EQ(form->NamesMenu->actions().value(0)->text(), GetText(3203));
 }
