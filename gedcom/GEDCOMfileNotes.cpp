@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileNotes.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileReadContext.h"
@@ -290,7 +291,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     return note;
 }
 
-QByteArray ReadGEDCOMObject(TGedReadContext &context)
+QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
@@ -307,6 +308,16 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
         object = new TMultimedia(id, context.tree);
     }
 
+    if (!object && holder && !id.isEmpty()) {
+        TKeptLines below;
+        ReadGEDCOMStructureInto(context, below);
+        if (below.size() > 1) {
+            TKeptLines &kept = holder->KeptLinesToFill();
+            kept.append(MakeKeptLine(context, 1, QStringLiteral("OBJE"), below.first().value, true));
+            for (qsizetype i = 1; i < below.size(); ++i)
+                kept.append(below.at(i));
+        }
+    }
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;

@@ -1,5 +1,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 
+#include "gedcom/GEDCOMfileKept.h"
+
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileIndividual.h"
@@ -517,6 +519,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
     resolveReferences(context, firstIndividual, firstFamily, mergeSource);
+    ResolveKeptTargets(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree);

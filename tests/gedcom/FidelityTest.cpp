@@ -135,8 +135,8 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         {"events of other programs' tags",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Navy\n2 DATE 1940\n2 PLAC Kiel\n1 _HOBBY chess\n"
          "2 _SINCE\n3 DATE 1950\n1 OCCU Baker\n0 @F1@ FAM\n1 HUSB @I1@\n1 _SEPR\n2 PLAC Bonn",
-         {"1 EVEN", "2 TYPE _MILT", "2 DATE 1940", "2 PLAC Kiel", "1 OCCU Baker", "0 @F1@ FAM",
-          "1 EVEN", "2 TYPE _SEPR", "2 PLAC Bonn", "0 @N1@ NOTE Navy"}},
+         {"1 _MILT Navy", "2 DATE 1940", "2 PLAC Kiel", "1 OCCU Baker", "0 @F1@ FAM", "1 _SEPR",
+          "2 PLAC Bonn"}},
         {"record numbers of events and citations, links of citations",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 RIN MH:IF3175\n2 SOUR @S1@\n3 PAGE 4\n3 RIN 9\n"
          "3 _LINK https://example.org/record?id=1&b=2\n0 @S1@ SOUR\n1 TITL Book",
