@@ -127,8 +127,16 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
     delete note;
 }
 
-void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note)
+void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
+                      bool record)
 {
+    if (record && note) {
+        // The citation goes to the records that use the note; its lines also stay
+        // with the note record, to go back there on save.
+        TKeptLines &kept = note->KeptLinesToFill();
+        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+            kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
+    }
     TSourceCit *cit = ReadSourceCitation(context);
     auto *holder = dynamic_cast<TRecordWithMMandNotesAndSources *>(owner.record);
     if (holder) {
@@ -253,7 +261,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                                unknownHolder, true);
             break;
         case tagSOUR:
-            readNoteCitation(context, owner, note);
+            readNoteCitation(context, owner, note, recordLine);
             break;
         case tagTITL:
             if (note) note->Text.prepend(line.value.toString());

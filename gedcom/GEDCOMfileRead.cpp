@@ -198,14 +198,29 @@ void MoveNoteCitationsToUsers(TGedReadContext &context)
     for (TFamily *fam : std::as_const(tree.FAMilies))
         collect(fam);
 
+    // A holder that cites the same source and page already keeps its own citation: a
+    // saved note record gives its citations back below itself as well.
+    const auto holds = [](const TRecordWithMMandNotesAndSources *target, const TSourceCit *cit) {
+        for (int i = 0, n = target->SourceCitsCount(); i < n; ++i) {
+            const TSourceCit *c = target->SourceCit(i);
+            if (c->source() == cit->source() && c->page == cit->page) return true;
+        }
+        return false;
+    };
     for (TNoteSourceLink &link : links) {
         if (!link.sourcecit) continue;
         link.sourcecit->XRef(nullptr);
         const auto it = holders.find(link.note);
+        bool cited = false;
         if (it != holders.end())
-            for (TRecordWithMMandNotesAndSources *target : it->second)
+            for (TRecordWithMMandNotesAndSources *target : it->second) {
+                if (link.sourcecit->source() && holds(target, link.sourcecit)) {
+                    cited = true;
+                    continue;
+                }
                 target->AddSourceCit(link.CitationForHolder());
-        if (link.holders == 0) {
+            }
+        if (link.holders == 0 && !cited) {
             // The line number is part of the message; no prefix of the last line read.
             const int lines = std::exchange(context.GEDCOMLineNumber, 0);
             logSafely(context, 2,

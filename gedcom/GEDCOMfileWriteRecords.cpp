@@ -187,6 +187,12 @@ bool isAttribute(TEventCode code)
     return code >= evCAST && code <= evTITL;
 }
 
+// Events whose line value is read as their type (or a family's status), not as "Y".
+bool isStatusCode(TEventCode code)
+{
+    return code == evEVEN || code == evMARR || code == evDIV;
+}
+
 // Shared parts of records
 
 // Answers how many were written. One pass over the reference numbers: a record
@@ -958,9 +964,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     } else if (!event->detail.isEmpty()) {
         writeValue(out, level, tag, event->detail.value());
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
-    } else if (event->happened && type.isEmpty()) {
+    } else if (event->happened && (type.isEmpty() || !isStatusCode(event->code))) {
         // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
+        if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
         // A divorce line of a family that is not divorced said "N" ("1 DIV N").
         writeLine(out, level, tag, u" N");

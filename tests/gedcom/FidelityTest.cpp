@@ -202,6 +202,62 @@ TEST_F(FidelityTest, OtherProgramsLinesComeBackWhole)
                 << out[i - 1].toStdString() << " / " << out[i].toStdString();
 }
 
+// Lines of other programs that the model holds only in part come back whole: custom
+// event tags and FACT with their own tag, FAMC below events, notes below links,
+// associations of free relations and citations of note records.
+TEST_F(FidelityTest, OtherProgramsLinksComeBackWhole)
+{
+    ExceptionsToNotes = 2;
+    const QString path = fixture(u"gedcom/other-programs-links.ged"_qs);
+    const QStringList out = roundTripFile(path);
+    ExceptionsToNotes = 0;
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList read = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype header = read.indexOf(u"0 @I1@ INDI"_qs);
+    // The save gives the media object an id of its own.
+    for (const QString &line : read.mid(header)) {
+        if (line == u"0 TRLR" || line == u"0 @M1@ OBJE" || line == u"1 OBJE @M1@" ||
+            line == u"2 FORM jpg")
+            continue;
+        EXPECT_TRUE(out.contains(line)) << line.toStdString() << " missing in:\n"
+                                         << out.join(u'\n').toStdString();
+    }
+    for (const QStringList &inOrder :
+         {QStringList{u"1 _CIRC"_qs, u"2 DATE 8 JAN 1950"_qs, u"2 PLAC Haifa"_qs},
+          {u"1 FACT Blue"_qs, u"2 TYPE Eye colour"_qs},
+          {u"1 ASSO @I2@"_qs, u"2 RELA Neighbour"_qs, u"2 NOTE met at the market"_qs},
+          {u"1 FAMC @F1@"_qs, u"2 NOTE raised by an aunt"_qs, u"1 FAMC @F3@"_qs,
+           u"2 PEDI adopted"_qs, u"1 FAMS @F2@"_qs, u"2 NOTE second marriage"_qs},
+          {u"1 OBJE @O1@"_qs, u"2 NOTE the only portrait"_qs},
+          {u"1 BIRT"_qs, u"2 DATE 1 JAN 1950"_qs, u"2 FAMC @F1@"_qs},
+          {u"1 ADOP"_qs, u"2 DATE 1952"_qs, u"2 FAMC @F3@"_qs, u"3 ADOP BOTH"_qs},
+          {u"0 @N1@ NOTE A note with its own source"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE p. 4"_qs}})
+        EXPECT_TRUE(holdsInOrder(out, inOrder));
+    // Read again, the saved file gives the same.
+    const QString again = dir.filePath(u"again.ged"_qs);
+    QFile::remove(again);
+    ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+    delete tree;
+    tree = new TFamTree;
+    SetCurrentTree(tree);
+    ExceptionsToNotes = 2;
+    EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+    ExceptionsToNotes = 0;
+}
+
+// A link that points to nothing, or to its own record, goes to the import log; the
+// event that holds it stays.
+TEST_F(FidelityTest, EventsWithBadLinksStay)
+{
+    const QStringList out = roundTrip(
+        "0 @I1@ INDI\n1 NAME A /B/\n1 BAPM\n2 DATE 1900\n2 ASSO @I1@\n3 RELA Godfather\n"
+        "1 CHR\n2 _ASSO @I9@\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA Godfather\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I99@\n3 RELA Witness");
+    EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 DATE 1900"_qs, u"1 CHR"_qs, u"0 @F1@ FAM"_qs,
+                                   u"1 MARR Y"_qs}));
+}
+
 // A line below a structure of an event (here its place) has no place of its own in
 // a save: it does not move up to become a line of the event.
 TEST_F(FidelityTest, UnknownLinesBelowAPlaceDoNotMoveUp)

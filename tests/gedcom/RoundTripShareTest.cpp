@@ -275,10 +275,7 @@ public:
 // must not fall. Each is a known gap to close.
 const QHash<QString, double> &knownGaps()
 {
-    static const QHash<QString, double> gaps = {
-        {u"torture/TGC55C.ged"_qs, 92.30},
-        {u"torture/TGC55CLF.ged"_qs, 92.30},
-    };
+    static const QHash<QString, double> gaps = {};
     return gaps;
 }
 
