@@ -244,9 +244,40 @@ void NameRepositoryFromNote(TRepository *repo)
     repo->DropNote(note);
 }
 
+// An attendee link that names no person of the file, or the event's own person, is
+// passed over when the event resolves its links; the event itself stays. The log
+// names such links.
+void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
+{
+    for (int e = 0, n = owner->EventCount(); e < n; ++e) {
+        const TEvent *ev = owner->Event(e);
+        if (!ev->xrec || !ev->xrec->HASHwitnesses) continue;
+        for (const TStringHashTableEntry *entry : std::as_const(*ev->xrec->HASHwitnesses)) {
+            const TIndividual *attendee = ResolvedRecord<TIndividual>(entry);
+            if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
+            logSafely(context, 1,
+                      attendee ? QStringLiteral("attendee link of an event to its own person:")
+                               : QStringLiteral("attendee link of an event to no person:"),
+                      QString::fromLatin1(EventTag(ev->code)),
+                      dynamic_cast<TIndividual *>(owner) ? static_cast<TIndividual *>(owner)->name()
+                                                         : QStringLiteral("FAM"),
+                      false);
+        }
+    }
+}
+
 void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
                        TSource *mergeSource)
 {
+    {
+        const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own
+        for (int i = firstIndividual; i < context.tree->INDIviduals.Count(); ++i)
+            logBadAttendees(context, context.tree->INDIviduals.at(i));
+        for (int i = firstFamily; i < context.tree->FAMilies.Count(); ++i)
+            logBadAttendees(context, context.tree->FAMilies.at(i));
+        context.GEDCOMLineNumber = lines;
+    }
+
     TFamTree &tree = *context.tree;
     ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {

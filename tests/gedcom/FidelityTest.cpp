@@ -256,6 +256,12 @@ TEST_F(FidelityTest, EventsWithBadLinksStay)
         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I99@\n3 RELA Witness");
     EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 DATE 1900"_qs, u"1 CHR"_qs, u"0 @F1@ FAM"_qs,
                                    u"1 MARR Y"_qs}));
+    QFile log(tree->LOGfilename);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(u"attendee link of an event to its own person: BAPM"_qs), 1) << text.toStdString();
+    EXPECT_EQ(text.count(u"attendee link of an event to no person: CHR"_qs), 1);
+    EXPECT_EQ(text.count(u"attendee link of an event to no person: MARR"_qs), 1);
 }
 
 // A line below a structure of an event (here its place) has no place of its own in
