@@ -255,10 +255,10 @@ private:
     void handle(const TGEDCOMLine &line)
     {
         if (depth == 1) {
-            linkValue.clear();
+            inLink = false;
             linkAnchored = false;
         }
-        if (depth == 2 && !linkValue.isEmpty() && keepBelowLink(line)) return;
+        if (depth == 2 && inLink && keepBelowLink(line)) return;
         if (IsEventTag(line.tagCode)) {
             TEvent *ev = ReadGEDCOMEvent(context, person);
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
@@ -410,14 +410,20 @@ private:
         switch (line.tagCode) {
         case tagFAMC:
             readFAMC(line.value);
-            if (depth == 1) linkValue = line.value.trimmed().toString();
+            if (depth == 1) {
+                assign(linkValue, line.value.trimmed()); // the buffer keeps its memory
+                inLink = true;
+            }
             break;
         case tagFAMS:
             if (xrefKey(line.value).isEmpty()) {
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
             } else {
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
-                if (depth == 1) linkValue = line.value.trimmed().toString();
+                if (depth == 1) {
+                    assign(linkValue, line.value.trimmed());
+                    inLink = true;
+                }
             }
             break;
         case tagASSO:
@@ -1292,6 +1298,7 @@ private:
     bool surnHadTarget = false;
     TStringHashTableEntry *famcEntry = nullptr;
     QString linkValue;         // the pointer of the current FAMC or FAMS line
+    bool inLink = false;       // the current line of level 1 is such a link
     bool linkAnchored = false; // lines below it were kept already
     TMultimedia *lastMedia = nullptr;
     QString photoId;
