@@ -145,6 +145,13 @@ QList<TPair> pairsOf(const QString &path)
             static const QRegularExpression zeros(u"\\b0+(\\d)"_qs);
             p.value = p.value.remove(calendar).replace(zeros, u"\\1"_qs);
         }
+        // An age is written with its units and without blanks after "<" or ">"; a bare
+        // number counts years.
+        if (p.path.endsWith(u".AGE")) {
+            p.value = p.value.simplified().toUpper().remove(u' ');
+            static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
+            if (bare.match(p.value).hasMatch()) p.value += u'Y';
+        }
         // A media format is named by its usual file extension.
         if (p.path.endsWith(u"OBJE.FORM") && p.value.trimmed().compare(u"JPEG", Qt::CaseInsensitive) == 0)
             p.value = u"JPG"_qs;
