@@ -886,12 +886,8 @@ private:
     {
         const TKeptLines lines = PeekGEDCOMStructure(context);
         QString relation;
-        for (const TKeptLine &l : lines) {
-            if (l.level == 2 && l.tag == u"RELA")
-                relation = l.value;
-            else if (l.level > 1)
-                return false; // notes and citations of the link have no place but the link
-        }
+        for (const TKeptLine &l : lines)
+            if (l.level == 2 && l.tag == u"RELA") relation = l.value;
         static const QStringList godparents = {
             QStringLiteral("GODFATHER"), QStringLiteral("PATE"), QStringLiteral("TAUFPATE"),
             QStringLiteral("TAUFPATIN")};
