@@ -1,6 +1,6 @@
 // Shapes of files that once read in more than linear time: one family of 20,000
 // children whose FAMC lines carry PEDI (each looked up the child's link), and
-// 100,000 CONC lines under one NAME and under one NOTE. Each reads a file made
+// 100,000 CONC (or CONT) lines under one NAME and under one NOTE. Each reads a file made
 // once per process into a new tree.
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTree.h"
@@ -45,12 +45,12 @@ QByteArray family(bool pedi)
     return g + "0 TRLR\n";
 }
 
-QByteArray continued(const QByteArray &head)
+QByteArray continued(const QByteArray &head, const QByteArray &tag = "CONC")
 {
     constexpr int lines = 100000;
     QByteArray g = "0 HEAD\n1 CHAR UTF-8\n" + head;
     for (int i = 0; i < lines; ++i)
-        g += "2 CONC part" + QByteArray::number(i) + " \n";
+        g += "2 " + tag + " part" + QByteArray::number(i) + " \n";
     return g + "0 TRLR\n";
 }
 
@@ -72,6 +72,16 @@ const QByteArray &longName()
 const QByteArray &longNote()
 {
     static const QByteArray g = continued("0 @I1@ INDI\n1 NAME A /B/\n1 NOTE start\n");
+    return g;
+}
+const QByteArray &longNameLines()
+{
+    static const QByteArray g = continued("0 @I1@ INDI\n1 NAME A /B/\n", "CONT");
+    return g;
+}
+const QByteArray &longNoteLines()
+{
+    static const QByteArray g = continued("0 @I1@ INDI\n1 NAME A /B/\n1 NOTE start\n", "CONT");
     return g;
 }
 
@@ -99,14 +109,28 @@ void BM_ReadBigFamily(benchmark::State &state)
                                      : shapeFile("family.ged", familyPlain));
 }
 
-// Argument: 0 CONC lines under a NAME, 1 under a NOTE.
+// Argument: 0 CONC lines under a NAME, 1 under a NOTE, 2 and 3 the same with CONT.
 void BM_ReadLongContinuation(benchmark::State &state)
 {
-    readShape(state, state.range(0) ? shapeFile("note.ged", longNote)
-                                     : shapeFile("name.ged", longName));
+    switch (state.range(0)) {
+    case 0:
+        return readShape(state, shapeFile("name.ged", longName));
+    case 1:
+        return readShape(state, shapeFile("note.ged", longNote));
+    case 2:
+        return readShape(state, shapeFile("name-cont.ged", longNameLines));
+    default:
+        return readShape(state, shapeFile("note-cont.ged", longNoteLines));
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_ReadBigFamily)->ArgName("pedi")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadLongContinuation)->ArgName("note")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLongContinuation)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileEvents.h"
 
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
@@ -216,6 +217,9 @@ private:
         if (ev->code == evNONE) {
             ev->code = evEVEN;
             ev->eventtype = GEDCOMTagText(context, first.tag);
+            // Written back with its own tag, not as EVEN.
+            ownTag = ev->eventtype;
+            SetKeptEventTag(ev->KeptLinesToFill(), ownTag);
         } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
             const QStringView type = firstValue.trimmed();
             if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
@@ -379,11 +383,15 @@ private:
                 logUnknown(line);
             break;
         case tagFAMC:
-            if (!addParentFamily(value))
+            if (addParentFamily(value)) {
+                // The link itself goes back below the event, with what it holds.
+                ReadGEDCOMStructureInto(context, ev->KeptLinesToFill());
+            } else {
                 logUnknown(line, QStringLiteral("event tag FAMC not supported in this context "));
+            }
             break;
         case tagOBJE: {
-            const QByteArray id = ReadGEDCOMObject(context);
+            const QByteArray id = ReadGEDCOMObject(context, ev);
             AddImportReference(links()->HASHmultimedias,
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr, id);
             break;
@@ -499,7 +507,9 @@ private:
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
-            if (ev->eventtype.isEmpty() || ev->eventtype == value) {
+            // An event named after its tag is named by its TYPE instead.
+            if (ev->eventtype.isEmpty() || ev->eventtype == value ||
+                (!ownTag.isEmpty() && ev->eventtype == ownTag)) {
                 ev->eventtype = context.sharedTexts.get(value);
             } else if (attribute) {
                 ev->detail = value.toString();
@@ -793,7 +803,9 @@ private:
             AddImportReference(imp->HASHmoreparents, families, id);
         auto *asso = new TAssoTemp;
         asso->HASHobject = entry;
-        asso->relation = code == evADOP ? QStringLiteral("ADOPTED") : QStringLiteral("BIRTH");
+        // Implied by the event: a PEDI line of the person's own link to the family says
+        // more, and wins (the link goes back below the event, which must not undo it).
+        asso->relation = code == evADOP ? QStringLiteral("EVENT:ADOPTED") : QStringLiteral("EVENT:BIRTH");
         if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
         return true;
@@ -876,6 +888,7 @@ private:
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
+    QString ownTag; // the tag of an event line no event code has
 };
 
 } // namespace
@@ -903,6 +916,12 @@ void KeepEventLineValue(TEvent *ev, const QString &value)
 {
     const QString v = value.trimmed();
     if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
+    // An event that keeps its own tag keeps the value as the line's value, as an EVEN
+    // line with TYPE does.
+    if (ev->code == evEVEN && ev->detail.isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {
+        ev->detail = v;
+        return;
+    }
     auto *note = new TNote({}, ev->Tree());
     note->Text.append(v);
     ev->AddNote(note);

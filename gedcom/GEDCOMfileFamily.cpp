@@ -225,7 +225,7 @@ private:
         case tagOBJE:
             AddImportReference(x->HASHmultimedias,
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr,
-                               ReadGEDCOMObject(context));
+                               ReadGEDCOMObject(context, family));
             break;
         case tagRESN:
         case tagRIN:

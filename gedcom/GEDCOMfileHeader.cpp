@@ -265,6 +265,8 @@ private:
             return;
         case tagCOPR:
             if (parent == tagDATA && importSource) importSource->PublicationFacts.append(value);
+            // The copyright of the file's data goes back as it came.
+            if (level == 1) KeepGEDCOMHeaderStructure(context);
             return;
         case tagDATE:
             readDATE(line, level, parent, value);

@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileHeader.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLabelled.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
@@ -253,6 +254,11 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
+        if (depth == 1) {
+            inLink = false;
+            linkAnchored = false;
+        }
+        if (depth == 2 && inLink && keepBelowLink(line)) return;
         if (IsEventTag(line.tagCode)) {
             TEvent *ev = ReadGEDCOMEvent(context, person);
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
@@ -405,14 +411,28 @@ private:
         switch (line.tagCode) {
         case tagFAMC:
             readFAMC(line.value);
+            if (depth == 1) {
+                assign(linkValue, line.value.trimmed()); // the buffer keeps its memory
+                inLink = true;
+            }
             break;
         case tagFAMS:
-            if (xrefKey(line.value).isEmpty())
+            if (xrefKey(line.value).isEmpty()) {
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
-            else
+            } else {
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
+                if (depth == 1) {
+                    assign(linkValue, line.value.trimmed());
+                    inLink = true;
+                }
+            }
             break;
         case tagASSO:
+            if (depth == 1 && !knownAssociation()) {
+                // A relation the model does not know stays a link with all it holds.
+                ReadGEDCOMStructureInto(context, person->KeptLinesToFill());
+                break;
+            }
             addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
             break;
         case tagRELA:
@@ -481,7 +501,7 @@ private:
             readSOUR();
             break;
         case tagOBJE: {
-            const QByteArray id = ReadGEDCOMObject(context);
+            const QByteArray id = ReadGEDCOMObject(context, person);
             AddImportReference(imp->HASHmultimedias, media, id);
             break;
         }
@@ -861,6 +881,60 @@ private:
 
     // Families and associations
 
+    // Whether the association of the current line names a relation the model keeps:
+    // a godparent, a person known to be another, or a child's relation to a family.
+    bool knownAssociation()
+    {
+        const TKeptLines lines = PeekGEDCOMStructure(context);
+        QString relation;
+        for (const TKeptLine &l : lines)
+            if (l.level == 2 && l.tag == u"RELA") relation = l.value;
+        static const QStringList godparents = {
+            QStringLiteral("GODFATHER"), QStringLiteral("PATE"), QStringLiteral("TAUFPATE"),
+            QStringLiteral("TAUFPATIN")};
+        static const QStringList exact = {
+            QStringLiteral("DISTINCT_FROM"),   QStringLiteral("ADOPTED"),
+            QStringLiteral("FOSTER"),          QStringLiteral("BIRTH"),
+            QStringLiteral("UNCERTAIN"),       QStringLiteral("FATHER-BIRTH"),
+            QStringLiteral("FATHER-FOSTER"),   QStringLiteral("FATHER-ADOPTED"),
+            QStringLiteral("FATHER-STEP"),     QStringLiteral("FATHER-UNCERTAIN"),
+            QStringLiteral("MOTHER-BIRTH"),    QStringLiteral("MOTHER-FOSTER"),
+            QStringLiteral("MOTHER-ADOPTED"),  QStringLiteral("MOTHER-STEP"),
+            QStringLiteral("MOTHER-UNCERTAIN")};
+        return exact.contains(relation) || godparents.contains(UpperCaseLatin1(relation));
+    }
+
+    // A line below a FAMC or FAMS link that the model does not take (a note of the
+    // link, another program's mark) is kept below that link; true when it was.
+    bool keepBelowLink(const TGEDCOMLine &line)
+    {
+        const quint8 link = quint8(parent());
+        if (link != tagFAMC && link != tagFAMS) return false;
+        switch (line.tagCode) {
+        case tagPEDI:
+        case tagSTAT:
+        case tag_FREL:
+        case tag_MREL:
+            if (link == tagFAMC) return false;
+            break;
+        default:
+            break;
+        }
+        TKeptLines below;
+        ReadGEDCOMStructureInto(context, below);
+        TKeptLines &kept = person->KeptLinesToFill();
+        if (!linkAnchored) {
+            kept.append(MakeKeptLine(context, 1, QString::fromLatin1(GEDCOMTags[link].tag),
+                                     linkValue, true));
+            linkAnchored = true;
+        }
+        for (TKeptLine &l : below) {
+            ++l.level;
+            kept.append(std::move(l));
+        }
+        return true;
+    }
+
     static void addEntry(std::unique_ptr<THashList> &list, TStringHashTableEntry *entry)
     {
         if (!list) list = std::make_unique<THashList>();
@@ -1224,6 +1298,9 @@ private:
     TName *currentPhonetic = nullptr;
     bool surnHadTarget = false;
     TStringHashTableEntry *famcEntry = nullptr;
+    QString linkValue;         // the pointer of the current FAMC or FAMS line
+    bool inLink = false;       // the current line of level 1 is such a link
+    bool linkAnchored = false; // lines below it were kept already
     TMultimedia *lastMedia = nullptr;
     QString photoId;
     TEvent *titl2 = nullptr;

@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileLog.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesTree.h"
@@ -102,9 +103,9 @@ namespace
 
 // The line as it was read (the value of a text with "@@" at its start holds one "@";
 // the writer doubles it again).
-TKeptLine keptLine(const TGedReadContext &context, int level, const TGEDCOMLine &line)
+TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
 {
-    return {level, GEDCOMTagText(context, line.tag), line.value.toString()};
+    return MakeKeptLine(context, level, GEDCOMTagText(context, line.tag), line.value.toString());
 }
 
 // Whether a line at level stands directly below the line of record, so that it can
@@ -153,7 +154,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const int shift = record ? 1 - level : 0;
     // Settled before the lines below are read, while the parents are the line's own.
     TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
-    kept.append({level + shift, tag, value});
+    // A record line of its own ("0 @E1@ _EVENT_DEFN") keeps its id as it is.
+    kept.append(level + shift > 0 ? MakeKeptLine(context, level + shift, tag, value)
+                                  : TKeptLine{level + shift, tag, value});
 
     int skipped = 0;
     for (;;) {

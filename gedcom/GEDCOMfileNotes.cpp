@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileNotes.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileReadContext.h"
@@ -126,8 +127,16 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
     delete note;
 }
 
-void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note)
+void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
+                      bool record)
 {
+    if (record && note) {
+        // The citation goes to the records that use the note; its lines also stay
+        // with the note record, to go back there on save.
+        TKeptLines &kept = note->KeptLinesToFill();
+        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+            kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
+    }
     TSourceCit *cit = ReadSourceCitation(context);
     auto *holder = dynamic_cast<TRecordWithMMandNotesAndSources *>(owner.record);
     if (holder) {
@@ -252,7 +261,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                                unknownHolder, true);
             break;
         case tagSOUR:
-            readNoteCitation(context, owner, note);
+            readNoteCitation(context, owner, note, recordLine);
             break;
         case tagTITL:
             if (note) note->Text.prepend(line.value.toString());
@@ -290,7 +299,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     return note;
 }
 
-QByteArray ReadGEDCOMObject(TGedReadContext &context)
+QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
@@ -307,6 +316,16 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context)
         object = new TMultimedia(id, context.tree);
     }
 
+    if (!object && holder && !id.isEmpty()) {
+        TKeptLines below;
+        ReadGEDCOMStructureInto(context, below);
+        if (below.size() > 1) {
+            TKeptLines &kept = holder->KeptLinesToFill();
+            kept.append(MakeKeptLine(context, 1, QStringLiteral("OBJE"), below.first().value, true));
+            for (qsizetype i = 1; i < below.size(); ++i)
+                kept.append(below.at(i));
+        }
+    }
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;

@@ -31,6 +31,8 @@ struct TNoteOwner {
 TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner = {});
 // Reads an OBJE record or link whose line is current and returns the object's id
 // (of the reference, or of the object made) for the caller to link.
-QByteArray ReadGEDCOMObject(TGedReadContext &context);
+// With holder, the lines below a link to a media record (a note of the link) are kept
+// in holder's lines, below an anchor of the link, to go back below it on save.
+QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder = nullptr);
 // Reads a _DIVERSES structure into generic events of person.
 void ReadTitledEntries(TGedReadContext &context, TIndividual *person);

@@ -1,5 +1,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 
+#include "gedcom/GEDCOMfileKept.h"
+
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileHeader.h"
 #include "gedcom/GEDCOMfileIndividual.h"
@@ -196,14 +198,29 @@ void MoveNoteCitationsToUsers(TGedReadContext &context)
     for (TFamily *fam : std::as_const(tree.FAMilies))
         collect(fam);
 
+    // A holder that cites the same source and page already keeps its own citation: a
+    // saved note record gives its citations back below itself as well.
+    const auto holds = [](const TRecordWithMMandNotesAndSources *target, const TSourceCit *cit) {
+        for (int i = 0, n = target->SourceCitsCount(); i < n; ++i) {
+            const TSourceCit *c = target->SourceCit(i);
+            if (c->source() == cit->source() && c->page == cit->page) return true;
+        }
+        return false;
+    };
     for (TNoteSourceLink &link : links) {
         if (!link.sourcecit) continue;
         link.sourcecit->XRef(nullptr);
         const auto it = holders.find(link.note);
+        bool cited = false;
         if (it != holders.end())
-            for (TRecordWithMMandNotesAndSources *target : it->second)
+            for (TRecordWithMMandNotesAndSources *target : it->second) {
+                if (link.sourcecit->source() && holds(target, link.sourcecit)) {
+                    cited = true;
+                    continue;
+                }
                 target->AddSourceCit(link.CitationForHolder());
-        if (link.holders == 0) {
+            }
+        if (link.holders == 0 && !cited) {
             // The line number is part of the message; no prefix of the last line read.
             const int lines = std::exchange(context.GEDCOMLineNumber, 0);
             logSafely(context, 2,
@@ -227,9 +244,40 @@ void NameRepositoryFromNote(TRepository *repo)
     repo->DropNote(note);
 }
 
+// An attendee link that names no person of the file, or the event's own person, is
+// passed over when the event resolves its links; the event itself stays. The log
+// names such links.
+void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
+{
+    for (int e = 0, n = owner->EventCount(); e < n; ++e) {
+        const TEvent *ev = owner->Event(e);
+        if (!ev->xrec || !ev->xrec->HASHwitnesses) continue;
+        for (const TStringHashTableEntry *entry : std::as_const(*ev->xrec->HASHwitnesses)) {
+            const TIndividual *attendee = ResolvedRecord<TIndividual>(entry);
+            if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
+            logSafely(context, 1,
+                      attendee ? QStringLiteral("attendee link of an event to its own person:")
+                               : QStringLiteral("attendee link of an event to no person:"),
+                      QString::fromLatin1(EventTag(ev->code)),
+                      dynamic_cast<TIndividual *>(owner) ? static_cast<TIndividual *>(owner)->name()
+                                                         : QStringLiteral("FAM"),
+                      false);
+        }
+    }
+}
+
 void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
                        TSource *mergeSource)
 {
+    {
+        const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own
+        for (int i = firstIndividual; i < context.tree->INDIviduals.Count(); ++i)
+            logBadAttendees(context, context.tree->INDIviduals.at(i));
+        for (int i = firstFamily; i < context.tree->FAMilies.Count(); ++i)
+            logBadAttendees(context, context.tree->FAMilies.at(i));
+        context.GEDCOMLineNumber = lines;
+    }
+
     TFamTree &tree = *context.tree;
     ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {
@@ -517,6 +565,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
     resolveReferences(context, firstIndividual, firstFamily, mergeSource);
+    ResolveKeptTargets(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree);

@@ -94,6 +94,9 @@ struct TGedReadContext {
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;
+    // The guards made for pointers of kept lines, with the ids they are to find once
+    // the whole file was read (see ResolveKeptTargets).
+    QList<std::pair<int, QByteArray>> KeptTargets;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
     // Numbers of the next inline media object and inline source.

@@ -270,7 +270,7 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
         TFamTree *tree = context.tree;
         AddImportReference(s->xrec->HASHmultimedias,
                            tree ? tree->Multimedias.IDhashTable.get() : nullptr,
-                           ReadGEDCOMObject(context));
+                           ReadGEDCOMObject(context, s));
     } else if (path == "CHAN") {
         s->SetModification(ReadGEDCOMChange(context));
     } else if (path == "CREA") {

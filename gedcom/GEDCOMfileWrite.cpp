@@ -253,7 +253,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
     out.WriteGEDCOMLine(2, u"FORM LINEAGE-LINKED");
     if (TIndividual *home = tree.HomeIndividual; home && home->TempExport())
         writeTagged(out, 1, u"_HOME", QString::fromUtf8(home->TempExport()->xref_id));
-    writeKeptLines(out, 1, &tree.KeptHeaderLines, records.KeptRecordIds());
+    records.WriteKeptLines(1, &tree.KeptHeaderLines);
 
     out.WriteGEDCOMLine(0, u"@SUBM@ SUBM");
     TSubmitter *sub = tree.FileSubmitter;
@@ -276,7 +276,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
         writeTagged(out, 1, u"RFN", rfn);
     for (int i = 0; i < sub->UIDCount(); ++i)
         writeTagged(out, 1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
-    writeKeptLines(out, 1, sub->KeptLines(), records.KeptRecordIds());
+    records.WriteKeptLines(1, sub->KeptLines());
     writeChange(out, 1, sub->Modification());
 }
 
@@ -439,7 +439,7 @@ void writeFileLines(TGEDCOMOutput &out, TFamTree &tree, const QString &fileName,
     writeRecords(out, records, tree, options.WholeTree, progress);
     // Records of other programs that nothing here holds go back into a save of the
     // whole tree; a selection cannot tell what they belong to.
-    if (options.WholeTree) writeKeptLines(out, 1, &tree.KeptRecords, records.KeptRecordIds());
+    if (options.WholeTree) records.WriteKeptRecords();
     out.WriteGEDCOMLine(0, u"TRLR");
     out.End();
 }

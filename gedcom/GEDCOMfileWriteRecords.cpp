@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileWriteRecords.h"
 
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
 #include "model/CodePages.h"
@@ -186,6 +187,12 @@ bool isAttribute(TEventCode code)
     return code >= evCAST && code <= evTITL;
 }
 
+// Events whose line value is read as their type (or a family's status), not as "Y".
+bool isStatusCode(TEventCode code)
+{
+    return code == evEVEN || code == evMARR || code == evDIV;
+}
+
 // Shared parts of records
 
 // Answers how many were written. One pass over the reference numbers: a record
@@ -250,45 +257,77 @@ void writeNotePointers(TGEDCOMOutput &out, int level, const TRecordWithNotes *re
         if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(out, level, u"NOTE ", *id);
 }
 
-void writeMediaPointers(TGEDCOMOutput &out, int level, const TRecordWithMMandNotes *rec,
-                        const TGEDCOMWriteOptions &o)
-{
-    const int n = rec->MediaCount();
-    for (int i = 0; i < n; ++i)
-        if (const QByteArray *id = mediumId(rec->Medium(i), o))
-            writePointer(out, level, u"OBJE ", *id);
-}
-
 } // namespace
 
-void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines,
-                    const QSet<QString> &keptIds)
+// Kept lines
+
+bool TGEDCOMRecordWriter::isKeptPointer(const QString &v)
 {
-    if (!lines) return;
+    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
+           !v.contains(u' ') && !v.startsWith(u"@#");
+}
+
+const QByteArray *TGEDCOMRecordWriter::keptTargetId(int number) const
+{
+    if (number < 0) return nullptr;
+    TRecord *r = nullptr;
+    TMultimedia *m = nullptr;
+    KeptTargetOf(number, r, m);
+    if (m) return mediumId(m, options);
+    if (!r) return nullptr;
+    if (auto *p = dynamic_cast<TIndividual *>(r)) return personId(p);
+    if (auto *f = dynamic_cast<TFamily *>(r)) return familyId(f, options);
+    if (auto *n = dynamic_cast<TNote *>(r)) return noteId(n, options);
+    if (auto *s = dynamic_cast<TSource *>(r)) return sourceId(s, options);
+    if (auto *rp = dynamic_cast<TRepository *>(r)) return repositoryId(rp, options);
+    if (auto *l = dynamic_cast<TLocation *>(r)) return placeId(l, options);
+    if (r == tree.FileSubmitter) {
+        static const QByteArray submitter = QByteArrayLiteral("@SUBM@");
+        return &submitter;
+    }
+    return nullptr;
+}
+
+void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &lines,
+                                    qsizetype from, qsizetype to, bool records)
+{
     int previous = level - 1;
     int leftOut = -1; // the level of a line left out, whose lines below go with it
     QString text;
-    for (const TKeptLine &line : *lines) {
+    for (qsizetype i = from; i < to; ++i) {
+        const TKeptLine &line = lines.at(i);
         if (leftOut >= 0 && line.level > leftOut) continue;
         leftOut = -1;
-        // Level 0 only in the tree's list of records.
-        const int lowest = line.level == 0 ? level - 1 : level;
-        const int at = std::clamp(level - 1 + line.level, lowest, std::max(lowest, previous + 1));
-        previous = at;
-        text.resize(0);
-        const bool pointer = line.value.size() > 2 && line.value.startsWith(u'@') &&
-                             line.value.endsWith(u'@') && line.value.count(u'@') == 2 &&
-                             !line.value.contains(u' ');
-        if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
+        // In a record's own list level 0 marks the tag of an event line, and an
+        // anchor goes with the link the record writes itself.
+        if (!records && line.level < 1) continue;
+        if (!records && IsKeptAnchor(line)) {
             leftOut = line.level;
             continue;
         }
+        const bool pointer = isKeptPointer(line.value);
+        const QByteArray *id = nullptr;
+        if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
+            id = keptTargetId(KeptTargetNumber(line));
+            if (!id) {
+                leftOut = line.level;
+                continue;
+            }
+        }
+        // Level 0 only in the tree's list of records.
+        const int lowest = line.level == 0 ? level - 1 : level;
+        const int at = std::clamp(line.level + shift, lowest, std::max(lowest, previous + 1));
+        previous = at;
+        text.resize(0);
+        const QStringView tag = KeptLineTag(line);
         if (at == 0 && pointer) {
             // A record line with its id: "0 @X1@ TAG".
-            text.append(line.value).append(u' ').append(line.tag);
+            text.append(line.value).append(u' ').append(tag);
         } else {
-            text.append(line.tag.isEmpty() ? QStringLiteral("CONT") : line.tag);
-            if (!line.value.isEmpty()) {
+            text.append(tag.isEmpty() ? QStringView(u"CONT") : tag);
+            if (id) {
+                text.append(u' ').append(QLatin1StringView(*id));
+            } else if (!line.value.isEmpty()) {
                 text.append(u' ');
                 // A text that begins with "@" was read from "@@".
                 if (line.value.startsWith(u'@') && !pointer && !line.value.startsWith(u"@#"))
@@ -298,6 +337,45 @@ void writeKeptLines(TGEDCOMOutput &out, int level, const TKeptLines *lines,
         }
         out.WriteGEDCOMLine(at, text);
     }
+}
+
+void TGEDCOMRecordWriter::WriteKeptLines(int level, const TKeptLines *lines)
+{
+    if (lines) writeKept(level, level - 1, *lines, 0, lines->size(), false);
+}
+
+void TGEDCOMRecordWriter::WriteKeptRecords()
+{
+    writeKept(1, 0, tree.KeptRecords, 0, tree.KeptRecords.size(), true);
+}
+
+void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStringView tag,
+                                        const TRecord *record, const TMultimedia *medium)
+{
+    if (!lines) return;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const TKeptLine &anchor = lines->at(i);
+        if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag) continue;
+        qsizetype end = i + 1;
+        while (end < lines->size() && lines->at(end).level > anchor.level)
+            ++end;
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(KeptTargetNumber(anchor), r, m);
+        if ((m && m == medium) || (r && r == record))
+            writeKept(level, level - anchor.level - 1, *lines, i + 1, end, false);
+        i = end - 1;
+    }
+}
+
+void TGEDCOMRecordWriter::writeMediaLinks(int level, const TRecordWithMMandNotes *rec)
+{
+    const int n = rec->MediaCount();
+    for (int i = 0; i < n; ++i)
+        if (const QByteArray *id = mediumId(rec->Medium(i), options)) {
+            writePointer(out, level, u"OBJE ", *id);
+            writeAnchored(level + 1, rec->KeptLines(), u"OBJE", nullptr, rec->Medium(i));
+        }
 }
 
 void writeChange(TGEDCOMOutput &out, int level, double modification)
@@ -555,17 +633,20 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         if (!famId) continue;
         writePointer(out, 1, u"FAMC ", *famId);
         writeChildRelation(out, 2, person->GetFatherRel(i), person->GetMotherRel(i));
+        writeAnchored(2, person->KeptLines(), u"FAMC", person->ChildOfFamilies.at(i));
     }
     for (int i = 0; i < person->MarriageCount(); ++i)
-        if (const QByteArray *famId = familyId(person->GetMarriage(i), options))
+        if (const QByteArray *famId = familyId(person->GetMarriage(i), options)) {
             writePointer(out, 1, u"FAMS ", *famId);
+            writeAnchored(2, person->KeptLines(), u"FAMS", person->GetMarriage(i));
+        }
 
     writeCitations(1, person);
     writeNotePointers(out, 1, person, options);
-    writeMediaPointers(out, 1, person, options);
+    writeMediaLinks(1, person);
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
-    writeKeptLines(out, 1, person->KeptLines(), keptIds);
+    WriteKeptLines(1, person->KeptLines());
     writeChange(out, 1, person->Modification());
 }
 
@@ -607,8 +688,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
         writeLine(out, 1, u"DIV Y");
     writeCitations(1, family);
     writeNotePointers(out, 1, family, options);
-    writeMediaPointers(out, 1, family, options);
-    writeKeptLines(out, 1, family->KeptLines(), keptIds);
+    writeMediaLinks(1, family);
+    WriteKeptLines(1, family->KeptLines());
     writeChange(out, 1, family->Modification());
 }
 
@@ -631,7 +712,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     }
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
-    writeKeptLines(out, 1, note->KeptLines(), keptIds);
+    WriteKeptLines(1, note->KeptLines());
     writeChange(out, 1, note->Modification());
 }
 
@@ -700,8 +781,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         }
     }
     writeNotePointers(out, 1, source, options);
-    writeMediaPointers(out, 1, source, options);
-    writeKeptLines(out, 1, source->KeptLines(), keptIds);
+    writeMediaLinks(1, source);
+    WriteKeptLines(1, source->KeptLines());
     writeChange(out, 1, source->Modification());
 }
 
@@ -718,7 +799,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
-    writeKeptLines(out, 1, repository->KeptLines(), keptIds);
+    WriteKeptLines(1, repository->KeptLines());
     writeChange(out, 1, repository->Modification());
 }
 
@@ -737,8 +818,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeMap(out, 1, placeEntry(place));
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
-    writeMediaPointers(out, 1, place, options);
-    writeKeptLines(out, 1, place->KeptLines(), keptIds);
+    writeMediaLinks(1, place);
+    WriteKeptLines(1, place->KeptLines());
     writeChange(out, 1, place->Modification());
 }
 
@@ -776,7 +857,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
     if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
     writeNotePointers(out, 1, task, options);
     if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
-    writeKeptLines(out, 1, task->KeptLines(), keptIds);
+    WriteKeptLines(1, task->KeptLines());
 }
 
 // Names
@@ -868,7 +949,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     if (!event || event->code == evWITN) return;
     if (!options.WholeTree && !event->export_tag) return;
     const int sub = level + 1;
-    const QString &tag = eventTag(event->code);
+    // A generic event keeps the tag it came with (another program's, or FACT); the
+    // name it shows under when the file gave no TYPE is that tag.
+    const QString ownTag = event->code == evEVEN ? KeptEventTag(event->KeptLines()) : QString();
+    const QString &tag = ownTag.isEmpty() ? eventTag(event->code) : ownTag;
+    const QStringView type = !ownTag.isEmpty() && event->eventtype == ownTag
+                                 ? QStringView()
+                                 : QStringView(event->eventtype);
     const QByteArray date = event->FDate.GetGEDstr();
 
     if (isAttribute(event->code)) {
@@ -876,16 +963,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         if (!event->detail.isEmpty()) writeValue(out, sub, u"TYPE", event->detail.value());
     } else if (!event->detail.isEmpty()) {
         writeValue(out, level, tag, event->detail.value());
-        if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
-    } else if (event->happened && event->eventtype.isEmpty()) {
+        if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
+    } else if (event->happened && (type.isEmpty() || !isStatusCode(event->code))) {
         // "Y" as it came: the event is known to have happened.
         writeLine(out, level, tag, u" Y");
+        if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
         // A divorce line of a family that is not divorced said "N" ("1 DIV N").
         writeLine(out, level, tag, u" N");
     } else {
         writeLine(out, level, tag);
-        if (!event->eventtype.isEmpty()) writeValue(out, sub, u"TYPE", event->eventtype);
+        if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     }
 
     writeRestriction(out, sub, event->restriction);
@@ -946,10 +1034,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     }
 
     writeCitations(sub, event);
-    writeMediaPointers(out, sub, event, options);
+    writeMediaLinks(sub, event);
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
-    writeKeptLines(out, sub, event->KeptLines(), keptIds);
+    WriteKeptLines(sub, event->KeptLines());
     writeChange(out, sub, event->Modification());
 }
 
@@ -972,7 +1060,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     if (!citation->page.isEmpty()) writeValue(out, sub, u"PAGE", citation->page);
     if (citation->Quality != 0 || citation->QualityGiven)
         writeNumber(out, sub, u"QUAY ", citation->Quality);
-    writeMediaPointers(out, sub, citation, options);
+    writeMediaLinks(sub, citation);
 
     if (citation->eventcode != evNONE) {
         writeLine(out, sub, u"EVEN ", eventTag(citation->eventcode));
@@ -996,7 +1084,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
     writeNotePointers(out, sub, citation, options);
-    writeKeptLines(out, sub, citation->KeptLines(), keptIds);
+    WriteKeptLines(sub, citation->KeptLines());
 }
 
 // Addresses

@@ -17,6 +17,8 @@ class TMultimedia;
 class TName;
 class TNote;
 class TRecordWithMMandNotesAndSources;
+class TRecord;
+class TRecordWithMMandNotes;
 class TRepository;
 class TSource;
 class TSourceCit;
@@ -35,15 +37,6 @@ struct TGEDCOMPlaceIndex;
 // The CHAN structure of a record changed at modification (days since 1899-12-30);
 // nothing when it is 0.
 void writeChange(TGEDCOMOutput &out, int level, double modification);
-
-// Lines read that nothing of the model holds, written back as they came: a kept
-// line of level 1 at level, deeper ones below it. A level never grows by more than
-// one from the line before, so the lines stay well formed under their new parent.
-// A save gives the records new ids: a line that points to a record other than one of
-// keptIds (the kept records, whose ids stay) would point elsewhere, and is left out
-// with the lines below it.
-void writeKeptLines(TGEDCOMOutput &out, int level, const QList<struct TKeptLine> *lines,
-                    const QSet<QString> &keptIds);
 
 // What shapes the records of one write.
 struct TGEDCOMWriteOptions {
@@ -82,10 +75,29 @@ public:
     void WriteGEDCOMCitation(int level, TSourceCit *citation);
     void WriteGEDCOMAddress(int level, TAddress *address);
 
-    // The ids of the records of other programs the tree keeps, which a save keeps.
-    const QSet<QString> &KeptRecordIds() const { return keptIds; }
+    // Lines read that nothing of the model holds, written back as they came: a kept
+    // line of level 1 at level, deeper ones below it. A level never grows by more
+    // than one from the line before, so the lines stay well formed under their new
+    // parent. A pointer is written with the id of this write of the record it names;
+    // one that names no written record is left out with the lines below it. The kept
+    // records keep their ids.
+    void WriteKeptLines(int level, const QList<struct TKeptLine> *lines);
+    // The tree's kept records, with their levels as read.
+    void WriteKeptRecords();
 
 private:
+    static bool isKeptPointer(const QString &value);
+    const QByteArray *keptTargetId(int number) const;
+    // Lines from to to, each at its level plus shift, never below level; with records,
+    // lines of level 0 are records of their own.
+    void writeKept(int level, int shift, const QList<struct TKeptLine> &lines, qsizetype from,
+                   qsizetype to, bool records);
+    // The lines kept below the link tag (FAMC, FAMS, OBJE) to target, written below
+    // that link of the save at level.
+    void writeAnchored(int level, const QList<struct TKeptLine> *lines, QStringView tag,
+                       const TRecord *record, const TMultimedia *medium = nullptr);
+    // The links to the media of rec, each with the lines kept below it.
+    void writeMediaLinks(int level, const TRecordWithMMandNotes *rec);
     void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec);
     const TGEDCOMPlaceEntry *findPlace(const QString &name);
     QStringView decodeNamePart(QString &buffer, const QByteArray &utf8);

@@ -13,6 +13,7 @@
 #include "model/StringTools.h"
 #include "platform/Clock.h"
 
+#include <QSet>
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
@@ -883,8 +884,22 @@ void TIndividual::XRef()
         resolveNameCitations(name, this);
 
     if (imp->Asso) {
+        // A relation an event implies ("EVENT:" before it: the family named below a
+        // birth or an adoption) counts only for a family whose link gave none itself.
+        static const QString implied = QStringLiteral("EVENT:");
+        QSet<const TStringHashTableEntry *> stated;
         for (const TAssoTemp *asso : std::as_const(*imp->Asso))
-            resolveAssociation(this, *asso);
+            if (!asso->relation.startsWith(implied)) stated.insert(asso->HASHobject);
+        for (const TAssoTemp *asso : std::as_const(*imp->Asso)) {
+            if (!asso->relation.startsWith(implied)) {
+                resolveAssociation(this, *asso);
+            } else if (!stated.contains(asso->HASHobject)) {
+                TAssoTemp plain;
+                plain.HASHobject = asso->HASHobject;
+                plain.relation = asso->relation.mid(implied.size());
+                resolveAssociation(this, plain);
+            }
+        }
         imp->Asso.reset();
     }
 

@@ -304,8 +304,8 @@ TEST_F(EventReaderTest, BirthAndAdoptionNameParentFamilies)
     EXPECT_EQ(imp->HASHmoreparents->at(0), tree->FAMilies.IDhashTable->Add("F2", 0));
     ASSERT_NE(imp->Asso, nullptr);
     ASSERT_EQ(imp->Asso->size(), 2);
-    EXPECT_EQ(imp->Asso->at(0)->relation, u"BIRTH");
-    EXPECT_EQ(imp->Asso->at(1)->relation, u"ADOPTED");
+    EXPECT_EQ(imp->Asso->at(0)->relation, u"EVENT:BIRTH");
+    EXPECT_EQ(imp->Asso->at(1)->relation, u"EVENT:ADOPTED");
     EXPECT_EQ(imp->Asso->at(1)->HASHobject, imp->HASHmoreparents->at(0));
 }
 

@@ -135,8 +135,8 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         {"events of other programs' tags",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Navy\n2 DATE 1940\n2 PLAC Kiel\n1 _HOBBY chess\n"
          "2 _SINCE\n3 DATE 1950\n1 OCCU Baker\n0 @F1@ FAM\n1 HUSB @I1@\n1 _SEPR\n2 PLAC Bonn",
-         {"1 EVEN", "2 TYPE _MILT", "2 DATE 1940", "2 PLAC Kiel", "1 OCCU Baker", "0 @F1@ FAM",
-          "1 EVEN", "2 TYPE _SEPR", "2 PLAC Bonn", "0 @N1@ NOTE Navy"}},
+         {"1 _MILT Navy", "2 DATE 1940", "2 PLAC Kiel", "1 OCCU Baker", "0 @F1@ FAM", "1 _SEPR",
+          "2 PLAC Bonn"}},
         {"record numbers of events and citations, links of citations",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 RIN MH:IF3175\n2 SOUR @S1@\n3 PAGE 4\n3 RIN 9\n"
          "3 _LINK https://example.org/record?id=1&b=2\n0 @S1@ SOUR\n1 TITL Book",
@@ -200,6 +200,68 @@ TEST_F(FidelityTest, OtherProgramsLinesComeBackWhole)
         if (!out[i].isEmpty() && !out[i - 1].isEmpty())
             EXPECT_LE(out[i].section(u' ', 0, 0).toInt(), out[i - 1].section(u' ', 0, 0).toInt() + 1)
                 << out[i - 1].toStdString() << " / " << out[i].toStdString();
+}
+
+// Lines of other programs that the model holds only in part come back whole: custom
+// event tags and FACT with their own tag, FAMC below events, notes below links,
+// associations of free relations and citations of note records.
+TEST_F(FidelityTest, OtherProgramsLinksComeBackWhole)
+{
+    ExceptionsToNotes = 2;
+    const QString path = fixture(u"gedcom/other-programs-links.ged"_qs);
+    const QStringList out = roundTripFile(path);
+    ExceptionsToNotes = 0;
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList read = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype header = read.indexOf(u"0 @I1@ INDI"_qs);
+    // The save gives the media object an id of its own.
+    for (const QString &line : read.mid(header)) {
+        if (line == u"0 TRLR" || line == u"0 @M1@ OBJE" || line == u"1 OBJE @M1@" ||
+            line == u"2 FORM jpg")
+            continue;
+        EXPECT_TRUE(out.contains(line)) << line.toStdString() << " missing in:\n"
+                                         << out.join(u'\n').toStdString();
+    }
+    for (const QStringList &inOrder :
+         {QStringList{u"1 _CIRC"_qs, u"2 DATE 8 JAN 1950"_qs, u"2 PLAC Haifa"_qs},
+          {u"1 FACT Blue"_qs, u"2 TYPE Eye colour"_qs},
+          {u"1 ASSO @I2@"_qs, u"2 RELA Neighbour"_qs, u"2 NOTE met at the market"_qs},
+          {u"1 FAMC @F1@"_qs, u"2 NOTE raised by an aunt"_qs, u"1 FAMC @F3@"_qs,
+           u"2 PEDI adopted"_qs, u"1 FAMS @F2@"_qs, u"2 NOTE second marriage"_qs},
+          {u"1 OBJE @O1@"_qs, u"2 NOTE the only portrait"_qs},
+          {u"1 BIRT"_qs, u"2 DATE 1 JAN 1950"_qs, u"2 FAMC @F1@"_qs},
+          {u"1 ADOP"_qs, u"2 DATE 1952"_qs, u"2 FAMC @F3@"_qs, u"3 ADOP BOTH"_qs},
+          {u"0 @N1@ NOTE A note with its own source"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE p. 4"_qs}})
+        EXPECT_TRUE(holdsInOrder(out, inOrder));
+    // Read again, the saved file gives the same.
+    const QString again = dir.filePath(u"again.ged"_qs);
+    QFile::remove(again);
+    ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+    delete tree;
+    tree = new TFamTree;
+    SetCurrentTree(tree);
+    ExceptionsToNotes = 2;
+    EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+    ExceptionsToNotes = 0;
+}
+
+// A link that points to nothing, or to its own record, goes to the import log; the
+// event that holds it stays.
+TEST_F(FidelityTest, EventsWithBadLinksStay)
+{
+    const QStringList out = roundTrip(
+        "0 @I1@ INDI\n1 NAME A /B/\n1 BAPM\n2 DATE 1900\n2 ASSO @I1@\n3 RELA Godfather\n"
+        "1 CHR\n2 _ASSO @I9@\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA Godfather\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I99@\n3 RELA Witness");
+    EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 DATE 1900"_qs, u"1 CHR"_qs, u"0 @F1@ FAM"_qs,
+                                   u"1 MARR Y"_qs}));
+    QFile log(tree->LOGfilename);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(u"attendee link of an event to its own person: BAPM"_qs), 1) << text.toStdString();
+    EXPECT_EQ(text.count(u"attendee link of an event to no person: CHR"_qs), 1);
+    EXPECT_EQ(text.count(u"attendee link of an event to no person: MARR"_qs), 1);
 }
 
 // A line below a structure of an event (here its place) has no place of its own in

@@ -526,7 +526,9 @@ TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
         TEventCode code;
         const char *type;
         const char *place;
-        const char *note; // the text of the event's own note, if any
+        // The line's value: the event's detail where the event keeps its own tag
+        // (written back as that tag's value), else the text of its own note.
+        const char *value;
     } const cases[] = {
         {evEVEN, "Military Service", "", "Infanterie"}, // registered by the header (FTM)
         {evEVEN, "Hobby", "", "Fischer"},               // FACT
@@ -548,8 +550,9 @@ TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
         EXPECT_EQ(ev->code, c.code) << i;
         EXPECT_EQ(ev->eventtype, QString::fromUtf8(c.type)) << i;
         EXPECT_EQ(ev->place.name, QString::fromUtf8(c.place)) << i;
-        const QString note = ev->NotesCount() > 0 ? ev->Note(0)->Text.join(u'\n') : QString();
-        EXPECT_EQ(note, QString::fromUtf8(c.note)) << i;
+        const QString value =
+            ev->NotesCount() > 0 ? ev->Note(0)->Text.join(u'\n') : ev->detail.value();
+        EXPECT_EQ(value, QString::fromUtf8(c.value)) << i;
     }
     EXPECT_EQ(c1->Event(0)->FDate.year, 1914);
     const TEvent *chr = c1->Event(9);

@@ -138,6 +138,23 @@ QList<TPair> pairsOf(const QString &path)
         if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
             p.value.trimmed().endsWith(u')'))
             p.value = p.value.trimmed().mid(1).chopped(1);
+        // A date of another calendar names it ("@#DHEBREW@"), and a year has no
+        // leading zeros.
+        if (p.path.endsWith(u".DATE")) {
+            static const QRegularExpression calendar(u"@#D[A-Z ]+@ *"_qs);
+            static const QRegularExpression zeros(u"\\b0+(\\d)"_qs);
+            p.value = p.value.remove(calendar).replace(zeros, u"\\1"_qs);
+        }
+        // An age is written with its units and without blanks after "<" or ">"; a bare
+        // number counts years.
+        if (p.path.endsWith(u".AGE")) {
+            p.value = p.value.simplified().toUpper().remove(u' ');
+            static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
+            if (bare.match(p.value).hasMatch()) p.value += u'Y';
+        }
+        // A media format is named by its usual file extension.
+        if (p.path.endsWith(u"OBJE.FORM") && p.value.trimmed().compare(u"JPEG", Qt::CaseInsensitive) == 0)
+            p.value = u"JPG"_qs;
         // A UID with or without dashes and check digits is the same UID.
         if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
     }
@@ -182,6 +199,25 @@ const QList<TRule> &lossRules()
         // The time a record was last changed is written as its CHAN structure.
         {"update time as change date",
          [](const TPair &p) { return p.path.endsWith(u"._UPD"); }},
+        // An address given in structure only (ADR1, CITY ...) gets its text lines made
+        // from the structure, which follows them.
+        {"address text made from its structure",
+         [](const TPair &p) {
+             return (p.path.endsWith(u".ADDR") || p.path == u"ADDR") && p.value.isEmpty() &&
+                    !p.leaf;
+         }},
+        // The events a source records are written one EVEN line each, each with the
+        // date and place of the list.
+        {"events of a source's data one by one",
+         [](const TPair &p) { return p.path == u"SOUR.DATA.EVEN" && p.value.contains(u','); }},
+        // A person's primary photo is the person's first medium.
+        {"primary photo as the first medium",
+         [](const TPair &p) { return p.path == u"INDI._PHOTO"; }},
+        // Record numbers another program gives its media links mean nothing to others.
+        {"another program's numbers of media links",
+         [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
+        // A note of the header becomes a note of the tree: a note record.
+        {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
     };
     return rules;
 }
@@ -275,10 +311,7 @@ public:
 // must not fall. Each is a known gap to close.
 const QHash<QString, double> &knownGaps()
 {
-    static const QHash<QString, double> gaps = {
-        {u"torture/TGC55C.ged"_qs, 92.30},
-        {u"torture/TGC55CLF.ged"_qs, 92.30},
-    };
+    static const QHash<QString, double> gaps = {};
     return gaps;
 }
 

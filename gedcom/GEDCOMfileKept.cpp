@@ -1,0 +1,184 @@
+#include "gedcom/GEDCOMfileKept.h"
+
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileXref.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesRecord.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/RecordWatch.h"
+#include "model/StringHashTable.h"
+
+#include <QMutex>
+
+#include <deque>
+
+namespace
+{
+
+// The guards of the records kept lines point to. The tree cannot hold them (its
+// lines carry texts only), so they live here, numbered, for the process: a guard
+// answers nil once its record or its tree has gone, and numbers are never reused.
+struct TKeptTargetGuard {
+    TRecordRef<TRecord> record;
+    TRecordRef<TMultimedia> medium;
+};
+
+QMutex guardsMutex;
+std::deque<TKeptTargetGuard> &guards() // a deque: a guard never moves once made
+{
+    static std::deque<TKeptTargetGuard> g;
+    return g;
+}
+
+bool isPointer(QStringView v)
+{
+    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
+           !v.contains(u' ') && !v.startsWith(u"@#");
+}
+
+QStringView withoutAnchor(QStringView tag)
+{
+    return tag.startsWith(KeptAnchorMark) ? tag.sliced(1) : tag;
+}
+
+} // namespace
+
+QStringView KeptLineTag(const TKeptLine &line)
+{
+    QStringView tag = withoutAnchor(line.tag);
+    const qsizetype mark = tag.indexOf(KeptTargetMark);
+    return mark < 0 ? tag : tag.left(mark);
+}
+
+bool IsKeptAnchor(const TKeptLine &line)
+{
+    return line.tag.startsWith(KeptAnchorMark);
+}
+
+int KeptTargetNumber(const TKeptLine &line)
+{
+    const qsizetype mark = line.tag.indexOf(KeptTargetMark);
+    if (mark < 0) return -1;
+    bool ok = false;
+    const int n = QStringView(line.tag).sliced(mark + 1).toInt(&ok);
+    return ok ? n : -1;
+}
+
+void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium)
+{
+    record = nullptr;
+    medium = nullptr;
+    QMutexLocker lock(&guardsMutex);
+    if (number < 0 || size_t(number) >= guards().size()) return;
+    const TKeptTargetGuard &g = guards()[size_t(number)];
+    record = g.record.get();
+    medium = g.medium.get();
+}
+
+TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
+                       const QString &value, bool anchor)
+{
+    TKeptLine line{level, anchor ? KeptAnchorMark + tag : tag, value};
+    if (isPointer(value) && context.tree) {
+        int number = 0;
+        {
+            QMutexLocker lock(&guardsMutex);
+            number = int(guards().size());
+            guards().emplace_back();
+        }
+        line.tag += KeptTargetMark;
+        line.tag += QString::number(number);
+        context.KeptTargets.append({number, XrefKey(value)});
+    }
+    return line;
+}
+
+void ResolveKeptTargets(TGedReadContext &context)
+{
+    TFamTree *tree = context.tree;
+    if (!tree) return;
+    const auto lookup = [](TStringHashTable *table, const QByteArray &key) -> void * {
+        return table ? table->GetPointer(key) : nullptr;
+    };
+    if (context.KeptTargets.isEmpty()) return;
+    for (const auto &[number, key] : std::as_const(context.KeptTargets)) {
+        TRecord *record = nullptr;
+        TMultimedia *medium = nullptr;
+        // Person, family, place, source and repository tries hold records; the note
+        // and media tries their own objects.
+        for (TStringHashTable *table :
+             {tree->INDIviduals.IDhashTable.get(), tree->FAMilies.IDhashTable.get(),
+              tree->SOURces.IDhashTable.get(), tree->REPOsitories.IDhashTable.get(),
+              tree->Locations.IDhashTable.get()})
+            if (!record) record = static_cast<TRecord *>(lookup(table, key));
+        if (!record)
+            if (auto *note = static_cast<TNote *>(lookup(tree->Notes.IDhashTable.get(), key)))
+                record = note;
+        if (!record) medium = static_cast<TMultimedia *>(lookup(tree->Multimedias.IDhashTable.get(), key));
+        if (!record && !medium) record = tree->SUBMitters.GetXRefID(key);
+        QMutexLocker lock(&guardsMutex);
+        TKeptTargetGuard &g = guards()[size_t(number)];
+        if (record) g.record.reset(record, tree);
+        if (medium) g.medium.reset(medium, tree);
+    }
+    context.KeptTargets.clear();
+}
+
+void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)
+{
+    PushBackGEDCOMLine(context);
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    const int shift = 1 - level;
+    lines.append(MakeKeptLine(context, 1, GEDCOMTagText(context, first.tag), first.value.toString()));
+    for (;;) {
+        const TGEDCOMLine &line = ReadGEDCOMLine(context);
+        if (line.level <= level) break;
+        lines.append(MakeKeptLine(context, line.level + shift, GEDCOMTagText(context, line.tag),
+                                  line.value.toString()));
+    }
+    PushBackGEDCOMLine(context);
+}
+
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context)
+{
+    PushBackGEDCOMLine(context);
+    QList<TGedReadContext::TStoredLine> ahead;
+    TKeptLines lines;
+    const TGEDCOMLine &first = ReadGEDCOMLine(context);
+    const int level = first.level;
+    for (bool firstLine = true;; firstLine = false) {
+        const TGEDCOMLine &l = firstLine ? first : ReadGEDCOMLine(context);
+        ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
+                      context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
+        if (!firstLine && l.level <= level) break;
+        // Plain lines: nothing is guarded for a look.
+        lines.append({l.level - level + 1, GEDCOMTagText(context, l.tag), l.value.toString()});
+    }
+    ahead.append(context.replay.mid(context.replayAt));
+    context.replay = std::move(ahead);
+    context.replayAt = 0;
+    ReadGEDCOMLine(context); // the first line is the current line again
+    return lines;
+}
+
+QString KeptEventTag(const TKeptLines *lines)
+{
+    if (!lines) return {};
+    for (const TKeptLine &line : *lines)
+        if (line.level == 0) return line.tag;
+    return {};
+}
+
+void SetKeptEventTag(TKeptLines &lines, const QString &tag)
+{
+    for (TKeptLine &line : lines)
+        if (line.level == 0) {
+            line.tag = tag;
+            return;
+        }
+    lines.prepend({0, tag, QString()});
+}

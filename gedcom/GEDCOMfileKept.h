@@ -1,0 +1,56 @@
+#pragma once
+
+// Marks that ride in the lines a read keeps for records (TKeptLine) and that only the
+// reader and the writer know:
+// - A pointer to a record of the model: the line's tag is followed by a unit
+//   separator and the number of a guard of that record (see KeptTargetOf). A save
+//   writes the record's id of the save in place of the id read, and leaves the line
+//   out, with the lines below it, when the record has gone or is not written.
+// - An anchor: a line the model writes itself (a FAMC, FAMS or OBJE link), kept only
+//   so that the lines below it go back below the same link of a save. Its tag begins
+//   with a record separator.
+// - The tag of an event line that the model writes as EVEN (another program's
+//   "_CIRC", or FACT): a line of level 0 in the event's own list.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+class TFamTree;
+class TMultimedia;
+class TRecord;
+struct TGedReadContext;
+struct TKeptLine;
+using TKeptLines = QList<TKeptLine>;
+
+constexpr char16_t KeptTargetMark = u'\x1F';
+constexpr char16_t KeptAnchorMark = u'\x1E';
+
+// A kept line's tag as it is written: without its marks.
+QStringView KeptLineTag(const TKeptLine &line);
+bool IsKeptAnchor(const TKeptLine &line);
+// The guard number of a kept line that points to a record of the model; -1 for none.
+int KeptTargetNumber(const TKeptLine &line);
+// The record (or the medium) of a guard; both nil once it has gone.
+void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium);
+
+// The line as kept: when value points to a record, a guard for it is made, to be
+// filled when the whole file was read (ResolveKeptTargets).
+TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
+                       const QString &value, bool anchor = false);
+// Fills the guards made during the read from the id tries, which must still exist.
+// A pointer to no record of the model (one of a kept record, or to nothing) finds
+// none: the writer keeps the ids of kept records and leaves the others out.
+void ResolveKeptTargets(TGedReadContext &context);
+
+// Reads the current line and every line below it into lines, levels counted from
+// the current line's parent (the current line at level 1).
+void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);
+// The same without consuming the lines: they are given again by the following reads.
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context);
+
+// The tag an event line had that the model writes as EVEN; empty for none.
+QString KeptEventTag(const TKeptLines *lines);
+// Marks the event line's own tag in the event's kept lines.
+void SetKeptEventTag(TKeptLines &lines, const QString &tag);
