@@ -16,6 +16,9 @@
 #include "people/FamilyEdit.h"
 #include "people/EditTask.h"
 #include "people/Merge.h"
+#include "people/PortraitLoader.h"
+#include "people/TaskAdvisorBar.h"
+#include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -47,7 +50,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 TIndiForm *IndiForm = nullptr;
 bool TaskEditorSuppressed = false;
@@ -117,7 +123,8 @@ public:
         const int picture = index.data(IndiItemPictureRole).toInt();
         int right = option.rect.width() - 2;
         if (picture) {
-            painter->drawPixmap(option.rect.right() - 20, option.rect.top(), homePicture(picture));
+            const int side = std::min(16, option.rect.height());
+            painter->drawPixmap(QRect(option.rect.right() - 20, option.rect.top(), side, side), homePicture(picture));
             right -= 22;
         }
         QString html = index.data(IndiItemHtmlRole).toString();
@@ -137,7 +144,9 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return QSize(200, std::max(option.fontMetrics.height() + 4, 18));
+        // The height DoAlign gives the list: 4 pixels more than the font's height.
+        const int h = option.widget ? option.widget->property("itemHeight").toInt() : 0;
+        return QSize(200, h > 0 ? h : std::max(option.fontMetrics.height() + 4, 18));
     }
 };
 
@@ -205,6 +214,15 @@ bool TIndiListWidget::accepts(const QMimeData *data) const
     return from == kind || alsoAccepts.contains(from);
 }
 
+void TIndiListWidget::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    if (count() > 0 || EmptyText.isEmpty()) return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
+}
+
 int TIndiListWidget::DropRow(const QPoint &pos) const
 {
     const QModelIndex idx = indexAt(pos);
@@ -250,7 +268,29 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(780, 450);
 
-    auto *top = new QVBoxLayout(this);
+    // The client area (Panel1) above the task bar; DoAlign sizes the panels in it.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->installEventFilter(this);
+    outer->addWidget(Panel1, 1);
+    InfoBar = new TTaskAdvisorBar(this);
+    outer->addWidget(InfoBar);
+    auto *top = new QVBoxLayout(Panel1);
+    top->setContentsMargins(5, 5, 5, 10);
+    top->setSpacing(6);
+    PersonPanel = new QWidget(Panel1);
+    PersonPanel->setObjectName(QStringLiteral("PersonPanel"));
+    MarriagePanel = new QWidget(Panel1);
+    MarriagePanel->setObjectName(QStringLiteral("MarriagePanel"));
+    ChildrenPanel = new QWidget(Panel1);
+    ChildrenPanel->setObjectName(QStringLiteral("ChildrenPanel"));
+    auto *personLayout = new QVBoxLayout(PersonPanel);
+    personLayout->setContentsMargins(0, 0, 0, 0);
+    personLayout->setSpacing(4);
     // Names, sex picture and the buttons beside them.
     auto *names = new QHBoxLayout;
     PersonButton = new QToolButton(this);
@@ -302,11 +342,40 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);
-    names->addWidget(Lastname, 2);
-    names->addWidget(FirstName, 3);
+    names->addWidget(Lastname, 1);
+    names->addWidget(FirstName, 1);
     names->addWidget(ButtonUnderlineName);
     names->addWidget(EditMainNameButton);
-    top->addLayout(names);
+    {
+        // The portrait beside the person's heading and names.
+        MainImageButton = new QToolButton(PersonPanel);
+        MainImageButton->setObjectName(QStringLiteral("MainImageButton"));
+        MainImageButton->setFixedSize(58, 58);
+        MainImageButton->setIconSize(QSize(48, 48));
+        MainImageButton->setAutoRaise(false);
+        connect(MainImageButton, &QToolButton::clicked, this, &TIndiForm::MainImageButtonClick);
+        connect(PortraitLoader(), &TPortraitLoader::Decoded, this, &TIndiForm::PortraitDecoded, Qt::QueuedConnection);
+        LabelPerson = NewPlainLabel(GetText(5010), PersonPanel);
+        LabelPerson->setObjectName(QStringLiteral("LabelPerson"));
+        LabelChangeDate = NewPlainLabel(PersonPanel);
+        LabelChangeDate->setObjectName(QStringLiteral("LabelChangeDate"));
+        QPalette p = LabelChangeDate->palette();
+        p.setColor(QPalette::WindowText, QColor(128, 128, 128));
+        LabelChangeDate->setPalette(p);
+        auto *head = new QGridLayout;
+        head->setContentsMargins(0, 0, 0, 0);
+        head->setHorizontalSpacing(6);
+        head->setVerticalSpacing(2);
+        auto *caption = new QHBoxLayout;
+        caption->addWidget(LabelPerson);
+        caption->addStretch(1);
+        caption->addWidget(LabelChangeDate);
+        head->addWidget(MainImageButton, 0, 0, 2, 1, Qt::AlignTop);
+        head->addLayout(caption, 0, 1);
+        head->addLayout(names, 1, 1);
+        head->setColumnStretch(1, 1);
+        personLayout->addLayout(head);
+    }
 
     connect(Lastname, &QLineEdit::editingFinished, this, &TIndiForm::LastnameExit);
     connect(FirstName, &TRichEditLine::editingFinished, this, &TIndiForm::FirstNameExit);
@@ -315,6 +384,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // Parents: father and mother side by side, the other parent families below.
     auto *parents = new QHBoxLayout;
+    parents->setSpacing(3);
     auto parentPanel = [this, parents](bool isFather) {
         auto *panel = new QFrame(this);
         panel->setObjectName(isFather ? QStringLiteral("FatherPanel") : QStringLiteral("MotherPanel"));
@@ -369,13 +439,14 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
         l->addWidget(rel);
         l->addWidget(home);
         l->addWidget(button);
-        parents->addWidget(panel, 1);
+        parents->addWidget(panel);
         (isFather ? LabelFather : LabelMother) = caption;
         (isFather ? Father : Mother) = name;
         (isFather ? FatherRelation : MotherRelation) = rel;
         (isFather ? FatherToHome : MotherToHome) = home;
         (isFather ? ButtonFather : ButtonMother) = button;
         (isFather ? FatherMenu : MotherMenu) = menu;
+        (isFather ? FatherPanel : MotherPanel) = panel;
     };
     parentPanel(true);
     parentPanel(false);
@@ -383,13 +454,17 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     MoreParents->setObjectName(QStringLiteral("MoreParents"));
     MoreParents->setText(GetText(3233));
     connect(MoreParents, &QToolButton::clicked, this, &TIndiForm::MoreParentsClick);
+    MoreParentsArrow = NewPlainLabel(QStringLiteral("\u25b8"), this);
+    MoreParentsArrow->setObjectName(QStringLiteral("MoreParentsArrow"));
+    parents->addSpacing(3);
+    parents->addWidget(MoreParentsArrow);
     parents->addWidget(MoreParents);
     top->addLayout(parents);
 
     auto *otherParents = new QHBoxLayout;
     OtherParents = new TIndiListWidget(ilParents, this);
     OtherParents->setObjectName(QStringLiteral("OtherParents"));
-    OtherParents->setMaximumHeight(60);
+    OtherParents->setMaximumHeight(48);
     OtherParents->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ParentsDrop(from, fromRow, toRow); };
     connect(OtherParents, &QListWidget::itemClicked, this, &TIndiForm::OtherParentsClick);
     connect(OtherParents, &QListWidget::currentRowChanged, this, [this] { OtherParentsClick(); });
@@ -417,10 +492,11 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     opButtons->addWidget(AddParents);
     opButtons->addWidget(DeleteParents);
     otherParents->addLayout(opButtons);
-    top->addLayout(otherParents);
+    parents->addLayout(otherParents, 1);
+    parents->addStretch(0);
     for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->hide();
 
-    auto *body = new QHBoxLayout;
+    QBoxLayout *body = personLayout;
     IndiPageControl = new QTabWidget(this);
     IndiPageControl->setObjectName(QStringLiteral("IndiPageControl"));
     auto *sheetData = new QWidget;
@@ -432,9 +508,12 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     for (int tag : {5150, 5200, 5300}) IndiPageControl->addTab(new QWidget, GetText(tag));
     body->addWidget(IndiPageControl, 3);
 
-    auto *right = new QVBoxLayout;
+    auto *right = new QVBoxLayout(MarriagePanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(4);
     auto *marrHead = new QHBoxLayout;
-    QLabel *labelMarriages = NewPlainLabel(GetText(5020), this);
+    LabelMarriages = NewPlainLabel(GetText(5020), this);
+    QLabel *labelMarriages = LabelMarriages;
     labelMarriages->setObjectName(QStringLiteral("LabelMarriages"));
     ButtonAddMarriage = toolButton(this, QStringLiteral("ButtonAddMarriage"), QStringLiteral("+"));
     ButtonDeleteMarriage = toolButton(this, QStringLiteral("ButtonDeleteMarriage"), QStringLiteral("-"));
@@ -451,7 +530,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Marriages = new TIndiListWidget(ilMarriages, this);
     Marriages->setObjectName(QStringLiteral("Marriages"));
     Marriages->alsoAccepts = {ilChildren};
-    Marriages->setMaximumHeight(90);
+    Marriages->EmptyText = GetText(5029);
     Marriages->setItemDelegate(new TIndiItemDelegate(Marriages));
     Marriages->setMouseTracking(true);
     Marriages->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { MarriagesDrop(from, fromRow, toRow); };
@@ -485,7 +564,6 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *sheetMDates = new QWidget;
     BuildRows(sheetMDates, true);
     {
-        auto *grid = static_cast<QGridLayout *>(sheetMDates->layout());
         LabelMarriageStatus = NewPlainLabel(GetText(5047), sheetMDates);
         LabelMarriageStatus->setObjectName(QStringLiteral("LabelMarriageStatus"));
         MarriageStatus = new QToolButton(sheetMDates);
@@ -503,15 +581,15 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
                     [this, tag] { MarriageStatusMenuClick(TMarriageStatus(tag - 8120)); });
         }
         MarriageStatus->setMenu(MarriageStatusMenu);
-        grid->addWidget(LabelMarriageStatus, 4, 0);
-        grid->addWidget(MarriageStatus, 4, 1, 1, 3, Qt::AlignLeft);
+        // Placed below the family rows by AlignRows.
     }
     MarriagePageControl->addTab(sheetMDates, GetText(5040));
     for (int tag : {5050, 5150, 5200, 5300}) MarriagePageControl->addTab(new QWidget, GetText(tag));
     right->addWidget(MarriagePageControl);
 
     auto *childHead = new QHBoxLayout;
-    QLabel *labelChildren = NewPlainLabel(GetText(5030), this);
+    LabelChildren = NewPlainLabel(GetText(5030), this);
+    QLabel *labelChildren = LabelChildren;
     labelChildren->setObjectName(QStringLiteral("LabelChildren"));
     NumChildren = NewPlainLabel(this);
     NumChildren->setObjectName(QStringLiteral("NumChildren"));
@@ -524,12 +602,16 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     childHead->addWidget(ButtonAddChild);
     childHead->addWidget(ButtonDeleteChild);
     childHead->addWidget(ButtonGotoChild);
-    right->addLayout(childHead);
+    auto *childrenLayout = new QVBoxLayout(ChildrenPanel);
+    childrenLayout->setContentsMargins(0, 0, 0, 0);
+    childrenLayout->setSpacing(4);
+    childrenLayout->addLayout(childHead);
     connect(ButtonAddChild, &QToolButton::clicked, this, &TIndiForm::ButtonAddChildClick);
     connect(ButtonDeleteChild, &QToolButton::clicked, this, &TIndiForm::ButtonDeleteChildClick);
     connect(ButtonGotoChild, &QToolButton::clicked, this, &TIndiForm::ButtonGotoChildClick);
     Children = new TIndiListWidget(ilChildren, this);
     Children->setObjectName(QStringLiteral("Children"));
+    Children->EmptyText = GetText(5039);
     Children->setItemDelegate(new TIndiItemDelegate(Children));
     Children->setMouseTracking(true);
     Children->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ChildrenDrop(from, fromRow, toRow); };
@@ -559,17 +641,20 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
         m22->setEnabled(has);
         MenuEditChildren->popup(Children->viewport()->mapToGlobal(p));
     });
-    right->addWidget(Children, 1);
-    body->addLayout(right, 2);
-    top->addLayout(body, 1);
-
-    LabelChangeDate = NewPlainLabel(this);
+    childrenLayout->addWidget(Children, 1);
     {
-        QPalette p = LabelChangeDate->palette();
-        p.setColor(QPalette::WindowText, QColor(128, 128, 128));
-        LabelChangeDate->setPalette(p);
+        // Person and partners side by side, the children below.
+        auto *middle = new QHBoxLayout;
+        middle->setSpacing(6);
+        middle->addWidget(PersonPanel);
+        middle->addWidget(MarriagePanel);
+        middle->addStretch(1);
+        top->addLayout(middle);
+        top->addWidget(ChildrenPanel, 1);
+        for (QListWidget *l : std::initializer_list<QListWidget *>{Marriages, Children})
+            l->viewport()->installEventFilter(this);
+        for (QLabel *l : {Father, Mother}) l->installEventFilter(this);
     }
-    top->addWidget(LabelChangeDate, 0, Qt::AlignRight);
 
     // The field menu of every name, date, place and type field.
     MenuDateEdit = new QMenu(this);
@@ -602,7 +687,10 @@ TIndiForm::~TIndiForm()
 
 void TIndiForm::BuildRows(QWidget *page, bool family)
 {
-    auto *grid = new QGridLayout(page);
+    // The rows are placed by AlignRows whenever the page changes its size.
+    (family ? SheetMDates : SheetData) = page;
+    page->setObjectName(family ? QStringLiteral("SheetMDates") : QStringLiteral("SheetData"));
+    page->installEventFilter(this);
     const int n = family ? 4 : 8;
     for (int i = 0; i < n; ++i) {
         TEventEditorRow &row = family ? FamEventEditors[size_t(i)] : IndiEventEditors[size_t(i)];
@@ -628,12 +716,7 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
             else
                 EditFirstEvent(RowCode(1, i + 1));
         });
-        grid->addWidget(row.Caption, i, 0);
-        grid->addWidget(row.Date, i, 1);
-        grid->addWidget(row.In, i, 2);
-        grid->addWidget(row.Place, i, 3);
-        grid->addWidget(row.Type, i, 4);
-        grid->addWidget(row.Detail, i, 5);
+        row.In->setAlignment(Qt::AlignCenter);
         QLineEdit *date = row.Date;
         connect(date, &QLineEdit::editingFinished, this, [this, date] { DayExit(date); });
         connect(row.Place, &QLineEdit::editingFinished, this, &TIndiForm::LocationExit);
@@ -644,10 +727,6 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
             };
         }
     }
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(3, 3);
-    grid->setColumnStretch(4, 2);
-    grid->setRowStretch(n, 1);
 }
 
 TIndiForm *OpenIndiForm()
@@ -740,6 +819,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     WatchTree(currenttree);
     if (!indi) {
         ClearShown();
+        StartPortrait();
         DateCheck(false);
         return;
     }
@@ -782,6 +862,10 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     SetMarriages(selectfamily);
     if (MainWindow()) MainWindow()->CurrentIndiChanged();
     UpdateChangeDate();
+    if (IMainWindow *main = MainWindow(); main && !main->RibbonImage(namesImage).isNull())
+        EditMainNameButton->setIcon(main->RibbonImage(namesImage));
+    StartPortrait();
+    CheckTasks();
     DateCheck(false);
 }
 
@@ -1181,7 +1265,11 @@ void TIndiForm::SetupEventEditor(int indifam, int num)
     row.Date->setVisible(dated);
     row.Place->setVisible(dated);
     row.Type->setVisible(c == evEVEN || (attr && c != evRESI));
-    row.Caption->setText(c != evNONE ? EventTypeName(c) : QString());
+    // Rows whose code changed since the texts were set get texts and places anew.
+    if (row.Caption->text() != (c != evNONE ? (GetText(EventRowTextId(c, 0)) + u':').trimmed() : QString())) {
+        SetRowTexts();
+        DoAlign();
+    }
     const TRecordWithEvents *r = RowRecord(indifam);
     if (r && c != evNONE) {
         row.Date->setText(r->GetPrimaryDateStr(c));
@@ -1445,6 +1533,7 @@ void TIndiForm::SetChildren(TIndividual *select)
     ButtonGotoChild->setEnabled(fam && Children->count() > 0);
     ButtonDeleteChild->setEnabled(fam && Children->currentRow() >= 0);
     ButtonAddChild->setEnabled(currentindi != nullptr);
+    CheckTasks();
 }
 
 void TIndiForm::ButtonAddChildClick()
@@ -1585,6 +1674,7 @@ bool TIndiForm::DateFieldRed(int indifam, int num) const
 
 void TIndiForm::RecordEnding(const void *record)
 {
+    InfoBar->RecordEnding(record);
     if (!currentindi) return;
     if (record == RecordKey(currentindi)) {
         // The person is going: nothing is written back into it.
@@ -1654,6 +1744,7 @@ void TIndiForm::GetIndividual()
     for (int i = 0; i < currentindi->ChildOfFamilies.Count(); ++i)
         if (TFamily *f = currentindi->ChildOfFamilies.GetItem(i); f && f->Children) f->Children->SortByDate();
 
+    if (TaskAdvisor && !closing) CheckTasks();
     UpdateChangeDate();
     if (MainWindow()) MainWindow()->SetTitle();
 }
@@ -1971,10 +2062,12 @@ void TIndiForm::PreLanguageChange()
 
 void TIndiForm::PostLanguageChange()
 {
-    for (int n = 1; n <= 8; ++n)
-        IndiEventEditors[size_t(n - 1)].Caption->setText(RowCode(1, n) != evNONE ? EventTypeName(RowCode(1, n)) : QString());
-    for (int n = 1; n <= 4; ++n)
-        FamEventEditors[size_t(n - 1)].Caption->setText(RowCode(2, n) != evNONE ? EventTypeName(RowCode(2, n)) : QString());
+    const QFont font = DialogFont();
+    setFont(font);
+    Panel1->setFont(font);
+    Lastname->setFont(font);
+    FirstName->setFont(font);
+    SetRowTexts();
     for (TEventEditorRow &row : IndiEventEditors) row.In->setText(GetText(5049));
     for (TEventEditorRow &row : FamEventEditors) row.In->setText(GetText(5049));
     static const int indiTabs[] = {5040, 5050, 5150, 5200, 5300};
@@ -1985,6 +2078,271 @@ void TIndiForm::PostLanguageChange()
     static const int sexTexts[] = {3207, 3208, 3209, 0, 5880};
     for (int i = 0; i < sexActions.size() && i < 5; ++i)
         if (sexTexts[i]) sexActions[i]->setText(GetText(sexTexts[i]));
+
+    // Reloaded with its texts; the partnership selected stays selected.
+    if (currentindi && StillInTree()) SetIndividual(currentindi, currentMarr());
+    QFont heading = DialogHeadingFont();
+    heading.setBold(true);
+    for (QLabel *l : {LabelFather, LabelMother, LabelPerson, LabelMarriages, LabelChildren}) l->setFont(heading);
+    LabelPerson->setText(GetText(5010));
+    LabelMarriages->setText(GetText(5020));
+    LabelChildren->setText(GetText(5030));
+    LabelFather->setText(GetText(5000));
+    LabelMother->setText(GetText(5001));
+    MoreParents->setText(GetText(3233));
+    Marriages->EmptyText = GetText(5029);
+    Children->EmptyText = GetText(5039);
+    Marriages->viewport()->update();
+    Children->viewport()->update();
+    InfoBar->Retranslate();
+    SetButtonPictures();
+    DoAlign();
+}
+
+int TIndiForm::EventRowTextId(TEventCode code, int kind)
+{
+    static const int fixed[6][4] = {{5041, 6041, 6051, 3290}, {5042, 6042, 6052, 3291}, {5043, 6043, 6053, 3292},
+                                    {5044, 6044, 6054, 3293}, {5045, 6045, 6055, 3294}, {5046, 6046, 6056, 3295}};
+    if (kind < 0 || kind > 3) return 0;
+    int k = -1;
+    switch (code) {
+    case evBIRT: k = 0; break;
+    case evCHR: k = 1; break;
+    case evDEAT: k = 2; break;
+    case evBURI: k = 3; break;
+    case evMARR: k = 4; break;
+    case evDIV: k = 5; break;
+    default: break;
+    }
+    if (k >= 0) return fixed[k][kind];
+    static const int other[4] = {9100, 5411, 5101, 8100};
+    return kind == 0 || kind == 3 ? other[kind] + int(code) : other[kind];
+}
+
+// Row texts and the label column: a label wider than its column gets the small
+// font and wraps; the column is as wide as the widest label of the used rows.
+void TIndiForm::SetRowTexts()
+{
+    NumIndiEventEditors = 4;
+    NumFamEventEditors = 0;
+    const QFont font = DialogFont();
+    QFont small = font;
+    small.setPointSize(7);
+    const int w0 = int(std::nearbyint(logicalDpiX() * 58 / 96.0));
+    int w = w0;
+    for (int indifam = 1; indifam <= 2; ++indifam) {
+        const int n = indifam == 1 ? 8 : 4;
+        for (int num = 1; num <= n; ++num) {
+            TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(num - 1)] : FamEventEditors[size_t(num - 1)];
+            const TEventCode c = RowCode(indifam, num);
+            QLabel *label = row.Caption;
+            label->setFont(font);
+            label->setWordWrap(false);
+            if (c == evNONE) {
+                label->clear();
+                row.Date->setToolTip(QString());
+                row.Place->setToolTip(QString());
+                row.Detail->setToolTip(QString());
+                continue;
+            }
+            int &count = indifam == 1 ? NumIndiEventEditors : NumFamEventEditors;
+            count = std::max(count, num);
+            const QString text = (GetText(EventRowTextId(c, 0)) + u':').trimmed();
+            label->setText(text);
+            if (label->sizeHint().width() > w0) {
+                label->setFont(small);
+                label->setWordWrap(true);
+                int widest = w0;
+                const QFontMetrics fm(small);
+                for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                    widest = std::max(widest, fm.horizontalAdvance(word) + 2);
+                label->resize(widest, label->heightForWidth(widest));
+            } else {
+                label->resize(label->sizeHint());
+            }
+            w = std::max(w, label->width());
+            const int dateId = EventRowTextId(c, 1);
+            QString dateHint = GetText(dateId);
+            if ((dateId >= 6041 && dateId <= 6046) || dateId == 5411)
+                dateHint += u'\n' + DateDisplaySettings.Show;
+            row.Date->setToolTip(PlainToolTip(dateHint));
+            row.Place->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 2))));
+            row.Detail->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 3) + 1000)));
+        }
+    }
+    LabelColumnWidth = w;
+}
+
+void TIndiForm::SetButtonPictures()
+{
+    IMainWindow *main = MainWindow();
+    if (!main) return;
+    const auto picture = [main](QToolButton *b, int index) {
+        const QIcon icon = main->RibbonImage(index);
+        if (icon.isNull()) return;
+        b->setIcon(icon);
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    for (QToolButton *b : {ButtonAddMarriage, ButtonAddChild, AddParents}) picture(b, 16);
+    for (QToolButton *b : {ButtonDeleteMarriage, ButtonDeleteChild, DeleteParents}) picture(b, 17);
+    for (const TEventEditorRow &row : IndiEventEditors) picture(row.Detail, 20);
+    for (const TEventEditorRow &row : FamEventEditors) picture(row.Detail, 20);
+    picture(EditMainNameButton, namesImage);
+    picture(ButtonGotoMarried, 14);
+    picture(ButtonGotoChild, 15);
+}
+
+int TIndiForm::RowPitch() const
+{
+    return IndiEventEditors[0].Date->sizeHint().height() + 4;
+}
+
+void TIndiForm::AlignRows(bool family)
+{
+    QWidget *sheet = family ? SheetMDates : SheetData;
+    if (!sheet) return;
+    const int n = family ? 4 : 8;
+    const int left = 4, top = 4, pitch = RowPitch();
+    for (int i = 0; i < n; ++i) {
+        TEventEditorRow &row = family ? FamEventEditors[size_t(i)] : IndiEventEditors[size_t(i)];
+        const int y = top + i * pitch;
+        const int editH = row.Date->sizeHint().height();
+        const QSize detail = row.Detail->sizeHint();
+        const int detailLeft = sheet->width() - 4 - detail.width();
+        row.Detail->setGeometry(detailLeft, y + (editH - detail.height()) / 2, detail.width(), detail.height());
+        const int dateLeft = left + LabelColumnWidth;
+        const int inW = row.In->sizeHint().width() + 6;
+        const int dateW = std::max(0, int(std::nearbyint((detailLeft - inW - dateLeft - 8) * 80.0 / 203.0)));
+        row.Date->setGeometry(dateLeft, y, dateW, editH);
+        row.In->setGeometry(dateLeft + dateW, y, inW, editH);
+        const int placeLeft = dateLeft + dateW + inW;
+        row.Place->setGeometry(placeLeft, y, std::max(0, detailLeft - 8 - placeLeft), editH);
+        row.Type->setGeometry(dateLeft, y, std::max(0, detailLeft - 8 - dateLeft), editH);
+        row.Caption->move(left, y + (editH - row.Caption->height()) / 2);
+    }
+    if (family && LabelMarriageStatus && MarriageStatus) {
+        const int y = top + NumFamEventEditors * pitch;
+        const int editH = FamEventEditors[0].Date->sizeHint().height();
+        LabelMarriageStatus->resize(LabelMarriageStatus->sizeHint());
+        LabelMarriageStatus->move(left, y + (editH - LabelMarriageStatus->height()) / 2);
+        MarriageStatus->resize(MarriageStatus->sizeHint());
+        const int x = std::max(left + LabelColumnWidth, LabelMarriageStatus->geometry().right() + 6);
+        MarriageStatus->move(x, y + (editH - MarriageStatus->height()) / 2);
+    }
+}
+
+void TIndiForm::DoAlign()
+{
+    if (aligning) {
+        alignAgain = true;
+        return;
+    }
+    aligning = true;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    for (int pass = 0; pass < 3; ++pass) {
+        alignAgain = false;
+        const int W = Panel1->width();
+        const int personW = std::max(0, (W - 16) / 2);
+        const int pitch = RowPitch();
+        const int h = int(std::nearbyint(logicalDpiY() * 125 / 96.0 + pitch * NumIndiEventEditors));
+        for (QWidget *p : {PersonPanel, MarriagePanel}) p->setFixedSize(personW, h);
+        const int parentW = std::max(personW / 2, 211);
+        FatherPanel->setFixedWidth(parentW);
+        MotherPanel->setFixedWidth(parentW);
+        // The family pager holds its rows and the status row.
+        const int tabs = MarriagePageControl->tabBar()->sizeHint().height();
+        MarriagePageControl->setFixedHeight(tabs + 16 + (NumFamEventEditors + 1) * pitch);
+        // The list items: 4 pixels more than the font is high.
+        const int itemHeight = 4 + std::max(1, QFontInfo(DialogFont()).pixelSize());
+        for (QListWidget *l : std::initializer_list<QListWidget *>{Marriages, Children}) {
+            if (l->property("itemHeight").toInt() == itemHeight) continue;
+            l->setProperty("itemHeight", itemHeight);
+            l->doItemsLayout();
+        }
+        if (QLayout *l = layout()) l->activate();
+        if (QLayout *l = Panel1->layout()) l->activate();
+        // Both pagers show all their tabs: the window is never narrower than that.
+        const int tabWidth = std::max(IndiPageControl->tabBar()->sizeHint().width(),
+                                      MarriagePageControl->tabBar()->sizeHint().width()) + 8;
+        const int minW = std::max(780, 2 * tabWidth + 16);
+        const int minH = ChildrenPanel->mapTo(this, QPoint(0, 0)).y() + 150;
+        if (minimumWidth() != minW || minimumHeight() != minH) setMinimumSize(minW, minH);
+        AlignRows(false);
+        AlignRows(true);
+        if (!alignAgain) break;
+    }
+    UpdatePortrait();
+    setUpdatesEnabled(updates);
+    aligning = false;
+}
+
+// ------------------------------------------------------------------ portrait
+
+void TIndiForm::StartPortrait()
+{
+    const TMultimedia *medium = currentindi ? PortraitMediumOf(currentindi) : nullptr;
+    neededportraitfilename = PortraitFileOf(medium);
+    // A link is never fetched: it shows as a picture that cannot be had.
+    const bool link = PortraitIsLink(medium);
+    if (link) PortraitFileName = neededportraitfilename + QStringLiteral("*broken");
+    UpdatePortrait();
+    if (!link && !neededportraitfilename.isEmpty() && neededportraitfilename != PortraitFileName)
+        if (TPortraitLoader *loader = PortraitLoader()) loader->Request(neededportraitfilename);
+}
+
+void TIndiForm::PortraitDecoded(const QString &path, const QImage &image)
+{
+    // A later request won: the result is not wanted any more.
+    if (path.isEmpty() || path != neededportraitfilename) return;
+    if (image.isNull()) {
+        PortraitFileName = path + QStringLiteral("*broken");
+    } else {
+        Portrait = image;
+        PortraitFileName = path;
+    }
+    UpdatePortrait();
+}
+
+void TIndiForm::UpdatePortrait()
+{
+    if (!MainImageButton) return;
+    MainImageButton->setEnabled(true);
+    const QPixmap glyph = PortraitGlyph(MainImageButton->size(), neededportraitfilename, PortraitFileName, Portrait);
+    MainImageButton->setProperty("portraitState", int(PortraitStateOf(neededportraitfilename, PortraitFileName)));
+    if (glyph.isNull()) {
+        MainImageButton->setIcon(QIcon());
+        return;
+    }
+    MainImageButton->setIconSize(glyph.size());
+    MainImageButton->setIcon(QIcon(glyph));
+}
+
+void TIndiForm::MainImageButtonClick()
+{
+    GetIndividual();
+    IMainWindow *main = MainWindow();
+    if (!currentindi || !main) return;
+    if (TMultimedia *medium = PortraitMediumOf(currentindi)) {
+        main->OpenMedium(medium, this);
+        return;
+    }
+    TIndividual *person = currentindi;
+    const QList<TMultimedia *> added = main->AddMediaFromFiles(person, this);
+    if (!added.isEmpty() && currentindi == person) ReloadIndividual();
+}
+
+// ------------------------------------------------------------------ task bar
+
+void TIndiForm::CheckTasks()
+{
+    InfoBar->CheckTasks(currentindi && StillInTree() ? currentindi : nullptr, closing);
+}
+
+TTask *TIndiForm::RecentlyShownTask() const
+{
+    return InfoBar->RecentlyShownTask();
 }
 
 bool TIndiForm::event(QEvent *e)
@@ -2003,6 +2361,7 @@ bool TIndiForm::event(QEvent *e)
 void TIndiForm::showEvent(QShowEvent *e)
 {
     closing = false;
+    InfoBar->Forget();
     setFont(DialogFont());
     if (!property("restored").toBool()) {
         setProperty("restored", true);
@@ -2011,6 +2370,7 @@ void TIndiForm::showEvent(QShowEvent *e)
         Lastname->setFocus();
     }
     QWidget::showEvent(e);
+    DoAlign();
 }
 
 void TIndiForm::changeEvent(QEvent *e)
@@ -2047,5 +2407,37 @@ void TIndiForm::keyPressEvent(QKeyEvent *e)
 
 bool TIndiForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::Resize) {
+        if (watched == Panel1)
+            DoAlign();
+        else if (watched == SheetData)
+            AlignRows(false);
+        else if (watched == SheetMDates)
+            AlignRows(true);
+    } else if (e->type() == QEvent::ToolTip) {
+        // The hints of the parents' names and of the partner and children lists
+        // stay four times as long as others.
+        auto *help = static_cast<QHelpEvent *>(e);
+        QString text;
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        QRect rect;
+        if (watched == Father || watched == Mother) {
+            text = w->toolTip();
+            rect = w->rect();
+        } else if (watched == Marriages->viewport() || watched == Children->viewport()) {
+            auto *list = watched == Marriages->viewport() ? Marriages : Children;
+            if (QListWidgetItem *item = list->itemAt(help->pos())) {
+                text = item->toolTip();
+                rect = list->visualItemRect(item);
+            }
+        } else {
+            return QWidget::eventFilter(watched, e);
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, w, rect, LongHintDuration(text));
+        return true;
+    }
     return QWidget::eventFilter(watched, e);
 }
