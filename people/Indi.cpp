@@ -676,6 +676,9 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
                         [this, e](const QPoint &p) { ShowFieldMenu(e, e->mapToGlobal(p)); });
             }
     }
+    // Rows of no code stay hidden until a person is shown.
+    for (int n = 1; n <= 8; ++n) SetupEventEditor(1, n);
+    for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
     IndiForm = this;
 }
 
@@ -2080,7 +2083,12 @@ void TIndiForm::PostLanguageChange()
         if (sexTexts[i]) sexActions[i]->setText(GetText(sexTexts[i]));
 
     // Reloaded with its texts; the partnership selected stays selected.
-    if (currentindi && StillInTree()) SetIndividual(currentindi, currentMarr());
+    if (currentindi && StillInTree()) {
+        SetIndividual(currentindi, currentMarr());
+    } else {
+        for (int n = 1; n <= 8; ++n) SetupEventEditor(1, n);
+        for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
+    }
     QFont heading = DialogHeadingFont();
     heading.setBold(true);
     for (QLabel *l : {LabelFather, LabelMother, LabelPerson, LabelMarriages, LabelChildren}) l->setFont(heading);
@@ -2261,7 +2269,14 @@ void TIndiForm::DoAlign()
             l->setProperty("itemHeight", itemHeight);
             l->doItemsLayout();
         }
+        Lastname->setMaximumWidth(QWIDGETSIZE_MAX);
+        FirstName->setMaximumWidth(QWIDGETSIZE_MAX);
         if (QLayout *l = layout()) l->activate();
+        if (QLayout *l = Panel1->layout()) l->activate();
+        // The two name fields equally wide, to the pixel.
+        const int nameW = (Lastname->width() + FirstName->width()) / 2;
+        Lastname->setMaximumWidth(nameW);
+        FirstName->setMaximumWidth(nameW);
         if (QLayout *l = Panel1->layout()) l->activate();
         // Both pagers show all their tabs: the window is never narrower than that.
         const int tabWidth = std::max(IndiPageControl->tabBar()->sizeHint().width(),

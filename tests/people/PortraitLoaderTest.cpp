@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -156,6 +155,7 @@ TEST(PortraitDecode, GlyphFitsThePicturesAspect)
 TEST_F(PortraitTest, StatesFollowTheFirstMedium)
 {
     const int decodes = TPortraitLoader::DecodeCount();
+    const int uiDecodes = TPortraitLoader::UiThreadDecodeCount();
     TIndividual *none = personWith({});
     form->SetIndividual(none, nullptr);
     settle();
@@ -178,7 +178,7 @@ TEST_F(PortraitTest, StatesFollowTheFirstMedium)
         EXPECT_EQ(form->neededportraitfilename, c.file);
     }
     EXPECT_EQ(form->Portrait.pixel(10, 10), QColor(Qt::green).rgb());
-    EXPECT_EQ(TPortraitLoader::UiThreadDecodeCount(), 0);
+    EXPECT_EQ(TPortraitLoader::UiThreadDecodeCount(), uiDecodes);
 }
 
 TEST_F(PortraitTest, OnlyTheLastOfQuickRequestsIsDrawn)
@@ -223,10 +223,14 @@ TEST_F(PortraitTest, ClosingTheEditorWhileDecodingTouchesNothing)
     delete form;
     form = nullptr;
     ASSERT_EQ(IndiForm, nullptr);
-    QSignalSpy decoded(PortraitLoader(), &TPortraitLoader::Decoded);
+    QObject receiver;
+    QStringList decoded;
+    QObject::connect(
+        PortraitLoader(), &TPortraitLoader::Decoded, &receiver,
+        [&](const QString &p, const QImage &) { decoded.append(p); }, Qt::QueuedConnection);
     PortraitLoader()->Hold(false);
-    ASSERT_TRUE(decoded.wait(10000));
-    EXPECT_EQ(decoded.first().at(0).toString(), path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !decoded.isEmpty(); }, 10000));
+    EXPECT_EQ(decoded.first(), path);
     QCoreApplication::processEvents();
     // A new editor still gets its portraits.
     form = OpenIndiForm();

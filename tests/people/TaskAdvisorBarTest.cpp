@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
+#include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTask.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 using zolt::test::TreeTest;
 
@@ -96,14 +98,14 @@ TEST_F(TaskBarTest, ChildsTaskIsShownInTheParentsEditorAndOwnTasksComeFirst)
     EXPECT_TRUE(tree->Touched());
 
     // The father's own failure is found before any child's.
-    f.father->SetPrimaryDateStr(evBIRT, QStringLiteral("1880"));
-    f.father->SetPrimaryDateStr(evDEAT, QStringLiteral("1870"));
+    form->IndiEventEditors[0].Date->setText(QStringLiteral("1880"));
+    form->IndiEventEditors[2].Date->setText(QStringLiteral("1870"));
     form->SetIndividual(f.father, nullptr);
     ASSERT_NE(form->RecentlyShownTask(), nullptr);
     EXPECT_EQ(form->RecentlyShownTask()->autocheckrec, f.father);
 
     // A person with nothing open: the bar goes.
-    form->SetIndividual(f.good, nullptr);
+    form->SetIndividual(person(QStringLiteral("Paul"), QStringLiteral("M")), nullptr);
     EXPECT_FALSE(bar()->Shown());
     EXPECT_EQ(form->RecentlyShownTask(), nullptr);
 }
@@ -145,8 +147,8 @@ TEST_F(TaskBarTest, HiddenTaskStaysHiddenUntilAnotherOneOrTheWindowReopens)
     EXPECT_FALSE(bar()->Shown());
     EXPECT_EQ(form->RecentlyShownTask(), task);
     // Another task comes first: shown.
-    f.father->SetPrimaryDateStr(evBIRT, QStringLiteral("1880"));
-    f.father->SetPrimaryDateStr(evDEAT, QStringLiteral("1870"));
+    form->IndiEventEditors[0].Date->setText(QStringLiteral("1880"));
+    form->IndiEventEditors[2].Date->setText(QStringLiteral("1870"));
     form->LastnameExit();
     EXPECT_TRUE(bar()->Shown());
     EXPECT_NE(form->RecentlyShownTask(), task);
