@@ -18,7 +18,6 @@
 #include "people/Merge.h"
 #include "people/PortraitLoader.h"
 #include "people/TaskAdvisorBar.h"
-#include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -52,8 +51,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 TIndiForm *IndiForm = nullptr;
 bool TaskEditorSuppressed = false;
@@ -342,8 +339,19 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);
-    names->addWidget(Lastname, 1);
-    names->addWidget(FirstName, 1);
+    {
+        // Last and first names side by side, equally wide (placed by AlignNames).
+        NamesBox = new QWidget(this);
+        NamesBox->setObjectName(QStringLiteral("NamesBox"));
+        Lastname->setParent(NamesBox);
+        FirstName->setParent(NamesBox);
+        Lastname->show();
+        FirstName->show();
+        NamesBox->setMinimumHeight(std::max(Lastname->sizeHint().height(), FirstName->sizeHint().height()));
+        NamesBox->setMinimumWidth(120);
+        NamesBox->installEventFilter(this);
+        names->addWidget(NamesBox, 1);
+    }
     names->addWidget(ButtonUnderlineName);
     names->addWidget(EditMainNameButton);
     {
@@ -388,8 +396,11 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto parentPanel = [this, parents](bool isFather) {
         auto *panel = new QFrame(this);
         panel->setObjectName(isFather ? QStringLiteral("FatherPanel") : QStringLiteral("MotherPanel"));
-        auto *l = new QHBoxLayout(panel);
-        l->setContentsMargins(2, 2, 2, 2);
+        // Two lines: the heading with the relation and the button, the name below.
+        auto *l = new QGridLayout(panel);
+        l->setContentsMargins(2, 0, 2, 0);
+        l->setHorizontalSpacing(6);
+        l->setVerticalSpacing(0);
         QLabel *caption = NewPlainLabel(GetText(isFather ? 5000 : 5001), panel);
         caption->setObjectName(isFather ? QStringLiteral("LabelFather") : QStringLiteral("LabelMother"));
         auto *name = new QLabel(panel);
@@ -434,11 +445,12 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
             connect(button, &QToolButton::clicked, this, &TIndiForm::ButtonSelectMotherClick);
             connect(name, &QLabel::linkActivated, this, &TIndiForm::GotoMotherClick);
         }
-        l->addWidget(caption);
-        l->addWidget(name, 1);
-        l->addWidget(rel);
-        l->addWidget(home);
-        l->addWidget(button);
+        l->addWidget(caption, 0, 0);
+        l->addWidget(rel, 0, 1);
+        l->addWidget(button, 0, 2, Qt::AlignRight);
+        l->addWidget(name, 1, 0, 1, 2);
+        l->addWidget(home, 1, 2, Qt::AlignRight);
+        l->setColumnStretch(1, 1);
         parents->addWidget(panel);
         (isFather ? LabelFather : LabelMother) = caption;
         (isFather ? Father : Mother) = name;
@@ -980,6 +992,7 @@ void TIndiForm::LoadParents()
     // Once opened, the list stays open for the next persons.
     const bool open = n > 1 || !OtherParents->isHidden();
     MoreParents->setVisible(n == 1 && !open);
+    MoreParentsArrow->setVisible(n == 1 && !open);
     {
         const QSignalBlocker b(OtherParents);
         OtherParents->clear();
@@ -1029,6 +1042,7 @@ void TIndiForm::MoreParentsClick()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->show();
     MoreParents->hide();
+    MoreParentsArrow->hide();
 }
 
 void TIndiForm::SetParents(int index, TIndividual *father, TIndividual *mother, TChildRelation frel,
@@ -2107,259 +2121,6 @@ void TIndiForm::PostLanguageChange()
     DoAlign();
 }
 
-int TIndiForm::EventRowTextId(TEventCode code, int kind)
-{
-    static const int fixed[6][4] = {{5041, 6041, 6051, 3290}, {5042, 6042, 6052, 3291}, {5043, 6043, 6053, 3292},
-                                    {5044, 6044, 6054, 3293}, {5045, 6045, 6055, 3294}, {5046, 6046, 6056, 3295}};
-    if (kind < 0 || kind > 3) return 0;
-    int k = -1;
-    switch (code) {
-    case evBIRT: k = 0; break;
-    case evCHR: k = 1; break;
-    case evDEAT: k = 2; break;
-    case evBURI: k = 3; break;
-    case evMARR: k = 4; break;
-    case evDIV: k = 5; break;
-    default: break;
-    }
-    if (k >= 0) return fixed[k][kind];
-    static const int other[4] = {9100, 5411, 5101, 8100};
-    return kind == 0 || kind == 3 ? other[kind] + int(code) : other[kind];
-}
-
-// Row texts and the label column: a label wider than its column gets the small
-// font and wraps; the column is as wide as the widest label of the used rows.
-void TIndiForm::SetRowTexts()
-{
-    NumIndiEventEditors = 4;
-    NumFamEventEditors = 0;
-    const QFont font = DialogFont();
-    QFont small = font;
-    small.setPointSize(7);
-    const int w0 = int(std::nearbyint(logicalDpiX() * 58 / 96.0));
-    int w = w0;
-    for (int indifam = 1; indifam <= 2; ++indifam) {
-        const int n = indifam == 1 ? 8 : 4;
-        for (int num = 1; num <= n; ++num) {
-            TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(num - 1)] : FamEventEditors[size_t(num - 1)];
-            const TEventCode c = RowCode(indifam, num);
-            QLabel *label = row.Caption;
-            label->setFont(font);
-            label->setWordWrap(false);
-            if (c == evNONE) {
-                label->clear();
-                row.Date->setToolTip(QString());
-                row.Place->setToolTip(QString());
-                row.Detail->setToolTip(QString());
-                continue;
-            }
-            int &count = indifam == 1 ? NumIndiEventEditors : NumFamEventEditors;
-            count = std::max(count, num);
-            const QString text = (GetText(EventRowTextId(c, 0)) + u':').trimmed();
-            label->setText(text);
-            if (label->sizeHint().width() > w0) {
-                label->setFont(small);
-                label->setWordWrap(true);
-                int widest = w0;
-                const QFontMetrics fm(small);
-                for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
-                    widest = std::max(widest, fm.horizontalAdvance(word) + 2);
-                label->resize(widest, label->heightForWidth(widest));
-            } else {
-                label->resize(label->sizeHint());
-            }
-            w = std::max(w, label->width());
-            const int dateId = EventRowTextId(c, 1);
-            QString dateHint = GetText(dateId);
-            if ((dateId >= 6041 && dateId <= 6046) || dateId == 5411)
-                dateHint += u'\n' + DateDisplaySettings.Show;
-            row.Date->setToolTip(PlainToolTip(dateHint));
-            row.Place->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 2))));
-            row.Detail->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 3) + 1000)));
-        }
-    }
-    LabelColumnWidth = w;
-}
-
-void TIndiForm::SetButtonPictures()
-{
-    IMainWindow *main = MainWindow();
-    if (!main) return;
-    const auto picture = [main](QToolButton *b, int index) {
-        const QIcon icon = main->RibbonImage(index);
-        if (icon.isNull()) return;
-        b->setIcon(icon);
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    };
-    for (QToolButton *b : {ButtonAddMarriage, ButtonAddChild, AddParents}) picture(b, 16);
-    for (QToolButton *b : {ButtonDeleteMarriage, ButtonDeleteChild, DeleteParents}) picture(b, 17);
-    for (const TEventEditorRow &row : IndiEventEditors) picture(row.Detail, 20);
-    for (const TEventEditorRow &row : FamEventEditors) picture(row.Detail, 20);
-    picture(EditMainNameButton, namesImage);
-    picture(ButtonGotoMarried, 14);
-    picture(ButtonGotoChild, 15);
-}
-
-int TIndiForm::RowPitch() const
-{
-    return IndiEventEditors[0].Date->sizeHint().height() + 4;
-}
-
-void TIndiForm::AlignRows(bool family)
-{
-    QWidget *sheet = family ? SheetMDates : SheetData;
-    if (!sheet) return;
-    const int n = family ? 4 : 8;
-    const int left = 4, top = 4, pitch = RowPitch();
-    for (int i = 0; i < n; ++i) {
-        TEventEditorRow &row = family ? FamEventEditors[size_t(i)] : IndiEventEditors[size_t(i)];
-        const int y = top + i * pitch;
-        const int editH = row.Date->sizeHint().height();
-        const QSize detail = row.Detail->sizeHint();
-        const int detailLeft = sheet->width() - 4 - detail.width();
-        row.Detail->setGeometry(detailLeft, y + (editH - detail.height()) / 2, detail.width(), detail.height());
-        const int dateLeft = left + LabelColumnWidth;
-        const int inW = row.In->sizeHint().width() + 6;
-        const int dateW = std::max(0, int(std::nearbyint((detailLeft - inW - dateLeft - 8) * 80.0 / 203.0)));
-        row.Date->setGeometry(dateLeft, y, dateW, editH);
-        row.In->setGeometry(dateLeft + dateW, y, inW, editH);
-        const int placeLeft = dateLeft + dateW + inW;
-        row.Place->setGeometry(placeLeft, y, std::max(0, detailLeft - 8 - placeLeft), editH);
-        row.Type->setGeometry(dateLeft, y, std::max(0, detailLeft - 8 - dateLeft), editH);
-        row.Caption->move(left, y + (editH - row.Caption->height()) / 2);
-    }
-    if (family && LabelMarriageStatus && MarriageStatus) {
-        const int y = top + NumFamEventEditors * pitch;
-        const int editH = FamEventEditors[0].Date->sizeHint().height();
-        LabelMarriageStatus->resize(LabelMarriageStatus->sizeHint());
-        LabelMarriageStatus->move(left, y + (editH - LabelMarriageStatus->height()) / 2);
-        MarriageStatus->resize(MarriageStatus->sizeHint());
-        const int x = std::max(left + LabelColumnWidth, LabelMarriageStatus->geometry().right() + 6);
-        MarriageStatus->move(x, y + (editH - MarriageStatus->height()) / 2);
-    }
-}
-
-void TIndiForm::DoAlign()
-{
-    if (aligning) {
-        alignAgain = true;
-        return;
-    }
-    aligning = true;
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
-    for (int pass = 0; pass < 3; ++pass) {
-        alignAgain = false;
-        const int W = Panel1->width();
-        const int personW = std::max(0, (W - 16) / 2);
-        const int pitch = RowPitch();
-        const int h = int(std::nearbyint(logicalDpiY() * 125 / 96.0 + pitch * NumIndiEventEditors));
-        for (QWidget *p : {PersonPanel, MarriagePanel}) p->setFixedSize(personW, h);
-        const int parentW = std::max(personW / 2, 211);
-        FatherPanel->setFixedWidth(parentW);
-        MotherPanel->setFixedWidth(parentW);
-        // The family pager holds its rows and the status row.
-        const int tabs = MarriagePageControl->tabBar()->sizeHint().height();
-        MarriagePageControl->setFixedHeight(tabs + 16 + (NumFamEventEditors + 1) * pitch);
-        // The list items: 4 pixels more than the font is high.
-        const int itemHeight = 4 + std::max(1, QFontInfo(DialogFont()).pixelSize());
-        for (QListWidget *l : std::initializer_list<QListWidget *>{Marriages, Children}) {
-            if (l->property("itemHeight").toInt() == itemHeight) continue;
-            l->setProperty("itemHeight", itemHeight);
-            l->doItemsLayout();
-        }
-        Lastname->setMaximumWidth(QWIDGETSIZE_MAX);
-        FirstName->setMaximumWidth(QWIDGETSIZE_MAX);
-        if (QLayout *l = layout()) l->activate();
-        if (QLayout *l = Panel1->layout()) l->activate();
-        // The two name fields equally wide, to the pixel.
-        const int nameW = (Lastname->width() + FirstName->width()) / 2;
-        Lastname->setMaximumWidth(nameW);
-        FirstName->setMaximumWidth(nameW);
-        if (QLayout *l = Panel1->layout()) l->activate();
-        // Both pagers show all their tabs: the window is never narrower than that.
-        const int tabWidth = std::max(IndiPageControl->tabBar()->sizeHint().width(),
-                                      MarriagePageControl->tabBar()->sizeHint().width()) + 8;
-        const int minW = std::max(780, 2 * tabWidth + 16);
-        const int minH = ChildrenPanel->mapTo(this, QPoint(0, 0)).y() + 150;
-        if (minimumWidth() != minW || minimumHeight() != minH) setMinimumSize(minW, minH);
-        AlignRows(false);
-        AlignRows(true);
-        if (!alignAgain) break;
-    }
-    UpdatePortrait();
-    setUpdatesEnabled(updates);
-    aligning = false;
-}
-
-// ------------------------------------------------------------------ portrait
-
-void TIndiForm::StartPortrait()
-{
-    const TMultimedia *medium = currentindi ? PortraitMediumOf(currentindi) : nullptr;
-    neededportraitfilename = PortraitFileOf(medium);
-    // A link is never fetched: it shows as a picture that cannot be had.
-    const bool link = PortraitIsLink(medium);
-    if (link) PortraitFileName = neededportraitfilename + QStringLiteral("*broken");
-    UpdatePortrait();
-    if (!link && !neededportraitfilename.isEmpty() && neededportraitfilename != PortraitFileName)
-        if (TPortraitLoader *loader = PortraitLoader()) loader->Request(neededportraitfilename);
-}
-
-void TIndiForm::PortraitDecoded(const QString &path, const QImage &image)
-{
-    // A later request won: the result is not wanted any more.
-    if (path.isEmpty() || path != neededportraitfilename) return;
-    if (image.isNull()) {
-        PortraitFileName = path + QStringLiteral("*broken");
-    } else {
-        Portrait = image;
-        PortraitFileName = path;
-    }
-    UpdatePortrait();
-}
-
-void TIndiForm::UpdatePortrait()
-{
-    if (!MainImageButton) return;
-    MainImageButton->setEnabled(true);
-    const QPixmap glyph = PortraitGlyph(MainImageButton->size(), neededportraitfilename, PortraitFileName, Portrait);
-    MainImageButton->setProperty("portraitState", int(PortraitStateOf(neededportraitfilename, PortraitFileName)));
-    if (glyph.isNull()) {
-        MainImageButton->setIcon(QIcon());
-        return;
-    }
-    MainImageButton->setIconSize(glyph.size());
-    MainImageButton->setIcon(QIcon(glyph));
-}
-
-void TIndiForm::MainImageButtonClick()
-{
-    GetIndividual();
-    IMainWindow *main = MainWindow();
-    if (!currentindi || !main) return;
-    if (TMultimedia *medium = PortraitMediumOf(currentindi)) {
-        main->OpenMedium(medium, this);
-        return;
-    }
-    TIndividual *person = currentindi;
-    const QList<TMultimedia *> added = main->AddMediaFromFiles(person, this);
-    if (!added.isEmpty() && currentindi == person) ReloadIndividual();
-}
-
-// ------------------------------------------------------------------ task bar
-
-void TIndiForm::CheckTasks()
-{
-    InfoBar->CheckTasks(currentindi && StillInTree() ? currentindi : nullptr, closing);
-}
-
-TTask *TIndiForm::RecentlyShownTask() const
-{
-    return InfoBar->RecentlyShownTask();
-}
-
 bool TIndiForm::event(QEvent *e)
 {
     if (e->type() == zolt::eventType(zolt::ZoltEvent::BeforeTranslate)) {
@@ -2422,9 +2183,19 @@ void TIndiForm::keyPressEvent(QKeyEvent *e)
 
 bool TIndiForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Resize) {
+    if (e->type() == QEvent::LayoutRequest && watched == Panel1 && !alignPending) {
+        // Parts shown or hidden (the other parents' list) move the children panel:
+        // the minimum height follows once the layout is done.
+        alignPending = true;
+        QTimer::singleShot(0, this, [this] {
+            alignPending = false;
+            DoAlign();
+        });
+    } else if (e->type() == QEvent::Resize) {
         if (watched == Panel1)
             DoAlign();
+        else if (watched == NamesBox)
+            AlignNames();
         else if (watched == SheetData)
             AlignRows(false);
         else if (watched == SheetMDates)

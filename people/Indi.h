@@ -145,6 +145,7 @@ public:
     QWidget *MotherPanel = nullptr;
     QWidget *SheetData = nullptr;
     QWidget *SheetMDates = nullptr;
+    QWidget *NamesBox = nullptr;
     QLabel *LabelPerson = nullptr;
     QLabel *LabelMarriages = nullptr;
     QLabel *LabelChildren = nullptr;
@@ -283,6 +284,7 @@ public:
     // Layout: the panels on every resize, the rows after every translation.
     void DoAlign();
     void AlignRows(bool family);
+    void AlignNames();
     // The distance between two person rows.
     int RowPitch() const;
     // The text id of a row part for an event code: kind 0 label, 1 date edit,
@@ -340,6 +342,7 @@ private:
     TFamTree *currenttree = nullptr;
     bool aligning = false;
     bool alignAgain = false;
+    bool alignPending = false;
     void SetRowTexts();
     void SetButtonPictures();
     // Counts loads, so that a deferred date dialog knows whether its person is still shown.
