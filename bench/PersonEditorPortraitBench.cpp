@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 // The person editor's load with the task check and the portrait on the large
 // file (ZOLT_BENCH_GEDCOM), and stepping through persons whose portraits are
@@ -146,6 +147,14 @@ void BM_PersonEditorPortraitSetIndividual(benchmark::State &state)
 }
 BENCHMARK(BM_PersonEditorPortraitSetIndividual)->Unit(benchmark::kMillisecond);
 
+// CPU time of the calling thread: a step's own work, apart from waiting for a core.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 qint64 residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -181,8 +190,8 @@ void BM_PersonEditorPortraitStepping(benchmark::State &state)
     QCoreApplication::processEvents();
     const int uiDecodes = TPortraitLoader::UiThreadDecodeCount();
     const qint64 before = residentBytes();
-    qint64 longestStepNs = 0, longestLoadNs = 0;
-    int broken = 0;
+    qint64 longestStepNs = 0, longestLoadNs = 0, longestStepCpuNs = 0, longestAlignCpuNs = 0, longestPaintCpuNs = 0;
+    int broken = 0, slowSteps = 0, slowestPerson = -1;
     for (auto _ : state) {
         for (TIndividual *p : persons) {
             QElapsedTimer t;
@@ -197,18 +206,35 @@ void BM_PersonEditorPortraitStepping(benchmark::State &state)
                    wait.elapsed() < 20000) {
                 QElapsedTimer step;
                 step.start();
+                const qint64 cpu = threadCpuNs();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                longestStepNs = std::max(longestStepNs, step.nsecsElapsed());
+                longestStepCpuNs = std::max(longestStepCpuNs, threadCpuNs() - cpu);
+                const qint64 ns = step.nsecsElapsed();
+                slowSteps += ns > 30000000;
+                if (ns > longestStepNs) slowestPerson = int(persons.indexOf(p));
+                longestStepNs = std::max(longestStepNs, ns);
             }
             broken += form->PortraitFileName != form->neededportraitfilename;
+            // The parts of a step: laying the window out and painting it whole.
+            qint64 cpu = threadCpuNs();
+            form->DoAlign();
+            longestAlignCpuNs = std::max(longestAlignCpuNs, threadCpuNs() - cpu);
+            cpu = threadCpuNs();
+            form->repaint();
+            longestPaintCpuNs = std::max(longestPaintCpuNs, threadCpuNs() - cpu);
         }
     }
     state.counters["persons"] = persons.size();
     state.counters["maxLoadMs"] = longestLoadNs / 1e6;
     state.counters["maxUiStepMs"] = longestStepNs / 1e6;
+    state.counters["maxUiStepCpuMs"] = longestStepCpuNs / 1e6;
+    state.counters["maxAlignCpuMs"] = longestAlignCpuNs / 1e6;
+    state.counters["maxPaintCpuMs"] = longestPaintCpuNs / 1e6;
     state.counters["memoryGrowthMB"] = (residentBytes() - before) / 1048576.0;
     state.counters["uiThreadDecodes"] = TPortraitLoader::UiThreadDecodeCount() - uiDecodes;
     state.counters["broken"] = broken;
+    state.counters["stepsOver30ms"] = slowSteps;
+    state.counters["slowestPerson"] = slowestPerson;
     form->SetIndividual(nullptr, nullptr);
     delete form;
 }

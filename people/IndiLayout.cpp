@@ -172,9 +172,9 @@ void TIndiForm::DoAlign()
         alignAgain = true;
         return;
     }
+    // Qt paints the moved parts together once this returns: nothing to lock, and a
+    // lock would repaint the whole window when lifted.
     aligning = true;
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
     for (int pass = 0; pass < 3; ++pass) {
         alignAgain = false;
         const int W = Panel1->width();
@@ -209,6 +209,5 @@ void TIndiForm::DoAlign()
         if (!alignAgain) break;
     }
     UpdatePortrait();
-    setUpdatesEnabled(updates);
     aligning = false;
 }
