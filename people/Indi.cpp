@@ -382,6 +382,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
         head->addLayout(caption, 0, 1);
         head->addLayout(names, 1, 1);
         head->setColumnStretch(1, 1);
+        names->setSpacing(6);
         personLayout->addLayout(head);
     }
 
