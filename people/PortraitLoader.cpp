@@ -4,7 +4,6 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 #include "platform/RegularFile.h"
-#include "records/QuorMediaFuncs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +56,7 @@ TMultimedia *PortraitMediumOf(const TIndividual *indi)
 
 bool PortraitIsLink(const TMultimedia *medium)
 {
-    return medium && (GetMediaKind(medium->format) == mkLink ||
+    return medium && (medium->format.trimmed().compare(QLatin1String("URL"), Qt::CaseInsensitive) == 0 ||
                       medium->filename.contains(QStringLiteral("://")));
 }
 
@@ -65,10 +64,13 @@ QString PortraitFileOf(const TMultimedia *medium)
 {
     if (!medium || medium->filename.trimmed().isEmpty()) return {};
     if (PortraitIsLink(medium)) return medium->filename;
-    QString full = MediumFullFileName(*medium);
+    // Folders may be written with "\". A relative name, with or without folders,
+    // lies below the tree's folder (opening a medium looks there for names without
+    // folder); without a saved tree there is no folder, and the program's current
+    // folder is never taken for one.
+    QString full = medium->filename;
+    full.replace(u'\\', u'/');
     if (QDir::isRelativePath(full)) {
-        // Relative to the tree's file; without a saved tree there is no folder to
-        // look in, and the program's current folder is never one.
         const TFamTree *tree = medium->Tree() ? medium->Tree() : CurrentTree();
         const QFileInfo treeFile(tree ? tree->GEDfilename : QString());
         if (tree && treeFile.isAbsolute()) full = treeFile.dir().filePath(full);
