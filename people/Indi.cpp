@@ -17,6 +17,8 @@
 #include "people/FamilyEdit.h"
 #include "people/EditTask.h"
 #include "people/Merge.h"
+#include "people/PortraitLoader.h"
+#include "people/TaskAdvisorBar.h"
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -48,6 +50,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 TIndiForm *IndiForm = nullptr;
@@ -118,7 +121,8 @@ public:
         const int picture = index.data(IndiItemPictureRole).toInt();
         int right = option.rect.width() - 2;
         if (picture) {
-            painter->drawPixmap(option.rect.right() - 20, option.rect.top(), homePicture(picture));
+            const int side = std::min(16, option.rect.height());
+            painter->drawPixmap(QRect(option.rect.right() - 20, option.rect.top(), side, side), homePicture(picture));
             right -= 22;
         }
         QString html = index.data(IndiItemHtmlRole).toString();
@@ -138,7 +142,9 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return QSize(200, std::max(option.fontMetrics.height() + 4, 18));
+        // The height DoAlign gives the list: 4 pixels more than the font's height.
+        const int h = option.widget ? option.widget->property("itemHeight").toInt() : 0;
+        return QSize(200, h > 0 ? h : std::max(option.fontMetrics.height() + 4, 18));
     }
 };
 
@@ -206,6 +212,15 @@ bool TIndiListWidget::accepts(const QMimeData *data) const
     return from == kind || alsoAccepts.contains(from);
 }
 
+void TIndiListWidget::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    if (count() > 0 || EmptyText.isEmpty()) return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
+}
+
 int TIndiListWidget::DropRow(const QPoint &pos) const
 {
     const QModelIndex idx = indexAt(pos);
@@ -251,7 +266,29 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(780, 450);
 
-    auto *top = new QVBoxLayout(this);
+    // The client area (Panel1) above the task bar; DoAlign sizes the panels in it.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->installEventFilter(this);
+    outer->addWidget(Panel1, 1);
+    InfoBar = new TTaskAdvisorBar(this);
+    outer->addWidget(InfoBar);
+    auto *top = new QVBoxLayout(Panel1);
+    top->setContentsMargins(5, 5, 5, 10);
+    top->setSpacing(6);
+    PersonPanel = new QWidget(Panel1);
+    PersonPanel->setObjectName(QStringLiteral("PersonPanel"));
+    MarriagePanel = new QWidget(Panel1);
+    MarriagePanel->setObjectName(QStringLiteral("MarriagePanel"));
+    ChildrenPanel = new QWidget(Panel1);
+    ChildrenPanel->setObjectName(QStringLiteral("ChildrenPanel"));
+    auto *personLayout = new QVBoxLayout(PersonPanel);
+    personLayout->setContentsMargins(0, 0, 0, 0);
+    personLayout->setSpacing(4);
     // Names, sex picture and the buttons beside them.
     auto *names = new QHBoxLayout;
     PersonButton = new QToolButton(this);
@@ -305,11 +342,52 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton->setMenu(NamesMenu);
     names->addWidget(PersonButton);
-    names->addWidget(Lastname, 2);
-    names->addWidget(FirstName, 3);
+    {
+        // Last and first names side by side, equally wide (placed by AlignNames).
+        NamesBox = new QWidget(this);
+        NamesBox->setObjectName(QStringLiteral("NamesBox"));
+        Lastname->setParent(NamesBox);
+        FirstName->setParent(NamesBox);
+        Lastname->show();
+        FirstName->show();
+        NamesBox->setMinimumHeight(std::max(Lastname->sizeHint().height(), FirstName->sizeHint().height()));
+        NamesBox->setMinimumWidth(120);
+        NamesBox->installEventFilter(this);
+        names->addWidget(NamesBox, 1);
+    }
     names->addWidget(ButtonUnderlineName);
     names->addWidget(EditMainNameButton);
-    top->addLayout(names);
+    {
+        // The portrait beside the person's heading and names.
+        MainImageButton = new QToolButton(PersonPanel);
+        MainImageButton->setObjectName(QStringLiteral("MainImageButton"));
+        MainImageButton->setFixedSize(58, 58);
+        MainImageButton->setIconSize(QSize(48, 48));
+        MainImageButton->setAutoRaise(false);
+        connect(MainImageButton, &QToolButton::clicked, this, &TIndiForm::MainImageButtonClick);
+        connect(PortraitLoader(), &TPortraitLoader::Decoded, this, &TIndiForm::PortraitDecoded, Qt::QueuedConnection);
+        LabelPerson = NewPlainLabel(GetText(5010), PersonPanel);
+        LabelPerson->setObjectName(QStringLiteral("LabelPerson"));
+        LabelChangeDate = NewPlainLabel(PersonPanel);
+        LabelChangeDate->setObjectName(QStringLiteral("LabelChangeDate"));
+        QPalette p = LabelChangeDate->palette();
+        p.setColor(QPalette::WindowText, QColor(128, 128, 128));
+        LabelChangeDate->setPalette(p);
+        auto *head = new QGridLayout;
+        head->setContentsMargins(0, 0, 0, 0);
+        head->setHorizontalSpacing(6);
+        head->setVerticalSpacing(2);
+        auto *caption = new QHBoxLayout;
+        caption->addWidget(LabelPerson);
+        caption->addStretch(1);
+        caption->addWidget(LabelChangeDate);
+        head->addWidget(MainImageButton, 0, 0, 2, 1, Qt::AlignTop);
+        head->addLayout(caption, 0, 1);
+        head->addLayout(names, 1, 1);
+        head->setColumnStretch(1, 1);
+        names->setSpacing(6);
+        personLayout->addLayout(head);
+    }
 
     connect(Lastname, &QLineEdit::editingFinished, this, &TIndiForm::LastnameExit);
     connect(FirstName, &TRichEditLine::editingFinished, this, &TIndiForm::FirstNameExit);
@@ -318,11 +396,15 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // Parents: father and mother side by side, the other parent families below.
     auto *parents = new QHBoxLayout;
+    parents->setSpacing(3);
     auto parentPanel = [this, parents](bool isFather) {
         auto *panel = new QFrame(this);
         panel->setObjectName(isFather ? QStringLiteral("FatherPanel") : QStringLiteral("MotherPanel"));
-        auto *l = new QHBoxLayout(panel);
-        l->setContentsMargins(2, 2, 2, 2);
+        // Two lines: the heading with the relation and the button, the name below.
+        auto *l = new QGridLayout(panel);
+        l->setContentsMargins(2, 0, 2, 0);
+        l->setHorizontalSpacing(6);
+        l->setVerticalSpacing(0);
         QLabel *caption = NewPlainLabel(GetText(isFather ? 5000 : 5001), panel);
         caption->setObjectName(isFather ? QStringLiteral("LabelFather") : QStringLiteral("LabelMother"));
         auto *name = new QLabel(panel);
@@ -367,18 +449,20 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
             connect(button, &QToolButton::clicked, this, &TIndiForm::ButtonSelectMotherClick);
             connect(name, &QLabel::linkActivated, this, &TIndiForm::GotoMotherClick);
         }
-        l->addWidget(caption);
-        l->addWidget(name, 1);
-        l->addWidget(rel);
-        l->addWidget(home);
-        l->addWidget(button);
-        parents->addWidget(panel, 1);
+        l->addWidget(caption, 0, 0);
+        l->addWidget(rel, 0, 1);
+        l->addWidget(button, 0, 2, Qt::AlignRight);
+        l->addWidget(name, 1, 0, 1, 2);
+        l->addWidget(home, 1, 2, Qt::AlignRight);
+        l->setColumnStretch(1, 1);
+        parents->addWidget(panel);
         (isFather ? LabelFather : LabelMother) = caption;
         (isFather ? Father : Mother) = name;
         (isFather ? FatherRelation : MotherRelation) = rel;
         (isFather ? FatherToHome : MotherToHome) = home;
         (isFather ? ButtonFather : ButtonMother) = button;
         (isFather ? FatherMenu : MotherMenu) = menu;
+        (isFather ? FatherPanel : MotherPanel) = panel;
     };
     parentPanel(true);
     parentPanel(false);
@@ -386,13 +470,17 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     MoreParents->setObjectName(QStringLiteral("MoreParents"));
     MoreParents->setText(GetText(3233));
     connect(MoreParents, &QToolButton::clicked, this, &TIndiForm::MoreParentsClick);
+    MoreParentsArrow = NewPlainLabel(QStringLiteral("\u25b8"), this);
+    MoreParentsArrow->setObjectName(QStringLiteral("MoreParentsArrow"));
+    parents->addSpacing(3);
+    parents->addWidget(MoreParentsArrow);
     parents->addWidget(MoreParents);
     top->addLayout(parents);
 
     auto *otherParents = new QHBoxLayout;
     OtherParents = new TIndiListWidget(ilParents, this);
     OtherParents->setObjectName(QStringLiteral("OtherParents"));
-    OtherParents->setMaximumHeight(60);
+    OtherParents->setMaximumHeight(48);
     OtherParents->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ParentsDrop(from, fromRow, toRow); };
     connect(OtherParents, &QListWidget::itemClicked, this, &TIndiForm::OtherParentsClick);
     connect(OtherParents, &QListWidget::currentRowChanged, this, [this] { OtherParentsClick(); });
@@ -420,10 +508,11 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     opButtons->addWidget(AddParents);
     opButtons->addWidget(DeleteParents);
     otherParents->addLayout(opButtons);
-    top->addLayout(otherParents);
+    parents->addLayout(otherParents, 1);
+    parents->addStretch(0);
     for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->hide();
 
-    auto *body = new QHBoxLayout;
+    QBoxLayout *body = personLayout;
     IndiPageControl = new QTabWidget(this);
     IndiPageControl->setObjectName(QStringLiteral("IndiPageControl"));
     auto *sheetData = new QWidget;
@@ -432,9 +521,12 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     BuildPages(false);
     body->addWidget(IndiPageControl, 3);
 
-    auto *right = new QVBoxLayout;
+    auto *right = new QVBoxLayout(MarriagePanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(4);
     auto *marrHead = new QHBoxLayout;
-    QLabel *labelMarriages = NewPlainLabel(GetText(5020), this);
+    LabelMarriages = NewPlainLabel(GetText(5020), this);
+    QLabel *labelMarriages = LabelMarriages;
     labelMarriages->setObjectName(QStringLiteral("LabelMarriages"));
     ButtonAddMarriage = toolButton(this, QStringLiteral("ButtonAddMarriage"), QStringLiteral("+"));
     ButtonDeleteMarriage = toolButton(this, QStringLiteral("ButtonDeleteMarriage"), QStringLiteral("-"));
@@ -451,7 +543,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Marriages = new TIndiListWidget(ilMarriages, this);
     Marriages->setObjectName(QStringLiteral("Marriages"));
     Marriages->alsoAccepts = {ilChildren};
-    Marriages->setMaximumHeight(90);
+    Marriages->EmptyText = GetText(5029);
     Marriages->setItemDelegate(new TIndiItemDelegate(Marriages));
     Marriages->setMouseTracking(true);
     Marriages->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { MarriagesDrop(from, fromRow, toRow); };
@@ -485,7 +577,6 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *sheetMDates = new QWidget;
     BuildRows(sheetMDates, true);
     {
-        auto *grid = static_cast<QGridLayout *>(sheetMDates->layout());
         LabelMarriageStatus = NewPlainLabel(GetText(5047), sheetMDates);
         LabelMarriageStatus->setObjectName(QStringLiteral("LabelMarriageStatus"));
         MarriageStatus = new QToolButton(sheetMDates);
@@ -503,15 +594,15 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
                     [this, tag] { MarriageStatusMenuClick(TMarriageStatus(tag - 8120)); });
         }
         MarriageStatus->setMenu(MarriageStatusMenu);
-        grid->addWidget(LabelMarriageStatus, 4, 0);
-        grid->addWidget(MarriageStatus, 4, 1, 1, 3, Qt::AlignLeft);
+        // Placed below the family rows by AlignRows.
     }
     MarriagePageControl->addTab(sheetMDates, GetText(5040));
     BuildPages(true);
     right->addWidget(MarriagePageControl);
 
     auto *childHead = new QHBoxLayout;
-    QLabel *labelChildren = NewPlainLabel(GetText(5030), this);
+    LabelChildren = NewPlainLabel(GetText(5030), this);
+    QLabel *labelChildren = LabelChildren;
     labelChildren->setObjectName(QStringLiteral("LabelChildren"));
     NumChildren = NewPlainLabel(this);
     NumChildren->setObjectName(QStringLiteral("NumChildren"));
@@ -524,12 +615,16 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     childHead->addWidget(ButtonAddChild);
     childHead->addWidget(ButtonDeleteChild);
     childHead->addWidget(ButtonGotoChild);
-    right->addLayout(childHead);
+    auto *childrenLayout = new QVBoxLayout(ChildrenPanel);
+    childrenLayout->setContentsMargins(0, 0, 0, 0);
+    childrenLayout->setSpacing(4);
+    childrenLayout->addLayout(childHead);
     connect(ButtonAddChild, &QToolButton::clicked, this, &TIndiForm::ButtonAddChildClick);
     connect(ButtonDeleteChild, &QToolButton::clicked, this, &TIndiForm::ButtonDeleteChildClick);
     connect(ButtonGotoChild, &QToolButton::clicked, this, &TIndiForm::ButtonGotoChildClick);
     Children = new TIndiListWidget(ilChildren, this);
     Children->setObjectName(QStringLiteral("Children"));
+    Children->EmptyText = GetText(5039);
     Children->setItemDelegate(new TIndiItemDelegate(Children));
     Children->setMouseTracking(true);
     Children->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ChildrenDrop(from, fromRow, toRow); };
@@ -559,17 +654,20 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
         m22->setEnabled(has);
         MenuEditChildren->popup(Children->viewport()->mapToGlobal(p));
     });
-    right->addWidget(Children, 1);
-    body->addLayout(right, 2);
-    top->addLayout(body, 1);
-
-    LabelChangeDate = NewPlainLabel(this);
+    childrenLayout->addWidget(Children, 1);
     {
-        QPalette p = LabelChangeDate->palette();
-        p.setColor(QPalette::WindowText, QColor(128, 128, 128));
-        LabelChangeDate->setPalette(p);
+        // Person and partners side by side, the children below.
+        auto *middle = new QHBoxLayout;
+        middle->setSpacing(6);
+        middle->addWidget(PersonPanel);
+        middle->addWidget(MarriagePanel);
+        middle->addStretch(1);
+        top->addLayout(middle);
+        top->addWidget(ChildrenPanel, 1);
+        for (QListWidget *l : std::initializer_list<QListWidget *>{Marriages, Children})
+            l->viewport()->installEventFilter(this);
+        for (QLabel *l : {Father, Mother}) l->installEventFilter(this);
     }
-    top->addWidget(LabelChangeDate, 0, Qt::AlignRight);
 
     // The field menu of every name, date, place and type field.
     MenuDateEdit = new QMenu(this);
@@ -591,6 +689,9 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
                         [this, e](const QPoint &p) { ShowFieldMenu(e, e->mapToGlobal(p)); });
             }
     }
+    // Rows of no code stay hidden until a person is shown.
+    for (int n = 1; n <= 8; ++n) SetupEventEditor(1, n);
+    for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
     RouteRecordDrops();
     IndiForm = this;
 }
@@ -603,7 +704,10 @@ TIndiForm::~TIndiForm()
 
 void TIndiForm::BuildRows(QWidget *page, bool family)
 {
-    auto *grid = new QGridLayout(page);
+    // The rows are placed by AlignRows whenever the page changes its size.
+    (family ? SheetMDates : SheetData) = page;
+    page->setObjectName(family ? QStringLiteral("SheetMDates") : QStringLiteral("SheetData"));
+    page->installEventFilter(this);
     const int n = family ? 4 : 8;
     for (int i = 0; i < n; ++i) {
         TEventEditorRow &row = family ? FamEventEditors[size_t(i)] : IndiEventEditors[size_t(i)];
@@ -629,12 +733,7 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
             else
                 EditFirstEvent(RowCode(1, i + 1));
         });
-        grid->addWidget(row.Caption, i, 0);
-        grid->addWidget(row.Date, i, 1);
-        grid->addWidget(row.In, i, 2);
-        grid->addWidget(row.Place, i, 3);
-        grid->addWidget(row.Type, i, 4);
-        grid->addWidget(row.Detail, i, 5);
+        row.In->setAlignment(Qt::AlignCenter);
         QLineEdit *date = row.Date;
         connect(date, &QLineEdit::editingFinished, this, [this, date] { DayExit(date); });
         connect(row.Place, &QLineEdit::editingFinished, this, &TIndiForm::LocationExit);
@@ -645,10 +744,6 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
             };
         }
     }
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(3, 3);
-    grid->setColumnStretch(4, 2);
-    grid->setRowStretch(n, 1);
 }
 
 TIndiForm *OpenIndiForm()
@@ -741,6 +836,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     WatchTree(currenttree);
     if (!indi) {
         ClearShown();
+        StartPortrait();
         DateCheck(false);
         return;
     }
@@ -786,6 +882,9 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     SetMarriages(selectfamily);
     if (MainWindow()) MainWindow()->CurrentIndiChanged();
     UpdateChangeDate();
+    if (IMainWindow *main = MainWindow(); main && !main->RibbonImage(namesImage).isNull())
+        EditMainNameButton->setIcon(main->RibbonImage(namesImage));
+    CheckTasks();
     DateCheck(false);
 }
 
@@ -897,6 +996,7 @@ void TIndiForm::LoadParents()
     // Once opened, the list stays open for the next persons.
     const bool open = n > 1 || !OtherParents->isHidden();
     MoreParents->setVisible(n == 1 && !open);
+    MoreParentsArrow->setVisible(n == 1 && !open);
     {
         const QSignalBlocker b(OtherParents);
         OtherParents->clear();
@@ -946,6 +1046,7 @@ void TIndiForm::MoreParentsClick()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{OtherParents, AddParents, DeleteParents}) w->show();
     MoreParents->hide();
+    MoreParentsArrow->hide();
 }
 
 void TIndiForm::SetParents(int index, TIndividual *father, TIndividual *mother, TChildRelation frel,
@@ -1173,7 +1274,11 @@ void TIndiForm::SetupEventEditor(int indifam, int num)
     row.Date->setVisible(dated);
     row.Place->setVisible(dated);
     row.Type->setVisible(c == evEVEN || (attr && c != evRESI));
-    row.Caption->setText(c != evNONE ? EventTypeName(c) : QString());
+    // Rows whose code changed since the texts were set get texts and places anew.
+    if (row.Caption->text() != (c != evNONE ? (GetText(EventRowTextId(c, 0)) + u':').trimmed() : QString())) {
+        SetRowTexts();
+        DoAlign();
+    }
     const TRecordWithEvents *r = RowRecord(indifam);
     if (r && c != evNONE) {
         row.Date->setText(r->GetPrimaryDateStr(c));
@@ -1441,6 +1546,7 @@ void TIndiForm::SetChildren(TIndividual *select)
     ButtonGotoChild->setEnabled(fam && Children->count() > 0);
     ButtonDeleteChild->setEnabled(fam && Children->currentRow() >= 0);
     ButtonAddChild->setEnabled(currentindi != nullptr);
+    CheckTasks();
 }
 
 void TIndiForm::ButtonAddChildClick()
@@ -1581,6 +1687,7 @@ bool TIndiForm::DateFieldRed(int indifam, int num) const
 
 void TIndiForm::RecordEnding(const void *record)
 {
+    InfoBar->RecordEnding(record);
     if (!currentindi) return;
     if (record == RecordKey(currentindi)) {
         // The person is going: nothing is written back into it.
@@ -1653,7 +1760,7 @@ void TIndiForm::GetIndividual()
 
     // A date or place typed into a quick row shows in the lists at once.
     if (EventsSignature() != eventsBefore) RebuildPages();
-
+    if (TaskAdvisor && !closing) CheckTasks();
     UpdateChangeDate();
     if (MainWindow()) MainWindow()->SetTitle();
 }
@@ -1965,10 +2072,12 @@ void TIndiForm::PreLanguageChange()
 
 void TIndiForm::PostLanguageChange()
 {
-    for (int n = 1; n <= 8; ++n)
-        IndiEventEditors[size_t(n - 1)].Caption->setText(RowCode(1, n) != evNONE ? EventTypeName(RowCode(1, n)) : QString());
-    for (int n = 1; n <= 4; ++n)
-        FamEventEditors[size_t(n - 1)].Caption->setText(RowCode(2, n) != evNONE ? EventTypeName(RowCode(2, n)) : QString());
+    const QFont font = DialogFont();
+    setFont(font);
+    Panel1->setFont(font);
+    Lastname->setFont(font);
+    FirstName->setFont(font);
+    SetRowTexts();
     for (TEventEditorRow &row : IndiEventEditors) row.In->setText(GetText(5049));
     for (TEventEditorRow &row : FamEventEditors) row.In->setText(GetText(5049));
     static const int indiTabs[] = {5040, 5050, 5150, 5200, 5300};
@@ -1979,6 +2088,30 @@ void TIndiForm::PostLanguageChange()
     static const int sexTexts[] = {3207, 3208, 3209, 0, 5880};
     for (int i = 0; i < sexActions.size() && i < 5; ++i)
         if (sexTexts[i]) sexActions[i]->setText(GetText(sexTexts[i]));
+
+    // Reloaded with its texts; the partnership selected stays selected.
+    if (currentindi && StillInTree()) {
+        SetIndividual(currentindi, currentMarr());
+    } else {
+        for (int n = 1; n <= 8; ++n) SetupEventEditor(1, n);
+        for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
+    }
+    QFont heading = DialogHeadingFont();
+    heading.setBold(true);
+    for (QLabel *l : {LabelFather, LabelMother, LabelPerson, LabelMarriages, LabelChildren}) l->setFont(heading);
+    LabelPerson->setText(GetText(5010));
+    LabelMarriages->setText(GetText(5020));
+    LabelChildren->setText(GetText(5030));
+    LabelFather->setText(GetText(5000));
+    LabelMother->setText(GetText(5001));
+    MoreParents->setText(GetText(3233));
+    Marriages->EmptyText = GetText(5029);
+    Children->EmptyText = GetText(5039);
+    Marriages->viewport()->update();
+    Children->viewport()->update();
+    InfoBar->Retranslate();
+    SetButtonPictures();
+    DoAlign();
 }
 
 bool TIndiForm::event(QEvent *e)
@@ -1997,6 +2130,7 @@ bool TIndiForm::event(QEvent *e)
 void TIndiForm::showEvent(QShowEvent *e)
 {
     closing = false;
+    InfoBar->Forget();
     setFont(DialogFont());
     if (!property("restored").toBool()) {
         setProperty("restored", true);
@@ -2005,6 +2139,7 @@ void TIndiForm::showEvent(QShowEvent *e)
         Lastname->setFocus();
     }
     QWidget::showEvent(e);
+    DoAlign();
 }
 
 void TIndiForm::changeEvent(QEvent *e)
@@ -2040,3 +2175,50 @@ void TIndiForm::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+// Resizes, layout requests and the long hints; the pages' filter hands on what it does not take.
+bool TIndiForm::LayoutEventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::LayoutRequest && watched == Panel1 && !alignPending) {
+        // Parts shown or hidden (the other parents' list) move the children panel:
+        // the minimum height follows once the layout is done.
+        alignPending = true;
+        QTimer::singleShot(0, this, [this] {
+            alignPending = false;
+            DoAlign();
+        });
+    } else if (e->type() == QEvent::Resize) {
+        if (watched == Panel1)
+            DoAlign();
+        else if (watched == NamesBox)
+            AlignNames();
+        else if (watched == SheetData)
+            AlignRows(false);
+        else if (watched == SheetMDates)
+            AlignRows(true);
+    } else if (e->type() == QEvent::ToolTip) {
+        // The hints of the parents' names and of the partner and children lists
+        // stay four times as long as others.
+        auto *help = static_cast<QHelpEvent *>(e);
+        QString text;
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        QRect rect;
+        if (watched == Father || watched == Mother) {
+            text = w->toolTip();
+            rect = w->rect();
+        } else if (watched == Marriages->viewport() || watched == Children->viewport()) {
+            auto *list = watched == Marriages->viewport() ? Marriages : Children;
+            if (QListWidgetItem *item = list->itemAt(help->pos())) {
+                text = item->toolTip();
+                rect = list->visualItemRect(item);
+            }
+        } else {
+            return QWidget::eventFilter(watched, e);
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, w, rect, LongHintDuration(text));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}

@@ -10,6 +10,7 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/RecordWatch.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSet>
@@ -37,6 +38,7 @@ class TRecordWithEvents;
 class TRichEditLine;
 class TTask;
 struct TRecordDrag;
+class TTaskAdvisorBar;
 
 // One quick event row: caption, date, place, type, detail button and the "in" label.
 struct TEventEditorRow {
@@ -68,8 +70,11 @@ public:
     static QMimeData *Encode(TIndiListKind kind, int row);
     // The row a drop at pos goes to: the item there, else the last one.
     int DropRow(const QPoint &pos) const;
+    // Shown when the list has no rows.
+    QString EmptyText;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -126,8 +131,34 @@ public:
     std::array<TEventEditorRow, 4> FamEventEditors;
     bool firstnamechanged = false;
     bool closing = false;
+    // The person rows the layout reserves room for (at least 4), the highest used family row.
     int NumIndiEventEditors = 4;
     int NumFamEventEditors = 2;
+    // The width of the row labels' column.
+    int LabelColumnWidth = 58;
+
+    // The portrait: the file wanted, the file whose picture is held ("junk" at first,
+    // the name with "*broken" appended when it could not be read) and the picture.
+    QString neededportraitfilename;
+    QString PortraitFileName = QStringLiteral("junk");
+    QImage Portrait;
+
+    // Panels of the layout.
+    QWidget *Panel1 = nullptr;
+    QWidget *PersonPanel = nullptr;
+    QWidget *MarriagePanel = nullptr;
+    QWidget *ChildrenPanel = nullptr;
+    QWidget *FatherPanel = nullptr;
+    QWidget *MotherPanel = nullptr;
+    QWidget *SheetData = nullptr;
+    QWidget *SheetMDates = nullptr;
+    QWidget *NamesBox = nullptr;
+    QLabel *LabelPerson = nullptr;
+    QLabel *LabelMarriages = nullptr;
+    QLabel *LabelChildren = nullptr;
+    QLabel *MoreParentsArrow = nullptr;
+    QToolButton *MainImageButton = nullptr;
+    TTaskAdvisorBar *InfoBar = nullptr;
 
     TQuorSmartEdit *Lastname = nullptr;
     TRichEditLine *FirstName = nullptr;
@@ -262,6 +293,29 @@ public:
     void MarkChildForMerge(bool left);
     TIndividual *SelectedChild() const;
 
+    // The portrait: wanted from the person's first medium, drawn, and asked of the
+    // loader when another picture is wanted than the one held.
+    void StartPortrait();
+    void UpdatePortrait();
+    // A decoded picture (null: it could not be read); used only when still wanted.
+    void PortraitDecoded(const QString &path, const QImage &image);
+    // Opens the first medium, or adds one when the person has none.
+    void MainImageButtonClick();
+
+    // The task bar after a load, a children refill or a write-back.
+    void CheckTasks();
+    TTask *RecentlyShownTask() const;
+
+    // Layout: the panels on every resize, the rows after every translation.
+    void DoAlign();
+    void AlignRows(bool family);
+    void AlignNames();
+    // The distance between two person rows.
+    int RowPitch() const;
+    // The text id of a row part for an event code: kind 0 label, 1 date edit,
+    // 2 place edit, 3 detail button.
+    static int EventRowTextId(TEventCode code, int kind);
+
     // Paints the date fields of the least plausible events red; raises the status.
     void DateCheck(bool GetInfoFirst);
     // Whether the quick row's date field is painted red.
@@ -324,6 +378,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool LayoutEventFilter(QObject *watched, QEvent *event);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -384,6 +439,11 @@ private:
     TEventCode RowCode(int indifam, int num) const;
 
     TFamTree *currenttree = nullptr;
+    bool aligning = false;
+    bool alignAgain = false;
+    bool alignPending = false;
+    void SetRowTexts();
+    void SetButtonPictures();
     // Counts loads, so that a deferred date dialog knows whether its person is still shown.
     quint64 loadSerial = 0;
     int personImage = 143;

@@ -267,6 +267,8 @@ void TIndiForm::RebuildMediaIndi(TMultimedia *select)
     IndiDocuments->Build();
     if (select) IndiDocuments->SelectMedium(select);
     IndiDocuments->UpdateButtons();
+    // The portrait follows the first medium.
+    StartPortrait();
 }
 
 void TIndiForm::RebuildMediaFam()
@@ -709,7 +711,7 @@ void TIndiForm::dropEvent(QDropEvent *e)
 bool TIndiForm::eventFilter(QObject *watched, QEvent *e)
 {
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w) return QWidget::eventFilter(watched, e);
+    if (!w) return LayoutEventFilter(watched, e);
     // Hot keys of the event lists.
     if (e->type() == QEvent::KeyPress && (w == IndiEvents || w == MarriageEvents)) {
         const bool family = w == MarriageEvents;
@@ -738,7 +740,7 @@ bool TIndiForm::eventFilter(QObject *watched, QEvent *e)
             target = area;
         return RouteDrag(target, e);
     }
-    default: return QWidget::eventFilter(watched, e);
+    default: return LayoutEventFilter(watched, e);
     }
 }
 
