@@ -522,7 +522,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (!HandsOff && !InstalledFromCommandLine) {
         if (zolt::settings::portableMode()) zolt::settings::createPortableFile();
         const QString failed = SaveSettings();
-        if (!failed.isEmpty()) Prompts.message(failed, QStringLiteral("Error"));
+        if (!failed.isEmpty()) Prompts.message(failed, GetText(36602));
     }
     FreeTempleCodes();
     {

@@ -99,7 +99,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     fact(5882, FileName);
     ReadOnlyPicture = NewPlainLabel(main);
     ReadOnlyPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    ReadOnlyPicture->setToolTip(QStringLiteral("read-only"));
+    ReadOnlyPicture->setToolTip(GetText(36607));
     grid->addWidget(ReadOnlyPicture, row - 1, 2);
     fact(5883, Folder);
     fact(5884, FileSize);
