@@ -1985,6 +1985,36 @@ void TIndiForm::PostLanguageChange()
     static const int sexTexts[] = {3207, 3208, 3209, 0, 5880};
     for (int i = 0; i < sexActions.size() && i < 5; ++i)
         if (sexTexts[i]) sexActions[i]->setText(GetText(sexTexts[i]));
+    // Captions, hints and menu items made in code, found by their names.
+    static const std::pair<const char *, int> captions[] = {
+        {"LabelFather", 5000}, {"LabelMother", 5001}, {"LabelMarriages", 5020}, {"LabelChildren", 5030}};
+    for (const auto &[name, id] : captions)
+        if (auto *l = findChild<QLabel *>(QLatin1String(name))) l->setText(GetText(id));
+    if (MoreParents) MoreParents->setText(GetText(3233));
+    if (ButtonGotoMarried) ButtonGotoMarried->setToolTip(PlainToolTip(GetText(4241)));
+    if (ButtonGotoChild) ButtonGotoChild->setToolTip(PlainToolTip(GetText(4251)));
+    static const std::pair<const char *, int> items[] = {
+        {"SelectFather", 4210}, {"RemoveFather", 4212}, {"SelectMother", 4220}, {"RemoveMother", 4222}};
+    for (const auto &[name, id] : items)
+        if (auto *a = findChild<QAction *>(QLatin1String(name))) a->setText(GetText(id));
+    for (const char *button : {"ButtonFather", "ButtonMother"})
+        if (auto *b = findChild<QToolButton *>(QLatin1String(button)))
+            if (auto *menu = b->findChild<QMenu *>()) {
+                const int base = QLatin1String(button) == u"ButtonFather" ? 8130 : 8140;
+                for (QAction *a : menu->actions())
+                    if (a->data().isValid()) a->setText(GetText(base + a->data().toInt()));
+            }
+    if (MarriageStatusMenu)
+        for (QAction *a : MarriageStatusMenu->actions())
+            if (a->data().isValid()) a->setText(GetText(8120 + a->data().toInt()));
+    if (MarriageStatus) UpdateStatusButton();
+    if (auto *more = findChild<QAction *>(QStringLiteral("MoreNames"))) {
+        more->setText(GetText(3203));
+        more->setToolTip(PlainToolTip(GetText(12018)));
+    }
+    // The person's texts ("unknown", relations, dates) again in the new words;
+    // the fields were written back before the switch.
+    ReloadIndividual();
 }
 
 bool TIndiForm::event(QEvent *e)

@@ -70,7 +70,8 @@ bool Telling(const QString &s)
 QSet<QString> EnglishOnlyTexts()
 {
     QSet<QString> english, german;
-    for (int id = 0; id < 40000; ++id) {
+    // From 7 on: 0 to 6 name the languages themselves, which the language list shows.
+    for (int id = 7; id < 40000; ++id) {
         const QString de = GetBuiltInText(lngGERMAN, id, false);
         if (de == u" ") continue;
         german.insert(Normal(de));
