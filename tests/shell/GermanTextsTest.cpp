@@ -106,7 +106,9 @@ protected:
         StartProgramAsMainDoes();
         englishOnly = EnglishOnlyTexts();
         ASSERT_GT(englishOnly.size(), 500);
-        const QString file = QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged");
+        // A copy: the commands walked include saving.
+        const QString file = m_dir.filePath(QStringLiteral("sample-family.ged"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), file));
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), file});
         form->OpenUrl = [](const QUrl &) { return true; };
         form->resize(1300, 850);
