@@ -324,3 +324,21 @@ TEST_F(GermanTextsTest, QtTranslationFollowsTheLanguage)
     EXPECT_EQ(QtTranslationCode(), QString());
     EXPECT_EQ(Normal(QDialogButtonBox(QDialogButtonBox::Save).buttons().first()->text()), QStringLiteral("Save"));
 }
+
+// The messages of the file commands come from the tables as well.
+TEST_F(GermanTextsTest, FileMessagesInGerman)
+{
+    LoadLanguageFile(lngGERMAN, QString());
+    QStringList texts, captions;
+    form->Prompts.message = [&](const QString &text, const QString &caption) {
+        texts << text;
+        captions << caption;
+    };
+    const QString missing = m_dir.filePath(QStringLiteral("gone.ged"));
+    EXPECT_FALSE(form->LoadFile(missing, 0, false));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Öffnen nicht möglich: ") + missing)) << texts.first().toStdString();
+    EXPECT_EQ(captions.first(), QStringLiteral("Fehler"));
+    // The tree that was open stays.
+    EXPECT_GT(CurrentTree()->INDIviduals.Count(), 1);
+}
