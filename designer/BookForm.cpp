@@ -397,7 +397,7 @@ std::unique_ptr<TGraphBookBase> TBookForm::newbook()
 void TBookForm::message(const QString &text)
 {
     if (Message) Message(text);
-    else if (MainWindow()) MainWindow()->Message(text, QStringLiteral("Error"));
+    else if (MainWindow()) MainWindow()->Message(text, GetText(36602));
     else PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
 }
 
@@ -428,7 +428,7 @@ void TBookForm::FormShow()
     MoveDownButton->setToolTip(PlainToolTip(withoutFirstAmpersand(GetText(1927))));
     SectionOptions->setText(GetText(5649));
     SectionSort->setText(GetText(5693));
-    LoadLayout->setText(QStringLiteral("Load Layout"));
+    LoadLayout->setText(GetText(36606));
     IncludeInTOC->setText(GetText(txIncludeInTOC));
     IndexToMenu->setTitle(GetText(txIndexOf));
     Button4->setText(GetText(3002));
@@ -616,7 +616,7 @@ void TBookForm::AddSectionExecute()
     std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &list, codes, nullptr);
     if (!out) {
         QApplication::restoreOverrideCursor();
-        message(QStringLiteral("Could not create GraphOutput ") + GraphTypeText(gt));
+        message(GetText(36605) + GraphTypeText(gt));
         return;
     }
     out->LoadLayoutFromXMLResource(IsChartGraphType(gt) ? StandardChart : StandardReport);

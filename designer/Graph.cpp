@@ -630,6 +630,24 @@ int TGraphForm::PageTotal() const
     return GraphOutput->numpages;
 }
 
+namespace
+{
+// The page counter counts the document's pages, as printing a list and saving
+// any output as PDF make them: a tree sheet is one page, and when it is printed
+// on several sheets of paper the counter adds which of them is shown.
+QString pageCounterText(int curpage, int outputPages, bool tree, int sheets)
+{
+    const int pages = tree ? 1 : outputPages;
+    QString text = GetText(5635) + u' ' + QString::number(tree ? 1 : curpage) + u' ' + GetText(8200) + u' ' +
+                   (pages >= 0 ? QString::number(pages) : QStringLiteral("?"));
+    if (tree && sheets > 1)
+        text += GetText(36600)
+                    .replace(QStringLiteral("%1"), QString::number(std::clamp(curpage, 1, sheets)))
+                    .replace(QStringLiteral("%2"), QString::number(sheets));
+    return text;
+}
+} // namespace
+
 void TGraphForm::PageCheck(QObject *AInitiator)
 {
     if (!GraphOutput) return;
@@ -649,9 +667,8 @@ void TGraphForm::PageCheck(QObject *AInitiator)
     StatusPanel[1]->setEnabled(curpage > 1);
     StatusPanel[3]->setEnabled(curpage < count || !known);
     StatusPanel[4]->setEnabled(curpage < count || !known);
-    setStatus(2, GetText(5635) + u' ' + QString::number(curpage) + u' ' + GetText(8200) + u' ' +
-                     (known ? QString::number(count) : QStringLiteral("?")));
-    StatusPanel[2]->setEnabled(count != 1);
+    setStatus(2, pageCounterText(curpage, GraphOutput->numpages, tree, count));
+    StatusPanel[2]->setEnabled(!tree && count != 1);
     EditPage->setVisible(!tree);
     EditPage->setText(QString::number(curpage));
     QuorPrintDocument1->SetNumPages(GraphOutput->preparedpages);
@@ -900,7 +917,8 @@ void TGraphForm::StatusPanelClick(int panel)
     case 4: PreviewPageLast(); break;
     case 9: PreviewZoomFit(); break;
     case 2:
-        if (GraphOutput && PageTotal() >= 2) {
+        // The page box moves between pages of the document, not sheets of a tree.
+        if (GraphOutput && !IsTreeGraph() && PageTotal() >= 2) {
             PageEditBox->show();
             EditPage->setFocus();
             EditPage->selectAll();
@@ -960,8 +978,10 @@ bool TGraphForm::event(QEvent *e)
     // After a language change the contents' captions and the page texts are in the new
     // language only once the output is built again.
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        QuorPrintPreview2->SetShowBottomPageNumberPrefix(GetText(5635) + u' ');
         if (GraphOutput) RunBuilder(true);
         EditPage->setToolTip(PlainToolTip(GetText(5975)));
+        QuorPrintPreview2->update();
         return true;
     }
     return QWidget::event(e);

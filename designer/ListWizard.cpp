@@ -781,7 +781,7 @@ void TListWizardForm::ContinueClick()
             graphform = nullptr;
             graphoutput = nullptr;
         }
-        if (services.message) services.message(QString::fromUtf8(e.what()), QStringLiteral("Error"));
+        if (services.message) services.message(QString::fromUtf8(e.what()), GetText(36602));
         reject();
     }
 }

@@ -155,7 +155,8 @@ QString TEvent::GetDescription() const
         if (!eventtype.isEmpty()) s += QStringLiteral(": ") + eventtype;
     }
     s = s.trimmed();
-    if (!place.name.isEmpty() && code != evWITN) s += u' ' + GetText(5049) + u' ' + place.name;
+    if (const QString shown = PlaceDisplayText(place.name); !shown.isEmpty() && code != evWITN)
+        s += u' ' + GetText(5049) + u' ' + shown;
     return s;
 }
 
@@ -640,7 +641,7 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
         return d.SerialDateString();
     case EventName::Location: {
         const QString &placeName = dated->place.name;
-        if (path.rest.isEmpty()) return placeName;
+        if (path.rest.isEmpty()) return PlaceDisplayText(placeName);
         TFamTree *tree = dated->Tree();
         if (!tree || placeName.isEmpty()) return QString();
         return SubInfo(tree->Locations.Find(placeName), path.rest, parentlist);

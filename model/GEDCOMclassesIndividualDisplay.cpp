@@ -50,14 +50,16 @@ QString EventHintLine(const TEvent *ev)
         s += ev->GetWitnessedDescription() + u':';
         if (const TEvent *at = ev->witnessed) {
             if (const QString d = at->date()->Str(); !d.isEmpty()) s += u' ' + d;
-            if (!at->place.name.isEmpty()) s += u' ' + GetText(5049) + u' ' + at->place.name;
+            if (const QString place = PlaceDisplayText(at->place.name); !place.isEmpty())
+                s += u' ' + GetText(5049) + u' ' + place;
         }
         return s;
     }
     s += GetText(9100 + int(ev->code)) + u':';
     if (const QString d = ev->date()->Str(); !d.isEmpty()) s += u' ' + d;
     if (!ev->eventtype.isEmpty()) s += u' ' + ev->eventtype;
-    if (!ev->place.name.isEmpty()) s += u' ' + GetText(5049) + u' ' + ev->place.name;
+    if (const QString place = PlaceDisplayText(ev->place.name); !place.isEmpty())
+        s += u' ' + GetText(5049) + u' ' + place;
     return s;
 }
 
@@ -134,8 +136,8 @@ QString TIndividual::nameanddateslastfirsthtml() const
 
 QString TIndividual::namedatesplaces() const
 {
-    const QString born = (GetPrimaryDateStr(evBIRT) + u' ' + GetPrimaryLocation(evBIRT)).trimmed();
-    const QString died = (GetPrimaryDateStr(evDEAT) + u' ' + GetPrimaryLocation(evDEAT)).trimmed();
+    const QString born = (GetPrimaryDateStr(evBIRT) + u' ' + PlaceDisplayText(GetPrimaryLocation(evBIRT))).trimmed();
+    const QString died = (GetPrimaryDateStr(evDEAT) + u' ' + PlaceDisplayText(GetPrimaryLocation(evDEAT))).trimmed();
     QString dates;
     if (!born.isEmpty() || !died.isEmpty())
         dates = QStringLiteral(" ( ") + born + QStringLiteral(" - ") + died + QStringLiteral(" )");

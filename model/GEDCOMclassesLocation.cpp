@@ -98,7 +98,7 @@ TInfoObject *citationInfo(const TLocation *place, int i)
 QString TLocation::InfoValue(const TInfoPath &path, TRepList *parentlist)
 {
     const QString &head = path.head;
-    if (head == "NAME"_L1) return name;
+    if (head == "NAME"_L1) return PlaceDisplayText(name);
     if (head == "LONGITUDE"_L1) return coordinateText(longitude, 5120, 5121);
     if (head == "LATITUDE"_L1) return coordinateText(latitude, 5122, 5123);
     if (head == "POSTALCODE"_L1) return zipcode;

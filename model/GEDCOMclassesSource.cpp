@@ -3,6 +3,7 @@
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
 #include "model/SafeSort.h"
@@ -89,7 +90,7 @@ QString TSourceEvent::InfoValue(const TInfoPath &path, TRepList *)
 {
     if (path.head == "EVENT"_L1) return EventTypeName(eventcode);
     if (path.head == "TIMERANGE"_L1) return dateperiod.Str();
-    if (path.head == "LOCATION"_L1) return place.name;
+    if (path.head == "LOCATION"_L1) return PlaceDisplayText(place.name);
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QLocale>
+#include <QStringList>
 #include <cmath>
 #include <vector>
 
@@ -262,4 +263,16 @@ bool LocatorToLatLon(const QString &locator, double &lon, double &lat)
     lon = ((t[0].unicode() - 'A') * 10 + (t[2].unicode() - '0') + subLon) * 2.0 - 180.0;
     lat = (t[1].unicode() - 'A') * 10 + (t[3].unicode() - '0') + subLat - 90.0;
     return true;
+}
+
+QString PlaceDisplayText(const QString &name)
+{
+    const QStringList parts = name.split(u',');
+    const bool emptyPart =
+        std::any_of(parts.cbegin(), parts.cend(), [](const QString &p) { return p.trimmed().isEmpty(); });
+    if (!emptyPart || parts.size() < 2) return name;
+    QStringList shown;
+    for (const QString &p : parts)
+        if (const QString t = p.trimmed(); !t.isEmpty()) shown.append(t);
+    return shown.join(QStringLiteral(", "));
 }

@@ -32,6 +32,13 @@ QString HTMLToPlainText(const QString &s);
 // Escapes "&", "<" and ">" so a record text can be put into HTML.
 QString EscapeHTML(const QString &s);
 
+// A place name as lists, hints and outputs show it: its comma-separated parts
+// without the empty ones, so ", , , , Ireland" reads "Ireland" and
+// "Boston, , Suffolk County" reads "Boston, Suffolk County". A name without an
+// empty part is returned as it stands. The stored name (the key of the place
+// record and what files hold) is never changed.
+QString PlaceDisplayText(const QString &name);
+
 // n preceded by blanks to width characters; 0 gives blanks only.
 QString PadLeft(int n, int width);
 

@@ -2,6 +2,7 @@
 
 #include "model/CodePages.h"
 #include "model/DateDisplaySettings.h"
+#include "model/QtTranslations.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 
@@ -264,6 +265,7 @@ bool LoadLanguageFile(TLanguages lang, const QString &fileName)
         LanguageName = QString::fromLatin1(kLanguageNames[lang == lngGERMAN ? 0 : 1]);
     }
     RefreshDateDisplaySettings();
+    LoadQtTranslations();
     return true;
 }
 
@@ -338,6 +340,7 @@ void InitLanguage()
         LanguageName = QLatin1String(kLanguageNames[CurrentLanguage]);
     }
     RefreshDateDisplaySettings();
+    LoadQtTranslations();
 }
 
 bool ReadLanguageFileHeader(const QString &path, TLanguageFileHeader &header)

@@ -10,6 +10,7 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/InfoVocabulary.h"
 #include "model/Language.h"
@@ -878,7 +879,7 @@ QString TLocationRep::GetInfo(const QString &Info, TRepList *argList)
     const TInfoPath p(Info);
     QString out;
     if (commonHead(this, p, l, out)) return out;
-    if (p.head == "NAME"_L1) return locationname;
+    if (p.head == "NAME"_L1) return PlaceDisplayText(locationname);
     if (p.head == "LOCATION_NO"_L1) return QString::number(locno);
     return askObj(location, Info, l);
 }

@@ -2089,6 +2089,28 @@ void TIndiForm::PostLanguageChange()
     for (int i = 0; i < sexActions.size() && i < 5; ++i)
         if (sexTexts[i]) sexActions[i]->setText(GetText(sexTexts[i]));
 
+    // Hints and menu items made in code.
+    if (ButtonGotoMarried) ButtonGotoMarried->setToolTip(PlainToolTip(GetText(4241)));
+    if (ButtonGotoChild) ButtonGotoChild->setToolTip(PlainToolTip(GetText(4251)));
+    static const std::pair<const char *, int> items[] = {
+        {"SelectFather", 4210}, {"RemoveFather", 4212}, {"SelectMother", 4220}, {"RemoveMother", 4222}};
+    for (const auto &[name, id] : items)
+        if (auto *a = findChild<QAction *>(QLatin1String(name))) a->setText(GetText(id));
+    for (const char *button : {"ButtonFather", "ButtonMother"})
+        if (auto *b = findChild<QToolButton *>(QLatin1String(button)))
+            if (auto *menu = b->findChild<QMenu *>()) {
+                const int base = QLatin1String(button) == u"ButtonFather" ? 8130 : 8140;
+                for (QAction *a : menu->actions())
+                    if (a->data().isValid()) a->setText(GetText(base + a->data().toInt()));
+            }
+    if (MarriageStatusMenu)
+        for (QAction *a : MarriageStatusMenu->actions())
+            if (a->data().isValid()) a->setText(GetText(8120 + a->data().toInt()));
+    if (MarriageStatus) UpdateStatusButton();
+    if (auto *more = findChild<QAction *>(QStringLiteral("MoreNames"))) {
+        more->setText(GetText(3203));
+        more->setToolTip(PlainToolTip(GetText(12018)));
+    }
     // Reloaded with its texts; the partnership selected stays selected.
     if (currentindi && StillInTree()) {
         SetIndividual(currentindi, currentMarr());

@@ -11,6 +11,7 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
@@ -55,8 +56,18 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override
     {
         if (indexes.isEmpty()) return nullptr;
-        const QString name = data(indexes.first(), Qt::DisplayRole).toString();
+        const QString name = data(indexes.first(), Qt::EditRole).toString();
         return NewRecordDragData(dkPlace, nullptr, nullptr, 0, name, PlaceUseQuery(name));
+    }
+    // Rows show the name without its empty parts; the stored name stays the
+    // row's value and, where it differs, its tooltip.
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return QStringListModel::data(index, role);
+        const QString name = QStringListModel::data(index, Qt::EditRole).toString();
+        const QString shown = PlaceDisplayText(name);
+        if (role == Qt::DisplayRole) return shown;
+        return shown != name ? QVariant(PlainToolTip(name)) : QVariant();
     }
 };
 

@@ -674,6 +674,20 @@ void TSourcesForm::DeleteUnusedRepositoriesClick()
 bool TSourcesForm::event(QEvent *e)
 {
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        // The texts set in code follow the language, as the tagged ones do.
+        setWindowTitle(PlainWindowTitle(GetText(5150)));
+        Tree->setHeaderLabels({GetText(5150), GetText(33319)});
+        EditButton->setText(GetText(33314));
+        GoToButton->setText(GetText(33318));
+        const std::pair<QToolButton *, int> hints[] = {{AddButton, 33313},        {EditButton, 33314},
+                                                       {DeleteButton, 33315},     {AddPersonsButton, 33316},
+                                                       {RemoveButton, 33317},     {GoToButton, 33318}};
+        for (const auto &[button, id] : hints) button->setToolTip(PlainToolTip(GetText(id)));
+        const std::pair<const char *, int> menu[] = {
+            {"Merge", 33310}, {"MergeAll", 33311}, {"DeleteUnusedRepositories", 33312}};
+        for (QAction *a : TreeMenu->actions())
+            for (const auto &[name, id] : menu)
+                if (a->objectName() == QLatin1String(name)) a->setText(GetText(id));
         BuildSources();
         return true;
     }

@@ -397,6 +397,25 @@ void TMainForm::PostMessageBringToFront(QWidget *form)
     zolt::postMessage(this, zolt::ZoltEvent::BringToFront, 0, reinterpret_cast<qintptr>(form));
 }
 
+// Qt makes the window menu of a sub-window once, in the language of the
+// time, and does not translate it again: its entries (in Qt's order) take
+// Qt's texts of the language now loaded.
+static void RetranslateSubWindowMenus(QMdiArea *area)
+{
+    static const char *const entries[] = {"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "Stay on &Top",
+                                          "&Close"};
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        QMenu *menu = sub->systemMenu();
+        if (!menu) continue;
+        QList<QAction *> items;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator()) items.append(a);
+        if (items.size() != int(std::size(entries))) continue;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items[i]->setText(QCoreApplication::translate("QMdiSubWindow", entries[i]));
+    }
+}
+
 void TMainForm::PostLanguageChange()
 {
     setUpdatesEnabled(false);
@@ -418,6 +437,11 @@ void TMainForm::PostLanguageChange()
     Ribbon1->SetApplicationCaption(GetText(1009));
     MobileMode->setText(MobileModeHtml(GetText(5590)));
     if (AnimationPanel->isVisible()) PrepareWelcome();
+    for (QAction *header : FFavoritesHeaders)
+        if (header) header->setText(GetText(1600));
+    // The frame menus carry section headers made with the texts of the time.
+    RebuildFrameSelectPanel();
+    RetranslateSubWindowMenus(MdiArea);
     ApplyScreenTips();
     InitRibbonResizing();
     EnableMenus(false);
@@ -522,7 +546,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (!HandsOff && !InstalledFromCommandLine) {
         if (zolt::settings::portableMode()) zolt::settings::createPortableFile();
         const QString failed = SaveSettings();
-        if (!failed.isEmpty()) Prompts.message(failed, QStringLiteral("Error"));
+        if (!failed.isEmpty()) Prompts.message(failed, GetText(36602));
     }
     FreeTempleCodes();
     {

@@ -78,9 +78,9 @@ bool TMainForm::SaveBookmarks(const QString &gedFile)
         const QString aside = file + QStringLiteral(".unreadable");
         QFile::remove(aside);
         if (!QFile::rename(file, aside)) {
-            Prompts.message(QStringLiteral("Could not save ") + file + QStringLiteral("\n") +
+            Prompts.message(GetText(36604) + file + QStringLiteral("\n") +
                                 QStringLiteral("The unreadable bookmarks file could not be renamed."),
-                            QStringLiteral("Error"));
+                            GetText(36602));
             return false;
         }
         qCWarning(lcShellBookmarks).noquote() << "Unreadable bookmarks file kept as" << aside;
@@ -88,8 +88,8 @@ bool TMainForm::SaveBookmarks(const QString &gedFile)
     }
     QString why;
     if (!Bookmarks->SaveToXMLfile(file, &why)) {
-        Prompts.message(QStringLiteral("Could not save ") + file + QStringLiteral("\n") + why,
-                        QStringLiteral("Error"));
+        Prompts.message(GetText(36604) + file + QStringLiteral("\n") + why,
+                        GetText(36602));
         return false;
     }
     return true;

@@ -438,8 +438,8 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
                             QStringLiteral("Zolt!"));
     }
     if (!manual.isEmpty() && !(Desktop && Desktop->OpenFile(manual)))
-        Prompts.message(QStringLiteral("Could not open ") + QDir::toNativeSeparators(manual) +
+        Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) +
                             QStringLiteral("\nNo program to show PDF files was found."),
-                        QStringLiteral("Error"));
+                        GetText(36602));
     return true;
 }

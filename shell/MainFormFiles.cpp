@@ -151,8 +151,8 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
             // a file the plug-in filled counts as converted.
             readName = zolt::createTempFile(QStringLiteral("import-"));
         } catch (const std::exception &e) {
-            Prompts.message(QStringLiteral("Could not open ") + fileName + u'\n' + QString::fromUtf8(e.what()),
-                            QStringLiteral("Error"));
+            Prompts.message(GetText(36601) + fileName + u'\n' + QString::fromUtf8(e.what()),
+                            GetText(36602));
             return false;
         }
         if (!CurrentTree()) {
@@ -194,7 +194,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         if (check.NotGEDCOM) {
             text = GetText(35402).arg(fileName);
         } else {
-            text = QStringLiteral("Could not open ") + fileName;
+            text = GetText(36601) + fileName;
             if (!reason.isEmpty() && reason != text) text += QStringLiteral("\n") + reason;
         }
         // Without a tree the program shows an empty one, as after a read that failed.
@@ -205,7 +205,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
             SetCurrentTree(empty);
             EnableMenus(false);
         }
-        Prompts.message(text, QStringLiteral("Error"));
+        Prompts.message(text, GetText(36602));
         SetTitle();
         return false;
     }
@@ -238,7 +238,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     update();
     if (TasksCheckOnOpen) {
         if (TTaskCheckRunner *checks = TaskCheckRunner()) {
-            LabelCurrentFile->setText(QStringLiteral("Checking..."));
+            LabelCurrentFile->setText(GetText(36603));
             LabelCurrentFile->repaint();
             checks->RunForTree(opened);
         }
@@ -359,9 +359,9 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
     } catch (const std::exception &e) {
         ProgressBar->hide();
         // Nothing counts as saved: the name and the modified mark stay.
-        Prompts.message(QStringLiteral("Could not save ") + fileName + QStringLiteral("\n") +
+        Prompts.message(GetText(36604) + fileName + QStringLiteral("\n") +
                             QString::fromUtf8(e.what()),
-                        QStringLiteral("Error"));
+                        GetText(36602));
         return false;
     }
     ProgressBar->hide();
@@ -483,9 +483,9 @@ bool TMainForm::TryMergeFile(const QString &fileName)
     else if (!ok && check.NotGEDCOM)
         text = GetText(35405).arg(fileName);
     else if (!ok)
-        text = GetText(35407).arg(fileName, reason.isEmpty() ? QStringLiteral("Could not open ") + fileName : reason);
+        text = GetText(35407).arg(fileName, reason.isEmpty() ? GetText(36601) + fileName : reason);
     if (text.isEmpty()) return true;
-    Prompts.message(text, QStringLiteral("Error"));
+    Prompts.message(text, GetText(36602));
     return false;
 }
 
@@ -528,9 +528,9 @@ void TMainForm::FileMergeExecute()
         }
         if (!ok) {
             // The file changed since the trial read and failed this time.
-            QString text = QStringLiteral("Could not open ") + fileName;
+            QString text = GetText(36601) + fileName;
             if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
-            Prompts.message(text, QStringLiteral("Error"));
+            Prompts.message(text, GetText(36602));
         }
         for (int i = submitters; i < tree->SUBMitters.Count(); ++i) {
             TSubmitter *s = tree->SUBMitters.GetItem(i);
@@ -604,7 +604,7 @@ void TMainForm::DropFiles(const QStringList &files)
         const QFileInfo info(dropped);
         const QString file = info.absoluteFilePath();
         if (info.isDir() || !info.exists()) {
-            Prompts.message(QStringLiteral("Could not open ") + file, QStringLiteral("Error"));
+            Prompts.message(GetText(36601) + file, GetText(36602));
             continue;
         }
         if (file.endsWith(QStringLiteral(".GED"), Qt::CaseInsensitive) || importPluginFor(PlugIns.get(), file)) {

@@ -207,7 +207,7 @@ TOutputWindowView *TMainForm::AddGraph(int graphType)
     if (!out) {
         QApplication::restoreOverrideCursor();
         delete form;
-        Prompts.message(QStringLiteral("Could not create GraphOutput "), QStringLiteral("Error"));
+        Prompts.message(GetText(36605), GetText(36602));
         return nullptr;
     }
     form->SetGraphOutput(std::move(out));
@@ -256,7 +256,7 @@ TOutputWindowView *TMainForm::OpenBookmarkInGraphForm(const TBookmark &bookmark)
     if (!out) {
         // A bookmark of a kind this version cannot make, or a broken one.
         QApplication::restoreOverrideCursor();
-        Prompts.message(QStringLiteral("Could not create GraphOutput ") + bookmark.caption, QStringLiteral("Error"));
+        Prompts.message(GetText(36605) + bookmark.caption, GetText(36602));
         return nullptr;
     }
     auto *form = new TGraphForm;

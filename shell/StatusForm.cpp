@@ -99,7 +99,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     fact(5882, FileName);
     ReadOnlyPicture = NewPlainLabel(main);
     ReadOnlyPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    ReadOnlyPicture->setToolTip(QStringLiteral("read-only"));
+    ReadOnlyPicture->setToolTip(GetText(36607));
     grid->addWidget(ReadOnlyPicture, row - 1, 2);
     fact(5883, Folder);
     fact(5884, FileSize);
@@ -185,6 +185,8 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     auto *menu = new QMenu(HomeIndiButton);
     QAction *change = menu->addAction(GetText(1938));
     QAction *nobody = menu->addAction(GetText(1939));
+    change->setProperty("Tag", 1938);
+    nobody->setProperty("Tag", 1939);
     connect(change, &QAction::triggered, this, &TStatusForm::SelectHomeIndividualClick);
     connect(nobody, &QAction::triggered, this, &TStatusForm::DeleteHomeIndividualClick);
     HomeIndiButton->setProperty("Menu", QVariant::fromValue<QObject *>(menu));
@@ -200,15 +202,21 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     // Submitter page.
     auto *subm = new QWidget;
     auto *sl = new QGridLayout(subm);
-    sl->addWidget(NewPlainLabel(GetText(5851), subm), 0, 0);
+    // Captions carry their text ids, so a language switch translates them.
+    const auto caption = [subm](int id) {
+        QLabel *l = NewPlainLabel(GetText(id), subm);
+        l->setProperty("Tag", id);
+        return l;
+    };
+    sl->addWidget(caption(5851), 0, 0);
     SubmitterName = new QLineEdit(subm);
     sl->addWidget(SubmitterName, 0, 1, 1, 2);
-    sl->addWidget(NewPlainLabel(GetText(5852), subm), 1, 0, Qt::AlignTop);
+    sl->addWidget(caption(5852), 1, 0, Qt::AlignTop);
     SubmitterAddress = new QPlainTextEdit(subm);
     sl->addWidget(SubmitterAddress, 1, 1, 1, 2);
     int srow = 2;
     for (int kind = 0; kind < 4; ++kind) {
-        sl->addWidget(NewPlainLabel(GetText(5853 + kind), subm), srow, 0);
+        sl->addWidget(caption(5853 + kind), srow, 0);
         for (int i = 0; i < 3; ++i) {
             auto *e = new QLineEdit(subm);
             SubmitterEdits[kind].append(e);
@@ -238,6 +246,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     ImportLog = new QListWidget(importPage);
     ImportLog->setUniformItemSizes(true);
     auto *save = new QPushButton(GetText(3190), importPage);
+    save->setProperty("Tag", 3190);
     il->addWidget(ImportLog, 1);
     il->addWidget(save, 0, Qt::AlignRight);
     connect(save, &QPushButton::clicked, this, &TStatusForm::SaveLogToFileClick);
@@ -475,6 +484,10 @@ bool TStatusForm::event(QEvent *e)
                 l->setText(QStringLiteral("<b>%1</b>").arg(GetText(tag).toHtmlEscaped()));
         }
         Pages->setTabText(0, StripAmpersand(GetText(1006)));
+        Pages->setTabText(1, GetText(5850));
+        if (const int log = Pages->indexOf(importPage); log >= 0) Pages->setTabText(log, StripAmpersand(GetText(1005)));
+        setWindowTitle(PlainWindowTitle(StripAmpersand(GetText(1006))));
+        ReadOnlyPicture->setToolTip(GetText(36607));
         DataUpdate();
         return true;
     }

@@ -33,7 +33,7 @@ bool RunGuarded(const std::function<bool()> &handler, const std::function<void(c
     }
     qWarning().noquote() << "Zolt!: error in a handler:" << text;
     if (show) show(text);
-    else PlainMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
+    else PlainMessageBox(QApplication::activeWindow(), QMessageBox::Critical, GetText(36602), text);
     return false;
 }
 

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,3 +142,67 @@ TEST_F(GraphWindowShellTest, IdleOrderOverTwoWindows)
 }
 
 } // namespace
+
+// The page counter counts what a saved PDF holds: a tree sheet is one page,
+// however many sheets of paper it is printed on, and a list has its pages.
+TEST_F(GraphWindowShellTest, PageCounterAgreesWithThePdf)
+{
+    QTemporaryDir dir;
+    ExceptionsToNotes = 2;
+    const struct {
+        const char *file, *output;
+        bool wide;
+    } cases[] = {
+        {"sample", "ChartDescendants", false},
+        {"samples/kennedy.ged", "ChartDescendants", true},
+        {"samples/kennedy.ged", "ReportListOfPersons", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.output);
+        const QString file = QLatin1String(c.file) == u"sample"
+                                 ? QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged")
+                                 : zolt::test::gedcomSample(QString::fromLatin1(c.file));
+        const QString copy = dir.filePath(QFileInfo(file).fileName());
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_TRUE(form->LoadFile(copy, 0, false));
+        form->SelectIndividual = [&](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+            return QList<TIndividual *>{r.preselect.isEmpty() ? CurrentTree()->INDIviduals.GetItem(0)
+                                                               : r.preselect.first()};
+        };
+        form->Action(QLatin1String(c.output))->trigger();
+        ASSERT_EQ(form->GraphList.size(), 1);
+        auto *g = dynamic_cast<TGraphForm *>(form->GraphList.first());
+        ASSERT_NE(g, nullptr);
+        g->PrepareAllPages();
+        g->PageCheck(nullptr);
+        if (c.wide) {
+            ASSERT_TRUE(g->IsTreeGraph());
+            ASSERT_GT(g->PageTotal(), 1) << "not wider than the paper";
+        }
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        QFile::remove(pdf);
+        ASSERT_TRUE(g->SaveAsPDF(pdf));
+        EXPECT_QPDF_OK(pdf);
+        const int pdfPages =
+            zolt::test::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf}).trimmed().toInt();
+        ASSERT_GT(pdfPages, 0);
+        // What the window says, as the user reads it.
+        const QString counter = g->StatusPanel[2]->text();
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^Page 1 of (\\d+)")).match(counter);
+        ASSERT_TRUE(m.hasMatch()) << counter.toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), pdfPages) << counter.toStdString();
+        // The sheets of a wide chart are counted apart from its pages.
+        if (c.wide)
+            EXPECT_EQ(counter, QStringLiteral("Page 1 of 1 (printed: sheet 1 of %1)").arg(g->PageTotal()));
+        else
+            EXPECT_FALSE(counter.contains(QStringLiteral("sheet"))) << counter.toStdString();
+        QPointer<TGraphForm> closed(g);
+        g->CloseWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return form->GraphList.isEmpty() && closed.isNull();
+        }, 5000));
+    }
+    ExceptionsToNotes = 0;
+}

@@ -149,3 +149,52 @@ TEST_F(PersonDisplayTest, HtmlFormsEscapeEveryPart)
     }
     EXPECT_EQ(p->nameanddateslastfirsthtml().count(escaped), 4);
 }
+
+// Places whose parts are empty, as files write the levels of a place: every
+// text that shows a place shows only the filled parts; the stored name stays.
+TEST_F(PersonDisplayTest, PlacesShowOnlyTheirFilledParts)
+{
+    const struct {
+        const char *stored, *shown;
+    } cases[] = {
+        {", , , , Ireland", "Ireland"},
+        {"Boston, , Suffolk County, MA, USA", "Boston, Suffolk County, MA, USA"},
+        {", Versailles, 78646, Yvelines", "Versailles, 78646, Yvelines"},
+        {"Horley, Warwick, , Eng", "Horley, Warwick, Eng"},
+        {"Washington, , , DC, USA,", "Washington, DC, USA"},
+        {" , ,", ""},
+        {"Bonn", "Bonn"},
+        {"Bonn,Beuel", "Bonn,Beuel"}, // nothing empty: left as it stands
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString stored = QString::fromUtf8(c.stored), shown = QString::fromUtf8(c.shown);
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(PlaceDisplayText(stored), shown);
+
+        auto *p = new TIndividual;
+        p->SetFirstName(QStringLiteral("Anna"));
+        p->SetLastName(QStringLiteral("Roth"));
+        TEvent *birth = addEvent(p, evBIRT);
+        birth->place.name = stored;
+        const QString in = shown.isEmpty() ? QString() : u' ' + GetText(5049) + u' ';
+        // Lists and choosers, the person's hint, the event's description.
+        EXPECT_EQ(p->namedatesplaces(),
+                  shown.isEmpty() ? QStringLiteral("Roth, Anna ") : QStringLiteral("Roth, Anna  ( ") + shown + QStringLiteral(" -  )"));
+        {
+            EXPECT_TRUE(p->InfoTip().contains(GetText(9100 + evBIRT) + u':' + in + shown + QStringLiteral("\r\n")))
+                << p->InfoTip().toStdString();
+            EXPECT_EQ(birth->GetDescription(), GetText(9100 + evBIRT) + in + shown);
+        }
+        // Outputs: the event's and the place record's info answers.
+        EXPECT_EQ(p->GetInfo(QStringLiteral("BIRT.LOCATION")), shown);
+        EXPECT_EQ(birth->place.name, stored);
+        if (!stored.isEmpty()) {
+            TLocation *l = tree->Locations.GetItemByName(stored, tree);
+            EXPECT_EQ(l->GetInfo(QStringLiteral("NAME")), shown);
+            EXPECT_EQ(l->name, stored);
+            EXPECT_EQ(tree->Locations.Find(stored), l);
+        }
+        delete p;
+    }
+}

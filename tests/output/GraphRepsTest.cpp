@@ -225,6 +225,11 @@ TEST_F(GraphRepsTest, PlaceWithoutItsRecordAnswersOnlyItsOwnNames)
     EXPECT_EQ(r->GetInfoCount(QStringLiteral("NAME")), 1);
     EXPECT_EQ(r->GetInfoCount(QStringLiteral("<NEWLINE>")), 1);
     EXPECT_EQ(r->GetInfoCount(QStringLiteral("NOTES")), 0);
+    // A row of the place list shows the filled parts of the place only.
+    auto *parts = new TLocationRep(QStringLiteral(", , , , Ireland"), nullptr, output.get(), &output->reps, nullptr);
+    output->reps.append(parts);
+    EXPECT_EQ(parts->GetInfo(QStringLiteral("NAME"), nullptr), QStringLiteral("Ireland"));
+    EXPECT_EQ(parts->locationname, QStringLiteral(", , , , Ireland"));
 }
 
 TEST_F(GraphRepsTest, PageBoxes)

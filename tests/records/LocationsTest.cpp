@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -268,3 +269,36 @@ TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)
 }
 
 } // namespace
+
+// Places whose parts are empty: the list shows the filled parts, keeps the
+// stored name as the row's value (selection, drag, editor) and shows it as the
+// row's tooltip.
+TEST_F(LocationsTest, ListShowsPlacesWithoutTheirEmptyParts)
+{
+    read("0 HEAD\n1 CHAR UTF-8\n"
+         "0 @I1@ INDI\n1 NAME Anna /Roth/\n1 BIRT\n2 PLAC , , , , Ireland\n"
+         "1 DEAT\n2 PLAC Boston, , Suffolk County, MA, USA\n1 BURI\n2 PLAC Bonn\n0 TRLR\n");
+    TLocationsForm *f = openWindow();
+    ASSERT_EQ(f->ListModel->rowCount(), 3);
+    QMap<QString, QString> shown, tips;
+    int irelandRow = -1;
+    for (int r = 0; r < 3; ++r) {
+        const QModelIndex i = f->ListModel->index(r);
+        const QString stored = i.data(Qt::EditRole).toString();
+        shown.insert(stored, i.data(Qt::DisplayRole).toString());
+        tips.insert(stored, i.data(Qt::ToolTipRole).toString());
+        if (stored.endsWith(QStringLiteral("Ireland"))) irelandRow = r;
+    }
+    const QMap<QString, QString> expected{{"Bonn", "Bonn"},
+                                          {"Boston, , Suffolk County, MA, USA", "Boston, Suffolk County, MA, USA"},
+                                          {", , , , Ireland", "Ireland"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(tips.value(QStringLiteral("Bonn")), QString());
+    EXPECT_TRUE(tips.value(QStringLiteral(", , , , Ireland")).contains(QStringLiteral(", , , , Ireland")));
+    ASSERT_GE(irelandRow, 0);
+    f->Listbox->setCurrentIndex(f->ListModel->index(irelandRow));
+    EXPECT_EQ(f->SelectedName(), QStringLiteral(", , , , Ireland"));
+    EXPECT_EQ(people(f).size(), 1);
+    EXPECT_EQ(placeOf(person(0), evBIRT), QStringLiteral(", , , , Ireland"));
+    EXPECT_FALSE(tree->Touched());
+}

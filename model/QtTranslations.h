@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Qt's own texts (standard buttons, file and print dialogs) follow the current
+// UI language: its "qtbase_<code>.qm" from Qt's translations folder is
+// installed, the one before removed. LoadLanguageFile and InitLanguage call it.
+// False when the language has no Qt catalogue (Qt then speaks English) or no
+// application object exists yet.
+bool LoadQtTranslations();
+// The code of that catalogue: "de" for German, text 6 of a language file when
+// it is a plain code such as "pl" or "pt_BR", empty for English.
+QString QtTranslationCode();
+QStringList QtTranslationFolders();
