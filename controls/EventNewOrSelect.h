@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QListWidget;
+class TQuorCheckListBox;
 class QListWidgetItem;
 class QPushButton;
 class TEvent;
@@ -49,8 +50,7 @@ public:
     void CreateClick();
 
     QLabel *CounterLabel = nullptr;
-    QLabel *EmptyLabel = nullptr;
-    QListWidget *CheckList = nullptr;
+    TQuorCheckListBox *CheckList = nullptr;
     QComboBox *OwnerList = nullptr;
     QComboBox *CodeList = nullptr;
     QPushButton *SelectButton = nullptr;
