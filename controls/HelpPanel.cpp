@@ -242,9 +242,9 @@ private:
         links.Add(start, cursor.position() - start, href);
     }
 
+    // The paragraph that ends keeps its format; the new one takes the current one.
     void Break(const TMiniAttr &a)
     {
-        BlockFormat(a);
         cursor.insertBlock();
         QTextBlockFormat bf;
         bf.setAlignment(a.align);
