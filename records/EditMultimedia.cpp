@@ -1,9 +1,9 @@
 #include "records/EditMultimedia.h"
 #include "records/MediumMetadata.h"
 
-#include "controls/QuorOfficeZoom.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorOfficeZoom.h"
 #include "controls/QuorRibbon.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
