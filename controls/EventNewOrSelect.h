@@ -5,6 +5,7 @@
 // the person or of a partnership. Windows that attach a source, a note or a
 // place to records show it once per chosen person.
 
+#include "controls/QuorListBox.h"
 #include "model/EventCodes.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@
 class QComboBox;
 class QLabel;
 class QListWidget;
-class TQuorCheckListBox;
 class QListWidgetItem;
 class QPushButton;
 class TEvent;

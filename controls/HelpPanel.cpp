@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -340,6 +341,43 @@ QString SaveMiniHTML(const QTextDocument *doc, const helppanel::TLinkList &links
     return out;
 }
 
+QByteArray DocumentToRtf(const QTextDocument *doc)
+{
+    QByteArray out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ";
+    for (QChar c : doc->defaultFont().family())
+        if (c.unicode() >= 32 && c.unicode() < 127 && c != u'\\' && c != u'{' && c != u'}' && c != u';')
+            out += char(c.unicode());
+    out += ";}}\n";
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const Qt::Alignment al = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        out += "\\pard";
+        if (al & Qt::AlignHCenter) out += "\\qc";
+        else if (al & Qt::AlignRight) out += "\\qr";
+        out += ' ';
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid()) continue;
+            const QTextCharFormat f = frag.charFormat();
+            out += '{';
+            if (f.fontWeight() >= QFont::Bold) out += "\\b";
+            if (f.fontItalic()) out += "\\i";
+            if (f.fontUnderline()) out += "\\ul";
+            out += ' ';
+            for (QChar c : frag.text()) {
+                const ushort u = c.unicode();
+                if (c == u'\\' || c == u'{' || c == u'}') out += '\\' + QByteArray(1, char(u));
+                else if (u == QChar::LineSeparator) out += "\\line ";
+                else if (u >= 32 && u < 128) out += char(u);
+                else if (u >= 128) out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            }
+            out += '}';
+        }
+        out += block.next().isValid() ? "\\par\n" : "\n";
+    }
+    out += "}\n";
+    return out;
+}
+
 // ------------------------------------------------------------------ body
 
 THelpRichEdit::THelpRichEdit(QWidget *parent) : QTextEdit(parent)
@@ -585,6 +623,14 @@ QString THelpPanel::GetCaption() const
 QString THelpPanel::GetText() const
 {
     return SaveMiniHTML(FRichEdit->document(), *FRichEdit->LinkList());
+}
+
+bool THelpPanel::SaveToFile(const QString &Filename) const
+{
+    QSaveFile file(Filename);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(DocumentToRtf(FRichEdit->document()));
+    return file.commit();
 }
 
 void THelpPanel::InsertText(const QString &s)

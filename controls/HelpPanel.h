@@ -59,6 +59,8 @@ void LoadMiniHTML(QTextDocument *doc, const QString &markup, const QFont &font, 
 // right-aligned paragraphs joined by "<br>". "<", ">" and "&" of the text are
 // written as entities.
 QString SaveMiniHTML(const QTextDocument *doc, const helppanel::TLinkList &links);
+// The document as RTF: bold, italic, underline, paragraphs and alignment.
+QByteArray DocumentToRtf(const QTextDocument *doc);
 
 class THelpRichEdit : public QTextEdit
 {
@@ -129,6 +131,8 @@ public:
     void SetOLEDrop(bool on);
     void SetShowCloseButton(bool on);
     bool ShowCloseButton() const { return FCloseButton != nullptr; }
+    // Writes the body as rich text (RTF); the old file stays when writing fails.
+    bool SaveToFile(const QString &Filename) const;
     // Marks the topic changed.
     void Touch() { FTouched = true; }
     bool Touched() const { return FTouched; }

@@ -98,6 +98,16 @@ TEST(HelpPanelReaderTest, LinksHeadingsAndTopics)
     EXPECT_EQ(Read(QStringLiteral("see <42>!")).text(), QStringLiteral("see 42!\n"));
 }
 
+TEST(HelpPanelReaderTest, BodyAsRichText)
+{
+    const Read r(QStringLiteral("<CENTER><B>a{b}\\</B> \u00fc</CENTER><br>x"));
+    const QByteArray rtf = DocumentToRtf(&r.doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\pard\\qc {\\b a\\{b\\}\\\\}{ \\u252?}\\par")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\pard {x}")) << rtf.constData();
+    EXPECT_TRUE(rtf.endsWith("}\n"));
+}
+
 TEST(HelpPanelReaderTest, LinkListFollowsEdits)
 {
     helppanel::TLinkList l;
