@@ -358,11 +358,12 @@ QByteArray DocumentToRtf(const QTextDocument *doc)
             const QTextFragment frag = it.fragment();
             if (!frag.isValid()) continue;
             const QTextCharFormat f = frag.charFormat();
-            out += '{';
-            if (f.fontWeight() >= QFont::Bold) out += "\\b";
-            if (f.fontItalic()) out += "\\i";
-            if (f.fontUnderline()) out += "\\ul";
-            out += ' ';
+            QByteArray words;
+            if (f.fontWeight() >= QFont::Bold) words += "\\b";
+            if (f.fontItalic()) words += "\\i";
+            if (f.fontUnderline()) words += "\\ul";
+            // The blank ends the control words; without them it would be text.
+            out += '{' + words + (words.isEmpty() ? "" : " ");
             for (QChar c : frag.text()) {
                 const ushort u = c.unicode();
                 if (c == u'\\' || c == u'{' || c == u'}') out += '\\' + QByteArray(1, char(u));
