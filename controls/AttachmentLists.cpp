@@ -71,15 +71,6 @@ void rebuildWindow(TShellWindowKind kind)
 
 // ------------------------------------------------------------------ the list
 
-void TEmptyTextList::paintEvent(QPaintEvent *event)
-{
-    QListWidget::paintEvent(event);
-    if (count() > 0 || EmptyText.isEmpty()) return;
-    QPainter p(viewport());
-    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    p.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
-}
-
 QStringList TEmptyTextList::mimeTypes() const
 {
     return {QLatin1String(kRecordDragMimeType)};
@@ -98,7 +89,14 @@ TAttachmentList::TAttachmentList(QWidget *parent, const QString &name, int empty
     row->setContentsMargins(2, 2, 2, 2);
     List = new TEmptyTextList(this);
     List->setObjectName(name);
-    List->EmptyText = emptyText ? GetText(emptyText) : QString();
+    List->SetNoItemsText(emptyText ? GetText(emptyText) : QString());
+    List->OnHotkeyAdd = [this](TQuorListBox *) { AddClick(); };
+    List->OnHotkeyDelete = [this](TQuorListBox *) {
+        if (List->currentRow() >= 0) DeleteClick();
+    };
+    List->OnHotkeyEdit = [this](TQuorListBox *) {
+        if (List->currentRow() >= 0) EditClick();
+    };
     List->setAcceptDrops(true);
     List->viewport()->setAcceptDrops(true);
     List->viewport()->installEventFilter(this);
@@ -258,17 +256,12 @@ void TAttachmentList::Changed()
 bool TAttachmentList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == List && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Insert) {
-            AddClick();
-            return true;
-        }
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) && List->currentRow() >= 0) {
+        // Add and delete come from the list's hot keys; Enter and F2 edit as well.
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) &&
+            !(ke->modifiers() & Qt::ControlModifier) && List->currentRow() >= 0) {
             EditClick();
-            return true;
-        }
-        if (key == Qt::Key_Delete && List->currentRow() >= 0) {
-            DeleteClick();
             return true;
         }
         return false;

@@ -8,7 +8,8 @@
 // in the holder at use, so a list built before a change elsewhere never acts
 // on an item that is gone.
 
-#include <QListWidget>
+#include "controls/QuorListBox.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -41,18 +42,16 @@ struct TAttachmentHost {
     std::function<void()> changed;
 };
 
-// Shows text when it has no rows.
-class TEmptyTextList : public QListWidget
+// A list box whose rows are dragged out as records.
+class TEmptyTextList : public TQuorListBox
 {
     Q_OBJECT
 public:
-    using QListWidget::QListWidget;
-    QString EmptyText;
+    using TQuorListBox::TQuorListBox;
     // The data of a drag of the selected row; none: the row is not dragged out.
     std::function<QMimeData *(QListWidgetItem *item)> DragData;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
 };

@@ -4,6 +4,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -43,13 +44,9 @@ TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
     top->addWidget(CounterLabel);
     layout->addLayout(top);
 
-    CheckList = new QListWidget(this);
+    CheckList = new TQuorCheckListBox(this);
     CheckList->setMinimumSize(360, 220);
-    EmptyLabel = NewPlainLabel(GetText(5408), CheckList->viewport());
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    EmptyLabel->setWordWrap(true);
-    EmptyLabel->setEnabled(false);
-    EmptyLabel->hide();
+    CheckList->SetNoItemsText(GetText(5408));
     layout->addWidget(CheckList, 1);
     connect(CheckList, &QListWidget::itemChanged, this, [this] { UpdateButtons(); });
 
@@ -159,8 +156,6 @@ void TEventNewOrSelectForm::SetIndividual(TIndividual *indi, bool allowjustperso
     for (int i = CheckList->count() - 1; i >= 0; --i)
         if (IsHeading(CheckList->item(i)) && (i == CheckList->count() - 1 || IsHeading(CheckList->item(i + 1))))
             delete CheckList->takeItem(i);
-    EmptyLabel->setVisible(CheckList->count() == 0);
-    EmptyLabel->resize(CheckList->viewport()->size());
     OwnerList->setCurrentIndex(OwnerList->count() ? 0 : -1);
     OwnerChanged();
 }
@@ -229,7 +224,6 @@ void TEventNewOrSelectForm::showEvent(QShowEvent *e)
 {
     RestoreFormDimensions(QStringLiteral("EventSelect"), this);
     QDialog::showEvent(e);
-    EmptyLabel->resize(CheckList->viewport()->size());
 }
 
 void TEventNewOrSelectForm::done(int r)

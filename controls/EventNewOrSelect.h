@@ -5,6 +5,7 @@
 // the person or of a partnership. Windows that attach a source, a note or a
 // place to records show it once per chosen person.
 
+#include "controls/QuorListBox.h"
 #include "model/EventCodes.h"
 
 #include <QDialog>
@@ -49,8 +50,7 @@ public:
     void CreateClick();
 
     QLabel *CounterLabel = nullptr;
-    QLabel *EmptyLabel = nullptr;
-    QListWidget *CheckList = nullptr;
+    TQuorCheckListBox *CheckList = nullptr;
     QComboBox *OwnerList = nullptr;
     QComboBox *CodeList = nullptr;
     QPushButton *SelectButton = nullptr;

@@ -3,9 +3,11 @@
 #include "controls/ConditionEditor.h"
 #include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
+#include "controls/LDAPfilter.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorSmartEdit.h"
 #include "controls/RegistryFuncs.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -29,8 +31,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringListModel>
-#include <QCompleter>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
@@ -347,26 +347,59 @@ QStringList BuildLastNameSuggestions(TFamTree *tree, const QString &text)
     return names;
 }
 
+int LocationUseCount(const TIndividual *indi, const QString &place)
+{
+    const QString wanted = place.trimmed();
+    if (!indi || wanted.isEmpty()) return 0;
+    int n = 0;
+    auto count = [&](const TRecordWithEvents *rec) {
+        for (int e = 0; rec && e < rec->EventCount(); ++e) {
+            const TEvent *ev = rec->Event(e);
+            if (ev && ev->place.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) ++n;
+        }
+    };
+    count(indi);
+    for (int m = 0; m < indi->MarriageCount(); ++m) count(indi->GetMarriage(m));
+    return n;
+}
+
 QList<TIndividual *> PersonsAtLocation(const QList<TIndividual *> &persons, const QString &place)
 {
     QList<TIndividual *> result;
-    const QString wanted = place.trimmed();
-    if (wanted.isEmpty()) return result;
-    auto atPlace = [&](const TRecordWithEvents *rec) {
-        for (int e = 0; rec && e < rec->EventCount(); ++e) {
-            const TEvent *ev = rec->Event(e);
-            if (ev && ev->place.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
-    for (TIndividual *indi : persons) {
-        if (!indi) continue;
-        bool hit = atPlace(indi);
-        for (int m = 0; !hit && m < indi->MarriageCount(); ++m) hit = atPlace(indi->GetMarriage(m));
-        if (hit) result.append(indi);
-    }
+    for (TIndividual *indi : persons)
+        if (LocationUseCount(indi, place) > 0) result.append(indi);
     return result;
+}
+
+bool LocationFilterMatches(const TFilter &f, const TIndividual *indi)
+{
+    switch (f.filtercomp) {
+    case fcAND:
+        for (int i = 0; i < f.filterlist.Count(); ++i)
+            if (!LocationFilterMatches(*f.filterlist.Item(i), indi)) return false;
+        return f.filterlist.Count() > 0;
+    case fcOR:
+        for (int i = 0; i < f.filterlist.Count(); ++i)
+            if (LocationFilterMatches(*f.filterlist.Item(i), indi)) return true;
+        return false;
+    case fcNOT: return f.filterlist.Count() > 0 && !LocationFilterMatches(*f.filterlist.Item(0), indi);
+    case fcEQUALS:
+    case fcAPPROXIMATE:
+    case fcLESSOREQUAL:
+    case fcGREATEROREQUAL: {
+        const QString &a = f.simple_attributetype;
+        static const QLatin1String kUse("LOCATIONUSE[");
+        if (!a.startsWith(kUse, Qt::CaseInsensitive) || !a.endsWith(u']')) return false;
+        bool ok = false;
+        const int v = f.simple_attributevalue.trimmed().toInt(&ok);
+        if (!ok) return false;
+        const int n = LocationUseCount(indi, a.mid(kUse.size(), a.size() - kUse.size() - 1));
+        if (f.filtercomp == fcLESSOREQUAL) return n <= v;
+        if (f.filtercomp == fcGREATEROREQUAL) return n >= v;
+        return n == v;
+    }
+    default: return false;
+    }
 }
 
 void SetHomePerson(TFamTree *tree, TIndividual *indi)
@@ -523,8 +556,12 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     CreatePanel = new QWidget(this);
     auto *cl = new QGridLayout(CreatePanel);
     cl->addWidget(panelTitle(5810, CreatePanel), 0, 0, 1, 4);
-    LastName = new QLineEdit(CreatePanel);
+    LastName = new TQuorSmartEdit(CreatePanel);
+    LastName->setObjectName(QStringLiteral("LastName"));
     LastName->setMaxLength(120);
+    LastName->OnBuildItems = [this](TQuorSmartEdit *e, const QString &text) {
+        e->Items = BuildLastNameSuggestions(tree, text);
+    };
     FirstNames = new QLineEdit(CreatePanel);
     FirstNames->setMaxLength(120);
     auto *l1 = NewPlainLabel(GetText(5011), CreatePanel);
@@ -548,9 +585,6 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     cl->setColumnStretch(1, 1);
     outer->addWidget(CreatePanel);
 
-    auto *completer = new QCompleter(new QStringListModel(this), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    LastName->setCompleter(completer);
 
     SearchPanel = new QWidget(this);
     auto *sl = new QGridLayout(SearchPanel);
@@ -658,7 +692,6 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
         SelectButton->setDefault(false);
     };
     connect(LastName, &QLineEdit::textEdited, this, typedName);
-    connect(LastName, &QLineEdit::textEdited, this, &TIndiNewOrSelectForm::UpdateSuggestions);
     connect(FirstNames, &QLineEdit::textEdited, this, typedName);
     connect(MaleButton, &QToolButton::clicked, this, [this] { genderstore = QStringLiteral("M"); });
     connect(FemaleButton, &QToolButton::clicked, this, [this] { genderstore = QStringLiteral("F"); });
@@ -906,12 +939,6 @@ void TIndiNewOrSelectForm::CreatePerson()
     accept();
 }
 
-void TIndiNewOrSelectForm::UpdateSuggestions()
-{
-    auto *m = static_cast<QStringListModel *>(LastName->completer()->model());
-    m->setStringList(BuildLastNameSuggestions(tree, LastName->text()));
-}
-
 void TIndiNewOrSelectForm::MarkAll()
 {
     if (MultiSelect()) List->selectAll();
@@ -951,7 +978,13 @@ void TIndiNewOrSelectForm::MarkFamily(int kind)
 
 void TIndiNewOrSelectForm::MarkByLocation(const QString &place)
 {
-    const QList<TIndividual *> hits = PersonsAtLocation(filter.Listed(), place);
+    TFilter location;
+    LocationSQL.clear();
+    if (!location.SetAsString(QStringLiteral("(LOCATIONUSE[") + place.trimmed() + QStringLiteral("]>=1)"))) return;
+    LocationSQL = location.GetAsSQL();
+    QList<TIndividual *> hits;
+    for (TIndividual *indi : filter.Listed())
+        if (LocationFilterMatches(location, indi)) hits.append(indi);
     QItemSelection sel;
     for (TIndividual *indi : hits) {
         const int i = filter.IndexOf(indi);

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class TQuorSmartEdit;
 class QListView;
 class QMenu;
 class QProgressBar;
@@ -135,6 +136,12 @@ QStringList BuildLastNameSuggestions(TFamTree *tree, const QString &text);
 // The persons with an event at a place of that name (compared without case and
 // surrounding blanks).
 QList<TIndividual *> PersonsAtLocation(const QList<TIndividual *> &persons, const QString &place);
+// How many events of the person and its partnerships are at the place.
+int LocationUseCount(const TIndividual *indi, const QString &place);
+// Whether a person satisfies a location filter: comparisons of LOCATIONUSE[place]
+// with a number, joined by AND, OR and NOT; anything else is false.
+class TFilter;
+bool LocationFilterMatches(const TFilter &filter, const TIndividual *indi);
 
 // Makes indi the tree's home person and marks the tree modified.
 void SetHomePerson(TFamTree *tree, TIndividual *indi);
@@ -169,7 +176,7 @@ public:
     QToolButton *MaleButton = nullptr;
     QToolButton *FemaleButton = nullptr;
     QToolButton *UnknownButton = nullptr;
-    QLineEdit *LastName = nullptr;
+    TQuorSmartEdit *LastName = nullptr;
     QLineEdit *FirstNames = nullptr;
     QLabel *CountLabel = nullptr;
     QProgressBar *Progress = nullptr;
@@ -188,7 +195,10 @@ public:
     void MarkFamily(int kind);
     void MarkAll();
     void InvertSelection();
+    // Selects the listed persons the filter (LOCATIONUSE[place]>=1) matches.
     void MarkByLocation(const QString &place);
+    // The SQL condition of the last location filter (empty when it has none).
+    QString LocationSQL;
     void SetAsHome();
     void ChooseSelected();
     void CreatePerson();
@@ -210,7 +220,6 @@ private:
     void FillListBoxDone();
     void PreselectIndividuals();
     void SelectionChanged();
-    void UpdateSuggestions();
     void SetSexButton(const QString &sex);
 
     std::unique_ptr<TParserObjects> catalogue;

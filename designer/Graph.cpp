@@ -1,5 +1,6 @@
 #include "designer/Graph.h"
 
+#include "controls/QuorOfficeZoom.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/PrintDocument.h"
@@ -39,10 +40,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <utility>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -288,12 +289,11 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent)
         StatusPanel[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] { StatusPanelClick(i); });
         if (i == 8) {
-            QuorOfficeZoom1 = new QSlider(Qt::Horizontal, StatusBar);
+            QuorOfficeZoom1 = new TQuorOfficeZoom(StatusBar);
             QuorOfficeZoom1->setObjectName(QStringLiteral("QuorOfficeZoom1"));
-            QuorOfficeZoom1->setRange(10, 500);
-            QuorOfficeZoom1->setValue(100);
-            QuorOfficeZoom1->setFixedWidth(145);
-            connect(QuorOfficeZoom1, &QSlider::valueChanged, this, &TGraphForm::ZoomSliderChange);
+            QuorOfficeZoom1->UseDefaultGlyphs();
+            QuorOfficeZoom1->setFixedSize(147, 18);
+            QuorOfficeZoom1->OnPositionChanged = [this](TQuorOfficeZoom *z) { ZoomSliderChange(z->Position()); };
             sb->addWidget(QuorOfficeZoom1);
             b->hide();
             continue;
@@ -814,8 +814,10 @@ void TGraphForm::HideProgressForm()
 void TGraphForm::setZoom(double zoom)
 {
     QuorPrintPreview1->SetZoom(zoom);
-    const QSignalBlocker block(QuorOfficeZoom1);
-    QuorOfficeZoom1->setValue(RoundPx(zoom * 100));
+    // The slider follows without setting the zoom to its whole percent.
+    const auto changed = std::exchange(QuorOfficeZoom1->OnPositionChanged, nullptr);
+    QuorOfficeZoom1->SetPosition(RoundPx(zoom * 100));
+    QuorOfficeZoom1->OnPositionChanged = changed;
     setStatus(7, QString::number(RoundPx(zoom * 100)) + u'%');
 }
 

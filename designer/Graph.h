@@ -20,7 +20,7 @@
 class QLabel;
 class TGraphShadowForm;
 class QLineEdit;
-class QSlider;
+class TQuorOfficeZoom;
 class QSplitter;
 class QToolButton;
 class TQuorPrintDocument;
@@ -144,7 +144,7 @@ public:
     QSplitter *Splitter1 = nullptr;
     QWidget *StatusBar = nullptr;
     QToolButton *StatusPanel[11] = {};
-    QSlider *QuorOfficeZoom1 = nullptr;
+    TQuorOfficeZoom *QuorOfficeZoom1 = nullptr;
     QWidget *PageEditBox = nullptr;
     QLineEdit *EditPage = nullptr;
 

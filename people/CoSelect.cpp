@@ -2,6 +2,7 @@
 
 #include "controls/DialogFonts.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/Language.h"
 
@@ -22,7 +23,9 @@ TCoSelectForm::TCoSelectForm(bool multiChoice, QWidget *parent) : QDialog(parent
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     top->addWidget(Label1);
-    List = new QListWidget(this);
+    // One choice: a list box; several: a check list box.
+    if (multi) List = new TQuorCheckListBox(this);
+    else List = new TQuorListBox(this);
     List->setObjectName(multi ? QStringLiteral("QuorCheckListBox1") : QStringLiteral("QuorListBox1"));
     List->setSelectionMode(QAbstractItemView::SingleSelection);
     top->addWidget(List, 1);

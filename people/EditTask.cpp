@@ -2,6 +2,7 @@
 
 #include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
+#include "controls/HelpPanel.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -101,32 +102,15 @@ QString expensesText(double v)
 
 // ------------------------------------------------------------------ description
 
-QString TaskDescriptionHtml(const QStringList &lines)
+QString TaskDescriptionMarkup(const QStringList &lines)
 {
-    return SafeMiniHtml(lines.join(QStringLiteral("<br>")));
+    return lines.join(QStringLiteral("<br>"));
 }
 
-QStringList TaskDescriptionFromDocument(const QTextDocument *doc)
+QStringList TaskDescriptionLines(const QString &markup)
 {
-    QStringList lines;
-    if (!doc) return lines;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        QString line;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            if (!frag.isValid()) continue;
-            // Soft line breaks inside a paragraph stay breaks.
-            QString text = frag.text();
-            text.replace(QChar::LineSeparator, QStringLiteral("<br>"));
-            const QTextCharFormat fmt = frag.charFormat();
-            if (fmt.isAnchor() && !fmt.anchorHref().isEmpty())
-                line += QStringLiteral("<A HREF=\"") + fmt.anchorHref() + QStringLiteral("\">") + text +
-                        QStringLiteral("</A>");
-            else
-                line += text;
-        }
-        lines.append(line);
-    }
+    // The panel writes no element across a paragraph break, so "<br>" parts are lines.
+    QStringList lines = markup.split(QStringLiteral("<br>"));
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
@@ -155,21 +139,28 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Description page.
     auto *pageText = new QWidget;
     auto *tv = new QVBoxLayout(pageText);
-    TitleEdit = new QLineEdit(pageText);
-    TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
-    {
-        QFont f = TitleEdit->font();
-        f.setBold(true);
-        TitleEdit->setFont(f);
-    }
-    TextEdit = new QTextEdit(pageText);
-    TextEdit->setObjectName(QStringLiteral("TextEdit"));
-    TextEdit->setDocument(new TSafeTextDocument(TextEdit));
-    TextEdit->setAcceptRichText(false);
-    TextEdit->viewport()->installEventFilter(this);
-    TextEdit->viewport()->setMouseTracking(true);
-    tv->addWidget(TitleEdit);
-    tv->addWidget(TextEdit, 1);
+    HelpPanel = new THelpPanel(pageText);
+    HelpPanel->setObjectName(QStringLiteral("HelpPanel"));
+    HelpPanel->SetBrowserMode(bmEditBoth);
+    HelpPanel->SetPanelFont(DialogFont());
+    HelpPanel->setMinimumHeight(120);
+    TitleEdit = HelpPanel->TopicEdit();
+    TextEdit = HelpPanel->RichEdit();
+    HelpPanel->OnTopicRequest = [this](THelpPanel *, int id, QString &caption, QString &text) {
+        caption.clear();
+        text.clear();
+        if (id == 1 && TaskAlive()) {
+            caption = Task->title;
+            text = TaskDescriptionMarkup(Task->Description);
+        }
+    };
+    HelpPanel->OnTitleChange = [this](QObject *) { TextTyped(); };
+    HelpPanel->OnTextChange = [this](QObject *) { TextTyped(); };
+    HelpPanel->OnHyperlink = [](QObject *, const QString &href) {
+        if (href.startsWith(QStringLiteral("UID")) && MainWindow())
+            MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
+    };
+    tv->addWidget(HelpPanel, 1);
     auto *linkRow = new QHBoxLayout;
     PersonLinkButton = new QToolButton(pageText);
     PersonLinkButton->setText(GetText(3361));
@@ -294,8 +285,6 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Notes->host.changed = [this] { Build(); };
     Pages->addTab(Notes, GetText(5200));
 
-    connect(TitleEdit, &QLineEdit::textEdited, this, &TEditTaskForm::TextTyped);
-    connect(TextEdit, &QTextEdit::textChanged, this, &TEditTaskForm::TextTyped);
     connect(PersonLinkButton, &QToolButton::clicked, this, &TEditTaskForm::AddPersonLinkClick);
     connect(SourceLinkButton, &QToolButton::clicked, this, &TEditTaskForm::AddSourceLinkClick);
     connect(StateLabel, &QLabel::linkActivated, this, &TEditTaskForm::StateLinkClick);
@@ -364,10 +353,18 @@ void TEditTaskForm::SetTask(TTask *task)
     DatePicker->setEnabled(hasDate);
     DatePicker->setDate(hasDate ? kDayZero.addDays(qint64(std::floor(task->date))) : QDate::currentDate());
     ExpensesEdit->setText(expensesText(task ? task->expenses : 0));
-    TitleEdit->setText(task ? task->title : QString());
-    TextEdit->setHtml(task ? TaskDescriptionHtml(task->Description) : QString());
+    LoadDescription();
     setup = false;
     Build();
+}
+
+void TEditTaskForm::LoadDescription()
+{
+    // Topic 0 and then topic 1: the panel asks for the task's title and text.
+    setup = true;
+    HelpPanel->SetTopicID(0);
+    HelpPanel->SetTopicID(1);
+    setup = false;
 }
 
 void TEditTaskForm::Rebuild(unsigned)
@@ -449,16 +446,19 @@ void TEditTaskForm::SaveData()
     if (!TaskAlive()) return;
     TTask *t = Task;
     bool changed = false;
-    if (TitleEdit->text() != t->title) {
-        t->title = TitleEdit->text();
+    if (HelpPanel->GetCaption() != t->title) {
+        t->title = HelpPanel->GetCaption();
         changed = true;
     }
     // Trailing empty lines on either side are no change; the stored lines are
-    // compared as the editor would give them back.
-    const QStringList typed = TaskDescriptionFromDocument(TextEdit->document());
-    TSafeTextDocument stored;
-    stored.setHtml(TaskDescriptionHtml(t->Description));
-    if (typed != TaskDescriptionFromDocument(&stored)) {
+    // compared as the panel would give them back, so that a text it writes in
+    // its own way (entities, tags it shows as text) is no change either.
+    const QStringList typed = TaskDescriptionLines(HelpPanel->GetText());
+    QTextDocument stored;
+    helppanel::TLinkList storedLinks;
+    LoadMiniHTML(&stored, TaskDescriptionMarkup(t->Description), HelpPanel->RichEdit()->font(), QColor(),
+                 storedLinks);
+    if (typed != TaskDescriptionLines(SaveMiniHTML(&stored, storedLinks))) {
         t->Description = typed;
         changed = true;
     }
@@ -529,10 +529,7 @@ void TEditTaskForm::StateLinkClick(const QString &href)
         if (TTaskCheckList *checks = TaskChecks(); checks && checks->FindByID(Task->autochecknum))
             checks->RunById(Task->autochecknum, Task->autocheckrec);
         if (!TaskAlive()) return;
-        setup = true;
-        TitleEdit->setText(Task->title);
-        TextEdit->setHtml(TaskDescriptionHtml(Task->Description));
-        setup = false;
+        LoadDescription();
         Build();
     }
 }
@@ -586,22 +583,10 @@ void TEditTaskForm::AddPersonLinkClick()
     if (IndiForm) IndiForm->GetIndividual();
     TIndividual *p = SelectIndividual(modeBoth, windowTitle(), genderDontCare, {}, {}, pre);
     if (!p || !TaskAlive()) return;
-    QTextCursor cursor = TextEdit->textCursor();
-    QTextCharFormat anchor = cursor.charFormat();
-    QTextCharFormat plain = anchor;
-    plain.setAnchor(false);
-    plain.setAnchorHref(QString());
-    plain.setFontUnderline(false);
-    plain.setForeground(TextEdit->palette().text());
-    anchor.setAnchor(true);
-    anchor.setAnchorHref(QStringLiteral("UID") + QString::fromLatin1(p->NeedUIDHex()));
-    anchor.setFontUnderline(true);
-    anchor.setForeground(QColor(0, 0, 255));
     setup = true;
-    const QString name = (p->GetFirstName() + u' ' + p->GetLastName()).trimmed();
-    cursor.insertText(name, anchor);
-    cursor.insertText(QStringLiteral(" "), plain);
-    TextEdit->setTextCursor(cursor);
+    HelpPanel->InsertLink((p->GetFirstName() + u' ' + p->GetLastName()).trimmed(),
+                          QStringLiteral("UID") + QString::fromLatin1(p->NeedUIDHex()));
+    HelpPanel->InsertText(QStringLiteral(" "));
     setup = false;
     SaveData();
     Task->autotext = false;
@@ -615,18 +600,10 @@ void TEditTaskForm::AddSourceLinkClick()
                  : MainWindow()        ? MainWindow()->ChooseSource(this)
                                        : nullptr;
     if (!s || !TaskAlive()) return;
-    QTextCursor cursor = TextEdit->textCursor();
-    QTextCharFormat anchor = cursor.charFormat();
-    QTextCharFormat plain = anchor;
-    anchor.setAnchor(true);
-    anchor.setAnchorHref(QStringLiteral("UID") + QString::fromLatin1(s->NeedUIDHex()));
-    anchor.setFontUnderline(true);
-    plain.setAnchor(false);
-    plain.setAnchorHref(QString());
     setup = true;
-    const QString abbr = s->Abbr;
-    cursor.insertText(abbr.isEmpty() ? GetText(8110) : abbr, anchor);
-    cursor.insertText(QStringLiteral(" "), plain);
+    HelpPanel->InsertLink(s->Abbr.isEmpty() ? GetText(8110) : s->Abbr,
+                          QStringLiteral("UID") + QString::fromLatin1(s->NeedUIDHex()));
+    HelpPanel->InsertText(QStringLiteral(" "));
     setup = false;
     SaveData();
     Task->autotext = false;
@@ -662,16 +639,6 @@ bool TEditTaskForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == StateLabel && e->type() == QEvent::MouseButtonPress)
         FMenuPos = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
-    if (watched == TextEdit->viewport()) {
-        if (e->type() == QEvent::MouseMove) {
-            const QString href = TextEdit->anchorAt(static_cast<QMouseEvent *>(e)->position().toPoint());
-            TextEdit->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            const QString href = TextEdit->anchorAt(static_cast<QMouseEvent *>(e)->position().toPoint());
-            if (href.startsWith(QStringLiteral("UID")) && MainWindow())
-                MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
-        }
-    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -690,7 +657,7 @@ void TEditTaskForm::dropEvent(QDropEvent *e)
 void TEditTaskForm::PostLanguageChange()
 {
     CurrencyLabel->setText(currencySymbol());
-    Notes->List->EmptyText = GetText(5209);
+    Notes->List->SetNoItemsText(GetText(5209));
     const int prio = PriorityBox->currentIndex();
     for (int i = 0; i < 3 && i < PriorityBox->count(); ++i) PriorityBox->setItemText(i, GetText(5364 + i));
     PriorityBox->setCurrentIndex(prio);

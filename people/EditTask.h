@@ -22,8 +22,8 @@ class QListWidget;
 class QMenu;
 class QSlider;
 class QTabWidget;
-class QTextDocument;
 class QTextEdit;
+class THelpPanel;
 class QToolButton;
 class TRepository;
 class TSource;
@@ -32,11 +32,11 @@ class TNoteList;
 class TRecordFollower;
 class TTask;
 
-// The description lines as the editor's rich text: lines joined by "<br>".
-QString TaskDescriptionHtml(const QStringList &lines);
-// The editor's text as description lines: one line per paragraph, links as
-// <A HREF="...">text</A>, trailing empty lines left out.
-QStringList TaskDescriptionFromDocument(const QTextDocument *doc);
+// The description lines as the help panel's markup: lines joined by "<br>".
+QString TaskDescriptionMarkup(const QStringList &lines);
+// The help panel's markup as description lines: one line per paragraph,
+// trailing empty lines left out.
+QStringList TaskDescriptionLines(const QString &markup);
 
 // The choosers the editor offers, empty while this version has none; tests
 // answer them. The person link uses the person chooser.
@@ -86,6 +86,8 @@ public:
     bool setup = false;
 
     QTabWidget *Pages = nullptr;
+    // Title and description; TitleEdit and TextEdit are the panel's own fields.
+    THelpPanel *HelpPanel = nullptr;
     QLineEdit *TitleEdit = nullptr;
     QTextEdit *TextEdit = nullptr;
     QToolButton *PersonLinkButton = nullptr;
@@ -121,6 +123,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void LoadDescription();
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -1060,7 +1060,7 @@ void TEditEventForm::BuildAttachmentPages()
     auto *row = new QHBoxLayout(WitnessPage);
     Witnesses = new TEmptyTextList(WitnessPage);
     Witnesses->setObjectName(QStringLiteral("Witnesses"));
-    Witnesses->EmptyText = GetText(5509);
+    Witnesses->SetNoItemsText(GetText(5509));
     Witnesses->setContextMenuPolicy(Qt::CustomContextMenu);
     Witnesses->setItemDelegate(new TWitnessDelegate(Witnesses));
     row->addWidget(Witnesses, 1);

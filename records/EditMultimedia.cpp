@@ -3,6 +3,7 @@
 
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorOfficeZoom.h"
 #include "controls/QuorRibbon.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -32,13 +33,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -218,9 +220,10 @@ void TEditMultimediaForm::BuildForm()
     StatusBar->setSizeGripEnabled(false);
     FileLabel = NewPlainLabel(StatusBar);
     ZoomLabel = NewPlainLabel(StatusBar);
-    QuorOfficeZoom1 = new QSlider(Qt::Horizontal, StatusBar);
-    QuorOfficeZoom1->setRange(12, 800);
-    QuorOfficeZoom1->setFixedWidth(120);
+    QuorOfficeZoom1 = new TQuorOfficeZoom(StatusBar);
+    QuorOfficeZoom1->setObjectName(QStringLiteral("QuorOfficeZoom1"));
+    QuorOfficeZoom1->UseDefaultGlyphs();
+    QuorOfficeZoom1->setFixedSize(147, 18);
     auto *reset = new QPushButton(GetText(3122), StatusBar);
     reset->setFlat(true);
     StatusBar->addWidget(FileLabel, 1);
@@ -228,10 +231,11 @@ void TEditMultimediaForm::BuildForm()
     StatusBar->addPermanentWidget(QuorOfficeZoom1);
     StatusBar->addPermanentWidget(reset);
     connect(reset, &QPushButton::clicked, ZoomFit, &QAction::trigger);
-    connect(QuorOfficeZoom1, &QSlider::valueChanged, this, [this](int pos) {
-        scale = pos / 100.0;
+    QuorOfficeZoom1->OnPositionChanged = [this](TQuorOfficeZoom *z) {
+        // A press left of the track gives less than 10; no picture is drawn at or below 0.
+        scale = std::clamp(z->Position(), 10, 800) / 100.0;
         setscale();
-    });
+    };
     v->addWidget(StatusBar);
 }
 
@@ -364,8 +368,9 @@ void TEditMultimediaForm::setscale()
     const int percent = int(std::lround(scale * 100));
     ZoomLabel->setText(QString::number(percent) + u'%');
     {
-        const QSignalBlocker block(QuorOfficeZoom1);
-        QuorOfficeZoom1->setValue(percent);
+        const auto changed = std::exchange(QuorOfficeZoom1->OnPositionChanged, nullptr);
+        QuorOfficeZoom1->SetPosition(percent);
+        QuorOfficeZoom1->OnPositionChanged = changed;
     }
     if (style == mfsPicture) {
         Image1->resize(int(std::lround(OrigWidth * scale)), int(std::lround(OrigHeight * scale)));

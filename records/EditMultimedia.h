@@ -17,7 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class QSlider;
+class TQuorOfficeZoom;
 class QStatusBar;
 class QTimer;
 class TMultimedia;
@@ -130,7 +130,7 @@ private:
     QPixmap FPicture;
     QStatusBar *StatusBar = nullptr;
     QLabel *FileLabel = nullptr, *ZoomLabel = nullptr;
-    QSlider *QuorOfficeZoom1 = nullptr;
+    TQuorOfficeZoom *QuorOfficeZoom1 = nullptr;
     QWidget *Panel1 = nullptr;
     QPushButton *Button1 = nullptr;
     QWidget *FFullScreenWindow = nullptr;

@@ -2,6 +2,7 @@
 // time, zoom, margins, printing into a PDF file and every save format.
 #include "common/FailingDevice.h"
 #include "controls/FakePrinters.h"
+#include "controls/QuorOfficeZoom.h"
 #include "controls/LanguageForms.h"
 #include "controls/PrintDocument.h"
 #include "controls/ProgressForm.h"
@@ -298,7 +299,7 @@ TEST_F(GraphFormTest, Zoom)
     f.SetPreviewZoom(0.012);
     f.PreviewZoomOut();
     EXPECT_DOUBLE_EQ(f.PreviewZoom(), 0.01);
-    f.QuorOfficeZoom1->setValue(250);
+    f.QuorOfficeZoom1->SetPosition(250);
     EXPECT_DOUBLE_EQ(f.PreviewZoom(), 2.5);
     EXPECT_EQ(f.StatusPanel[7]->text(), QStringLiteral("250%"));
     f.SetPreviewZoom(1.0);
@@ -306,7 +307,7 @@ TEST_F(GraphFormTest, Zoom)
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.findChild<QWidget *>(QStringLiteral("QuorPrintPreview1")), &wheel);
     EXPECT_NEAR(f.PreviewZoom(), 1.12, 1e-9);
-    EXPECT_EQ(f.QuorOfficeZoom1->value(), 112);
+    EXPECT_EQ(f.QuorOfficeZoom1->Position(), 112);
 }
 
 TEST_F(GraphFormTest, PagesCountedInIdleTime)

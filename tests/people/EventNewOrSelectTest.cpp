@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "controls/EventNewOrSelect.h"
+#include "controls/QuorListBox.h"
 #include "model/ShellSettings.h"
 
 #include <QComboBox>
@@ -102,8 +103,7 @@ TEST_F(EventChooserTest, FilterDropsRowsAndEmptyGroups)
     TIndividual *lone = person(QStringLiteral("Lone"), QStringLiteral("Lars"));
     f.SetIndividual(lone, false, 1, 0, {}, true);
     EXPECT_EQ(f.CheckList->count(), 0);
-    EXPECT_TRUE(f.EmptyLabel->isVisibleTo(&f));
-    EXPECT_EQ(f.EmptyLabel->text(), QStringLiteral("no selectable events or facts"));
+    EXPECT_EQ(f.CheckList->NoItemsText(), QStringLiteral("no selectable events or facts"));
     EXPECT_EQ(f.CodeList->currentText(), QStringLiteral("other Event"));
     f.CodeList->setCurrentIndex(f.CodeList->findData(int(evRESI)));
     f.CreateClick();

@@ -6,6 +6,8 @@
 #include "controls/ConditionEditor.h"
 #include "controls/ConfirmForm.h"
 #include "controls/IndiNewOrSelect.h"
+#include "controls/LDAPfilter.h"
+#include "controls/QuorSmartEdit.h"
 #include "model/ShellSettings.h"
 #include "templates/InfoExpressions.h"
 
@@ -289,6 +291,26 @@ TEST_F(ChooserTest, ByLocationSelectsPersonsWithAnEventThere)
     EXPECT_EQ(PersonsAtLocation(persons, "Berlin"), (QList<TIndividual *>{a, b, c}));
     EXPECT_EQ(PersonsAtLocation(persons, "O\"Neill]"), (QList<TIndividual *>{q}));
     EXPECT_TRUE(PersonsAtLocation(persons, "  ").isEmpty());
+
+    // The location filter of the mark menu counts the uses of the place.
+    const struct {
+        const char *filter;
+        QList<TIndividual *> hits;
+    } filters[] = {{"(LOCATIONUSE[Berlin]>=1)", {a, b, c}},
+                   {"(LOCATIONUSE[O\"Neill]]>=1)", {q}},
+                   {"(&(LOCATIONUSE[Berlin]>=1)(!(LOCATIONUSE[Berlin]<=0)))", {a, b, c}},
+                   {"(|(LOCATIONUSE[Berlin-Mitte]=1)(LOCATIONUSE[O\"Neill]]>=1))", {d, q}},
+                   {"(LOCATIONUSE[Berlin]>=x)", {}},
+                   {"(SEX=M)", {}}};
+    for (const auto &f : filters) {
+        SCOPED_TRACE(f.filter);
+        TFilter filter;
+        ASSERT_TRUE(filter.SetAsString(QString::fromUtf8(f.filter)));
+        QList<TIndividual *> hits;
+        for (TIndividual *p : persons)
+            if (LocationFilterMatches(filter, p)) hits << p;
+        EXPECT_EQ(hits, f.hits);
+    }
 }
 
 TEST_F(ChooserTest, HomePersonMarksTheTree)
@@ -582,4 +604,27 @@ TEST_F(ChooserDialogTest, ActivationFocusesTheSelectedItemAndTheSurnameOnce)
     create.FirstNames->setFocus();
     create.Activated(); // only the first activation moves the focus
     EXPECT_EQ(create.focusWidget(), create.FirstNames);
+}
+
+TEST_F(ChooserDialogTest, ByLocationMarksThroughItsFilterAndSurnamesComplete)
+{
+    addEvent(ann, evBIRT)->place.name = QStringLiteral("Bonn");
+    addEvent(bob, evDEAT)->place.name = QStringLiteral("O\"Neill");
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) {
+        form->show();
+        form->MarkByLocation(QStringLiteral("bonn"));
+        EXPECT_EQ(form->SelectedInList(), QList<TIndividual *>{ann});
+        EXPECT_EQ(form->LocationSQL, QStringLiteral(" LOCATIONUSE[\"bonn\"]>=\"1\" "));
+        form->MarkByLocation(QStringLiteral("O\"Neill"));
+        EXPECT_EQ(form->SelectedInList(), QList<TIndividual *>{bob});
+        EXPECT_EQ(form->LocationSQL, QStringLiteral(" LOCATIONUSE[\"O\"\"Neill\"]>=\"1\" "));
+
+        // The surname field completes from the tree's surnames.
+        form->LastName->setFocus();
+        QTest::keyClicks(form->LastName, QStringLiteral("Smi"));
+        EXPECT_EQ(form->LastName->text(), QStringLiteral("Smith"));
+        EXPECT_EQ(form->LastName->selectedText(), QStringLiteral("th"));
+        return int(QDialog::Rejected);
+    };
+    std::unique_ptr<TIndividuals> none(SelectIndividuals(modeBoth, "Pick", genderDontCare, {}, nullptr));
 }

@@ -534,10 +534,10 @@ TEST_F(IndiPagesTest, ShellRebuildCallsShowWhatChangedElsewhere)
     form->SetIndividual(hans, nullptr);
     EXPECT_EQ(form->IndiNotes->List->count(), 0);
     // Empty lists say so; the media list has no text of its own.
-    EXPECT_EQ(form->IndiNotes->List->EmptyText, QStringLiteral("no notes - click on + to add a note"));
-    EXPECT_EQ(static_cast<TEmptyTextList *>(form->IndiEvents)->EmptyText,
+    EXPECT_EQ(form->IndiNotes->List->NoItemsText(), QStringLiteral("no notes - click on + to add a note"));
+    EXPECT_EQ(static_cast<TEmptyTextList *>(form->IndiEvents)->NoItemsText(),
               QStringLiteral("no known facts or events - click on + to add one"));
-    EXPECT_EQ(form->IndiDocuments->List->EmptyText, QString());
+    EXPECT_EQ(form->IndiDocuments->List->NoItemsText(), QString());
     birth->AddNote(note(QStringLiteral("Later")));
     hans->AddMedium(medium(QStringLiteral("Later")));
     hans->AddSourceCit(citation(QStringLiteral("Later")));

@@ -9,6 +9,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/ShellSettings.h"
 #include "people/EditNote.h"
+#include "controls/HelpPanel.h"
 #include "people/EditTask.h"
 #include "people/NotesForm.h"
 #include "people/TaskClasses.h"
@@ -19,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +30,8 @@
 #include <QSlider>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <sys/resource.h>
 
 using zolt::test::TreeTest;
 
@@ -553,3 +558,74 @@ TEST_F(TaskWindowsTest, DroppedNotesAreLookedUpNotTrusted)
 }
 
 } // namespace
+
+// Markup from a file is read by the panel's own reader: a picture tag is text,
+// no file is read (Qt would read /dev/zero whole), and links act only through
+// the panel. The process may hold only about a gigabyte more than it does now.
+TEST_F(TaskWindowsTest, DescriptionMarkupIsShownNotLoaded)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_AS, &saved);
+#if !defined(__SANITIZE_ADDRESS__)
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    qint64 sizeKb = 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) sizeKb = line.mid(7).trimmed().split(' ').first().toLongLong();
+    rlimit limit = saved;
+    limit.rlim_cur = rlim_t(sizeKb) * 1024 + rlim_t(1000000) * 1024;
+    if (saved.rlim_max != RLIM_INFINITY) limit.rlim_cur = std::min(limit.rlim_cur, saved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+#endif
+    TTask *t = task(QStringLiteral("<img src=\"/dev/zero\">"));
+    t->Description = {QStringLiteral("<img src=\"/dev/zero\">"),
+                      QStringLiteral("See <A HREF=\"UID00000000000000000000000000000000\">Ann</A> and <IMG SRC=\"/dev/zero\">")};
+    ClearTreeModified();
+    OpenTaskEditor(t);
+    ASSERT_NE(EditTaskForm, nullptr);
+    EditTaskForm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(EditTaskForm->HelpPanel->GetCaption(), QStringLiteral("<img src=\"/dev/zero\">"));
+    EXPECT_EQ(EditTaskForm->TextEdit->toPlainText(),
+              QStringLiteral("<img src=\"/dev/zero\">\nSee Ann and <IMG SRC=\"/dev/zero\">\n"));
+    ASSERT_EQ(EditTaskForm->HelpPanel->Links().FList.size(), 1);
+    EXPECT_EQ(EditTaskForm->HelpPanel->Links().FList[0].href, QStringLiteral("UID00000000000000000000000000000000"));
+    // Shown and closed without a change: the stored text and the tree stay as they were.
+    EditTaskForm->close();
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(t->Description.first(), QStringLiteral("<img src=\"/dev/zero\">"));
+
+    // Typed text with markup characters is kept as text.
+    OpenTaskEditor(t);
+    EditTaskForm->TextEdit->setPlainText(QStringLiteral("a < b & c"));
+    EditTaskForm->close();
+    EXPECT_EQ(t->Description, QStringList{"a &lt; b &amp; c"});
+    OpenTaskEditor(t);
+    EXPECT_EQ(EditTaskForm->TextEdit->toPlainText(), QStringLiteral("a < b & c\n"));
+    EditTaskForm->close();
+}
+
+TEST_F(TaskWindowsTest, PersonLinkGoesToTheCaretAndIsWrittenBack)
+{
+    TTask *t = task(QStringLiteral("links"));
+    t->Description = {QStringLiteral("Ask first")};
+    TIndividual *ann = person(QStringLiteral("Ann"), QStringLiteral("F"));
+    ann->SetLastName(QStringLiteral("Lee"));
+    OpenTaskEditor(t);
+    TEditTaskForm *e = EditTaskForm;
+    QTextCursor at(e->TextEdit->document());
+    at.setPosition(4);
+    e->TextEdit->setTextCursor(at);
+    IndiSelectRunHook = [ann](TIndiNewOrSelectForm *form) {
+        form->selected = {ann};
+        return int(QDialog::Accepted);
+    };
+    e->AddPersonLinkClick();
+    IndiSelectRunHook = nullptr;
+    const QString href = QStringLiteral("UID") + QString::fromLatin1(ann->NeedUIDHex());
+    EXPECT_EQ(t->Description,
+              QStringList{QStringLiteral("Ask <A HREF=\"") + href + QStringLiteral("\">Ann Lee</A> first")});
+    ASSERT_EQ(e->HelpPanel->Links().FList.size(), 1);
+    EXPECT_EQ(e->HelpPanel->Links().FList[0], (helppanel::TLink{4, 7, href}));
+}

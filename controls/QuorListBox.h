@@ -1,0 +1,68 @@
+#pragma once
+
+// List boxes that explain themselves when empty: NoItemsText is drawn centred
+// and grey, word-wrapped, in place of the rows.
+
+#include <QListWidget>
+
+#include <functional>
+
+class TQuorListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+
+    QString NoItemsText() const { return FNoItemsText; }
+    void SetNoItemsText(const QString &text);
+    // A row whose text does not fit shows it whole as the hint.
+    bool HintAuto() const { return FHintAuto; }
+    void SetHintAuto(bool on);
+
+    // Plus, Insert or "+" (no modifier): add; minus, Delete or "-": delete;
+    // Ctrl+Enter: edit. Fired on the key's release; an unassigned one leaves the
+    // key to the list.
+    std::function<void(TQuorListBox *sender)> OnHotkeyAdd;
+    std::function<void(TQuorListBox *sender)> OnHotkeyDelete;
+    std::function<void(TQuorListBox *sender)> OnHotkeyEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    QString FNoItemsText;
+    bool FHintAuto = false;
+    QString FShownHint;
+};
+
+// A list of check boxes with the same empty text. Header rows are bold on the
+// header colours and have no check box.
+class TQuorCheckListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+
+    QString NoItemsText() const { return FNoItemsText; }
+    void SetNoItemsText(const QString &text);
+
+    // A new row with a check box (unchecked), or a header row.
+    QListWidgetItem *AddItem(const QString &text, bool header = false);
+    bool Header(int row) const;
+    void SetHeader(int row, bool on);
+    Qt::CheckState State(int row) const;
+    void SetState(int row, Qt::CheckState state);
+    bool Checked(int row) const { return State(row) == Qt::Checked; }
+    void SetChecked(int row, bool on) { SetState(row, on ? Qt::Checked : Qt::Unchecked); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString FNoItemsText;
+};
+
+// The empty-list text of both: fills the client area and draws text centred in grey.
+void PaintNoItemsText(QAbstractItemView *view, const QString &text);
