@@ -1322,13 +1322,19 @@ bool TGraphForm::SaveAsPDF(const QString &filename)
 bool TGraphForm::SaveAsSVG(const QString &filename)
 {
     if (!GraphOutput) return false;
+    Refresh();
+    if (!GraphOutput || FStale) return false;
     ShowProgressForm(0, std::max(1, GraphOutput->numpages));
-    const bool ok = writeGuarded(filename, [this] {
-        QBuffer b;
-        b.open(QIODevice::WriteOnly);
-        GraphOutput->RenderSVG(b);
-        return b.data();
-    });
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    GraphOutput->RenderSVG(b);
+    // Lists have no drawing of their own: no empty file in place of one.
+    if (b.data().isEmpty()) {
+        HideProgressForm();
+        message(GetText(txtUnknownFileType).arg(QStringLiteral(".SVG")));
+        return false;
+    }
+    const bool ok = writeGuarded(filename, [&] { return b.data(); });
     HideProgressForm();
     return ok;
 }

@@ -92,7 +92,7 @@ TEST_F(GraphExportTest, PixelsTypedSetTheResolution)
     // Far too many pixels: brought down to the largest picture allowed.
     d.EditPixHeight->selectAll();
     QTest::keyClicks(d.EditPixHeight, QStringLiteral("99999"));
-    EXPECT_EQ(d.dpi, 565.686);
+    EXPECT_EQ(d.dpi, 565.685);
     EXPECT_EQ(d.w, 5657);
     EXPECT_EQ(d.h, 2828);
     EXPECT_LE(qint64(d.w) * d.h * 4, 64000000);

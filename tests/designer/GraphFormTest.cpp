@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <unistd.h>
 #include <limits>
@@ -485,6 +486,11 @@ TEST_F(GraphFormTest, HtmlPageHeadAndTitle)
 TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
 {
     zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    // To look at the files: ZOLT_KEEP_EXPORTS=1 keeps the folder and names it.
+    if (qEnvironmentVariableIsSet("ZOLT_KEEP_EXPORTS")) {
+        dir.setAutoRemove(false);
+        std::printf("files in %s\n", qPrintable(dir.path()));
+    }
     TGraphForm &f = open(chart(3));
     QString next;
     f.AskSaveFile = [&](const QString &filter, const QString &) {
@@ -512,7 +518,7 @@ TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
     f.RenderTree(&rec, 1, 0, 0, INT_MAX / 2, INT_MAX / 2, 0, 0, 96 / 25.4, 96 / 25.4, 1, false, false);
     const QList<QRectF> drawn = zolt::test::RecordedRects(rec.calls);
     const QList<QRectF> found = zolt::test::SvgRects(svg);
-    EXPECT_FALSE(drawn.isEmpty());
+    EXPECT_FALSE(drawn.isEmpty()) << rec.calls.mid(0, 60).join(u'\n').toStdString();
     for (const QRectF &r : drawn)
         EXPECT_TRUE(zolt::test::HasRectNear(found, r)) << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
 
@@ -593,10 +599,13 @@ TEST_F(GraphFormTest, ListAsMetafilesPageAndPicture)
     f.SavePrintoutExecute(png);
     GraphExportRunHook = nullptr;
     EXPECT_EQ(QImageReader(png).size(), QSize(2480, 3508));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    // A list has no drawing: a message, never an empty file.
     const QString svgFile = dir.filePath(QStringLiteral("list.svg"));
     f.SavePrintoutExecute(svgFile);
-    EXPECT_TRUE(zolt::test::readFile(svgFile).contains("Bert"));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(svgFile));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral(".SVG")));
 }
 
 TEST_F(GraphFormTest, HugePictureIsRefused)

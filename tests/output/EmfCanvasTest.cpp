@@ -192,6 +192,55 @@ TEST(EmfCanvas, AwkwardDrawingsKeepTheStructure)
     EXPECT_EQ(TWmfCanvas(210, 297).unitPixels(), 1);
 }
 
+// The checker itself finds the faults it is there for.
+TEST(EmfCanvas, CheckerFindsFaults)
+{
+    TEmfCanvas c(50, 50);
+    c.setPen(FromRgb(1, 2, 3), 1);
+    c.line(0, 0, 5, 5);
+    c.setPen(FromRgb(3, 2, 1), 1);
+    c.line(0, 0, 5, 5);
+    const QByteArray good = c.finish();
+    ASSERT_TRUE(CheckEmf(good).isEmpty());
+    qsizetype select = -1, del = -1;
+    CheckEmf(good, [&](quint32 t, qsizetype at, quint32) {
+        if (t == 37 && select < 0) select = at;
+        if (t == 40 && del < 0) del = at;
+    });
+    ASSERT_GT(select, 0);
+    ASSERT_GT(del, 0);
+    auto withCounts = [](QByteArray d, int extraRecords) {
+        const quint32 n = zolt::test::le32(d, 52) + extraRecords;
+        TLeBytes b;
+        b.data = d;
+        b.putU32(48, quint32(d.size()));
+        b.putU32(52, n);
+        return b.data;
+    };
+    const QByteArray record = good.mid(del, 12);
+    const struct {
+        const char *fault;
+        QByteArray file;
+    } cases[] = {
+        {"deleted but not alive", withCounts(good.left(good.size() - 20) + record + good.right(20), 1)},
+        {"after the end record", withCounts(good + record, 1)},
+        {"selected before it is made", [&] {
+             QByteArray d = good;
+             d[select + 8] = 9;
+             return d;
+         }()},
+        {"records", withCounts(good, 1)},
+        {"has size", [&] {
+             QByteArray d = good;
+             d[select + 4] = 13;
+             return d;
+         }()},
+    };
+    for (const auto &k : cases)
+        EXPECT_TRUE(CheckEmf(k.file).join(u'\n').contains(QLatin1String(k.fault))) << k.fault << ": "
+                                                                                   << CheckEmf(k.file).join(u'\n').toStdString();
+}
+
 // Drawing after the end is ignored, and the end can be asked for again.
 TEST(EmfCanvas, FinishIsFinal)
 {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -162,19 +163,49 @@ inline QString MetafileToSvgText(const QByteArray &data, int timeoutMs = 120000)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The rectangles of a canvas's recorded calls ("rectangle left top right bottom").
+namespace detail
+{
+// The bounds of four corners that make an upright rectangle; empty otherwise.
+inline QRectF uprightRect(const QList<QPointF> &p)
+{
+    if (p.size() != 4) return {};
+    double x0 = p[0].x(), x1 = x0, y0 = p[0].y(), y1 = y0;
+    for (const QPointF &q : p) {
+        x0 = std::min(x0, q.x());
+        x1 = std::max(x1, q.x());
+        y0 = std::min(y0, q.y());
+        y1 = std::max(y1, q.y());
+    }
+    const QRectF r(QPointF(x0, y0), QPointF(x1, y1));
+    for (const QPointF &q : p)
+        if ((q.x() != r.left() && q.x() != r.right()) || (q.y() != r.top() && q.y() != r.bottom())) return {};
+    return r;
+}
+} // namespace detail
+
+// The rectangles of a canvas's recorded calls: "rectangle left top right bottom" and
+// polygons of four corners that make an upright rectangle (filled boxes).
 inline QList<QRectF> RecordedRects(const QStringList &calls)
 {
     QList<QRectF> out;
     for (const QString &c : calls) {
         const QStringList p = c.split(u' ');
-        if (p.size() == 5 && p[0] == u"rectangle")
+        if (p.size() == 5 && p[0] == u"rectangle") {
             out << QRectF(QPointF(p[1].toDouble(), p[2].toDouble()), QPointF(p[3].toDouble(), p[4].toDouble()));
+        } else if (c.startsWith(QStringLiteral("polygon "))) {
+            QList<QPointF> pts;
+            for (const QString &xy : c.mid(8).split(u',')) {
+                const QStringList v = xy.split(u' ');
+                if (v.size() == 2) pts << QPointF(v[0].toDouble(), v[1].toDouble());
+            }
+            const QRectF r = detail::uprightRect(pts);
+            if (r.width() > 0 && r.height() > 0) out << r;
+        }
     }
     return out;
 }
 
-// The rect elements of an SVG text by their x, y, width and height attributes.
+// The rectangles of an SVG text: rect elements and closed paths of four upright corners.
 inline QList<QRectF> SvgRects(const QString &svg)
 {
     QList<QRectF> out;
@@ -184,6 +215,17 @@ inline QList<QRectF> SvgRects(const QString &svg)
         const auto m = it.next();
         out << QRectF(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
                       m.captured(4).toDouble());
+    }
+    static const QRegularExpression path(QStringLiteral("<path d=\"M ([-0-9.,]+) L ([-0-9.,]+) L ([-0-9.,]+) L ([-0-9.,]+) Z\""));
+    for (auto it = path.globalMatch(svg); it.hasNext();) {
+        const auto m = it.next();
+        QList<QPointF> pts;
+        for (int i = 1; i <= 4; ++i) {
+            const QStringList v = m.captured(i).split(u',');
+            if (v.size() == 2) pts << QPointF(v[0].toDouble(), v[1].toDouble());
+        }
+        const QRectF r = detail::uprightRect(pts);
+        if (r.width() > 0 && r.height() > 0) out << r;
     }
     return out;
 }
