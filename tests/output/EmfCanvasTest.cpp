@@ -1,6 +1,7 @@
 // The metafile canvases: exact bytes of the records that office programs read most,
 // the structure of files made from awkward drawings, and a round trip through the
 // program's own converter helper.
+#include "output/DrawHelpers.h"
 #include "output/EmfCanvas.h"
 #include "output/MetafileCheck.h"
 #include "output/OutputTestSupport.h"
@@ -239,6 +240,24 @@ TEST(EmfCanvas, CheckerFindsFaults)
     for (const auto &k : cases)
         EXPECT_TRUE(CheckEmf(k.file).join(u'\n').contains(QLatin1String(k.fault))) << k.fault << ": "
                                                                                    << CheckEmf(k.file).join(u'\n').toStdString();
+}
+
+// A gradient goes into a metafile as one picture, not as a line per pixel.
+TEST(EmfCanvas, GradientIsOnePicture)
+{
+    for (double angle : {0.0, 30.0}) {
+        TEmfCanvas c(100, 100);
+        DrawLinearGradient(c, FromRgb(255, 255, 0), 10, 10, 200, 80, angle, 90, FromRgb(0, 0, 255));
+        const QByteArray f = c.finish();
+        EXPECT_TRUE(CheckEmf(f).isEmpty());
+        int pictures = 0, lines = 0;
+        CheckEmf(f, [&](quint32 t, qsizetype, quint32) {
+            pictures += t == 81 || t == 114;
+            lines += t == 54;
+        });
+        EXPECT_EQ(pictures, 1) << angle;
+        EXPECT_EQ(lines, 0) << angle;
+    }
 }
 
 // Drawing after the end is ignored, and the end can be asked for again.
