@@ -25,7 +25,7 @@ QString ChartExportFilter(bool textReport)
     QString f = QStringLiteral("PDF (*.pdf)|*.pdf|");
     if (textReport)
         return f + GetText(8625) + QStringLiteral("|*.rtf|TXT (*.txt)|*.txt|");
-    return f + GetText(8624) + QStringLiteral("|*.wmf|") + GetText(8621) + QStringLiteral("|*.bmp|") +
+    return f + GetText(8624) + QStringLiteral("|*.wmf;*.emf|") + GetText(8621) + QStringLiteral("|*.bmp|") +
            GetText(8622) + QStringLiteral("|*.jpg|Scalable Vector Graphics (*.svg)|*.svg|");
 }
 

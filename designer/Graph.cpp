@@ -1,5 +1,6 @@
 #include "designer/Graph.h"
 
+#include "controls/LanguageTexts.h"
 #include "controls/QuorOfficeZoom.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
@@ -1221,12 +1222,8 @@ QString TGraphForm::personalDir() const
 
 QString TGraphForm::ExportFilter() const
 {
-    QString f = QStringLiteral("PDF (*.pdf)|*.pdf|");
-    if (GraphOutput && GraphOutput->hasRTF)
-        f += GetText(8625) + QStringLiteral("|*.rtf|TXT (*.txt)|*.txt");
-    else
-        f += GetText(8621) + QStringLiteral("|*.bmp|") + GetText(8622) +
-             QStringLiteral("|*.jpg|Scalable Vector Graphics (*.svg)|*.svg");
+    QString f = ChartExportFilter(GraphOutput && GraphOutput->hasRTF);
+    if (f.endsWith(u'|')) f.chop(1);
     return f;
 }
 
@@ -1258,15 +1255,24 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
     }
     if (filename.isEmpty()) return;
     const QString ext = u'.' + QFileInfo(filename).suffix().toUpper();
-    const int dpi = 96;
+    double dpi = 96;
+    const bool picture = ext == u".BMP" || ext == u".JPG" || ext == u".JPEG" || ext == u".PNG";
+    if (picture) {
+        dpi = AskExportDpi(filename);
+        if (!(dpi > 0)) return; // cancelled: nothing is written
+    }
     const bool rtf = GraphOutput->hasRTF;
     printing = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // By the typed extension, whatever the output; RTF and plain text need a text
+    // report (a chart has no text form and would give an empty file).
     if (ext == u".PDF") SaveAsPDF(filename);
     else if (rtf && ext == u".RTF") SaveAsRTF(filename);
     else if (rtf && ext == u".TXT") SaveAsTXT(filename);
-    else if (!rtf && (ext == u".BMP" || ext == u".JPG" || ext == u".JPEG")) SaveAsPicture(filename, dpi);
-    else if (!rtf && ext == u".SVG") SaveAsSVG(filename);
+    else if (picture) SaveAsPicture(filename, dpi);
+    else if (ext == u".EMF" || ext == u".WMF") SaveAsWMF(filename);
+    else if (ext == u".SVG") SaveAsSVG(filename);
+    else if (ext == u".HTM" || ext == u".HTML") SaveAsHTML(filename);
     else message(GetText(txtUnknownFileType).arg(ext));
     printing = false;
     QApplication::restoreOverrideCursor();
@@ -1338,22 +1344,28 @@ bool TGraphForm::SaveAsPDF(const QString &filename)
 bool TGraphForm::SaveAsSVG(const QString &filename)
 {
     if (!GraphOutput) return false;
+    Refresh();
+    if (!GraphOutput || FStale) return false;
     ShowProgressForm(0, std::max(1, GraphOutput->numpages));
-    const bool ok = writeGuarded(filename, [this] {
-        QBuffer b;
-        b.open(QIODevice::WriteOnly);
-        GraphOutput->RenderSVG(b);
-        return b.data();
-    });
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    GraphOutput->RenderSVG(b);
+    // Lists have no drawing of their own: no empty file in place of one.
+    if (b.data().isEmpty()) {
+        HideProgressForm();
+        message(GetText(txtUnknownFileType).arg(QStringLiteral(".SVG")));
+        return false;
+    }
+    const bool ok = writeGuarded(filename, [&] { return b.data(); });
     HideProgressForm();
     return ok;
 }
 
-bool TGraphForm::SaveAsPicture(const QString &filename, int dpi)
+bool TGraphForm::SaveAsPicture(const QString &filename, double dpi)
 {
-    if (!GraphOutput || dpi <= 0) return false;
+    if (!GraphOutput || !(dpi > 0) || !std::isfinite(dpi)) return false;
     const QString ext = QFileInfo(filename).suffix().toLower();
-    const QByteArray format = ext == u"bmp" ? QByteArray("BMP") : QByteArray("JPG");
+    const QByteArray format = ext == u"bmp" ? QByteArray("BMP") : ext == u"png" ? QByteArray("PNG") : QByteArray("JPG");
     // Width by height, from the output's size in mm.
     const double w = std::nearbyint(GraphOutput->width * dpi / 25.4);
     const double h = std::nearbyint(GraphOutput->height * dpi / 25.4);

@@ -393,8 +393,15 @@ public:
     bool SaveAsTXT(const QString &filename);
     bool SaveAsPDF(const QString &filename);
     bool SaveAsSVG(const QString &filename);
-    // BMP or JPEG by the file's extension.
-    bool SaveAsPicture(const QString &filename, int dpi);
+    // BMP, PNG or JPEG by the file's extension.
+    bool SaveAsPicture(const QString &filename, double dpi);
+    // The page shown as a metafile: a placeable WMF for ".wmf", else an EMF.
+    bool SaveAsWMF(const QString &filename);
+    // The XHTML page of the output.
+    bool SaveAsHTML(const QString &filename);
+    QByteArray HtmlDocument();
+    // Asks the resolution of a picture of the page; 0 when the user cancels.
+    double AskExportDpi(const QString &filename);
     // The export filter of this output: only formats that are written.
     QString ExportFilter() const;
     // The RTF document of the output.

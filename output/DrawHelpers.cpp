@@ -1,5 +1,7 @@
 #include "output/DrawHelpers.h"
 
+#include "output/EmfCanvas.h"
+#include "output/Picture.h"
 #include "output/ShadowFuncs.h"
 
 #include <QFont>
@@ -151,6 +153,31 @@ void DrawLinearGradient(TCanvas &canvas, TColor c1, double x, double y, double d
     canvas.setPen(canvas.pen().color, 1, TPenStyle::Solid);
     if (!std::isfinite(x + y + dx + dy))
         return;
+    // A metafile gets the gradient as one picture: hundreds of one-pixel lines look
+    // striped in programs that smooth their lines, and make the file large.
+    if (dynamic_cast<TEmfCanvas *>(&canvas) || dynamic_cast<TWmfCanvas *>(&canvas)) {
+        const double cr = std::cos(reduceAngle(r) * kDeg), sr = std::sin(reduceAngle(r) * kDeg);
+        const QRect box = QPolygonF({QPointF(x, y), QPointF(x + cr * dx, y - sr * dx),
+                                     QPointF(x + cr * dx + sr * dy, y - sr * dx + cr * dy),
+                                     QPointF(x + sr * dy, y + cr * dy)})
+                              .boundingRect()
+                              .toAlignedRect();
+        if (box.width() >= 1 && box.height() >= 1 && qint64(box.width()) * box.height() <= kMaxRasterPixels) {
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            TColor last;
+            {
+                QPainter p(&image);
+                p.translate(-box.topLeft());
+                TPainterCanvas raster(&p, canvas.dpiX(), canvas.dpiY());
+                DrawLinearGradient(raster, c1, x, y, dx, dy, r, g, c2);
+                last = raster.pen().color;
+            }
+            canvas.drawImage(box.x(), box.y(), image, 255);
+            canvas.setPen(last, 1, TPenStyle::Solid);
+            return;
+        }
+    }
     r = reduceAngle(r);
     g = reduceAngle(g);
     const double cr = std::cos(r * kDeg), sr = std::sin(r * kDeg);

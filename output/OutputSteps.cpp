@@ -4,6 +4,7 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "output/EmfCanvas.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
 #include "output/PrintPDF.h"
@@ -88,6 +89,44 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     }
     showErrors();
     return pdf->ErrorList.isEmpty();
+}
+
+QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title)
+{
+    TCanvas *const before = output.destcanvas;
+    const double horz = output.destHorzDpmm, vert = output.destVertDpmm;
+    auto draw = [&](TCanvas &canvas) {
+        output.destcanvas = &canvas;
+        output.destHorzDpmm = output.destVertDpmm = kMetafileDpi / 25.4;
+        // Everything from the page's corner on, as for a picture of the page.
+        output.minx = output.miny = -5;
+        output.maxx = output.maxy = 1e8;
+        output.offx = output.offy = 0;
+        output.destpage = std::max(1, page);
+        if (output.preparedpages < output.destpage) output.PreparePage(output.destpage);
+        output.Render(1, false, false);
+    };
+    QByteArray bytes;
+    try {
+        if (kind == TMetafileKind::Emf) {
+            TEmfCanvas canvas(output.width, output.height, title);
+            draw(canvas);
+            bytes = canvas.finish();
+        } else {
+            TWmfCanvas canvas(output.width, output.height);
+            draw(canvas);
+            bytes = canvas.finish();
+        }
+    } catch (...) {
+        output.destcanvas = before;
+        output.destHorzDpmm = horz;
+        output.destVertDpmm = vert;
+        throw;
+    }
+    output.destcanvas = before;
+    output.destHorzDpmm = horz;
+    output.destVertDpmm = vert;
+    return bytes;
 }
 
 } // namespace zolt

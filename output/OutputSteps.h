@@ -4,6 +4,7 @@
 // the benchmarks: laying out on a canvas, one idle step, preparing all pages and
 // writing a PDF file. Messages and progress go through the output host.
 
+#include <QByteArray>
 #include <QString>
 
 class TGraphOutput;
@@ -21,5 +22,11 @@ void PrepareAllPages(TGraphOutput &output);
 // in one box captioned "PDF Error"; false when there were any. A write failure throws
 // after they are shown.
 bool SaveAsPDF(TGraphOutput &output, const QString &filename);
+
+enum class TMetafileKind { Emf, Wmf };
+// Draws one page (of a tree sheet: the sheet, page 1) at 96 dpi, shadows included, on a
+// metafile of the output's size and returns the file's bytes. title goes into the EMF
+// header. The output's canvas is as before afterwards.
+QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title = QString());
 
 } // namespace zolt

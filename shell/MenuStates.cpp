@@ -200,7 +200,7 @@ TMenuStates ComputeMenuStates(const TMenuInputs &in)
     both("LayoutBookConvert", g->hasOutput && !g->isBook && !g->isTree);
     both("LayoutBookChapters", g->isBook);
     both("LayoutSortAndGroup", inList(t, {{10, 11}, {13, 21}, {23, 32}}));
-    both("LayoutDistances", inList(t, {{2, 9}}));
+    both("LayoutDistances", inList(t, {{2, 7}, {9, 9}}));
     both("LayoutLines", inList(t, {{2, 9}}));
     both("LayoutOptions", inList(t, {{2, 4}, {6, 15}, {17, 22}, {24, 25}, {27, 27}, {30, 33}}));
     set(QStringLiteral("LayoutPageOrientationAuto"), true, g->isTree, g->autoOrientation);

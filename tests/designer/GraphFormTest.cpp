@@ -8,6 +8,8 @@
 #include "controls/ProgressForm.h"
 #include "controls/ShellDialogs.h"
 #include "designer/Graph.h"
+#include "designer/GraphExport.h"
+#include "output/MetafileCheck.h"
 #include "designer/GraphTestOutput.h"
 #include "model/GEDCOMclasses.h"
 #include "model/Language.h"
@@ -18,6 +20,7 @@
 #include "platform/FileHandle.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <unistd.h>
 #include <limits>
@@ -407,7 +411,12 @@ TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
 {
     zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
     TGraphForm &f = open(chart(3));
-    EXPECT_EQ(f.ExportFilter().count(u'|'), 7);
+    EXPECT_EQ(f.ExportFilter().count(u'|'), 9);
+    EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("|*.wmf;*.emf|")));
+    GraphExportRunHook = [](TGraphExportForm *d) {
+        d->ComboDPI->setEditText(QStringLiteral("96"));
+        return int(QDialog::Accepted);
+    };
     EXPECT_FALSE(f.ExportFilter().contains(QStringLiteral("gif"), Qt::CaseInsensitive));
 
     const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
@@ -442,6 +451,162 @@ TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral(".GIF")));
     EXPECT_FALSE(f.printing);
+    GraphExportRunHook = nullptr;
+}
+
+namespace
+{
+// The head every XHTML page begins with.
+const QByteArray kHtmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>"
+                             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                             "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><html><head><title>";
+
+class TCaptionList : public TTestList
+{
+public:
+    using TTestList::TTestList;
+    QString caption(int page) override { return page == 0 ? QStringLiteral("A & B <C>") : QStringLiteral("other"); }
+    void RenderHTML(QIODevice &s) override { s.write("<p>x</p>"); }
+};
+} // namespace
+
+TEST_F(GraphFormTest, HtmlPageHeadAndTitle)
+{
+    TGraphForm &f = open(std::make_unique<TCaptionList>(QStringList{QStringLiteral("a")}));
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    f.SavePrintoutExecute(path);
+    EXPECT_EQ(zolt::test::readFile(path),
+              kHtmlHead + "A &amp; B &lt;C&gt;</title></head><body><p>x</p></body></html>");
+    const QString lint = zolt::test::xmllintCheck(path);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// Saved as a new user would: the save dialog gives the name, the image-size dialog
+// the resolution.
+TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    // To look at the files: ZOLT_KEEP_EXPORTS=1 keeps the folder and names it.
+    if (qEnvironmentVariableIsSet("ZOLT_KEEP_EXPORTS")) {
+        dir.setAutoRemove(false);
+        std::printf("files in %s\n", qPrintable(dir.path()));
+    }
+    TGraphForm &f = open(chart(3));
+    QString next;
+    f.AskSaveFile = [&](const QString &filter, const QString &) {
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.wmf;*.emf")));
+        return next;
+    };
+    auto save = [&](const char *name) {
+        next = dir.filePath(QLatin1String(name));
+        f.SavePrintoutExecute();
+        return zolt::test::readFile(next);
+    };
+    const QStringList texts{QStringLiteral("Fritz"), QStringLiteral("Kind0"), QStringLiteral("Kind1"),
+                            QStringLiteral("Kind2")};
+
+    const QByteArray emf = save("chart.emf");
+    const QStringList faults = zolt::test::CheckEmf(emf);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    // The frame is the chart's size in hundredths of a millimetre.
+    EXPECT_EQ(zolt::test::le32(emf, 32), quint32(std::lround(f.GraphOutput->width * 100)));
+    EXPECT_EQ(zolt::test::le32(emf, 36), quint32(std::lround(f.GraphOutput->height * 100)));
+    const QString svg = zolt::test::MetafileToSvgText(emf);
+    for (const QString &t : texts) EXPECT_TRUE(svg.contains(t)) << t.toStdString();
+    // The boxes lie where the window draws them, within a pixel.
+    zolt::TRecordingCanvas rec;
+    f.RenderTree(&rec, 1, 0, 0, INT_MAX / 2, INT_MAX / 2, 0, 0, 96 / 25.4, 96 / 25.4, 1, false, false);
+    const QList<QRectF> drawn = zolt::test::RecordedRects(rec.calls);
+    const QList<QRectF> found = zolt::test::SvgRects(svg);
+    EXPECT_FALSE(drawn.isEmpty()) << rec.calls.mid(0, 60).join(u'\n').toStdString();
+    for (const QRectF &r : drawn)
+        EXPECT_TRUE(zolt::test::HasRectNear(found, r)) << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
+
+    const QByteArray wmf = save("chart.wmf");
+    EXPECT_TRUE(wmf.startsWith("\xD7\xCD\xC6\x9A")); // placeable, whatever the Part's single format
+    const QStringList wfaults = zolt::test::CheckWmf(wmf);
+    EXPECT_TRUE(wfaults.isEmpty()) << wfaults.join(u'\n').toStdString();
+    const QString wsvg = zolt::test::MetafileToSvgText(wmf);
+    for (const QString &t : texts) EXPECT_TRUE(wsvg.contains(t)) << t.toStdString();
+
+    const QByteArray html = save("chart.html");
+    EXPECT_TRUE(html.startsWith(kHtmlHead)) << html.left(300).toStdString();
+    EXPECT_TRUE(html.contains("Kind2"));
+    const QString lint = zolt::test::xmllintCheck(next);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
+
+    GraphExportRunHook = [](TGraphExportForm *d) {
+        d->ComboDPI->setEditText(QStringLiteral("300"));
+        return int(QDialog::Accepted);
+    };
+    const QSize at300(qRound(f.GraphOutput->width * 300 / 25.4), qRound(f.GraphOutput->height * 300 / 25.4));
+    for (const char *name : {"chart.png", "chart.jpg"}) {
+        save(name);
+        QImageReader r(next);
+        EXPECT_EQ(r.read().size(), at300) << name << r.errorString().toStdString();
+    }
+    // Cancel in the image-size dialog writes nothing.
+    GraphExportRunHook = [](TGraphExportForm *) { return int(QDialog::Rejected); };
+    save("cancelled.jpg");
+    EXPECT_FALSE(QFile::exists(next));
+    GraphExportRunHook = nullptr;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(f.printing);
+}
+
+TEST_F(GraphFormTest, ListAsMetafilesPageAndPicture)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    person(QStringLiteral("Anna /Berg & S\u00f6hne/"));
+    person(QStringLiteral("Bert /Adam/"));
+    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, nullptr, {}, nullptr);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+    out->rendersettings->PaperWidth = 210;
+    out->rendersettings->PaperHeight = 297;
+    TGraphForm &f = open(std::move(out));
+
+    const QString emf = dir.filePath(QStringLiteral("list.EMF"));
+    f.SavePrintoutExecute(emf);
+    const QByteArray e = zolt::test::readFile(emf);
+    EXPECT_TRUE(zolt::test::CheckEmf(e).isEmpty()) << zolt::test::CheckEmf(e).join(u'\n').toStdString();
+    EXPECT_EQ(zolt::test::le32(e, 32), 21000u);
+    EXPECT_EQ(zolt::test::le32(e, 36), 29700u);
+    const QString svg = zolt::test::MetafileToSvgText(e);
+    for (const char *t : {"Anna", "Bert"}) EXPECT_TRUE(svg.contains(QLatin1String(t))) << t;
+
+    const QString wmf = dir.filePath(QStringLiteral("list.wmf"));
+    f.SavePrintoutExecute(wmf);
+    const QByteArray w = zolt::test::readFile(wmf);
+    EXPECT_TRUE(zolt::test::CheckWmf(w).isEmpty()) << zolt::test::CheckWmf(w).join(u'\n').toStdString();
+    const QString wsvg = zolt::test::MetafileToSvgText(w);
+    for (const char *t : {"Anna", "Bert"}) EXPECT_TRUE(wsvg.contains(QLatin1String(t))) << t;
+
+    const QString html = dir.filePath(QStringLiteral("list.html"));
+    f.SavePrintoutExecute(html);
+    const QByteArray h = zolt::test::readFile(html);
+    EXPECT_TRUE(h.startsWith(kHtmlHead));
+    EXPECT_TRUE(h.contains("Berg &amp; S\xc3\xb6hne")) << h.toStdString();
+    const QString lint = zolt::test::xmllintCheck(html);
+    EXPECT_TRUE(lint.isEmpty()) << lint.toStdString();
+
+    // Pictures of a list too, by the typed extension: one A4 page at 300 dpi.
+    GraphExportRunHook = [](TGraphExportForm *d) {
+        d->ComboDPI->setEditText(QStringLiteral("300"));
+        return int(QDialog::Accepted);
+    };
+    const QString png = dir.filePath(QStringLiteral("list.png"));
+    f.SavePrintoutExecute(png);
+    GraphExportRunHook = nullptr;
+    EXPECT_EQ(QImageReader(png).size(), QSize(2480, 3508));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    // A list has no drawing: a message, never an empty file.
+    const QString svgFile = dir.filePath(QStringLiteral("list.svg"));
+    f.SavePrintoutExecute(svgFile);
+    EXPECT_FALSE(QFile::exists(svgFile));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral(".SVG")));
 }
 
 TEST_F(GraphFormTest, HugePictureIsRefused)

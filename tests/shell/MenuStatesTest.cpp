@@ -80,6 +80,15 @@ TEST(MenuStates, OutputWindowShowsLayoutAndFormatPages)
     EXPECT_TRUE(s.state(QStringLiteral("LayoutNavigation")).checked);
     EXPECT_TRUE(s.state(QStringLiteral("LayoutDistances")).visible);
     EXPECT_FALSE(s.state(QStringLiteral("LayoutSortAndGroup")).visible);
+    // The ancestors page has lines but no distances to set; the fan chart has both.
+    for (const auto &[type, distances] : {std::pair{8, false}, std::pair{9, true}, std::pair{7, true}}) {
+        g.graphType = type;
+        const TMenuStates t = ComputeMenuStates(in);
+        EXPECT_EQ(t.state(QStringLiteral("LayoutDistances")).enabled, distances) << type;
+        EXPECT_EQ(t.state(QStringLiteral("LayoutDistances")).visible, distances) << type;
+        EXPECT_TRUE(t.state(QStringLiteral("LayoutLines")).enabled) << type;
+    }
+    g.graphType = 2;
     EXPECT_EQ(s.formatAction, QStringLiteral("FrameSelectIndi"));
     EXPECT_FALSE(s.state(QStringLiteral("FrameSelectFooter")).visible);
 

@@ -1,0 +1,484 @@
+#include "output/EmfCanvas.h"
+
+#include "model/CodePages.h"
+#include "output/MetafileBits.h"
+#include "output/Picture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zolt
+{
+
+using namespace metafile;
+
+namespace
+{
+
+enum : quint16 {
+    META_EOF = 0x0000,
+    META_SAVEDC = 0x001E,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E,
+    META_DELETEOBJECT = 0x01F0,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_SETTEXTCOLOR = 0x0209,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_ELLIPSE = 0x0418,
+    META_RECTANGLE = 0x041B,
+    META_INTERSECTCLIPRECT = 0x0416,
+    META_ARC = 0x0817,
+    META_EXTTEXTOUT = 0x0A32,
+    META_STRETCHDIB = 0x0F43,
+};
+
+constexpr int kPlaceableSize = 22;
+constexpr int kMaxTextChunk = 8000;
+constexpr quint32 kSrcCopy = 0x00CC0020;
+constexpr quint32 kSrcAnd = 0x008800C6;
+
+// Composes a premultiplied raster onto white.
+QImage onWhite(const QImage &argb, int constantAlpha)
+{
+    QImage out(argb.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.setOpacity(std::clamp(constantAlpha, 0, 255) / 255.0);
+    p.drawImage(0, 0, argb);
+    return out;
+}
+
+} // namespace
+
+TWmfCanvas::TWmfCanvas(double widthMM, double heightMM)
+{
+    m_pagePx = metafile::pagePixels(widthMM, heightMM);
+    // Units of several pixels, a divisor of 96 so that the units per inch stay whole.
+    for (int u : {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 96}) {
+        m_unit = u;
+        if ((m_pagePx.width() + u - 1) / u <= 32767 && (m_pagePx.height() + u - 1) / u <= 32767)
+            break;
+    }
+    const int w = std::min(32767, (m_pagePx.width() + m_unit - 1) / m_unit);
+    const int h = std::min(32767, (m_pagePx.height() + m_unit - 1) / m_unit);
+    m_out.data.reserve(1 << 16);
+    m_out.u32(0x9AC6CDD7);
+    m_out.u16(0);
+    m_out.i16(0);
+    m_out.i16(0);
+    m_out.i16(qint16(w));
+    m_out.i16(qint16(h));
+    m_out.u16(quint16(kMetafileDpi / m_unit));
+    m_out.u32(0);
+    quint16 sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= quint16(quint8(m_out.data[i]) | quint8(m_out.data[i + 1]) << 8);
+    m_out.u16(sum);
+    // The header proper; sizes and the object count are filled in by finish().
+    m_out.u16(1); // in memory
+    m_out.u16(9);
+    m_out.u16(0x0300);
+    m_out.u32(0);
+    m_out.u16(0);
+    m_out.u32(0);
+    m_out.u16(0);
+
+    simple(META_SETMAPMODE, {8}); // anisotropic: the window maps onto the frame
+    simple(META_SETWINDOWORG, {0, 0});
+    simple(META_SETWINDOWEXT, {h, w});
+    simple(META_SETBKMODE, {1});
+    simple(META_SETPOLYFILLMODE, {2});
+    simple(META_SETTEXTALIGN, {24});
+    simple(META_SETTEXTCOLOR, {0, 0});
+    m_textColor = clBlack;
+}
+
+TWmfCanvas::~TWmfCanvas() = default;
+
+qsizetype TWmfCanvas::begin(quint16 function)
+{
+    const qsizetype at = m_out.data.size();
+    m_out.u32(0);
+    m_out.u16(function);
+    return at;
+}
+
+void TWmfCanvas::end(qsizetype at)
+{
+    if (m_out.data.size() % 2)
+        m_out.data.append('\0');
+    const quint32 words = quint32((m_out.data.size() - at) / 2);
+    m_out.putU32(at, words);
+    m_maxRecordWords = std::max(m_maxRecordWords, words);
+}
+
+qint16 TWmfCanvas::c(int v) const
+{
+    const double u = std::nearbyint(double(v) / m_unit);
+    return qint16(std::clamp(u, -32768.0, 32767.0));
+}
+
+void TWmfCanvas::simple(quint16 function, std::initializer_list<int> words)
+{
+    const qsizetype at = begin(function);
+    for (int w : words)
+        m_out.u16(quint16(w));
+    end(at);
+}
+
+int TWmfCanvas::newIndex()
+{
+    for (size_t i = 0; i < m_objects.size(); ++i)
+        if (!m_objects[i]) {
+            m_objects[i] = true;
+            return int(i);
+        }
+    m_objects.push_back(true);
+    m_maxObjects = std::max(m_maxObjects, int(m_objects.size()));
+    return int(m_objects.size() - 1);
+}
+
+void TWmfCanvas::release(Object &o)
+{
+    if (o.index >= 0 && !o.pinned) {
+        simple(META_DELETEOBJECT, {o.index});
+        m_objects[size_t(o.index)] = false;
+    }
+    o = Object{};
+}
+
+void TWmfCanvas::select(Slot slot, const QByteArray &key, const std::function<void()> &create)
+{
+    Object &cur = m_sel[size_t(slot)];
+    if (cur.index >= 0 && cur.key == key)
+        return;
+    Object next;
+    next.index = newIndex();
+    next.key = key;
+    create();
+    simple(META_SELECTOBJECT, {next.index});
+    release(cur);
+    cur = next;
+}
+
+void TWmfCanvas::usePen(bool stroke)
+{
+    const bool none = !stroke || m_pen.style == TPenStyle::Clear || m_pen.color == clNone;
+    const quint32 color = none ? 0 : (m_pen.color & 0xFFFFFF);
+    const int width = none ? 0 : std::clamp(int(std::lround(double(m_pen.width) / m_unit)), 1, 32767);
+    const quint16 style = none ? 5 : quint16(0x0200 | 0x2000); // PS_NULL; solid, flat ends, mitred
+    const QByteArray key = QByteArray::number(style) + ' ' + QByteArray::number(width) + ' ' + QByteArray::number(color);
+    select(PenSlot, key, [&] {
+        const qsizetype at = begin(META_CREATEPENINDIRECT);
+        m_out.u16(style);
+        m_out.i16(qint16(width));
+        m_out.i16(0);
+        m_out.u32(color);
+        end(at);
+    });
+}
+
+void TWmfCanvas::useBrush(bool fill)
+{
+    const bool none = !fill || m_brush.style == TBrushStyle::Clear || m_brush.color == clNone;
+    const quint32 color = none ? 0 : (m_brush.color & 0xFFFFFF);
+    const QByteArray key = none ? QByteArray("null") : QByteArray::number(color);
+    select(BrushSlot, key, [&] {
+        const qsizetype at = begin(META_CREATEBRUSHINDIRECT);
+        m_out.u16(none ? 1 : 0); // BS_NULL, BS_SOLID
+        m_out.u32(color);
+        m_out.u16(0);
+        end(at);
+    });
+}
+
+void TWmfCanvas::useFont()
+{
+    const double px = fontPixelSize() / m_unit;
+    const qint16 height = qint16(-std::clamp(std::nearbyint(std::isfinite(px) ? px : 0.0), 0.0, 32767.0));
+    const qint16 esc = qint16(m_font.orientation % 3600);
+    const QByteArray face = EncodeCodePage(TCodePage::Windows1252, MetafileFaceName(m_font.name)).left(31);
+    const QByteArray key = QByteArray::number(height) + ' ' + QByteArray::number(esc) + ' ' +
+                           QByteArray::number(m_font.style) + ' ' + face;
+    select(FontSlot, key, [&] {
+        const qsizetype at = begin(META_CREATEFONTINDIRECT);
+        m_out.i16(height);
+        m_out.i16(0);
+        m_out.i16(esc);
+        m_out.i16(esc);
+        m_out.i16((m_font.style & fsBold) ? 700 : 400);
+        m_out.u8((m_font.style & fsItalic) ? 1 : 0);
+        m_out.u8((m_font.style & fsUnderline) ? 1 : 0);
+        m_out.u8((m_font.style & fsStrikeOut) ? 1 : 0);
+        m_out.u8(0); // ANSI_CHARSET
+        m_out.u8(0);
+        m_out.u8(0);
+        m_out.u8(0);
+        m_out.u8(0);
+        QByteArray name = face;
+        name.resize(32, '\0');
+        m_out.data.append(name);
+        end(at);
+    });
+}
+
+void TWmfCanvas::useTextColor()
+{
+    const TColor col = m_font.color == clNone ? clBlack : (m_font.color & 0xFFFFFF);
+    if (col == m_textColor)
+        return;
+    simple(META_SETTEXTCOLOR, {int(col & 0xFFFF), int(col >> 16)});
+    m_textColor = col;
+}
+
+void TWmfCanvas::line(int x1, int y1, int x2, int y2)
+{
+    if (m_finished || (x1 == x2 && y1 == y2) || m_pen.style == TPenStyle::Clear || m_pen.color == clNone)
+        return;
+    usePen(true);
+    simple(META_MOVETO, {c(y1), c(x1)});
+    simple(META_LINETO, {c(y2), c(x2)});
+}
+
+void TWmfCanvas::polyline(const QPolygon &points)
+{
+    if (m_finished || points.size() < 2 || m_pen.style == TPenStyle::Clear || m_pen.color == clNone)
+        return;
+    usePen(true);
+    // A record holds at most 32767 points.
+    for (qsizetype from = 0; from + 1 < points.size(); from += 32766) {
+        const qsizetype n = std::min<qsizetype>(32767, points.size() - from);
+        const qsizetype at = begin(META_POLYLINE);
+        m_out.i16(qint16(n));
+        for (qsizetype i = from; i < from + n; ++i) {
+            m_out.i16(c(points[i].x()));
+            m_out.i16(c(points[i].y()));
+        }
+        end(at);
+    }
+}
+
+void TWmfCanvas::polygon(const QPolygon &points)
+{
+    if (m_finished || points.size() < 2 || points.size() > 32767)
+        return;
+    usePen(true);
+    useBrush(true);
+    const qsizetype at = begin(META_POLYGON);
+    m_out.i16(qint16(points.size()));
+    for (const QPoint &p : points) {
+        m_out.i16(c(p.x()));
+        m_out.i16(c(p.y()));
+    }
+    end(at);
+}
+
+void TWmfCanvas::rectangle(const QRect &r)
+{
+    const QRect n = r.normalized();
+    if (m_finished || n.width() < 1 || n.height() < 1)
+        return;
+    usePen(true);
+    useBrush(true);
+    simple(META_RECTANGLE, {c(n.top() + n.height()), c(n.left() + n.width()), c(n.top()), c(n.left())});
+}
+
+void TWmfCanvas::fillRect(const QRect &r, TColor color)
+{
+    const QRect n = r.normalized();
+    if (m_finished || color == clNone || n.width() < 1 || n.height() < 1)
+        return;
+    const TCanvasPen pen = m_pen;
+    const TCanvasBrush brush = m_brush;
+    m_pen.style = TPenStyle::Clear;
+    m_brush = {color, TBrushStyle::Solid};
+    const int x2 = n.left() + n.width(), y2 = n.top() + n.height();
+    polygon(QPolygon({QPoint(n.left(), n.top()), QPoint(x2, n.top()), QPoint(x2, y2), QPoint(n.left(), y2)}));
+    m_pen = pen;
+    m_brush = brush;
+}
+
+void TWmfCanvas::ellipse(const QRect &r)
+{
+    const QRect n = r.normalized();
+    if (m_finished || n.width() < 1 || n.height() < 1)
+        return;
+    usePen(true);
+    useBrush(true);
+    simple(META_ELLIPSE, {c(n.top() + n.height()), c(n.left() + n.width()), c(n.top()), c(n.left())});
+}
+
+void TWmfCanvas::arc(const QRect &r, QPoint start, QPoint end)
+{
+    const QRect n = r.normalized();
+    if (m_finished || n.width() < 1 || n.height() < 1 || m_pen.style == TPenStyle::Clear || m_pen.color == clNone)
+        return;
+    usePen(true);
+    simple(META_ARC, {c(end.y()), c(end.x()), c(start.y()), c(start.x()), c(n.top() + n.height()),
+                      c(n.left() + n.width()), c(n.top()), c(n.left())});
+}
+
+void TWmfCanvas::textOut(int x, int y, const QString &text, const QList<int> *advances)
+{
+    if (m_finished || text.isEmpty())
+        return;
+    const double px = fontPixelSize();
+    if (!(px > 0) || px > 100000)
+        return;
+    const QString t = MetafileText(text);
+    QList<int> dx = advances && advances->size() >= t.size() ? *advances : charAdvances(t);
+    if (dx.size() < t.size())
+        dx.resize(t.size(), 0);
+    // One byte per character: a pair becomes one "?". The advances only place the
+    // pieces of a long text: with advances in the records, libwmf puts every letter
+    // at the start of the text, so readers space the letters by their own fonts.
+    QByteArray bytes;
+    QList<int> pos; // pixel offset after each byte
+    bytes.reserve(t.size());
+    int along = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        along += dx[i];
+        if (ch.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+            ++i;
+            along += dx[i];
+            bytes.append('?');
+        } else {
+            const int b = CodePageByte(TCodePage::Windows1252, ch.unicode());
+            bytes.append(b >= 0x20 ? char(b) : '?');
+        }
+        pos.append(along);
+    }
+    useFont();
+    useTextColor();
+    const double a = m_font.orientation / 10.0 * M_PI / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    for (qsizetype from = 0; from < bytes.size(); from += kMaxTextChunk) {
+        const qsizetype n = std::min<qsizetype>(kMaxTextChunk, bytes.size() - from);
+        const int start = from ? pos[from - 1] : 0;
+        const qsizetype at = begin(META_EXTTEXTOUT);
+        m_out.i16(c(clampCoord(y - start * sa)));
+        m_out.i16(c(clampCoord(x + start * ca)));
+        m_out.i16(qint16(n));
+        m_out.u16(0);
+        m_out.data.append(bytes.constData() + from, n);
+        if (n % 2)
+            m_out.data.append('\0');
+        end(at);
+    }
+}
+
+void TWmfCanvas::setClipPolygon(const QPolygon &points)
+{
+    if (m_finished)
+        return;
+    if (m_saved)
+        restoreState();
+    simple(META_SAVEDC, {});
+    m_saved = true;
+    for (size_t i = 0; i < m_sel.size(); ++i) {
+        m_sel[i].pinned = true;
+        m_savedSel[i] = m_sel[i];
+    }
+    m_savedTextColor = m_textColor;
+    // No clip paths here: the polygon's bounding rectangle.
+    const QRect b = points.boundingRect();
+    simple(META_INTERSECTCLIPRECT, {c(b.bottom() + 1), c(b.right() + 1), c(b.top()), c(b.left())});
+}
+
+void TWmfCanvas::clearClip()
+{
+    if (!m_finished && m_saved)
+        restoreState();
+}
+
+void TWmfCanvas::restoreState()
+{
+    simple(META_RESTOREDC, {0xFFFF}); // -1
+    m_saved = false;
+    for (size_t i = 0; i < m_sel.size(); ++i) {
+        if (m_sel[i].index != m_savedSel[i].index)
+            release(m_sel[i]);
+        m_sel[i] = m_savedSel[i];
+        m_sel[i].pinned = false;
+        m_savedSel[i] = Object{};
+    }
+    m_textColor = m_savedTextColor;
+}
+
+void TWmfCanvas::dib(int x, int y, int w, int h, const QImage &rgb, quint32 rop)
+{
+    const int sw = rgb.width(), sh = rgb.height();
+    const qsizetype at = begin(META_STRETCHDIB);
+    m_out.u32(rop);
+    m_out.u16(0); // DIB_RGB_COLORS
+    m_out.i16(qint16(sh));
+    m_out.i16(qint16(sw));
+    m_out.i16(0);
+    m_out.i16(0);
+    m_out.i16(qint16(std::clamp(int(std::lround(double(h) / m_unit)), 1, 32767)));
+    m_out.i16(qint16(std::clamp(int(std::lround(double(w) / m_unit)), 1, 32767)));
+    m_out.i16(c(y));
+    m_out.i16(c(x));
+    bitmapInfoHeader(m_out, sw, sh, 24);
+    appendBits(m_out, rgb, 24);
+    end(at);
+}
+
+void TWmfCanvas::drawPicture(const TPicture &picture, QPointF topLeft, QPointF topRight, QPointF bottomLeft)
+{
+    if (m_finished)
+        return;
+    QRect box;
+    QImage img;
+    if (!renderPicture(picture, topLeft, topRight, bottomLeft, box, img) || img.width() > 32767 || img.height() > 32767)
+        return;
+    dib(box.x(), box.y(), box.width(), box.height(), onWhite(img, 255), kSrcCopy);
+}
+
+void TWmfCanvas::drawImage(int x, int y, const QImage &image, int constantAlpha)
+{
+    if (m_finished || image.isNull() || constantAlpha <= 0 || image.width() > 32767 || image.height() > 32767)
+        return;
+    const QImage argb = toArgb(image);
+    // Without alpha: an opaque image is copied; a shadow or mask, composed onto white,
+    // darkens what lies beneath (AND) instead of hiding it.
+    const bool opaque = constantAlpha >= 255 && isOpaque(argb);
+    dib(x, y, argb.width(), argb.height(), onWhite(argb, constantAlpha), opaque ? kSrcCopy : kSrcAnd);
+}
+
+QByteArray TWmfCanvas::finish()
+{
+    if (m_finished)
+        return m_out.data;
+    if (m_saved)
+        restoreState();
+    // Objects cannot be unselected in a WMF; deleting the last ones is harmless at the end.
+    for (Object &o : m_sel) {
+        o.pinned = false;
+        release(o);
+    }
+    const qsizetype at = begin(META_EOF);
+    end(at);
+    m_finished = true;
+    const quint32 words = quint32((m_out.data.size() - kPlaceableSize) / 2);
+    m_out.putU32(kPlaceableSize + 6, words);
+    m_out.putU16(kPlaceableSize + 10, quint16(std::min(m_maxObjects, 0xFFFF)));
+    m_out.putU32(kPlaceableSize + 12, m_maxRecordWords);
+    return m_out.data;
+}
+
+} // namespace zolt

@@ -1,0 +1,317 @@
+// The metafile canvases: exact bytes of the records that office programs read most,
+// the structure of files made from awkward drawings, and a round trip through the
+// program's own converter helper.
+#include "output/DrawHelpers.h"
+#include "output/EmfCanvas.h"
+#include "output/MetafileCheck.h"
+#include "output/OutputTestSupport.h"
+#include "output/Picture.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zolt;
+using zolt::test::CheckEmf;
+using zolt::test::CheckWmf;
+
+namespace
+{
+
+// The records of one type, whole.
+QList<QByteArray> emfRecords(const QByteArray &file, quint32 type)
+{
+    QList<QByteArray> out;
+    CheckEmf(file, [&](quint32 t, qsizetype at, quint32 size) {
+        if (t == type) out << file.mid(at, size);
+    });
+    return out;
+}
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+} // namespace
+
+TEST(EmfCanvas, ByteTables)
+{
+    {
+        TEmfCanvas c(210, 297, QStringLiteral("T"));
+        const QByteArray f = c.finish();
+        // The A4 header: bounds in 96-dpi pixels, the frame in hundredths of a millimetre
+        // (size x 100), a 1920 x 1440 pixel device on 508 x 381 mm, the description.
+        EXPECT_EQ(f.left(128).toHex(' '),
+                  hex("01000000 80000000"
+                      "00000000 00000000 19030000 62040000"
+                      "00000000 00000000 08520000 04740000"
+                      "20454D46 00000100 D0000000 07000000 0100 0000"
+                      "09000000 6C000000 00000000"
+                      "80070000 A0050000 FC010000 7D010000"
+                      "00000000 00000000 00000000"
+                      "60C00700 48D00500"
+                      "5A006F006C0074002100 0000 5400 0000 0000 0000")
+                      .toHex(' '));
+        EXPECT_EQ(c.pagePixels(), QSize(794, 1123));
+        EXPECT_EQ(f.right(20), hex("0E000000 14000000 00000000 10000000 14000000"));
+    }
+    TEmfCanvas c(210, 297);
+    c.setPen(FromRgb(255, 128, 0), 1);
+    c.line(0, 0, 10, 10);
+    c.setPen(FromRgb(255, 128, 0), 3);
+    c.line(0, 0, 10, 10);
+    TCanvasFont font;
+    font.name = QStringLiteral("Arial");
+    font.size = 12;
+    font.style = fsBold;
+    font.orientation = 900;
+    c.setFont(font);
+    const QList<int> dx{7, 8};
+    c.textOut(10, 20, QStringLiteral("AB"), &dx);
+    const QByteArray f = c.finish();
+    EXPECT_TRUE(CheckEmf(f).isEmpty()) << CheckEmf(f).join(u'\n').toStdString();
+
+    // A thin pen: solid, one pixel, colour as red, green, blue bytes.
+    const QList<QByteArray> pens = emfRecords(f, 38);
+    ASSERT_EQ(pens.size(), 1);
+    EXPECT_EQ(pens[0].toHex(' '), hex("26000000 1C000000 01000000 00000000 01000000 00000000 FF800000").toHex(' '));
+    // A wide one ends flat and meets in mitres, as on the screen.
+    const QList<QByteArray> wide = emfRecords(f, 95);
+    ASSERT_EQ(wide.size(), 1);
+    EXPECT_EQ(wide[0].toHex(' '), hex("5F000000 34000000 02000000 00000000 00000000 00000000 00000000"
+                                      "00220100 03000000 00000000 FF800000 00000000 00000000")
+                                      .toHex(' '));
+    // A bold font turned by 90 degrees; the height is the em in pixels, negative.
+    const QList<QByteArray> fonts = emfRecords(f, 82);
+    ASSERT_EQ(fonts.size(), 1);
+    EXPECT_EQ(fonts[0].toHex(' '), (hex("52000000 68000000 01000000 F0FFFFFF 00000000 84030000 84030000 BC020000"
+                                        "00000001 00000000 41007200690061006C00") +
+                                    QByteArray(54, '\0'))
+                                       .toHex(' '));
+    // The text with its advances, one per UTF-16 unit, after the string.
+    const QList<QByteArray> texts = emfRecords(f, 84);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].left(8), hex("54000000 58000000"));
+    EXPECT_EQ(texts[0].mid(24).toHex(' '), hex("01000000 ABAAD341 ABAAD341 0A000000 14000000 02000000 4C000000"
+                                               "00000000 00000000 00000000 FFFFFFFF FFFFFFFF 50000000"
+                                               "41004200 07000000 08000000")
+                                               .toHex(' '));
+}
+
+TEST(EmfCanvas, FaceNamesAndTexts)
+{
+    const QString pair = QStringLiteral("\U0001D400");
+    EXPECT_EQ(MetafileFaceName(QString(30, u'a') + pair), QString(30, u'a'));
+    EXPECT_EQ(MetafileFaceName(QString(29, u'a') + pair), QString(29, u'a') + pair);
+    EXPECT_EQ(MetafileFaceName(QString(40, u'b')).size(), 31);
+    EXPECT_EQ(MetafileText(QStringLiteral("a\tb") + QChar(0xD800) + u'c' + pair),
+              QStringLiteral("a b") + QChar(0xFFFD) + u'c' + pair);
+}
+
+// Every awkward drawing gives a file whose structure holds, in both formats.
+TEST(EmfCanvas, AwkwardDrawingsKeepTheStructure)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    QImage shadow(40, 30, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(qRgba(0, 0, 0, 90));
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(qRgb(20, 160, 90));
+    const struct {
+        const char *name;
+        double w, h;
+        std::function<void(TCanvas &)> draw;
+    } cases[] = {
+        {"empty page", 210, 297, [](TCanvas &) {}},
+        {"zero-size page", 0, 0, [](TCanvas &c) { c.rectangle(QRect(0, 0, 10, 10)); }},
+        {"sheet 10 m wide", 10000, 500,
+         [](TCanvas &c) {
+             c.rectangle(QRect(37000, 100, 500, 200));
+             c.textOut(37010, 150, QStringLiteral("far right"));
+         }},
+        {"zero-size boxes", 210, 297,
+         [](TCanvas &c) {
+             c.rectangle(QRect(5, 5, 0, 0));
+             c.ellipse(QRect(5, 5, 0, 7));
+             c.fillRect(QRect(5, 5, 0, 0), clBlack);
+             c.arc(QRect(1, 1, 0, 0), QPoint(0, 0), QPoint(1, 1));
+             c.polygon(QPolygon());
+             c.polyline(QPolygon({QPoint(1, 1)}));
+         }},
+        {"controls and lone surrogates", 210, 297,
+         [](TCanvas &c) {
+             c.textOut(10, 10, QStringLiteral("a\x01\tb") + QChar(0xDC00) + QChar(0xD800));
+         }},
+        {"100,000 characters", 210, 297,
+         [](TCanvas &c) { c.textOut(10, 10, QString(100000, u'x') + QStringLiteral("\U0001F600")); }},
+        {"long font name", 210, 297,
+         [](TCanvas &c) {
+             TCanvasFont f;
+             f.name = QString(30, u'F') + QStringLiteral("\U0001D400\U0001D400");
+             f.orientation = 450;
+             c.setFont(f);
+             c.textOut(50, 50, QStringLiteral("turned"));
+         }},
+        {"clips, nested and left open", 210, 297,
+         [&](TCanvas &c) {
+             c.setPen(FromRgb(1, 2, 3), 2);
+             c.setBrush(FromRgb(200, 0, 0));
+             c.setClipPolygon(QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(50, 80)}));
+             c.setPen(FromRgb(9, 9, 9), 1);
+             c.rectangle(QRect(10, 10, 50, 50));
+             c.setBrush(FromRgb(0, 0, 200));
+             c.setClipPolygon(QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10)}));
+             c.setPen(FromRgb(8, 8, 8), 4);
+             c.line(0, 0, 5, 5);
+             c.clearClip();
+             c.clearClip();
+             c.rectangle(QRect(1, 1, 5, 5));
+             c.setClipPolygon(QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10)}));
+             c.setPen(FromRgb(7, 7, 7), 1);
+             c.line(0, 0, 5, 5);
+         }},
+        {"pictures and images", 210, 297,
+         [&](TCanvas &c) {
+             c.drawImage(10, 10, shadow, 128);
+             c.drawImage(10, 10, photo.convertToFormat(QImage::Format_ARGB32), 255);
+             c.drawPicture(TPicture::fromImage(photo), QPointF(20, 20), QPointF(84, 20), QPointF(20, 68));
+             c.drawPicture(TPicture::fromImage(photo), QPointF(20, 20), QPointF(60, 60), QPointF(0, 40));
+             c.drawPicture(TPicture(), QPointF(0, 0), QPointF(1, 0), QPointF(0, 1));
+             c.drawPicture(TPicture::fromImage(photo), QPointF(0, 0), QPointF(qInf(), 0), QPointF(0, 1));
+         }},
+    };
+    for (const auto &k : cases) {
+        TEmfCanvas emf(k.w, k.h);
+        k.draw(emf);
+        const QStringList e = CheckEmf(emf.finish());
+        EXPECT_TRUE(e.isEmpty()) << k.name << ": " << e.join(u'\n').toStdString();
+        TWmfCanvas wmf(k.w, k.h);
+        k.draw(wmf);
+        const QStringList w = CheckWmf(wmf.finish());
+        EXPECT_TRUE(w.isEmpty()) << k.name << ": " << w.join(u'\n').toStdString();
+    }
+    // A 10 m sheet is written in units of several pixels in the WMF.
+    EXPECT_GT(TWmfCanvas(10000, 500).unitPixels(), 1);
+    EXPECT_EQ(TWmfCanvas(210, 297).unitPixels(), 1);
+}
+
+// The checker itself finds the faults it is there for.
+TEST(EmfCanvas, CheckerFindsFaults)
+{
+    TEmfCanvas c(50, 50);
+    c.setPen(FromRgb(1, 2, 3), 1);
+    c.line(0, 0, 5, 5);
+    c.setPen(FromRgb(3, 2, 1), 1);
+    c.line(0, 0, 5, 5);
+    const QByteArray good = c.finish();
+    ASSERT_TRUE(CheckEmf(good).isEmpty());
+    qsizetype select = -1, del = -1;
+    CheckEmf(good, [&](quint32 t, qsizetype at, quint32) {
+        if (t == 37 && select < 0) select = at;
+        if (t == 40 && del < 0) del = at;
+    });
+    ASSERT_GT(select, 0);
+    ASSERT_GT(del, 0);
+    auto withCounts = [](QByteArray d, int extraRecords) {
+        const quint32 n = zolt::test::le32(d, 52) + extraRecords;
+        TLeBytes b;
+        b.data = d;
+        b.putU32(48, quint32(d.size()));
+        b.putU32(52, n);
+        return b.data;
+    };
+    const QByteArray record = good.mid(del, 12);
+    const struct {
+        const char *fault;
+        QByteArray file;
+    } cases[] = {
+        {"deleted but not alive", withCounts(good.left(good.size() - 20) + record + good.right(20), 1)},
+        {"after the end record", withCounts(good + record, 1)},
+        {"selected before it is made", [&] {
+             QByteArray d = good;
+             d[select + 8] = 9;
+             return d;
+         }()},
+        {"records", withCounts(good, 1)},
+        {"has size", [&] {
+             QByteArray d = good;
+             d[select + 4] = 13;
+             return d;
+         }()},
+    };
+    for (const auto &k : cases)
+        EXPECT_TRUE(CheckEmf(k.file).join(u'\n').contains(QLatin1String(k.fault))) << k.fault << ": "
+                                                                                   << CheckEmf(k.file).join(u'\n').toStdString();
+}
+
+// A gradient goes into a metafile as one picture, not as a line per pixel.
+TEST(EmfCanvas, GradientIsOnePicture)
+{
+    for (double angle : {0.0, 30.0}) {
+        TEmfCanvas c(100, 100);
+        DrawLinearGradient(c, FromRgb(255, 255, 0), 10, 10, 200, 80, angle, 90, FromRgb(0, 0, 255));
+        const QByteArray f = c.finish();
+        EXPECT_TRUE(CheckEmf(f).isEmpty());
+        int pictures = 0, lines = 0;
+        CheckEmf(f, [&](quint32 t, qsizetype, quint32) {
+            pictures += t == 81 || t == 114;
+            lines += t == 54;
+        });
+        EXPECT_EQ(pictures, 1) << angle;
+        EXPECT_EQ(lines, 0) << angle;
+    }
+}
+
+// Drawing after the end is ignored, and the end can be asked for again.
+TEST(EmfCanvas, FinishIsFinal)
+{
+    TEmfCanvas c(100, 100);
+    const QByteArray first = c.finish();
+    c.rectangle(QRect(0, 0, 10, 10));
+    EXPECT_EQ(c.finish(), first);
+}
+
+namespace
+{
+
+// Boxes with texts on a small page, drawn on any canvas.
+void drawBoxes(TCanvas &c)
+{
+    c.setPen(FromRgb(0, 0, 128), 1);
+    c.setBrush(FromRgb(255, 255, 200));
+    TCanvasFont f;
+    f.name = QStringLiteral("DejaVu Sans");
+    f.size = 10;
+    c.setFont(f);
+    const char *names[] = {"Anna Berger", "Carl Dorn", "Eva Fuchs"};
+    for (int i = 0; i < 3; ++i) {
+        c.rectangle(QRect(20 + 150 * i, 40, 130, 50));
+        c.textOut(28 + 150 * i, 70, QString::fromLatin1(names[i]));
+    }
+}
+
+} // namespace
+
+TEST(EmfCanvas, RoundTripThroughTheConverter)
+{
+    zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
+    TEmfCanvas emf(150, 40);
+    drawBoxes(emf);
+    const QString svg = zolt::test::MetafileToSvgText(emf.finish());
+    ASSERT_FALSE(svg.isEmpty());
+    for (const char *name : {"Anna Berger", "Carl Dorn", "Eva Fuchs"})
+        EXPECT_TRUE(svg.contains(QLatin1String(name))) << name << "\n" << svg.left(3000).toStdString();
+    // Each box lies where the canvas drew it, within a pixel.
+    TRecordingCanvas rec;
+    drawBoxes(rec);
+    const QList<QRectF> drawn = zolt::test::RecordedRects(rec.calls);
+    const QList<QRectF> found = zolt::test::SvgRects(svg);
+    ASSERT_EQ(drawn.size(), 3);
+    for (const QRectF &r : drawn)
+        EXPECT_TRUE(zolt::test::HasRectNear(found, r)) << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
+
+    TWmfCanvas wmf(150, 40);
+    drawBoxes(wmf);
+    const QString wsvg = zolt::test::MetafileToSvgText(wmf.finish());
+    ASSERT_FALSE(wsvg.isEmpty());
+    for (const char *name : {"Anna Berger", "Carl Dorn", "Eva Fuchs"})
+        EXPECT_TRUE(wsvg.contains(QLatin1String(name))) << name << "\n" << wsvg.left(3000).toStdString();
+}
