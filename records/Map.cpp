@@ -319,8 +319,7 @@ void TMapForm::DropPlace(const QString &name, QPoint at)
     TFamTree *tree = CurrentTree();
     // An empty name would make a nameless place.
     if (!tree || name.trimmed().isEmpty()) return;
-    view.W = PaintBox1->width();
-    view.H = PaintBox1->height();
+    // The view as last painted: the point under the mouse is where the user sees it.
     double lon, lat;
     view.revproject(at.x(), at.y(), lon, lat);
     if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90) return;

@@ -250,7 +250,7 @@ TEST_F(GISTest, TextReadersStartCurvesAtTheirMarkers)
         QByteArray text;
         std::vector<std::vector<std::pair<float, float>>> curves; // lat, lon
     } cases[] = {
-        {"a.bdy", "{ comment -1 } -1 52.5+13.25 53+14 {x}\n  -1\n-10.5+-20 -11+-21\n",
+        {"a.bdy", "{ a comment: -1 9+9 }\n-1 52.5+13.25 53+14 {x -1 9+9}\n  -1\n-10.5+-20 -11+-21\n",
          {{{52.5f, 13.25f}, {53, 14}}, {{-10.5f, -20}, {-11, -21}}}},
         {"a.dat", "# -b\n13.25\t52.5\n14\t53\n# -b\n-20\t-10.5\nnoise\n", {{{52.5f, 13.25f}, {53, 14}}, {{-10.5f, -20}}}},
         {"b.dat", "1\n13.25,52.5\n14,53\nEND\n2\n-20,-10.5\nEND\nEND\n", {{{52.5f, 13.25f}, {53, 14}}, {{-10.5f, -20}}}},

@@ -140,7 +140,9 @@ TEST(MapMutationTest, DamagedTextFilesFailCleanly)
             QString error;
             const bool ok = g.Load(path, QStringLiteral("L"), &error);
             const std::string what = std::string(fixture.file) + " copy " + std::to_string(n);
-            if (!ok) ASSERT_EQ(g.Layers().Count(), 1) << what;
+            if (!ok) {
+                ASSERT_EQ(g.Layers().Count(), 1) << what;
+            }
             expectFinite(g, what);
         }
     }

@@ -141,6 +141,10 @@ protected:
     static void SetUpTestSuite()
     {
         gis = new TGIS;
+        auto grid = std::make_unique<TGISLayer>();
+        grid->LayerName = QStringLiteral("Grid");
+        grid->visible = false;
+        gis->Layers().InsertBeforeLast(std::move(grid));
         ASSERT_TRUE(gis->LoadTinyRes(QStringLiteral("MAP")));
         const quint32 colours[4] = {0xFFFFFF, 0xF0CAA6, 0xFFFFFF, 0xF0CAA6};
         for (int i = 0; i < 4; ++i) gis->Layers().GetLayer(i)->color = colours[i];
@@ -249,12 +253,15 @@ TEST_F(MapTest, OpeningLoadsTheMapFitsTheWorldAndClosingKeepsOnlyTheGrid)
     EXPECT_EQ(GIS().Layers().GetLayer(1)->color, 0xF0CAA6u);
     EXPECT_FALSE(GIS().Layers().GetLayer(4)->visible) << "no grid by default";
     EXPECT_EQ(map->maptypeid, 0);
-    // Ten steps to -179..179 by -85..85, then painted: the box is the visible area around it.
+    // Ten steps to -179..179 by -85..85, then painted: the box is the visible
+    // area, which holds the fit box in its tighter direction.
     EXPECT_EQ(map->zoomstep, 10);
-    EXPECT_LE(map->Bounds().lonmin, -179);
-    EXPECT_GE(map->Bounds().lonmax, 179);
-    EXPECT_LE(map->Bounds().latmin, -85);
-    EXPECT_GE(map->Bounds().latmax, 85);
+    EXPECT_EQ(map->newzoom.lonmin, -179);
+    EXPECT_EQ(map->newzoom.latmax, 85);
+    const TLatLonRect &b = map->Bounds();
+    EXPECT_TRUE((b.lonmin <= -179 + 1e-9 && b.lonmax >= 179 - 1e-9) || (b.latmin <= -85 + 1e-9 && b.latmax >= 85 - 1e-9));
+    EXPECT_NEAR((b.lonmax - b.lonmin) / (b.latmax - b.latmin),
+                double(map->PaintBox1->width()) / map->PaintBox1->height(), 1e-9);
     EXPECT_TRUE(main.Calls.contains("EnableMenus"));
 
     map->SetMapType(1);
