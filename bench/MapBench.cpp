@@ -49,9 +49,10 @@ void BM_MapLoadData(benchmark::State &state)
     for (auto _ : state) {
         TGIS g;
         if (!g.LoadTinyRes(QStringLiteral("MAP"))) state.SkipWithError("map data missing");
-        curves = g.Layers().GetLayer(0) ? g.Layers().GetLayer(0)->curves.Count() : 0;
+        curves = 0;
+        for (int i = 0; i < g.Layers().Count(); ++i) curves += g.Layers().GetLayer(i)->curves.Count();
     }
-    state.counters["land_curves"] = double(curves);
+    state.counters["curves"] = double(curves);
 }
 BENCHMARK(BM_MapLoadData)->Unit(benchmark::kMillisecond);
 
