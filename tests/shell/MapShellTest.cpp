@@ -107,6 +107,7 @@ TEST_F(MapShellTest, APlaceDraggedFromThePlacesWindowLandsOnTheMap)
 {
     form->Action(QStringLiteral("EditLocations"))->trigger();
     ASSERT_NE(LocationsForm, nullptr);
+    LocationsForm->Rebuild();
     form->Action(QStringLiteral("EditMap"))->trigger();
     ASSERT_NE(MapForm, nullptr);
     while (MapForm->Timer1->isActive()) MapForm->Timer1Timer();
