@@ -58,7 +58,7 @@ using TGenerationLimitsFunc =
     std::function<std::optional<TGenerationLimitsResult>(int graphType, const TEventCodeSet &preset)>;
 
 // The ribbon pages a window brings to the front.
-enum class TRibbonPageKind { Start, Medium, Layout, Format };
+enum class TRibbonPageKind { Start, Map, Medium, Layout, Format };
 
 class IMainWindow
 {

@@ -20,6 +20,7 @@
 #include "platform/ZoltEvents.h"
 #include "records/EditEvent.h"
 #include "records/Locations.h"
+#include "records/Map.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -198,8 +199,7 @@ TEditLocationForm::TEditLocationForm(QWidget *parent) : QWidget(parent, Qt::Wind
     MapButton = new QToolButton(data);
     MapButton->setObjectName(QStringLiteral("MapButton"));
     MapButton->setText(GetText(1135));
-    // Showing the place needs the map window, which is not part of this version.
-    MapButton->hide();
+    connect(MapButton, &QToolButton::clicked, this, &TEditLocationForm::MapButtonClick);
     grid->addWidget(MapButton, 2, 8, 2, 1);
 
     ConvertButton = new QPushButton(GetText(3318), data);
@@ -559,8 +559,25 @@ void TEditLocationForm::Store()
     if (changed) {
         if (LocationsForm) LocationsForm->dorebuild = true;
         MarkTreeModified(tree);
+        if (MapForm) MapForm->Rebuild(rbAll);
         if (MainWindow()) MainWindow()->DataChangedForLayout();
     }
+}
+
+void TEditLocationForm::MapButtonClick()
+{
+    if (!LocationAlive() || !maplat.IsSet() || !maplong.IsSet()) return;
+    const double lat = maplat.Value(), lon = maplong.Value();
+    if (!inRange(lat, false) || !inRange(lon, true)) return;
+    if (float(lat) != location->latitude || float(lon) != location->longitude) {
+        location->latitude = float(lat);
+        location->longitude = float(lon);
+        // Stored here, the coordinates no longer differ when the editor closes:
+        // the tree is marked now.
+        MarkTreeModified(tree);
+        if (MapForm && MapForm->isVisible()) MapForm->NeedRebuild = true;
+    }
+    if (TMapForm *map = ShowMapWindow()) map->zoomto(lon - 3, lat - 3, lon + 3, lat + 3);
 }
 
 void TEditLocationForm::closeEvent(QCloseEvent *e)

@@ -74,6 +74,8 @@ public:
     void SetHemisphere(bool longitude, bool positive);
     void ConvertButtonClick();
     void MaidenConvertClick();
+    // Shows the place on the map, storing the coordinates as entered.
+    void MapButtonClick();
     void OKButtonClick();
 
     // Guarded: the editor closes without writing when its place goes.

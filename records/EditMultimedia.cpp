@@ -1,4 +1,6 @@
 #include "records/EditMultimedia.h"
+#include "records/Map.h"
+#include "model/GEDCOMclassesTree.h"
 #include "records/MediumMetadata.h"
 
 #include "controls/MainWindow.h"
@@ -157,8 +159,10 @@ void TEditMultimediaForm::BuildForm()
     ZoomOut->setShortcut(QKeySequence::ZoomOut);
     ZoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ZoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // No playback and no map in this version.
-    for (QAction *a : {WavPlay, WavPause, WavStop, ShowMap}) {
+    // No playback in this version.
+    ShowMap->setEnabled(false);
+    connect(ShowMap, &QAction::triggered, this, &TEditMultimediaForm::ShowMapExecute);
+    for (QAction *a : {WavPlay, WavPause, WavStop}) {
         a->setEnabled(false);
         a->setVisible(false);
     }
@@ -253,6 +257,7 @@ void TEditMultimediaForm::setmmfile()
     OrigWidth = OrigHeight = 0;
     ShowPersons->setChecked(false);
     ShowPersons->setEnabled(false);
+    ShowMap->setEnabled(false);
     if (!curmm) {
         RefreshMenus();
         return;
@@ -316,6 +321,10 @@ void TEditMultimediaForm::setmmfile()
         };
         MapLatitude = coordinate("Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", u'S');
         MapLongitude = coordinate("Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", u'W');
+        // Both hemispheres named and both numbers on the globe: a position the map can show.
+        ShowMap->setEnabled(!Metadata.Values(QStringLiteral("Exif.GPSInfo.GPSLatitudeRef")).trimmed().isEmpty() &&
+                            !Metadata.Values(QStringLiteral("Exif.GPSInfo.GPSLongitudeRef")).trimmed().isEmpty() &&
+                            std::abs(MapLatitude) <= 90 && std::abs(MapLongitude) <= 180);
         const bool regions = !Metadata.regions().isEmpty();
         ShowPersons->setEnabled(regions);
         ShowPersons->setChecked(regions);
@@ -749,6 +758,21 @@ TMediumMenuState TEditMultimediaForm::MenuState() const
     s.hasMedium = curmm != nullptr;
     s.kind = style;
     return s;
+}
+
+void TEditMultimediaForm::ShowMapExecute()
+{
+    TMultimedia *mm = curmm;
+    if (!mm || !ShowMap->isEnabled()) return;
+    const double lat = MapLatitude, lon = MapLongitude;
+    const QString title = TitleEdit->text();
+    TMapForm *map = ShowMapWindow();
+    if (!map) return;
+    if (title != mm->title) {
+        mm->title = title;
+        MarkTreeModified(mm->Tree());
+    }
+    map->ShowMedium(mm, lat, lon);
 }
 
 void TEditMultimediaForm::RefreshMenus()

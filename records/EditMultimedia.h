@@ -87,6 +87,9 @@ public:
     static QString RegionQuery(const QString &name);
 
     TMediumMenuState MenuState() const;
+    // The picture's position on the map: opens the map, stores the title field
+    // into the medium and zooms to the medium's marker.
+    void ShowMapExecute();
 
     // IShellWindow
     bool IsVisible() const override { return isVisible(); }

@@ -568,6 +568,8 @@ void TLocationsForm::PeopleClick()
 void TLocationsForm::EditLocationClick()
 {
     if (!HasSelection() || !tree || CurrentTree() != tree || !MainWindow()) return;
+    // An empty name would make a nameless place.
+    if (SelectedName().trimmed().isEmpty()) return;
     MainWindow()->ShowObject(tree->Locations.GetItemByName(SelectedName(), tree));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
 #include "records/EditMultimedia.h"
+#include "records/Map.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
@@ -662,6 +663,12 @@ void TMainForm::EnableMenus(bool needfullrebuild)
     if (g) {
         graph = g->MenuState();
         in.output = &graph;
+    }
+    TMapMenuState map;
+    if (MapForm) {
+        map = MapForm->MenuState();
+        in.map = &map;
+        in.mapVisible = MapForm->isVisible();
     }
     TMediumMenuState medium;
     if (TEditMultimediaForm *m = CurrentMedium()) {

@@ -31,6 +31,7 @@ class TFormatGradientForm;
 class TFormatParagraphForm;
 class QMdiArea;
 class TEditMultimediaForm;
+class TMapForm;
 class QUrl;
 struct TPortableSources;
 namespace zolt
@@ -331,6 +332,13 @@ public:
     TListWizardServices ListWizardServices();
 
     // Map, help and plug-in commands.
+    void EditMapExecute();
+    void ConnectMapCommands();
+    // The map kind of the gallery (0 built-in, 1 with grid); nothing without a map window.
+    void MapSetTypeExecute(int type);
+    void MapZoomExecute(void (TMapForm::*zoom)());
+    // Shows the current medium viewer's picture position on the map.
+    void MediatoMapExecute();
     void SetDefaultMapType(int mapType);
     // The map gallery's context menu: the item under the mouse becomes the default.
     void MapSetStandardExecute();

@@ -57,7 +57,7 @@ const ActionDef kActions[] = {
     {"EditNotes", 1131, "text-x-generic", true},
     {"EditMedia", 1132, "image-x-generic", true},
     {"EditTasks", 1133, "x-office-calendar", true},
-    {"EditMap", 1135, "internet-web-browser", false},
+    {"EditMap", 1135, "internet-web-browser", true},
     {"EditmoreData", 1134, "folder", true},
     {"EditFirstNames", 1141, "", true},
     {"EditLastNames", 1140, "", true},
@@ -81,13 +81,13 @@ const ActionDef kActions[] = {
     {"OutputListBookmarks", 31400, "bookmark-new", true},
     {"OutputBookBookmarks", 31400, "bookmark-new", true},
     // Map page
-    {"MapStandard", 1250, "internet-web-browser", false},
-    {"MapStandardPlusGrid", 1251, "internet-web-browser", false},
+    {"MapStandard", 1250, "internet-web-browser", true},
+    {"MapStandardPlusGrid", 1251, "internet-web-browser", true},
     {"MapOSM", 1256, "internet-web-browser", false},
-    {"MapZoomFit", 3122, "view-fullscreen", false},
-    {"MapZoomIn", 3120, "list-add", false},
-    {"MapZoomOut", 3121, "list-remove", false},
-    {"MapExportToFile", 1026, "document-save-as", false},
+    {"MapZoomFit", 3122, "view-fullscreen", true},
+    {"MapZoomIn", 3120, "list-add", true},
+    {"MapZoomOut", 3121, "list-remove", true},
+    {"MapExportToFile", 1026, "document-save-as", true},
     // Medium page
     {"MediaSlidePrev", 3144, "media-skip-backward", true},
     {"MediaSlidePlay", 3135, "media-playback-start", true},
@@ -99,7 +99,7 @@ const ActionDef kActions[] = {
     {"MediaStop", 3132, "media-playback-stop", false},
     {"MediaEditMedium", 3124, "accessories-text-editor", true},
     {"MediaMetadata", 3126, "dialog-information", true},
-    {"MediatoMap", 1135, "internet-web-browser", false},
+    {"MediatoMap", 1135, "internet-web-browser", true},
     {"MediaShowPersons", 3146, "family", true},
     // Layout page
     {"LayoutNavigation", 3169, "go-jump", true},
@@ -352,6 +352,7 @@ void TMainForm::ConnectFileCommands()
     connect(Action(QStringLiteral("MediaSlideSetup")), &QAction::triggered, this,
             [] { SetupForm()->ShowSetupSlideshow(); });
     ConnectMediumCommands();
+    ConnectMapCommands();
 }
 
 void TMainForm::NotAvailable()

@@ -67,6 +67,7 @@ public:
         case TRibbonPageKind::Start:
             if (f->PageStart) f->Ribbon1->SetActivePage(f->PageStart);
             return;
+        case TRibbonPageKind::Map: return showIfThere(f->PageMap);
         case TRibbonPageKind::Medium: return showIfThere(f->PageMedium);
         case TRibbonPageKind::Layout: return showIfThere(f->PageLayout);
         case TRibbonPageKind::Format: return showIfThere(f->PageFormat);

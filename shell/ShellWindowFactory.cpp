@@ -22,6 +22,7 @@
 #include "records/Locations.h"
 #include "records/Media.h"
 #include "records/MediaForm.h"
+#include "records/Map.h"
 #include "records/SourcesForm.h"
 #include "shell/MainForm.h"
 
@@ -79,6 +80,7 @@ void InstallShellWindows(TMainForm *form)
         case TShellWindowKind::MediaList: return OpenMediaForm();
         case TShellWindowKind::MergeManual: return OpenMergeForm();
         case TShellWindowKind::MergeAuto: return OpenMergeAutoForm();
+        case TShellWindowKind::Map: return OpenMapForm();
         default: break;
         }
         const int valueList = int(kind) - int(TShellWindowKind::LastNamesList) + 1;

@@ -18,6 +18,7 @@ public:
     }
 
     std::function<IShellWindow *(TShellWindowKind)> Factory;
+    IShellFileDialogs *Dialogs = nullptr; // not owned
     std::function<IShellWindow *(TShellWindowKind)> Find;
     QHash<TShellWindowKind, IShellWindow *> Windows;
     QList<IShellWindow *> Repositories, Viewers;
@@ -148,6 +149,6 @@ public:
         Calls.append(QStringLiteral("EditWitness"));
         return WitnessDialog ? WitnessDialog(witness, code, caption) : false;
     }
-    IShellFileDialogs *FileDialogs() const override { return nullptr; }
+    IShellFileDialogs *FileDialogs() const override { return Dialogs; }
     bool OpenUrl(const QUrl &) override { return false; }
 };

@@ -122,16 +122,16 @@ TEST_F(PlacesShellTest, ShowObjectOfAPlaceOpensAFreshEditorAfterStoringTheOldOne
     EXPECT_EQ(person(0)->FindPrimary(evBIRT)->place.name, QStringLiteral("Bonn/Rhein"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowTitle().contains(u'*'); }, 3000));
 
-    // A list double click opens the place of the name, made when missing.
+    // A list double click on an empty name opens nothing: it would make a nameless place.
     form->Action(QStringLiteral("EditLocations"))->trigger();
     ASSERT_NE(LocationsForm, nullptr);
     LocationsForm->Rebuild();
     ASSERT_TRUE(LocationsForm->SelectName(QString()));
     const int before = tree->Locations.Count();
     LocationsForm->EditLocationClick();
-    EXPECT_EQ(tree->Locations.Count(), before + 1);
+    EXPECT_EQ(tree->Locations.Count(), before);
     ASSERT_NE(EditLocationForm, nullptr);
-    EXPECT_EQ(static_cast<TLocation *>(EditLocationForm->EditedRecord())->name, QString());
+    EXPECT_EQ(EditLocationForm->EditedRecord(), koeln);
 
     // Notices of notes reach the open editor.
     auto *note = new TNote({}, tree);

@@ -1,0 +1,616 @@
+#include "records/Map.h"
+
+#include "controls/LanguageForms.h"
+#include "controls/MainWindow.h"
+#include "controls/PlainText.h"
+#include "controls/RecordDrag.h"
+#include "controls/ShellDialogs.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "output/OutputEscape.h"
+#include "platform/FileReplace.h"
+#include "records/EditLocation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCollator>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGis)
+
+TMapForm *MapForm = nullptr;
+
+std::function<void(QWidget *, const QString &, const QString &)> TMapForm::ShowMessage =
+    [](QWidget *parent, const QString &text, const QString &caption) {
+        PlainMessageBox(parent, QMessageBox::Information, caption, text);
+    };
+
+namespace
+{
+// The built-in layers' colours by position: land and islands white with a
+// shadow, lakes and ponds sky blue, so that the sea shows the window colour.
+void colourLayers(TGisLayers &layers)
+{
+    const quint32 colours[4] = {0xFFFFFF, 0xF0CAA6, 0xFFFFFF, 0xF0CAA6};
+    for (int i = 0; i < 4 && i < layers.Count() - 1; ++i) {
+        layers.GetLayer(i)->color = colours[i];
+        layers.GetLayer(i)->shadow = i == 0;
+    }
+    if (TGISLayer *grid = layers.FindByName(QStringLiteral("Grid"))) grid->color = 0x808080;
+}
+
+TGISLayer *gridLayer()
+{
+    return GIS().Layers().FindByName(QStringLiteral("Grid"));
+}
+
+// The places with coordinates of the current tree, in list order.
+QList<TLocation *> placesWithCoordinates()
+{
+    QList<TLocation *> list;
+    if (TFamTree *tree = CurrentTree())
+        for (TLocation *l : tree->Locations) {
+            double lat, lon;
+            if (MapCoordinates(l, lat, lon)) list.append(l);
+        }
+    return list;
+}
+
+QByteArray kmlNumber(float v)
+{
+    return QByteArray::number(double(v), 'g', 15);
+}
+} // namespace
+
+bool MapCoordinates(const TLocation *loc, double &lat, double &lon)
+{
+    if (!loc || loc->latitude == TLocation::NotSet || loc->longitude == TLocation::NotSet) return false;
+    if (!std::isfinite(loc->latitude) || !std::isfinite(loc->longitude)) return false;
+    if (std::abs(loc->latitude) > 90 || std::abs(loc->longitude) > 360) return false;
+    lat = loc->latitude;
+    lon = loc->longitude;
+    return true;
+}
+
+QByteArray MapKML(const QList<TLocation *> &places)
+{
+    const QByteArray crlf = "\r\n";
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + crlf;
+    out += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">" + crlf;
+    out += "<Document>" + crlf;
+    for (const TLocation *l : places) {
+        out += "  <Placemark>" + crlf;
+        out += "    <name>" + XmlText(l->name) + "</name>" + crlf;
+        out += "    <Point>" + crlf;
+        out += "      <coordinates>" + kmlNumber(l->longitude) + ',' + kmlNumber(l->latitude) + ",0</coordinates>" +
+               crlf;
+        out += "    </Point>" + crlf;
+        out += "  </Placemark>" + crlf;
+    }
+    out += "</Document>" + crlf;
+    out += "</kml>" + crlf;
+    return out;
+}
+
+bool WriteMapFile(const QString &path, const QByteArray &data, QString *error)
+{
+    zolt::SiblingFile f;
+    try {
+        f = zolt::createSiblingFile(path);
+    } catch (const std::exception &e) {
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    const auto fail = [&](int code) {
+        zolt::fileClose(f.handle);
+        zolt::fileRemove(f.path);
+        if (error) *error = path + QStringLiteral(": ") + zolt::systemErrorText(code);
+        return false;
+    };
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = zolt::fileWrite(f.handle, data.constData() + done, data.size() - done);
+        if (n <= 0) return fail(zolt::lastFileError());
+        done += n;
+    }
+    if (const int rc = zolt::fileSync(f.handle); rc != 0) return fail(rc);
+    if (!zolt::fileClose(f.handle)) {
+        const int rc = zolt::lastFileError();
+        zolt::fileRemove(f.path);
+        if (error) *error = path + QStringLiteral(": ") + zolt::systemErrorText(rc);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int rc = errno;
+        zolt::fileRemove(f.path);
+        if (error) *error = path + QStringLiteral(": ") + zolt::systemErrorText(rc);
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ the window
+
+TMapForm::TMapForm(QWidget *parent) : QWidget(parent)
+{
+    MapForm = this;
+    setObjectName(QStringLiteral("MapForm"));
+    BuildForm();
+    FMarkers[0] = MapMarkerImage(0);
+    FMarkers[1] = MapMarkerImage(1);
+    view.Bounds = {-75, -150, 75, 150};
+    TGisLayers &layers = GIS().Layers();
+    if (layers.Count() <= 1) {
+        QString error;
+        if (!GIS().LoadTinyRes(QStringLiteral("MAP"), &error))
+            QTimer::singleShot(0, this, [this, error] { ShowMessage(this, GetText(35580).arg(error), GetText(33801)); });
+    }
+    FMapLoaded = layers.Count() > 1;
+    colourLayers(layers);
+    if (TGISLayer *grid = gridLayer()) grid->visible = false;
+    GridOnOff->setChecked(false);
+    TranslateForm(this);
+    setWindowTitle(GetText(1135));
+    ZoomFitExecute();
+}
+
+TMapForm::~TMapForm()
+{
+    if (MapForm == this) MapForm = nullptr;
+    if (!FClosing && MainWindow()) MainWindow()->WindowClosed(this);
+}
+
+void TMapForm::BuildForm()
+{
+    setMinimumSize(320, 200);
+    auto act = [this](const char *name, int textId, bool checkable = false) {
+        auto *a = new QAction(GetText(textId), this);
+        a->setObjectName(QLatin1String(name));
+        a->setProperty("Tag", textId);
+        a->setCheckable(checkable);
+        addAction(a);
+        return a;
+    };
+    ZoomIn = act("ZoomIn", 3120);
+    ZoomOut = act("ZoomOut", 3121);
+    ZoomFit = act("ZoomFit", 3122);
+    GridOnOff = act("GridOnOff", 1251, true);
+    ExportToFile = act("ExportToFile", 1026);
+    ZoomIn->setShortcut(QKeySequence::ZoomIn);
+    ZoomOut->setShortcut(QKeySequence::ZoomOut);
+    for (QAction *a : {ZoomIn, ZoomOut}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ZoomIn, &QAction::triggered, this, &TMapForm::ZoomInExecute);
+    connect(ZoomOut, &QAction::triggered, this, &TMapForm::ZoomOutExecute);
+    connect(ZoomFit, &QAction::triggered, this, &TMapForm::ZoomFitExecute);
+    connect(ExportToFile, &QAction::triggered, this, &TMapForm::ExportToFileExecute);
+    connect(GridOnOff, &QAction::triggered, this, [this](bool on) { SetMapType(on ? 1 : 0); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PaintBox1 = new QWidget(this);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setMouseTracking(true);
+    PaintBox1->setAcceptDrops(true);
+    PaintBox1->setCursor(Qt::OpenHandCursor);
+    PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent);
+    PaintBox1->setFocusPolicy(Qt::ClickFocus);
+    PaintBox1->installEventFilter(this);
+    layout->addWidget(PaintBox1, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(StatusPanel0, 1);
+    CloseButton = new QPushButton(GetText(30504), StatusBar1);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setProperty("Tag", 30504);
+    CloseButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(CloseButton, &QPushButton::clicked, this, [this] { Close(); });
+    StatusBar1->addPermanentWidget(CloseButton);
+    layout->addWidget(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TMapForm::Timer1Timer);
+}
+
+bool TMapForm::HasMapData() const
+{
+    return FMapLoaded;
+}
+
+void TMapForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (property("shownOnce").toBool()) return;
+    setProperty("shownOnce", true);
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    RestoreFormDimensions(QStringLiteral("Map"), frame);
+    SetMapType(DefaultMapType);
+}
+
+void TMapForm::SetMapType(int type)
+{
+    // The web map is not part of this version: its kinds show the built-in map.
+    if (type != 1) type = 0;
+    if (TGISLayer *grid = gridLayer()) grid->visible = type == 1;
+    GridOnOff->setChecked(type == 1);
+    maptypeid = type;
+    Repaint();
+    if (MainWindow() && !FClosing) MainWindow()->EnableMenus(false);
+}
+
+void TMapForm::zoomto(double newlonmin, double newlatmin, double newlonmax, double newlatmax)
+{
+    oldzoom = view.Bounds;
+    newzoom = SaneMapBox({newlatmin, newlonmin, newlatmax, newlonmax});
+    zoomstep = 0;
+    Timer1->start();
+    Timer1Timer();
+}
+
+void TMapForm::Timer1Timer()
+{
+    ++zoomstep;
+    view.Bounds = ZoomStepBox(oldzoom, newzoom, zoomstep);
+    view.W = PaintBox1->width();
+    view.H = PaintBox1->height();
+    view.CalcZoomFact();
+    Repaint();
+    if (zoomstep >= 10) Timer1->stop();
+}
+
+void TMapForm::ZoomFitExecute()
+{
+    zoomto(-179, -85, 179, 85);
+}
+
+void TMapForm::ZoomInExecute()
+{
+    const TLatLonRect b = ScaleMapBox(view.Bounds, 0.5);
+    zoomto(b.lonmin, b.latmin, b.lonmax, b.latmax);
+}
+
+void TMapForm::ZoomOutExecute()
+{
+    const TLatLonRect b = ScaleMapBox(view.Bounds, 2);
+    zoomto(b.lonmin, b.latmin, b.lonmax, b.latmax);
+}
+
+void TMapForm::Repaint()
+{
+    if (PaintBox1) PaintBox1->update();
+}
+
+void TMapForm::SetLocationCoords(TLocation *loc, double lat, double lng)
+{
+    if (!loc) return;
+    loc->latitude = float(lat);
+    loc->longitude = float(lng);
+    // The coordinates would otherwise be lost at exit without a save question.
+    loc->Touch();
+    MarkTreeModified(CurrentTree());
+    if (EditLocationForm && EditLocationForm->location == loc) EditLocationForm->setupLongLat(lng, lat);
+    Repaint();
+}
+
+void TMapForm::DropPlace(const QString &name, QPoint at)
+{
+    TFamTree *tree = CurrentTree();
+    // An empty name would make a nameless place.
+    if (!tree || name.trimmed().isEmpty()) return;
+    // The view as last painted: the point under the mouse is where the user sees it.
+    double lon, lat;
+    view.revproject(at.x(), at.y(), lon, lat);
+    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -90 || lat > 90) return;
+    // The map repeats east and west: the place gets the longitude on the globe.
+    lon = LongitudeIn180(std::fmod(lon, 360.0));
+    MousePositionLat = lat;
+    MousePositionLon = lon;
+    SetLocationCoords(tree->Locations.GetItemByName(name, tree), lat, lon);
+}
+
+void TMapForm::ShowMousePosition()
+{
+    StatusPanel0->setText(CoordinateToDMS(MousePositionLat, QStringLiteral("N"), QStringLiteral("S")) +
+                          QStringLiteral(" : ") +
+                          CoordinateToDMS(MousePositionLon, QStringLiteral("E"), QStringLiteral("W")));
+}
+
+void TMapForm::HoverAt(QPoint at)
+{
+    double lon1, lat1, lon2, lat2;
+    view.revproject(at.x() - 5, at.y() + 5, lon1, lat1);
+    view.revproject(at.x() + 5, at.y() - 5, lon2, lat2);
+    const auto inside = [&](double lat, double lon) { return lat >= lat1 && lat <= lat2 && lon >= lon1 && lon <= lon2; };
+    TLocation *place = nullptr;
+    for (TLocation *l : placesWithCoordinates())
+        if (inside(l->latitude, l->longitude)) {
+            place = l;
+            break;
+        }
+    bool medium = false;
+    if (MediumLocEnabled && MediumLocMM && inside(MediumLocLat, MediumLocLong)) {
+        place = nullptr;
+        medium = true;
+    }
+    if (place == mouseobj.get() && medium == mouseobjIsMedium) return;
+    SetMouseObj(place, medium, at);
+}
+
+void TMapForm::SetMouseObj(TLocation *place, bool medium, QPoint at)
+{
+    mouseobj = place;
+    mouseobjIsMedium = medium;
+    if (place || medium) {
+        PaintBox1->setCursor(Qt::PointingHandCursor);
+        const QString hint = medium ? MediumLocMM->title : place->name;
+        PaintBox1->setToolTip(PlainToolTip(hint));
+        QToolTip::showText(PaintBox1->mapToGlobal(QPoint(at.x() + 5, at.y())), PlainToolTip(hint), PaintBox1);
+    } else {
+        PaintBox1->setCursor(Qt::OpenHandCursor);
+        PaintBox1->setToolTip(QString());
+        QToolTip::hideText();
+    }
+    Repaint();
+}
+
+void TMapForm::Click()
+{
+    if (mouseobjIsMedium) {
+        if (MediumLocMM && MainWindow()) MainWindow()->OpenMedium(MediumLocMM, this);
+        return;
+    }
+    if (TLocation *place = mouseobj) ShowLocationEditor(place);
+}
+
+void TMapForm::MouseDown(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    view.revproject(e->position().x(), e->position().y(), movestart_lon, movestart_lat);
+    oldzoom = view.Bounds;
+    FPressPoint = e->position().toPoint();
+    FPressed = true;
+    FDragged = false;
+    Timer1->stop();
+}
+
+void TMapForm::MouseMove(QMouseEvent *e)
+{
+    const QPoint at = e->position().toPoint();
+    view.revproject(at.x(), at.y(), MousePositionLon, MousePositionLat);
+    ShowMousePosition();
+    if ((e->buttons() & Qt::LeftButton) && FPressed && movestart_lat != -1000) {
+        if ((at - FPressPoint).manhattanLength() >= QApplication::startDragDistance()) FDragged = true;
+        if (!FDragged) return;
+        double lon, lat;
+        view.revproject(at.x(), at.y(), lon, lat, oldzoom);
+        view.Bounds = DragMapBox(oldzoom, movestart_lat, movestart_lon, lat, lon);
+        Repaint();
+        return;
+    }
+    HoverAt(at);
+}
+
+void TMapForm::MouseUp(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    movestart_lat = movestart_lon = -1000;
+    const bool click = FPressed && !FDragged;
+    FPressed = false;
+    FDragged = false;
+    // A drag that began on a marker does not open it.
+    if (click) Click();
+}
+
+void TMapForm::Wheel(QWheelEvent *e)
+{
+    const double f = 1 - e->angleDelta().y() * 0.001;
+    Timer1->stop();
+    view.Bounds = ScaleMapBox(view.Bounds, f);
+    Repaint();
+    e->accept();
+}
+
+void TMapForm::PaintBox1Paint()
+{
+    QPainter p(PaintBox1);
+    view.W = PaintBox1->width();
+    view.H = PaintBox1->height();
+    view.PaintMap(p, GIS(), palette().color(QPalette::Button), palette().color(QPalette::Shadow));
+    std::vector<TMapMarker> markers;
+    const TLocation *hot = mouseobj.get();
+    for (TLocation *l : placesWithCoordinates()) markers.push_back({l->latitude, l->longitude, l == hot});
+    if (MediumLocEnabled) markers.push_back({MediumLocLat, MediumLocLong, false});
+    view.PaintMarkers(p, markers, FMarkers[0], FMarkers[1]);
+}
+
+bool TMapForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != PaintBox1) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint: PaintBox1Paint(); return true;
+    case QEvent::MouseButtonPress: MouseDown(static_cast<QMouseEvent *>(event)); return true;
+    case QEvent::MouseMove: MouseMove(static_cast<QMouseEvent *>(event)); return true;
+    case QEvent::MouseButtonRelease: MouseUp(static_cast<QMouseEvent *>(event)); return true;
+    case QEvent::Wheel: Wheel(static_cast<QWheelEvent *>(event)); return true;
+    case QEvent::Leave:
+        if (mouseobj || mouseobjIsMedium) SetMouseObj(nullptr, false, {});
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *d = static_cast<QDragMoveEvent *>(event);
+        if (IsRecordDrag(d->mimeData(), dkPlace)) d->acceptProposedAction();
+        else d->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *d = static_cast<QDropEvent *>(event);
+        const std::optional<TRecordDrag> drag = ReadRecordDrag(d->mimeData());
+        if (!drag || drag->kind != dkPlace) {
+            d->ignore();
+            return true;
+        }
+        d->acceptProposedAction();
+        DropPlace(drag->text, d->position().toPoint());
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TMapForm::ExportToFileExecute()
+{
+    QList<TLocation *> places = placesWithCoordinates();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(places.begin(), places.end(),
+                     [&collator](const TLocation *a, const TLocation *b) { return collator.compare(a->name, b->name) < 0; });
+    if (places.isEmpty()) {
+        ShowMessage(this, GetText(5114), GetText(1026));
+        return;
+    }
+    IShellFileDialogs *dialogs = MainWindow() ? MainWindow()->FileDialogs() : nullptr;
+    if (!dialogs) return;
+    const std::optional<TFileChoice> choice =
+        dialogs->Save(this, QStringLiteral("Google Maps / Earth|*.kml"), PersonalDir, QStringLiteral("kml"));
+    if (!choice || choice->fileName.isEmpty()) return;
+    QString error;
+    if (!WriteMapFile(choice->fileName, MapKML(places), &error)) {
+        qCWarning(lcGis) << "KML not written:" << error;
+        ShowMessage(this, GetText(35581).arg(error), GetText(33801));
+    }
+}
+
+TMapMenuState TMapForm::MenuState() const
+{
+    TMapMenuState s;
+    s.zoomIn = ZoomIn->isEnabled();
+    s.zoomOut = ZoomOut->isEnabled();
+    s.zoomFit = ZoomFit->isEnabled();
+    s.grid = GridOnOff->isChecked();
+    s.mapType = maptypeid;
+    return s;
+}
+
+void TMapForm::ShowMedium(TMultimedia *mm, double lat, double lon)
+{
+    NeedRebuild = true;
+    MediumLocEnabled = true;
+    MediumLocLat = lat;
+    MediumLocLong = lon;
+    MediumLocMM = mm;
+    zoomto(lon - 3, lat - 3, lon + 3, lat + 3);
+}
+
+TMultimedia *TMapForm::Medium() const
+{
+    return MediumLocEnabled ? MediumLocMM.get() : nullptr;
+}
+
+void TMapForm::StopMediumLocation()
+{
+    MediumLocEnabled = false;
+    MediumLocLat = MediumLocLong = -1000;
+    MediumLocMM = nullptr;
+    if (mouseobjIsMedium) mouseobjIsMedium = false;
+    Repaint();
+}
+
+void TMapForm::Rebuild(unsigned parts)
+{
+    Q_UNUSED(parts);
+    Repaint();
+}
+
+void TMapForm::FormActivate()
+{
+    if (NeedRebuild) {
+        Repaint();
+        NeedRebuild = false;
+    }
+}
+
+void TMapForm::Close()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
+    else close();
+}
+
+void TMapForm::closeEvent(QCloseEvent *event)
+{
+    FClosing = true;
+    Timer1->stop();
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    SaveFormDimensions(QStringLiteral("Map"), frame);
+    QWidget::closeEvent(event);
+    if (MapForm == this) MapForm = nullptr;
+    // The shoreline layers go with the window; the grid stays for the next one.
+    TGisLayers &layers = GIS().Layers();
+    for (int i = layers.Count() - 1; i >= 0; --i)
+        if (layers.GetLayer(i)->LayerName != QLatin1String("Grid")) layers.Delete(i);
+    if (MainWindow()) {
+        MainWindow()->WindowClosed(this);
+        MainWindow()->EnableMenus(false);
+    }
+}
+
+TMapForm *OpenMapForm()
+{
+    if (MapForm) return MapForm;
+    auto *f = new TMapForm(nullptr);
+    if (QMdiArea *area = MainWindow() ? MainWindow()->WorkArea() : nullptr) {
+        QMdiSubWindow *sub = area->addSubWindow(f);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(900, 560);
+        QObject::connect(area, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
+            if (w && w->widget() == f) f->FormActivate();
+        });
+    } else {
+        f->setParent(MainWindowWidget(), Qt::Window);
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        f->resize(900, 560);
+    }
+    return f;
+}
+
+TMapForm *ShowMapWindow()
+{
+    IMainWindow *main = MainWindow();
+    auto *map = main ? dynamic_cast<TMapForm *>(main->OpenWindow(TShellWindowKind::Map)) : OpenMapForm();
+    if (!map) return nullptr;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(map->parentWidget())) {
+        sub->show();
+        map->show();
+        if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    } else {
+        map->show();
+        map->raise();
+    }
+    if (main) {
+        main->EnableMenus(false);
+        main->ShowRibbonPage(TRibbonPageKind::Map);
+        main->InvalidateRibbonWidth();
+    }
+    return map;
+}

@@ -1,0 +1,588 @@
+// The map window: projection and zoom, painting the shipped world, dropping a
+// place, hovering and clicking a marker, dragging, the wheel, the KML export,
+// the place editor's map button and the medium viewer's "show on map".
+
+#include "PictureBuilder.h"
+#include "PlacesFixture.h"
+
+#include "common/FakeMainWindow.h"
+#include "controls/RecordDrag.h"
+#include "controls/ShellDialogs.h"
+#include "model/GEDCOMclassesLocation.h"
+#include "model/Language.h"
+#include "model/ShellSettings.h"
+#include "records/EditMultimedia.h"
+#include "records/Map.h"
+#include "records/QuorMediaFuncs.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace zolt::test;
+
+namespace
+{
+
+TEST(MapViewTest, ZoomFactorFillsTheTighterDirection)
+{
+    TMapView v;
+    v.W = 758;
+    v.H = 326;
+    v.Bounds = {-75, -150, 75, 150};
+    v.CalcZoomFact();
+    EXPECT_DOUBLE_EQ(v.zoomfact, 758.0 / 300);
+    v.Bounds = {-75, -1, 75, 1};
+    v.CalcZoomFact();
+    EXPECT_DOUBLE_EQ(v.zoomfact, 379) << "a narrow box fills the width";
+    v.Bounds = {-89, -179, 89, 179};
+    v.W = 1000;
+    v.H = 100;
+    v.CalcZoomFact();
+    EXPECT_DOUBLE_EQ(v.zoomfact, 1000.0 / 358) << "the world is never smaller than the view";
+}
+
+TEST(MapViewTest, DegenerateBoxesGiveAFiniteProjection)
+{
+    const double nan = std::nan("");
+    const TLatLonRect boxes[] = {
+        {10, 5, 10, 5}, {-75, 0, 75, 0}, {nan, 0, 1, 1}, {0, -1e300, 1, 1e300}, {0, 0, 1, INFINITY}, {-1, 1, 1, -1},
+    };
+    for (const TLatLonRect &b : boxes) {
+        TMapView v;
+        v.W = 800;
+        v.H = 400;
+        v.Bounds = b;
+        v.CalcZoomFact();
+        EXPECT_TRUE(std::isfinite(v.zoomfact) && v.zoomfact > 0);
+        const TLatLonRect s = SaneMapBox(b);
+        EXPECT_GE(s.lonmax - s.lonmin, MinMapSpan * 0.999);
+        EXPECT_LE(s.lonmax - s.lonmin, MaxMapSpan);
+        EXPECT_GE(s.latmax - s.latmin, MinMapSpan * 0.999);
+        v.Bounds = s;
+        v.CalcZoomFact();
+        double lon, lat;
+        v.revproject(400, 200, lon, lat);
+        EXPECT_TRUE(std::isfinite(lon) && std::isfinite(lat));
+        QImage img(800, 400, QImage::Format_RGB32);
+        QPainter p(&img);
+        v.PaintMap(p, GIS(), Qt::gray, Qt::black); // nothing to trip over
+    }
+    // An empty view.
+    TMapView empty;
+    empty.CalcZoomFact();
+    EXPECT_GT(empty.zoomfact, 0);
+}
+
+TEST(MapViewTest, ProjectionAndItsReverseAgree)
+{
+    TMapView v;
+    v.W = 640;
+    v.H = 480;
+    v.Bounds = {40, -10, 60, 30};
+    v.CalcZoomFact();
+    for (auto [lon, lat] : {std::pair{0.0, 50.0}, {13.4, 52.5}, {-9.9, 40.1}}) {
+        int X, Y;
+        v.project(lon, lat, X, Y);
+        double lon2, lat2;
+        v.revproject(X, Y, lon2, lat2);
+        EXPECT_NEAR(lon2, lon, 1 / v.zoomfact);
+        EXPECT_NEAR(lat2, lat, 1 / v.zoomfact);
+    }
+    int X, Y;
+    v.project(1e300, -1e300, X, Y);
+    EXPECT_EQ(X, 2147483647);
+    EXPECT_EQ(Y, 2147483647);
+}
+
+TEST(MapViewTest, GridStepsByZoom)
+{
+    const struct {
+        double zoomfact;
+        int step;
+    } cases[] = {{50.2, 1}, {50.19, 5}, {10.07, 5}, {10.06, 15}, {2, 15}, {1000, 1}};
+    for (const auto &c : cases) EXPECT_EQ(TMapView::GridStep(c.zoomfact), c.step) << c.zoomfact;
+}
+
+TEST(MapViewTest, DraggingStopsAtThePolesAndWrapsAfterTwoTurns)
+{
+    const TLatLonRect box{-40, -60, 40, 60};
+    const struct {
+        const char *what;
+        double lat, lon; // the grabbed point (0, 0) now lies here
+        TLatLonRect expected;
+    } cases[] = {
+        {"a little east and north", -10, -20, {-30, -40, 50, 80}},
+        {"far north: the top stops at 90", -80, 0, {10, -60, 90, 60}},
+        {"far south: the bottom stops at -90", 80, 0, {-90, -60, -10, 60}},
+        {"east past 360: wraps", 0, -320, {-40, -100, 40, 20}},
+        {"west past -360: wraps", 0, 320, {-40, -20, 40, 100}},
+    };
+    for (const auto &c : cases) {
+        const TLatLonRect r = DragMapBox(box, 0, 0, c.lat, c.lon);
+        EXPECT_NEAR(r.latmin, c.expected.latmin, 1e-9) << c.what;
+        EXPECT_NEAR(r.lonmin, c.expected.lonmin, 1e-9) << c.what;
+        EXPECT_NEAR(r.latmax, c.expected.latmax, 1e-9) << c.what;
+        EXPECT_NEAR(r.lonmax, c.expected.lonmax, 1e-9) << c.what;
+    }
+}
+
+// The colour of a point of the shipped world painted at 1440 x 720.
+class WorldPicture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        gis = new TGIS;
+        auto grid = std::make_unique<TGISLayer>();
+        grid->LayerName = QStringLiteral("Grid");
+        grid->visible = false;
+        gis->Layers().InsertBeforeLast(std::move(grid));
+        ASSERT_TRUE(gis->LoadTinyRes(QStringLiteral("MAP")));
+        const quint32 colours[4] = {0xFFFFFF, 0xF0CAA6, 0xFFFFFF, 0xF0CAA6};
+        for (int i = 0; i < 4; ++i) gis->Layers().GetLayer(i)->color = colours[i];
+        gis->Layers().GetLayer(0)->shadow = true;
+        view.W = 1440;
+        view.H = 720;
+        view.Bounds = {-90, -180, 90, 180};
+        image = QImage(view.W, view.H, QImage::Format_RGB32);
+        QPainter p(&image);
+        view.PaintMap(p, *gis, QColor(200, 200, 200), Qt::black);
+    }
+    static void TearDownTestSuite() { delete gis; }
+    static QRgb at(double lat, double lon)
+    {
+        int X, Y;
+        view.project(lon, lat, X, Y);
+        return image.pixel(X, Y) & 0xFFFFFF;
+    }
+    static inline TGIS *gis = nullptr;
+    static inline TMapView view;
+    static inline QImage image;
+};
+
+TEST_F(WorldPicture, ContinentsLakesAndSeaShowTheirColours)
+{
+    const QRgb land = 0xFFFFFF, sea = 0xC8C8C8, lake = 0xA6CAF0;
+    const struct {
+        const char *where;
+        double lat, lon;
+        QRgb colour;
+    } cases[] = {
+        {"Sahara", 22, 15, land},        {"Siberia", 62, 100, land},     {"Brazil", -10, -55, land},
+        {"Australia", -25, 135, land},   {"Antarctica", -80, 0, land},   {"Greenland", 72, -40, land},
+        {"Pacific", 0, -140, sea},       {"Atlantic", 30, -40, sea},     {"Indian Ocean", -20, 80, sea},
+        {"Caspian Sea", 42, 50.5, lake}, {"Lake Superior", 47.7, -87.5, lake},
+        {"Chukotka, east of 180", 66, -175, land},
+    };
+    for (const auto &c : cases) EXPECT_EQ(at(c.lat, c.lon), c.colour) << c.where;
+    EXPECT_EQ(view.Bounds.latmax, 90) << "the visible area";
+}
+
+// A map window with places of the fixture tree, a fake main window and the
+// messages it showed.
+class MapTest : public PlacesTest
+{
+protected:
+    TFakeMainWindow main;
+    QStringList messages;
+    TMapForm *map = nullptr;
+    decltype(TMapForm::ShowMessage) savedMessage = TMapForm::ShowMessage;
+
+    void SetUp() override
+    {
+        PlacesTest::SetUp();
+        read();
+        TMapForm::ShowMessage = [this](QWidget *, const QString &text, const QString &) { messages.append(text); };
+        main.Factory = [](TShellWindowKind k) -> IShellWindow * {
+            return k == TShellWindowKind::Map ? OpenMapForm() : nullptr;
+        };
+        DefaultMapType = 0;
+    }
+    void TearDown() override
+    {
+        if (MapForm) {
+            MapForm->Close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        TMapForm::ShowMessage = savedMessage;
+        PlacesTest::TearDown();
+    }
+    void open(QSize size = {758, 400})
+    {
+        map = ShowMapWindow();
+        ASSERT_NE(map, nullptr);
+        map->resize(size);
+        // The animation to the fit box, done at once.
+        while (map->Timer1->isActive()) map->Timer1Timer();
+        map->PaintBox1->grab();
+    }
+    // A view of one pixel per degree: pixel (x, y) is longitude x - 180, latitude 90 - y.
+    void unitView()
+    {
+        map->view.W = 360;
+        map->view.H = 180;
+        map->view.Bounds = {-90, -180, 90, 180};
+        map->view.zoomfact = 1;
+    }
+    void drop(const QString &name, QPoint at)
+    {
+        std::unique_ptr<QMimeData> data(NewRecordDragData(dkPlace, nullptr, nullptr, 0, name));
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map->PaintBox1, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map->PaintBox1, &dropEvent);
+    }
+};
+
+TEST_F(MapTest, OpeningLoadsTheMapFitsTheWorldAndClosingKeepsOnlyTheGrid)
+{
+    open();
+    EXPECT_TRUE(map->HasMapData());
+    ASSERT_EQ(GIS().Layers().Count(), 5);
+    EXPECT_EQ(GIS().Layers().GetLayer(0)->color, 0xFFFFFFu);
+    EXPECT_TRUE(GIS().Layers().GetLayer(0)->shadow);
+    EXPECT_EQ(GIS().Layers().GetLayer(1)->color, 0xF0CAA6u);
+    EXPECT_FALSE(GIS().Layers().GetLayer(4)->visible) << "no grid by default";
+    EXPECT_EQ(map->maptypeid, 0);
+    // Ten steps to -179..179 by -85..85, then painted: the box is the visible
+    // area, which holds the fit box in its tighter direction.
+    EXPECT_EQ(map->zoomstep, 10);
+    EXPECT_EQ(map->newzoom.lonmin, -179);
+    EXPECT_EQ(map->newzoom.latmax, 85);
+    const TLatLonRect &b = map->Bounds();
+    EXPECT_TRUE((b.lonmin <= -179 + 1e-9 && b.lonmax >= 179 - 1e-9) || (b.latmin <= -85 + 1e-9 && b.latmax >= 85 - 1e-9));
+    EXPECT_NEAR((b.lonmax - b.lonmin) / (b.latmax - b.latmin),
+                double(map->PaintBox1->width()) / map->PaintBox1->height(), 1e-9);
+    EXPECT_TRUE(main.Calls.contains("EnableMenus"));
+
+    map->SetMapType(1);
+    EXPECT_TRUE(GIS().Layers().FindByName("Grid")->visible);
+    EXPECT_TRUE(map->MenuState().grid);
+    map->SetMapType(4); // the web map is not part of this version
+    EXPECT_EQ(map->maptypeid, 0);
+    EXPECT_FALSE(GIS().Layers().FindByName("Grid")->visible);
+
+    map->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MapForm, nullptr);
+    ASSERT_EQ(GIS().Layers().Count(), 1);
+    EXPECT_EQ(GIS().Layers().GetLayer(0)->LayerName, "Grid");
+}
+
+TEST_F(MapTest, AStoredWebMapKindOpensTheBuiltInMap)
+{
+    DefaultMapType = 3;
+    open();
+    EXPECT_EQ(map->maptypeid, 0);
+    map->Close();
+    DefaultMapType = 1;
+    open();
+    EXPECT_EQ(map->maptypeid, 1);
+    EXPECT_TRUE(map->GridOnOff->isChecked());
+}
+
+TEST_F(MapTest, ADroppedPlaceTakesThePointAndMarksTheTree)
+{
+    open();
+    const int places = tree->Locations.Count();
+    const QPoint at(300, 150);
+    double lon, lat;
+    map->view.revproject(at.x(), at.y(), lon, lat);
+    drop(QStringLiteral("Bonn"), at);
+    TLocation *bonn = tree->Locations.Find(QStringLiteral("Bonn"));
+    ASSERT_NE(bonn, nullptr);
+    EXPECT_EQ(tree->Locations.Count(), places + 1);
+    EXPECT_FLOAT_EQ(bonn->latitude, float(lat));
+    EXPECT_FLOAT_EQ(bonn->longitude, float(lon));
+    EXPECT_TRUE(tree->Touched()) << "the coordinates must not be lost at exit";
+
+    // Nothing for an empty name or a point beyond the poles.
+    tree->ClearModified();
+    drop(QStringLiteral("  "), at);
+    map->view.Bounds = {60, -10, 120, 10};
+    drop(QStringLiteral("Berlin"), QPoint(10, 1));
+    EXPECT_EQ(tree->Locations.Count(), places + 1);
+    EXPECT_FALSE(tree->Touched());
+
+    // Another kind of drag is refused.
+    std::unique_ptr<QMimeData> note(NewRecordDragData(dkNote, nullptr));
+    QDragEnterEvent enter(at, Qt::CopyAction, note.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(map->PaintBox1, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(MapTest, DroppingOnTheRepeatedWorldStoresALongitudeOnTheGlobe)
+{
+    open();
+    unitView();
+    map->view.Bounds = {-90, 180, 90, 540};
+    TLocation *berlin = place(QStringLiteral("Berlin"));
+    drop(QStringLiteral("Berlin"), QPoint(13 + 180, 90 - 52));
+    EXPECT_NEAR(berlin->longitude, 13, 1e-4);
+    EXPECT_NEAR(berlin->latitude, 52, 1e-4);
+}
+
+TEST_F(MapTest, TheOpenPlaceEditorFollowsADrop)
+{
+    open();
+    TLocation *bonn = place(QStringLiteral("Bonn"));
+    OpenEditLocationForm()->SetLocation(bonn);
+    ASSERT_NE(EditLocationForm, nullptr);
+    EXPECT_FALSE(EditLocationForm->MapButton->isEnabled());
+    unitView();
+    map->SetLocationCoords(bonn, 50.5, 7.25);
+    EXPECT_EQ(EditLocationForm->EditLatDeg->text(), "50");
+    EXPECT_EQ(EditLocationForm->EditLatMin->text(), "30");
+    EXPECT_EQ(EditLocationForm->EditLongMin->text(), "15");
+    EXPECT_TRUE(EditLocationForm->MapButton->isEnabled());
+}
+
+TEST_F(MapTest, HoverFindsAPlaceOnTheBorderOfItsBoxAndAClickOpensIt)
+{
+    open();
+    unitView();
+    TLocation *a = place(QStringLiteral("Corner"));
+    a->latitude = 45; // (100 + 5, 50 - 5) in pixels
+    a->longitude = -75;
+    TLocation *b = place(QStringLiteral("Outside"));
+    b->latitude = 45.01f;
+    b->longitude = -80;
+    map->HoverAt(QPoint(100, 50));
+    EXPECT_EQ(map->mouseobj.get(), a);
+    EXPECT_EQ(map->PaintBox1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(map->PaintBox1->toolTip(), "Corner");
+    map->Click();
+    ASSERT_EQ(main.Shown.size(), 1);
+    EXPECT_EQ(main.Shown[0], a);
+    map->HoverAt(QPoint(10, 10));
+    EXPECT_EQ(map->mouseobj.get(), nullptr);
+    EXPECT_EQ(map->PaintBox1->cursor().shape(), Qt::OpenHandCursor);
+    map->Click();
+    EXPECT_EQ(main.Shown.size(), 1) << "a click on no marker opens nothing";
+}
+
+TEST_F(MapTest, DraggingMovesTheMapAndOpensNothing)
+{
+    open();
+    TLocation *a = place(QStringLiteral("Here"));
+    double lon, lat;
+    map->view.revproject(200, 200, lon, lat);
+    a->latitude = float(lat);
+    a->longitude = float(lon);
+    const TLatLonRect before = map->Bounds();
+    QTest::mousePress(map->PaintBox1, Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseMove(map->PaintBox1, QPoint(260, 230));
+    QTest::mouseMove(map->PaintBox1, QPoint(300, 250));
+    QTest::mouseRelease(map->PaintBox1, Qt::LeftButton, {}, QPoint(300, 250));
+    const double dlon = 100 / map->view.zoomfact, dlat = 50 / map->view.zoomfact;
+    EXPECT_NEAR(map->Bounds().lonmin, before.lonmin - dlon, 1e-6);
+    EXPECT_NEAR(map->Bounds().latmax, std::min(90.0, before.latmax + dlat), 1e-6);
+    EXPECT_TRUE(main.Shown.isEmpty());
+    EXPECT_EQ(map->movestart_lat, -1000);
+    EXPECT_FALSE(map->StatusPanel0->text().isEmpty());
+}
+
+TEST_F(MapTest, TheWheelZoomsAboutTheCentre)
+{
+    open();
+    map->view.Bounds = {-50, -100, 50, 100};
+    QWheelEvent in(QPointF(10, 10), map->PaintBox1->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(map->PaintBox1, &in);
+    EXPECT_NEAR(map->Bounds().lonmin, -88, 1e-9);
+    EXPECT_NEAR(map->Bounds().latmax, 44, 1e-9);
+    for (int i = 0; i < 200; ++i) QCoreApplication::sendEvent(map->PaintBox1, &in);
+    EXPECT_GE(map->Bounds().lonmax - map->Bounds().lonmin, MinMapSpan * 0.999) << "zooming in stops";
+    map->PaintBox1->grab();
+    EXPECT_TRUE(std::isfinite(map->view.zoomfact));
+}
+
+TEST_F(MapTest, ZoomCommandsHalveAndDoubleTheBox)
+{
+    open();
+    map->view.Bounds = {-40, -80, 40, 80};
+    map->ZoomInExecute();
+    EXPECT_EQ(map->zoomstep, 1);
+    while (map->Timer1->isActive()) map->Timer1Timer();
+    EXPECT_NEAR(map->Bounds().lonmin, -40, 1e-9);
+    EXPECT_NEAR(map->Bounds().latmax, 20, 1e-9);
+    map->ZoomOutExecute();
+    while (map->Timer1->isActive()) map->Timer1Timer();
+    EXPECT_NEAR(map->Bounds().lonmax, 80, 1e-9);
+}
+
+TEST(MapKMLTest, WritesEveryPlaceByteForByte)
+{
+    TLocation a(nullptr), b(nullptr);
+    a.name = QStringLiteral("A&B <\"x\">");
+    a.latitude = 52.5f;
+    a.longitude = 13.4f;
+    b.name = QStringLiteral("Zu\x01g") + QChar(0xFFFE);
+    b.latitude = -0.25f;
+    b.longitude = -170;
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+                                "<Document>\r\n"
+                                "  <Placemark>\r\n"
+                                "    <name>A&amp;B &lt;\"x\"&gt;</name>\r\n"
+                                "    <Point>\r\n"
+                                "      <coordinates>13.3999996185303,52.5,0</coordinates>\r\n"
+                                "    </Point>\r\n"
+                                "  </Placemark>\r\n"
+                                "  <Placemark>\r\n"
+                                "    <name>Zug</name>\r\n"
+                                "    <Point>\r\n"
+                                "      <coordinates>-170,-0.25,0</coordinates>\r\n"
+                                "    </Point>\r\n"
+                                "  </Placemark>\r\n"
+                                "</Document>\r\n"
+                                "</kml>\r\n";
+    EXPECT_EQ(MapKML({&a, &b}), expected);
+}
+
+class FakeSaveDialog : public IShellFileDialogs
+{
+public:
+    QString answer, filter, folder, suffix;
+    std::optional<TFileChoice> Open(QWidget *, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<TFileChoice> Save(QWidget *, const QString &f, const QString &d, const QString &s) override
+    {
+        filter = f;
+        folder = d;
+        suffix = s;
+        if (answer.isEmpty()) return std::nullopt;
+        return TFileChoice{answer, 1};
+    }
+};
+
+TEST_F(MapTest, KmlExportSortsByNameAndLeavesOutPlacesWithoutCoordinates)
+{
+    open();
+    FakeSaveDialog dialogs;
+    main.Dialogs = &dialogs;
+    QTemporaryDir dir;
+    dialogs.answer = dir.filePath(QStringLiteral("places.kml"));
+
+    map->ExportToFileExecute();
+    EXPECT_EQ(messages, QStringList{"There are no locations with known coordinates"});
+    EXPECT_FALSE(QFile::exists(dialogs.answer));
+
+    const struct {
+        const char *name;
+        float lat, lon;
+    } places[] = {
+        {"zwolle", 52.5f, 6.1f}, {"Aachen", 50.75f, 6.0f}, {"NaN", std::nanf(""), 1},   {"Huge", 1e30f, 1},
+        {"Half", 10, -1000},     {"Other half", -1000, 10}, {"Infinite", 1, INFINITY},
+    };
+    for (const auto &p : places) {
+        TLocation *l = place(QString::fromUtf8(p.name));
+        l->latitude = p.lat;
+        l->longitude = p.lon;
+    }
+    map->PaintBox1->grab(); // painted without the bad ones tripping anything
+    messages.clear();
+    map->ExportToFileExecute();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(dialogs.filter, "Google Maps / Earth|*.kml");
+    EXPECT_EQ(dialogs.suffix, "kml");
+    QFile f(dialogs.answer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray kml = f.readAll();
+    EXPECT_EQ(kml, MapKML({tree->Locations.Find("Aachen"), tree->Locations.Find("zwolle")}));
+    for (const char *bad : {"NaN", "Huge", "Half", "Infinite"}) EXPECT_FALSE(kml.contains(bad)) << bad;
+
+    // A folder that is not there: a message, and no file.
+    dialogs.answer = dir.filePath(QStringLiteral("missing/places.kml"));
+    map->ExportToFileExecute();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The map could not be saved"));
+    EXPECT_FALSE(QFile::exists(dialogs.answer));
+}
+
+TEST_F(MapTest, ThePlaceEditorsMapButtonStoresTheCoordinatesAndZoomsToThePlace)
+{
+    TLocation *bonn = place(QStringLiteral("Bonn"));
+    OpenEditLocationForm()->SetLocation(bonn);
+    EditLocationForm->show();
+    EditLocationForm->setupLongLat(7.1, 50.7);
+    tree->ClearModified();
+    ASSERT_TRUE(EditLocationForm->MapButton->isEnabled());
+    EditLocationForm->MapButton->click();
+    ASSERT_NE(MapForm, nullptr);
+    map = MapForm;
+    EXPECT_NEAR(bonn->latitude, 50.7, 1e-3);
+    EXPECT_NEAR(bonn->longitude, 7.1, 1e-3);
+    EXPECT_TRUE(tree->Touched());
+    while (map->Timer1->isActive()) map->Timer1Timer();
+    EXPECT_NEAR(map->newzoom.lonmin, bonn->longitude - 3, 1e-3);
+    EXPECT_NEAR(map->newzoom.latmax, bonn->latitude + 3, 1e-3);
+}
+
+TEST_F(MapTest, TheViewersShowOnMapMarksThePicturesPosition)
+{
+    QTemporaryDir dir;
+    tree->GEDfilename = dir.filePath(QStringLiteral("t.ged"));
+    const QByteArray exif = TExifBuilder(false).Build(
+        {}, {},
+        {ExifText(0x0001, "S\0"), ExifNumbers(0x0002, 5, {48, 1, 30, 1, 36, 1}), ExifText(0x0003, "E\0"),
+         ExifNumbers(0x0004, 5, {11, 1, 30, 1, 0, 1})});
+    QFile pic(dir.filePath(QStringLiteral("gps.jpg")));
+    ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
+    pic.write(MakeJpeg({ExifSegment(exif)}, 40, 30));
+    pic.close();
+    TMultimedia *m = AddFromFile(tree->Multimedias, pic.fileName(), tree);
+    TEditMultimediaForm *viewer = TEditMultimediaForm::CreateEx(nullptr, m);
+    ASSERT_TRUE(viewer->ShowMap->isEnabled());
+    EXPECT_NEAR(viewer->MapLatitude, -48.51, 1e-9);
+    viewer->TitleEdit->setText(QStringLiteral("Garden"));
+    tree->ClearModified();
+    viewer->ShowMap->trigger();
+    ASSERT_NE(MapForm, nullptr);
+    map = MapForm;
+    EXPECT_TRUE(map->MediumLocEnabled);
+    EXPECT_EQ(map->Medium(), m);
+    EXPECT_EQ(m->title, "Garden");
+    EXPECT_TRUE(tree->Touched());
+    while (map->Timer1->isActive()) map->Timer1Timer();
+    EXPECT_NEAR(map->newzoom.latmin, -51.51, 1e-9);
+    // The medium's marker hovers and opens the medium.
+    unitView();
+    int X, Y;
+    map->view.project(11.5, -48.51, X, Y);
+    map->HoverAt(QPoint(X, Y));
+    EXPECT_TRUE(map->mouseobjIsMedium);
+    map->Click();
+    EXPECT_TRUE(main.Calls.contains("OpenMedium"));
+    map->StopMediumLocation();
+    EXPECT_EQ(map->Medium(), nullptr);
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(MapTest, APictureWithoutAPositionCannotBeShownOnTheMap)
+{
+    QTemporaryDir dir;
+    tree->GEDfilename = dir.filePath(QStringLiteral("t.ged"));
+    QFile pic(dir.filePath(QStringLiteral("plain.jpg")));
+    ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
+    pic.write(MakeJpeg({}, 40, 30));
+    pic.close();
+    TEditMultimediaForm *viewer =
+        TEditMultimediaForm::CreateEx(nullptr, AddFromFile(tree->Multimedias, pic.fileName(), tree));
+    EXPECT_FALSE(viewer->ShowMap->isEnabled());
+    viewer->ShowMap->trigger();
+    EXPECT_EQ(MapForm, nullptr);
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
