@@ -1,5 +1,6 @@
 #include "controls/AttachmentLists.h"
 
+#include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordDrag.h"
@@ -45,7 +46,7 @@ QToolButton *listButton(QWidget *parent, const QString &name, const QString &tex
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
-    if (hint) b->setToolTip(PlainToolTip(GetText(hint)));
+    if (hint) SetHintText(b, hint);
     return b;
 }
 
@@ -298,7 +299,7 @@ bool TAttachmentList::eventFilter(QObject *watched, QEvent *event)
 TNoteList::TNoteList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("Notes"), 5209)
 {
     SetPagePictures(3, 49);
-    AddButton->setToolTip(PlainToolTip(GetText(4270)));
+    SetHintText(AddButton, 4270);
     List->setDragEnabled(true);
     List->DragData = [this](QListWidgetItem *) -> QMimeData * {
         TNote *n = CurrentNote();
@@ -571,9 +572,9 @@ bool TCitationList::Drop(const TRecordDrag &drag)
 TMediaList::TMediaList(QWidget *parent) : TAttachmentList(parent, QStringLiteral("Documents"), 0)
 {
     SetPagePictures(4, 50);
-    AddButton->setToolTip(PlainToolTip(GetText(4280)));
-    EditButton->setToolTip(PlainToolTip(GetText(4281)));
-    DeleteButton->setToolTip(PlainToolTip(GetText(4282)));
+    SetHintText(AddButton, 4280);
+    SetHintText(EditButton, 4281);
+    SetHintText(DeleteButton, 4282);
     UpButton = listButton(this, QStringLiteral("DocumentsUp"), QStringLiteral("\u2191"), 1926);
     DownButton = listButton(this, QStringLiteral("DocumentsDown"), QStringLiteral("\u2193"), 1927);
     // Below the other three, above the stretch.

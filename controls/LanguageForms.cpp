@@ -101,8 +101,19 @@ QList<QSplitter *> splittersOf(QWidget *form)
 
 } // namespace
 
+void SetHintText(QWidget *w, int id)
+{
+    w->setProperty("HintTag", id);
+    w->setToolTip(PlainToolTip(GetText(id)));
+}
+
 void TranslateComponent(QObject *component)
 {
+    if (auto *w = qobject_cast<QWidget *>(component)) {
+        bool hinted = false;
+        const int h = w->property("HintTag").toInt(&hinted);
+        if (hinted && h > 0) w->setToolTip(PlainToolTip(GetText(h)));
+    }
     bool ok = false;
     const int t = component->property("Tag").toInt(&ok);
     if (!ok || t < 1 || t > 65534) return;

@@ -24,6 +24,9 @@ class QWidget;
 void TranslateForm(QWidget *form);
 void TranslateChildren(QWidget *form);
 void TranslateComponent(QObject *component);
+// Sets w's hint to the text id and keeps the id, so that every translation sets it again
+// (for controls whose caption is not a text of the tables, such as "+" buttons).
+void SetHintText(QWidget *w, int id);
 
 // The place of one window: frame position, inner size and three splitter slots (0 = none).
 struct TWindowDimension {

@@ -6,6 +6,7 @@
 
 #include "controls/AttachmentLists.h"
 #include "controls/EventNewOrSelect.h"
+#include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
@@ -55,7 +56,7 @@ QToolButton *pageButton(QWidget *parent, const QString &name, const QString &tex
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
-    b->setToolTip(PlainToolTip(GetText(hint)));
+    SetHintText(b, hint);
     return b;
 }
 
