@@ -11,12 +11,29 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
+#include "controls/AttachmentLists.h"
+#include "controls/RichEditLine.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
+#include "people/EditName.h"
+#include "people/EditNote.h"
 #include "people/Indi.h"
+#include "people/PortraitLoader.h"
+#include "records/EditEvent.h"
+#include "records/Media.h"
+#include "records/SourceNewOrSelect.h"
+
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QApplication>
 #include <QTest>
 
 namespace
@@ -175,6 +192,155 @@ TEST_F(PersonEditorShellTest, ThreeGenerationsEnteredSavedAndReadBack)
     EXPECT_EQ(find(QStringLiteral("Tom"))->father(), p);
     EXPECT_EQ(find(QStringLiteral("Ida"))->mother(), fam->wife);
     EXPECT_EQ(CurrentTree()->FAMilies.size(), 2);
+}
+
+// The picture dialog answers with one file.
+class PictureFrom : public IPictureOpenDialog
+{
+public:
+    explicit PictureFrom(const QString &path) : path(path) {}
+    QStringList Execute(QWidget *, const QString &) override { return {path}; }
+    QString path;
+};
+
+QStringList rowsOf(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out.append(list->item(i)->text());
+    return out;
+}
+
+// Everything a person can have, entered through the person editor and the windows it
+// opens: an event with date and place, a citation of a new source, a note, a picture
+// that becomes the portrait, a second name and a task. Saved, the program started
+// again on the file, and all of it shown on the person's pages.
+TEST_F(PersonEditorShellTest, APersonsEventSourceNotePictureNameAndTaskComeBackAfterARestart)
+{
+    const QString path = m_dir.filePath(QStringLiteral("person.ged"));
+    const QString picture = m_dir.filePath(QStringLiteral("paul.png"));
+    QImage face(60, 120, QImage::Format_RGB32);
+    face.fill(QColor(200, 150, 100));
+    ASSERT_TRUE(face.save(picture));
+    form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
+    form->Prompts.saveFileName = [&] { return path; };
+    form->FileDialogs = std::make_unique<SaveTo>(path);
+    form->Prompts.askSave = [] { return QMessageBox::No; };
+    IndiSelectRunHook = [](TIndiNewOrSelectForm *f) {
+        f->LastName->setText(QStringLiteral("Adler"));
+        f->FirstNames->setText(QStringLiteral("Paul"));
+        f->genderstore = QStringLiteral("M");
+        f->CreatePerson();
+        return f->result();
+    };
+    form->FileNewExecute();
+    ASSERT_NE(IndiForm, nullptr);
+    TIndividual *paul = IndiForm->Individual();
+    ASSERT_NE(paul, nullptr);
+    IndiForm->show();
+
+    // An event: added in the event list, filled in the event editor.
+    IndiForm->IndiAddEventClick();
+    ASSERT_NE(EditEventForm, nullptr);
+    EditEventForm->EventType->setText(QStringLiteral("Emigration"));
+    EditEventForm->Date->setText(QStringLiteral("12 MAY 1881"));
+    EditEventForm->Location->setText(QStringLiteral("Hamburg"));
+    EditEventForm->OKButton->click();
+    QApplication::processEvents();
+    ASSERT_EQ(paul->EventCount(), 1);
+    TEvent *emigration = paul->Event(0);
+
+    // A citation of a source made in the chooser.
+    SourceChooserRunHook = [](QDialog *d) {
+        auto *chooser = static_cast<TSourceNewOrSelectForm *>(d);
+        chooser->TitleEdit->setText(QStringLiteral("Passenger lists of Hamburg"));
+        chooser->CreateClick();
+        return chooser->result();
+    };
+    IndiForm->IndiSources->AddClick();
+    SourceChooserRunHook = nullptr;
+
+    // A note, typed into the note editor.
+    IndiForm->IndiNotes->AddClick();
+    auto *noteEditor = qApp->activeWindow() ? qobject_cast<TEditNoteForm *>(qApp->activeWindow()) : nullptr;
+    if (!noteEditor)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *n = qobject_cast<TEditNoteForm *>(w); n && n->isVisible()) noteEditor = n;
+    ASSERT_NE(noteEditor, nullptr);
+    noteEditor->Memo->setPlainText(QStringLiteral("Left with his brother."));
+    noteEditor->OKClick();
+    QApplication::processEvents();
+
+    // A picture, which becomes the portrait.
+    auto dialog = ReplacePictureOpenDialog(std::make_unique<PictureFrom>(picture));
+    IndiForm->IndiDocuments->AddClick();
+    ReplacePictureOpenDialog(std::move(dialog));
+
+    // A second name in the name editor.
+    EditPersonNames(paul);
+    ASSERT_NE(EditNameForm, nullptr);
+    EditNameForm->ButtonAddNameClick();
+    EditNameForm->Lastname->setText(QStringLiteral("Eagle"));
+    EditNameForm->Firstname->setPlainText(QStringLiteral("Paul"));
+    EditNameForm->AnyChange();
+    EditNameForm->OKbuttonClick();
+    QApplication::processEvents();
+
+    // A task for the event, from the event list's menu.
+    TaskEditorSuppressed = true;
+    IndiForm->SelectEvent(false, emigration);
+    TTask *task = IndiForm->MenuIndiAddTaskClick();
+    TaskEditorSuppressed = false;
+    ASSERT_NE(task, nullptr);
+    task->title = QStringLiteral("Find the ship");
+
+    EXPECT_EQ(paul->NameCount(), 2);
+    ASSERT_TRUE(form->FileSaveExecute());
+    IndiForm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form.reset();
+    UnlockGEDCOMFile();
+    delete CurrentTree();
+    SetCurrentTree(nullptr);
+
+    // The program started again on the file.
+    form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+    ASSERT_NE(CurrentTree(), nullptr);
+    ASSERT_EQ(CurrentTree()->INDIviduals.size(), 1);
+    TIndividual *again = CurrentTree()->INDIviduals.GetItem(0);
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+        f->selected = {again};
+        return int(QDialog::Accepted);
+    };
+    form->Action(QStringLiteral("EditEditIndi"))->trigger();
+    ASSERT_NE(IndiForm, nullptr);
+    ASSERT_EQ(IndiForm->Individual(), again);
+    QApplication::processEvents();
+
+    const QStringList events = rowsOf(IndiForm->IndiEvents);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.first().contains(QStringLiteral("1881"))) << events.first().toStdString();
+    ASSERT_EQ(again->EventCount(), 1);
+    EXPECT_EQ(again->Event(0)->place.name, QStringLiteral("Hamburg"));
+    EXPECT_EQ(rowsOf(IndiForm->IndiSources->List).join(u'|').count(QStringLiteral("Passenger lists of Hamburg")), 1);
+    EXPECT_EQ(rowsOf(IndiForm->IndiNotes->List), QStringList{QStringLiteral("Left with his brother.")});
+    EXPECT_EQ(IndiForm->IndiDocuments->List->count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return IndiForm->MainImageButton->property("portraitState").toInt() == int(TPortraitState::Picture);
+        },
+        5000));
+    // The portrait keeps the picture's shape: twice as high as wide.
+    const QSize glyph = IndiForm->MainImageButton->iconSize();
+    EXPECT_EQ(glyph.height(), 2 * glyph.width());
+    ASSERT_EQ(again->NameCount(), 2);
+    EXPECT_EQ(again->NameGet(1)->Lastname(), QStringLiteral("Eagle"));
+    int tasks = 0;
+    for (TTask *t : std::as_const(CurrentTree()->TASKs))
+        if (t->title == u"Find the ship" && t->Description.join(u' ').contains(again->Fullname().section(u' ', 0, 0)))
+            ++tasks;
+    EXPECT_EQ(tasks, 1);
 }
 
 } // namespace
