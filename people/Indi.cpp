@@ -22,6 +22,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
@@ -842,7 +843,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     }
 
     indi->SortEventsByDate();
-    setWindowTitle(PlainWindowTitle(indi->Fullname()));
+    setWindowTitle(PlainWindowTitle(StripCallNameMarks(indi->Fullname())));
     Lastname->setText(indi->GetLastName());
     Lastname->setCursorPosition(0);
     SetRichEditCallName(FirstName, indi->GetFirstName());

@@ -227,7 +227,7 @@ TEST_F(PersonEditorShellTest, APersonsEventSourceNotePictureNameAndTaskComeBackA
     form->Prompts.askSave = [] { return QMessageBox::No; };
     IndiSelectRunHook = [](TIndiNewOrSelectForm *f) {
         f->LastName->setText(QStringLiteral("Adler"));
-        f->FirstNames->setText(QStringLiteral("Paul"));
+        f->FirstNames->setText(QStringLiteral("Paul _Otto_"));
         f->genderstore = QStringLiteral("M");
         f->CreatePerson();
         return f->result();
@@ -317,6 +317,9 @@ TEST_F(PersonEditorShellTest, APersonsEventSourceNotePictureNameAndTaskComeBackA
     ASSERT_NE(IndiForm, nullptr);
     ASSERT_EQ(IndiForm->Individual(), again);
     QApplication::processEvents();
+    // The call name is underlined in the field; the title shows the plain name.
+    EXPECT_TRUE(IndiForm->windowTitle().startsWith(QStringLiteral("Paul Otto Adler")))
+        << IndiForm->windowTitle().toStdString();
 
     const QStringList events = rowsOf(IndiForm->IndiEvents);
     ASSERT_EQ(events.size(), 1);
