@@ -5,6 +5,7 @@
 #else
 #include <QCoreApplication>
 #endif
+#include <QDir>
 #include <gtest/gtest.h>
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
 #include "output/InstallOutput.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
     InstallOutput();
 #endif
+    // The data paths compiled in are relative to the program's folder.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
