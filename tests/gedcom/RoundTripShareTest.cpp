@@ -36,6 +36,7 @@ struct TPair {
     QString value;
     bool dangling = false; // a pointer to a record the file does not hold
     bool leaf = true;      // no lines below it
+    bool oddName = false;  // a piece of a name cut by more than one pair of slashes
     QString key() const { return path + u'=' + value; }
 };
 
@@ -124,6 +125,12 @@ QList<TPair> pairsOf(const QString &path)
         for (qsizetype j = *record + 1; j < read && pairs[j].path.startsWith(u"OBJE."); ++j)
             pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
     }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].path != u"INDI.NAME" || pairs[i].value.count(u'/') <= 2) continue;
+        pairs[i].oddName = true;
+        for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(u"INDI.NAME."); ++j)
+            pairs[j].oddName = true;
+    }
     for (TPair &p : pairs) {
         // A note in its own record or in the line that uses it is the same note.
         if (p.path.endsWith(u".NOTE") && noteRecords.contains(p.value.trimmed()))
@@ -131,9 +138,16 @@ QList<TPair> pairsOf(const QString &path)
         // A media link's form and title stand below FILE or beside it.
         static const QRegularExpression mediaPart(u"OBJE\\.FILE\\.(FORM|TITL)$"_qs);
         p.path.replace(mediaPart, u"OBJE.\\1"_qs);
-        // The slashes around a surname and the marks of a call name are the name's form.
-        if (p.path.endsWith(u"NAME") && p.path.startsWith(u"INDI."))
-            p.value = p.value.remove(u'/').replace(u'_', u' ');
+        // The slashes around a surname and the marks of a call name are the name's form;
+        // the suffix stands after the surname or only in NSFX.
+        if (p.path == u"INDI.NAME") {
+            if (const qsizetype first = p.value.indexOf(u'/'); first >= 0)
+                if (const qsizetype second = p.value.indexOf(u'/', first + 1); second > 0)
+                    p.value.truncate(second);
+            p.value = p.value.replace(u'/', u' ').replace(u'_', u' ');
+        }
+        // Given names are listed with blanks or with commas.
+        if (p.path == u"INDI.NAME.GIVN") p.value.replace(u',', u' ');
         // A date the program cannot read goes back as a phrase in parentheses.
         if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
             p.value.trimmed().endsWith(u')'))
@@ -144,11 +158,18 @@ QList<TPair> pairsOf(const QString &path)
             static const QRegularExpression calendar(u"@#D[A-Z ]+@ *"_qs);
             static const QRegularExpression zeros(u"\\b0+(\\d)"_qs);
             p.value = p.value.remove(calendar).replace(zeros, u"\\1"_qs);
+            p.value.replace(u"B.C."_qs, u"BC"_qs, Qt::CaseInsensitive);
+            // An interpreted date names the text it was read from.
+            static const QRegularExpression interpreted(u"^\\s*INT\\b[^(]*\\((.*)\\)\\s*$"_qs,
+                                                        QRegularExpression::CaseInsensitiveOption);
+            p.value.replace(interpreted, u"\\1"_qs);
         }
-        // An age is written with its units and without blanks after "<" or ">"; a bare
-        // number counts years.
+        // An age is written with its units as letters and without blanks after "<" or
+        // ">"; a bare number counts years.
         if (p.path.endsWith(u".AGE")) {
             p.value = p.value.simplified().toUpper().remove(u' ');
+            static const QRegularExpression unitWord(u"(\\d)([YMD])[A-Z]*[.,]?"_qs);
+            p.value.replace(unitWord, u"\\1\\2"_qs);
             static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
             if (bare.match(p.value).hasMatch()) p.value += u'Y';
         }
@@ -157,6 +178,20 @@ QList<TPair> pairsOf(const QString &path)
             p.value = u"JPG"_qs;
         // A UID with or without dashes and check digits is the same UID.
         if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
+    }
+    // The text on an event's own line says what kind of event it was: its TYPE.
+    static const QRegularExpression eventPath(
+        u"^(INDI|FAM)\\.(BIRT|CHR|DEAT|BURI|CREM|ADOP|BAPM|BARM|BASM|BLES|CHRA|CONF|FCOM|ORDN|"
+        u"NATU|EMIG|IMMI|CENS|PROB|WILL|GRAD|RETI|MARR|DIV|ANUL|ENGA|MARB|MARC|MARL|MARS|DIVF)$"_qs);
+    for (qsizetype i = 0, n = pairs.size(); i < n; ++i) {
+        TPair &p = pairs[i];
+        const QString v = p.value.trimmed();
+        if (v.isEmpty() || v.compare(u"Y", Qt::CaseInsensitive) == 0) continue;
+        if (!eventPath.match(p.path).hasMatch()) continue;
+        const TPair type{p.path + u".TYPE"_qs, v};
+        p.value.clear();
+        p.leaf = false;
+        pairs.append(type);
     }
     for (TPair &p : pairs)
         p.value = normalValue(p.value);
@@ -218,6 +253,30 @@ const QList<TRule> &lossRules()
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
+        // A nickname is written as a name of its own (NAME with GIVN), not under the name.
+        {"nickname as a name of its own", [](const TPair &p) { return p.path == u"INDI.NAME.NICK"; }},
+        // A name cut by more than one pair of slashes has one surname in the model: its
+        // words are re-cut into given name, surname and suffix.
+        {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
+        // Lost: a date is one date of the model; what the reader does not understand of
+        // it (a second year "935/950", a doubt "497?", a range in words) is dropped.
+        {"dates the reader reads only in part",
+         [](const TPair &p) { return p.path.endsWith(u".DATE") && !p.path.contains(u"CHAN."); }},
+        // Lost: a media link holds file, form and title; other programs' lines below it
+        // (_DATE, _TEXT), BLOB, notes, REFN and RIN have no place in it.
+        {"media link lines beyond file, form and title",
+         [](const TPair &p) {
+             static const QRegularExpression beyond(
+                 u"OBJE(\\.FILE)?\\.(_[A-Z0-9_]+|BLOB|NOTE|REFN|RIN)(\\..*)?$"_qs);
+             return beyond.match(p.path).hasMatch();
+         }},
+        // Lost: a sealing to parents is held with the child's own FAMC link; one under the
+        // family's CHIL line has no place.
+        {"sealing to parents under the family's child",
+         [](const TPair &p) { return p.path.startsWith(u"FAM.CHIL.SLGC"); }},
+        // Lost: the change stamp is the model's own, to the second and without notes.
+        {"change stamp to the second, without notes",
+         [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") || p.path.endsWith(u"CHAN.NOTE"); }},
     };
     return rules;
 }
@@ -235,34 +294,50 @@ struct TShare {
     }
 };
 
+const char *ruleFor(const TPair &p)
+{
+    if (p.dangling) return "links to records the file does not hold";
+    for (const TRule &rule : lossRules())
+        if (rule.applies(p)) return rule.name;
+    return nullptr;
+}
+
 TShare compare(const QList<TPair> &before, const QList<TPair> &after)
 {
     QHash<QString, int> left;
     for (const TPair &p : after)
         ++left[p.key()];
     TShare share;
+    share.total = int(before.size());
+    // Equal pairs are the same information: the saved ones are matched first with the
+    // pairs no rule lets go, so that a loss falls on a pair a rule explains where one
+    // can. Pointers all read "@": one that points nowhere never takes the place of one
+    // that points somewhere.
+    QList<std::pair<const TPair *, const char *>> explainable;
     for (const TPair &p : before) {
-        ++share.total;
-        // Pointers all read "@": one that points nowhere must not take the place of
-        // one that points somewhere.
-        if (p.dangling) {
-            share.lost << u"links to records the file does not hold: "_qs + p.key();
+        const char *rule = ruleFor(p);
+        if (rule && !p.dangling) {
+            explainable.append({&p, rule});
             continue;
         }
-        int &n = left[p.key()];
-        if (n > 0) {
+        if (p.dangling) {
+            share.lost << QString::fromLatin1(rule) + u": "_qs + p.key();
+            continue;
+        }
+        if (int &n = left[p.key()]; n > 0) {
             --n;
             ++share.kept;
-            continue;
+        } else {
+            share.unexplained << p.key();
         }
-        bool explained = false;
-        for (const TRule &rule : lossRules())
-            if (rule.applies(p)) {
-                share.lost << QString::fromLatin1(rule.name) + u": "_qs + p.key();
-                explained = true;
-                break;
-            }
-        if (!explained) share.unexplained << p.key();
+    }
+    for (const auto &[p, rule] : std::as_const(explainable)) {
+        if (int &n = left[p->key()]; n > 0) {
+            --n;
+            ++share.kept;
+        } else {
+            share.lost << QString::fromLatin1(rule) + u": "_qs + p->key();
+        }
     }
     return share;
 }
