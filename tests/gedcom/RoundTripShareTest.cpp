@@ -37,6 +37,7 @@ struct TPair {
     bool dangling = false; // a pointer to a record the file does not hold
     bool leaf = true;      // no lines below it
     bool oddName = false;  // a piece of a name cut by more than one pair of slashes
+    bool repeated = false; // a link or citation that repeats an earlier one of its record
     QString key() const { return path + u'=' + value; }
 };
 
@@ -125,6 +126,31 @@ QList<TPair> pairsOf(const QString &path)
         for (qsizetype j = *record + 1; j < read && pairs[j].path.startsWith(u"OBJE."); ++j)
             pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
     }
+    // Links to the same family or child and citations with the same lines below them
+    // (other programs' own lines aside) that repeat within one record or event.
+    {
+        QSet<QString> seen;
+        QList<qsizetype> parents; // of the citation's line: the start of its scope
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const TPair &p = pairs[i];
+            if (!p.path.contains(u'.')) {
+                seen.clear();
+                continue;
+            }
+            const bool link = p.path == u"INDI.FAMC" || p.path == u"INDI.FAMS" || p.path == u"FAM.CHIL";
+            const bool citation = p.path.endsWith(u".SOUR") && p.value.trimmed().startsWith(u'@');
+            if (!link && !citation) continue;
+            qsizetype end = i + 1;
+            QString key = p.key();
+            const QString below = p.path + u'.';
+            for (; end < pairs.size() && pairs[end].path.startsWith(below); ++end)
+                if (!pairs[end].path.section(u'.', -1).startsWith(u'_')) key += u'|' + pairs[end].key();
+            if (seen.contains(key))
+                for (qsizetype j = i; j < end; ++j)
+                    pairs[j].repeated = true;
+            seen.insert(key);
+        }
+    }
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         if (pairs[i].path != u"INDI.NAME" || pairs[i].value.count(u'/') <= 2) continue;
         pairs[i].oddName = true;
@@ -187,6 +213,7 @@ QList<TPair> pairsOf(const QString &path)
         TPair &p = pairs[i];
         const QString v = p.value.trimmed();
         if (v.isEmpty() || v.compare(u"Y", Qt::CaseInsensitive) == 0) continue;
+        if (p.path == u"FAM.DIV" && v.compare(u"N", Qt::CaseInsensitive) == 0) continue;
         if (!eventPath.match(p.path).hasMatch()) continue;
         const TPair type{p.path + u".TYPE"_qs, v};
         p.value.clear();
@@ -277,6 +304,16 @@ const QList<TRule> &lossRules()
         // Lost: the change stamp is the model's own, to the second and without notes.
         {"change stamp to the second, without notes",
          [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") || p.path.endsWith(u"CHAN.NOTE"); }},
+        // "Not divorced" is the family's marriage status: married.
+        {"not divorced as the married status",
+         [](const TPair &p) { return p.path == u"FAM.DIV" && p.value == u"N"; }},
+        // The model holds one link per family and child; the same citation twice within
+        // one record or event is one citation (the repeat's own link lines are lost).
+        {"repeated links and citations as one", [](const TPair &p) { return p.repeated; }},
+        // A citation below a note is a citation of the record or event that holds the
+        // note.
+        {"citations of notes with their holder",
+         [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
     };
     return rules;
 }
