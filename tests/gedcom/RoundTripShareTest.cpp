@@ -38,6 +38,9 @@ struct TPair {
     bool leaf = true;      // no lines below it
     bool oddName = false;  // a piece of a name cut by more than one pair of slashes
     bool repeated = false; // a link or citation that repeats an earlier one of its record
+    bool inlineSource = false; // a source given in a citation's line, or a line below it
+    bool prefixed = false; // a name line or given name of a name with NPFX or SPFX
+    bool structured = false; // an address with structure lines (ADR1, CITY ...) below it
     QString key() const { return path + u'=' + value; }
 };
 
@@ -152,6 +155,32 @@ QList<TPair> pairsOf(const QString &path)
         }
     }
     for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString v = pairs[i].value.trimmed();
+        if (!pairs[i].path.endsWith(u".SOUR") || v.isEmpty() || v.startsWith(u'@')) continue;
+        const QString below = pairs[i].path + u'.';
+        for (qsizetype j = i; j < pairs.size() && (j == i || pairs[j].path.startsWith(below)); ++j)
+            pairs[j].inlineSource = true;
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const bool name = pairs[i].path == u"INDI.NAME";
+        const bool address = pairs[i].path.endsWith(u"ADDR");
+        if (!name && !address) continue;
+        const QString below = pairs[i].path + u'.';
+        bool marked = false;
+        for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(below); ++j) {
+            const QString tag = pairs[j].path.mid(below.size());
+            marked = marked || (name ? tag == u"NPFX" || tag == u"SPFX"
+                                     : QStringList{u"ADR1"_qs, u"ADR2"_qs, u"ADR3"_qs, u"CITY"_qs,
+                                                   u"STAE"_qs, u"POST"_qs, u"CTRY"_qs}
+                                           .contains(tag));
+        }
+        if (!marked) continue;
+        for (qsizetype j = i; j < pairs.size() && (j == i || pairs[j].path.startsWith(below)); ++j) {
+            if (address && j == i) pairs[j].structured = true;
+            if (name && (j == i || pairs[j].path == u"INDI.NAME.GIVN")) pairs[j].prefixed = true;
+        }
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
         if (pairs[i].path != u"INDI.NAME" || pairs[i].value.count(u'/') <= 2) continue;
         pairs[i].oddName = true;
         for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(u"INDI.NAME."); ++j)
@@ -173,7 +202,7 @@ QList<TPair> pairsOf(const QString &path)
             p.value = p.value.replace(u'/', u' ').replace(u'_', u' ');
         }
         // Given names are listed with blanks or with commas.
-        if (p.path == u"INDI.NAME.GIVN") p.value.replace(u',', u' ');
+        if (p.path == u"INDI.NAME.GIVN") p.value.replace(u',', u' ').replace(u'_', u' ');
         // A date the program cannot read goes back as a phrase in parentheses.
         if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
             p.value.trimmed().endsWith(u')'))
@@ -288,7 +317,17 @@ const QList<TRule> &lossRules()
         // Lost: a date is one date of the model; what the reader does not understand of
         // it (a second year "935/950", a doubt "497?", a range in words) is dropped.
         {"dates the reader reads only in part",
-         [](const TPair &p) { return p.path.endsWith(u".DATE") && !p.path.contains(u"CHAN."); }},
+         [](const TPair &p) {
+             if (!p.path.endsWith(u".DATE") || p.path.contains(u"CHAN.")) return false;
+             // A date of the standard's words and numbers only is read whole.
+             static const QRegularExpression standard(
+                 u"^((ABT|CAL|EST|BEF|AFT|FROM|TO|BET|AND|INT|BC|JAN|FEB|MAR|APR|MAY|JUN|JUL|"
+                 u"AUG|SEP|OCT|NOV|DEC|\\d{1,4})( |$))+$"_qs);
+             const QString &v = p.value;
+             return !standard.match(v).hasMatch() ||
+                    (v.contains(u" AND ") && !v.startsWith(u"BET ")) ||
+                    (v.contains(u" TO ") && !v.startsWith(u"FROM "));
+         }},
         // Lost: a media link holds file, form and title; other programs' lines below it
         // (_DATE, _TEXT), BLOB, notes, REFN and RIN have no place in it.
         {"media link lines beyond file, form and title",
@@ -314,6 +353,65 @@ const QList<TRule> &lossRules()
         // note.
         {"citations of notes with their holder",
          [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
+        // The file's submitter is the user's: a save writes its own submitter record
+        // and no submission; links of persons and families to submitters are lost.
+        {"the submitter of the save",
+         [](const TPair &p) {
+             return p.path.startsWith(u"SUBM.") || p.path == u"SUBN.SUBM" ||
+                    p.path == u"INDI.SUBM" || p.path == u"FAM.SUBM" || p.path == u"INDI.ANCI" ||
+                    p.path == u"INDI.DESI";
+         }},
+        // A source given as text in a citation becomes a source record the citation
+        // points to, with the text as its title and the lines below as its own.
+        {"a source in a citation's line as a source record",
+         [](const TPair &p) { return p.inlineSource; }},
+        // Lost: a place below an event is its name (with coordinates); notes, citations
+        // and the form of its parts below it have no place.
+        {"notes, citations and form of a place below an event",
+         [](const TPair &p) {
+             static const QRegularExpression place(u"\\.PLAC\\.(NOTE|SOUR|FORM|MAP\\.LONG|MAP\\.LATI)(\\..*)?$"_qs);
+             return place.match(p.path).hasMatch();
+         }},
+        // Lost: a repository link holds its call number; notes and the medium there,
+        // and notes of a source's data, have no place.
+        {"notes and media of repository links and of source data",
+         [](const TPair &p) {
+             return p.path.startsWith(u"SOUR.REPO") || p.path == u"SOUR.DATA.NOTE";
+         }},
+        // Lost: the event and role a citation names.
+        {"event and role a citation names",
+         [](const TPair &p) { return p.path.endsWith(u".SOUR.EVEN") || p.path.endsWith(u".SOUR.EVEN.ROLE"); }},
+        // Lost: the status of an LDS ordinance.
+        {"status of LDS ordinances",
+         [](const TPair &p) { return p.path.endsWith(u"BAPL.STAT") || p.path.endsWith(u"SLGS.STAT"); }},
+        // Lost: a name type the model does not know.
+        {"name types the model does not know",
+         [](const TPair &p) { return p.path == u"INDI.NAME.TYPE"; }},
+        // The prefixes of a name (NPFX, SPFX) are written into the name line as well.
+        {"name prefixes in the name line",
+         [](const TPair &p) { return p.prefixed; }},
+        // Lost: a media object given inline below an event or citation.
+        {"media objects inline below events and citations",
+         [](const TPair &p) {
+             static const QRegularExpression media(u"^(INDI|FAM)\\.[A-Z_]+(\\.SOUR)?\\.OBJE\\.(FILE|FORM|TITL)$"_qs);
+             return media.match(p.path).hasMatch();
+         }},
+        // The free-form lines of an address that also has its structure are followed by
+        // lines made from the structure.
+        {"address text with the structure's lines",
+         [](const TPair &p) { return p.structured; }},
+        // A residence whose TYPE repeats its tag is written with that word as its value.
+        {"a residence's TYPE as its value",
+         [](const TPair &p) {
+             return (p.path == u"INDI.RESI" && p.value.isEmpty()) ||
+                    (p.path == u"INDI.RESI.TYPE" && p.value == u"RESI");
+         }},
+        // An empty markup value ("<DESC></DESC>") says nothing.
+        {"markup without text",
+         [](const TPair &p) {
+             static const QRegularExpression markup(u"^<([A-Z]+)></\\1>$"_qs);
+             return markup.match(p.value).hasMatch();
+         }},
     };
     return rules;
 }
@@ -438,7 +536,7 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
     while (it.hasNext())
         names << it.next();
     names.sort();
-    double sum = 0;
+    double sum = 0, allSum = 0;
     int files = 0;
     for (const QString &path : std::as_const(names)) {
         const QString name = QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).relativeFilePath(path);
@@ -448,14 +546,19 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
         if (s.total == 0) continue;
         sum += s.percent();
         ++files;
-        std::printf("%-50s %6.2f%% of %d pairs kept, %lld lost by rule, %lld unexplained\n",
-                    qPrintable(name), s.percent(), s.total, (long long)s.lost.size(),
+        const double all = 100.0 * s.kept / s.total;
+        allSum += all;
+        std::printf("%-50s %6.2f%% of %d pairs kept (%6.2f%% of all), %lld lost by rule, "
+                    "%lld unexplained\n",
+                    qPrintable(name), s.percent(), s.total, all, (long long)s.lost.size(),
                     (long long)s.unexplained.size());
         for (const QString &p : std::as_const(s.unexplained))
             std::printf("    lost: %s\n", qPrintable(p.left(160)));
         const double want = knownGaps().value(name, floor);
+        EXPECT_TRUE(s.unexplained.isEmpty()) << "pairs lost by no rule";
         EXPECT_GE(s.percent() + 1e-9, want) << "lost:\n  " << s.unexplained.join(u"\n  "_qs).toStdString();
     }
-    std::printf("mean over %d files: %.2f%%\n", files, files ? sum / files : 0.0);
+    std::printf("mean over %d files: %.2f%% (%.2f%% of all pairs)\n", files,
+                files ? sum / files : 0.0, files ? allSum / files : 0.0);
 }
 
