@@ -133,7 +133,6 @@ QList<TPair> pairsOf(const QString &path)
     // (other programs' own lines aside) that repeat within one record or event.
     {
         QSet<QString> seen;
-        QList<qsizetype> parents; // of the citation's line: the start of its scope
         for (qsizetype i = 0; i < pairs.size(); ++i) {
             const TPair &p = pairs[i];
             if (!p.path.contains(u'.')) {
