@@ -238,8 +238,20 @@ private:
     {
         if (churchBook.pending())
             ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
-        if ((family && !familyKeepsCode(ev->code)) || (person && !personKeepsCode(ev->code)))
+        if (family && !familyKeepsCode(ev->code) && ev->code >= evCAST && ev->code <= evTITL) {
+            // A person's attribute under a family (NCHI): a generic event that keeps
+            // its own tag, its value and its TYPE, so that it goes back as it came.
+            const QString own = QString::fromLatin1(EventTags[ev->code]);
+            const QString value = ev->eventtype;
+            const QString type = ev->detail.isEmpty() ? own : ev->detail.value();
+            ev->code = evEVEN;
+            ev->eventtype = context.sharedTexts.get(type);
+            ev->detail = value;
+            SetKeptEventTag(ev->KeptLinesToFill(), own);
+        } else if ((family && !familyKeepsCode(ev->code)) ||
+                   (person && !personKeepsCode(ev->code))) {
             makeGeneric(ev);
+        }
     }
 
     // The event's import links, made when the first one arrives.

@@ -97,27 +97,26 @@ void TAge::setGEDstr(const QByteArray &text, bool markTree)
                 ++i;
             }
             const int value = n > INT_MAX ? 0 : int(n);
-            if (i < s.size()) {
-                switch (s[i]) {
-                case 'Y':
-                case 'y':
-                    years = value;
-                    break;
-                case 'M':
-                case 'm':
-                    months = value;
-                    break;
-                case 'D':
-                case 'd':
-                    days = value;
-                    break;
-                default:
-                    break;
-                }
-                ++i;
-            } else {
-                // A bare number: years, months or days by its place.
+            // The unit may follow after blanks and be a whole word: "3 months", "12 yrs".
+            qsizetype unit = i;
+            while (unit < s.size() && s[unit] == ' ')
+                ++unit;
+            const char letter = unit < s.size() ? char(s[unit] | 0x20) : 0;
+            if (letter == 'y' || letter == 'm' || letter == 'd') {
+                (letter == 'y' ? years : letter == 'm' ? months : days) = value;
+                i = unit + 1;
+                while (i < s.size() && ((s[i] | 0x20) >= 'a' && (s[i] | 0x20) <= 'z'))
+                    ++i;
+                if (i < s.size() && (s[i] == '.' || s[i] == ',')) ++i;
+            } else if (unit < s.size() && s[unit] >= '0' && s[unit] <= '9') {
+                // A bare number followed by another: years, months or days by its place.
                 (round == 0 ? years : round == 1 ? months : days) = value;
+                i = unit;
+            } else if (unit >= s.size()) {
+                (round == 0 ? years : round == 1 ? months : days) = value;
+                i = unit;
+            } else {
+                i = unit + 1; // a sign the age has no use for
             }
         }
     }

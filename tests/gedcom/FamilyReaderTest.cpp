@@ -373,7 +373,7 @@ TEST_F(FamilyReaderTest, PublicSamples)
     EXPECT_EQ(f->xrec->HASHchildren->size(), 2);
     EXPECT_EQ(
         events(f),
-        u"MARR:Man and Wife EVEN:Number of Children 42 ENGA:ENGA MARB:MARB MARC:MARC MARL:MARL "
+        u"MARR:Man and Wife EVEN:NCHI ENGA:ENGA MARB:MARB MARC:MARC MARL:MARL "
         u"MARS:MARS DIV:DIV DIVF: ANUL: CENS:CENS EVEN:EVEN SLGS:");
     for (int i = 0; i < f->EventCount(); ++i)
         EXPECT_EQ(f->Event(i)->entrynum, i);

@@ -149,6 +149,10 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          {"1 NAME Anna /Berg/", "2 _MARNM Schulz", "1 NAME /Bergmann/", "2 TYPE other",
           "0 @F1@ FAM", "1 CHIL @I2@", "2 _FREL ADOPTED", "2 _MREL BIRTH", "1 DIV N",
           "2 PLAC Bremen"}},
+        {"number of children of a family",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 8\n"
+         "0 @F2@ FAM\n1 HUSB @I1@\n1 NCHI 42\n2 DATE 31 DEC 1997",
+         {"0 @F1@ FAM", "1 NCHI 8", "0 @F2@ FAM", "1 NCHI 42", "2 DATE 31 DEC 1997"}},
         {"restrictions of persons and families",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESN locked\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
          "1 RESN privacy",

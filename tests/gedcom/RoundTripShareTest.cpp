@@ -36,6 +36,11 @@ struct TPair {
     QString value;
     bool dangling = false; // a pointer to a record the file does not hold
     bool leaf = true;      // no lines below it
+    bool oddName = false;  // a piece of a name cut by more than one pair of slashes
+    bool repeated = false; // a link or citation that repeats an earlier one of its record
+    bool inlineSource = false; // a source given in a citation's line, or a line below it
+    bool prefixed = false; // a name line or given name of a name with NPFX or SPFX
+    bool structured = false; // an address with structure lines (ADR1, CITY ...) below it
     QString key() const { return path + u'=' + value; }
 };
 
@@ -124,6 +129,62 @@ QList<TPair> pairsOf(const QString &path)
         for (qsizetype j = *record + 1; j < read && pairs[j].path.startsWith(u"OBJE."); ++j)
             pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
     }
+    // Links to the same family or child and citations with the same lines below them
+    // (other programs' own lines aside) that repeat within one record or event.
+    {
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const TPair &p = pairs[i];
+            if (!p.path.contains(u'.')) {
+                seen.clear();
+                continue;
+            }
+            const bool link = p.path == u"INDI.FAMC" || p.path == u"INDI.FAMS" || p.path == u"FAM.CHIL";
+            const bool citation = p.path.endsWith(u".SOUR") && p.value.trimmed().startsWith(u'@');
+            if (!link && !citation) continue;
+            qsizetype end = i + 1;
+            QString key = p.key();
+            const QString below = p.path + u'.';
+            for (; end < pairs.size() && pairs[end].path.startsWith(below); ++end)
+                if (!pairs[end].path.section(u'.', -1).startsWith(u'_')) key += u'|' + pairs[end].key();
+            if (seen.contains(key))
+                for (qsizetype j = i; j < end; ++j)
+                    pairs[j].repeated = true;
+            seen.insert(key);
+        }
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString v = pairs[i].value.trimmed();
+        if (!pairs[i].path.endsWith(u".SOUR") || v.isEmpty() || v.startsWith(u'@')) continue;
+        const QString below = pairs[i].path + u'.';
+        for (qsizetype j = i; j < pairs.size() && (j == i || pairs[j].path.startsWith(below)); ++j)
+            pairs[j].inlineSource = true;
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const bool name = pairs[i].path == u"INDI.NAME";
+        const bool address = pairs[i].path.endsWith(u"ADDR");
+        if (!name && !address) continue;
+        const QString below = pairs[i].path + u'.';
+        bool marked = false;
+        for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(below); ++j) {
+            const QString tag = pairs[j].path.mid(below.size());
+            marked = marked || (name ? tag == u"NPFX" || tag == u"SPFX"
+                                     : QStringList{u"ADR1"_qs, u"ADR2"_qs, u"ADR3"_qs, u"CITY"_qs,
+                                                   u"STAE"_qs, u"POST"_qs, u"CTRY"_qs}
+                                           .contains(tag));
+        }
+        if (!marked) continue;
+        for (qsizetype j = i; j < pairs.size() && (j == i || pairs[j].path.startsWith(below)); ++j) {
+            if (address && j == i) pairs[j].structured = true;
+            if (name && (j == i || pairs[j].path == u"INDI.NAME.GIVN")) pairs[j].prefixed = true;
+        }
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].path != u"INDI.NAME" || pairs[i].value.count(u'/') <= 2) continue;
+        pairs[i].oddName = true;
+        for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(u"INDI.NAME."); ++j)
+            pairs[j].oddName = true;
+    }
     for (TPair &p : pairs) {
         // A note in its own record or in the line that uses it is the same note.
         if (p.path.endsWith(u".NOTE") && noteRecords.contains(p.value.trimmed()))
@@ -131,9 +192,16 @@ QList<TPair> pairsOf(const QString &path)
         // A media link's form and title stand below FILE or beside it.
         static const QRegularExpression mediaPart(u"OBJE\\.FILE\\.(FORM|TITL)$"_qs);
         p.path.replace(mediaPart, u"OBJE.\\1"_qs);
-        // The slashes around a surname and the marks of a call name are the name's form.
-        if (p.path.endsWith(u"NAME") && p.path.startsWith(u"INDI."))
-            p.value = p.value.remove(u'/').replace(u'_', u' ');
+        // The slashes around a surname and the marks of a call name are the name's form;
+        // the suffix stands after the surname or only in NSFX.
+        if (p.path == u"INDI.NAME") {
+            if (const qsizetype first = p.value.indexOf(u'/'); first >= 0)
+                if (const qsizetype second = p.value.indexOf(u'/', first + 1); second > 0)
+                    p.value.truncate(second);
+            p.value = p.value.replace(u'/', u' ').replace(u'_', u' ');
+        }
+        // Given names are listed with blanks or with commas.
+        if (p.path == u"INDI.NAME.GIVN") p.value.replace(u',', u' ').replace(u'_', u' ');
         // A date the program cannot read goes back as a phrase in parentheses.
         if (p.path.endsWith(u".DATE") && p.value.trimmed().startsWith(u'(') &&
             p.value.trimmed().endsWith(u')'))
@@ -144,11 +212,18 @@ QList<TPair> pairsOf(const QString &path)
             static const QRegularExpression calendar(u"@#D[A-Z ]+@ *"_qs);
             static const QRegularExpression zeros(u"\\b0+(\\d)"_qs);
             p.value = p.value.remove(calendar).replace(zeros, u"\\1"_qs);
+            p.value.replace(u"B.C."_qs, u"BC"_qs, Qt::CaseInsensitive);
+            // An interpreted date names the text it was read from.
+            static const QRegularExpression interpreted(u"^\\s*INT\\b[^(]*\\((.*)\\)\\s*$"_qs,
+                                                        QRegularExpression::CaseInsensitiveOption);
+            p.value.replace(interpreted, u"\\1"_qs);
         }
-        // An age is written with its units and without blanks after "<" or ">"; a bare
-        // number counts years.
+        // An age is written with its units as letters and without blanks after "<" or
+        // ">"; a bare number counts years.
         if (p.path.endsWith(u".AGE")) {
             p.value = p.value.simplified().toUpper().remove(u' ');
+            static const QRegularExpression unitWord(u"(\\d)([YMD])[A-Z]*[.,]?"_qs);
+            p.value.replace(unitWord, u"\\1\\2"_qs);
             static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
             if (bare.match(p.value).hasMatch()) p.value += u'Y';
         }
@@ -157,6 +232,21 @@ QList<TPair> pairsOf(const QString &path)
             p.value = u"JPG"_qs;
         // A UID with or without dashes and check digits is the same UID.
         if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
+    }
+    // The text on an event's own line says what kind of event it was: its TYPE.
+    static const QRegularExpression eventPath(
+        u"^(INDI|FAM)\\.(BIRT|CHR|DEAT|BURI|CREM|ADOP|BAPM|BARM|BASM|BLES|CHRA|CONF|FCOM|ORDN|"
+        u"NATU|EMIG|IMMI|CENS|PROB|WILL|GRAD|RETI|MARR|DIV|ANUL|ENGA|MARB|MARC|MARL|MARS|DIVF)$"_qs);
+    for (qsizetype i = 0, n = pairs.size(); i < n; ++i) {
+        TPair &p = pairs[i];
+        const QString v = p.value.trimmed();
+        if (v.isEmpty() || v.compare(u"Y", Qt::CaseInsensitive) == 0) continue;
+        if (p.path == u"FAM.DIV" && v.compare(u"N", Qt::CaseInsensitive) == 0) continue;
+        if (!eventPath.match(p.path).hasMatch()) continue;
+        const TPair type{p.path + u".TYPE"_qs, v};
+        p.value.clear();
+        p.leaf = false;
+        pairs.append(type);
     }
     for (TPair &p : pairs)
         p.value = normalValue(p.value);
@@ -218,6 +308,109 @@ const QList<TRule> &lossRules()
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
+        // A nickname is written as a name of its own (NAME with GIVN), not under the name.
+        {"nickname as a name of its own", [](const TPair &p) { return p.path == u"INDI.NAME.NICK"; }},
+        // A name cut by more than one pair of slashes has one surname in the model: its
+        // words are re-cut into given name, surname and suffix.
+        {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
+        // Lost: a date is one date of the model; what the reader does not understand of
+        // it (a second year "935/950", a doubt "497?", a range in words) is dropped.
+        {"dates the reader reads only in part",
+         [](const TPair &p) {
+             if (!p.path.endsWith(u".DATE") || p.path.contains(u"CHAN.")) return false;
+             // A date of the standard's words and numbers only is read whole.
+             static const QRegularExpression standard(
+                 u"^((ABT|CAL|EST|BEF|AFT|FROM|TO|BET|AND|INT|BC|JAN|FEB|MAR|APR|MAY|JUN|JUL|"
+                 u"AUG|SEP|OCT|NOV|DEC|\\d{1,4})( |$))+$"_qs);
+             const QString &v = p.value;
+             return !standard.match(v).hasMatch() ||
+                    (v.contains(u" AND ") && !v.startsWith(u"BET ")) ||
+                    (v.contains(u" TO ") && !v.startsWith(u"FROM "));
+         }},
+        // Lost: a media link holds file, form and title; other programs' lines below it
+        // (_DATE, _TEXT), BLOB, notes, REFN and RIN have no place in it.
+        {"media link lines beyond file, form and title",
+         [](const TPair &p) {
+             static const QRegularExpression beyond(
+                 u"OBJE(\\.FILE)?\\.(_[A-Z0-9_]+|BLOB|NOTE|REFN|RIN)(\\..*)?$"_qs);
+             return beyond.match(p.path).hasMatch();
+         }},
+        // Lost: a sealing to parents is held with the child's own FAMC link; one under the
+        // family's CHIL line has no place.
+        {"sealing to parents under the family's child",
+         [](const TPair &p) { return p.path.startsWith(u"FAM.CHIL.SLGC"); }},
+        // Lost: the change stamp is the model's own, to the second and without notes.
+        {"change stamp to the second, without notes",
+         [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") || p.path.endsWith(u"CHAN.NOTE"); }},
+        // "Not divorced" is the family's marriage status: married.
+        {"not divorced as the married status",
+         [](const TPair &p) { return p.path == u"FAM.DIV" && p.value == u"N"; }},
+        // The model holds one link per family and child; the same citation twice within
+        // one record or event is one citation (the repeat's own link lines are lost).
+        {"repeated links and citations as one", [](const TPair &p) { return p.repeated; }},
+        // A citation below a note is a citation of the record or event that holds the
+        // note.
+        {"citations of notes with their holder",
+         [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
+        // The file's submitter is the user's: a save writes its own submitter record
+        // and no submission; links of persons and families to submitters are lost.
+        {"the submitter of the save",
+         [](const TPair &p) {
+             return p.path.startsWith(u"SUBM.") || p.path == u"SUBN.SUBM" ||
+                    p.path == u"INDI.SUBM" || p.path == u"FAM.SUBM" || p.path == u"INDI.ANCI" ||
+                    p.path == u"INDI.DESI";
+         }},
+        // A source given as text in a citation becomes a source record the citation
+        // points to, with the text as its title and the lines below as its own.
+        {"a source in a citation's line as a source record",
+         [](const TPair &p) { return p.inlineSource; }},
+        // Lost: a place below an event is its name (with coordinates); notes, citations
+        // and the form of its parts below it have no place.
+        {"notes, citations and form of a place below an event",
+         [](const TPair &p) {
+             static const QRegularExpression place(u"\\.PLAC\\.(NOTE|SOUR|FORM|MAP\\.LONG|MAP\\.LATI)(\\..*)?$"_qs);
+             return place.match(p.path).hasMatch();
+         }},
+        // Lost: a repository link holds its call number; notes and the medium there,
+        // and notes of a source's data, have no place.
+        {"notes and media of repository links and of source data",
+         [](const TPair &p) {
+             return p.path.startsWith(u"SOUR.REPO") || p.path == u"SOUR.DATA.NOTE";
+         }},
+        // Lost: the event and role a citation names.
+        {"event and role a citation names",
+         [](const TPair &p) { return p.path.endsWith(u".SOUR.EVEN") || p.path.endsWith(u".SOUR.EVEN.ROLE"); }},
+        // Lost: the status of an LDS ordinance.
+        {"status of LDS ordinances",
+         [](const TPair &p) { return p.path.endsWith(u"BAPL.STAT") || p.path.endsWith(u"SLGS.STAT"); }},
+        // Lost: a name type the model does not know.
+        {"name types the model does not know",
+         [](const TPair &p) { return p.path == u"INDI.NAME.TYPE"; }},
+        // The prefixes of a name (NPFX, SPFX) are written into the name line as well.
+        {"name prefixes in the name line",
+         [](const TPair &p) { return p.prefixed; }},
+        // Lost: a media object given inline below an event or citation.
+        {"media objects inline below events and citations",
+         [](const TPair &p) {
+             static const QRegularExpression media(u"^(INDI|FAM)\\.[A-Z_]+(\\.SOUR)?\\.OBJE\\.(FILE|FORM|TITL)$"_qs);
+             return media.match(p.path).hasMatch();
+         }},
+        // The free-form lines of an address that also has its structure are followed by
+        // lines made from the structure.
+        {"address text with the structure's lines",
+         [](const TPair &p) { return p.structured; }},
+        // A residence whose TYPE repeats its tag is written with that word as its value.
+        {"a residence's TYPE as its value",
+         [](const TPair &p) {
+             return (p.path == u"INDI.RESI" && p.value.isEmpty()) ||
+                    (p.path == u"INDI.RESI.TYPE" && p.value == u"RESI");
+         }},
+        // An empty markup value ("<DESC></DESC>") says nothing.
+        {"markup without text",
+         [](const TPair &p) {
+             static const QRegularExpression markup(u"^<([A-Z]+)></\\1>$"_qs);
+             return markup.match(p.value).hasMatch();
+         }},
     };
     return rules;
 }
@@ -235,34 +428,50 @@ struct TShare {
     }
 };
 
+const char *ruleFor(const TPair &p)
+{
+    if (p.dangling) return "links to records the file does not hold";
+    for (const TRule &rule : lossRules())
+        if (rule.applies(p)) return rule.name;
+    return nullptr;
+}
+
 TShare compare(const QList<TPair> &before, const QList<TPair> &after)
 {
     QHash<QString, int> left;
     for (const TPair &p : after)
         ++left[p.key()];
     TShare share;
+    share.total = int(before.size());
+    // Equal pairs are the same information: the saved ones are matched first with the
+    // pairs no rule lets go, so that a loss falls on a pair a rule explains where one
+    // can. Pointers all read "@": one that points nowhere never takes the place of one
+    // that points somewhere.
+    QList<std::pair<const TPair *, const char *>> explainable;
     for (const TPair &p : before) {
-        ++share.total;
-        // Pointers all read "@": one that points nowhere must not take the place of
-        // one that points somewhere.
-        if (p.dangling) {
-            share.lost << u"links to records the file does not hold: "_qs + p.key();
+        const char *rule = ruleFor(p);
+        if (rule && !p.dangling) {
+            explainable.append({&p, rule});
             continue;
         }
-        int &n = left[p.key()];
-        if (n > 0) {
+        if (p.dangling) {
+            share.lost << QString::fromLatin1(rule) + u": "_qs + p.key();
+            continue;
+        }
+        if (int &n = left[p.key()]; n > 0) {
             --n;
             ++share.kept;
-            continue;
+        } else {
+            share.unexplained << p.key();
         }
-        bool explained = false;
-        for (const TRule &rule : lossRules())
-            if (rule.applies(p)) {
-                share.lost << QString::fromLatin1(rule.name) + u": "_qs + p.key();
-                explained = true;
-                break;
-            }
-        if (!explained) share.unexplained << p.key();
+    }
+    for (const auto &[p, rule] : std::as_const(explainable)) {
+        if (int &n = left[p->key()]; n > 0) {
+            --n;
+            ++share.kept;
+        } else {
+            share.lost << QString::fromLatin1(rule) + u": "_qs + p->key();
+        }
     }
     return share;
 }
@@ -326,7 +535,7 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
     while (it.hasNext())
         names << it.next();
     names.sort();
-    double sum = 0;
+    double sum = 0, allSum = 0;
     int files = 0;
     for (const QString &path : std::as_const(names)) {
         const QString name = QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).relativeFilePath(path);
@@ -336,14 +545,19 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
         if (s.total == 0) continue;
         sum += s.percent();
         ++files;
-        std::printf("%-50s %6.2f%% of %d pairs kept, %lld lost by rule, %lld unexplained\n",
-                    qPrintable(name), s.percent(), s.total, (long long)s.lost.size(),
+        const double all = 100.0 * s.kept / s.total;
+        allSum += all;
+        std::printf("%-50s %6.2f%% of %d pairs kept (%6.2f%% of all), %lld lost by rule, "
+                    "%lld unexplained\n",
+                    qPrintable(name), s.percent(), s.total, all, (long long)s.lost.size(),
                     (long long)s.unexplained.size());
         for (const QString &p : std::as_const(s.unexplained))
             std::printf("    lost: %s\n", qPrintable(p.left(160)));
         const double want = knownGaps().value(name, floor);
+        EXPECT_TRUE(s.unexplained.isEmpty()) << "pairs lost by no rule";
         EXPECT_GE(s.percent() + 1e-9, want) << "lost:\n  " << s.unexplained.join(u"\n  "_qs).toStdString();
     }
-    std::printf("mean over %d files: %.2f%%\n", files, files ? sum / files : 0.0);
+    std::printf("mean over %d files: %.2f%% (%.2f%% of all pairs)\n", files,
+                files ? sum / files : 0.0, files ? allSum / files : 0.0);
 }
 

@@ -39,7 +39,10 @@ TEST(Age, ReadsAndWrites)
         {"12", rel_exact, 12, 0, 0, "12y"},
         {"12y 3", rel_exact, 12, 3, 0, "12y 3m"},
         {"12y 3m 4", rel_exact, 12, 3, 4, "12y 3m 4d"},
-        {"12 y", rel_exact, 0, 0, 0, ""}, // the letter after a blank reads as 0 years
+        {"12 y", rel_exact, 12, 0, 0, "12y"},
+        {"3 months", rel_exact, 0, 3, 0, "3m"},
+        {"12 Years, 3 mos. 4 days", rel_exact, 12, 3, 4, "12y 3m 4d"},
+        {"> 2 yrs", rel_more, 2, 0, 0, "> 2y"},
         {"", rel_exact, 0, 0, 0, ""},
         {"abc", rel_exact, 0, 0, 0, ""},
         {"99999999999y 2m", rel_exact, 0, 2, 0, "2m"},
