@@ -90,7 +90,7 @@ TAttachmentList::TAttachmentList(QWidget *parent, const QString &name, int empty
     row->setContentsMargins(2, 2, 2, 2);
     List = new TEmptyTextList(this);
     List->setObjectName(name);
-    List->SetNoItemsText(emptyText ? GetText(emptyText) : QString());
+    List->SetNoItemsTag(emptyText);
     List->OnHotkeyAdd = [this](TQuorListBox *) { AddClick(); };
     List->OnHotkeyDelete = [this](TQuorListBox *) {
         if (List->currentRow() >= 0) DeleteClick();

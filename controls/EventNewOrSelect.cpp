@@ -46,7 +46,7 @@ TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
 
     CheckList = new TQuorCheckListBox(this);
     CheckList->setMinimumSize(360, 220);
-    CheckList->SetNoItemsText(GetText(5408));
+    CheckList->SetNoItemsTag(5408);
     layout->addWidget(CheckList, 1);
     connect(CheckList, &QListWidget::itemChanged, this, [this] { UpdateButtons(); });
 

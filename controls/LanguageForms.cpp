@@ -2,6 +2,7 @@
 
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "model/Language.h"
 #include "platform/ZoltEvents.h"
 
@@ -113,6 +114,7 @@ void TranslateComponent(QObject *component)
         bool hinted = false;
         const int h = w->property("HintTag").toInt(&hinted);
         if (hinted && h > 0) w->setToolTip(PlainToolTip(GetText(h)));
+        TranslateNoItemsText(w);
     }
     bool ok = false;
     const int t = component->property("Tag").toInt(&ok);

@@ -19,6 +19,8 @@ class QWidget;
 // box; rich text labels take the text as HTML, bold when the property
 // "GradientTopLine" is set), QGroupBox, a page of a QTabWidget, a window
 // (its title), QLineEdit, QComboBox and the text edits (hint Tag only).
+// Independent of Tag: a hint set by SetHintText and the empty text of a list
+// box set by its SetNoItemsTag are set again.
 
 // Sends BeforeTranslate, translates the widget and its parts, sends PostLanguageChange.
 void TranslateForm(QWidget *form);

@@ -1,5 +1,7 @@
 #include "controls/QuorListBox.h"
 
+#include "model/Language.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +11,18 @@
 namespace
 {
 constexpr int kHeaderRole = Qt::UserRole + 0x5151;
+constexpr const char *kNoItemsTag = "NoItemsTag";
+
+int noItemsTag(const QWidget *w)
+{
+    return w->property(kNoItemsTag).toInt();
+}
+
+template <class List> void setNoItemsTag(List *list, int id)
+{
+    list->setProperty(kNoItemsTag, id > 0 ? QVariant(id) : QVariant());
+    list->SetNoItemsText(id > 0 ? GetText(id) : QString());
+}
 
 void styleHeader(QListWidgetItem *item, bool on)
 {
@@ -48,6 +62,19 @@ void PaintNoItemsText(QAbstractItemView *view, const QString &text)
                text);
 }
 
+bool TranslateNoItemsText(QWidget *w)
+{
+    const int id = noItemsTag(w);
+    if (id <= 0) return false;
+    if (auto *list = qobject_cast<TQuorListBox *>(w))
+        list->SetNoItemsText(GetText(id));
+    else if (auto *check = qobject_cast<TQuorCheckListBox *>(w))
+        check->SetNoItemsText(GetText(id));
+    else
+        return false;
+    return true;
+}
+
 // ------------------------------------------------------------------ list box
 
 void TQuorListBox::SetNoItemsText(const QString &text)
@@ -55,6 +82,16 @@ void TQuorListBox::SetNoItemsText(const QString &text)
     if (text == FNoItemsText) return;
     FNoItemsText = text;
     viewport()->update();
+}
+
+int TQuorListBox::NoItemsTag() const
+{
+    return noItemsTag(this);
+}
+
+void TQuorListBox::SetNoItemsTag(int id)
+{
+    setNoItemsTag(this, id);
 }
 
 void TQuorListBox::SetHintAuto(bool on)
@@ -69,22 +106,37 @@ void TQuorListBox::paintEvent(QPaintEvent *event)
     if (count() == 0 && !FNoItemsText.isEmpty()) PaintNoItemsText(this, FNoItemsText);
 }
 
-void TQuorListBox::keyReleaseEvent(QKeyEvent *e)
+const std::function<void(TQuorListBox *)> *TQuorListBox::Hotkey(const QKeyEvent *e) const
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = e->key();
     const bool plain = mods == Qt::NoModifier || mods == Qt::KeypadModifier;
+    const std::function<void(TQuorListBox *)> *h = nullptr;
     // The main keyboard's "+" is Shift+"=" on many layouts: "=" counts as plus.
-    if (plain && (key == Qt::Key_Plus || key == Qt::Key_Insert || key == Qt::Key_Equal) && OnHotkeyAdd) {
-        OnHotkeyAdd(this);
+    if (plain && (key == Qt::Key_Plus || key == Qt::Key_Insert || key == Qt::Key_Equal))
+        h = &OnHotkeyAdd;
+    else if (plain && (key == Qt::Key_Minus || key == Qt::Key_Delete))
+        h = &OnHotkeyDelete;
+    else if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter))
+        h = &OnHotkeyEdit;
+    return h && *h ? h : nullptr;
+}
+
+void TQuorListBox::keyPressEvent(QKeyEvent *e)
+{
+    if (Hotkey(e)) {
+        e->accept();
         return;
     }
-    if (plain && (key == Qt::Key_Minus || key == Qt::Key_Delete) && OnHotkeyDelete) {
-        OnHotkeyDelete(this);
-        return;
-    }
-    if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter) && OnHotkeyEdit) {
-        OnHotkeyEdit(this);
+    QListWidget::keyPressEvent(e);
+}
+
+void TQuorListBox::keyReleaseEvent(QKeyEvent *e)
+{
+    if (const auto *h = Hotkey(e)) {
+        // A copy: the handler may replace or free what it was called from.
+        const auto handler = *h;
+        handler(this);
         return;
     }
     QListWidget::keyReleaseEvent(e);
@@ -117,6 +169,16 @@ void TQuorCheckListBox::SetNoItemsText(const QString &text)
     if (text == FNoItemsText) return;
     FNoItemsText = text;
     viewport()->update();
+}
+
+int TQuorCheckListBox::NoItemsTag() const
+{
+    return noItemsTag(this);
+}
+
+void TQuorCheckListBox::SetNoItemsTag(int id)
+{
+    setNoItemsTag(this, id);
 }
 
 QListWidgetItem *TQuorCheckListBox::AddItem(const QString &text, bool header)

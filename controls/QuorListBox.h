@@ -15,23 +15,30 @@ public:
 
     QString NoItemsText() const { return FNoItemsText; }
     void SetNoItemsText(const QString &text);
+    // The empty text as a text id: kept in the property "NoItemsTag", so that
+    // every translation of the window sets the text again. 0 clears both.
+    int NoItemsTag() const;
+    void SetNoItemsTag(int id);
     // A row whose text does not fit shows it whole as the hint.
     bool HintAuto() const { return FHintAuto; }
     void SetHintAuto(bool on);
 
     // Plus, Insert or "+" (no modifier): add; minus, Delete or "-": delete;
-    // Ctrl+Enter: edit. Fired on the key's release; an unassigned one leaves the
-    // key to the list.
+    // Ctrl+Enter: edit. Fired on the key's release; the press of an assigned one
+    // goes no further (not to the window), an unassigned one is left to the list.
     std::function<void(TQuorListBox *sender)> OnHotkeyAdd;
     std::function<void(TQuorListBox *sender)> OnHotkeyDelete;
     std::function<void(TQuorListBox *sender)> OnHotkeyEdit;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
+    // The assigned handler of the key, nil for none.
+    const std::function<void(TQuorListBox *)> *Hotkey(const QKeyEvent *event) const;
     QString FNoItemsText;
     bool FHintAuto = false;
     QString FShownHint;
@@ -47,6 +54,8 @@ public:
 
     QString NoItemsText() const { return FNoItemsText; }
     void SetNoItemsText(const QString &text);
+    int NoItemsTag() const;
+    void SetNoItemsTag(int id);
 
     // A new row with a check box (unchecked), or a header row.
     QListWidgetItem *AddItem(const QString &text, bool header = false);
@@ -63,6 +72,10 @@ protected:
 private:
     QString FNoItemsText;
 };
+
+// Sets the empty text of either list box again from its "NoItemsTag"; false
+// when w is neither or has no tag.
+bool TranslateNoItemsText(QWidget *w);
 
 // The empty-list text of both: fills the client area and draws text centred in grey.
 void PaintNoItemsText(QAbstractItemView *view, const QString &text);

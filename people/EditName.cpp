@@ -1026,8 +1026,8 @@ void TEditNameForm::OKbuttonClick()
 void TEditNameForm::PostLanguageChange()
 {
     setFont(DialogFont());
-    NameSources->List->SetNoItemsText(GetText(5159));
-    NameNotes->List->SetNoItemsText(GetText(5209));
+    NameSources->List->SetNoItemsTag(5159);
+    NameNotes->List->SetNoItemsTag(5209);
     AddPhoneticName->setText(QStringLiteral("<a href=\"#\">") + HtmlEscaped(GetText(5067)) + QStringLiteral("</a>"));
     AddRomanizedName->setText(QStringLiteral("<a href=\"#\">") + HtmlEscaped(GetText(5068)) + QStringLiteral("</a>"));
     const int examples[] = {6061, 6062, 6063};

@@ -657,7 +657,7 @@ void TEditTaskForm::dropEvent(QDropEvent *e)
 void TEditTaskForm::PostLanguageChange()
 {
     CurrencyLabel->setText(currencySymbol());
-    Notes->List->SetNoItemsText(GetText(5209));
+    Notes->List->SetNoItemsTag(5209);
     const int prio = PriorityBox->currentIndex();
     for (int i = 0; i < 3 && i < PriorityBox->count(); ++i) PriorityBox->setItemText(i, GetText(5364 + i));
     PriorityBox->setCurrentIndex(prio);

@@ -158,7 +158,7 @@ bool isSeparator(QChar c)
 
 // ------------------------------------------------------------------ the lists
 
-TIndiListWidget::TIndiListWidget(TIndiListKind k, QWidget *parent) : QListWidget(parent), kind(k)
+TIndiListWidget::TIndiListWidget(TIndiListKind k, QWidget *parent) : TQuorListBox(parent), kind(k)
 {
     setDragEnabled(true);
     setAcceptDrops(true);
@@ -211,15 +211,6 @@ bool TIndiListWidget::accepts(const QMimeData *data) const
     int r = 0;
     if (!Decode(data, from, r)) return false;
     return from == kind || alsoAccepts.contains(from);
-}
-
-void TIndiListWidget::paintEvent(QPaintEvent *event)
-{
-    QListWidget::paintEvent(event);
-    if (count() > 0 || EmptyText.isEmpty()) return;
-    QPainter p(viewport());
-    p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    p.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, EmptyText);
 }
 
 int TIndiListWidget::DropRow(const QPoint &pos) const
@@ -544,7 +535,14 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Marriages = new TIndiListWidget(ilMarriages, this);
     Marriages->setObjectName(QStringLiteral("Marriages"));
     Marriages->alsoAccepts = {ilChildren};
-    Marriages->EmptyText = GetText(5029);
+    Marriages->SetNoItemsTag(5029);
+    Marriages->OnHotkeyAdd = [this](TQuorListBox *) { ButtonAddMarriageClick(); };
+    Marriages->OnHotkeyDelete = [this](TQuorListBox *) {
+        if (currentMarr()) ButtonDeleteMarriageClick();
+    };
+    Marriages->OnHotkeyEdit = [this](TQuorListBox *) {
+        if (currentMarr()) ButtonGotoMarriedClick();
+    };
     Marriages->setItemDelegate(new TIndiItemDelegate(Marriages));
     Marriages->setMouseTracking(true);
     Marriages->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { MarriagesDrop(from, fromRow, toRow); };
@@ -625,7 +623,14 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(ButtonGotoChild, &QToolButton::clicked, this, &TIndiForm::ButtonGotoChildClick);
     Children = new TIndiListWidget(ilChildren, this);
     Children->setObjectName(QStringLiteral("Children"));
-    Children->EmptyText = GetText(5039);
+    Children->SetNoItemsTag(5039);
+    Children->OnHotkeyAdd = [this](TQuorListBox *) { ButtonAddChildClick(); };
+    Children->OnHotkeyDelete = [this](TQuorListBox *) {
+        if (Children->currentRow() >= 0 && currentMarr()) ButtonDeleteChildClick();
+    };
+    Children->OnHotkeyEdit = [this](TQuorListBox *) {
+        if (Children->currentRow() >= 0) ButtonGotoChildClick();
+    };
     Children->setItemDelegate(new TIndiItemDelegate(Children));
     Children->setMouseTracking(true);
     Children->OnDrop = [this](TIndiListKind from, int fromRow, int toRow) { ChildrenDrop(from, fromRow, toRow); };
@@ -2128,10 +2133,6 @@ void TIndiForm::PostLanguageChange()
     LabelFather->setText(GetText(5000));
     LabelMother->setText(GetText(5001));
     MoreParents->setText(GetText(3233));
-    Marriages->EmptyText = GetText(5029);
-    Children->EmptyText = GetText(5039);
-    Marriages->viewport()->update();
-    Children->viewport()->update();
     InfoBar->Retranslate();
     SetButtonPictures();
     DoAlign();

@@ -5,6 +5,7 @@
 // records when a field is left, the window is deactivated or closed, before a
 // language change, before another person is shown and before commands.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -55,7 +56,7 @@ struct TEventEditorRow {
 enum TIndiListKind { ilParents = 1, ilMarriages = 2, ilChildren = 3 };
 extern const char *const IndiListMimeType;
 
-class TIndiListWidget : public QListWidget
+class TIndiListWidget : public TQuorListBox
 {
     Q_OBJECT
 public:
@@ -70,11 +71,8 @@ public:
     static QMimeData *Encode(TIndiListKind kind, int row);
     // The row a drop at pos goes to: the item there, else the last one.
     int DropRow(const QPoint &pos) const;
-    // Shown when the list has no rows.
-    QString EmptyText;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
     void startDrag(Qt::DropActions supportedActions) override;

@@ -84,7 +84,7 @@ QWidget *TIndiForm::BuildEventPage(bool family)
     row->setContentsMargins(2, 2, 2, 2);
     auto *list = new TEmptyTextList(page);
     list->setObjectName(family ? QStringLiteral("MarriageEvents") : QStringLiteral("IndiEvents"));
-    list->SetNoItemsText(GetText(5409));
+    list->SetNoItemsTag(5409);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->installEventFilter(this);
     row->addWidget(list, 1);

@@ -3,6 +3,7 @@
 #include "controls/ConfirmForm.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
+#include "controls/QuorListBox.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordDrag.h"
@@ -48,10 +49,10 @@ enum : int { RoleValue = Qt::UserRole, RoleObject = Qt::UserRole + 1, RolePerson
 
 // The value list hands its values to other windows (the person editor) as a
 // record drag of the kind in its "Tag" (6 names, 7 event values) with the mode.
-class TValueListWidget : public QListWidget
+class TValueListWidget : public TQuorListBox
 {
 public:
-    TValueListWidget(QWidget *parent, std::function<int()> mode) : QListWidget(parent), FMode(std::move(mode)) {}
+    TValueListWidget(QWidget *parent, std::function<int()> mode) : TQuorListBox(parent), FMode(std::move(mode)) {}
 
 protected:
     QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
@@ -492,12 +493,8 @@ TNamesForm::TNamesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *upperLayout = new QHBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
     auto *valueColumn = new QVBoxLayout;
-    EmptyLabel = NewPlainLabel(upper);
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    EmptyLabel->setStyleSheet(QStringLiteral("color: gray"));
     ValueList = new TValueListWidget(upper, [this] { return int(mode); });
     ValueList->setObjectName(QStringLiteral("ValueList"));
-    valueColumn->addWidget(EmptyLabel);
     valueColumn->addWidget(ValueList, 1);
     upperLayout->addLayout(valueColumn, 1);
     auto *valueButtons = new QVBoxLayout;
@@ -585,7 +582,7 @@ void TNamesForm::SetTexts()
     for (int i = 0; i < convert.size(); ++i) convert[i]->setText(GetText(1940 + i));
     if (mode == emUnknown) return;
     setWindowTitle(PlainWindowTitle(GetText(EditModeTitleId(mode))));
-    EmptyLabel->setText(GetText(emptyTextId(mode)));
+    ValueList->SetNoItemsTag(emptyTextId(mode));
 }
 
 bool TNamesForm::event(QEvent *e)
@@ -673,7 +670,6 @@ void TNamesForm::Rebuild()
                 break;
             }
     ValueList->setCurrentRow(row);
-    EmptyLabel->setVisible(ValueList->count() == 0);
     RebuildPersons();
 }
 

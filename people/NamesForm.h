@@ -5,6 +5,7 @@
 // selected one, and the groups of persons that are connected to each other.
 // Values are added, removed and renamed in the records themselves.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/GEDCOMclassesEvent.h"
 
@@ -116,9 +117,8 @@ public:
     unsigned oldwisex = 0; // bit 0 female, bit 1 male, bit 2 unknown
 
     QSplitter *Splitter = nullptr;
-    QListWidget *ValueList = nullptr;
+    TQuorListBox *ValueList = nullptr;
     QListWidget *PersonList = nullptr;
-    QLabel *EmptyLabel = nullptr;
     QPushButton *ButtonAdd = nullptr;
     QPushButton *ButtonDelete = nullptr;
     QPushButton *ButtonEdit = nullptr;

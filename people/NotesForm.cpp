@@ -7,6 +7,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -53,10 +54,10 @@ QIcon mainImage(int index)
 }
 
 // The notes list drags the note it shows.
-class TNoteListWidget : public QListWidget
+class TNoteListWidget : public TQuorListBox
 {
 public:
-    using QListWidget::QListWidget;
+    using TQuorListBox::TQuorListBox;
 
 protected:
     QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
@@ -234,11 +235,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     NotesList->setProperty("Tag", 2);
     NotesList->setDragEnabled(true);
     NotesList->setDragDropMode(QAbstractItemView::DragOnly);
-    EmptyLabel = NewPlainLabel(GetText(5209), NotesList->viewport());
-    EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
-    EmptyLabel->setEnabled(false);
-    EmptyLabel->move(6, 6);
-    EmptyLabel->hide();
+    NotesList->SetNoItemsTag(5209);
     ub->addWidget(NotesList, 1);
     auto *ubuttons = new QVBoxLayout;
     AddButton = makeButton(upper, "AddButton", 16);
@@ -363,8 +360,6 @@ void TNotesForm::Rebuild()
     setup = true;
     if (NotesList->count()) NotesList->setCurrentRow(index >= 0 && index < NotesList->count() ? index : 0);
     setup = false;
-    EmptyLabel->adjustSize();
-    EmptyLabel->setVisible(FNotes.isEmpty());
     ShowUsers();
     QApplication::restoreOverrideCursor();
 }
@@ -487,8 +482,6 @@ void TNotesForm::PostLanguageChange()
     AddPeopleButton->setIcon(mainImage(16));
     RemoveButton->setIcon(mainImage(17));
     GoToButton->setIcon(mainImage(11));
-    EmptyLabel->setText(GetText(5209));
-    EmptyLabel->adjustSize();
     SearchEdit->setPlaceholderText(GetText(5599));
 }
 

@@ -3,6 +3,7 @@
 // The notes window: every note of the tree with a search, the records that use
 // the selected note, linking it to further persons, unlinking and deleting.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 
 #include <QWidget>
@@ -69,8 +70,7 @@ public:
     bool setup = false;
     QLabel *TitleLabel = nullptr;
     QLineEdit *SearchEdit = nullptr;
-    QListWidget *NotesList = nullptr;
-    QLabel *EmptyLabel = nullptr; // shown over the empty list
+    TQuorListBox *NotesList = nullptr;
     QToolButton *AddButton = nullptr;
     QToolButton *EditButton = nullptr;
     QToolButton *DeleteButton = nullptr;

@@ -148,6 +148,19 @@ bool replaceLeading(QStringList &list, const QStringList &texts, int n)
     list = result;
     return true;
 }
+
+// The picture of the place field's button: "..." as the button had before.
+QIcon ellipsisIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QApplication::palette().color(QPalette::ButtonText));
+    for (int x : {3, 7, 11}) p.drawEllipse(QRectF(x - 0.5, 10, 2.5, 2.5));
+    p.end();
+    return QIcon(pm);
+}
 } // namespace
 
 QUrl EventWebUrl(const QString &text)
@@ -278,28 +291,23 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Place.
     LocationLabel = label(DataPage, QStringLiteral("LocationLabel"), GetText(31206));
     {
-        auto *w = new QWidget(DataPage);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        Location = new TQuorSmartEdit(w);
+        Location = new TQuorSmartEdit(DataPage);
         Location->setObjectName(QStringLiteral("Location"));
         Location->setMaxLength(kMaxText);
-        LocationButton = new QToolButton(w);
+        Location->SetRightButton(ellipsisIcon(), PlainToolTip(GetText(5101)));
+        LocationButton = Location->RightButton();
         LocationButton->setObjectName(QStringLiteral("LocationButton"));
-        LocationButton->setText(QStringLiteral("..."));
         Location->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
             e->Items = OwnerAlive() ? CollectPlaceNames(tree, s) : QStringList();
         };
-        connect(LocationButton, &QToolButton::clicked, this, [this] {
-            // The button takes no focus: what was typed is stored first.
+        Location->OnRightButtonClick = [this] {
+            // What was typed is stored first.
             LocationExit();
             if (!Location->text().isEmpty() && tree && CurrentTree() == tree)
                 ShowLocationEditor(tree->Locations.GetItemByName(Location->text(), tree));
-        });
-        h->addWidget(Location, 1);
-        h->addWidget(LocationButton);
+        };
         grid->addWidget(LocationLabel, 4, 0);
-        grid->addWidget(w, 4, 1);
+        grid->addWidget(Location, 4, 1);
         connect(Location, &QLineEdit::textEdited, this, &TEditEventForm::Changed);
         connect(Location, &QLineEdit::editingFinished, this, &TEditEventForm::LocationExit);
     }
@@ -915,6 +923,7 @@ bool TEditEventForm::event(QEvent *e)
         BuildMedia();
     }
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
+        LocationButton->setToolTip(PlainToolTip(GetText(5101)));
         BuildKindList();
         ApplyLayout();
         if (EventAlive()) ShowDate();
@@ -1060,7 +1069,7 @@ void TEditEventForm::BuildAttachmentPages()
     auto *row = new QHBoxLayout(WitnessPage);
     Witnesses = new TEmptyTextList(WitnessPage);
     Witnesses->setObjectName(QStringLiteral("Witnesses"));
-    Witnesses->SetNoItemsText(GetText(5509));
+    Witnesses->SetNoItemsTag(5509);
     Witnesses->setContextMenuPolicy(Qt::CustomContextMenu);
     Witnesses->setItemDelegate(new TWitnessDelegate(Witnesses));
     row->addWidget(Witnesses, 1);

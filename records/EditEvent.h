@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -140,7 +141,8 @@ public:
     QComboBox *LDSTemple = nullptr;
     QLabel *LDSTempleLabel = nullptr;
     TQuorSmartEdit *Location = nullptr;
-    QToolButton *LocationButton = nullptr;
+    // The place field's right button: opens the place editor.
+    QAction *LocationButton = nullptr;
     QLabel *LocationLabel = nullptr;
     QLineEdit *Agency = nullptr;
     QLabel *AgencyLabel = nullptr;

@@ -408,7 +408,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *citHead = NewPlainLabel(GetText(5171));
     citHead->setProperty("Tag", 5171);
     listSide->addWidget(citHead);
-    SourceCits = new QListWidget;
+    SourceCits = new TQuorListBox;
     SourceCits->setObjectName(QStringLiteral("SourceCits"));
     SourceCits->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listSide->addWidget(SourceCits, 1);

@@ -5,6 +5,7 @@
 // records when the window is deactivated or closed and before every command,
 // and only the values that changed.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "controls/ShellWindows.h"
@@ -146,7 +147,7 @@ public:
     TNoteList *SourceNotes = nullptr;
     TMediaList *SourceMedia = nullptr;
 
-    QListWidget *SourceCits = nullptr;
+    TQuorListBox *SourceCits = nullptr;
     QToolButton *AddCitations = nullptr;
     QToolButton *DeleteCitations = nullptr;
     QToolButton *MoveCitation = nullptr;

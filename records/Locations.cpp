@@ -4,6 +4,7 @@
 #include "controls/EventNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
+#include "controls/QuorListBox.h"
 #include "controls/PlainText.h"
 #include "controls/RecordDrag.h"
 #include "controls/RecordFollower.h"
@@ -68,6 +69,22 @@ public:
         const QString shown = PlaceDisplayText(name);
         if (role == Qt::DisplayRole) return shown;
         return shown != name ? QVariant(PlainToolTip(name)) : QVariant();
+    }
+};
+
+// The place list stays a view on a string model (trees with many places); it
+// draws its empty text as the list boxes do.
+class TPlaceListView : public QListView
+{
+public:
+    using QListView::QListView;
+    QString NoItemsText;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListView::paintEvent(event);
+        if (!NoItemsText.isEmpty() && (!model() || model()->rowCount() == 0)) PaintNoItemsText(this, NoItemsText);
     }
 };
 
@@ -317,7 +334,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *up = new QHBoxLayout(upper);
     up->setContentsMargins(0, 0, 0, 0);
     auto *listColumn = new QVBoxLayout;
-    Listbox = new QListView(upper);
+    Listbox = new TPlaceListView(upper);
     Listbox->setObjectName(QStringLiteral("Listbox"));
     // Place names are dragged from here onto the map.
     Listbox->setProperty("Tag", 1);
@@ -328,12 +345,8 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Listbox->setUniformItemSizes(true);
     ListModel = new TPlaceListModel(this);
     Listbox->setModel(ListModel);
-    EmptyLabel = NewPlainLabel(GetText(5109), upper);
-    EmptyLabel->setObjectName(QStringLiteral("EmptyLabel"));
-    EmptyLabel->setWordWrap(true);
-    EmptyLabel->hide();
+    SetEmptyText();
     listColumn->addWidget(Listbox, 1);
-    listColumn->addWidget(EmptyLabel);
     up->addLayout(listColumn, 1);
     ButtonEditLocation = new QToolButton(upper);
     ButtonEditLocation->setObjectName(QStringLiteral("ButtonEditLocation"));
@@ -416,7 +429,7 @@ bool TLocationsForm::event(QEvent *e)
     if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
         setWindowTitle(PlainWindowTitle(GetText(5100)));
         Edit1->setPlaceholderText(GetText(5599));
-        EmptyLabel->setText(GetText(5109));
+        SetEmptyText();
         ButtonEditLocation->setToolTip(PlainToolTip(GetText(5101)));
         return true;
     }
@@ -496,9 +509,21 @@ void TLocationsForm::Rebuild()
     filling = true;
     if (row >= 0) Listbox->setCurrentIndex(ListModel->index(row));
     filling = false;
-    EmptyLabel->setVisible(LocationList.Count() == 0 && searchpattern.isEmpty());
+    SetEmptyText();
     ListboxClick();
     dorebuild = false;
+}
+
+QString TLocationsForm::EmptyText() const
+{
+    return static_cast<const TPlaceListView *>(Listbox)->NoItemsText;
+}
+
+void TLocationsForm::SetEmptyText()
+{
+    // The hint to add places is for an empty tree, not for a search without hits.
+    static_cast<TPlaceListView *>(Listbox)->NoItemsText = searchpattern.isEmpty() ? GetText(5109) : QString();
+    Listbox->viewport()->update();
 }
 
 bool TLocationsForm::HasSelection() const

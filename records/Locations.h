@@ -128,12 +128,15 @@ public:
     void AddPeopleClick();
     void DeletePeopleClick();
     void SearchChanged();
+    void SetEmptyText();
 
     TLocationList LocationList;
     QString searchpattern;
     bool dorebuild = true;
 
     QListView *Listbox = nullptr;
+    // The text the place list shows while empty.
+    QString EmptyText() const;
     QStringListModel *ListModel = nullptr;
     QListView *People = nullptr;
     QStringListModel *PeopleModel = nullptr;
@@ -144,7 +147,6 @@ public:
     QToolButton *ButtonGotoPerson = nullptr;
     QToolButton *ButtonAddPeople = nullptr;
     QToolButton *ButtonDeletePeople = nullptr;
-    QLabel *EmptyLabel = nullptr;
     QSplitter *Splitter1 = nullptr;
     QTimer *FillTimer = nullptr;
 

@@ -3,6 +3,7 @@
 #include "controls/EventNewOrSelect.h"
 #include "controls/DialogFonts.h"
 #include "controls/IndiNewOrSelect.h"
+#include "controls/QuorListBox.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
@@ -278,9 +279,11 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     UsersLabel->setFont(DialogHeadingFont());
     lv->addWidget(UsersLabel);
     auto *lb = new QHBoxLayout;
-    People = new QListWidget(lower);
+    People = new TQuorListBox(lower);
     People->setObjectName(QStringLiteral("People"));
-    People->installEventFilter(this);
+    People->OnHotkeyAdd = [this](TQuorListBox *) { LinkClick(); };
+    People->OnHotkeyDelete = [this](TQuorListBox *) { UnlinkClick(); };
+    People->OnHotkeyEdit = [this](TQuorListBox *) { GoToClick(); };
     lb->addWidget(People, 1);
     auto *lbuttons = new QVBoxLayout;
     GoToButton = makeButton(lower, "GoToButton", 11, 4200);
@@ -717,16 +720,6 @@ bool TMediaForm::eventFilter(QObject *watched, QEvent *e)
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier)) {
             OpenClick();
             return true;
-        }
-    } else if (watched == People && plain) {
-        switch (k->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Insert: LinkClick(); return true;
-        case Qt::Key_Minus:
-        case Qt::Key_Delete: UnlinkClick(); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: GoToClick(); return true;
-        default: break;
         }
     }
     return QWidget::eventFilter(watched, e);

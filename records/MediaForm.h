@@ -4,6 +4,7 @@
 // as thumbnails, the records that use the selected medium, adding, opening,
 // deleting, linking and unlinking media.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -84,7 +85,7 @@ public:
     QToolButton *DeleteButton = nullptr;
     QToolButton *InfoButton = nullptr;
     QLabel *UsersLabel = nullptr;
-    QListWidget *People = nullptr;
+    TQuorListBox *People = nullptr;
     QToolButton *GoToButton = nullptr;
     QToolButton *LinkButton = nullptr;
     QToolButton *UnlinkButton = nullptr;

@@ -31,11 +31,11 @@ int run(QDialog *d)
 }
 
 // List, text field and the three buttons of both choosers.
-void buildChooser(QDialog *d, QListWidget *&list, QLineEdit *&edit, QPushButton *&select,
+void buildChooser(QDialog *d, TQuorListBox *&list, QLineEdit *&edit, QPushButton *&select,
                   QPushButton *&create, int fieldTag)
 {
     auto *layout = new QVBoxLayout(d);
-    list = new QListWidget(d);
+    list = new TQuorListBox(d);
     list->setObjectName(QStringLiteral("List"));
     layout->addWidget(list, 1);
     auto *row = new QHBoxLayout;

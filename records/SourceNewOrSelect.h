@@ -3,6 +3,8 @@
 // The small modal windows around sources: the source chooser, the repository
 // chooser and the call-number dialog.
 
+#include "controls/QuorListBox.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -23,7 +25,7 @@ public:
     void CreateClick();
 
     TSource *source = nullptr;
-    QListWidget *List = nullptr;
+    TQuorListBox *List = nullptr;
     QLineEdit *TitleEdit = nullptr;
     QPushButton *SelectButton = nullptr;
     QPushButton *CreateButton = nullptr;
@@ -43,7 +45,7 @@ public:
     void CreateClick();
 
     TRepository *repository = nullptr;
-    QListWidget *List = nullptr;
+    TQuorListBox *List = nullptr;
     QLineEdit *NameEdit = nullptr;
     QPushButton *SelectButton = nullptr;
     QPushButton *CreateButton = nullptr;

@@ -238,8 +238,11 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *heading = NewPlainLabel(GetText(5900));
     heading->setProperty("Tag", 5900);
     lower->addWidget(heading);
-    Persons = new QListWidget;
+    Persons = new TQuorListBox;
     Persons->setObjectName(QStringLiteral("Persons"));
+    Persons->OnHotkeyAdd = [this](TQuorListBox *) { AddPersonsClick(); };
+    Persons->OnHotkeyDelete = [this](TQuorListBox *) { RemoveClick(); };
+    Persons->OnHotkeyEdit = [this](TQuorListBox *) { GoToClick(); };
     lower->addWidget(Persons, 1);
     auto *personButtons = new QHBoxLayout;
     GoToButton = toolButton(PersonsPanel, "GoToButton", GetText(33318), 33318);

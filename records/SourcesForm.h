@@ -3,6 +3,7 @@
 // The sources window: the repositories with their sources as a tree, and the
 // persons and places that cite the selected sources.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -85,7 +86,7 @@ public:
     bool setup = false;
 
     TSourcesTree *Tree = nullptr;
-    QListWidget *Persons = nullptr;
+    TQuorListBox *Persons = nullptr;
     QToolButton *AddButton = nullptr;
     QToolButton *EditButton = nullptr;
     QToolButton *DeleteButton = nullptr;

@@ -1,4 +1,5 @@
 #include "controls/LanguageForms.h"
+#include "controls/QuorListBox.h"
 
 #include "controls/DialogFonts.h"
 #include "model/Language.h"
@@ -133,6 +134,36 @@ TEST_F(LanguageFormsTest, EachKindOfPartIsTranslatedByItsTag)
     TranslateForm(&form);
     EXPECT_EQ(boundLabel->text(), GetText(5011) + u':');
     EXPECT_EQ(button->text(), u"HLT-Unterstützung");
+}
+
+TEST_F(LanguageFormsTest, EmptyListTextsFollowTheLanguage)
+{
+    LoadLanguageFile(lngENGLISH, {});
+    QWidget form;
+    auto *panel = new QWidget(&form);
+    auto *list = new TQuorListBox(panel);
+    auto *checks = new TQuorCheckListBox(&form);
+    auto *own = new TQuorListBox(&form);
+    list->SetNoItemsTag(5209);
+    checks->SetNoItemsTag(5408);
+    own->SetNoItemsText(QStringLiteral("not from the tables"));
+    EXPECT_EQ(list->NoItemsTag(), 5209);
+    EXPECT_EQ(list->NoItemsText(), u"no notes - click on + to add a note");
+    const QString englishChecks = checks->NoItemsText();
+
+    LoadLanguageFile(lngGERMAN, {});
+    TranslateForm(&form);
+    EXPECT_EQ(list->NoItemsText(), GetBuiltInText(lngGERMAN, 5209, false));
+    EXPECT_NE(list->NoItemsText(), u"no notes - click on + to add a note");
+    EXPECT_EQ(checks->NoItemsText(), GetBuiltInText(lngGERMAN, 5408, false));
+    EXPECT_NE(checks->NoItemsText(), englishChecks);
+    EXPECT_EQ(own->NoItemsText(), u"not from the tables");
+
+    // Tag 0 clears the text, and a translation brings none back.
+    list->SetNoItemsTag(0);
+    TranslateForm(&form);
+    EXPECT_TRUE(list->NoItemsText().isEmpty());
+    EXPECT_EQ(list->NoItemsTag(), 0);
 }
 
 TEST_F(LanguageFormsTest, WindowsComeBackInsideTheNearestMonitor)

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,22 @@ TEST(QuorListBoxTest, EmptyTextCentredAndHotKeys)
         QTest::keyClick(&list, k.key, k.mods);
         EXPECT_EQ(fired.join(u','), QString::fromLatin1(k.fires)) << int(k.key) << " " << int(k.mods);
     }
+}
+
+// The window sees the press of a hot key only when the list has no handler for it.
+TEST(QuorListBoxTest, HotKeyPressStaysInTheList)
+{
+    struct TWindow : QWidget {
+        QList<int> pressed;
+        void keyPressEvent(QKeyEvent *e) override { pressed.append(e->key()); }
+    } window;
+    auto *list = new TQuorListBox(&window);
+    int adds = 0;
+    list->OnHotkeyAdd = [&](TQuorListBox *) { ++adds; };
+    QTest::keyClick(list, Qt::Key_Insert);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(adds, 1);
+    EXPECT_EQ(window.pressed, QList<int>{Qt::Key_Delete});
 }
 
 TEST(QuorListBoxTest, CheckListHeadersHaveNoBox)

@@ -169,8 +169,8 @@ TEST_F(IndiLayoutTest, ChildrenEndAboveTheTaskBar)
 
 TEST_F(IndiLayoutTest, ListsShowTheirEmptyTextsAndItemHeight)
 {
-    EXPECT_EQ(form->Marriages->EmptyText, GetText(5029));
-    EXPECT_EQ(form->Children->EmptyText, GetText(5039));
+    EXPECT_EQ(form->Marriages->NoItemsText(), GetText(5029));
+    EXPECT_EQ(form->Children->NoItemsText(), GetText(5039));
     EXPECT_EQ(form->Marriages->property("itemHeight").toInt(), 4 + QFontInfo(form->font()).pixelSize());
     auto *p = new TIndividual;
     auto *partner = new TIndividual;

@@ -7,6 +7,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "people/EditEventType.h"
+#include "controls/QuorListBox.h"
 #include "people/NamesForm.h"
 #include "platform/ZoltEvents.h"
 
@@ -180,8 +181,7 @@ TEST_F(NamesFormTest, TheWindowShowsCaseVariantsSideBySideAndListsTheCarriersByN
     // Without values the empty-list text shows.
     TNamesForm *nations = OpenNamesForm(emNationalities);
     EXPECT_EQ(nations->ValueList->count(), 0);
-    EXPECT_TRUE(nations->EmptyLabel->isVisibleTo(nations));
-    EXPECT_EQ(nations->EmptyLabel->text(), QStringLiteral("no nationalities stored"));
+    EXPECT_EQ(nations->ValueList->NoItemsText(), QStringLiteral("no nationalities stored"));
 }
 
 TEST_F(NamesFormTest, RenamingChangesEveryRecordThatUsedTheValueAndMarksTheTree)

@@ -533,11 +533,12 @@ TEST_F(TaskWindowsTest, NotesWindowListsSearchesAndUnlinks)
     EXPECT_EQ(other->NameGet(0)->NoteCount(), 0);
     EXPECT_EQ(t->NotesCount(), 0);
     EXPECT_EQ(f->ListedNotes(), (QList<TNote *>{alpha}));
-    EXPECT_TRUE(f->EmptyLabel->isHidden());
+    EXPECT_EQ(f->NotesList->count(), 1);
     f->SelectNote(alpha);
     f->DeleteClick();
     EXPECT_TRUE(f->ListedNotes().isEmpty());
-    EXPECT_FALSE(f->EmptyLabel->isHidden());
+    EXPECT_EQ(f->NotesList->count(), 0);
+    EXPECT_EQ(f->NotesList->NoItemsText(), GetText(5209));
 }
 
 TEST_F(TaskWindowsTest, DroppedNotesAreLookedUpNotTrusted)

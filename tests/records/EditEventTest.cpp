@@ -206,7 +206,7 @@ TEST_F(EditEventTest, FieldLayoutPerKind)
         EXPECT_EQ(!f->Cause->isHidden(), c.cause);
         EXPECT_EQ(!f->Address->isHidden(), c.cause);
         EXPECT_EQ(f->Pages->isTabVisible(f->Pages->indexOf(f->FonWebPage)), c.fonweb);
-        EXPECT_FALSE(f->LocationButton->isHidden());
+        EXPECT_TRUE(f->LocationButton->isVisible());
         // Data, Fon+Web, attendees, citations, notes, media.
         EXPECT_EQ(f->Pages->count(), 6);
         closeEditor();

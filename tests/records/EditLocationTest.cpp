@@ -251,7 +251,7 @@ TEST_F(EditLocationTest, EventEditorPlaceButtonOpensANewEditorOnThePlace)
     ASSERT_NE(EditEventForm, nullptr);
     EXPECT_TRUE(EditEventForm->LocationButton->isEnabled());
     EditEventForm->Location->setText(QStringLiteral("Potsdam"));
-    EditEventForm->LocationButton->click();
+    EditEventForm->LocationButton->trigger();
     // The typed name went into the event; the old editor stored its rename.
     EXPECT_EQ(placeOf(otto, evBIRT), QStringLiteral("Potsdam"));
     EXPECT_EQ(placeOf(family(), evMARR), QStringLiteral("Bonn/Rhein"));

@@ -197,7 +197,7 @@ TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)
     f->Rebuild();
     EXPECT_EQ(f->ListModel->rowCount(), 0);
     // The hint to add places is for an empty tree, not for a search without hits.
-    EXPECT_TRUE(f->EmptyLabel->isHidden());
+    EXPECT_TRUE(f->EmptyText().isEmpty());
     EXPECT_FALSE(tree->Touched());
 }
 

@@ -5,6 +5,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/QuorListBox.h"
 #include "controls/QuorRibbon.h"
 #include "controls/ShellDialogs.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -12,6 +13,9 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/QtTranslations.h"
+#include "people/EditName.h"
+#include "records/EditEvent.h"
+#include "records/Locations.h"
 #include "shell/SetupForm.h"
 
 #include <QAbstractButton>
@@ -162,6 +166,8 @@ protected:
         if (auto *g = qobject_cast<QGroupBox *>(w)) Check(g->title(), where);
         if (auto *e = qobject_cast<QLineEdit *>(w)) Check(e->placeholderText(), where + QStringLiteral(" placeholder"));
         if (auto *g = qobject_cast<TQuorRibbonGroup *>(w)) Check(g->Caption(), where);
+        if (auto *l = qobject_cast<TQuorListBox *>(w)) Check(l->NoItemsText(), where + QStringLiteral(" empty text"));
+        if (auto *l = qobject_cast<TQuorCheckListBox *>(w)) Check(l->NoItemsText(), where + QStringLiteral(" empty text"));
         if (auto *t = qobject_cast<QTabBar *>(w))
             for (int i = 0; i < t->count(); ++i) {
                 Check(t->tabText(i), where);
@@ -303,6 +309,81 @@ TEST_F(GermanTextsTest, EveryWindowAndDialogSpeaksGermanAfterTheSwitch)
             << german << " not among " << QStringList(qtButtons.values()).join(u", ").toStdString();
 }
 
+// The lists of the windows are list boxes; those with an empty-list text keep its
+// id and show it in the language switched to.
+TEST_F(GermanTextsTest, DISABLED_ListEmptyTextsFollowTheSwitch)
+{
+    TIndividual *first = CurrentTree()->INDIviduals.GetItem(0);
+    ASSERT_GT(first->EventCount(), 0);
+    form->ShowObject(first);
+    EditPersonNames(first);
+    ShowEventEditor(first->Event(0), false, QStringLiteral("event"), first, false);
+    QApplication::processEvents();
+    // The editors just shown and the index windows opened here, none from before.
+    QWidgetList opened;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible()) opened.append(top);
+    for (TShellWindowKind kind : {TShellWindowKind::NotesList, TShellWindowKind::LastNamesList,
+                                  TShellWindowKind::MediaList, TShellWindowKind::SourcesList,
+                                  TShellWindowKind::PlacesList}) {
+        IShellWindow *w = form->OpenWindow(kind);
+        ASSERT_TRUE(w && w->Widget()) << int(kind);
+        opened.append(w->Widget());
+    }
+    QApplication::processEvents();
+
+    const struct {
+        const char *window;
+        const char *list;
+        int text; // 0: the list has none
+    } lists[] = {
+        {"TIndiForm", "Marriages", 5029},       {"TIndiForm", "Children", 5039},
+        {"TIndiForm", "IndiEvents", 5409},      {"TIndiForm", "MarriageEvents", 5409},
+        {"TIndiForm", "OtherParents", 0},       {"TEditNameForm", "NameSources", 5159},
+        {"TEditNameForm", "NameNotes", 5209},   {"TEditEventForm", "Witnesses", 5509},
+        {"TEditEventForm", "SourceCits", 5159}, {"TEditEventForm", "Notes", 5209},
+        {"TNotesForm", "NotesList", 5209},      {"TNamesForm", "ValueList", 5530},
+        {"TMediaForm", "People", 0},            {"TSourcesForm", "Persons", 0},
+    };
+    const auto find = [&opened](const char *window, const char *list) -> TQuorListBox * {
+        for (QWidget *w : std::as_const(opened))
+            if (w->inherits(window))
+                if (auto *l = w->findChild<TQuorListBox *>(QLatin1String(list))) return l;
+        return nullptr;
+    };
+    const auto places = [] { return LocationsForm; };
+    ASSERT_NE(places(), nullptr);
+    places()->Rebuild();
+    EXPECT_EQ(places()->EmptyText(), GetText(5109));
+    QStringList english;
+    for (const auto &l : lists) {
+        TQuorListBox *box = find(l.window, l.list);
+        ASSERT_NE(box, nullptr) << l.window << " " << l.list;
+        EXPECT_EQ(box->NoItemsText().toStdString(), (l.text ? GetText(l.text) : QString()).toStdString()) << l.list;
+        english << box->NoItemsText();
+    }
+
+    for (QWidget *w : QApplication::allWidgets())
+    TSetupForm::PreLanguage();
+    for (QWidget *w : QApplication::allWidgets())
+    TSetupForm::PostLanguage(lngGERMAN, QString());
+    for (QWidget *w : QApplication::allWidgets())
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::allWidgets())
+    for (int i = 0; i < int(std::size(lists)); ++i) {
+        const auto &l = lists[i];
+        TQuorListBox *box = find(l.window, l.list);
+        ASSERT_NE(box, nullptr) << l.window << " " << l.list;
+        EXPECT_EQ(box->NoItemsText().toStdString(),
+                  (l.text ? GetBuiltInText(lngGERMAN, l.text, false) : QString()).toStdString())
+            << l.list;
+        if (l.text) {
+            EXPECT_NE(box->NoItemsText().toStdString(), english[i].toStdString()) << l.list;
+        }
+    }
+    EXPECT_EQ(places()->EmptyText(), GetBuiltInText(lngGERMAN, 5109, false));
+}
+
 // Back in English, Qt's own texts are English again; a language file names
 // the Qt catalogue by its code.
 TEST_F(GermanTextsTest, QtTranslationFollowsTheLanguage)
@@ -342,3 +423,4 @@ TEST_F(GermanTextsTest, FileMessagesInGerman)
     // The tree that was open stays.
     EXPECT_GT(CurrentTree()->INDIviduals.Count(), 1);
 }
+

@@ -10,6 +10,7 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
+#include "controls/QuorListBox.h"
 #include "people/NamesForm.h"
 
 #include <QAction>
@@ -172,7 +173,7 @@ TEST_F(ValueListsShellTest, DeletingAPersonAsksRemovesItsLinksAndTellsTheOpenWin
     EXPECT_EQ(asked, QStringList{QStringLiteral("/2")});
     EXPECT_TRUE(CurrentTree()->INDIviduals.isEmpty());
     EXPECT_EQ(names->ValueList->count(), 0);
-    EXPECT_TRUE(names->EmptyLabel->isVisibleTo(names));
+    EXPECT_FALSE(names->ValueList->NoItemsText().isEmpty());
 }
 
 } // namespace
