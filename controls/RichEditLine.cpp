@@ -1,6 +1,11 @@
 #include "controls/RichEditLine.h"
 
 #include "model/GEDCOMclassesText.h"
+#include "model/Language.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -143,4 +148,24 @@ void SetRichEditCallName(TRichEditLine *edit, const QString &s)
 QString GetRichEditCallName(const TRichEditLine *edit)
 {
     return edit ? edit->CallNameText() : QString();
+}
+
+void AddEditActions(QMenu *menu, TRichEditLine *edit)
+{
+    QAction *undo = menu->addAction(GetText(30400), edit, &QTextEdit::undo);
+    undo->setEnabled(edit->document()->isUndoAvailable());
+    menu->addSeparator();
+    const bool sel = edit->textCursor().hasSelection();
+    QAction *cut = menu->addAction(GetText(30401), edit, &QTextEdit::cut);
+    QAction *copy = menu->addAction(GetText(30402), edit, &QTextEdit::copy);
+    QAction *paste = menu->addAction(GetText(30403), edit, &QTextEdit::paste);
+    QAction *del = menu->addAction(GetText(30404), edit, [edit] { edit->textCursor().removeSelectedText(); });
+    cut->setEnabled(sel);
+    copy->setEnabled(sel);
+    del->setEnabled(sel);
+    paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    menu->addSeparator();
+    QAction *all = menu->addAction(GetText(30405), edit, &QTextEdit::selectAll);
+    const QTextCursor c = edit->textCursor();
+    all->setEnabled(!(c.selectionStart() == 0 && c.selectionEnd() == int(edit->toPlainText().size())));
 }

@@ -2,6 +2,8 @@
 
 #include <QTextEdit>
 
+class QMenu;
+
 // A single-line rich edit: one paragraph, no wrapping, plain text in, with
 // underline as the only attribute the program uses (the call name in first names).
 class TRichEditLine : public QTextEdit
@@ -41,3 +43,7 @@ protected:
 void SetRichEditCallName(TRichEditLine *edit, const QString &s);
 // The text of the edit with its underlined runs marked by "_".
 QString GetRichEditCallName(const TRichEditLine *edit);
+
+// The edit entries of a field menu for edit: Undo, Cut, Copy, Paste, Delete and
+// Select All, each enabled only when it can act.
+void AddEditActions(QMenu *menu, TRichEditLine *edit);

@@ -969,23 +969,7 @@ void TEditNameForm::ShowFirstnameMenu(const QPoint &globalPos)
     Firstname->setFocus();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *undo = menu->addAction(GetText(30400), Firstname, &QTextEdit::undo);
-    undo->setEnabled(Firstname->document()->isUndoAvailable());
-    menu->addSeparator();
-    const bool sel = Firstname->textCursor().hasSelection();
-    QAction *cut = menu->addAction(GetText(30401), Firstname, &QTextEdit::cut);
-    QAction *copy = menu->addAction(GetText(30402), Firstname, &QTextEdit::copy);
-    QAction *paste = menu->addAction(GetText(30403), Firstname, &QTextEdit::paste);
-    QAction *del = menu->addAction(GetText(30404), Firstname, [this] { Firstname->textCursor().removeSelectedText(); });
-    cut->setEnabled(sel);
-    copy->setEnabled(sel);
-    del->setEnabled(sel);
-    paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
-    menu->addSeparator();
-    QAction *all = menu->addAction(GetText(30405), Firstname, &QTextEdit::selectAll);
-    const int length = int(Firstname->toPlainText().size());
-    QTextCursor c = Firstname->textCursor();
-    all->setEnabled(!(c.selectionStart() == 0 && c.selectionEnd() == length));
+    AddEditActions(menu, Firstname);
     menu->popup(globalPos);
 }
 

@@ -2010,20 +2010,7 @@ void TIndiForm::ShowFirstNameMenu(const QPoint &globalPos)
     task->setObjectName(QStringLiteral("AddTask"));
     connect(task, &QAction::triggered, this, [this] { AddTaskClick(FirstName); });
     MenuDateEdit->addSeparator();
-    QAction *undo = MenuDateEdit->addAction(GetText(30400), FirstName, &QTextEdit::undo);
-    undo->setEnabled(FirstName->document()->isUndoAvailable());
-    MenuDateEdit->addSeparator();
-    const bool sel = FirstName->textCursor().hasSelection();
-    QAction *cut = MenuDateEdit->addAction(GetText(30401), FirstName, &QTextEdit::cut);
-    QAction *copy = MenuDateEdit->addAction(GetText(30402), FirstName, &QTextEdit::copy);
-    QAction *paste = MenuDateEdit->addAction(GetText(30403), FirstName, &QTextEdit::paste);
-    QAction *del = MenuDateEdit->addAction(GetText(30404), FirstName, [this] { FirstName->textCursor().removeSelectedText(); });
-    cut->setEnabled(sel);
-    copy->setEnabled(sel);
-    del->setEnabled(sel);
-    paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
-    MenuDateEdit->addSeparator();
-    MenuDateEdit->addAction(GetText(30405), FirstName, &QTextEdit::selectAll);
+    AddEditActions(MenuDateEdit, FirstName);
     MenuDateEdit->popup(globalPos);
 }
 

@@ -8,6 +8,7 @@
 #include "controls/RichEditLine.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/TreeDump.h"
+#include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
 #include "platform/ZoltEvents.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +85,34 @@ TEST_F(IndiTest, PersonWithoutNameGetsAnUnspecifiedNameWhenTyped)
     // The slash becomes a blank, in the record and in the field.
     EXPECT_EQ(p->GetLastName(), QStringLiteral("Meier Schulz"));
     EXPECT_EQ(form->Lastname->text(), QStringLiteral("Meier Schulz"));
+}
+
+TEST_F(IndiTest, FirstNamesMenuEnablesEachEntryOnlyWhenItCanAct)
+{
+    auto *p = new TIndividual;
+    p->SetFirstName(QStringLiteral("Karl"));
+    form->SetIndividual(p, nullptr);
+    auto entries = [&] {
+        QStringList on;
+        for (QAction *a : form->MenuDateEdit->actions())
+            if (!a->isSeparator() && a->isEnabled()) on.append(a->text());
+        form->MenuDateEdit->hide();
+        return on;
+    };
+    QTextCursor c = form->FirstName->textCursor();
+    c.setPosition(1);
+    form->FirstName->setTextCursor(c);
+    form->ShowFirstNameMenu(QPoint(0, 0));
+    const QStringList none = entries();
+    EXPECT_TRUE(none.contains(GetText(30405)));
+    EXPECT_FALSE(none.contains(GetText(30401)));
+    form->FirstName->selectAll();
+    form->ShowFirstNameMenu(QPoint(0, 0));
+    const QStringList all = entries();
+    // Everything selected: cut, copy and delete act, Select All has nothing to do.
+    EXPECT_TRUE(all.contains(GetText(30401)));
+    EXPECT_TRUE(all.contains(GetText(30404)));
+    EXPECT_FALSE(all.contains(GetText(30405)));
 }
 
 TEST_F(IndiTest, QuickRowsCreateAndRemoveEvents)
