@@ -101,12 +101,9 @@ bool TEventNewOrSelectForm::IsHeading(const QListWidgetItem *item)
 
 void TEventNewOrSelectForm::AddHeading(const QString &text)
 {
-    auto *item = new QListWidgetItem(text, CheckList);
+    QListWidgetItem *item = CheckList->AddItem(text, true);
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(HeadingRole, true);
-    QFont f = item->font();
-    f.setBold(true);
-    item->setFont(f);
 }
 
 void TEventNewOrSelectForm::AddRow(const QString &text, TRecord *rec)
