@@ -45,6 +45,7 @@ TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(top);
 
     CheckList = new TQuorCheckListBox(this);
+    CheckList->setObjectName(QStringLiteral("CheckList"));
     CheckList->setMinimumSize(360, 220);
     CheckList->SetNoItemsTag(5408);
     layout->addWidget(CheckList, 1);

@@ -245,15 +245,17 @@ TEST(MonthCalendarTest, ClicksChooseTheDayUnlessReadOnly)
     cal.SetCalendarDate(QDate(1900, 2, 10));
     int changes = 0, clicks = 0;
     cal.OnChange = [&](TMonthCalendar *) { ++changes; };
+    int dayAtClick = 0;
     QObject::connect(&cal, &TMonthCalendar::Click, [&] {
         ++clicks;
-        // The day is taken before the click is told.
-        EXPECT_EQ(cal.Day(), 29);
+        dayAtClick = cal.Day();
     });
     const QPoint c29 = dayCell(cal, 29);
     QTest::mouseClick(&cal, Qt::LeftButton, {}, cal.CellRect(c29.x(), c29.y()).center());
     EXPECT_EQ(cal.Day(), 29);
     EXPECT_EQ(clicks, 1);
+    // The day is taken before the click is told.
+    EXPECT_EQ(dayAtClick, 29);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(QPoint(cal.Col(), cal.Row()), c29);
     // Empty cells and the header row choose nothing.
@@ -399,10 +401,12 @@ TEST(QuorListBoxTest, CheckListDrawsAndTogglesItsBoxes)
             for (int x = r.left(); x <= r.right(); ++x) set.insert(img.pixel(x, y));
         return set;
     };
-    // The header's row is one colour where the others have their box.
+    // The header's row has no box: its text begins 2 pixels in, on the header colour.
     const QRect headerRow = list.visualItemRect(list.item(0));
     const QRect headerBoxPlace(headerRow.left(), headerRow.top(), boxChecked.width(), headerRow.height());
-    EXPECT_EQ(colours(headerBoxPlace).size(), 1);
+    EXPECT_EQ(colours(QRect(headerRow.left(), headerRow.top(), 2, headerRow.height())),
+              QSet<QRgb>{list.palette().color(QPalette::Button).rgb()});
+    EXPECT_TRUE(colours(headerBoxPlace).contains(list.palette().color(QPalette::ButtonText).rgb()));
     EXPECT_GT(colours(boxUnchecked).size(), 1);
     EXPECT_NE(img.copy(boxChecked), img.copy(boxUnchecked));
     // Enabled text is in the text colour, disabled text is not.

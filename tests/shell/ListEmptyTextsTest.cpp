@@ -63,9 +63,10 @@ protected:
         QMap<QString, QString> found;
         for (QWidget *top : std::as_const(tops)) {
             if (top != chooser.get() && !top->isVisible()) continue;
-            const QString window = QString::fromLatin1(top->metaObject()->className());
             for (QWidget *w : top->findChildren<QWidget *>()) {
-                const QString key = window + u'/' + w->objectName();
+                // Editors and index windows are windows of their own inside the main window.
+                if (!w->window()->isVisible() && w->window() != chooser.get()) continue;
+                const QString key = QString::fromLatin1(w->window()->metaObject()->className()) + u'/' + w->objectName();
                 if (auto *l = qobject_cast<TQuorListBox *>(w)) found.insert(key, l->NoItemsText());
                 if (auto *l = qobject_cast<TQuorCheckListBox *>(w)) found.insert(key, l->NoItemsText());
             }
@@ -97,9 +98,14 @@ TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
     form->ShowObject(source);
     form->ShowObject(repository);
     form->ShowObject(task);
-    for (K kind : {K::NotesList, K::MediaList, K::SourcesList, K::PlacesList, K::TaskList, K::LastNamesList,
-                   K::EventTypesList, K::MarriageTypesList})
-        ASSERT_NE(form->OpenWindow(kind), nullptr) << int(kind);
+    // One value list: they are one window class with one list name.
+    for (K kind : {K::NotesList, K::MediaList, K::SourcesList, K::PlacesList, K::TaskList, K::LastNamesList})
+    {
+        IShellWindow *w = form->OpenWindow(kind);
+        ASSERT_TRUE(w && w->Widget()) << int(kind);
+        // Index windows are made hidden; the commands show them.
+        w->Widget()->show();
+    }
     chooser = std::make_unique<TEventNewOrSelectForm>();
     QApplication::processEvents();
     if (IShellWindow *places = form->Window(K::PlacesList)) places->Rebuild(rbAll);
@@ -117,6 +123,23 @@ TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
         {"TEditEventForm/Witnesses", 5509},
         {"TEditEventForm/SourceCits", 5159},
         {"TEditEventForm/Notes", 5209},
+        {"TEditEventForm/Documents", 0},
+        {"TEditLocationForm/SourceCits", 5159},
+        {"TEditLocationForm/Notes", 5209},
+        {"TEditLocationForm/Documents", 0},
+        {"TEditRepositoryForm/Notes", 5209},
+        {"TEditSourceForm/SourceCits", 0},
+        {"TEditSourceForm/SourceNotes", 5209},
+        {"TEditSourceForm/SourceMedia", 0},
+        {"TEditSourceForm/CitNotes", 5209},
+        {"TEditSourceForm/CitMedia", 0},
+        {"TEditTaskForm/Notes", 5209},
+        {"TIndiForm/IndiSources", 5159},
+        {"TIndiForm/IndiNotes", 5209},
+        {"TIndiForm/IndiDocuments", 0},
+        {"TIndiForm/MarrSources", 5159},
+        {"TIndiForm/MarriageNotes", 5209},
+        {"TIndiForm/MarriageDocuments", 0},
         {"TNotesForm/NotesList", 5209},
         {"TNamesForm/ValueList", 5530},
         {"TMediaForm/People", 0},
@@ -128,8 +151,9 @@ TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
     const QMap<QString, QString> english = Lists();
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        ASSERT_TRUE(english.contains(it.key()));
-        EXPECT_EQ(english.value(it.key()), it.value() ? GetBuiltInText(lngENGLISH, it.value(), false) : QString());
+        ASSERT_TRUE(english.contains(it.key())) << QStringList(english.keys()).join(u' ').toStdString();
+        EXPECT_EQ(english.value(it.key()).toStdString(),
+                  (it.value() ? GetBuiltInText(lngENGLISH, it.value(), false) : QString()).toStdString());
     }
 
     TSetupForm::PreLanguage();
@@ -147,7 +171,7 @@ TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
         // Every text from the tables says the same in German, under the same id.
         const int id = expected.value(it.key(), -1);
         ASSERT_GT(id, 0) << "a list with an empty text the table above does not name";
-        EXPECT_EQ(german.value(it.key()), GetBuiltInText(lngGERMAN, id, false));
+        EXPECT_EQ(german.value(it.key()).toStdString(), GetBuiltInText(lngGERMAN, id, false).toStdString());
         EXPECT_NE(german.value(it.key()), it.value());
     }
 }
