@@ -5,6 +5,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/QuorListBox.h"
 #include "controls/QuorRibbon.h"
 #include "controls/QuorRibbonGallery.h"
 #include "controls/RecordDrag.h"
