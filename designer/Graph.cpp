@@ -127,7 +127,7 @@ public:
     }
     void UpdateProgress(int percent, const QString &label) override
     {
-        if (!progress && clock.elapsed() >= TGraphForm::ProgressAfterMs) {
+        if (!progress && !finished && clock.elapsed() >= TGraphForm::ProgressAfterMs) {
             progress = new TProgressForm(&f, true);
             progress->setWindowModality(Qt::ApplicationModal);
             progress->ProgressBar->setRange(0, 100);
@@ -141,11 +141,18 @@ public:
     {
         QCoreApplication::processEvents(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
-    bool Cancelled() override { return progress && progress->CancelPressed; }
+    // The press is taken once (the pacer keeps it) and the window goes: the empty sheet
+    // laid out after a cancel is not cancelled again.
+    bool Cancelled() override
+    {
+        if (!progress || !progress->CancelPressed) return false;
+        delete progress;
+        finished = true;
+        return true;
+    }
     void MessageBox(const QString &caption, const QString &text) override
     {
         if (f.Message) f.Message(caption, text);
-        else PlainMessageBox(&f, QMessageBox::Information, caption, text);
     }
 
 private:
@@ -153,6 +160,7 @@ private:
     bool &flag;
     QElapsedTimer clock;
     QPointer<TProgressForm> progress;
+    bool finished = false;
 };
 
 int hexValue(QChar c)
