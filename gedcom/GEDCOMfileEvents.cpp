@@ -154,6 +154,7 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     target->WebURL += read->WebURL;
     target->structure += read->structure;
     target->structureText += read->structureText;
+    target->postalAsRead += read->postalAsRead;
     delete read;
 }
 

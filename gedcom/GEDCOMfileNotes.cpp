@@ -378,7 +378,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
         default:
             // Kept with the object, below its line or below its FILE line.
             if (line.level == level + 1) {
-                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                // Another program's record numbers are kept without a word in the log.
+                if (line.tagCode != tagRIN)
+                    WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
                 ReadGEDCOMStructureInto(context, object->KeptLines);
             } else if (line.level == level + 2 && context.levelTagCodes[level + 1] == tagFILE) {
                 WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);

@@ -198,8 +198,8 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
         if (name.startsWith(u'@')) {
             s->xrec->HASHrepository =
                 RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
-            // Notes and media of the link have no place in the model: they are kept
-            // below the link.
+            // Media and other programs' lines below the link have no place in the
+            // model: they are kept below the link.
             context.linkLevel = LastGEDCOMLineLevel(context);
             context.linkCode = tagREPO;
             context.linkValue = name;
@@ -207,8 +207,6 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
             s->Repository = repositoryNamed(context.tree, name, QByteArray());
         else
             s->Repository = new TRepository(context.tree);
-    } else if (path == "REPO.NOTE" && !s->Repository && s->xrec->HASHrepository) {
-        return false; // a note of the link to a repository record
     } else if (path == "REPO.NOTE") {
         if (TRepository *repo = s->Repository) {
             if (!repo->xrec) repo->XREFprepare(QByteArray());

@@ -68,23 +68,16 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
     const int level = ReadGEDCOMLine(context).level;
     PushBackGEDCOMLine(context);
     QString tail; // blanks at the end of the last postal line, see AppendConcPart
-    // An address given as text keeps its text as it came; only an address given in
-    // structure alone shows the structure's values as its lines (else every save
-    // would add them to the text once more).
+    // An address given as text and structure both shows the structure's values among
+    // its lines; the text itself is kept apart, so that a save writes it as it came and
+    // the structure beside it (not the values once more as lines of the text).
     bool freeText = false;
-    QList<std::pair<qsizetype, QString>> structureLines; // postal position, value
+    QStringList fromStructure; // lines the structure added to the postal lines
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
         const QString value = line.value.trimmed().toString();
         if (line.tagCode != tagCONC) tail = TrailingBlanks(line.value);
-        if (line.level == level + 1 && isAddressPart(line.tagCode)) {
-            if (!value.isEmpty()) {
-                address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
-                structureLines.append({address->postal.size(), value});
-            }
-            continue;
-        }
         if ((first && !value.isEmpty()) ||
             (line.level == level + 1 && (line.tagCode == tagCONT || line.tagCode == tagCONC)))
             freeText = true;
@@ -103,6 +96,13 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
         case tagSTAE:
         case tag_STR:
         case tagSURN:
+            if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty()) {
+                address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
+                const qsizetype before = address->postal.size();
+                addPostalLine(address, value);
+                if (address->postal.size() > before) fromStructure.append(value);
+                break;
+            }
             addPostalLine(address, value);
             break;
         case tagCONC:
@@ -133,11 +133,11 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
         }
     }
     PushBackGEDCOMLine(context);
-    if (freeText && !address->structure.isEmpty()) address->structureText = address->postal;
-    if (!freeText)
-        for (auto it = structureLines.crbegin(); it != structureLines.crend(); ++it)
-            if (!address->postal.contains(it->second, Qt::CaseInsensitive))
-                address->postal.insert(std::min(it->first, address->postal.size()), it->second);
+    if (freeText && !address->structure.isEmpty()) {
+        address->postalAsRead = address->postal;
+        for (const QString &line : std::as_const(address->postal))
+            if (!fromStructure.contains(line)) address->structureText.append(line);
+    }
     return address;
 }
 

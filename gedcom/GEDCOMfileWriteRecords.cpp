@@ -1151,19 +1151,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
 void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
 {
     if (!address) return;
-    out.WriteGEDCOMText(level, u"ADDR", address->postal);
+    const bool asRead = !address->structureText.isEmpty() && address->postal == address->postalAsRead;
+    out.WriteGEDCOMText(level, u"ADDR", asRead ? address->structureText : address->postal);
     // The parts of a structured address go along while the text still holds them: an
-    // address changed since it was read has only its text. Parts given beside a text
-    // of their own go along while that text is as read.
-    const bool besideText = !address->structureText.isEmpty();
-    if (!besideText || address->postal == address->structureText)
-        for (const QString &part : std::as_const(address->structure)) {
-            const qsizetype blank = part.indexOf(u' ');
-            if (blank <= 0) continue;
-            const QStringView value = QStringView(part).mid(blank + 1);
-            if (besideText || address->postal.contains(value, Qt::CaseInsensitive))
-                writeValue(out, level + 1, QStringView(part).left(blank), value);
-        }
+    // address changed since it was read has only its text.
+    for (const QString &part : std::as_const(address->structure)) {
+        const qsizetype blank = part.indexOf(u' ');
+        if (blank <= 0) continue;
+        const QStringView value = QStringView(part).mid(blank + 1);
+        if (asRead || address->postal.contains(value, Qt::CaseInsensitive))
+            writeValue(out, level + 1, QStringView(part).left(blank), value);
+    }
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
           std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})

@@ -314,13 +314,13 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bremen\n3 FORM City, Country\n"
          "3 _GOV BREMEN1",
          {"2 PLAC Bremen", "3 FORM City, Country", "3 _GOV BREMEN1"}},
-        {"notes of a repository link and of a source's data",
+        {"lines below a repository link, notes of a source's data",
          "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Book\n1 DATA\n"
-         "2 AGNC Office\n2 NOTE data note\n1 REPO @R1@\n2 CALN 12\n2 NOTE ask at the desk\n"
+         "2 AGNC Office\n2 NOTE data note\n1 REPO @R1@\n2 CALN 12\n2 _SHELF 4\n"
          "0 @R1@ REPO\n1 NAME Library",
          {"1 DATA", "2 AGNC Office", "2 NOTE data note", "1 REPO @R1@", "2 CALN 12",
-          "2 NOTE ask at the desk", "0 @R1@ REPO", "1 NAME Library"},
-         {"1 NOTE ask at the desk", "1 NOTE data note"}},
+          "2 _SHELF 4", "0 @R1@ REPO", "1 NAME Library"},
+         {"1 NOTE data note"}},
         {"event and role of a citation",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3 EVEN _MILT\n4 ROLE (Soldier)\n"
          "0 @S1@ SOUR\n1 TITL Book",
