@@ -97,6 +97,12 @@ struct TGedReadContext {
     // The guards made for pointers of kept lines, with the ids they are to find once
     // the whole file was read (see ResolveKeptTargets).
     QList<std::pair<int, QByteArray>> KeptTargets;
+    // The last link line whose lines below the reader may not all take (CHIL, REPO,
+    // NAME...): its level, tag code and value. Lines below it that no reader takes are
+    // kept below an anchor for it (see KeepGEDCOMStructureBelow).
+    int linkLevel = -1;
+    quint8 linkCode = 0;
+    QString linkValue;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
     // Numbers of the next inline media object and inline source.
