@@ -42,6 +42,8 @@ TFamTree *readTree(const QString &path)
     return tree;
 }
 
+// Arguments: the file, and the threads the read may use (1: the calling thread alone).
+// Wall time is the "Time" column, the CPU time of all threads the "CPU" column.
 void BM_ReadGEDCOMFile(benchmark::State &state)
 {
     const QString path = fileOfCase(int(state.range(0)));
@@ -50,6 +52,14 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         return;
     }
     ExceptionsToNotes = 2;
+    const TGEDCOMReadThreads saved = GEDCOMReadThreads();
+    TGEDCOMReadThreads threads = saved;
+    threads.Threads = int(state.range(1));
+    SetGEDCOMReadThreads(threads);
+    struct Restore {
+        TGEDCOMReadThreads saved;
+        ~Restore() { SetGEDCOMReadThreads(saved); }
+    } restoreOnReturn{saved};
     int persons = 0;
     for (auto _ : state) {
         TFamTree *tree = readTree(path);
@@ -63,6 +73,7 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["persons"] = persons;
+    state.counters["threads"] = double(threads.Threads);
     state.counters["MB_per_s"] =
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
@@ -96,5 +107,13 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
 } // namespace
 
 // Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
-BENCHMARK(BM_ReadGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGEDCOMFile)
+    ->ArgNames({"file", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 8})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
