@@ -71,6 +71,14 @@ struct TGEDCOMLineSource::TState {
     size_t reading = 0;    // the chunk the reader is in; guarded by mutex
     bool stopping = false; // guarded by mutex
     std::vector<std::thread> threads;
+    // Buffers of chunks the reader has passed, for the next chunks to fill: fresh
+    // large buffers would cost page faults on every chunk. Guarded by mutex.
+    struct TBuffers {
+        std::vector<TLine> lines;
+        QByteArray tags;
+        std::vector<char16_t> values;
+    };
+    std::vector<TBuffers> spare;
 
     // The reader's side; only its thread touches these.
     size_t current = 0;
@@ -89,6 +97,19 @@ struct TGEDCOMLineSource::TState {
                 k = nextToTake++;
                 roomChanged.wait(lock, [&] { return stopping || k < reading + window; });
                 if (stopping) return;
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!spare.empty()) {
+                    TBuffers b = std::move(spare.back());
+                    spare.pop_back();
+                    b.lines.clear();
+                    b.tags.resize(0);
+                    b.values.clear();
+                    chunks[k].lines = std::move(b.lines);
+                    chunks[k].tags = std::move(b.tags);
+                    chunks[k].values = std::move(b.values);
+                }
             }
             fill(chunks[k]);
             {
@@ -170,9 +191,12 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
-            std::vector<TLine>().swap(old.lines);
-            std::vector<char16_t>().swap(old.values);
+            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values)};
+            old.lines = {};
             old.tags = QByteArray();
+            old.values = {};
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(b));
         }
         ++current;
         line = 0;

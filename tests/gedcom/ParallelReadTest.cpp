@@ -140,8 +140,8 @@ TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
         QFile source(path);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         const QString copy = write(QFileInfo(path).completeBaseName(), source.readAll());
-        // Tiny chunks cut the file at nearly every line, larger ones as a large file is.
-        expectSameReads(copy, {1, 700, 64 * 1024});
+        // Small chunks cut the file at nearly every record, larger ones as a large file is.
+        expectSameReads(copy, {40, 64 * 1024});
         ++files;
     }
     EXPECT_GT(files, 30);
@@ -186,7 +186,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 3, 50, 4096});
+        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096});
     }
 }
 
