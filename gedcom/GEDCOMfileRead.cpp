@@ -503,6 +503,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     TGEDCOMReadCheck &shape = check ? *check : unused;
     shape.HeaderFound = shape.NotGEDCOM = shape.TrailerFound = false;
     shape.Records = 0;
+    shape.Threads = 1;
 
     TGedReadContext context;
     context.tree = &tree;
@@ -618,6 +619,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
             lineSource = std::make_unique<TGEDCOMLineSource>(
                 bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes);
             context.lineSource = lineSource.get();
+            shape.Threads = workers + 1;
         } catch (const std::exception &e) {
             // No threads to be had: the calling thread reads on alone.
             qWarning("GEDCOM read on one thread: %s", e.what());

@@ -38,6 +38,8 @@ struct TGEDCOMReadCheck {
     bool TrailerFound = false;
     // Out: level-0 records read, HEAD and TRLR not counted.
     int Records = 0;
+    // Out: the threads that read the file (see TGEDCOMReadThreads below).
+    int Threads = 1;
 };
 
 // The same into the given tree, current or not (the current one is made first when

@@ -90,7 +90,9 @@ public:
     }
 
     // The file read on one thread and on several, with each chunk size.
-    void expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes)
+    // expectWorkers: the file is one the workers read (8-bit, more than a header).
+    void expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
+                         bool expectWorkers)
     {
         const TReadOutcome alone = read(file, 1);
         EXPECT_FALSE(alone.saved.isEmpty());
@@ -102,6 +104,8 @@ public:
             EXPECT_EQ(parallel.check.HeaderFound, alone.check.HeaderFound);
             EXPECT_EQ(parallel.check.TrailerFound, alone.check.TrailerFound);
             EXPECT_EQ(parallel.check.Records, alone.check.Records);
+            EXPECT_EQ(alone.check.Threads, 1);
+            if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
             EXPECT_EQ(parallel.questions, alone.questions);
             EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
             EXPECT_TRUE(parallel.log == alone.log) << "import logs differ:\n"
@@ -141,7 +145,12 @@ TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         const QString copy = write(QFileInfo(path).completeBaseName(), source.readAll());
         // Small chunks cut the file at nearly every record, larger ones as a large file is.
-        expectSameReads(copy, {40, 64 * 1024});
+        QFile bytes(copy);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        const QByteArray start = bytes.read(2);
+        const bool utf16 = start.size() == 2 && (start[0] == 0 || start[1] == 0 ||
+                                                 quint8(start[0]) >= 0xFE);
+        expectSameReads(copy, {40, 64 * 1024}, !utf16 && bytes.size() > 2000);
         ++files;
     }
     EXPECT_GT(files, 30);
@@ -186,7 +195,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096});
+        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
     }
 }
 
@@ -201,6 +210,7 @@ TEST_F(ParallelReadTest, AnOverlongLineStopsBothReadsAlike)
     bytes = QByteArray();
     const TReadOutcome alone = read(file, 1);
     const TReadOutcome parallel = read(file, 4, 1024);
+    EXPECT_EQ(parallel.check.Threads, 4);
     EXPECT_FALSE(alone.ok);
     EXPECT_EQ(parallel.ok, alone.ok);
     EXPECT_EQ(parallel.error, alone.error);
