@@ -13,9 +13,19 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
+
+// CPU time of the calling thread in milliseconds: on a busy machine the work on the
+// thread that builds the records, which bounds the wall time on idle cores.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double peakRssMB()
 {
@@ -61,8 +71,11 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         ~Restore() { SetGEDCOMReadThreads(saved); }
     } restoreOnReturn{saved};
     int persons = 0;
+    double readerMs = 0;
     for (auto _ : state) {
+        const double before = threadCpuMs();
         TFamTree *tree = readTree(path);
+        readerMs += threadCpuMs() - before;
         if (!tree) {
             state.SkipWithError("the file could not be read");
             return;
@@ -74,6 +87,7 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     }
     state.counters["persons"] = persons;
     state.counters["threads"] = double(threads.Threads);
+    state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
     state.counters["MB_per_s"] =
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
