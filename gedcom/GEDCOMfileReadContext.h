@@ -10,6 +10,7 @@
 #include <utility>
 
 class TFamTree;
+class TGEDCOMLineSource;
 class TNote;
 class TSourceCit;
 
@@ -57,6 +58,9 @@ struct TGedReadContext {
     TCharacterSet encoding = TCharacterSet::Some8bit;
     // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
     TLineReader reader;
+    // Lines split and decoded ahead on other threads (not owned); none when the
+    // lines come from reader.
+    TGEDCOMLineSource *lineSource = nullptr;
     // The import log; not owned.
     QIODevice *importLog = nullptr;
 
