@@ -142,14 +142,6 @@ TEditMultimediaForm *TEditMultimediaForm::CreateEx(QWidget *AOwner, TMultimedia 
     f->WatchTree(M ? M->Tree() : nullptr);
     f->slideshowlist = Aslideshowlist;
     f->slideshowform = Aslideshowlist ? Aslideshowlist->window() : nullptr;
-    f->mediaplayer = SharedMediaPlayer();
-    if (!f->mediaplayer) {
-        f->FOwnPlayer = MakeMediaPlayer(f);
-        f->mediaplayer = f->FOwnPlayer.get();
-    }
-    connect(f->mediaplayer.data(), &IMediaPlayer::Changed, f, [f] {
-        if (f->OwnsPlayer()) f->ShowPlayingTime();
-    });
     QMdiSubWindow *sub = nullptr;
     if (QMdiArea *area = MainWindow() ? MainWindow()->WorkArea() : nullptr) {
         sub = area->addSubWindow(f);
@@ -368,11 +360,12 @@ void TEditMultimediaForm::setmmfile()
         ShowMetadata->setEnabled(true);
         QImageReader reader(file);
         reader.setAutoTransform(true);
-        const QImage img = reader.read(); // a read error leaves the picture empty
-        FPicture = QPixmap::fromImage(img);
-        static_cast<TMediumImage *>(Image1)->picture = FPicture;
+        QImage img = reader.read(); // a read error leaves the picture empty
         OrigWidth = img.width();
         OrigHeight = img.height();
+        // Moved, so that a large picture is not held twice while it becomes a pixmap.
+        FPicture = QPixmap::fromImage(std::move(img));
+        static_cast<TMediumImage *>(Image1)->picture = FPicture;
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray head = f.read(TMetadata::ReadSize);
@@ -402,6 +395,7 @@ void TEditMultimediaForm::setmmfile()
         QApplication::restoreOverrideCursor();
         ZoomFitExecute();
     } else if (style == mfsVideo) {
+        EnsurePlayer();
         if (!VideoPanel && mediaplayer) {
             VideoPanel = mediaplayer->MakeDisplay(Body);
             VideoPanel->setObjectName(QStringLiteral("VideoPanel"));
@@ -609,8 +603,23 @@ bool TEditMultimediaForm::OwnsPlayer() const
            mediaplayer->FileName() == GetFilename();
 }
 
+void TEditMultimediaForm::EnsurePlayer()
+{
+    if (mediaplayer) return;
+    // Taken when first needed: pictures and documents never start the framework.
+    mediaplayer = SharedMediaPlayer();
+    if (!mediaplayer) {
+        FOwnPlayer = MakeMediaPlayer(this);
+        mediaplayer = FOwnPlayer.get();
+    }
+    connect(mediaplayer.data(), &IMediaPlayer::Changed, this, [this] {
+        if (OwnsPlayer()) ShowPlayingTime();
+    });
+}
+
 void TEditMultimediaForm::PrepareMediaplayer()
 {
+    EnsurePlayer();
     if (!mediaplayer) return;
     const QString file = GetFilename();
     if (mediaplayer->FileName() != file) {

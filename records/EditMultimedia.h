@@ -152,6 +152,7 @@ private:
     // Resizes the surrounding window so that the scroll box holds size.
     void FitWindowTo(QSize content);
     void SetPlayButtons();
+    void EnsurePlayer();
     void ReleasePlayer();
     void ShowPlayingTime();
     QWidget *Body = nullptr;

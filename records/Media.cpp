@@ -1,6 +1,7 @@
 #include "records/Media.h"
 
 #include "controls/LanguageTexts.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -319,5 +320,7 @@ TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *
         return TOpenMediumResult::ViewerOpened;
     }
     if (CheckMissingMedium) CheckMissingMedium(medium, parent);
+    // A relocated or removed medium shows at once in every media list and editor.
+    if (MainWindow()) MainWindow()->MediaChanged(nullptr);
     return TOpenMediumResult::FileMissing;
 }

@@ -480,7 +480,8 @@ void TMediaAddWizardForm::NextClick()
     ScanTitle->setText(QStringLiteral("Scan"));
     const QString device = Sources->currentItem()->data(PathRole).toString();
     FeederBox->setChecked(false);
-    FeederBox->setVisible(zolt::Scanner().HasFeeder(device));
+    FHasFeeder = zolt::Scanner().HasFeeder(device);
+    FeederBox->setVisible(FHasFeeder);
     ShowStep(stFolder);
     Next2Button->setEnabled(true);
 }
@@ -502,7 +503,7 @@ void TMediaAddWizardForm::Next2Click()
     twaincount = 0;
     twaintitle = ScanTitle->text();
     twainfolder = folder;
-    FSingle = !(FeederBox->isVisible() && FeederBox->isChecked());
+    FSingle = !(FHasFeeder && FeederBox->isChecked());
     LastTwainMedium = nullptr;
     MRUmediaFolders.removeAll(folder);
     MRUmediaFolders.prepend(folder);

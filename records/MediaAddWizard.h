@@ -125,6 +125,7 @@ private:
     QString twaintitle, twainfolder;
     int twaincount = 0;
     bool FSingle = true;
+    bool FHasFeeder = false;
     TMultimedia *LastTwainMedium = nullptr;
     bool FPrepared = false;
 };

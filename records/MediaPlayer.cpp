@@ -25,13 +25,17 @@ public:
         connect(player, &QMediaPlayer::durationChanged, this, &IMediaPlayer::Changed);
         connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-                ended = status == QMediaPlayer::EndOfMedia;
+                ended = true;
+                if (status == QMediaPlayer::InvalidMedia) player->stop();
                 emit Changed();
                 NotifyOwner();
             }
         });
         connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
             qCWarning(lcPlayer) << "playing" << file << "failed:" << text;
+            // A file that broke off mid-way is stopped, not left half playing.
+            ended = true;
+            player->stop();
             emit Error(text);
             emit Changed();
             NotifyOwner();

@@ -297,6 +297,12 @@ TEST_F(MediaAddWizardTest, SaneTestDeviceScansIntoTheTree)
     QFile dll(config.filePath(QStringLiteral("dll.conf")));
     ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
     dll.write("test\n");
+        dll.close();
+        // The test device's picture: grey, 50 dpi, 80 x 100 mm.
+        QFile conf(config.filePath(QStringLiteral("test.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
+                   "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
     dll.close();
     const QByteArray old = qgetenv("SANE_CONFIG_DIR");
     qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));

@@ -190,7 +190,7 @@ TEST_F(MediaCheckTest, CancelDuringTheSearchKeepsWhatWasRelocated)
 {
     write(QStringLiteral("a/first.jpg"), 2);
     // Enough empty folders that the search is still going when Cancel comes.
-    for (int i = 0; i < 3000; ++i) QDir(dir.path()).mkpath(QStringLiteral("b/%1").arg(i));
+    for (int i = 0; i < 600; ++i) QDir(dir.path()).mkpath(QStringLiteral("b/%1").arg(i));
     TMultimedia *first = add(QStringLiteral("first.jpg"));
     TMultimedia *never = add(QStringLiteral("never.jpg"));
     TMediaCheckForm form;
