@@ -113,7 +113,9 @@ TEST(MountedVolumesTest, ClassifiesByFileSystemAndMountPoint)
         EXPECT_EQ(zolt::MountedVolumes::Classify(QLatin1String(c.type), QLatin1String(c.root), c.removable, &kind),
                   c.listed)
             << c.root;
-        if (c.listed) EXPECT_EQ(kind, c.kind) << c.root;
+        if (c.listed) {
+            EXPECT_EQ(kind, c.kind) << c.root;
+        }
     }
     // The system's own list never holds a pseudo file system.
     for (const zolt::MountedVolume &v : zolt::MountedVolumes::list()) {

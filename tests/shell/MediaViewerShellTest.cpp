@@ -10,6 +10,7 @@
 #include "model/ShellSettings.h"
 #include "records/EditMultimedia.h"
 #include "records/Media.h"
+#include "controls/ShellDialogs.h"
 #include "../records/FakeMediaPlayer.h"
 
 #include <QAction>
@@ -181,8 +182,17 @@ TEST_F(MediaViewerShellTest, PictureOpensInWorkAreaFittedAndDrivesTheMediumPage)
     EXPECT_FALSE(viewer->IsFullscreen());
     EXPECT_EQ(viewer->ZoomText(), "100%");
 
+    // Edit opens the file with the desktop's program for it.
+    struct TDesktop : IDesktopOpener {
+        QStringList files;
+        bool OpenFile(const QString &f) override { return files.append(f), true; }
+    };
+    auto desktop = std::make_unique<TDesktop>();
+    TDesktop *recorded = desktop.get();
+    auto oldDesktop = ReplaceMediaDesktopOpener(std::move(desktop));
     form->Action(QStringLiteral("MediaEditMedium"))->trigger();
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png")))});
+    EXPECT_EQ(recorded->files, QStringList{m_dir.filePath(QStringLiteral("small.png"))});
+    ReplaceMediaDesktopOpener(std::move(oldDesktop));
 
     viewer->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
