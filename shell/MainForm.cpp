@@ -21,6 +21,7 @@
 #include "platform/ZoltEvents.h"
 #include "records/EditMultimedia.h"
 #include "records/Map.h"
+#include "records/MediaPlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
@@ -102,6 +103,8 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     };
     FileDialogs = std::make_unique<TQtFileDialogs>();
     Desktop = std::make_unique<TQtDesktopOpener>();
+    // The one player of sound and video, made when a viewer first needs it.
+    InstallSharedMediaPlayer(this);
     Prompts.saveFileName = [this] {
         const std::optional<TFileChoice> c = FileDialogs->Save(this, GEDCOMFileFilter(), PersonalDir, QStringLiteral("ged"));
         return c ? c->fileName : QString();

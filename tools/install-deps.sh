@@ -14,6 +14,8 @@ PACKAGES=(
   libemf2svg-dev libwmf-dev libjpeg-dev libpng-dev libexpat1-dev
   fonts-urw-base35 libxml2-utils
   xdg-utils
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev
 )
 
 missing=()
