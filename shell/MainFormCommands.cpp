@@ -15,6 +15,8 @@
 #include "model/ShellSettings.h"
 #include "shell/MainForm.h"
 
+#include "controls/SetupConfirm.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -433,9 +435,8 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
     if (manual.isEmpty()) {
         if (found.size() == 1) manual = found.first();
         else if (found.size() > 1 && ChooseManual) manual = ChooseManual(found);
-        else if (found.isEmpty())
-            Prompts.message(QStringLiteral("No manual was found in:\n") + ManualFolders.join(QLatin1Char('\n')),
-                            QStringLiteral("Zolt!"));
+        else if (found.isEmpty() && ConfirmManualDownload())
+            HelpDownloadExecute();
     }
     if (!manual.isEmpty() && !(Desktop && Desktop->OpenFile(manual)))
         Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) +
