@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>

@@ -11,6 +11,7 @@
 #include "platform/ZoltEvents.h"
 #include "shell/CommandLine.h"
 #include "shell/SetupForm.h"
+#include "shell/Updater.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -455,9 +456,12 @@ QWidget *TInstallForm::BuildPage10()
     return w;
 }
 
+TInstallForm::~TInstallForm() = default;
+
 void TInstallForm::BuildLanguages()
 {
-    SetupForm()->BuildLanguageCombo(LangCombo);
+    FLanguages = BuildLanguageList();
+    FillLanguageCombo(LangCombo, FLanguages);
 }
 
 void TInstallForm::LoadEULA()
@@ -469,14 +473,18 @@ void TInstallForm::LoadEULA()
 
 void TInstallForm::LangComboClick(int index)
 {
-    SetupForm()->ChooseLanguage(index, ProgressBar1);
+    if (index < 0 || index >= int(FLanguages.size())) return;
+    const bool fetch = FLanguages[size_t(index)]->noInfo;
+    ChooseLanguageEntry(*FLanguages[size_t(index)], ProgressBar1);
     BuildLanguages();
+    LoadEULA();
+    if (fetch && isVisible() && UpdateInfoLoaded) LangCombo->showPopup();
     ShowPage(1);
 }
 
 bool TInstallForm::event(QEvent *e)
 {
-    if (int(e->type()) == int(zolt::ZoltEvent::PostLanguageChange)) {
+    if (e->type() == zolt::eventType(zolt::ZoltEvent::PostLanguageChange)) {
         BuildLanguages();
         LoadEULA();
         PageUpdate();

@@ -5,6 +5,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class TLanguageInfo;
 
 class QButtonGroup;
 class QComboBox;
@@ -69,6 +73,7 @@ class TInstallForm : public QDialog
     Q_OBJECT
 public:
     explicit TInstallForm(QWidget *parent = nullptr, bool offerPortable = true);
+    ~TInstallForm() override;
 
     int page = 1;
     bool finished = false;
@@ -116,4 +121,5 @@ private:
     void BuildLanguages();
     void LoadEULA();
     bool FOfferPortable = true;
+    std::vector<std::unique_ptr<TLanguageInfo>> FLanguages;
 };

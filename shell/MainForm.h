@@ -55,6 +55,7 @@ class TQuorColorSwatches;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
 class TGraphForm;
+class TDownloadableItem;
 struct TListWizardServices;
 
 // mailto: links, web addresses and folders with the desktop; nothing else is handed to it.
@@ -355,7 +356,7 @@ public:
     // Counts what the update feed offers and shows it on the ribbon.
     void UpdaterNotify();
     // Downloads and starts a program update after the tree is saved or given up.
-    void ProgramUpdate(class TDownloadableItem *item);
+    void ProgramUpdate(TDownloadableItem *item);
     void HelpUpdateExecute();
     void HelpDownloadExecute();
     // The updates dialog, all categories or one; modal.

@@ -955,7 +955,7 @@ bool ChooseLanguageEntry(const TLanguageInfo &l, QProgressBar *bar)
         }
         FetchUpdateInfoNow(GetText(6), QStringLiteral("zolt"), ProgramVersion);
         if (bar) bar->hide();
-        if (MainForm) MainForm->UpdaterNotify();
+        if (MainForm && MainForm->isVisible()) MainForm->UpdaterNotify();
         return false;
     }
     if (l.downloadableitem && !DownloadAndInstallItem(*l.downloadableitem, bar)) return false;

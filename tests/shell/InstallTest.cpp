@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QTextBrowser>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>

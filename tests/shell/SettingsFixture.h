@@ -34,7 +34,7 @@ protected:
         // The desktop's tools that tests run find their folders here too.
         for (const char *var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
             m_savedXdg.append({var, qgetenv(var)});
-            const QString sub = QStringLiteral("home/xdg/") + QLatin1String(var).mid(4).toLower();
+            const QString sub = QStringLiteral("home/xdg/") + QString::fromLatin1(var).mid(4).toLower();
             QDir(m_dir.path()).mkpath(sub);
             qputenv(var, QFile::encodeName(m_dir.filePath(sub)));
         }

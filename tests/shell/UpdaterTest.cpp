@@ -7,7 +7,9 @@
 #include "shell/Install.h"
 #include "shell/Updates.h"
 
+#include <QCryptographicHash>
 #include <QLabel>
+#include <array>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -356,6 +358,9 @@ TEST_F(UpdaterTest, TheUpdatesWindowInstallsAManual)
     EXPECT_TRUE(form.Panels[0].button->isVisible());
 
     QTest::mouseClick(form.Panels[1].button, Qt::LeftButton);
+    // For looking at by hand under a real window system.
+    if (const QString shots = qEnvironmentVariable("ZOLT_SHOT_DIR"); !shots.isEmpty())
+        form.grab().save(shots + QStringLiteral("/updates-window.png"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(form.Panels[1].button->text(), GetText(1820));
     EXPECT_EQ(DownloadableItems.Count(), 1);
