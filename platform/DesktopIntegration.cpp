@@ -114,7 +114,7 @@ QByteArray desktopFile(const Entry &entry)
     QString t;
     t += QStringLiteral("[Desktop Entry]\n");
     t += QStringLiteral("Type=Application\n");
-    t += QStringLiteral("Version=1.5\n");
+    t += QStringLiteral("Version=1.4\n");
     t += QStringLiteral("Name=") + plain(entry.name) + u'\n';
     t += QStringLiteral("Comment=") + plain(entry.comment) + u'\n';
     t += QStringLiteral("Exec=") + exec + QStringLiteral(" %f\n");

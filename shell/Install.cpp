@@ -35,12 +35,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Outside any namespace: the resource's init function is global.
+static void initInstallResources()
+{
+    Q_INIT_RESOURCE(install);
+}
+
 namespace
 {
 
 QByteArray resourceBytes(const QString &name)
 {
-    Q_INIT_RESOURCE(install);
+    initInstallResources();
     QFile f(QStringLiteral(":/install/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
