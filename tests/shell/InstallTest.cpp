@@ -85,6 +85,8 @@ protected:
         for (const char *var : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
             qunsetenv(var);
         StartProgramAsMainDoes();
+        m_version = ProgramVersion;
+        ProgramVersion = QStringLiteral("2.3.0");
         // The "running program" with a language file, a manual and a plug-in beside it.
         writeFile(program(), "#!/bin/sh\necho zolt one\n");
         QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -103,6 +105,7 @@ protected:
             return QProcess::startDetached(p, a, d);
         };
         HandsOff = UninstallRequested = InstallRequested = false;
+        ProgramVersion = m_version;
         SettingsFixture::TearDown();
     }
 
@@ -111,6 +114,7 @@ protected:
     QString desktopFile() const { return dataHome() + QStringLiteral("/applications/zolt.desktop"); }
 
     QStringList started;
+    QString m_version;
 };
 
 TEST_F(InstallTest, LongFoldersAreShortenedToTheirHeadAndLastPart)
@@ -126,7 +130,9 @@ TEST_F(InstallTest, LongFoldersAreShortenedToTheirHeadAndLastPart)
     for (const Case &c : cases) {
         const QString shown = ShortenInstallFolder(c.folder);
         EXPECT_EQ(shown, c.shown) << c.folder.toStdString();
-        if (c.folder.size() > 40) EXPECT_EQ(shown.size(), 41) << c.folder.toStdString();
+        if (c.folder.size() > 40) {
+            EXPECT_EQ(shown.size(), 41) << c.folder.toStdString();
+        }
     }
 }
 
@@ -220,13 +226,15 @@ TEST_F(InstallTest, ReinstallReplacesTheRunningCopyWithoutWritingIntoIt)
 
 TEST_F(InstallTest, FailedCopiesFailTheInstallation)
 {
-    const QString folder = m_dir.filePath(QStringLiteral("ro"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // A folder where the program's file should be: the copy cannot be renamed
+    // over it (a refusal that holds even for root).
+    const QString folder = m_dir.filePath(QStringLiteral("blocked"));
+    QDir().mkpath(folder + QStringLiteral("/zolt"));
     QString error;
     EXPECT_FALSE(InstallToFolder(folder, QStringLiteral("English"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Cannot copy file"))) << error.toStdString();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The other files were still copied.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Francais.lng")));
 }
 
 TEST_F(InstallTest, UninstallRemovesOnlyWhatIsUnchangedAndOurs)
@@ -274,16 +282,14 @@ TEST_F(InstallTest, TheInstallerWindowInstallsAndStartsTheInstalledCopy)
     EXPECT_EQ(form.EditInstallTo->text(), DefaultInstallFolder());
 
     // A target that cannot be written: the failure is shown and page 2 comes back.
-    const QString ro = m_dir.filePath(QStringLiteral("ro"));
-    QDir().mkpath(ro);
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    form.EditInstallTo->setText(ro);
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    QDir().mkpath(blocked + QStringLiteral("/zolt"));
+    form.EditInstallTo->setText(blocked);
     QTest::mouseClick(form.InstallButton, Qt::LeftButton);
     EXPECT_EQ(form.page, 2);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Installation failed.")));
     EXPECT_TRUE(form.isVisible());
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString folder = m_dir.filePath(QStringLiteral("a long folder name for the installation/Zolt"));
     form.EditInstallTo->setText(folder);

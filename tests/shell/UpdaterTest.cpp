@@ -7,6 +7,7 @@
 #include "shell/Install.h"
 #include "shell/Updates.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <array>
@@ -303,12 +304,14 @@ TEST_F(UpdaterTest, BadDownloadsWriteAndRunNothing)
     };
     for (const Case &c : cases) {
         messages.clear();
+        // The private temporary folder is the user's: only new files count.
+        const QStringList before = downloadLeftovers();
         TDownloadableItem i = c.make();
         EXPECT_FALSE(DownloadAndInstallItem(i, nullptr)) << c.name;
         ASSERT_EQ(messages.size(), 1) << c.name;
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Update failed"))) << c.name;
         EXPECT_TRUE(started.isEmpty()) << c.name;
-        EXPECT_TRUE(downloadLeftovers().isEmpty()) << c.name;
+        EXPECT_EQ(downloadLeftovers(), before) << c.name;
         EXPECT_FALSE(QFileInfo::exists(UpdaterConfig().downloadFolder)) << c.name;
     }
     // A good redirect on this machine is followed.
@@ -335,6 +338,7 @@ TEST_F(UpdaterTest, TheUpdatesWindowInstallsAManual)
     {
         TUpdatesForm form;
         form.show();
+        QApplication::processEvents();
         ASSERT_NE(form.NoUpdates, nullptr);
         EXPECT_TRUE(form.NoUpdates->text().startsWith(GetText(5793)));
     }
@@ -348,6 +352,7 @@ TEST_F(UpdaterTest, TheUpdatesWindowInstallsAManual)
     form.OpenHelp = [&] { helped = true; };
     form.PrepareToClose = [] { return false; }; // the user cancels saving
     form.show();
+    QApplication::processEvents();
     ASSERT_EQ(form.Panels.size(), 2);
     EXPECT_EQ(form.Panels[0].item->category, QStringLiteral("update"));
     EXPECT_FALSE(form.Panels[1].body->text().contains(QStringLiteral("<img src=\"/dev/zero\">")));
