@@ -14,13 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QTimer>
 
 bool TMainForm::RunInstallerAtStart(bool portable)
 {
     const bool versionDiffers = InstalledVersion != ProgramVersion && !HandsOff && !portable &&
-                                InstallerOfferedAtStart(zolt::settings::executablePath());
+                                InstallerOfferedAtStart(QCoreApplication::applicationFilePath());
     if (!versionDiffers && !UninstallRequested && !InstallRequested) return true;
     TInstallForm form(nullptr);
     form.exec();
