@@ -284,6 +284,7 @@ void InitLanguage()
     if (record) {
         product = QStringLiteral("Zolt");
         InstalledVersion = record->version.isEmpty() ? QStringLiteral("1.03") : record->version;
+        LayoutDir = record->layoutDir.isEmpty() ? programFolder() : record->layoutDir;
     } else {
         QSettings machine(QSettings::SystemScope, QStringLiteral("Quor"), QStringLiteral("Kindrel"));
         machine.setFallbacksEnabled(false);

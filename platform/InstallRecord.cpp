@@ -31,11 +31,12 @@ std::optional<Record> readRecord()
     if (!QFileInfo(recordPath()).isFile()) return std::nullopt;
     QSettings s(QSettings::UserScope, QStringLiteral("Quor"), QStringLiteral("ZoltInstall"));
     s.setFallbacksEnabled(false);
-    if (!s.contains(QStringLiteral("InstallDir")) && !s.contains(QStringLiteral("Version"))) return std::nullopt;
+    if (s.allKeys().isEmpty()) return std::nullopt;
     Record r;
     r.version = s.value(QStringLiteral("Version")).toString();
     r.installDir = s.value(QStringLiteral("InstallDir")).toString();
     r.language = s.value(QStringLiteral("Language")).toString();
+    r.layoutDir = s.value(QStringLiteral("LayoutDir")).toString();
     return r;
 }
 

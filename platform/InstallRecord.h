@@ -16,6 +16,7 @@ struct Record {
     QString version;
     QString installDir;
     QString language;
+    QString layoutDir; // empty: the program's folder
 };
 
 // The record's file (a settings file "Quor/ZoltInstall" of the user) and the
