@@ -43,8 +43,8 @@ const ActionDef kActions[] = {
     {"FileStatus", 1006, "document-properties", true},
     {"FileSettings", 1010, "preferences-system", true},
     {"FileExit", 1011, "system-log-out", true},
-    {"HelpUpdate", 1702, "system-software-update", false},
-    {"HelpUpdate2", 1710, "system-software-update", false},
+    {"HelpUpdate", 1702, "system-software-update", true},
+    {"HelpUpdate2", 1710, "system-software-update", true},
     {"HelpHelp", 1700, "help-browser", true},
     // Start page
     {"EditNewIndi", 1110, "person-unknown", true},
@@ -349,6 +349,8 @@ void TMainForm::ConnectFileCommands()
         AppHelp(3, 0, callHelp);
     });
     connect(Action(QStringLiteral("FileSettings")), &QAction::triggered, this, [] { SetupForm()->ShowSetup(); });
+    for (const char *update : {"HelpUpdate", "HelpUpdate2"})
+        connect(Action(QLatin1String(update)), &QAction::triggered, this, &TMainForm::HelpUpdateExecute);
     connect(Action(QStringLiteral("MediaSlideSetup")), &QAction::triggered, this,
             [] { SetupForm()->ShowSetupSlideshow(); });
     ConnectMediumCommands();
