@@ -14,6 +14,7 @@ PACKAGES=(
   libemf2svg-dev libwmf-dev libjpeg-dev libpng-dev libexpat1-dev
   fonts-urw-base35 libxml2-utils
   xdg-utils
+  qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
 )
 
 missing=()
