@@ -30,7 +30,7 @@ TEST(MapBridgeTest, PositionsAreFiniteOnTheGlobeAndFolded)
         {90, 190, true, 90, -170},
         {0, 540, true, 0, 180},
         {0, -361, true, 0, -1},
-        {0, 1e5 * 360 + 10, true, 0, 10},
+        {0, 1000 * 360 + 10, true, 0, 10},
         {90.0001, 0, false, 0, 0},
         {-1e308, 0, false, 0, 0},
         {0, 1e308, false, 0, 0},

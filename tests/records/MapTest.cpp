@@ -930,9 +930,10 @@ TEST_F(MapWebTest, LinksAreRefusedAndTheAttributionGoesToTheOpenerAfterAsking)
     EXPECT_EQ(linksAsked.size(), 1);
     EXPECT_EQ(js("typeof setMarkers").toString(), "function") << "the page stayed";
 
-    // A script's own navigation and windows: refused without a question.
-    js("window.location.href = 'https://example.org/'; 1");
+    // A script's own navigation: refused; the browser engine reports it as a
+    // link, so an http address is asked about too, anything else never.
     js("window.location.href = 'file:///etc/passwd'; 1");
+    js("window.location.href = 'qrc:/map/web/map.html'; 1");
     EXPECT_TRUE(js("window.open('https://example.org/') === null").toBool());
     settle(300);
     EXPECT_EQ(js("typeof setMarkers").toString(), "function");
@@ -942,9 +943,9 @@ TEST_F(MapWebTest, LinksAreRefusedAndTheAttributionGoesToTheOpenerAfterAsking)
 
 TEST_F(MapWebTest, APlaceDroppedOnTheWebMapTakesThePositionThePageTells)
 {
+    TLocation *bonn = place(QStringLiteral("Bonn"));
+    TLocation *berlin = place(QStringLiteral("Berlin"));
     openWeb();
-    TLocation *bonn = tree->Locations.Find(QStringLiteral("Bonn"));
-    ASSERT_NE(bonn, nullptr);
     const QPoint at(map->WebBrowser1->width() / 2 + 40, map->WebBrowser1->height() / 2 - 30);
     const QVariantList expected = js(QStringLiteral("positionAt(%1, %2)").arg(at.x()).arg(at.y())).toList();
     ASSERT_EQ(expected.size(), 2);
@@ -961,8 +962,6 @@ TEST_F(MapWebTest, APlaceDroppedOnTheWebMapTakesThePositionThePageTells)
     EXPECT_EQ(jsUntil("markers.length", 1).toInt(), 1);
 
     // A place deleted before the page answers gets nothing, and is not made again.
-    TLocation *berlin = tree->Locations.Find(QStringLiteral("Berlin"));
-    ASSERT_NE(berlin, nullptr);
     const int count = tree->Locations.Count();
     map->WebDropPlace(QStringLiteral("Berlin"), at);
     tree->Locations.RemoveItem(berlin);

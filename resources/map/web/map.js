@@ -32,7 +32,7 @@ function setBounds(s, w, n, e) {
 
 function setZoom(z) {
     if (!map) return;
-    map.setZoom(Math.max(0, Math.min(20, num(z, 2))));
+    map.setZoom(Math.max(0, Math.min(20, num(z, 2))), { animate: false });
     reportZoom();
 }
 
