@@ -1,5 +1,6 @@
 #include "records/MapPage.h"
 
+#include "platform/BrowserSandbox.h"
 #include "records/MapBridge.h"
 
 #include <QChildEvent>
@@ -149,6 +150,7 @@ TMapWebView::TMapWebView(IMapPageHost *host, const QString &tileTemplate, QWidge
         FTiles = QString::fromLatin1(DefaultMapTileTemplate);
         FOrigin = MapTileOrigin(FTiles);
     }
+    zolt::PrepareBrowserSandbox();
     // A profile of its own and in memory only: no cookies, cache or storage on disk.
     FProfile = new QWebEngineProfile(this);
     FProfile->setUrlRequestInterceptor(new TMapRequestFilter(FOrigin, FProfile));
