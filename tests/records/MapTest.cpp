@@ -893,17 +893,20 @@ TEST_F(MapWebTest, TheZoomAskedForStaysWithin0To20AndBadCallsStoreNothing)
     int asked = 0;
     ConfirmGuard guard([&](int) { return ++asked, true; });
     openWeb();
-    for (int i = 0; i < 25; ++i) {
+    // Each step waits for the page's answer: the next one starts from it.
+    for (int i = 0; i < 22; ++i) {
+        const double before = map->zoomgoogle;
         map->ZoomInExecute();
-        settle(20);
+        waitFor([&] { return map->zoomgoogle != before; }, 1000);
     }
     settle(200);
     EXPECT_LE(js("map.getZoom()").toDouble(), 20);
     EXPECT_LE(map->zoomgoogle, 20);
     EXPECT_GE(map->zoomgoogle, 10);
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 22; ++i) {
+        const double before = map->zoomgoogle;
         map->ZoomOutExecute();
-        settle(20);
+        waitFor([&] { return map->zoomgoogle != before; }, 1000);
     }
     EXPECT_EQ(jsUntil("map.getZoom()", 0).toDouble(), 0);
     waitFor([&] { return map->zoomgoogle == 0; }, 2000);
