@@ -6,6 +6,7 @@
 #include "shell/MainForm.h"
 
 #include "output/Canvas.h"
+#include "records/Map.h"
 #include "shell/RibbonPictures.h"
 #include "shell/SetupForm.h"
 
@@ -364,8 +365,11 @@ void TMainForm::NotAvailable()
 
 void TMainForm::CreateActions()
 {
-    for (const ActionDef &d : kActions)
-        AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), d.available);
+    for (const ActionDef &d : kActions) {
+        // The web map is there when the program was built with it.
+        const bool available = d.available || (qstrcmp(d.name, "MapOSM") == 0 && TMapForm::WebMapAvailable());
+        AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), available);
+    }
     for (const char *n : kCheckable)
         if (QAction *a = Action(QLatin1String(n))) a->setCheckable(true);
     CreateFormatActions();

@@ -123,7 +123,7 @@ TEST_F(MainFormTest, FirstStartShowsTheWelcomePanelAndAnEmptyProgram)
 TEST_F(MainFormTest, CommandsNotBuiltAreDisabledWithATooltip)
 {
     start();
-    QAction *open = form->Action(QStringLiteral("MapOSM"));
+    QAction *open = form->Action(QStringLiteral("HelpUpdate"));
     ASSERT_NE(open, nullptr);
     EXPECT_FALSE(open->isEnabled());
     EXPECT_TRUE(open->toolTip().contains(QStringLiteral("not available in this version yet")));
@@ -271,7 +271,7 @@ TEST_F(MainFormTest, ALanguageSwitchRecaptionsTheRibbon)
     TranslateForm(form.get());
     EXPECT_EQ(form->Group(QStringLiteral("RibbonGroupStartPeople"))->Caption(), QStringLiteral("Personen"));
     EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("Neue Person"));
-    EXPECT_TRUE(form->Action(QStringLiteral("MapOSM"))->toolTip().contains(QStringLiteral("noch nicht verfügbar")));
+    EXPECT_TRUE(form->Action(QStringLiteral("HelpUpdate"))->toolTip().contains(QStringLiteral("noch nicht verfügbar")));
     LoadLanguageFile(lngENGLISH, QString());
     TranslateForm(form.get());
     EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("New Person"));

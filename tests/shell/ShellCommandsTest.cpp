@@ -1532,7 +1532,7 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"MapOSM", "MediaPlay",
+    for (const char *name : {"HelpUpdate", "MediaPlay",
                               "MapZoomIn"}) {
         QAction *a = form->Action(QLatin1String(name));
         ASSERT_NE(a, nullptr) << name;
