@@ -214,6 +214,8 @@ TEST_F(PrintPDFTest, ManyCompressedPagesWithPicturesKeepTheirOrder)
     QImage img(8, 8, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);
     const TPicture picture = TPicture::fromImage(img);
+    // A fixed clock: the two files must not differ by their creation second.
+    Clock::setSource([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     auto writeOnce = [&](const QString &path) {
         TPrintPDF pdf;
         pdf.FileName = path;
@@ -239,6 +241,7 @@ TEST_F(PrintPDFTest, ManyCompressedPagesWithPicturesKeepTheirOrder)
         at = found;
     }
     EXPECT_EQ(writeOnce(dir.filePath(QStringLiteral("again.pdf"))), first);
+    Clock::setSource({});
 }
 
 TEST_F(PrintPDFTest, FailuresRaiseAndLeaveNoFile)
