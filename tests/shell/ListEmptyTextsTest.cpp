@@ -80,16 +80,16 @@ protected:
 
 } // namespace
 
-// Disabled: after the German walk of every command (GermanTextsTest) in the same
-// program, the task editor's notes list is not among the open windows' lists.
-TEST_F(ListEmptyTextsTest, DISABLED_EveryWindowsListsInEnglishAndGerman)
+TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
 {
     TFamTree *tree = CurrentTree();
     TIndividual *first = tree->INDIviduals.GetItem(0);
     ASSERT_GT(first->EventCount(), 0);
     auto *source = new TSource(tree);
     auto *repository = new TRepository(tree);
+    // In the tree: a task list that rebuilds lets go of an editor whose task is not.
     auto *task = new TTask(tree);
+    tree->TASKs.append(task);
     using K = TShellWindowKind;
     // Editors (not modal) and index windows; the event chooser is a dialog made here
     // and never run, so that nothing waits for a modal loop.
