@@ -270,13 +270,19 @@ bool TMapForm::WebMapAvailable()
 
 bool TMapForm::WebMapShown() const
 {
+#if defined(ZOLT_WEB_MAP)
     return WebBrowser1 && !WebBrowser1->isHidden();
+#else
+    return false;
+#endif
 }
 
 void TMapForm::ShowWebMap(bool on)
 {
     PaintBox1->setVisible(!on);
+#if defined(ZOLT_WEB_MAP)
     if (WebBrowser1) WebBrowser1->setVisible(on);
+#endif
 }
 
 void TMapForm::SetMapType(int type)
