@@ -11,18 +11,6 @@ class QPainter;
 class QScrollBar;
 class QStyle;
 
-enum TTrackMode {
-    tmNone,
-    tmPaper,
-    tmLeftMargin,
-    tmRightMargin,
-    tmTopMargin,
-    tmBottomMargin,
-    tmLeftTopMargin,
-    tmRightTopMargin,
-    tmLeftBottomMargin,
-    tmRightBottomMargin
-};
 
 // The 21 x 21 handle pictures of the margins: a white double arrow across
 // (left-right handles) or down (top-bottom handles), crossed by a bar, on the
@@ -38,6 +26,20 @@ class TQuorPrintPreview : public QWidget
 {
     Q_OBJECT
 public:
+    // What a drag of the mouse moves (the model also has a tmNone, hence the class scope).
+    enum TTrackMode {
+        tmNone,
+        tmPaper,
+        tmLeftMargin,
+        tmRightMargin,
+        tmTopMargin,
+        tmBottomMargin,
+        tmLeftTopMargin,
+        tmRightTopMargin,
+        tmLeftBottomMargin,
+        tmRightBottomMargin
+    };
+
     explicit TQuorPrintPreview(QWidget *parent = nullptr);
     ~TQuorPrintPreview() override;
 

@@ -13,6 +13,8 @@
 namespace
 {
 
+using enum TQuorPrintPreview::TTrackMode;
+
 constexpr double Dpmm = 96 / 25.4;
 
 struct PreviewFixture : ::testing::Test {
@@ -217,7 +219,7 @@ TEST_F(PreviewFixture, MarginHitZones)
     struct Case {
         bool lines, arrows;
         QPoint at;
-        TTrackMode expected;
+        TQuorPrintPreview::TTrackMode expected;
     } cases[] = {
         {true, false, {L + 4, 400}, tmLeftMargin},   // on the line inside the page
         {true, false, {L + 5, 400}, tmNone},         // 5 px away is not near

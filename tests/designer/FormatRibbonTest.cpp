@@ -34,7 +34,7 @@
 namespace
 {
 
-constexpr TColor kWhite = 0xFFFFFF, kBlack = 0, kBlue = 0xBD814F, kRed = 0x0000FF, kGreen = 0x00FF00;
+constexpr TColor kRibbonWhite = 0xFFFFFF, kRibbonBlack = 0, kRibbonBlue = 0xBD814F, kRibbonRed = 0x0000FF, kGreen = 0x00FF00;
 
 // The output window with a stand-in for the selection summary: the values of the
 // first selected frame and font.
@@ -104,7 +104,7 @@ protected:
         ASSERT_GT(indi->Count(), 0);
         frame = indi->basicframe.get();
         frame->fill = true;
-        frame->fillcolor = kWhite;
+        frame->fillcolor = kRibbonWhite;
         frame->gradient = frame->shadow = frame->picture = false;
         frame->selected = true;
         graph->sel_frames << frame;
@@ -168,16 +168,16 @@ TEST_F(FormatRibbonTest, GradientGalleries)
         TColor fillAfter, gradientColor;
         int angle;
     } cases[] = {
-        {"light on white", true, kWhite, "FormatBoxLightGradient7", kBlue, kWhite, -45},
-        {"light on transparent", false, kWhite, "FormatBoxLightGradient3", kBlue, kWhite, 135},
-        {"dark on transparent", false, kWhite, "FormatBoxDarkGradient8", kBlue, kBlack, 0},
-        {"dark on white", true, kWhite, "FormatBoxDarkGradient2", kWhite, kBlack, 180},
-        {"dark on black", true, kBlack, "FormatBoxDarkGradient4", kBlue, kBlack, -90},
-        {"D8 on red", true, kRed, "FormatBoxDarkGradient8", kRed, kBlack, 0},
-        {"L2 on red", true, kRed, "FormatBoxLightGradient2", kRed, kWhite, 180},
-        {"L6 on red", true, kRed, "FormatBoxLightGradient6", kRed, kWhite, 90},
-        {"D1 on red", true, kRed, "FormatBoxDarkGradient1", kRed, kBlack, -135},
-        {"D9 on red", true, kRed, "FormatBoxDarkGradient9", kRed, kBlack, 45},
+        {"light on white", true, kRibbonWhite, "FormatBoxLightGradient7", kRibbonBlue, kRibbonWhite, -45},
+        {"light on transparent", false, kRibbonWhite, "FormatBoxLightGradient3", kRibbonBlue, kRibbonWhite, 135},
+        {"dark on transparent", false, kRibbonWhite, "FormatBoxDarkGradient8", kRibbonBlue, kRibbonBlack, 0},
+        {"dark on white", true, kRibbonWhite, "FormatBoxDarkGradient2", kRibbonWhite, kRibbonBlack, 180},
+        {"dark on black", true, kRibbonBlack, "FormatBoxDarkGradient4", kRibbonBlue, kRibbonBlack, -90},
+        {"D8 on red", true, kRibbonRed, "FormatBoxDarkGradient8", kRibbonRed, kRibbonBlack, 0},
+        {"L2 on red", true, kRibbonRed, "FormatBoxLightGradient2", kRibbonRed, kRibbonWhite, 180},
+        {"L6 on red", true, kRibbonRed, "FormatBoxLightGradient6", kRibbonRed, kRibbonWhite, 90},
+        {"D1 on red", true, kRibbonRed, "FormatBoxDarkGradient1", kRibbonRed, kRibbonBlack, -135},
+        {"D9 on red", true, kRibbonRed, "FormatBoxDarkGradient9", kRibbonRed, kRibbonBlack, 45},
     };
     for (const auto &c : cases) {
         frame->fill = c.filled;
@@ -200,10 +200,10 @@ TEST_F(FormatRibbonTest, GradientGalleries)
 
     // A centre cell refills white boxes but adds no gradient; "off" ends it.
     QAction centre(QStringLiteral("L5"));
-    frame->fillcolor = kWhite;
+    frame->fillcolor = kRibbonWhite;
     frame->gradient = false;
     form->FormatBoxLightGradientExecute(&centre);
-    EXPECT_EQ(frame->fillcolor, kBlue);
+    EXPECT_EQ(frame->fillcolor, kRibbonBlue);
     EXPECT_FALSE(frame->gradient);
     frame->gradient = true;
     trigger("FormatBoxGradientOff");
@@ -222,7 +222,7 @@ TEST_F(FormatRibbonTest, ShadowGalleries)
     for (const auto &c : cases) {
         trigger(c.cell);
         EXPECT_TRUE(frame->shadow) << c.cell;
-        EXPECT_EQ(frame->shadowcolor, kBlack) << c.cell;
+        EXPECT_EQ(frame->shadowcolor, kRibbonBlack) << c.cell;
         EXPECT_EQ(frame->shadowxmm, c.x) << c.cell;
         EXPECT_EQ(frame->shadowymm, c.y) << c.cell;
         EXPECT_EQ(frame->shadowgaussmm, c.gauss) << c.cell;
@@ -266,18 +266,18 @@ TEST_F(FormatRibbonTest, BorderWidthsAndColours)
 TEST_F(FormatRibbonTest, ColourDialogCommands)
 {
     QList<TColor> opened;
-    std::optional<TColor> answer = kRed;
+    std::optional<TColor> answer = kRibbonRed;
     ColorDialogHook() = [&](TColor initial) {
         opened << initial;
         return answer;
     };
     font->color = kGreen;
     trigger("FormatFontColorX");
-    EXPECT_EQ(font->color, kRed);
+    EXPECT_EQ(font->color, kRibbonRed);
     trigger("BoxFillColor");
-    EXPECT_EQ(frame->fillcolor, kRed);
+    EXPECT_EQ(frame->fillcolor, kRibbonRed);
     frame->line = true;
-    frame->linecolor = kBlue;
+    frame->linecolor = kRibbonBlue;
     form->EnableMenus(false);
     answer = kGreen;
     trigger("BoxBorderColor");
@@ -287,12 +287,12 @@ TEST_F(FormatRibbonTest, ColourDialogCommands)
     trigger("BoxShadowColor");
     EXPECT_TRUE(frame->shadow);
     EXPECT_EQ(frame->shadowcolor, 0x123456u);
-    EXPECT_EQ(opened, QList<TColor>({kGreen, kWhite, kBlue, kGreen}));
+    EXPECT_EQ(opened, QList<TColor>({kGreen, kRibbonWhite, kRibbonBlue, kGreen}));
     // Cancel changes nothing.
     answer.reset();
     for (const char *n : {"FormatFontColorX", "BoxFillColor", "BoxBorderColor", "BoxShadowColor"}) trigger(n);
-    EXPECT_EQ(font->color, kRed);
-    EXPECT_EQ(frame->fillcolor, kRed);
+    EXPECT_EQ(font->color, kRibbonRed);
+    EXPECT_EQ(frame->fillcolor, kRibbonRed);
     EXPECT_EQ(frame->linecolor, kGreen);
     EXPECT_EQ(frame->shadowcolor, 0x123456u);
 }
@@ -302,8 +302,8 @@ TEST_F(FormatRibbonTest, SwatchesAndTransparent)
     emit form->FontColorSwatches2->SelectColor(form->FontColorSwatches2, kGreen);
     EXPECT_EQ(font->color, kGreen);
     EXPECT_EQ(form->FontColorSwatches->Color(), kGreen);
-    emit form->BoxColorSwatches1->SelectColor(form->BoxColorSwatches1, kRed);
-    EXPECT_EQ(frame->fillcolor, kRed);
+    emit form->BoxColorSwatches1->SelectColor(form->BoxColorSwatches1, kRibbonRed);
+    EXPECT_EQ(frame->fillcolor, kRibbonRed);
     EXPECT_TRUE(frame->fill);
     trigger("BoxTransparent");
     EXPECT_FALSE(frame->fill);
@@ -351,13 +351,13 @@ TEST_F(FormatRibbonTest, BoxGalleryPresets)
     form->EnableMenus(false);
     // Item 0 changes nothing.
     form->RibbonBoxGalleryChange(0);
-    EXPECT_EQ(frame->fillcolor, kWhite);
+    EXPECT_EQ(frame->fillcolor, kRibbonWhite);
     EXPECT_FALSE(frame->line);
     form->RibbonBoxGalleryChange(99);
-    EXPECT_EQ(frame->fillcolor, kWhite);
+    EXPECT_EQ(frame->fillcolor, kRibbonWhite);
     // Row 1, column 2: white with a red border of width 2; the gallery then shows it.
     form->RibbonBoxGalleryChange(7 + 2);
-    EXPECT_EQ(frame->fillcolor, kWhite);
+    EXPECT_EQ(frame->fillcolor, kRibbonWhite);
     EXPECT_TRUE(frame->line);
     EXPECT_EQ(frame->linecolor, FrameStylePresets().at(9).border);
     EXPECT_EQ(frame->linewidth, 2.0f);
@@ -373,10 +373,10 @@ TEST_F(FormatRibbonTest, GradientDetailsDialog)
     int calls = 0;
     form->RunGradientDialog = [&](TFormatGradientForm &d) {
         ++calls;
-        EXPECT_EQ(d.FillColor->Color(), kBlue);
-        EXPECT_EQ(d.GradientColor->Color(), kWhite);
+        EXPECT_EQ(d.FillColor->Color(), kRibbonBlue);
+        EXPECT_EQ(d.GradientColor->Color(), kRibbonWhite);
         EXPECT_EQ(d.Angle->value(), 45);
-        d.FillColor->ChooseColor(kRed);
+        d.FillColor->ChooseColor(kRibbonRed);
         d.Angle->setValue(-90);
         return ok;
     };
@@ -386,9 +386,9 @@ TEST_F(FormatRibbonTest, GradientDetailsDialog)
     trigger("FormatBoxGradientDetails");
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(frame->fill);
-    EXPECT_EQ(frame->fillcolor, kRed);
+    EXPECT_EQ(frame->fillcolor, kRibbonRed);
     EXPECT_TRUE(frame->gradient);
-    EXPECT_EQ(frame->gradientcolor, kWhite);
+    EXPECT_EQ(frame->gradientcolor, kRibbonWhite);
     EXPECT_EQ(frame->gradientangle, -90);
 }
 
@@ -449,7 +449,7 @@ TEST_F(FormatRibbonTest, QuickConditionalFrames)
     trigger("FormatConditionalBySexBorderStyle");
     EXPECT_TRUE(frame->line);
     EXPECT_EQ(frame->linewidth, 0.5f);
-    EXPECT_EQ(frame->fillcolor, kWhite);
+    EXPECT_EQ(frame->fillcolor, kRibbonWhite);
     EXPECT_TRUE(branch(0)->line);
     EXPECT_FALSE(branch(1)->line);
     EXPECT_TRUE(branch(1)->picture && branch(1)->colorize);
@@ -546,7 +546,7 @@ TEST_F(FormatRibbonTest, TheWindowsSelectionSummaryDrivesTheCommands)
     TRenderContents *indi = real->GraphOutput->rendersettings->IndiContents.get();
     TRenderFrame *f = indi->basicframe.get();
     f->fill = true;
-    f->fillcolor = kWhite;
+    f->fillcolor = kRibbonWhite;
     f->gradient = false;
     real->SelectFrame(f, indi, tmOn);
     TRenderFont *font0 = indi->GetItem(0)->basicfont.get();
@@ -555,9 +555,9 @@ TEST_F(FormatRibbonTest, TheWindowsSelectionSummaryDrivesTheCommands)
     form->EnableMenus(false);
     ASSERT_EQ(form->CurrentGraph(), real);
     trigger("FormatBoxLightGradient8");
-    EXPECT_EQ(f->fillcolor, kBlue);
+    EXPECT_EQ(f->fillcolor, kRibbonBlue);
     EXPECT_TRUE(f->gradient);
-    EXPECT_EQ(f->gradientcolor, kWhite);
+    EXPECT_EQ(f->gradientcolor, kRibbonWhite);
     EXPECT_EQ(form->LightGradientGallery->ItemIndex(), 1);
     trigger("FormatFontBold");
     EXPECT_TRUE(font0->Has(fsBold));

@@ -47,7 +47,7 @@ using zolt::test::TreeTest;
 namespace
 {
 
-const char *kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const char *kAttachmentsGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n"
                    "1 BIRT\n2 DATE 12 MAR 1600\n1 CHR\n2 DATE 20 MAR 1600\n2 PLAC Bonn\n"
                    "1 DEAT\n2 DATE 1660\n1 FAMS @F1@\n"
@@ -172,7 +172,7 @@ protected:
 
 TEST_F(AttachmentEditorsTest, EventEditorKeepsCitationNoteMediumAndAttendees)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     TEvent *chr = person(0)->FindPrimary(evCHR);
     ShowEventEditor(chr, false, QStringLiteral("Hans"), person(0), false);
     TEditEventForm *f = EditEventForm;
@@ -224,7 +224,7 @@ TEST_F(AttachmentEditorsTest, EventEditorKeepsCitationNoteMediumAndAttendees)
 
 TEST_F(AttachmentEditorsTest, PlaceDroppedOnTheEventEditorBecomesItsPlace)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     TEvent *birth = person(0)->FindPrimary(evBIRT);
     ShowEventEditor(birth, false, QStringLiteral("Hans"), person(0), false);
     const QString name = QStringLiteral("K\u00f6ln");
@@ -241,7 +241,7 @@ TEST_F(AttachmentEditorsTest, PlaceDroppedOnTheEventEditorBecomesItsPlace)
 
 TEST_F(AttachmentEditorsTest, AttendeeRolesFollowTheEventKind)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     struct Case {
         TRecordWithEvents *owner;
         TEventCode code;
@@ -309,7 +309,7 @@ TEST_F(AttachmentEditorsTest, AttendeeRowsAreDrawnFromEscapedTexts)
 
 TEST_F(AttachmentEditorsTest, SourceEditorKeepsNotesAndMediaOfSourceAndCitation)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     TSource *s1 = tree->SOURces.value(0);
     auto *cit = new TSourceCit(tree);
     cit->SetSource(s1);
@@ -335,7 +335,7 @@ TEST_F(AttachmentEditorsTest, SourceEditorKeepsNotesAndMediaOfSourceAndCitation)
 
 TEST_F(AttachmentEditorsTest, PlaceEditorKeepsCitationNoteAndMedium)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     TLocation *bonn = tree->Locations.GetItemByName(QStringLiteral("Bonn"), tree);
     ASSERT_TRUE(bonn);
     TEditLocationForm *f = OpenEditLocationForm();
@@ -353,7 +353,7 @@ TEST_F(AttachmentEditorsTest, PlaceEditorKeepsCitationNoteAndMedium)
 
 TEST_F(AttachmentEditorsTest, RepositoryEditorKeepsItsNote)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     auto *f = new TEditRepositoryForm;
     f->ShowRecord(tree->REPOsitories.value(0));
     f->Notes->AddClick();
@@ -370,7 +370,7 @@ TEST_F(AttachmentEditorsTest, RepositoryEditorKeepsItsNote)
 
 TEST_F(AttachmentEditorsTest, TaskEditorLinksSourceAndRepositoryAndKeepsItsNote)
 {
-    readText(kGed);
+    readText(kAttachmentsGed);
     auto *t = new TTask(tree);
     tree->TASKs.append(t);
     t->title = QStringLiteral("Kirchenbuch lesen");

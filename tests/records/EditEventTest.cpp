@@ -35,7 +35,7 @@ using zolt::test::TreeTest;
 namespace
 {
 
-const char *kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const char *kEventGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n"
                    "1 BIRT\n2 DATE 12 MAR 1600\n2 PLAC Köln\n"
                    "1 DEAT\n2 DATE ABT 1660\n2 PLAC Bonn\n2 AGE < 60y 2m\n2 CAUS Fieber\n2 AGNC Stadt\n"
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(EditEventTest, KindListFollowsOwnerAndLdsSetting)
 {
-    read(kGed);
+    read(kEventGed);
     LDSSupport = false;
     auto *f = open(hans(), evBIRT, true);
     QList<int> k = kinds(f);
@@ -176,7 +176,7 @@ TEST_F(EditEventTest, KindListFollowsOwnerAndLdsSetting)
 
 TEST_F(EditEventTest, FieldLayoutPerKind)
 {
-    read(kGed);
+    read(kEventGed);
     struct Case {
         bool family;
         TEventCode code;
@@ -216,7 +216,7 @@ TEST_F(EditEventTest, FieldLayoutPerKind)
 
 TEST_F(EditEventTest, OpeningAndClosingWithoutTypingChangesNothing)
 {
-    read(kGed);
+    read(kEventGed);
     const QStringList before = zolt::test::TreeDump(*tree).lines();
     const int events = LiveEventCount();
     for (TRecordWithEvents *r : {static_cast<TRecordWithEvents *>(hans()), static_cast<TRecordWithEvents *>(fam())})
@@ -262,7 +262,7 @@ TEST_F(EditEventTest, UnchangedOpenOfEveryEventOfASampleFileChangesNothing)
 
 TEST_F(EditEventTest, LoadShowsEveryField)
 {
-    read(kGed);
+    read(kEventGed);
     auto *f = open(hans(), evDEAT);
     EXPECT_EQ(f->Location->text(), QStringLiteral("Bonn"));
     EXPECT_EQ(f->Agency->text(), QStringLiteral("Stadt"));
@@ -305,7 +305,7 @@ TEST_F(EditEventTest, LoadShowsEveryField)
 
 TEST_F(EditEventTest, SaveWritesWhatWasTyped)
 {
-    read(kGed);
+    read(kEventGed);
     auto *f = open(hans(), evDEAT);
     TEvent *ev = hans()->FindPrimary(evDEAT);
     edit(f->Date, QStringLiteral("3 MAY 1661"));
@@ -372,7 +372,7 @@ TEST_F(EditEventTest, SaveWritesWhatWasTyped)
 // date dialog is cancelled is the date meant, or the text as typed.
 TEST_F(EditEventTest, TypedDatesWithTheDialogCancelled)
 {
-    read(kGed);
+    read(kEventGed);
     int dialogs = 0;
     EditDateRunHook = [&](TEditDateForm *f) {
         ++dialogs;
@@ -395,7 +395,7 @@ TEST_F(EditEventTest, TypedDatesWithTheDialogCancelled)
 
 TEST_F(EditEventTest, NewEventIsAddedOnlyWithContent)
 {
-    read(kGed);
+    read(kEventGed);
     const int n = hans()->EventCount();
     auto *f = openNew(hans(), evGRAD);
     edit(f->Location, QStringLiteral("Heidelberg"));
@@ -418,7 +418,7 @@ TEST_F(EditEventTest, NewEventIsAddedOnlyWithContent)
 
 TEST_F(EditEventTest, AgeMenusHintsAndConversions)
 {
-    read(kGed);
+    read(kEventGed);
     auto countItems = [](QMenu *m) {
         const int c = int(m->actions().size());
         delete m;
@@ -463,7 +463,7 @@ TEST_F(EditEventTest, AgeMenusHintsAndConversions)
 
 TEST_F(EditEventTest, CaptionOfOtherEventFollowsItsType)
 {
-    read(kGed);
+    read(kEventGed);
     auto *f = open(hans(), evEVEN);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Amt of Owner"));
     edit(f->EventType, QStringLiteral("Ratsherr"));
@@ -476,7 +476,7 @@ TEST_F(EditEventTest, CaptionOfOtherEventFollowsItsType)
 
 TEST_F(EditEventTest, CausesAreSuggestedFromTheThirdCharacterUpToNineteen)
 {
-    read(kGed);
+    read(kEventGed);
     EXPECT_TRUE(CollectEventCauses(evDEAT, hans(), QStringLiteral("fi"), tree).isEmpty());
     EXPECT_EQ(CollectEventCauses(evDEAT, hans(), QStringLiteral("fie"), tree), QStringList{QStringLiteral("Fieber")});
     EXPECT_TRUE(CollectEventCauses(evBURI, hans(), QStringLiteral("fie"), tree).isEmpty());
@@ -500,7 +500,7 @@ TEST_F(EditEventTest, MailAndWebLinks)
                           {"ftp://x.de", "ftp://x.de"}};
     for (const Case &c : cases) EXPECT_EQ(EventWebUrl(QString::fromUtf8(c.typed)).toString(), QString::fromUtf8(c.url));
 
-    read(kGed);
+    read(kEventGed);
     auto *f = open(hans(), evRESI);
     edit(f->eMail, QStringLiteral("a b@c.de?subject=x"));
     f->EMailClick();
@@ -520,7 +520,7 @@ TEST_F(EditEventTest, MailAndWebLinks)
 
 TEST_F(EditEventTest, OwnerDeletedWhileOpenWritesNothing)
 {
-    read(kGed);
+    read(kEventGed);
     TIndividual *p = new TIndividual;
     TEvent *ev = addEvent(p, evBIRT, 1700);
     tree->ClearModified();
@@ -546,7 +546,7 @@ TEST_F(EditEventTest, OwnerDeletedWhileOpenWritesNothing)
 
 TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
 {
-    read(kGed);
+    read(kEventGed);
     TIndiForm *indi = OpenIndiForm();
     indi->show();
     indi->SetIndividual(hans(), nullptr);
@@ -608,7 +608,7 @@ TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
 // person's event, the husband with the partnership selected for a family's.
 TEST_F(EditEventTest, GoToPersonOpensThePersonEditorThroughTheMainWindow)
 {
-    read(kGed);
+    read(kEventGed);
     ShowEventEditor(fam()->FindPrimary(evMARR), true, QStringLiteral("x"), fam(), false);
     ASSERT_NE(EditEventForm, nullptr);
     EditEventForm->GoToPersonClick();

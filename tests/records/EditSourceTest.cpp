@@ -30,7 +30,7 @@ using zolt::test::TreeTest;
 namespace
 {
 
-const char *kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const char *kSourceGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 @R1@ REPO\n1 NAME Stadtarchiv\n"
                    "0 @S1@ SOUR\n1 TITL Kirchenbuch Bonn\n1 ABBR KB Bonn\n1 REPO @R1@\n"
                    "1 DATA\n2 EVEN BIRT\n3 DATE FROM 1600 TO 1700\n3 PLAC Bonn\n"
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(EditSourceTest, CitationListHasEveryHolderOnceSortedByText)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *bonn = tree->Locations.GetItemByName(QStringLiteral("Bonn"));
     auto *placeCit = new TSourceCit(tree);
     placeCit->SetSource(s1());
@@ -156,7 +156,7 @@ TEST_F(EditSourceTest, CitationListHasEveryHolderOnceSortedByText)
 
 TEST_F(EditSourceTest, EditedFieldsAreWrittenIntoTheSourceAndCitation)
 {
-    read(kGed);
+    read(kSourceGed);
     TSourceCit *birthCit = hans()->FindPrimary(evBIRT)->SourceCit(0);
     auto *f = ShowSource(s1(), birthCit);
     EXPECT_EQ(f->Page->text(), QStringLiteral("7"));
@@ -187,7 +187,7 @@ TEST_F(EditSourceTest, EditedFieldsAreWrittenIntoTheSourceAndCitation)
 
 TEST_F(EditSourceTest, EmptyAbbreviationTakesTheFirstTitleLine)
 {
-    read(kGed);
+    read(kSourceGed);
     s2()->Abbr.clear();
     auto *f = ShowSource(s2(), nullptr);
     EXPECT_EQ(f->Abbreviation->text(), QStringLiteral("Census 1900"));
@@ -197,7 +197,7 @@ TEST_F(EditSourceTest, EmptyAbbreviationTakesTheFirstTitleLine)
 
 TEST_F(EditSourceTest, NewSourceIsMadeOnlyWhenSomethingWasTyped)
 {
-    read(kGed);
+    read(kSourceGed);
     NewSource()->close();
     EXPECT_EQ(tree->SOURces.Count(), 2);
     EXPECT_FALSE(tree->Touched());
@@ -212,7 +212,7 @@ TEST_F(EditSourceTest, NewSourceIsMadeOnlyWhenSomethingWasTyped)
 
 TEST_F(EditSourceTest, DeletingSelectedCitationsAsksOnceAndRemovesThemFromTheirRecords)
 {
-    read(kGed);
+    read(kSourceGed);
     addPhoneticCitation();
     auto *f = ShowSource(s1(), nullptr);
     const int live = LiveSourceCitCount();
@@ -239,7 +239,7 @@ TEST_F(EditSourceTest, DeletingSelectedCitationsAsksOnceAndRemovesThemFromTheirR
 
 TEST_F(EditSourceTest, MovedCitationLeavesTheListAndCitesTheOtherSource)
 {
-    read(kGed);
+    read(kSourceGed);
     TSourceCit *own = hans()->SourceCit(0);
     auto *f = ShowSource(s1(), own);
     SelectSourceHook = [this](QWidget *) { return s2(); };
@@ -251,7 +251,7 @@ TEST_F(EditSourceTest, MovedCitationLeavesTheListAndCitesTheOtherSource)
 
 TEST_F(EditSourceTest, CitationEventListOffersRecordedKindsAndItsOwn)
 {
-    read(kGed);
+    read(kSourceGed);
     TSourceCit *own = hans()->SourceCit(0);
     own->eventcode = evDEAT;
     auto *f = ShowSource(s1(), own);
@@ -271,7 +271,7 @@ TEST_F(EditSourceTest, CitationEventListOffersRecordedKindsAndItsOwn)
 
 TEST_F(EditSourceTest, RoleOtherShowsItsTextAndTheEmptyRowClearsIt)
 {
-    read(kGed);
+    read(kSourceGed);
     TSourceCit *birth = hans()->FindPrimary(evBIRT)->SourceCit(0);
     auto *f = ShowSource(s1(), birth);
     const int other = f->Role->findText(GetText(9200));
@@ -293,7 +293,7 @@ TEST_F(EditSourceTest, RoleOtherShowsItsTextAndTheEmptyRowClearsIt)
 
 TEST_F(EditSourceTest, RecordedEventsTypedAreOtherEventsAndKindlessOnesGoAtClose)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *f = ShowSource(s2(), nullptr);
     f->AddRecordedEventClick();
     f->RecordedEvents->item(0, 0)->setText(QStringLiteral("Köln"));
@@ -327,7 +327,7 @@ TEST_F(EditSourceTest, RecordedEventsTypedAreOtherEventsAndKindlessOnesGoAtClose
 
 TEST_F(EditSourceTest, RepositoryAndCallNumbers)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *f = ShowSource(s2(), nullptr);
     EXPECT_EQ(f->RepositoryLabel->text(), GetText(5132));
     EXPECT_FALSE(f->RemoveRepository->isEnabled());
@@ -358,7 +358,7 @@ TEST_F(EditSourceTest, RepositoryAndCallNumbers)
 
 TEST_F(EditSourceTest, AddedCitationsGoToTheChosenRecords)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *f = ShowSource(s2(), nullptr);
     ChooseCitationTargetsHook = [this](QWidget *) {
         return QList<TRecordWithMMandNotesAndSources *>{hans()};
@@ -371,7 +371,7 @@ TEST_F(EditSourceTest, AddedCitationsGoToTheChosenRecords)
 
 TEST_F(EditSourceTest, AddedCitationsGoToTheEventsChosenForEachPerson)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *f = ShowSource(s2(), nullptr);
     TIndividual *anna = tree->INDIviduals.GetItem(1);
     IndiSelectRunHook = [&](TIndiNewOrSelectForm *chooser) {
@@ -405,7 +405,7 @@ TEST_F(EditSourceTest, AddedCitationsGoToTheEventsChosenForEachPerson)
 
 TEST_F(EditSourceTest, DeletingASourceTakesEveryCitationAlong)
 {
-    read(kGed);
+    read(kSourceGed);
     addPhoneticCitation();
     ShowSource(s1(), nullptr);
     const int live = LiveSourceCitCount();
@@ -423,7 +423,7 @@ TEST_F(EditSourceTest, DeletingASourceTakesEveryCitationAlong)
 
 TEST_F(EditSourceTest, ChoosersReturnExistingOrNewRecords)
 {
-    read(kGed);
+    read(kSourceGed);
     SourceChooserRunHook = [](QDialog *d) {
         auto *f = static_cast<TSourceNewOrSelectForm *>(d);
         EXPECT_EQ(f->List->count(), 2);
@@ -454,7 +454,7 @@ TEST_F(EditSourceTest, ChoosersReturnExistingOrNewRecords)
 
 TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)
 {
-    read(kGed);
+    read(kSourceGed);
     auto *medium = new TMultimedia({}, tree);
     medium->filename = QStringLiteral("kb.jpg");
     s1()->AddMedium(medium);

@@ -21,7 +21,7 @@ using zolt::test::TreeTest;
 namespace
 {
 
-const char *kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const char *kSourcesGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 @R1@ REPO\n1 NAME Stadtarchiv\n"
                    "0 @R2@ REPO\n1 NAME archiv Bonn\n"
                    "0 @S1@ SOUR\n1 TITL Kirchenbuch Bonn\n1 ABBR KB Bonn\n1 REPO @R1@\n"
@@ -118,7 +118,7 @@ protected:
 
 TEST_F(SourcesFormTest, TreeHasRepositoriesFirstThenSourcesSortedWithCitationCounts)
 {
-    read(kGed);
+    read(kSourcesGed);
     new TRepository(tree); // no name
     auto *f = open();
     EXPECT_EQ(f->Tree->columnCount(), 2);
@@ -143,7 +143,7 @@ TEST_F(SourcesFormTest, TreeHasRepositoriesFirstThenSourcesSortedWithCitationCou
 
 TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
 {
-    read(kGed);
+    read(kSourcesGed);
     auto *cit = new TSourceCit(tree);
     cit->SetSource(src(1));
     tree->Locations.GetItemByName(QStringLiteral("Bonn"))->AddSourceCit(cit);
@@ -162,7 +162,7 @@ TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
 
 TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
 {
-    read(kGed);
+    read(kSourcesGed);
     const int live = LiveSourceCitCount();
     auto *f = open();
     TSource *kb = src(0), *census = src(2);
@@ -185,7 +185,7 @@ TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
 
 TEST_F(SourcesFormTest, MergeAllComparesNamesExactly)
 {
-    read(kGed);
+    read(kSourcesGed);
     TSource *first = src(1), *second = src(2), *third = src(3);
     auto *f = open();
     f->MergeAllClick();
@@ -197,7 +197,7 @@ TEST_F(SourcesFormTest, MergeAllComparesNamesExactly)
 
 TEST_F(SourcesFormTest, DeleteAsksOncePerKindInTreeOrderAndNoStops)
 {
-    read(kGed);
+    read(kSourcesGed);
     auto *f = open();
     TSource *census = src(1), *lower = src(3);
     TRepository *bonn = repo(1);
@@ -221,7 +221,7 @@ TEST_F(SourcesFormTest, DeleteAsksOncePerKindInTreeOrderAndNoStops)
 
 TEST_F(SourcesFormTest, UnusedRepositoriesGoButOneATaskUsesStays)
 {
-    read(kGed);
+    read(kSourcesGed);
     auto *lonely = new TRepository(tree);
     lonely->name = QStringLiteral("leer");
     auto *task = new TTask(tree);
@@ -243,7 +243,7 @@ TEST_F(SourcesFormTest, UnusedRepositoriesGoButOneATaskUsesStays)
 
 TEST_F(SourcesFormTest, DroppingASourceOnARepository)
 {
-    read(kGed);
+    read(kSourcesGed);
     auto *f = open();
     TSource *kb = src(0);
     EXPECT_FALSE(f->DropSourceOnRepository(kb, repo(0)));
@@ -256,7 +256,7 @@ TEST_F(SourcesFormTest, DroppingASourceOnARepository)
 
 TEST_F(SourcesFormTest, AddingAndRemovingCitationsOfPersons)
 {
-    read(kGed);
+    read(kSourcesGed);
     auto *f = open();
     TSource *lower = src(3);
     TIndividual *hans = tree->INDIviduals.GetItem(0);

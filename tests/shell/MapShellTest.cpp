@@ -32,7 +32,7 @@
 namespace
 {
 
-const QByteArray kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const QByteArray kMapGed = "0 HEAD\n1 CHAR UTF-8\n"
                         "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n1 BIRT\n2 PLAC Bonn\n"
                         "0 TRLR\n";
 
@@ -44,7 +44,7 @@ protected:
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
         const QString path = m_dir.filePath(QStringLiteral("map.ged"));
-        writeFile(path, kGed);
+        writeFile(path, kMapGed);
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
         form->resize(1400, 900);
         form->show();

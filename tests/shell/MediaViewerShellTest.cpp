@@ -30,7 +30,7 @@
 namespace
 {
 
-const QByteArray kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const QByteArray kMediaGed = "0 HEAD\n1 CHAR UTF-8\n"
                         "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n"
                         "1 OBJE @M1@\n1 OBJE @M2@\n1 OBJE @M3@\n1 OBJE @M4@\n1 OBJE @M5@\n"
                         "0 @M1@ OBJE\n1 FILE small.png\n2 FORM png\n2 TITL Garden\n"
@@ -64,7 +64,7 @@ protected:
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
         const QString path = m_dir.filePath(QStringLiteral("media.ged"));
-        writeFile(path, kGed);
+        writeFile(path, kMediaGed);
         QImage small(40, 30, QImage::Format_RGB32);
         small.fill(Qt::darkGreen);
         ASSERT_TRUE(small.save(m_dir.filePath(QStringLiteral("small.png"))));

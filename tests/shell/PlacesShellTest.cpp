@@ -27,7 +27,7 @@
 namespace
 {
 
-const QByteArray kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const QByteArray kPlacesGed = "0 HEAD\n1 CHAR UTF-8\n"
                         "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SEX M\n1 BIRT\n2 PLAC Bonn\n1 DEAT\n2 PLAC Köln\n"
                         "1 FAMS @F1@\n"
                         "0 @I2@ INDI\n1 NAME Anna /Roth/\n1 SEX F\n1 BIRT\n2 PLAC Köln\n1 FAMS @F1@\n"
@@ -43,7 +43,7 @@ protected:
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
         const QString path = m_dir.filePath(QStringLiteral("places.ged"));
-        writeFile(path, kGed);
+        writeFile(path, kPlacesGed);
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));

@@ -23,7 +23,7 @@
 namespace
 {
 
-const char *kGed = "0 HEAD\n1 CHAR UTF-8\n"
+const char *kSourcesGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 @S1@ SOUR\n1 TITL Kirchenbuch Bonn\n1 ABBR KB Bonn\n"
                    "0 @S2@ SOUR\n1 TITL Census 1900\n"
                    "0 @I1@ INDI\n1 NAME Hans /Meier/\n1 SOUR @S1@\n2 PAGE 3\n"
@@ -38,7 +38,7 @@ protected:
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
         const QString path = m_dir.filePath(QStringLiteral("sources.ged"));
-        writeFile(path, kGed);
+        writeFile(path, kSourcesGed);
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
