@@ -28,6 +28,8 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 TDownloadableList DownloadableItems;
 bool UpdateInfoLoaded = false;
 bool UpdateInfoFailed = false;
@@ -188,6 +190,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // No shortcut fires: the key goes to the focused widget as a plain key
+        // press (and is dropped there), and a shortcut event, which may be
+        // meant for an action rather than a widget, is dropped too.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::Shortcut) return true;
         // Window-system objects pass input on to their widgets, which are
         // checked one by one.
         if (!watched->isWidgetType()) return false;
@@ -209,8 +219,7 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
@@ -605,11 +614,12 @@ bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar, QAbstrac
             cancelled = true;
             transfer.cancel();
         });
-    TDownloadInputGuard inputGuard(cancel);
     struct WaitCursor {
         WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
         ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    } waitCursor;
+    };
+    std::optional<TDownloadInputGuard> inputGuard(std::in_place, cancel);
+    std::optional<WaitCursor> waitCursor(std::in_place);
     transfer.start();
     loop.exec();
     file.close();
@@ -618,6 +628,9 @@ bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar, QAbstrac
         stepBar->hide();
     }
     auto fail = [&](const QString &why) {
+        // The message must be answerable.
+        inputGuard.reset();
+        waitCursor.reset();
         QFile::remove(temp);
         if (cancelled) {
             qInfo().noquote() << "Zolt!: download of" << name << "cancelled";

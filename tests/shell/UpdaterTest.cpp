@@ -8,6 +8,7 @@
 #include "shell/PluginLib.h"
 #include "shell/Updates.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -427,13 +428,19 @@ TEST_F(UpdaterTest, EachDownloadStepPaintsAndTakesNoInput)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     PaintLog log;
     bar->installEventFilter(&log);
-    int otherClicks = 0, ticks = 0;
+    int otherClicks = 0, ticks = 0, saves = 0;
     QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    auto *save = new QAction(&window);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(save);
+    QObject::connect(save, &QAction::triggered, [&] { ++saves; });
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (++ticks != 10) return;
         QTest::mouseClick(other, Qt::LeftButton);
         QTest::keyClick(other, Qt::Key_Space);
+        QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
         window.close();
     });
     ticker.start(20);
@@ -441,6 +448,7 @@ TEST_F(UpdaterTest, EachDownloadStepPaintsAndTakesNoInput)
     ticker.stop();
     EXPECT_GT(ticks, 10) << "the windows' messages are handled while it runs";
     EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(saves, 0);
     EXPECT_TRUE(window.isVisible()) << "a window does not close while a download runs";
     // Painted at each step, the bar following the bytes received (in KB).
     for (int v : {16, 32, 48}) EXPECT_TRUE(log.values.contains(v)) << v;
@@ -448,7 +456,15 @@ TEST_F(UpdaterTest, EachDownloadStepPaintsAndTakesNoInput)
     EXPECT_EQ(readFile(UpdaterConfig().downloadFolder + QStringLiteral("/zolt-de-2-4.pdf")), bytes);
     // Input works again afterwards.
     QTest::mouseClick(other, Qt::LeftButton);
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(saves, 1);
+
+    // The failure message can be answered: input is open again by then.
+    UpdaterMessage() = [&](const QString &, const QString &) { QTest::mouseClick(other, Qt::LeftButton); };
+    TDownloadableItem forged = item("manual", "zolt-de-2-5.pdf", bytes, "language");
+    EXPECT_FALSE(DownloadAndInstallItem(forged, bar));
+    EXPECT_EQ(otherClicks, 2);
 }
 
 TEST_F(UpdaterTest, CancelStopsADownloadAndClosesTheUpdatesWindow)
