@@ -37,7 +37,7 @@ QByteArray downloadMessage(const QString &category, const QString &fileName, con
     return m;
 }
 
-QByteArray blake2bFile(const QString &path)
+QByteArray blake2bFile(const QString &path, const std::function<void()> &step)
 {
     if (!ready()) return {};
     QFile f(path);
@@ -50,6 +50,7 @@ QByteArray blake2bFile(const QString &path)
         if (n < 0) return {};
         if (n == 0) break;
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer.constData()), quint64(n));
+        if (step) step();
     }
     unsigned char out[32];
     crypto_generichash_final(&state, out, sizeof out);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Signatures of downloaded files: Ed25519 (libsodium) over a few lines that
 // name what the file is and its BLAKE2b-256 digest, so that a file signed as a
 // manual cannot pass as a program update.
@@ -15,7 +17,8 @@ QByteArray downloadMessage(const QString &category, const QString &fileName, con
                            qint64 length, const QByteArray &blake2bHex);
 
 // BLAKE2b-256 of a file's bytes as lower-case hex; empty when it cannot be read.
-QByteArray blake2bFile(const QString &path);
+// step, when given, runs after each block read (a large file takes a while).
+QByteArray blake2bFile(const QString &path, const std::function<void()> &step = {});
 
 // True when signatureBase64 is a valid signature of message by publicKeyBase64.
 bool verify(const QByteArray &message, const QByteArray &signatureBase64, const QByteArray &publicKeyBase64);

@@ -7,6 +7,7 @@
 #include "platform/DesktopIntegration.h"
 #include "platform/FileInstall.h"
 #include "platform/InstallRecord.h"
+#include "platform/RunningInstances.h"
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
 #include "shell/CommandLine.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -43,6 +45,9 @@ static void initInstallResources()
 
 namespace
 {
+
+// The longest -instancewait waits for the other instances to end.
+constexpr int kInstanceWaitMs = 60000;
 
 QByteArray resourceBytes(const QString &name)
 {
@@ -99,7 +104,16 @@ public:
         return ::InstallToFolder(folder, language, error);
     }
     bool RegisterFileExtension(QString *error) override { return ::RegisterFileExtension(error); }
-    void WaitForOtherInstance() override { QThread::sleep(5); }
+    void WaitForOtherInstance() override
+    {
+        // Whoever runs this waits for it before touching the program's files,
+        // so it returns once the other copies of this program file have ended;
+        // one that hangs must not hold that up for ever.
+        const QString program = QCoreApplication::applicationFilePath();
+        if (!zolt::WaitForOtherInstances(program, kInstanceWaitMs))
+            qWarning().noquote() << "Zolt!: another instance of" << program << "still runs after"
+                                 << kInstanceWaitMs / 1000 << "seconds";
+    }
 };
 
 QString languageValue()

@@ -10,12 +10,14 @@
 #include "shell/PluginLib.h"
 #include "shell/SetupForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -25,6 +27,8 @@
 #include <QUrlQuery>
 
 #include <pugixml.hpp>
+
+#include <optional>
 
 TDownloadableList DownloadableItems;
 bool UpdateInfoLoaded = false;
@@ -79,6 +83,15 @@ public:
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { readSome(); });
         connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
     }
+
+    // Stops the transfer as the user asked; ends like a failure.
+    void cancel()
+    {
+        if (m_ended) return;
+        cancelled = true;
+        fail(QStringLiteral("Cancelled"));
+    }
+    bool cancelled = false;
 
     void abort()
     {
@@ -163,6 +176,66 @@ private:
     QNetworkReply *m_reply = nullptr;
     int m_redirects = 0;
     bool m_ended = false;
+};
+
+// While a download runs on the user-interface thread the windows go on
+// painting, but take no input: only the cancel button (and Escape or the close
+// box of its window, which stand for it) gets through.
+class TDownloadInputGuard : public QObject
+{
+public:
+    explicit TDownloadInputGuard(QAbstractButton *cancel) : m_cancel(cancel) { qApp->installEventFilter(this); }
+    ~TDownloadInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // No shortcut fires: the key goes to the focused widget as a plain key
+        // press (and is dropped there), and a shortcut event, which may be
+        // meant for an action rather than a widget, is dropped too.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::Shortcut) return true;
+        // Window-system objects pass input on to their widgets, which are
+        // checked one by one.
+        if (!watched->isWidgetType()) return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const bool cancelWindow = m_cancel && widget->window() == m_cancel->window();
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!widget->isWindow()) return false;
+            if (cancelWindow && m_cancel->isEnabled()) m_cancel->click();
+            event->ignore();
+            return true;
+        case QEvent::KeyPress:
+            if (cancelWindow && m_cancel->isEnabled() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                m_cancel->click();
+                return true;
+            }
+            [[fallthrough]];
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return !(m_cancel && (widget == m_cancel || m_cancel->isAncestorOf(widget)));
+        default: return false;
+        }
+    }
+
+private:
+    QPointer<QAbstractButton> m_cancel;
 };
 
 std::unique_ptr<TTransfer> g_fetch;
@@ -491,7 +564,7 @@ std::function<void(const QString &, const QString &)> &UpdaterMessage()
 
 // ------------------------------------------------------------------ downloading
 
-bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar)
+bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar, QAbstractButton *cancel)
 {
     if (g_downloading) return false; // a click while a download runs
     if (!UpdaterConfigured()) return report(GetText(36743));
@@ -523,22 +596,46 @@ bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar)
         bar->setValue(0);
         bar->show();
     }
-    TTransfer transfer(url, item.enclosure_length, &file, [bar](qint64 received) {
-        if (bar) bar->setValue(int(received / 1024));
+    const QPointer<QProgressBar> stepBar(bar);
+    TTransfer transfer(url, item.enclosure_length, &file, [stepBar](qint64 received) {
+        // Each step repaints the bar at once; the loop below handles the
+        // other windows' messages between steps.
+        if (QProgressBar *bar = stepBar.data(); bar && bar->value() != int(received / 1024)) {
+            bar->setValue(int(received / 1024));
+            bar->repaint();
+        }
     });
     QEventLoop loop;
     transfer.onDone = [&loop] { loop.quit(); };
+    bool cancelled = false;
+    QMetaObject::Connection cancelConnection;
+    if (cancel)
+        cancelConnection = QObject::connect(cancel, &QAbstractButton::clicked, &transfer, [&] {
+            cancelled = true;
+            transfer.cancel();
+        });
+    struct WaitCursor {
+        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    };
+    std::optional<TDownloadInputGuard> inputGuard(std::in_place, cancel);
+    std::optional<WaitCursor> waitCursor(std::in_place);
     transfer.start();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QApplication::restoreOverrideCursor();
+    loop.exec();
     file.close();
-    if (bar) {
-        bar->setValue(bar->maximum());
-        bar->hide();
+    if (stepBar) {
+        stepBar->setValue(stepBar->maximum());
+        stepBar->hide();
     }
     auto fail = [&](const QString &why) {
+        // The message must be answerable.
+        inputGuard.reset();
+        waitCursor.reset();
         QFile::remove(temp);
+        if (cancelled) {
+            qInfo().noquote() << "Zolt!: download of" << name << "cancelled";
+            return false;
+        }
         return report(why);
     };
     if (!transfer.ok) return fail(transfer.error);
@@ -546,8 +643,13 @@ bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar)
         return fail(QStringLiteral("The download is shorter than announced"));
 
     // The check reads the private file that is then used; nobody else can
-    // reach the private temporary folder in between.
-    const QByteArray digest = zolt::signature::blake2bFile(temp);
+    // reach the private temporary folder in between. A large file takes a
+    // while: the windows go on painting, and Cancel still counts.
+    const QByteArray digest =
+        zolt::signature::blake2bFile(temp, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    if (cancelled) return fail({});
+    // From here on the file is put into place as a whole.
+    QObject::disconnect(cancelConnection);
     const QByteArray message =
         zolt::signature::downloadMessage(item.category, name, item.versionText, item.enclosure_length, digest);
     if (digest.isEmpty() || !zolt::signature::verify(message, item.signature.toLatin1(), UpdaterConfig().publicKey))

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QProgressBar;
 
 // One entry of the update feed.
@@ -97,8 +98,11 @@ bool UpdateCheckRunning();
 
 // Downloads the item into a private file, checks its length, name and
 // signature, then installs it by category. Any failure shows "Update failed"
-// with the reason and gives false; nothing is written or run then.
-bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar);
+// with the reason and gives false; nothing is written or run then. While it
+// runs the windows paint but take no input, except cancel (when given): a
+// click on it, Escape or closing its window stops the download, which then
+// gives false without a message.
+bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar, QAbstractButton *cancel = nullptr);
 bool DownloadRunning();
 
 // The message box the updater reports through; tests replace it.

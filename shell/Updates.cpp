@@ -7,7 +7,6 @@
 #include "shell/Updater.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,17 +26,18 @@ const char *const kDarkBlue = "QFrame#ItemPanel { background: #1f3f7a; border: 1
                               " QLabel { color: white; }";
 const char *const kGreen = "QFrame#ItemPanel { background: #d8f0d0; border: 1px solid #8cc47c; }";
 
-QString iconHtml(const QImage &icon)
+// The dialog's image list takes pictures with RGB 010101 as their transparent colour.
+QImage withTransparentKey(const QImage &picture)
 {
-    if (icon.isNull()) return {};
-    // Inline, so the document loads nothing.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    return QStringLiteral("<br/><img src=\"data:image/png;base64,") + QString::fromLatin1(png.toBase64()) +
-           QStringLiteral("\"/>");
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) == 255 && (line[x] & 0xFFFFFF) == 0x010101) line[x] = qRgba(0, 0, 0, 0);
+    }
+    return image;
 }
+
 } // namespace
 
 TUpdatesForm::TUpdatesForm(QWidget *parent) : QDialog(parent)
@@ -104,9 +104,22 @@ void TUpdatesForm::showEvent(QShowEvent *e)
     BuildItemList();
 }
 
+QVariant TUpdatesForm::ImageResource(const QUrl &name) const
+{
+    // Pictures come from the image list alone; any other name is an empty
+    // picture, so a panel never loads a file.
+    bool ok = false;
+    const int index = name.scheme() == u"idx" ? name.path().toInt(&ok) : -1;
+    if (ok && index >= 0 && index < Images.size()) return Images.at(index);
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
 void TUpdatesForm::BuildItemList()
 {
     Panels.clear();
+    Images.clear();
     auto *layout = static_cast<QVBoxLayout *>(PanelGroup->layout());
     while (QLayoutItem *i = layout->takeAt(0)) {
         if (i->widget()) i->widget()->deleteLater();
@@ -160,8 +173,12 @@ void TUpdatesForm::AddItemPanel(TDownloadableItem *item)
     if (!item->link.isEmpty())
         html += QStringLiteral("<br/><a href=\"") + HtmlEscaped(item->link) + QStringLiteral("\">") +
                 HtmlEscaped(GetText(5798)) + QStringLiteral("</a>");
-    html += iconHtml(item->GetIconBitmap());
+    if (const QImage icon = item->GetIconBitmap(); !icon.isNull()) {
+        Images.append(withTransparentKey(icon));
+        html += QStringLiteral("<br/><img src=\"idx:%1\"/>").arg(Images.size() - 1);
+    }
     p.body = new QLabel;
+    p.body->setResourceProvider([this](const QUrl &name) { return ImageResource(name); });
     p.body->setTextFormat(Qt::RichText);
     p.body->setWordWrap(true);
     p.body->setText(html);
@@ -218,13 +235,12 @@ void TUpdatesForm::NormalUpdateClick(int index)
         restore();
         return;
     }
-    // Nothing else may start while the download runs.
+    // Nothing else may start while the download runs; Cancel stops it and
+    // closes the dialog.
     RefreshButton->setEnabled(false);
-    Cancel->setEnabled(false);
     for (TItemPanel &o : Panels) o.button->setEnabled(false);
-    const bool ok = DownloadAndInstallItem(*item, p.bar);
+    const bool ok = DownloadAndInstallItem(*item, p.bar, Cancel);
     RefreshButton->setEnabled(true);
-    Cancel->setEnabled(true);
     for (TItemPanel &o : Panels) o.button->setEnabled(true);
     if (!ok) {
         restore();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+#include <QUrl>
+#include <QVariant>
 #include <QPointer>
 
 #include <functional>
@@ -38,6 +41,9 @@ public:
         bool installed = false;
     };
     QList<TItemPanel> Panels;
+    // The item pictures the panels show as "idx:N".
+    QList<QImage> Images;
+    QVariant ImageResource(const QUrl &name) const;
 
     // Opens the help after a manual was installed; the main window sets it.
     std::function<void()> OpenHelp;

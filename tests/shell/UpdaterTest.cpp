@@ -5,17 +5,22 @@
 #include "platform/InstallRecord.h"
 #include "platform/TempFiles.h"
 #include "shell/Install.h"
+#include "shell/PluginLib.h"
 #include "shell/Updates.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <array>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 using zolt::test::SettingsFixture;
 
@@ -46,6 +51,14 @@ public:
         responses[path] = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
     }
+    // Answers in parts, one every intervalMs; an empty part stops there and
+    // keeps the connection open.
+    void answerInParts(const QString &path, qint64 length, const QList<QByteArray> &parts, int intervalMs)
+    {
+        responses[path] = "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+        partsOf[path] = parts;
+        interval = intervalMs;
+    }
     QStringList requests;
 
 private:
@@ -62,8 +75,19 @@ private:
         const auto it = responses.constFind(path);
         if (it == responses.constEnd()) return; // never answered
         s->write(*it);
+        if (partsOf.contains(path)) return sendParts(s, partsOf.value(path));
         s->disconnectFromHost();
     }
+    void sendParts(QTcpSocket *s, QList<QByteArray> parts)
+    {
+        if (parts.isEmpty()) return s->disconnectFromHost();
+        const QByteArray part = parts.takeFirst();
+        if (part.isEmpty()) return;
+        s->write(part);
+        QTimer::singleShot(interval, s, [this, s, parts] { sendParts(s, parts); });
+    }
+    QHash<QString, QList<QByteArray>> partsOf;
+    int interval = 0;
     QTcpServer server;
     QHash<QString, QByteArray> responses;
     QHash<QTcpSocket *, QByteArray> pending;
@@ -109,7 +133,7 @@ protected:
 
     // An item for a file the server holds, signed as signedCategory.
     TDownloadableItem item(const QString &category, const QString &name, const QByteArray &bytes,
-                           const QString &signedCategory = {})
+                           const QString &signedCategory = {}, const QString &version = QStringLiteral("2.3.0"))
     {
         server.answer(QStringLiteral("/files/") + name, bytes);
         TDownloadableItem i;
@@ -117,7 +141,7 @@ protected:
         i.title = name;
         i.enclosure_url = server.url(QStringLiteral("/files/") + name);
         i.enclosure_length = qint32(bytes.size());
-        i.versionText = QStringLiteral("2.3.0");
+        i.versionText = version;
         i.SetVersion(i.versionText);
         const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex();
         i.signature = QString::fromLatin1(zolt::signature::sign(
@@ -372,4 +396,201 @@ TEST_F(UpdaterTest, TheUpdatesWindowInstallsAManual)
     EXPECT_EQ(recounts, 1);
     QTest::mouseClick(form.Panels[1].button, Qt::LeftButton);
     EXPECT_TRUE(helped);
+}
+
+namespace
+{
+// The values a progress bar showed each time it was painted.
+class PaintLog : public QObject
+{
+public:
+    QList<int> values;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) values.append(static_cast<QProgressBar *>(watched)->value());
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(UpdaterTest, EachDownloadStepPaintsAndTakesNoInput)
+{
+    const QByteArray bytes(64 * 1024, 'm');
+    TDownloadableItem manual = item("manual", "zolt-de-2-4.pdf", bytes);
+    server.answerInParts("/files/zolt-de-2-4.pdf", bytes.size(),
+                         {bytes.mid(0, 16384), bytes.mid(16384, 16384), bytes.mid(32768, 16384), bytes.mid(49152)},
+                         150);
+    QWidget window;
+    auto *bar = new QProgressBar(&window);
+    auto *other = new QPushButton(QStringLiteral("Other"), &window);
+    other->move(0, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintLog log;
+    bar->installEventFilter(&log);
+    int otherClicks = 0, ticks = 0, saves = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    auto *save = new QAction(&window);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(save);
+    QObject::connect(save, &QAction::triggered, [&] { ++saves; });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks != 10) return;
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTest::keyClick(other, Qt::Key_Space);
+        QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+        window.close();
+    });
+    ticker.start(20);
+    ASSERT_TRUE(DownloadAndInstallItem(manual, bar)) << messages.join(u'\n').toStdString();
+    ticker.stop();
+    EXPECT_GT(ticks, 10) << "the windows' messages are handled while it runs";
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(window.isVisible()) << "a window does not close while a download runs";
+    // Painted at each step, the bar following the bytes received (in KB).
+    for (int v : {16, 32, 48}) EXPECT_TRUE(log.values.contains(v)) << v;
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(readFile(UpdaterConfig().downloadFolder + QStringLiteral("/zolt-de-2-4.pdf")), bytes);
+    // Input works again afterwards.
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTest::keyClick(other, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(saves, 1);
+
+    // The failure message can be answered: input is open again by then.
+    UpdaterMessage() = [&](const QString &, const QString &) { QTest::mouseClick(other, Qt::LeftButton); };
+    TDownloadableItem forged = item("manual", "zolt-de-2-5.pdf", bytes, "language");
+    EXPECT_FALSE(DownloadAndInstallItem(forged, bar));
+    EXPECT_EQ(otherClicks, 2);
+}
+
+TEST_F(UpdaterTest, CancelStopsADownloadAndClosesTheUpdatesWindow)
+{
+    const QByteArray bytes(64 * 1024, 'm');
+    struct Way {
+        const char *name;
+        std::function<void(TUpdatesForm &)> cancel;
+    } const ways[] = {
+        {"Cancel button", [](TUpdatesForm &f) { QTest::mouseClick(f.Cancel, Qt::LeftButton); }},
+        {"Escape", [](TUpdatesForm &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"close box", [](TUpdatesForm &f) { f.close(); }},
+    };
+    for (const Way &w : ways) {
+        DownloadableItems.Clear();
+        DownloadableItems.Add(std::make_unique<TDownloadableItem>(item("manual", "zolt-de-2-4.pdf", bytes)));
+        // The first quarter arrives, then the server says nothing more.
+        server.answerInParts("/files/zolt-de-2-4.pdf", bytes.size(), {bytes.left(16384), QByteArray()}, 50);
+        const QStringList before = downloadLeftovers();
+        TUpdatesForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_EQ(form.Panels.size(), 1);
+        int shown = -1;
+        QTimer::singleShot(400, &form, [&] {
+            shown = form.Panels[0].bar->value();
+            if (const QString shots = qEnvironmentVariable("ZOLT_SHOT_DIR"); !shots.isEmpty())
+                form.grab().save(shots + QStringLiteral("/updates-downloading.png"));
+            w.cancel(form);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(form.Panels[0].button, Qt::LeftButton);
+        EXPECT_LT(clock.elapsed(), 10000) << w.name << ": stopped at once, not by the transfer timeout";
+        EXPECT_EQ(shown, 16) << w.name;
+        EXPECT_FALSE(form.isVisible()) << w.name;
+        EXPECT_EQ(form.result(), QDialog::Rejected) << w.name;
+        EXPECT_TRUE(messages.isEmpty()) << w.name << ": " << messages.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(UpdaterConfig().downloadFolder)) << w.name;
+        EXPECT_EQ(downloadLeftovers(), before) << w.name;
+        EXPECT_EQ(DownloadableItems.Count(), 1) << w.name;
+        EXPECT_TRUE(form.Panels[0].button->isVisibleTo(&form)) << w.name;
+    }
+}
+
+TEST_F(UpdaterTest, APluginIsUnloadedReplacedAndLoadedAgain)
+{
+    auto library = [](const char *name) {
+        return readFile(QStringLiteral(ZOLT_TEST_PLUGIN_DIR "/") + QLatin1String(name) + QStringLiteral(".so"));
+    };
+    const QByteArray v1 = library("example_action"), v2 = library("example_action_v2");
+    ASSERT_FALSE(v1.isEmpty());
+    ASSERT_FALSE(v2.isEmpty());
+    const QString folder = UpdaterConfig().downloadFolder + QStringLiteral("/plugins");
+    const QString target = folder + QStringLiteral("/zolt-example.so");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(target, v1);
+    TPlugIns plugins;
+    plugins.FCacheDirectory = m_dir.filePath(QStringLiteral("cache"));
+    plugins.Initialize(UpdaterConfig().programFolder, folder);
+    struct Current {
+        explicit Current(TPlugIns *p) { TPlugIns::SetCurrent(p); }
+        ~Current() { TPlugIns::SetCurrent(nullptr); }
+    } current(&plugins);
+    ASSERT_EQ(plugins.Count(), 1);
+    ASSERT_EQ(plugins.GetPlugin(0)->MajorVersion(), 1);
+    // The libraries the process has mapped from the plug-ins' private copies.
+    auto mapped = [&] {
+        QSet<QByteArray> files;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray cache = QFile::encodeName(plugins.FCacheDirectory);
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf(cache); at >= 0) files.insert(line.mid(at));
+        return files;
+    };
+    const QSet<QByteArray> before = mapped();
+    ASSERT_EQ(before.size(), 1);
+
+    // Signed as something else: the loaded plug-in stays as it was.
+    TDownloadableItem forged = item("plugin", "zolt-example.so", v2, "manual", "3.0.1");
+    EXPECT_FALSE(DownloadAndInstallItem(forged, nullptr));
+    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(plugins.Count(), 1);
+    EXPECT_EQ(plugins.GetPlugin(0)->MajorVersion(), 1);
+    EXPECT_EQ(mapped(), before);
+    EXPECT_EQ(readFile(target), v1);
+
+    messages.clear();
+    TDownloadableItem update = item("plugin", "zolt-example.so", v2, {}, "3.0.1");
+    EXPECT_FALSE(update.IsAlreadyInstalled());
+    EXPECT_TRUE(update.IsUpdate());
+    ASSERT_TRUE(DownloadAndInstallItem(update, nullptr)) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(target), v2);
+    ASSERT_EQ(plugins.Count(), 1);
+    EXPECT_EQ(plugins.GetPlugin(0)->MajorVersion(), 3);
+    EXPECT_EQ(plugins.GetPlugin(0)->Description(), QStringLiteral("Example actions, second edition"));
+    const QSet<QByteArray> after = mapped();
+    EXPECT_EQ(after.size(), 1) << "the old library is unmapped";
+    EXPECT_FALSE(after.intersects(before));
+    EXPECT_TRUE(update.IsAlreadyInstalled());
+}
+
+TEST_F(UpdaterTest, PanelPicturesComeFromTheImageList)
+{
+    TDownloadableItem withIcon = item("manual", "zolt-fr-2-3.pdf", "%PDF");
+    withIcon.icon = QString(135, u'9'); // red
+    DownloadableItems.Add(std::make_unique<TDownloadableItem>(withIcon));
+    DownloadableItems.Add(std::make_unique<TDownloadableItem>(item("manual", "zolt-it-2-3.pdf", "%PDF")));
+    TUpdatesForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.Panels.size(), 2);
+    ASSERT_EQ(form.Images.size(), 1);
+    EXPECT_EQ(form.Images[0].size(), QSize(15, 9));
+    EXPECT_TRUE(form.Panels[0].body->text().contains(QStringLiteral("idx:0")));
+    EXPECT_FALSE(form.Panels[0].body->text().contains(QStringLiteral("data:")));
+    EXPECT_FALSE(form.Panels[1].body->text().contains(QStringLiteral("<img")));
+    const QImage shot = form.Panels[0].body->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) red += shot.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_GE(red, 15 * 9) << "the picture is drawn";
+    if (const QString shots = qEnvironmentVariable("ZOLT_SHOT_DIR"); !shots.isEmpty())
+        form.grab().save(shots + QStringLiteral("/updates-pictures.png"));
+    // No other name reaches a file.
+    for (const char *name : {"/etc/passwd", "file:///dev/zero", "idx:1", "idx:-1"})
+        EXPECT_EQ(form.ImageResource(QUrl(QString::fromLatin1(name))).value<QImage>().size(), QSize(1, 1)) << name;
 }

@@ -1,0 +1,61 @@
+#include "platform/RunningInstances.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt
+{
+
+QList<qint64> OtherInstancesOf(const QString &programPath)
+{
+    QList<qint64> found;
+    const QString program = QFileInfo(programPath).absoluteFilePath();
+    const QString canonical = QFileInfo(programPath).canonicalFilePath();
+    struct stat target {};
+    const bool haveTarget = ::stat(QFile::encodeName(program).constData(), &target) == 0;
+    const qint64 self = qint64(::getpid());
+
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == self) continue;
+        const QByteArray exe = "/proc/" + entry.toLatin1() + "/exe";
+        // Another user's process, or one that has just ended: not readable.
+        struct stat running {};
+        if (haveTarget && ::stat(exe.constData(), &running) == 0 && running.st_dev == target.st_dev &&
+            running.st_ino == target.st_ino) {
+            found.append(pid);
+            continue;
+        }
+        // A program file replaced or removed while it runs keeps its old inode;
+        // the link then names the path with " (deleted)" after it.
+        char buffer[4096];
+        const ssize_t n = ::readlink(exe.constData(), buffer, sizeof buffer);
+        if (n <= 0 || size_t(n) >= sizeof buffer) continue;
+        QString link = QFile::decodeName(QByteArray(buffer, qsizetype(n)));
+        if (link.endsWith(QLatin1String(" (deleted)"))) link.chop(10);
+        if (link == program || (!canonical.isEmpty() && link == canonical)) found.append(pid);
+    }
+    return found;
+}
+
+bool WaitForOtherInstances(const QString &programPath, int timeoutMs, int pollMs)
+{
+    const QDeadlineTimer deadline(std::max(0, timeoutMs));
+    for (;;) {
+        if (OtherInstancesOf(programPath).isEmpty()) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(ulong(std::clamp<qint64>(std::min<qint64>(pollMs, deadline.remainingTime()), 1, 1000)));
+    }
+}
+
+} // namespace zolt
