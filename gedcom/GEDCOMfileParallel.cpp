@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileValues.h"
 #include "model/StringTools.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ struct TLine {
     quint32 tagLength = 0;
     qsizetype valueAt = 0;
     qsizetype valueLength = 0;
+    qint32 parsedAt = -1; // in TChunk::parsed; -1 for a line with nothing read ahead
 };
 
 struct TChunk {
@@ -49,6 +51,7 @@ struct TChunk {
     std::vector<TLine> lines;
     QByteArray tags;
     std::vector<char16_t> values;
+    std::vector<TGEDCOMParsedValue> parsed;
     // A line that could not be read: the reader stops there with this message.
     std::string error;
     qsizetype errorAt = -1;
@@ -77,6 +80,7 @@ struct TGEDCOMLineSource::TState {
         std::vector<TLine> lines;
         QByteArray tags;
         std::vector<char16_t> values;
+        std::vector<TGEDCOMParsedValue> parsed;
     };
     std::vector<TBuffers> spare;
 
@@ -106,9 +110,11 @@ struct TGEDCOMLineSource::TState {
                     b.lines.clear();
                     b.tags.resize(0);
                     b.values.clear();
+                    b.parsed.clear();
                     chunks[k].lines = std::move(b.lines);
                     chunks[k].tags = std::move(b.tags);
                     chunks[k].values = std::move(b.values);
+                    chunks[k].parsed = std::move(b.parsed);
                 }
             }
             fill(chunks[k]);
@@ -161,6 +167,13 @@ struct TGEDCOMLineSource::TState {
                                                  split.restLength);
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
+                if (ReadsGEDCOMValueAhead(l.tagCode)) {
+                    // The value as ReadGEDCOMLine gives it: a doubled "@" undone.
+                    QStringView value(c.values.data() + l.valueAt, l.valueLength);
+                    if (value.startsWith(u"@@")) value = value.sliced(1);
+                    l.parsedAt = qint32(c.parsed.size());
+                    ParseGEDCOMLineValue(l.tagCode, value, c.parsed.emplace_back());
+                }
                 c.lines.push_back(l);
             }
         } catch (const std::exception &e) {
@@ -191,10 +204,12 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
-            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values)};
+            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values),
+                       std::move(old.parsed)};
             old.lines = {};
             old.tags = QByteArray();
             old.values = {};
+            old.parsed = {};
             std::lock_guard lock(mutex);
             spare.push_back(std::move(b));
         }
@@ -276,6 +291,7 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         line.tagCode = l.tagCode;
         line.tag = QByteArrayView(c->tags.constData() + l.tagAt, l.tagLength);
         line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
+        line.parsed = l.parsedAt >= 0 ? &c->parsed[size_t(l.parsedAt)] : nullptr;
         const qint64 size = s.data.size();
         reader.percent = quint8(size > 0 ? std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100) : 0);
         return 1;
