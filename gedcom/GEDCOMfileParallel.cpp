@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,9 @@ struct TGEDCOMLineSource::TState {
         const char *const end = base + c.end;
         QByteArray raw;
         const char *start = p;
+        // The tag code of the last line at each level: the parents of a line, as far as
+        // the chunk shows them (0: not known).
+        quint8 tagCodes[100] = {};
         try {
             c.lines.reserve(size_t((c.end - c.begin) / 24 + 16));
             c.values.reserve(size_t((c.end - c.begin) + (c.end - c.begin) / 8 + 16));
@@ -167,12 +171,15 @@ struct TGEDCOMLineSource::TState {
                                                  split.restLength);
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
+                const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));
+                if (levelKnown) tagCodes[l.level] = l.tagCode;
                 if (ReadsGEDCOMValueAhead(l.tagCode)) {
                     // The value as ReadGEDCOMLine gives it: a doubled "@" undone.
                     QStringView value(c.values.data() + l.valueAt, l.valueLength);
                     if (value.startsWith(u"@@")) value = value.sliced(1);
+                    const quint8 parent = levelKnown && l.level > 0 ? tagCodes[l.level - 1] : 0;
                     l.parsedAt = qint32(c.parsed.size());
-                    ParseGEDCOMLineValue(l.tagCode, value, c.parsed.emplace_back());
+                    ParseGEDCOMLineValue(l.tagCode, parent, value, c.parsed.emplace_back());
                 }
                 c.lines.push_back(l);
             }

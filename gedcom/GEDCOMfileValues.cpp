@@ -80,16 +80,24 @@ bool ReadsGEDCOMValueAhead(quint8 tagCode)
     return tagCode == tagDATE || tagCode == tag_UID;
 }
 
-void ParseGEDCOMLineValue(quint8 tagCode, QStringView value, TGEDCOMParsedValue &parsed)
+void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
+                          TGEDCOMParsedValue &parsed)
 {
     parsed.tagCode = tagCode;
     if (tagCode == tagDATE) {
+        const bool change = parentCode == tagCHAN || parentCode == tagCREA;
+        parsed.hasDate = !change;
+        parsed.hasChangeDate = change || parentCode == 0;
         QByteArray bytes;
-        ToWindows1252Bytes(value, bytes);
-        parsed.date = TDate();
-        parsed.date.ReadGEDstr(bytes);
-        ToLatin1Bytes(value, bytes);
-        parsed.changeDate = GEDStrToDate(bytes);
+        if (parsed.hasDate) {
+            ToWindows1252Bytes(value, bytes);
+            parsed.date = TDate();
+            parsed.date.ReadGEDstr(bytes);
+        }
+        if (parsed.hasChangeDate) {
+            ToLatin1Bytes(value, bytes);
+            parsed.changeDate = GEDStrToDate(bytes);
+        }
     } else if (tagCode == tag_UID) {
         parsed.uid = ParseGEDCOMUID(value);
     }
@@ -107,7 +115,7 @@ const TGEDCOMParsedValue *ParsedGEDCOMValue(const TGedReadContext &context, QStr
 void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &date)
 {
     const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
-    if (parsed && parsed->tagCode == tagDATE && hasNoParts(date)) {
+    if (parsed && parsed->tagCode == tagDATE && parsed->hasDate && hasNoParts(date)) {
         // Reading a file never marks the tree modified (ReadGEDstr is quiet).
         const bool quiet = date.notreetouch;
         date = parsed->date;
@@ -120,6 +128,6 @@ void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &dat
 double GEDCOMChangeDateValue(TGedReadContext &context, QStringView value)
 {
     const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
-    if (parsed && parsed->tagCode == tagDATE) return parsed->changeDate;
+    if (parsed && parsed->tagCode == tagDATE && parsed->hasChangeDate) return parsed->changeDate;
     return GEDStrToDate(Latin1Bytes(context, value));
 }

@@ -27,7 +27,10 @@ TGEDCOMUIDValue ParseGEDCOMUID(QStringView value);
 struct TGEDCOMParsedValue {
     quint8 tagCode = 0; // the line's tag code; tells which of the values below are set
     // DATE: the value as TDate::ReadGEDstr reads its Windows-1252 bytes into a date
-    // without parts, and as GEDStrToDate reads its Latin-1 bytes (a change date).
+    // without parts (hasDate), and as GEDStrToDate reads its Latin-1 bytes for a change
+    // date (hasChangeDate).
+    bool hasDate = false;
+    bool hasChangeDate = false;
     TDate date;
     double changeDate = 0;
     // _UID
@@ -36,7 +39,10 @@ struct TGEDCOMParsedValue {
 // Whether lines of tagCode have a value worth reading ahead.
 bool ReadsGEDCOMValueAhead(quint8 tagCode);
 // Reads value (as ReadGEDCOMLine gives it, "@@" undone) of a line of tagCode ahead.
-void ParseGEDCOMLineValue(quint8 tagCode, QStringView value, TGEDCOMParsedValue &parsed);
+// parentCode: the tag code of the line's parent, 0 when not known; a date is read
+// only in the forms its parent asks for.
+void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
+                          TGEDCOMParsedValue &parsed);
 
 // The value read ahead for value when value is the value of the line ReadGEDCOMLine
 // gave last and the workers read it; else none.
