@@ -50,7 +50,7 @@ struct TChunk {
     qint64 begin = 0;
     qint64 end = 0;
     std::vector<TLine> lines;
-    QByteArray tags;
+    std::vector<char> tags;
     std::vector<char16_t> values;
     std::vector<TGEDCOMParsedValue> parsed;
     // A line that could not be read: the reader stops there with this message.
@@ -79,7 +79,7 @@ struct TGEDCOMLineSource::TState {
     // large buffers would cost page faults on every chunk. Guarded by mutex.
     struct TBuffers {
         std::vector<TLine> lines;
-        QByteArray tags;
+        std::vector<char> tags;
         std::vector<char16_t> values;
         std::vector<TGEDCOMParsedValue> parsed;
     };
@@ -109,7 +109,7 @@ struct TGEDCOMLineSource::TState {
                     TBuffers b = std::move(spare.back());
                     spare.pop_back();
                     b.lines.clear();
-                    b.tags.resize(0);
+                    b.tags.clear();
                     b.values.clear();
                     b.parsed.clear();
                     chunks[k].lines = std::move(b.lines);
@@ -140,6 +140,7 @@ struct TGEDCOMLineSource::TState {
         quint8 tagCodes[100] = {};
         try {
             c.lines.reserve(size_t((c.end - c.begin) / 24 + 16));
+            c.tags.reserve(size_t((c.end - c.begin) / 4 + 16));
             c.values.reserve(size_t((c.end - c.begin) + (c.end - c.begin) / 8 + 16));
             while (p != end) {
                 start = p;
@@ -150,8 +151,8 @@ struct TGEDCOMLineSource::TState {
                         QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
                             .arg(TLineReader::MaxLineLength)
                             .toStdString());
-                raw.resize(0);
-                raw.append(start, p - start);
+                raw.resize(p - start);
+                std::memcpy(raw.data(), start, size_t(p - start));
                 while (p != end && isLineEnd(*p))
                     ++p;
                 const TSplit8BitLine split = Split8BitLine(raw);
@@ -162,8 +163,8 @@ struct TGEDCOMLineSource::TState {
                 l.tagAt = quint32(c.tags.size());
                 l.tagLength = quint32(split.tag.size());
                 // Zero-terminated, as a tag split in place is.
-                c.tags.append(split.tag);
-                c.tags.append('\0');
+                c.tags.insert(c.tags.end(), split.tag.begin(), split.tag.end());
+                c.tags.push_back('\0');
                 l.valueAt = qsizetype(c.values.size());
                 // The decoders end the text with a zero of their own.
                 c.values.resize(c.values.size() + size_t(split.restLength) + 1);
@@ -214,7 +215,7 @@ struct TGEDCOMLineSource::TState {
             TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values),
                        std::move(old.parsed)};
             old.lines = {};
-            old.tags = QByteArray();
+            old.tags = {};
             old.values = {};
             old.parsed = {};
             std::lock_guard lock(mutex);
@@ -296,7 +297,7 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         ++s.line;
         line.level = l.level;
         line.tagCode = l.tagCode;
-        line.tag = QByteArrayView(c->tags.constData() + l.tagAt, l.tagLength);
+        line.tag = QByteArrayView(c->tags.data() + l.tagAt, l.tagLength);
         line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
         line.parsed = l.parsedAt >= 0 ? &c->parsed[size_t(l.parsedAt)] : nullptr;
         const qint64 size = s.data.size();
