@@ -272,8 +272,9 @@ void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
 {
     const QStringView tag = u"_UID";
     const TGEDCOMParsedValue *ahead = ParsedGEDCOMValue(context, value);
-    const TGEDCOMUIDValue uid =
-        ahead && ahead->tagCode == tag_UID ? ahead->uid : ParseGEDCOMUID(value);
+    const bool readAhead = ahead && ahead->tagCode == tag_UID;
+    const TGEDCOMUIDValue own = readAhead ? TGEDCOMUIDValue() : ParseGEDCOMUID(value);
+    const TGEDCOMUIDValue &uid = readAhead ? ahead->uid : own;
     switch (uid.result) {
     case TGEDCOMUIDValue::Valid:
         if (record) record->AddUID(uid.uid);
