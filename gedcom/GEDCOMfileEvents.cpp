@@ -8,6 +8,7 @@
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileValues.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -691,7 +692,7 @@ private:
             else if (value == u"NOT MARRIED")
                 ev->eventtype = value.toString();
             else
-                ev->FDate.ReadGEDstr(Windows1252Bytes(context, value));
+                ReadGEDCOMDateValue(context, value, ev->FDate);
             break;
         case tagSTAT: {
             if (parent != tagDATE) {

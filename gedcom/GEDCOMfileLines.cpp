@@ -259,6 +259,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.tagCode = stored.tagCode;
         context.line.tag = QByteArrayView(stored.tag);
         context.line.value = QStringView(stored.value);
+        context.line.parsed = nullptr;
         // Lines read ahead have since set other parents; the line's own come back.
         if (stored.level < TGedReadContext::PathLevels) {
             context.levelTagCodes[stored.level] = stored.tagCode;
@@ -271,6 +272,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         ReportGEDCOMProgress(context, float(context.reader.percent * 0.9));
 
     bool got = false;
+    context.line.parsed = nullptr;
     if (context.lineSource) {
         // Lines split and decoded ahead by other threads, as long as the encoding they
         // were decoded in holds; after a change the bytes are read here again.
@@ -357,19 +359,16 @@ int LastGEDCOMLineLevel(const TGedReadContext &context)
     return context.line.level;
 }
 
-const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text)
+void ToLatin1Bytes(QStringView text, QByteArray &out)
 {
-    QByteArray &out = context.byteBuffer;
     out.resize(text.size());
     char *p = out.data();
     for (const QChar c : text)
         *p++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
-    return out;
 }
 
-const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text)
+void ToWindows1252Bytes(QStringView text, QByteArray &out)
 {
-    QByteArray &out = context.byteBuffer;
     out.resize(0);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -387,7 +386,18 @@ const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text)
         // A character beyond the BMP is one '?', not two.
         if (QChar::isHighSurrogate(ch) && i + 1 < n && text[i + 1].isLowSurrogate()) ++i;
     }
-    return out;
+}
+
+const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text)
+{
+    ToLatin1Bytes(text, context.byteBuffer);
+    return context.byteBuffer;
+}
+
+const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text)
+{
+    ToWindows1252Bytes(text, context.byteBuffer);
+    return context.byteBuffer;
 }
 
 void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value)

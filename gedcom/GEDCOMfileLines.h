@@ -37,12 +37,17 @@ private:
 
 // One GEDCOM line as the readers see it. The views point into the buffers of the read
 // context and stay valid until the next ReadGEDCOMLine that reads a new line.
+struct TGEDCOMParsedValue;
+
 struct TGEDCOMLine {
     int level = 0;      // 10 for a line without level (continuation text)
     quint8 tagCode = 0; // row of GEDCOMTags, 0 for an unknown tag
     QByteArrayView tag; // the tag as read; UTF-8 for UTF-16 files. On a level-0 line
                         // with an id, the rest of the line ("INDI", "NOTE first line").
     QStringView value;  // decoded value; the id ("@I1@") of a level-0 record line
+    // The value as the workers read it ahead (GEDCOMfileValues.h); none for most lines
+    // and for every line of a read on one thread. Valid as long as the views.
+    const TGEDCOMParsedValue *parsed = nullptr;
 };
 
 struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
@@ -74,6 +79,9 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
 // buffer of the context that the next call overwrites: dates and numbers of every
 // line are read without a string of their own.
 const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text);
+// The same into a buffer of the caller's.
+void ToLatin1Bytes(QStringView text, QByteArray &out);
+void ToWindows1252Bytes(QStringView text, QByteArray &out);
 const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text);
 
 // One 8-bit line split in place: level, tag (into the line) with its code, and the

@@ -28,13 +28,15 @@ void appendLocal8Bit(QByteArray &out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] >= 0x80) {
-            out.append(text.sliced(i).toLocal8Bit());
-            return;
-        }
-        out.append(char(p[i]));
-    }
+    qsizetype ascii = 0;
+    while (ascii < n && p[ascii] < 0x80)
+        ++ascii;
+    const qsizetype at = out.size();
+    out.resize(at + ascii);
+    char *dst = out.data() + at;
+    for (qsizetype i = 0; i < ascii; ++i)
+        dst[i] = char(p[i]);
+    if (ascii < n) out.append(text.sliced(ascii).toLocal8Bit());
 }
 
 void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,

@@ -2,12 +2,14 @@
 
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileValues.h"
 #include "model/StringTools.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,14 +43,16 @@ struct TLine {
     quint32 tagLength = 0;
     qsizetype valueAt = 0;
     qsizetype valueLength = 0;
+    qint32 parsedAt = -1; // in TChunk::parsed; -1 for a line with nothing read ahead
 };
 
 struct TChunk {
     qint64 begin = 0;
     qint64 end = 0;
     std::vector<TLine> lines;
-    QByteArray tags;
+    std::vector<char> tags;
     std::vector<char16_t> values;
+    std::vector<TGEDCOMParsedValue> parsed;
     // A line that could not be read: the reader stops there with this message.
     std::string error;
     qsizetype errorAt = -1;
@@ -75,8 +79,9 @@ struct TGEDCOMLineSource::TState {
     // large buffers would cost page faults on every chunk. Guarded by mutex.
     struct TBuffers {
         std::vector<TLine> lines;
-        QByteArray tags;
+        std::vector<char> tags;
         std::vector<char16_t> values;
+        std::vector<TGEDCOMParsedValue> parsed;
     };
     std::vector<TBuffers> spare;
 
@@ -104,11 +109,13 @@ struct TGEDCOMLineSource::TState {
                     TBuffers b = std::move(spare.back());
                     spare.pop_back();
                     b.lines.clear();
-                    b.tags.resize(0);
+                    b.tags.clear();
                     b.values.clear();
+                    b.parsed.clear();
                     chunks[k].lines = std::move(b.lines);
                     chunks[k].tags = std::move(b.tags);
                     chunks[k].values = std::move(b.values);
+                    chunks[k].parsed = std::move(b.parsed);
                 }
             }
             fill(chunks[k]);
@@ -128,8 +135,12 @@ struct TGEDCOMLineSource::TState {
         const char *const end = base + c.end;
         QByteArray raw;
         const char *start = p;
+        // The tag code of the last line at each level: the parents of a line, as far as
+        // the chunk shows them (0: not known).
+        quint8 tagCodes[100] = {};
         try {
             c.lines.reserve(size_t((c.end - c.begin) / 24 + 16));
+            c.tags.reserve(size_t((c.end - c.begin) / 4 + 16));
             c.values.reserve(size_t((c.end - c.begin) + (c.end - c.begin) / 8 + 16));
             while (p != end) {
                 start = p;
@@ -140,8 +151,8 @@ struct TGEDCOMLineSource::TState {
                         QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
                             .arg(TLineReader::MaxLineLength)
                             .toStdString());
-                raw.resize(0);
-                raw.append(start, p - start);
+                raw.resize(p - start);
+                std::memcpy(raw.data(), start, size_t(p - start));
                 while (p != end && isLineEnd(*p))
                     ++p;
                 const TSplit8BitLine split = Split8BitLine(raw);
@@ -152,8 +163,8 @@ struct TGEDCOMLineSource::TState {
                 l.tagAt = quint32(c.tags.size());
                 l.tagLength = quint32(split.tag.size());
                 // Zero-terminated, as a tag split in place is.
-                c.tags.append(split.tag);
-                c.tags.append('\0');
+                c.tags.insert(c.tags.end(), split.tag.begin(), split.tag.end());
+                c.tags.push_back('\0');
                 l.valueAt = qsizetype(c.values.size());
                 // The decoders end the text with a zero of their own.
                 c.values.resize(c.values.size() + size_t(split.restLength) + 1);
@@ -161,6 +172,16 @@ struct TGEDCOMLineSource::TState {
                                                  split.restLength);
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
+                const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));
+                if (levelKnown) tagCodes[l.level] = l.tagCode;
+                if (ReadsGEDCOMValueAhead(l.tagCode)) {
+                    // The value as ReadGEDCOMLine gives it: a doubled "@" undone.
+                    QStringView value(c.values.data() + l.valueAt, l.valueLength);
+                    if (value.startsWith(u"@@")) value = value.sliced(1);
+                    const quint8 parent = levelKnown && l.level > 0 ? tagCodes[l.level - 1] : 0;
+                    l.parsedAt = qint32(c.parsed.size());
+                    ParseGEDCOMLineValue(l.tagCode, parent, value, c.parsed.emplace_back());
+                }
                 c.lines.push_back(l);
             }
         } catch (const std::exception &e) {
@@ -191,10 +212,12 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
-            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values)};
+            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values),
+                       std::move(old.parsed)};
             old.lines = {};
-            old.tags = QByteArray();
+            old.tags = {};
             old.values = {};
+            old.parsed = {};
             std::lock_guard lock(mutex);
             spare.push_back(std::move(b));
         }
@@ -274,8 +297,9 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         ++s.line;
         line.level = l.level;
         line.tagCode = l.tagCode;
-        line.tag = QByteArrayView(c->tags.constData() + l.tagAt, l.tagLength);
+        line.tag = QByteArrayView(c->tags.data() + l.tagAt, l.tagLength);
         line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
+        line.parsed = l.parsedAt >= 0 ? &c->parsed[size_t(l.parsedAt)] : nullptr;
         const qint64 size = s.data.size();
         reader.percent = quint8(size > 0 ? std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100) : 0);
         return 1;

@@ -11,8 +11,9 @@ struct TLineReader;
 // The lines of an 8-bit GEDCOM file split and decoded on worker threads, handed out
 // in file order to the one thread that builds the records. The bytes from a start
 // offset are cut at line starts into chunks; each worker takes the next chunk and
-// fills it with its lines (level, tag, tag code and decoded value), and the reader
-// takes them chunk by chunk. Workers stay a bounded number of chunks ahead, and a
+// fills it with its lines (level, tag, tag code and decoded value, and the values
+// that depend on nothing but their text read ahead: see GEDCOMfileValues.h), and the
+// reader takes them chunk by chunk. Workers stay a bounded number of chunks ahead, and a
 // chunk is freed once the reader has passed the one after it, so the lines of a
 // large file never all sit in memory.
 class TGEDCOMLineSource

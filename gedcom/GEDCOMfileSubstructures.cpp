@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileValues.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
@@ -24,11 +25,6 @@
 
 namespace
 {
-
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
 
 // Digits as one number, exactly as written.
 double digitsValue(const QByteArray &digits, bool fraction)
@@ -156,7 +152,7 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         if (line.tagCode == tagDATE) {
-            result += GEDStrToDate(Latin1Bytes(context, line.value));
+            result += GEDCOMChangeDateValue(context, line.value);
         } else if (line.tagCode == tagTIME) {
             const QString time = line.value.toString();
             result += StrToTimeValue(time);
@@ -275,56 +271,33 @@ QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, doubl
 void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
 {
     const QStringView tag = u"_UID";
-    const QStringView text = value.trimmed();
-    if (text.isEmpty()) {
+    const TGEDCOMParsedValue *ahead = ParsedGEDCOMValue(context, value);
+    const bool readAhead = ahead && ahead->tagCode == tag_UID;
+    const TGEDCOMUIDValue own = readAhead ? TGEDCOMUIDValue() : ParseGEDCOMUID(value);
+    const TGEDCOMUIDValue &uid = readAhead ? ahead->uid : own;
+    switch (uid.result) {
+    case TGEDCOMUIDValue::Valid:
+        if (record) record->AddUID(uid.uid);
+        return;
+    case TGEDCOMUIDValue::Empty:
         WriteImportLog(1, QStringLiteral("UID is empty - ignored"), tag, {}, context, nullptr,
                        false);
         return;
-    }
-    // Every UID of a large file passes through here: the digits stay on the stack.
-    QVarLengthArray<char, 48> digits;
-    const auto digitText = [&digits](qsizetype n) { return QString::fromLatin1(digits.data(), n); };
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u' ' || c == u'-' || c == u'.') continue;
-        if (!isHexDigit(c)) {
-            WriteImportLog(1,
-                           QStringLiteral("UID contains an invalid character ") + ch +
-                               QStringLiteral(" - ignored"),
-                           tag, digitText(digits.size()), context, nullptr, false);
-            return;
-        }
-        digits.append(char(c));
-    }
-    if (digits.size() != 32 && digits.size() != 36) {
+    case TGEDCOMUIDValue::BadCharacter:
+        WriteImportLog(1,
+                       QStringLiteral("UID contains an invalid character ") + uid.badCharacter +
+                           QStringLiteral(" - ignored"),
+                       tag, uid.digits, context, nullptr, false);
+        return;
+    case TGEDCOMUIDValue::BadLength:
         WriteImportLog(1, QStringLiteral("UID must have 32 or 36 characters - ignored"), tag,
-                       digitText(digits.size()), context, nullptr, false);
+                       uid.digits, context, nullptr, false);
+        return;
+    case TGEDCOMUIDValue::BadChecksum:
+        WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag, uid.digits,
+                       context, nullptr, false);
         return;
     }
-    TGedUID uid{};
-    for (int i = 0; i < 16; ++i)
-        uid[i] = quint8(HexDigitToValue(digits[2 * i]) << 4 | HexDigitToValue(digits[2 * i + 1]));
-    if (digits.size() == 36) {
-        // Two running byte sums, as the writer makes them; "0000" means none.
-        quint8 a = 0, b = 0;
-        for (const quint8 byte : uid) {
-            a = quint8(a + byte);
-            b = quint8(b + a);
-        }
-        const int sums[4] = {a >> 4, a & 15, b >> 4, b & 15};
-        bool zero = true, match = true;
-        for (int i = 0; i < 4; ++i) {
-            const char d = digits[32 + i];
-            zero = zero && d == '0';
-            match = match && HexDigitToValue(d) == sums[i];
-        }
-        if (!zero && !match) {
-            WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag, digitText(32),
-                           context, nullptr, false);
-            return;
-        }
-    }
-    if (record) record->AddUID(uid);
 }
 
 namespace

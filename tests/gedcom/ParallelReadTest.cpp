@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <iterator>
+
 using namespace zolt::test;
 
 namespace
@@ -131,6 +133,39 @@ public:
     TGEDCOMReadThreads saved;
 };
 
+// Persons and a family whose dates and UIDs take every path of their readers; umlaut
+// is an "A" with diaeresis in the file's encoding.
+QByteArray values(const QByteArray &umlaut)
+{
+    const QByteArray dates[] = {
+        "12 MAR 1850", "ABT 1850", "BET 1800 AND 1810", "FROM 1 JAN 1800 TO 1801", "(unknown)",
+        "INT 1850 (from census age)", "935/950", "1699/00", "@#DJULIAN@ 1 JAN 1700", "497?",
+        "22 AUG 1877 SG", "abt 1850", "5 M" + umlaut + "R 1850", "@@(at sign)", "", "  1900  ",
+        "NOT MARRIED", "44 B.C.", "12 MAR",
+    };
+    const QByteArray uids[] = {
+        "0123456789ABCDEF0123456789ABCDEF",      // valid, no sums
+        "0123456789ABCDEF0123456789ABCDEF0000",  // "0000": no sums
+        "D621ED2C81AF7C266D17CF58296259AFD2A4",  // wrong sums
+        "01234567-89AB-CDEF-0123-456789ABCDEF",  // separators
+        "0123456789ABCDEFG123456789ABCDEF",      // a letter that is no hex digit
+        "0123456789ABCDEF",                      // too short
+        "",
+    };
+    QByteArray out;
+    int n = 0;
+    for (const QByteArray &date : dates) {
+        const QByteArray id = QByteArray::number(++n);
+        out += "0 @I" + id + "@ INDI\r\n1 NAME A" + id + " /B/\r\n1 BIRT\r\n2 DATE " + date +
+               "\r\n1 DEAT\r\n2 DATE " + date + "\r\n2 DATE 1 JAN 1900\r\n1 BURI\r\n2 DATE " +
+               date + "\r\n3 CONC  1901\r\n1 _UID " + uids[n % std::size(uids)] +
+               "\r\n1 CHAN\r\n2 DATE " + date + "\r\n3 TIME 10:11:12\r\n";
+    }
+    out += "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 MARR\r\n2 DATE 3 MAY 1875\r\n1 _UID " + uids[2] +
+           "\r\n1 CHAN\r\n2 DATE 18 JUL 2011\r\n";
+    return out;
+}
+
 } // namespace
 
 TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
@@ -189,6 +224,12 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
          head + "0 @I1@ INDI\r\n1 NAME Ren\xe9 /M\xfcller/\r\n0 HEAD\r\n1 CHAR UTF-8\r\n"
                 "0 @I2@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n0 @I3@ INDI\r\n"
                 "1 NAME Zo\xc3\xab /X/\r\n0 TRLR\r\n"},
+        // Dates and UIDs the workers read ahead: in their usual forms, the ones read
+        // otherwise (a second date of an event, a date continued in a CONC line, a
+        // change date), and every kind of refused UID with its log line.
+        {"values", head + values("\xc4") + "0 TRLR\r\n"},
+        {"valuesutf8",
+         "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n"},
         // Lines without a level and a level-0 line without a blank before its tag.
         {"oddlines", head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
                             "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n"},

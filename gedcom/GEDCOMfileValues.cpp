@@ -1,0 +1,133 @@
+#include "gedcom/GEDCOMfileValues.h"
+
+#include "gedcom/GEDCOMfileLines.h"
+#include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/StringTools.h"
+
+#include <QVarLengthArray>
+
+namespace
+{
+
+bool isHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// Whether a date has no parts yet: reading into it gives what reading into a new
+// date gives (the phrase is always read afresh).
+bool hasNoParts(const TDate &d)
+{
+    return d.relation == rel_none && d.calendar == calGregorian && d.day == 0 && d.month == 0 &&
+           d.year == 0 && !d.isdouble && !d.isbc && d.day2 == 0 && d.month2 == 0 &&
+           d.year2 == 0 && !d.isdouble2 && !d.isbc2;
+}
+
+} // namespace
+
+TGEDCOMUIDValue ParseGEDCOMUID(QStringView value)
+{
+    TGEDCOMUIDValue out;
+    const QStringView text = value.trimmed();
+    if (text.isEmpty()) return out;
+    // Every UID of a large file passes through here: the digits stay on the stack.
+    QVarLengthArray<char, 48> digits;
+    const auto refuse = [&](TGEDCOMUIDValue::TResult why, qsizetype shown) {
+        out.result = why;
+        out.digits = QString::fromLatin1(digits.data(), shown);
+        return out;
+    };
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == u'-' || c == u'.') continue;
+        if (!isHexDigit(c)) {
+            out.badCharacter = ch;
+            return refuse(TGEDCOMUIDValue::BadCharacter, digits.size());
+        }
+        digits.append(char(c));
+    }
+    if (digits.size() != 32 && digits.size() != 36)
+        return refuse(TGEDCOMUIDValue::BadLength, digits.size());
+    for (int i = 0; i < 16; ++i)
+        out.uid[i] =
+            quint8(HexDigitToValue(digits[2 * i]) << 4 | HexDigitToValue(digits[2 * i + 1]));
+    if (digits.size() == 36) {
+        // Two running byte sums, as the writer makes them; "0000" means none.
+        quint8 a = 0, b = 0;
+        for (const quint8 byte : out.uid) {
+            a = quint8(a + byte);
+            b = quint8(b + a);
+        }
+        const int sums[4] = {a >> 4, a & 15, b >> 4, b & 15};
+        bool zero = true, match = true;
+        for (int i = 0; i < 4; ++i) {
+            const char d = digits[32 + i];
+            zero = zero && d == '0';
+            match = match && HexDigitToValue(d) == sums[i];
+        }
+        if (!zero && !match) {
+            out.uid = {};
+            return refuse(TGEDCOMUIDValue::BadChecksum, 32);
+        }
+    }
+    out.result = TGEDCOMUIDValue::Valid;
+    return out;
+}
+
+bool ReadsGEDCOMValueAhead(quint8 tagCode)
+{
+    return tagCode == tagDATE || tagCode == tag_UID;
+}
+
+void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
+                          TGEDCOMParsedValue &parsed)
+{
+    parsed.tagCode = tagCode;
+    if (tagCode == tagDATE) {
+        const bool change = parentCode == tagCHAN || parentCode == tagCREA;
+        parsed.hasDate = !change;
+        parsed.hasChangeDate = change || parentCode == 0;
+        QByteArray bytes;
+        if (parsed.hasDate) {
+            ToWindows1252Bytes(value, bytes);
+            parsed.date = TDate();
+            parsed.date.ReadGEDstr(bytes);
+        }
+        if (parsed.hasChangeDate) {
+            ToLatin1Bytes(value, bytes);
+            parsed.changeDate = GEDStrToDate(bytes);
+        }
+    } else if (tagCode == tag_UID) {
+        parsed.uid = ParseGEDCOMUID(value);
+    }
+}
+
+const TGEDCOMParsedValue *ParsedGEDCOMValue(const TGedReadContext &context, QStringView value)
+{
+    const TGEDCOMLine &line = context.line;
+    // The same characters in the same place: the text the workers read.
+    if (!line.parsed || value.data() != line.value.data() || value.size() != line.value.size())
+        return nullptr;
+    return line.parsed;
+}
+
+void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &date)
+{
+    const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
+    if (parsed && parsed->tagCode == tagDATE && parsed->hasDate && hasNoParts(date)) {
+        // Reading a file never marks the tree modified (ReadGEDstr is quiet).
+        const bool quiet = date.notreetouch;
+        date = parsed->date;
+        date.notreetouch = quiet;
+        return;
+    }
+    date.ReadGEDstr(Windows1252Bytes(context, value));
+}
+
+double GEDCOMChangeDateValue(TGedReadContext &context, QStringView value)
+{
+    const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
+    if (parsed && parsed->tagCode == tagDATE && parsed->hasChangeDate) return parsed->changeDate;
+    return GEDStrToDate(Latin1Bytes(context, value));
+}
