@@ -7,6 +7,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 Q_LOGGING_CATEGORY(lcPlayer, "zolt.player")
@@ -23,6 +24,7 @@ public:
         player->setAudioOutput(audio);
         connect(player, &QMediaPlayer::playbackStateChanged, this, &IMediaPlayer::Changed);
         connect(player, &QMediaPlayer::durationChanged, this, &IMediaPlayer::Changed);
+        connect(player, &QMediaPlayer::metaDataChanged, this, &IMediaPlayer::Changed);
         connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
                 ended = true;
@@ -92,8 +94,17 @@ public:
 
     void SetDisplay(QWidget *display) override
     {
-        player->setVideoOutput(qobject_cast<QVideoWidget *>(display));
+        if (sink) disconnect(sink, nullptr, this, nullptr);
+        auto *video = qobject_cast<QVideoWidget *>(display);
+        player->setVideoOutput(video);
+        shown = video;
+        // The frames tell the picture size where the file's metadata does not.
+        // Queued: the sink signals with its lock held, and reading the size
+        // from a direct handler would wait on that lock forever.
+        sink = video ? video->videoSink() : nullptr;
+        if (sink) connect(sink, &QVideoSink::videoSizeChanged, this, &IMediaPlayer::Changed, Qt::QueuedConnection);
     }
+    QWidget *Display() const override { return shown; }
     QWidget *MakeDisplay(QWidget *parent) override
     {
         auto *w = new QVideoWidget(parent);
@@ -103,12 +114,15 @@ public:
     QSize NaturalSize() const override
     {
         const QSize s = player->metaData().value(QMediaMetaData::Resolution).toSize();
-        return s.isValid() ? s : QSize();
+        if (!s.isEmpty()) return s;
+        return sink && !sink->videoSize().isEmpty() ? sink->videoSize() : QSize();
     }
 
 private:
     QMediaPlayer *player;
     QAudioOutput *audio = nullptr;
+    QPointer<QVideoSink> sink;
+    QPointer<QWidget> shown;
     QString file;
     bool ended = false;
 };
