@@ -216,6 +216,13 @@ void TMediaCheckForm::BuildForm()
     ResultText = NewPlainLabel(faults);
     ResultText->setObjectName(QStringLiteral("ResultText"));
     ResultText->setWordWrap(true);
+    {
+        // A file name too long to wrap is cut at the window's edge instead of
+        // widening the window; the hint holds the whole text.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        ResultText->setSizePolicy(policy);
+    }
     fv->addWidget(ResultText);
     AutoLink = link(20240, faults);
     ManualLink = link(20250, faults);
@@ -417,6 +424,7 @@ void TMediaCheckForm::CheckDone()
             ResultText->setText(WithValue(20231, MediumOf(ListBox1->item(0))->filename));
         else
             ResultText->setText(WithValue(20230, QString::number(missing)));
+        ResultText->setToolTip(PlainToolTip(ResultText->text()));
         ShowStep(stFaults);
         Wizard->SetBackEnabled(false);
         Wizard->show();

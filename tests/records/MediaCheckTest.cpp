@@ -282,6 +282,7 @@ TEST_F(MediaCheckTest, OldLocationFollowsTheLabelsWidth)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const int width = form.width();
+    EXPECT_LT(width, 1000) << "the result text with the long name widened the window";
     form.ManualLink->click();
     QCoreApplication::processEvents();
     const auto fits = [&] {
