@@ -608,12 +608,19 @@ void TEditMultimediaForm::FullScreenExecute()
         w->deleteLater();
     }
     if (video) {
-        MakeVideoPanel();
-        ShowInScrollBox(VideoPanel);
-        ScrollBox1->setBackgroundRole(QPalette::Shadow);
+        // Once the move has settled: a display made while its window changes
+        // shows no picture until it is resized.
+        QTimer::singleShot(0, this, [this] {
+            if (style != mfsVideo || FClosing) return;
+            MakeVideoPanel();
+            ShowInScrollBox(VideoPanel);
+            ScrollBox1->setBackgroundRole(QPalette::Shadow);
+            ZoomFitExecute();
+            WavPlayExecute();
+        });
     }
-    if (style == mfsPicture || video || DocumentShown()) ZoomFitExecute();
-    if (video || (style == mfsSound && mediaplayer && !mediaplayer->Running())) WavPlayExecute();
+    if (style == mfsPicture || DocumentShown()) ZoomFitExecute();
+    if (style == mfsSound && mediaplayer && !mediaplayer->Running()) WavPlayExecute();
     RefreshMenus();
 }
 

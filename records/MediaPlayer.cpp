@@ -5,15 +5,49 @@
 #include <QLoggingCategory>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcPlayer, "zolt.player")
 
 namespace
 {
+
+// Paints the frames of its sink. An ordinary widget, not a native video
+// window: it scrolls, zooms and moves between windows like any other.
+class TVideoDisplay : public QWidget
+{
+public:
+    explicit TVideoDisplay(QWidget *parent) : QWidget(parent), sink(new QVideoSink(this))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Frames may come from the framework's thread; they are painted on this one.
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
+            frame = f;
+            update();
+        });
+    }
+    QVideoSink *sink;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (!frame.isValid()) return;
+        QVideoFrame::PaintOptions options;
+        options.aspectRatioMode = Qt::KeepAspectRatio;
+        options.backgroundColor = Qt::black;
+        frame.paint(&p, rect(), options);
+    }
+
+private:
+    QVideoFrame frame;
+};
 
 class TQtMediaPlayer : public IMediaPlayer
 {
@@ -95,21 +129,19 @@ public:
     void SetDisplay(QWidget *display) override
     {
         if (sink) disconnect(sink, nullptr, this, nullptr);
-        auto *video = qobject_cast<QVideoWidget *>(display);
-        player->setVideoOutput(video);
+        auto *video = dynamic_cast<TVideoDisplay *>(display);
+        player->setVideoOutput(video ? video->sink : nullptr);
         shown = video;
         // The frames tell the picture size where the file's metadata does not.
         // Queued: the sink signals with its lock held, and reading the size
         // from a direct handler would wait on that lock forever.
-        sink = video ? video->videoSink() : nullptr;
+        sink = video ? video->sink : nullptr;
         if (sink) connect(sink, &QVideoSink::videoSizeChanged, this, &IMediaPlayer::Changed, Qt::QueuedConnection);
     }
     QWidget *Display() const override { return shown; }
     QWidget *MakeDisplay(QWidget *parent) override
     {
-        auto *w = new QVideoWidget(parent);
-        w->setAspectRatioMode(Qt::KeepAspectRatio);
-        return w;
+        return new TVideoDisplay(parent);
     }
     QSize NaturalSize() const override
     {

@@ -486,6 +486,8 @@ TEST_F(MediaViewerShellTest, VideoIsZoomedLikeAPictureAndRestartsAcrossFullScree
     viewer->FullScreen->trigger();
     ASSERT_TRUE(viewer->IsFullscreen());
     EXPECT_TRUE(before.isNull());
+    EXPECT_NE(player.State(), IMediaPlayer::Mode::Playing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opens == opens + 1; }, 5000));
     ASSERT_NE(viewer->VideoPanel, nullptr);
     EXPECT_EQ(viewer->VideoPanel->window()->objectName(), "MediumFullScreen");
     EXPECT_EQ(player.display, viewer->VideoPanel);
@@ -497,6 +499,7 @@ TEST_F(MediaViewerShellTest, VideoIsZoomedLikeAPictureAndRestartsAcrossFullScree
     viewer->FullScreen->trigger();
     EXPECT_FALSE(viewer->IsFullscreen());
     EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opens == opens + 2; }, 5000));
     EXPECT_EQ(viewer->VideoPanel->window(), viewer->window());
     EXPECT_EQ(player.display, viewer->VideoPanel);
     EXPECT_EQ(player.opens, opens + 2);
