@@ -666,7 +666,7 @@ void TMediaList::AddClick()
     WriteBack(true);
     TRecordWithMMandNotes *rec = holder ? holder() : nullptr;
     if (!rec || !MainWindow()) return;
-    const QList<TMultimedia *> added = MainWindow()->AddMediaFromFiles(rec, window());
+    const QList<TMultimedia *> added = MainWindow()->AddMediumWithWizard(rec, window());
     Build();
     if (!added.isEmpty()) selectKey(List, added.last());
     Changed();

@@ -144,15 +144,16 @@ public:
     // The windows the attachment lists of every editor open, which live in
     // folders the editors of another folder may not use: the note editor (a new
     // note is linked to linkto on OK), the source and repository choosers (nil
-    // for Cancel), the source editor on a citation, new media from files
-    // (attached to record), a medium opened, and the attendee dialog (true on OK).
+    // for Cancel), the source editor on a citation, the add-medium wizard (its
+    // media attached to record), a medium opened, and the attendee dialog (true on OK).
     // The note editors answer their window, nil when none opened.
     virtual QWidget *AddNewNote(TRecord *linkto, const QString &caption) = 0;
     virtual QWidget *EditExistingNote(TNote *note, const QString &caption) = 0;
     virtual TSource *ChooseSource(QWidget *parent) = 0;
     virtual TRepository *ChooseRepository(QWidget *parent) = 0;
     virtual void ShowSource(TSource *source, TSourceCit *cit) = 0;
-    virtual QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) = 0;
+    // The wizard's new or linked media, in the order they were added.
+    virtual QList<TMultimedia *> AddMediumWithWizard(TRecordWithMMandNotes *record, QWidget *parent) = 0;
     virtual void OpenMedium(TMultimedia *medium, QWidget *parent) = 0;
     virtual bool EditWitness(TWitnessRecord *witness, TEventCode code, const QString &caption) = 0;
 

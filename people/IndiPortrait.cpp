@@ -58,7 +58,7 @@ void TIndiForm::MainImageButtonClick()
         return;
     }
     TIndividual *person = currentindi;
-    const QList<TMultimedia *> added = main->AddMediaFromFiles(person, this);
+    const QList<TMultimedia *> added = main->AddMediumWithWizard(person, this);
     if (!added.isEmpty() && currentindi == person) ReloadIndividual();
 }
 

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -45,8 +48,13 @@
 #include <cmath>
 #include <utility>
 
+Q_LOGGING_CATEGORY(lcViewer, "zolt.viewer")
+
 namespace
 {
+
+// A video's size until the player knows it.
+const QSize kVideoPlaceholder(640, 360);
 
 // Frame and name-button colour of the face regions.
 const QColor kRegionColor(0xC1, 0xD0, 0xE9);
@@ -300,11 +308,12 @@ void TEditMultimediaForm::setmmfile()
         mediaplayer->Close();
         mediaplayer->Detach(this);
     }
-    if (VideoPanel) {
-        if (mediaplayer && mediaplayer->Owner() == this) mediaplayer->SetDisplay(nullptr);
-        VideoPanel->hide();
-    }
+    if (VideoPanel && mediaplayer && mediaplayer->Display() == VideoPanel) mediaplayer->SetDisplay(nullptr);
+    ShowInScrollBox(Image1);
     ScrollBox1->show();
+    ScrollBox1->setBackgroundRole(IsFullscreen() ? QPalette::Shadow : QPalette::Button);
+    if (OleContainer1) OleContainer1->hide();
+    if (FDocument) FDocument->close();
     OpenDesktopButton->hide();
     FPicture = QPixmap();
     static_cast<TMediumImage *>(Image1)->picture = QPixmap();
@@ -332,9 +341,7 @@ void TEditMultimediaForm::setmmfile()
     const bool playable = style == mfsSound || style == mfsVideo;
     for (QAction *a : {WavPlay, WavPause, WavStop}) a->setVisible(playable);
     SetPlayButtons();
-    for (QAction *a : {ZoomIn, ZoomOut, ZoomFit}) a->setVisible(picture);
-    QuorOfficeZoom1->setVisible(picture);
-    ZoomLabel->setVisible(picture);
+    SetZoomVisible(picture || style == mfsVideo);
     FullScreen->setEnabled(false);
     EditMedium->setEnabled(false);
     ShowMetadata->setEnabled(false);
@@ -395,27 +402,20 @@ void TEditMultimediaForm::setmmfile()
         QApplication::restoreOverrideCursor();
         ZoomFitExecute();
     } else if (style == mfsVideo) {
-        EnsurePlayer();
-        if (!VideoPanel && mediaplayer) {
-            VideoPanel = mediaplayer->MakeDisplay(Body);
-            VideoPanel->setObjectName(QStringLiteral("VideoPanel"));
-            VideoPanel->setMinimumSize(160, 120);
-            static_cast<QVBoxLayout *>(Body->layout())->insertWidget(1, VideoPanel, 1);
-        }
-        ScrollBox1->hide();
-        if (VideoPanel) {
-            QPalette pal = VideoPanel->palette();
-            pal.setColor(QPalette::Window, Qt::black);
-            VideoPanel->setPalette(pal);
-            VideoPanel->setAutoFillBackground(true);
-            VideoPanel->show();
-        }
-        OrigWidth = 640;
-        OrigHeight = 360;
+        MakeVideoPanel();
+        ShowInScrollBox(VideoPanel);
+        ScrollBox1->setBackgroundRole(QPalette::Shadow);
+        OrigWidth = kVideoPlaceholder.width();
+        OrigHeight = kVideoPlaceholder.height();
         QApplication::restoreOverrideCursor();
-        FitWindowTo(QSize(OrigWidth, OrigHeight));
-        ZoomLabel->clear();
+        ZoomFitExecute();
         WavPlayExecute();
+    } else if (style == mfsOLE && LoadDocument(file)) {
+        ScrollBox1->hide();
+        OleContainer1->show();
+        SetZoomVisible(true);
+        QApplication::restoreOverrideCursor();
+        ZoomFitExecute();
     } else {
         // Sound and documents: the kind's icon and the file name.
         const QList<QIcon> &icons = MediaKindIcons();
@@ -434,6 +434,7 @@ void TEditMultimediaForm::setmmfile()
         OrigWidth = pm.width();
         OrigHeight = pm.height();
         QApplication::restoreOverrideCursor();
+        SetZoomVisible(false);
         FitWindowTo(Image1->size());
         ZoomLabel->clear();
         if (style == mfsSound) {
@@ -473,13 +474,24 @@ void TEditMultimediaForm::setscale()
         QuorOfficeZoom1->SetPosition(percent);
         QuorOfficeZoom1->OnPositionChanged = changed;
     }
+    const QSize shown(int(std::lround(OrigWidth * scale)), int(std::lround(OrigHeight * scale)));
+    bool zoomable = false;
     if (style == mfsPicture) {
-        Image1->resize(int(std::lround(OrigWidth * scale)), int(std::lround(OrigHeight * scale)));
+        Image1->resize(shown);
         Image1->update();
-        ZoomIn->setEnabled(!FPicture.isNull() && Image1->width() <= 1499 && scale < 8);
-        ZoomOut->setEnabled(!FPicture.isNull() && Image1->width() >= 51 && scale > 0.125);
-        ZoomFit->setEnabled(!FPicture.isNull());
+        zoomable = !FPicture.isNull();
+    } else if (style == mfsVideo && VideoPanel) {
+        VideoPanel->resize(shown);
+        zoomable = true;
+    } else if (DocumentShown()) {
+        OleContainer1->setZoomFactor(scale);
+        zoomable = true;
     }
+    // The zoom takes the status panel that a playing time may have hidden.
+    if (zoomable) ZoomLabel->show();
+    ZoomIn->setEnabled(zoomable && shown.width() <= 1499 && scale < 8);
+    ZoomOut->setEnabled(zoomable && shown.width() >= 51 && scale > 0.125);
+    ZoomFit->setEnabled(zoomable);
     UpdateRegions();
 }
 
@@ -488,7 +500,7 @@ void TEditMultimediaForm::FitWindowTo(QSize content)
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (IsFullscreen() || (sub ? sub->isMaximized() : isMaximized())) return;
     if (layout()) layout()->activate();
-    const QSize extra = size() - ScrollBox1->viewport()->size();
+    const QSize extra = size() - ShownArea()->viewport()->size();
     QSize want = (content + QSize(4, 4) + extra).expandedTo(minimumSizeHint()).expandedTo(QSize(360, 200));
     if (sub) sub->resize(want + (sub->size() - size()));
     else resize(want);
@@ -510,22 +522,22 @@ void TEditMultimediaForm::ZoomFitExecute()
             scale /= 2;
     }
     setscale();
-    FitWindowTo(Image1->size());
+    FitWindowTo(ContentSize());
 }
 
 void TEditMultimediaForm::ZoomInExecute()
 {
     if (!ZoomIn->isEnabled()) return;
-    QScrollBar *hb = ScrollBox1->horizontalScrollBar(), *vb = ScrollBox1->verticalScrollBar();
+    QAbstractScrollArea *area = ShownArea();
+    QScrollBar *hb = area->horizontalScrollBar(), *vb = area->verticalScrollBar();
     const int hp = hb->value(), vp = vb->value();
-    const QSize visible = ScrollBox1->viewport()->size();
+    const QSize visible = area->viewport()->size();
     scale *= 2;
     setscale();
-    if (Image1->width() > visible.width() || Image1->height() > visible.height()) {
-        const QSize room = Room();
-        FitWindowTo((Image1->size() + QSize(12, 12)).boundedTo(room));
-    }
-    const QSize now = ScrollBox1->viewport()->size();
+    const QSize content = ContentSize();
+    if (content.width() > visible.width() || content.height() > visible.height())
+        FitWindowTo((content + QSize(12, 12)).boundedTo(Room()));
+    const QSize now = area->viewport()->size();
     hb->setValue(2 * hp + now.width() / 2);
     vb->setValue(2 * vp + now.height() / 2);
 }
@@ -533,19 +545,32 @@ void TEditMultimediaForm::ZoomInExecute()
 void TEditMultimediaForm::ZoomOutExecute()
 {
     if (!ZoomOut->isEnabled()) return;
-    QScrollBar *hb = ScrollBox1->horizontalScrollBar(), *vb = ScrollBox1->verticalScrollBar();
+    QAbstractScrollArea *area = ShownArea();
+    QScrollBar *hb = area->horizontalScrollBar(), *vb = area->verticalScrollBar();
     const int hp = hb->value(), vp = vb->value();
-    const QSize visible = ScrollBox1->viewport()->size();
+    const QSize visible = area->viewport()->size();
     scale /= 2;
     setscale();
     hb->setValue((hp + visible.width() / 2) / 2 - visible.width() / 2);
     vb->setValue((vp + visible.height() / 2) / 2 - visible.height() / 2);
-    if (visible.width() - Image1->width() >= 4 && visible.height() - Image1->height() >= 4)
-        FitWindowTo(Image1->size());
+    const QSize content = ContentSize();
+    if (visible.width() - content.width() >= 4 && visible.height() - content.height() >= 4) FitWindowTo(content);
 }
 
 void TEditMultimediaForm::FullScreenExecute()
 {
+    const bool video = style == mfsVideo;
+    if (video) {
+        // The video stops here and plays again, from the start, in a display
+        // made where the medium is shown next.
+        if (mediaplayer && mediaplayer->Owner() == this) {
+            mediaplayer->SetDisplay(nullptr);
+            mediaplayer->Stop();
+            mediaplayer->Close();
+            mediaplayer->Detach(this);
+        }
+        DropVideoPanel();
+    }
     if (!IsFullscreen()) {
         FFullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         FFullScreenWindow->setObjectName(QStringLiteral("MediumFullScreen"));
@@ -582,10 +607,129 @@ void TEditMultimediaForm::FullScreenExecute()
         w->removeEventFilter(this);
         w->deleteLater();
     }
-    if (style == mfsPicture) ZoomFitExecute();
-    // A video plays on in its display wherever that now is; a sound resumes.
-    if ((style == mfsVideo || style == mfsSound) && mediaplayer && !mediaplayer->Running()) WavPlayExecute();
+    if (video) {
+        // Once the move has settled: a display made while its window changes
+        // shows no picture until it is resized.
+        QTimer::singleShot(0, this, [this] {
+            if (style != mfsVideo || FClosing) return;
+            MakeVideoPanel();
+            ShowInScrollBox(VideoPanel);
+            ScrollBox1->setBackgroundRole(QPalette::Shadow);
+            ZoomFitExecute();
+            WavPlayExecute();
+        });
+    }
+    if (style == mfsPicture || DocumentShown()) ZoomFitExecute();
+    if (style == mfsSound && mediaplayer && !mediaplayer->Running()) WavPlayExecute();
     RefreshMenus();
+}
+
+void TEditMultimediaForm::SetZoomVisible(bool visible)
+{
+    for (QAction *a : {ZoomIn, ZoomOut, ZoomFit}) a->setVisible(visible);
+    QuorOfficeZoom1->setVisible(visible);
+    ZoomLabel->setVisible(visible);
+}
+
+bool TEditMultimediaForm::DocumentShown() const { return OleContainer1 && !OleContainer1->isHidden(); }
+
+QAbstractScrollArea *TEditMultimediaForm::ShownArea() const
+{
+    if (DocumentShown()) return OleContainer1;
+    return ScrollBox1;
+}
+
+QSize TEditMultimediaForm::ContentSize() const
+{
+    if (DocumentShown()) {
+        // The first page at this zoom with the view's margins around it.
+        const QMargins m = OleContainer1->documentMargins();
+        return QSize(int(std::lround(OrigWidth * scale)) + m.left() + m.right(),
+                     int(std::lround(OrigHeight * scale)) + m.top() + m.bottom());
+    }
+    if (VideoPanel && ScrollBox1->widget() == VideoPanel) return VideoPanel->size();
+    return Image1->size();
+}
+
+void TEditMultimediaForm::ShowInScrollBox(QWidget *content)
+{
+    if (!content || ScrollBox1->widget() == content) return;
+    if (QWidget *old = ScrollBox1->takeWidget()) {
+        // Kept hidden until it is shown again.
+        old->hide();
+        old->setParent(Body);
+    }
+    ScrollBox1->setWidget(content);
+    content->show();
+}
+
+void TEditMultimediaForm::MakeVideoPanel()
+{
+    EnsurePlayer();
+    if (VideoPanel || !mediaplayer) return;
+    VideoPanel = mediaplayer->MakeDisplay(Body);
+    VideoPanel->setObjectName(QStringLiteral("VideoPanel"));
+    QPalette pal = VideoPanel->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    VideoPanel->setPalette(pal);
+    VideoPanel->setAutoFillBackground(true);
+    VideoPanel->hide();
+}
+
+void TEditMultimediaForm::DropVideoPanel()
+{
+    if (!VideoPanel) return;
+    // The player may still point at it after the video ended or passed to another viewer.
+    if (mediaplayer && mediaplayer->Display() == VideoPanel) mediaplayer->SetDisplay(nullptr);
+    ShowInScrollBox(Image1);
+    delete std::exchange(VideoPanel, nullptr);
+}
+
+void TEditMultimediaForm::AdoptVideoSize()
+{
+    if (style != mfsVideo || !OwnsPlayer()) return;
+    const QSize natural = mediaplayer->NaturalSize();
+    if (natural.isEmpty() || natural == QSize(OrigWidth, OrigHeight)) return;
+    OrigWidth = natural.width();
+    OrigHeight = natural.height();
+    ZoomFitExecute();
+}
+
+bool TEditMultimediaForm::LoadDocument(const QString &file)
+{
+    // Embedded are the documents the platform can draw: PDF.
+    if (QFileInfo(file).suffix().compare(u"pdf", Qt::CaseInsensitive) != 0 &&
+        curmm->format.compare(u"pdf", Qt::CaseInsensitive) != 0)
+        return false;
+    if (!FDocument) {
+        FDocument = new QPdfDocument(this);
+        OleContainer1 = new QPdfView(Body);
+        OleContainer1->setObjectName(QStringLiteral("OleContainer1"));
+        OleContainer1->setDocument(FDocument);
+        OleContainer1->setPageMode(QPdfView::PageMode::MultiPage);
+        OleContainer1->setZoomMode(QPdfView::ZoomMode::Custom);
+        OleContainer1->viewport()->installEventFilter(this);
+        OleContainer1->hide();
+        static_cast<QVBoxLayout *>(Body->layout())->insertWidget(1, OleContainer1, 1);
+    }
+    const QPdfDocument::Error error = FDocument->load(file);
+    if (error != QPdfDocument::Error::None || FDocument->pageCount() <= 0) {
+        // Damaged or locked: the document is still there to open with the desktop.
+        qCWarning(lcViewer) << "document not shown:" << file << "error" << int(error);
+        FDocument->close();
+        return false;
+    }
+    // The view draws a point as the primary screen's logical resolution says.
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const double pixelsPerPoint = (primary ? primary->logicalDotsPerInch() : 96.0) / 72.0;
+    const QSizeF page = FDocument->pagePointSize(0) * pixelsPerPoint;
+    OrigWidth = int(std::lround(page.width()));
+    OrigHeight = int(std::lround(page.height()));
+    if (OrigWidth <= 0 || OrigHeight <= 0) {
+        FDocument->close();
+        return false;
+    }
+    return true;
 }
 
 void TEditMultimediaForm::EditMediumExecute()
@@ -613,7 +757,9 @@ void TEditMultimediaForm::EnsurePlayer()
         mediaplayer = FOwnPlayer.get();
     }
     connect(mediaplayer.data(), &IMediaPlayer::Changed, this, [this] {
-        if (OwnsPlayer()) ShowPlayingTime();
+        if (!OwnsPlayer()) return;
+        AdoptVideoSize();
+        ShowPlayingTime();
     });
 }
 
@@ -636,6 +782,7 @@ void TEditMultimediaForm::PrepareMediaplayer()
     }
     if (style == mfsVideo) mediaplayer->SetDisplay(VideoPanel);
     mediaplayer->SetOwner(this, [this] { MediaPlayerNotify(); });
+    AdoptVideoSize();
 }
 
 void TEditMultimediaForm::SetPlayButtons()
@@ -704,6 +851,7 @@ void TEditMultimediaForm::MediaPlayerNotify()
 void TEditMultimediaForm::ReleasePlayer()
 {
     if (!mediaplayer) return;
+    if (VideoPanel && mediaplayer->Display() == VideoPanel) mediaplayer->SetDisplay(nullptr);
     // Whatever this viewer started ends with it, playing or paused.
     if (mediaplayer->Owner() == this || (!GetFilename().isEmpty() && mediaplayer->FileName() == GetFilename())) {
         mediaplayer->SetDisplay(nullptr);
@@ -792,6 +940,10 @@ bool TEditMultimediaForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == FFullScreenWindow && event->type() == QEvent::Close) {
         event->ignore();
         QTimer::singleShot(0, FullScreen, &QAction::trigger);
+        return true;
+    }
+    if (OleContainer1 && watched == OleContainer1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (EditMedium->isEnabled()) EditMedium->trigger();
         return true;
     }
     if (watched == Image1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) PlaceRegions();

@@ -11,10 +11,13 @@
 #include <functional>
 #include <memory>
 
+class QAbstractScrollArea;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPdfDocument;
+class QPdfView;
 class QPushButton;
 class QScrollArea;
 class TQuorOfficeZoom;
@@ -30,8 +33,9 @@ class IMediaPlayer;
 // The viewer of one medium, a sub-window of the main window's work area (a
 // window of its own without one). Pictures are zoomed, panned, shown full
 // screen and tagged with the persons of their face regions; sound and video
-// play through the main window's shared player; documents show their kind and
-// name and open with the desktop.
+// play through the main window's shared player in a display zoomed like a
+// picture; PDF documents are shown embedded and zoomed, other documents show
+// their kind and name and open with the desktop.
 class TEditMultimediaForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
@@ -68,6 +72,9 @@ public:
     // The video display (the player's widget) and the documents' open button.
     QWidget *VideoPanel = nullptr;
     QPushButton *OpenDesktopButton = nullptr;
+    // The embedded document view; made for the first PDF shown.
+    QPdfView *OleContainer1 = nullptr;
+    bool DocumentShown() const;
 
     // Makes the player hold this viewer's file and call this viewer back.
     void PrepareMediaplayer();
@@ -152,11 +159,24 @@ private:
     // Resizes the surrounding window so that the scroll box holds size.
     void FitWindowTo(QSize content);
     void SetPlayButtons();
+    // The video display lives in the scroll box; it is made anew after a move
+    // into or out of full screen rather than carried along.
+    void MakeVideoPanel();
+    void DropVideoPanel();
+    // Takes over the player's picture size of a video once it is known.
+    void AdoptVideoSize();
+    void ShowInScrollBox(QWidget *content);
+    // The scroll area that shows the medium and the size of what it shows.
+    QAbstractScrollArea *ShownArea() const;
+    QSize ContentSize() const;
+    void SetZoomVisible(bool visible);
+    bool LoadDocument(const QString &file);
     void EnsurePlayer();
     void ReleasePlayer();
     void ShowPlayingTime();
     QWidget *Body = nullptr;
     std::unique_ptr<IMediaPlayer> FOwnPlayer;
+    QPdfDocument *FDocument = nullptr;
 
     QPixmap FPicture;
     QStatusBar *StatusBar = nullptr;

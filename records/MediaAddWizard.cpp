@@ -1,4 +1,5 @@
 #include "records/MediaAddWizard.h"
+#include "records/BusyAnimation.h"
 
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
@@ -241,6 +242,8 @@ void TMediaAddWizardForm::BuildForm()
     FeederBox = new QCheckBox(GetText(30919), folder);
     FeederBox->setProperty("Tag", 30919);
     fv->addWidget(FeederBox);
+    ScanAnimation = new TBusyAnimation(folder);
+    fv->addWidget(ScanAnimation, 0, Qt::AlignHCenter);
     fv->addStretch(1);
     Pages->addWidget(folder);
     connect(browse, &QToolButton::clicked, this, [this] {
@@ -513,6 +516,7 @@ void TMediaAddWizardForm::Next2Click()
     connect(worker, &TScanWorker::Picture, this, &TMediaAddWizardForm::PictureAcquired);
     connect(worker, &TScanWorker::Finished, this, &TMediaAddWizardForm::ScanFinished);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    ScanAnimation->Start();
     worker->start();
 }
 
@@ -555,6 +559,7 @@ void TMediaAddWizardForm::PictureAcquired(const QImage &image)
 void TMediaAddWizardForm::ScanFinished(int pictures, bool cancelled, const QString &error)
 {
     QApplication::restoreOverrideCursor();
+    ScanAnimation->Stop();
     if (FWorker) {
         FWorker->wait();
         FWorker->deleteLater();

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QCommandLinkButton;
 class QLabel;
+class TBusyAnimation;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -88,6 +89,8 @@ public:
     QLineEdit *ScanTitle = nullptr;
     QComboBox *ScanFolder = nullptr;
     QCheckBox *FeederBox = nullptr;
+    // Turns while the scanner works.
+    TBusyAnimation *ScanAnimation = nullptr;
     QTreeWidget *Favorites = nullptr;
     QLineEdit *WebTitle = nullptr, *WebUrl = nullptr;
     QPushButton *DoneButton = nullptr, *NextButton = nullptr, *Next2Button = nullptr, *RefreshButton = nullptr,

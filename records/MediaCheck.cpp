@@ -11,6 +11,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "platform/FolderWalk.h"
+#include "records/BusyAnimation.h"
 #include "platform/MountedVolumes.h"
 #include "records/Media.h"
 #include "records/QuorMediaFuncs.h"
@@ -204,6 +205,8 @@ void TMediaCheckForm::BuildForm()
     sv->addWidget(ProgressLabel);
     ProgressBar = new QProgressBar(scanning);
     sv->addWidget(ProgressBar);
+    Animation = new TBusyAnimation(scanning);
+    sv->addWidget(Animation, 0, Qt::AlignHCenter);
     sv->addStretch(1);
     Pages->addWidget(scanning);
 
@@ -213,6 +216,13 @@ void TMediaCheckForm::BuildForm()
     ResultText = NewPlainLabel(faults);
     ResultText->setObjectName(QStringLiteral("ResultText"));
     ResultText->setWordWrap(true);
+    {
+        // A file name too long to wrap is cut at the window's edge instead of
+        // widening the window; the hint holds the whole text.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        ResultText->setSizePolicy(policy);
+    }
     fv->addWidget(ResultText);
     AutoLink = link(20240, faults);
     ManualLink = link(20250, faults);
@@ -268,6 +278,10 @@ void TMediaCheckForm::BuildForm()
     mv->addWidget(label(20281, manual));
     OldLocation = NewPlainLabel(manual);
     OldLocation->setObjectName(QStringLiteral("OldLocation"));
+    // Shortened to its width, so it must not ask for the width of the full name.
+    OldLocation->setMinimumWidth(60);
+    OldLocation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    OldLocation->installEventFilter(this);
     mv->addWidget(OldLocation);
     auto *newRow = new QHBoxLayout;
     newRow->addWidget(label(20282, manual), 1);
@@ -360,6 +374,7 @@ void TMediaCheckForm::StartCheck()
     ProgressBar->show();
     ProgressLabel->clear();
     CancelButton->setFocus();
+    Animation->Start();
     auto *thread = new TCheckThread(std::move(items), this);
     CheckThread = thread;
     connect(thread, &TCheckThread::Progress, this, [this](int done) { ProgressBar->setValue(done); });
@@ -396,6 +411,7 @@ void TMediaCheckForm::SingleFile(TMultimedia *medium)
 
 void TMediaCheckForm::CheckDone()
 {
+    Animation->Stop();
     if (ScanThread) {
         ScanThread->terminated = true;
         ScanThread->wait();
@@ -408,6 +424,7 @@ void TMediaCheckForm::CheckDone()
             ResultText->setText(WithValue(20231, MediumOf(ListBox1->item(0))->filename));
         else
             ResultText->setText(WithValue(20230, QString::number(missing)));
+        ResultText->setToolTip(PlainToolTip(ResultText->text()));
         ShowStep(stFaults);
         Wizard->SetBackEnabled(false);
         Wizard->show();
@@ -484,6 +501,7 @@ void TMediaCheckForm::StartScanDrives()
     ProgressBar->hide();
     Wizard->SetBackEnabled(false);
     ProgressLabel->setText(WithValue(30917, QString::number(FSnapshot.size())));
+    Animation->Start();
     auto *thread = new TScanThread(std::move(names), start, excluded, this);
     ScanThread = thread;
     connect(thread, &TScanThread::Progress, this, [this](int done) {
@@ -494,6 +512,7 @@ void TMediaCheckForm::StartScanDrives()
     });
     connect(thread, &TScanThread::Done, this, [this, thread](bool terminated) {
         ProgressLabel->setText(GetText(30915));
+        Animation->Stop();
         if (ScanThread != thread) return;
         thread->wait();
         ScanThread = nullptr;
@@ -525,16 +544,41 @@ void TMediaCheckForm::ManualSelectionChanged()
 {
     TMultimedia *m = MediumOf(ListBox1->currentItem());
     SelectButton->setEnabled(m != nullptr);
+    ShowOldLocation();
+}
+
+QString TMediaCheckForm::ShortenOldLocation(const QString &name, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(name) <= width) return name;
+    // The longest front that fits with the marker; halving keeps a name of
+    // thousands of characters quick.
+    const QString marker = QStringLiteral(" ...");
+    qsizetype lo = 0, hi = name.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(name.left(mid) + marker) <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    return name.left(qMax<qsizetype>(1, lo)) + marker;
+}
+
+void TMediaCheckForm::ShowOldLocation()
+{
+    TMultimedia *m = MediumOf(ListBox1->currentItem());
     if (!m) {
         OldLocation->clear();
+        OldLocation->setToolTip(QString());
         return;
     }
-    const int width = qMax(60, OldLocation->width() - 8);
-    QString shown = m->filename;
-    const QFontMetrics fm(OldLocation->font());
-    while (shown.size() > 1 && fm.horizontalAdvance(shown + QStringLiteral(" ...")) > width) shown.chop(1);
-    OldLocation->setText(shown == m->filename ? shown : shown + QStringLiteral(" ..."));
+    OldLocation->setText(ShortenOldLocation(m->filename, OldLocation->fontMetrics(), OldLocation->contentsRect().width()));
     OldLocation->setToolTip(PlainToolTip(m->filename));
+}
+
+bool TMediaCheckForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The label gets its real width only once its step is laid out.
+    if (watched == OldLocation && event->type() == QEvent::Resize) ShowOldLocation();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TMediaCheckForm::SelectClick()
@@ -582,6 +626,7 @@ void TMediaCheckForm::BackClick()
 
 void TMediaCheckForm::StopWorkers()
 {
+    Animation->Stop();
     if (CheckThread) {
         CheckThread->terminated = true;
         CheckThread->wait();

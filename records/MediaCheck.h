@@ -15,7 +15,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QFontMetrics;
 class QProgressBar;
+class TBusyAnimation;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -90,6 +92,9 @@ public:
     // Prepares the window for one medium known to be missing: no check runs.
     void SingleFile(TMultimedia *medium);
     void CheckDone();
+    // A stored name as the old location shows it: cut from the end and marked
+    // " ..." until it fits width (the whole name is the hint).
+    static QString ShortenOldLocation(const QString &name, const QFontMetrics &fm, int width);
     void StartScanDrives();
 
     TStep Step() const;
@@ -107,6 +112,7 @@ public:
     QListWidget *DriveList = nullptr;
     QLabel *ResultText = nullptr, *SizeText = nullptr, *ProgressLabel = nullptr, *OldLocation = nullptr;
     QProgressBar *ProgressBar = nullptr;
+    TBusyAnimation *Animation = nullptr;
     QCommandLinkButton *AutoLink = nullptr, *ManualLink = nullptr, *RemoveLink = nullptr;
     QRadioButton *ScanDrives = nullptr, *ScanFolder = nullptr;
     QLineEdit *FolderEdit = nullptr;
@@ -118,6 +124,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildForm();
@@ -127,6 +134,8 @@ private:
     void RemoveClick();
     void SelectClick();
     void ManualSelectionChanged();
+    // The selected medium's old file name, shortened to the label's width.
+    void ShowOldLocation();
     void BackClick();
     void BuildDriveList();
     void Relocate(TMultimedia *m, const QString &path, qint64 size);

@@ -5,14 +5,49 @@
 #include <QLoggingCategory>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcPlayer, "zolt.player")
 
 namespace
 {
+
+// Paints the frames of its sink. An ordinary widget, not a native video
+// window: it scrolls, zooms and moves between windows like any other.
+class TVideoDisplay : public QWidget
+{
+public:
+    explicit TVideoDisplay(QWidget *parent) : QWidget(parent), sink(new QVideoSink(this))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Frames may come from the framework's thread; they are painted on this one.
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) {
+            frame = f;
+            update();
+        });
+    }
+    QVideoSink *sink;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (!frame.isValid()) return;
+        QVideoFrame::PaintOptions options;
+        options.aspectRatioMode = Qt::KeepAspectRatio;
+        options.backgroundColor = Qt::black;
+        frame.paint(&p, rect(), options);
+    }
+
+private:
+    QVideoFrame frame;
+};
 
 class TQtMediaPlayer : public IMediaPlayer
 {
@@ -23,6 +58,7 @@ public:
         player->setAudioOutput(audio);
         connect(player, &QMediaPlayer::playbackStateChanged, this, &IMediaPlayer::Changed);
         connect(player, &QMediaPlayer::durationChanged, this, &IMediaPlayer::Changed);
+        connect(player, &QMediaPlayer::metaDataChanged, this, &IMediaPlayer::Changed);
         connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
                 ended = true;
@@ -92,23 +128,33 @@ public:
 
     void SetDisplay(QWidget *display) override
     {
-        player->setVideoOutput(qobject_cast<QVideoWidget *>(display));
+        if (sink) disconnect(sink, nullptr, this, nullptr);
+        auto *video = dynamic_cast<TVideoDisplay *>(display);
+        player->setVideoOutput(video ? video->sink : nullptr);
+        shown = video;
+        // The frames tell the picture size where the file's metadata does not.
+        // Queued: the sink signals with its lock held, and reading the size
+        // from a direct handler would wait on that lock forever.
+        sink = video ? video->sink : nullptr;
+        if (sink) connect(sink, &QVideoSink::videoSizeChanged, this, &IMediaPlayer::Changed, Qt::QueuedConnection);
     }
+    QWidget *Display() const override { return shown; }
     QWidget *MakeDisplay(QWidget *parent) override
     {
-        auto *w = new QVideoWidget(parent);
-        w->setAspectRatioMode(Qt::KeepAspectRatio);
-        return w;
+        return new TVideoDisplay(parent);
     }
     QSize NaturalSize() const override
     {
         const QSize s = player->metaData().value(QMediaMetaData::Resolution).toSize();
-        return s.isValid() ? s : QSize();
+        if (!s.isEmpty()) return s;
+        return sink && !sink->videoSize().isEmpty() ? sink->videoSize() : QSize();
     }
 
 private:
     QMediaPlayer *player;
     QAudioOutput *audio = nullptr;
+    QPointer<QVideoSink> sink;
+    QPointer<QWidget> shown;
     QString file;
     bool ended = false;
 };

@@ -36,6 +36,7 @@ public:
     virtual qint64 Length() const = 0;
     // The widget a video is shown in; nil shows none.
     virtual void SetDisplay(QWidget *display) = 0;
+    virtual QWidget *Display() const = 0;
     // A display widget for video of this player, owned by parent.
     virtual QWidget *MakeDisplay(QWidget *parent) = 0;
     // The natural size of a video; empty while unknown and for sound.

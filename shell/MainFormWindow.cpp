@@ -103,10 +103,8 @@ public:
     TSource *ChooseSource(QWidget *parent) override { return SelectSourceDialog(parent); }
     TRepository *ChooseRepository(QWidget *parent) override { return SelectRepositoryDialog(parent); }
     void ShowSource(TSource *source, TSourceCit *cit) override { ::ShowSource(source, cit); }
-    QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) override
+    QList<TMultimedia *> AddMediumWithWizard(TRecordWithMMandNotes *record, QWidget *parent) override
     {
-        // Every "add a medium" of the editors goes through the wizard, which
-        // offers files among its ways.
         if (!CurrentTree()) return {};
         QList<TMultimedia *> added;
         ::AddMediumWithWizard(record, parent, &added);

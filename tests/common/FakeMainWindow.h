@@ -106,7 +106,7 @@ public:
     std::function<TSource *(QWidget *)> SourceChooser;
     std::function<TRepository *(QWidget *)> RepositoryChooser;
     std::function<void(TSource *, TSourceCit *)> SourceEditor;
-    std::function<QList<TMultimedia *>(TRecordWithMMandNotes *, QWidget *)> MediaFromFiles;
+    std::function<QList<TMultimedia *>(TRecordWithMMandNotes *, QWidget *)> MediumWizard;
     std::function<void(TMultimedia *)> MediumOpener;
     std::function<bool(TWitnessRecord *, TEventCode, const QString &)> WitnessDialog;
     QWidget *AddNewNote(TRecord *linkto, const QString &caption) override
@@ -134,10 +134,10 @@ public:
         Calls.append(QStringLiteral("ShowSource"));
         if (SourceEditor) SourceEditor(source, cit);
     }
-    QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) override
+    QList<TMultimedia *> AddMediumWithWizard(TRecordWithMMandNotes *record, QWidget *parent) override
     {
-        Calls.append(QStringLiteral("AddMediaFromFiles"));
-        return MediaFromFiles ? MediaFromFiles(record, parent) : QList<TMultimedia *>();
+        Calls.append(QStringLiteral("AddMediumWithWizard"));
+        return MediumWizard ? MediumWizard(record, parent) : QList<TMultimedia *>();
     }
     void OpenMedium(TMultimedia *medium, QWidget *) override
     {

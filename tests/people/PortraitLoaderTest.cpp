@@ -285,7 +285,7 @@ TEST_F(PortraitTest, ButtonOpensTheFirstMediumOrAddsOne)
     const QString path = picture(dir, QStringLiteral("added.png"), {40, 40}, Qt::magenta);
     TMultimedia *opened = nullptr;
     main.MediumOpener = [&](TMultimedia *m) { opened = m; };
-    main.MediaFromFiles = [&](TRecordWithMMandNotes *rec, QWidget *) {
+    main.MediumWizard = [&](TRecordWithMMandNotes *rec, QWidget *) {
         TMultimedia *m = AddFromFile(tree->Multimedias, path, tree);
         rec->AddMedium(m);
         return QList<TMultimedia *>{m};
@@ -293,7 +293,7 @@ TEST_F(PortraitTest, ButtonOpensTheFirstMediumOrAddsOne)
     TIndividual *p = personWith({});
     form->SetIndividual(p, nullptr);
     form->MainImageButton->click();
-    EXPECT_TRUE(main.Calls.contains(QStringLiteral("AddMediaFromFiles")));
+    EXPECT_TRUE(main.Calls.contains(QStringLiteral("AddMediumWithWizard")));
     ASSERT_EQ(p->MediaCount(), 1);
     settle();
     EXPECT_EQ(state(), TPortraitState::Picture);

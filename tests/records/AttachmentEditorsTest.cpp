@@ -99,7 +99,7 @@ protected:
         };
         main.SourceChooser = [this](QWidget *) { return tree->SOURces.value(0); };
         main.RepositoryChooser = [this](QWidget *) { return tree->REPOsitories.value(0); };
-        main.MediaFromFiles = [this](TRecordWithMMandNotes *rec, QWidget *parent) {
+        main.MediumWizard = [this](TRecordWithMMandNotes *rec, QWidget *parent) {
             return AddMediaFromFiles(*tree, rec, parent, {});
         };
         main.WitnessDialog = [](TWitnessRecord *w, TEventCode code, const QString &caption) {

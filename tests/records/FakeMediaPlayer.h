@@ -13,6 +13,7 @@ public:
     Mode mode = Mode::Closed;
     qint64 pos = 0, length = 0, nextLength = 0;
     QWidget *display = nullptr;
+    QSize natural;
     int opens = 0;
 
     QString FileName() const override { return file; }
@@ -42,8 +43,9 @@ public:
     qint64 Position() const override { return pos; }
     qint64 Length() const override { return length; }
     void SetDisplay(QWidget *d) override { display = d; }
+    QWidget *Display() const override { return display; }
     QWidget *MakeDisplay(QWidget *parent) override { return new QWidget(parent); }
-    QSize NaturalSize() const override { return {}; }
+    QSize NaturalSize() const override { return file.isEmpty() ? QSize() : natural; }
 
     // The file played to its end, or broke off with an error.
     void End()

@@ -1,6 +1,7 @@
 // The add-medium wizard: its four ways, the names of scans and the favourites.
 
 #include "records/MediaAddWizard.h"
+#include "records/BusyAnimation.h"
 
 #include "common/EnglishTexts.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -283,8 +284,10 @@ TEST_F(MediaAddWizardTest, ScanErrorsAndCancelReturnToTheStart)
     w.ScanFolder->setEditText(dir.path());
     w.Next2Button->click();
     ASSERT_TRUE(w.Scanning());
+    EXPECT_TRUE(w.ScanAnimation->Running());
     w.CancelButton->click(); // cancels the scan, not the wizard
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Scanning(); }, 5000));
+    EXPECT_FALSE(w.ScanAnimation->Running());
     EXPECT_EQ(w.Step(), TMediaAddWizardForm::stStart);
     EXPECT_TRUE(w.Added.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.bmp")}).isEmpty());

@@ -9,8 +9,10 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 #include "platform/MountedVolumes.h"
+#include "records/BusyAnimation.h"
 #include "records/EditMultimedia.h"
 
+#include <QApplication>
 #include <QCommandLinkButton>
 #include <QDir>
 #include <QFile>
@@ -102,7 +104,9 @@ TEST_F(MediaCheckTest, CheckFindsTheMissingFilesAndSumsTheOthers)
     TMultimedia *c = add(QStringLiteral("c.jpg"));
     TMediaCheckForm form;
     form.StartCheck();
+    EXPECT_TRUE(form.Animation->Running()); // the result arrives queued, so the check still runs
     WaitIdle(form);
+    EXPECT_FALSE(form.Animation->Running());
     EXPECT_EQ(form.Step(), TMediaCheckForm::stFaults);
     EXPECT_EQ(form.MissingMedia(), QList<TMultimedia *>{c});
     EXPECT_EQ(form.Size, 15);
@@ -200,9 +204,11 @@ TEST_F(MediaCheckTest, CancelDuringTheSearchKeepsWhatWasRelocated)
     form.ScanFolder->setChecked(true);
     form.FolderEdit->setText(dir.path());
     form.StartButton->click();
+    EXPECT_TRUE(form.Animation->Running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.MissingMedia().size() == 1; }, 10000));
     form.reject();
     EXPECT_FALSE(form.Busy());
+    EXPECT_FALSE(form.Animation->Running());
     EXPECT_EQ(first->filename, dir.filePath(QStringLiteral("a/first.jpg")));
     EXPECT_EQ(never->filename, QStringLiteral("never.jpg"));
 }
@@ -232,6 +238,66 @@ TEST_F(MediaCheckTest, ChoosingByHandRelocatesOneAfterAnother)
     EXPECT_EQ(two->filename, dir.filePath(QStringLiteral("new/two.jpg")));
     EXPECT_EQ(form.Step(), TMediaCheckForm::stAllFound);
     EXPECT_EQ(form.Size, 10);
+}
+
+TEST(MediaCheckOldLocation, CutFromTheEndAndMarkedUntilItFits)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString path = QStringLiteral("C:\\Users\\Anna\\Pictures\\Family\\wedding 1931.jpg");
+    const struct
+    {
+        QString name;
+        int width;
+    } cases[] = {
+        {path, fm.horizontalAdvance(path)},                             // fits exactly: unchanged
+        {path, fm.horizontalAdvance(QStringLiteral("C:\\Users\\A ..."))}, // cut
+        {QString(4000, u'x') + QStringLiteral(".jpg"), 200},            // a huge name stays quick
+        {path, 1},                                                      // no room: one character is kept
+    };
+    for (const auto &c : cases) {
+        const QString shown = TMediaCheckForm::ShortenOldLocation(c.name, fm, c.width);
+        if (fm.horizontalAdvance(c.name) <= c.width) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QStringLiteral(" ..."))) << shown.toStdString();
+        const QString front = shown.chopped(4);
+        EXPECT_TRUE(c.name.startsWith(front)) << shown.toStdString();
+        EXPECT_FALSE(front.isEmpty());
+        if (front.size() > 1) {
+            EXPECT_LE(fm.horizontalAdvance(shown), c.width);
+            // The longest front that fits: one more character would not.
+            EXPECT_GT(fm.horizontalAdvance(c.name.left(front.size() + 1) + QStringLiteral(" ...")), c.width);
+        }
+    }
+}
+
+TEST_F(MediaCheckTest, OldLocationFollowsTheLabelsWidth)
+{
+    const QString name = QStringLiteral("C:\\Users\\Anna\\Pictures\\") + QString(2000, u'W') + QStringLiteral("\\x.jpg");
+    add(name);
+    TMediaCheckForm form;
+    form.StartCheck();
+    WaitIdle(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const int width = form.width();
+    EXPECT_LT(width, 1000) << "the result text with the long name widened the window";
+    form.ManualLink->click();
+    QCoreApplication::processEvents();
+    const auto fits = [&] {
+        const QString shown = form.OldLocation->text();
+        return shown.endsWith(QStringLiteral(" ...")) && name.startsWith(shown.chopped(4)) &&
+               form.OldLocation->fontMetrics().horizontalAdvance(shown) <= form.OldLocation->contentsRect().width();
+    };
+    EXPECT_TRUE(fits()) << form.OldLocation->text().toStdString();
+    EXPECT_EQ(form.width(), width); // the long name did not widen the window
+    EXPECT_EQ(form.OldLocation->toolTip(), name);
+    const qsizetype narrow = form.OldLocation->text().size();
+    form.resize(width + 300, form.height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fits());
+    EXPECT_GT(form.OldLocation->text().size(), narrow);
 }
 
 TEST_F(MediaCheckTest, RemoveDropsTheMissingMediaAndTheirViewersClose)

@@ -21,6 +21,14 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -420,6 +428,152 @@ TEST_F(MediaViewerShellTest, TwoViewersShareThePlayerAndTheFirstGetsPlayBack)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(player.State(), IMediaPlayer::Mode::Closed);
     SetSharedMediaPlayer(nullptr);
+}
+
+TEST_F(MediaViewerShellTest, VideoIsZoomedLikeAPictureAndRestartsAcrossFullScreen)
+{
+    writeFile(m_dir.filePath(QStringLiteral("film.avi")), QByteArray("RIFF\0\0\0\0AVI ", 12));
+    auto *film = new TMultimedia(QByteArray(), CurrentTree());
+    film->filename = QStringLiteral("film.avi");
+    film->format = QStringLiteral("AVI");
+    TFakeMediaPlayer player;
+    SetSharedMediaPlayer(&player);
+    auto *viewer = TEditMultimediaForm::CreateEx(form.get(), film);
+    ASSERT_EQ(viewer->style, mfsVideo);
+    ASSERT_NE(viewer->VideoPanel, nullptr);
+    EXPECT_EQ(viewer->ScrollBox1->widget(), viewer->VideoPanel);
+    EXPECT_EQ(player.display, viewer->VideoPanel);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    for (QAction *a : {viewer->ZoomIn, viewer->ZoomOut, viewer->ZoomFit}) EXPECT_TRUE(a->isVisible());
+    const auto shown = [&] {
+        return QSize(int(std::lround(viewer->OrigWidth * viewer->scale)),
+                     int(std::lround(viewer->OrigHeight * viewer->scale)));
+    };
+
+    // The picture size arrives from the player after opening: the display takes
+    // it and zooms out by halves until it fits.
+    player.natural = QSize(1920, 1080);
+    emit player.Changed();
+    EXPECT_EQ(QSize(viewer->OrigWidth, viewer->OrigHeight), QSize(1920, 1080));
+    const QSize room = viewer->Room();
+    EXPECT_LT(viewer->scale, 1.0);
+    EXPECT_DOUBLE_EQ(std::log2(viewer->scale), std::round(std::log2(viewer->scale)));
+    EXPECT_LE(viewer->VideoPanel->width(), room.width());
+    EXPECT_LE(viewer->VideoPanel->height(), room.height());
+    EXPECT_EQ(viewer->VideoPanel->size(), shown());
+    const double fitted = viewer->scale;
+
+    viewer->ZoomIn->trigger();
+    EXPECT_DOUBLE_EQ(viewer->scale, 2 * fitted);
+    EXPECT_EQ(viewer->VideoPanel->size(), shown());
+    EXPECT_EQ(viewer->ZoomText(), QString::number(std::lround(200 * fitted)) + u'%');
+    viewer->ZoomOut->trigger();
+    viewer->ZoomOut->trigger();
+    EXPECT_DOUBLE_EQ(viewer->scale, fitted / 2);
+    EXPECT_EQ(viewer->VideoPanel->size(), shown());
+    viewer->ZoomFit->trigger();
+    EXPECT_DOUBLE_EQ(viewer->scale, fitted);
+    // Wider than 1499 pixels it grows no more.
+    while (viewer->ZoomIn->isEnabled()) viewer->ZoomIn->trigger();
+    EXPECT_GT(viewer->VideoPanel->width(), 1499);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing); // zooming never stops the video
+
+    // Full screen stops the video and plays it from the start in a new display
+    // there; leaving does the same in the viewer.
+    player.pos = 5000;
+    QPointer<QWidget> before = viewer->VideoPanel;
+    const int opens = player.opens;
+    viewer->FullScreen->trigger();
+    ASSERT_TRUE(viewer->IsFullscreen());
+    EXPECT_TRUE(before.isNull());
+    EXPECT_NE(player.State(), IMediaPlayer::Mode::Playing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opens == opens + 1; }, 5000));
+    ASSERT_NE(viewer->VideoPanel, nullptr);
+    EXPECT_EQ(viewer->VideoPanel->window()->objectName(), "MediumFullScreen");
+    EXPECT_EQ(player.display, viewer->VideoPanel);
+    EXPECT_EQ(player.opens, opens + 1);
+    EXPECT_EQ(player.pos, 0);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    EXPECT_EQ(viewer->VideoPanel->size(), shown());
+    before = viewer->VideoPanel;
+    viewer->FullScreen->trigger();
+    EXPECT_FALSE(viewer->IsFullscreen());
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opens == opens + 2; }, 5000));
+    EXPECT_EQ(viewer->VideoPanel->window(), viewer->window());
+    EXPECT_EQ(player.display, viewer->VideoPanel);
+    EXPECT_EQ(player.opens, opens + 2);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    EXPECT_DOUBLE_EQ(viewer->scale, fitted);
+
+    viewer->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Closed);
+    EXPECT_EQ(player.display, nullptr);
+    SetSharedMediaPlayer(nullptr);
+}
+
+TEST_F(MediaViewerShellTest, PdfIsShownEmbeddedAndZoomed)
+{
+    {
+        QPdfWriter writer(m_dir.filePath(QStringLiteral("letter.pdf")));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        p.drawText(QPointF(200, 200), QStringLiteral("Dear Anna"));
+        writer.newPage();
+        p.drawText(QPointF(200, 200), QStringLiteral("page two"));
+    }
+    writeFile(m_dir.filePath(QStringLiteral("broken.pdf")), QByteArray("%PDF-1.4\nnot really"));
+    const auto add = [](const QString &file) {
+        auto *m = new TMultimedia(QByteArray(), CurrentTree());
+        m->filename = file;
+        m->format = QStringLiteral("PDF");
+        return m;
+    };
+    TMultimedia *letter = add(QStringLiteral("letter.pdf"));
+    TMultimedia *broken = add(QStringLiteral("broken.pdf"));
+
+    auto *viewer = TEditMultimediaForm::CreateEx(form.get(), letter);
+    ASSERT_EQ(viewer->style, mfsOLE);
+    ASSERT_TRUE(viewer->DocumentShown());
+    QPdfView *view = viewer->OleContainer1;
+    ASSERT_NE(view->document(), nullptr);
+    EXPECT_EQ(view->document()->pageCount(), 2);
+    EXPECT_EQ(view->pageMode(), QPdfView::PageMode::MultiPage);
+    EXPECT_FALSE(viewer->ScrollBox1->isVisibleTo(viewer));
+    EXPECT_FALSE(viewer->OpenDesktopButton->isVisibleTo(viewer));
+    // The natural size is the first page's: A4 is 595 x 842 points.
+    EXPECT_NEAR(double(viewer->OrigHeight) / viewer->OrigWidth, 842.0 / 595.0, 0.01);
+    EXPECT_LE(viewer->scale, 1.0);
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), viewer->scale);
+    EXPECT_TRUE(viewer->ZoomIn->isVisible());
+    EXPECT_TRUE(RibbonEnabled("MediaEditMedium"));
+
+    const double fitted = viewer->scale;
+    viewer->ZoomIn->trigger();
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), 2 * fitted);
+    EXPECT_EQ(viewer->ZoomText(), QString::number(std::lround(200 * fitted)) + u'%');
+    viewer->ZoomOut->trigger();
+    viewer->ZoomOut->trigger();
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), fitted / 2);
+    viewer->ZoomFit->trigger();
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), fitted);
+    viewer->FullScreen->trigger();
+    EXPECT_EQ(view->window()->objectName(), "MediumFullScreen");
+    const QSize screen = view->window()->size();
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), std::min(double(screen.width()) / viewer->OrigWidth,
+                                                   double(screen.height()) / viewer->OrigHeight));
+    viewer->FullScreen->trigger();
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), fitted);
+    viewer->Close();
+
+    // A damaged document is named, offered to the desktop and not zoomed.
+    auto *other = TEditMultimediaForm::CreateEx(form.get(), broken);
+    EXPECT_FALSE(other->DocumentShown());
+    EXPECT_TRUE(other->OpenDesktopButton->isVisibleTo(other));
+    EXPECT_FALSE(other->ZoomIn->isVisible());
+    EXPECT_TRUE(messages.isEmpty());
+    other->Close();
 }
 
 TEST(MediaViewerFileName, ShortensBeforeTheLastSeparator)
