@@ -507,6 +507,9 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
                     (long long)s.unexplained.size());
         for (const QString &p : std::as_const(s.unexplained))
             std::printf("    lost: %s\n", qPrintable(p.left(160)));
+        if (qEnvironmentVariableIsSet("ZOLT_SHOW_LOST"))
+            for (const QString &p : std::as_const(s.lost))
+                std::printf("    by rule: %s\n", qPrintable(p.left(160)));
         const double want = knownGaps().value(name, floor);
         EXPECT_TRUE(s.unexplained.isEmpty()) << "pairs lost by no rule";
         EXPECT_GE(s.percent() + 1e-9, want) << "lost:\n  " << s.unexplained.join(u"\n  "_qs).toStdString();
