@@ -580,8 +580,10 @@ private:
 
     void readSOUR()
     {
+        const bool belowPlace = parent == tagPLAC;
         TSourceCit *cit = ReadSourceCitation(context);
         if (!cit) return;
+        cit->belowPlace = belowPlace;
         if (!churchBook.number.isEmpty()) cit->page = churchBook.number;
         const QString extra = churchBook.title();
         if (!extra.isEmpty()) {
@@ -612,7 +614,8 @@ private:
         else if (program.startsWith(u"GESW2010"))
             giveNoteToPlace(ReadGEDCOMNote(context, nullptr));
         else
-            ReadGEDCOMNote(context, ev);
+            // The event's note, shown with it, goes back below the place.
+            ReadGEDCOMNoteBelow(context, ev, ev->KeptLinesToFill(), QStringLiteral("PLAC"), QString());
     }
 
     // The note of a place's NOTE line in files of GESW2010 goes to the place record;

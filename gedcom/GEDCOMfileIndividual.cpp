@@ -257,6 +257,10 @@ private:
         if (depth == 1) {
             inLink = false;
             linkAnchored = false;
+            nameLineBefore = nameLineLast = kNoLine;
+        } else if (depth == 2 && path[1] == tagNAME) {
+            nameLineBefore = nameLineLast;
+            nameLineLast = line.tagCode;
         }
         if (depth == 2 && inLink && keepBelowLink(line)) return;
         if (IsEventTag(line.tagCode)) {
@@ -907,13 +911,18 @@ private:
     }
 
     // The current line and the lines below it, kept below the current name: the anchor
-    // names the name by its number among the person's names.
+    // names the name by its number among the person's names, and the line of the name
+    // the kept one followed ("0/GIVN"; "0/" for none), where it goes back.
     void keepBelowName()
     {
         for (int i = 0; i < person->NameCount(); ++i)
             if (person->NameGet(i) == currentName) {
+                QString anchor = QString::number(i) + u'/';
+                if (nameLineBefore != kNoLine && nameLineBefore != tagUnknown)
+                    anchor += QLatin1StringView(GEDCOMTags[nameLineBefore].tag);
                 KeepGEDCOMStructureBelow(context, person->KeptLinesToFill(), QStringLiteral("NAME"),
-                                         QString::number(i));
+                                         anchor);
+                nameLineLast = nameLineBefore; // a kept line is no place to go back after
                 return;
             }
     }
@@ -1217,11 +1226,12 @@ private:
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {
             (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value);
-        } else if ((p == u"MILI" || p == u"ANCI" || p == u"DESI") && value.startsWith(u'@')) {
-            const QString type = p == u"MILI"   ? QStringLiteral("Military")
-                                 : p == u"ANCI" ? QStringLiteral("Ancestry Information")
-                                                : QStringLiteral("Descendant Information");
-            ReadGEDCOMNote(context, newEvent(evEVEN, type));
+        } else if ((p == u"ANCI" || p == u"DESI") && value.startsWith(u'@')) {
+            // A link to the submitter interested in the person's ancestors or
+            // descendants: not a note. It goes back as it came.
+            ReadGEDCOMStructureInto(context, person->KeptLinesToFill());
+        } else if (p == u"MILI" && value.startsWith(u'@')) {
+            ReadGEDCOMNote(context, newEvent(evEVEN, QStringLiteral("Military")));
         } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
@@ -1313,6 +1323,9 @@ private:
     bool surnHadTarget = false;
     TStringHashTableEntry *famcEntry = nullptr;
     QString linkValue;         // the pointer of the current FAMC or FAMS line
+    // The tags of the current name's lines (depth 2) before the current one and of
+    // the current one; kNoLine for none.
+    int nameLineBefore = kNoLine, nameLineLast = kNoLine;
     bool inLink = false;       // the current line of level 1 is such a link
     bool linkAnchored = false; // lines below it were kept already
     TMultimedia *lastMedia = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
+#include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -118,6 +119,8 @@ void ResolveKeptTargets(TGedReadContext &context)
             if (auto *note = static_cast<TNote *>(lookup(tree->Notes.IDhashTable.get(), key)))
                 record = note;
         if (!record) medium = static_cast<TMultimedia *>(lookup(tree->Multimedias.IDhashTable.get(), key));
+        // A submitter keeps its id with the at signs it was read with.
+        if (!record && !medium) record = tree->SUBMitters.GetXRefID('@' + key + '@');
         if (!record && !medium) record = tree->SUBMitters.GetXRefID(key);
         QMutexLocker lock(&guardsMutex);
         TKeptTargetGuard &g = guards()[size_t(number)];
@@ -165,6 +168,37 @@ void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const
         ++l.level;
         lines.append(std::move(l));
     }
+}
+
+TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines &lines,
+                           const QString &tag, const QString &value)
+{
+    const QString noteValue = context.line.value.trimmed().toString();
+    const bool pointer = isPointer(noteValue);
+    TNote *note = ReadGEDCOMNote(context, holder);
+    if (!pointer && !note) return nullptr;
+    AppendKeptAnchor(context, lines, tag, value);
+    if (pointer) {
+        lines.append(MakeKeptLine(context, 2, QStringLiteral("NOTE"), noteValue));
+        return nullptr;
+    }
+    // A note of its own has no id to look up: its guard is filled now.
+    TKeptLine line{2, QStringLiteral("NOTE"), QStringLiteral("@@")};
+    if (context.tree) {
+        QMutexLocker lock(&guardsMutex);
+        const int number = int(guards().size());
+        guards().emplace_back().record.reset(note, context.tree);
+        line.tag += KeptTargetMark;
+        line.tag += QString::number(number);
+    }
+    lines.append(std::move(line));
+    return note;
+}
+
+bool IsKeptNoteMark(const TKeptLine &line)
+{
+    return !IsKeptAnchor(line) && line.level == 2 && KeptTargetNumber(line) >= 0 &&
+           KeptLineTag(line) == u"NOTE";
 }
 
 TKeptLines PeekGEDCOMStructure(TGedReadContext &context)

@@ -19,6 +19,7 @@
 
 class TFamTree;
 class TMultimedia;
+class TNote;
 class TRecord;
 struct TGedReadContext;
 struct TKeptLine;
@@ -60,6 +61,15 @@ void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const
 // lines at level 1 is one for the same line with nothing at level 1 after it.
 void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
                       const QString &value);
+
+// Reads the NOTE structure whose line is current as a note of holder, and marks in
+// lines, below an anchor for the line (tag, value) it stood under, which note it was:
+// the writer writes it back below that line, not among holder's own notes, while
+// holder still has it. Returns the note read (none for a reference).
+TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines &lines,
+                           const QString &tag, const QString &value);
+// Whether line, below an anchor, marks a note of its holder (ReadGEDCOMNoteBelow).
+bool IsKeptNoteMark(const TKeptLine &line);
 
 // The tag an event line had that the model writes as EVEN; empty for none.
 QString KeptEventTag(const TKeptLines *lines);

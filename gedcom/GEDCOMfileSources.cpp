@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileSources.h"
 
 #include "gedcom/GEDCOMfileEvents.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
@@ -195,7 +196,11 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
     TSource *s = source;
     if (path == "REPO") {
         const QString name = value.trimmed();
-        if (name.startsWith(u'@')) {
+        if (s->Repository || s->xrec->HASHrepository) {
+            // The model holds one repository per source: a further link goes back as
+            // it came, with its call numbers and notes.
+            ReadGEDCOMStructureInto(context, s->KeptLinesToFill());
+        } else if (name.startsWith(u'@')) {
             s->xrec->HASHrepository =
                 RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
             // Media and other programs' lines below the link have no place in the
@@ -212,6 +217,10 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
             if (!repo->xrec) repo->XREFprepare(QByteArray());
             repo->xrec->import_FTWflag = true;
             ReadGEDCOMNote(context, repo);
+        } else if (s->xrec->HASHrepository && context.linkCode == tagREPO) {
+            // Shown as the source's note, written back below the link.
+            ReadGEDCOMNoteBelow(context, s, s->KeptLinesToFill(), QStringLiteral("REPO"),
+                                context.linkValue);
         } else {
             ReadGEDCOMNote(context, s);
         }
@@ -221,7 +230,10 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
         callNumber->number = value;
         s->CallNumbers->append(callNumber);
     } else if (path == "REPO.CALN.MEDI") {
-        if (callNumber) callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value));
+        if (callNumber) {
+            callNumber->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value));
+            if (callNumber->mediatype == smtUnknown) callNumber->mediaword = value.trimmed();
+        }
     } else {
         return false;
     }

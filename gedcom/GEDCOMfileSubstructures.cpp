@@ -156,9 +156,12 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
         } else if (line.tagCode == tagTIME) {
             const QString time = line.value.toString();
             result += StrToTimeValue(time);
-            // The model holds whole seconds: the time as given goes back while the
-            // change date is the same (see the writer).
-            if (holder && time.contains(u'.')) keep();
+            // The model holds whole seconds and writes the hour without a leading
+            // zero: a time given otherwise goes back as it came while the change date
+            // is the same (see the writer).
+            const QStringView t = QStringView(time).trimmed();
+            const bool zeroHour = t.size() > 1 && t[0] == u'0' && t[1].isDigit();
+            if (holder && (t.contains(u'.') || zeroHour)) keep();
         } else if (holder) {
             WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, false);
             keep();
@@ -332,8 +335,8 @@ void readRole(TSourceCit *cit, const QString &value)
         }
     cit->role = scrOther;
     QString text = value.trimmed();
-    if (text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')'))
-        text = text.mid(1, text.size() - 2).trimmed();
+    cit->roleBare = !(text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')'));
+    if (!cit->roleBare) text = text.mid(1, text.size() - 2).trimmed();
     cit->rolestring = text;
 }
 

@@ -250,12 +250,48 @@ void writeRinAndRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
     writeRefns(out, level, rec);
 }
 
+// The notes of rec, but those of elsewhere (written below a line of its own).
 void writeNotePointers(TGEDCOMOutput &out, int level, const TRecordWithNotes *rec,
-                       const TGEDCOMWriteOptions &o)
+                       const TGEDCOMWriteOptions &o, const QList<const TNote *> &elsewhere = {})
 {
     const int n = rec->NotesCount();
     for (int i = 0; i < n; ++i)
-        if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(out, level, u"NOTE ", *id);
+        if (elsewhere.isEmpty() || !elsewhere.contains(rec->Note(i)))
+            if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(out, level, u"NOTE ", *id);
+}
+
+// The notes of rec that were read below the line an anchor of lines stands for
+// (tag, and target for a link), and that rec still has, in rec's order.
+QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLines *lines,
+                                    QStringView tag, const TRecord *target)
+{
+    QList<const TNote *> marked;
+    if (!lines) return marked;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const TKeptLine &anchor = lines->at(i);
+        if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag) continue;
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(KeptTargetNumber(anchor), r, m);
+        if (r != target) continue;
+        for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
+            if (!IsKeptNoteMark(lines->at(j))) continue;
+            KeptTargetOf(KeptTargetNumber(lines->at(j)), r, m);
+            if (auto *note = dynamic_cast<const TNote *>(r)) marked.append(note);
+        }
+    }
+    if (marked.isEmpty()) return marked;
+    QList<const TNote *> held;
+    for (int i = 0; i < rec->NotesCount(); ++i)
+        if (marked.contains(rec->Note(i)) && !held.contains(rec->Note(i))) held.append(rec->Note(i));
+    return held;
+}
+
+void writeNotesOf(TGEDCOMOutput &out, int level, const QList<const TNote *> &notes,
+                  const TGEDCOMWriteOptions &o)
+{
+    for (const TNote *n : notes)
+        if (const QByteArray *id = noteId(n, o)) writePointer(out, level, u"NOTE ", *id);
 }
 
 } // namespace
@@ -573,11 +609,12 @@ TGEDCOMRecordWriter::TGEDCOMRecordWriter(TGEDCOMOutput &output, TFamTree &tree,
 
 TGEDCOMRecordWriter::~TGEDCOMRecordWriter() = default;
 
-void TGEDCOMRecordWriter::writeCitations(int level, const TRecordWithMMandNotesAndSources *rec)
+void TGEDCOMRecordWriter::writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
+                                         bool placeWritten)
 {
     const int n = rec->SourceCitsCount();
     for (int i = 0; i < n; ++i)
-        WriteGEDCOMCitation(level, rec->SourceCit(i));
+        if (!placeWritten || !rec->SourceCit(i)->belowPlace) WriteGEDCOMCitation(level, rec->SourceCit(i));
 }
 
 const TGEDCOMPlaceEntry *TGEDCOMRecordWriter::findPlace(const QString &name)
@@ -642,10 +679,14 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
             continue;
         }
         furtherName = i > 0;
+        if (!isProtected && person->KeptLines()) {
+            nameKept = person->KeptLines();
+            nameAnchor = QString::number(i) + u'/';
+        }
         WriteGEDCOMName(1, QStringLiteral("NAME"), name, isProtected);
         furtherName = false;
-        if (!isProtected)
-            writeAnchored(2, person->KeptLines(), u"NAME", nullptr, nullptr, {}, QString::number(i));
+        nameKept = nullptr;
+        nameAnchor.clear();
         if (name->HasRomanized())
             for (TName *v : std::as_const(name->extension->FRomanized))
                 WriteGEDCOMName(2, QStringLiteral("ROMN"), v, isProtected);
@@ -818,6 +859,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         writeValue(out, 1, u"TITL", source->Abbr);
     out.WriteGEDCOMText(1, u"TEXT", source->Text);
 
+    QList<const TNote *> repositoryNotes;
     if (TRepository *repo = source->Repository) {
         // A repository left out of a selection gets no pointer, which would dangle;
         // the call numbers stay, under a REPO without pointer.
@@ -833,12 +875,18 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
                     writeLine(out, 2, u"CALN ", c->number);
                     if (c->mediatype != smtUnknown)
                         writeLine(out, 3, u"MEDI ", mediaTypeWord(c->mediatype));
+                    else if (!c->mediaword.isEmpty())
+                        writeValue(out, 3, u"MEDI", c->mediaword);
                 }
             }
         }
-        if (repoId) writeAnchored(2, source->KeptLines(), u"REPO", repo);
+        if (repoId) {
+            writeAnchored(2, source->KeptLines(), u"REPO", repo, nullptr, u"NOTE");
+            repositoryNotes = notesReadBelow(source, source->KeptLines(), u"REPO", repo);
+            writeNotesOf(out, 2, repositoryNotes, options);
+        }
     }
-    writeNotePointers(out, 1, source, options);
+    writeNotePointers(out, 1, source, options, repositoryNotes);
     writeMediaLinks(1, source);
     WriteKeptLines(1, source->KeptLines());
     writeChange(1, source->Modification(), source->KeptLines());
@@ -978,25 +1026,79 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
     writeValue(out, level, tag, value);
 
     const int sub = level + 1;
-    if (!npfx.isEmpty()) writeValue(out, sub, u"NPFX", npfx);
-    if (!givn.isEmpty() && !surnameForm) writeValue(out, sub, u"GIVN", givn);
-    if (!spfx.isEmpty()) writeValue(out, sub, u"SPFX", spfx);
-    if (!surn.isEmpty()) writeValue(out, sub, u"SURN", surn);
-    if (!nsfx.isEmpty() && !surnameForm) writeValue(out, sub, u"NSFX", nsfx);
+    // Lines kept below a name go back after the line they followed.
+    const bool kept = nameKept && !nameAnchor.isEmpty();
+    QList<QStringView> written;
+    const auto after = [&](QStringView line) {
+        if (!kept) return;
+        written.append(line);
+        writeKeptBelowName(sub, line);
+    };
+    after(u"");
+    if (!npfx.isEmpty()) {
+        writeValue(out, sub, u"NPFX", npfx);
+        after(u"NPFX");
+    }
+    if (!givn.isEmpty() && !surnameForm) {
+        writeValue(out, sub, u"GIVN", givn);
+        after(u"GIVN");
+    }
+    if (!spfx.isEmpty()) {
+        writeValue(out, sub, u"SPFX", spfx);
+        after(u"SPFX");
+    }
+    if (!surn.isEmpty()) {
+        writeValue(out, sub, u"SURN", surn);
+        after(u"SURN");
+    }
+    if (!nsfx.isEmpty() && !surnameForm) {
+        writeValue(out, sub, u"NSFX", nsfx);
+        after(u"NSFX");
+    }
     if (!isProtected) {
         // A further name without type would read back as an alias.
         const QStringView type = name->code() == namUnspecified && furtherName
                                      ? QStringView(u"other")
                                      : nameTypeWord(name->code());
-        if (!type.isEmpty()) writeLine(out, sub, u"TYPE ", type);
+        if (!type.isEmpty()) {
+            writeLine(out, sub, u"TYPE ", type);
+            after(u"TYPE");
+        }
     }
-    if (marked && !surnameForm && !callName.isEmpty()) writeValue(out, sub, u"_RUFNAME", callName);
+    if (marked && !surnameForm && !callName.isEmpty()) {
+        writeValue(out, sub, u"_RUFNAME", callName);
+        after(u"_RUFNAME");
+    }
     if (ext) {
         for (const TNote *n : ext->FNotes)
             if (const QByteArray *id = noteId(n, options)) writePointer(out, sub, u"NOTE ", *id);
+        if (!ext->FNotes.isEmpty()) after(u"NOTE");
         for (TSourceCit *c : ext->FSourceCits)
             WriteGEDCOMCitation(sub, c);
+        if (!ext->FSourceCits.isEmpty()) after(u"SOUR");
     }
+    if (kept) writeKeptBelowNameRest(sub, written);
+}
+
+void TGEDCOMRecordWriter::writeKeptBelowName(int level, QStringView after)
+{
+    const QString value = nameAnchor + after.toString();
+    writeAnchored(level, nameKept, u"NAME", nullptr, nullptr, {}, value);
+}
+
+// Lines that followed a line of the name that is not written now go back at its end.
+void TGEDCOMRecordWriter::writeKeptBelowNameRest(int level, const QList<QStringView> &written)
+{
+    QStringList rest;
+    for (const TKeptLine &l : *nameKept) {
+        if (l.level != 1 || !IsKeptAnchor(l) || KeptLineTag(l) != u"NAME" ||
+            !l.value.startsWith(nameAnchor))
+            continue;
+        const QStringView after = QStringView(l.value).sliced(nameAnchor.size());
+        if (!written.contains(after) && !rest.contains(l.value)) rest.append(l.value);
+    }
+    for (const QString &value : std::as_const(rest))
+        writeAnchored(level, nameKept, u"NAME", nullptr, nullptr, {}, value);
 }
 
 // Events
@@ -1039,6 +1141,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeRinAndRefns(out, sub, event);
     if (!date.isEmpty()) writeDate(out, sub, date);
 
+    QList<const TNote *> placeNotes;
     if (!event->place.name.isEmpty()) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
         writeValue(out, sub, u"PLAC", event->place.name);
@@ -1049,7 +1152,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                 writePointer(out, sub + 1, u"_LOC ", *id);
             e->place->usageflag = true;
         }
-        writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr);
+        writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr, nullptr, u"NOTE");
+        placeNotes = notesReadBelow(event, event->KeptLines(), u"PLAC", nullptr);
+        writeNotesOf(out, sub + 1, placeNotes, options);
+        for (int i = 0; i < event->SourceCitsCount(); ++i)
+            if (event->SourceCit(i)->belowPlace) WriteGEDCOMCitation(sub + 1, event->SourceCit(i));
     }
 
     if (!event->FCause.isEmpty()) writeValue(out, sub, u"CAUS", event->FCause);
@@ -1092,9 +1199,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
     }
 
-    writeCitations(sub, event);
+    writeCitations(sub, event, !event->place.name.isEmpty());
     writeMediaLinks(sub, event);
-    writeNotePointers(out, sub, event, options);
+    writeNotePointers(out, sub, event, options, placeNotes);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
     WriteKeptLines(sub, event->KeptLines());
     writeChange(sub, event->Modification(), event->KeptLines());
@@ -1131,7 +1238,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         if (role > 0 && role < qsizetype(std::size(roleLines)))
             writeLine(out, sub + 1, QStringView(roleLines[role]));
         else if (!citation->rolestring.isEmpty())
-            writeValue(out, sub + 1, u"ROLE", u'(' + citation->rolestring + u')');
+            // A role read without parentheses goes back as it came.
+            writeValue(out, sub + 1, u"ROLE",
+                       citation->roleBare ? citation->rolestring
+                                          : u'(' + citation->rolestring + u')');
     }
 
     const bool hasDate = !citation->recordingdate.GetStr().isEmpty();

@@ -105,7 +105,9 @@ private:
     void writeChange(int level, double modification, const QList<struct TKeptLine> *lines);
     // The links to the media of rec, each with the lines kept below it.
     void writeMediaLinks(int level, const TRecordWithMMandNotes *rec);
-    void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec);
+    // placeWritten: the citations of the event's place were written below it.
+    void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
+                        bool placeWritten = false);
     const TGEDCOMPlaceEntry *findPlace(const QString &name);
     QStringView decodeNamePart(QString &buffer, const QByteArray &utf8);
 
@@ -118,6 +120,12 @@ private:
     // that keep their memory, and the value is built in place.
     QString firstBuffer, lastBuffer, valueBuffer;
     bool furtherName = false; // the name written is not the person's first
+    // Of a person's name being written: the person's kept lines and the prefix of the
+    // anchors of the lines kept below the name ("2/": after its lines "2/GIVN" ...).
+    const QList<struct TKeptLine> *nameKept = nullptr;
+    QString nameAnchor;
+    void writeKeptBelowName(int level, QStringView after);
+    void writeKeptBelowNameRest(int level, const QList<QStringView> &written);
     bool notDivorced = false; // the family whose events are written is not divorced
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };

@@ -306,6 +306,8 @@ TSourceCit *TSourceCit::Clone() const
     c->eventcode = eventcode;
     c->role = role;
     c->rolestring = rolestring;
+    c->roleBare = roleBare;
+    c->belowPlace = belowPlace;
     c->link = link;
     c->SetSource(FSource);
     c->recordingdate.SetStr(recordingdate.GetStr());
@@ -520,12 +522,28 @@ bool sameNotesAndMedia(const TSourceCit *a, const TSourceCit *b)
     return true;
 }
 
+// Lines another program wrote below a citation (its web address among them) make
+// it a citation of its own: dropping it as a repeat would lose them.
+bool sameKeptLines(const TSourceCit *a, const TSourceCit *b)
+{
+    const TKeptLines *x = a->KeptLines();
+    const TKeptLines *y = b->KeptLines();
+    const qsizetype n = x ? x->size() : 0;
+    if (n != (y ? y->size() : 0)) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const TKeptLine &l = x->at(i), &r = y->at(i);
+        if (l.level != r.level || l.tag != r.tag || l.value != r.value) return false;
+    }
+    return true;
+}
+
 bool sameCitation(const TSourceCit *a, const TSourceCit *b)
 {
     return a->source() == b->source() && a->page == b->page && a->Text == b->Text &&
            a->Quality == b->Quality && a->eventcode == b->eventcode &&
            a->recordingdate.Str() == b->recordingdate.Str() && a->role == b->role &&
-           a->rolestring == b->rolestring && sameNotesAndMedia(a, b);
+           a->rolestring == b->rolestring && a->roleBare == b->roleBare && a->belowPlace == b->belowPlace && a->link == b->link && sameNotesAndMedia(a, b) &&
+           sameKeptLines(a, b);
 }
 
 // Agrees with sameCitation: the same citations hash alike. Notes and media count
@@ -537,9 +555,10 @@ size_t citationHash(const TSourceCit *c)
         links += qHash(c->Note(i));
     for (int i = 0; i < c->MediaCount(); ++i)
         links += qHash(c->Medium(i)) * 31;
+    const TKeptLines *kept = c->KeptLines();
     return qHashMulti(0, c->source(), c->page, c->Text, c->Quality, int(c->eventcode),
-                      c->recordingdate.Str(), int(c->role), c->rolestring, c->NotesCount(),
-                      c->MediaCount(), links);
+                      c->recordingdate.Str(), int(c->role), c->rolestring, c->link,
+                      c->NotesCount(), c->MediaCount(), links, kept ? kept->size() : 0);
 }
 
 } // namespace

@@ -39,6 +39,7 @@ public:
 
     QString number;
     TSourceMediaType mediatype = smtUnknown;
+    QString mediaword; // a media type read that the model does not know, to go back
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
@@ -187,6 +188,8 @@ public:
     TDate recordingdate;
     TSourceCitRole role = scrOther;
     QString rolestring;                   // the role for scrOther
+    bool roleBare = false;                // rolestring was read without its parentheses
+    bool belowPlace = false;              // cites the event's place: written below it
     QString link;                         // the web address of the cited record
     std::unique_ptr<TSourceCitXREF> xrec; // only while a file is read
 

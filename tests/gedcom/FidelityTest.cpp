@@ -342,6 +342,45 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         {"a residence whose TYPE repeats its tag",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 TYPE RESI\n2 DATE 1900",
          {"1 RESI", "2 TYPE RESI"}, {"1 RESI RESI"}},
+        {"citations alike but for their web address",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 SOUR @S1@\n3 DATA\n4 TEXT Record\n"
+         "3 _LINK https://example.org/1\n2 SOUR @S1@\n3 DATA\n4 TEXT Record\n"
+         "3 _LINK https://example.org/2\n0 @S1@ SOUR\n1 TITL Book",
+         {"2 SOUR @S1@", "3 _LINK https://example.org/1", "2 SOUR @S1@",
+          "3 _LINK https://example.org/2"}},
+        {"a submission and links to submitters",
+         "0 @U1@ SUBM\n1 NAME Me\n0 @B1@ SUBN\n1 SUBM @U1@\n1 FAMF Family file\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SUBM @U1@\n1 ANCI @U1@\n1 DESI @U1@\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 SUBM @U1@",
+         {"0 @I1@ INDI", "1 SUBM @SUBM@", "1 ANCI @SUBM@", "1 DESI @SUBM@", "0 @F1@ FAM",
+          "1 SUBM @SUBM@", "0 @B1@ SUBN", "1 SUBM @SUBM@", "1 FAMF Family file"},
+         {"1 EVEN", "2 TYPE Ancestry Information"}},
+        {"notes and citations below the place of an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Paris\n3 NOTE in the place\n"
+         "3 SOUR @S1@\n4 PAGE 3\n3 NOTE @N1@\n2 NOTE of the event\n2 SOUR @S1@\n3 PAGE 3\n"
+         "0 @N1@ NOTE a note record\n0 @S1@ SOUR\n1 TITL Book",
+         {"1 DEAT", "2 PLAC Paris", "3 NOTE @N1@", "3 NOTE @N3@", "3 SOUR @S1@", "4 PAGE 3",
+          "2 SOUR @S1@", "3 PAGE 3", "2 NOTE @N2@", "0 @N1@ NOTE in the place",
+          "0 @N2@ NOTE of the event", "0 @N3@ NOTE a note record"}},
+        {"notes of a repository link, a further link, a media type not known",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Book\n1 REPO @R1@\n"
+         "2 CALN 12\n3 MEDI Scroll\n2 NOTE about the link\n1 REPO @R2@\n2 CALN 7\n"
+         "2 NOTE about the second\n0 @R1@ REPO\n1 NAME Library\n0 @R2@ REPO\n1 NAME Archive",
+         {"0 @N1@ NOTE about the link", "0 @S1@ SOUR", "1 REPO @R1@", "2 CALN 12",
+          "3 MEDI Scroll", "2 NOTE @N1@", "1 REPO @R2@", "2 CALN 7", "2 NOTE about the second"},
+         {"1 NOTE @N1@"}},
+        {"roles with and without parentheses",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3 EVEN BIRT\n4 ROLE Godfather\n"
+         "1 DEAT\n2 SOUR @S1@\n3 EVEN DEAT\n4 ROLE (Doctor)\n0 @S1@ SOUR\n1 TITL Book",
+         {"4 ROLE Godfather", "4 ROLE (Doctor)"}, {"4 ROLE (Godfather)"}},
+        {"a change time with a leading zero",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2001\n3 TIME 09:48:17",
+         {"1 CHAN", "2 DATE 1 JAN 2001", "3 TIME 09:48:17"}, {"3 TIME 9:48:17"}},
+        {"lines kept below a name where they stood",
+         "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
+         "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
+         {"1 NAME Anna /Berg/", "2 TYPE birth", "2 GIVN Anna", "2 SURN Berg", "1 NAME Bo /Alt/",
+          "2 GIVN Bo", "2 TYPE maiden", "2 SURN Alt"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +402,38 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
         ExceptionsToNotes = 0;
     }
+}
+
+// Notes and citations read below an event's place are the event's, shown with it;
+// they go back below the place only while the event still has them and a place.
+TEST_F(FidelityTest, NotesAndCitationsOfAPlaceStayTheEvents)
+{
+    const QByteArray in = "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Paris\n3 NOTE in the place\n"
+                          "3 SOUR @S1@\n4 PAGE 3\n0 @S1@ SOUR\n1 TITL Book";
+    roundTrip(in);
+    ASSERT_EQ(tree->INDIviduals.Count(), 1);
+    TEvent *death = tree->INDIviduals.at(0)->Event(0);
+    ASSERT_EQ(death->NotesCount(), 1);
+    ASSERT_EQ(death->SourceCitsCount(), 1);
+
+    // Without a place they go back below the event.
+    death->place.name.clear();
+    QStringList out;
+    const QString noPlace = dir.filePath(u"noplace.ged"_qs);
+    WriteGEDCOMFile(noPlace, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(noPlace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    out = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 SOUR @S1@"_qs, u"3 PAGE 3"_qs, u"2 NOTE @N1@"_qs}));
+
+    death->place.name = u"Paris"_qs;
+    death->DropNote(death->Note(0));
+    WriteGEDCOMFile(noPlace, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    out = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Paris"_qs, u"3 SOUR @S1@"_qs}));
+    EXPECT_FALSE(out.contains(u"3 NOTE @N1@"_qs)) << out.join(u'\n').toStdString();
 }
 
 // A surname given again in other case, and given names separated by commas, add

@@ -130,7 +130,7 @@ QList<TPair> pairsOf(const QString &path)
             pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
     }
     // Links to the same family or child and citations with the same lines below them
-    // (other programs' own lines aside) that repeat within one record or event.
+    // that repeat within one record or event.
     {
         QSet<QString> seen;
         for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -146,7 +146,7 @@ QList<TPair> pairsOf(const QString &path)
             QString key = p.key();
             const QString below = p.path + u'.';
             for (; end < pairs.size() && pairs[end].path.startsWith(below); ++end)
-                if (!pairs[end].path.section(u'.', -1).startsWith(u'_')) key += u'|' + pairs[end].key();
+                key += u'|' + pairs[end].key();
             if (seen.contains(key))
                 for (qsizetype j = i; j < end; ++j)
                     pairs[j].repeated = true;
@@ -230,6 +230,12 @@ QList<TPair> pairsOf(const QString &path)
         // A media format is named by its usual file extension.
         if (p.path.endsWith(u"OBJE.FORM") && p.value.trimmed().compare(u"JPEG", Qt::CaseInsensitive) == 0)
             p.value = u"JPG"_qs;
+        // A coordinate is a number: "E1.0" is "E1".
+        if (p.path.endsWith(u".MAP.LATI") || p.path.endsWith(u".MAP.LONG")) {
+            static const QRegularExpression zeros(u"(\\.\\d*?)0+\\s*$"_qs);
+            p.value.replace(zeros, u"\\1"_qs);
+            if (p.value.endsWith(u'.')) p.value.chop(1);
+        }
         // A UID with or without dashes and check digits is the same UID.
         if (p.path.endsWith(u"_UID")) p.value = p.value.remove(u'-').trimmed().left(32);
     }
@@ -267,7 +273,7 @@ const QList<TRule> &lossRules()
         {"header lines a save rewrites",
          [](const TPair &p) {
              static const QRegularExpression rewritten(
-                 u"^HEAD\\.(SOUR|DATE|CHAR|GEDC|FILE|DEST|SUBM|SUBN|_[A-Z0-9_]+)(\\..*)?$"_qs);
+                 u"^HEAD\\.(SOUR|DATE|CHAR|GEDC|FILE|DEST|_[A-Z0-9_]+)(\\..*)?$"_qs);
              return rewritten.match(p.path).hasMatch();
          }},
         // A pointer to a record the file does not hold links nothing; the import log
@@ -323,33 +329,13 @@ const QList<TRule> &lossRules()
         // note.
         {"citations of notes with their holder",
          [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
-        // The file's submitter is the user's: a save writes its own submitter record
-        // and no submission; links of persons and families to submitters are lost.
-        {"the submitter of the save",
-         [](const TPair &p) {
-             return p.path.startsWith(u"SUBM.") || p.path == u"SUBN.SUBM" ||
-                    p.path == u"INDI.SUBM" || p.path == u"FAM.SUBM" || p.path == u"INDI.ANCI" ||
-                    p.path == u"INDI.DESI";
-         }},
+        // The file's submitter is the user's: a save writes the submitter record of
+        // its user in place of the file's (further submitters go back as they came).
+        {"the submitter of the save", [](const TPair &p) { return p.path.startsWith(u"SUBM."); }},
         // A source given as text in a citation becomes a source record the citation
         // points to, with the text as its title and the lines below as its own.
         {"a source in a citation's line as a source record",
          [](const TPair &p) { return p.inlineSource; }},
-        // A note below a repository link is a note of the source; a medium type the
-        // model does not know, or a second repository link, is not kept.
-        {"notes, media types and further links of repositories",
-         [](const TPair &p) { return p.path.startsWith(u"SOUR.REPO"); }},
-        // A change time to the second is written in the program's own form (the hour
-        // without leading zero); one below the second goes back as it came.
-        {"change time to the second in the program's form",
-         [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") && !p.value.contains(u'.'); }},
-        // A note or citation below the place of an event is the event's; coordinates go
-        // to the place record. Other lines below the place go back below it.
-        {"notes, citations and coordinates of a place below an event",
-         [](const TPair &p) {
-             static const QRegularExpression place(u"\\.PLAC\\.(NOTE|SOUR|MAP\\.LONG|MAP\\.LATI)(\\..*)?$"_qs);
-             return place.match(p.path).hasMatch();
-         }},
         // Lost: a media object given inline below an event or citation.
         {"media objects inline below events and citations",
          [](const TPair &p) {
@@ -507,6 +493,9 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
                     (long long)s.unexplained.size());
         for (const QString &p : std::as_const(s.unexplained))
             std::printf("    lost: %s\n", qPrintable(p.left(160)));
+        if (qEnvironmentVariableIsSet("ZOLT_SHOW_LOST"))
+            for (const QString &p : std::as_const(s.lost))
+                std::printf("    by rule: %s\n", qPrintable(p.left(160)));
         const double want = knownGaps().value(name, floor);
         EXPECT_TRUE(s.unexplained.isEmpty()) << "pairs lost by no rule";
         EXPECT_GE(s.percent() + 1e-9, want) << "lost:\n  " << s.unexplained.join(u"\n  "_qs).toStdString();
