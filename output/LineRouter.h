@@ -19,7 +19,6 @@ struct TRouterblock {
     TLayoutRep *joinedby = nullptr;
     float leftx = 0, rightx = 0;
     int row = 0;
-    bool colliding = false;
 };
 
 enum TRouteType { rtTopDown, rtBottomUp };
