@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +73,8 @@ TIndiRep *extremeChild(const TLayoutRep *rep, bool leftmost)
     return best;
 }
 
+constexpr size_t kManyChildren = 32;
+
 // The place of the box in a row list, when it stands in that list.
 int indexIn(const TLayoutRep *rep, const TRepList &list)
 {
@@ -116,28 +117,90 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
     return a.x1 < b.x1 ? -1 : a.x1 > b.x1 ? 1 : 0;
 }
 
+// Who is linked to whom, read once per balancing run (the lines do not change while
+// boxes move), and what each step saw the last time it ran. Boxes are numbered: the
+// rows from genmin up, each from the left, then boxes that stand in no row. Every move
+// goes through set(), which marks the steps that read the box, so that a pass skips
+// what would come out the same, and a row is pushed apart only from its first moved box.
 struct TBalanceCache {
+    std::vector<TLayoutRep *> box;
+    std::unordered_map<const TLayoutRep *, int> idOf;
+    std::vector<int> rowOf, placeOf; // generation index and place in it; -1: no row
+    std::vector<std::vector<int>> rowIds; // per generation index, the numbers of its boxes
+
     struct Frame {
-        TIndiRep *husband = nullptr, *wife = nullptr;
+        int husband = -1, wife = -1;
         bool unusual = false;
         bool husbandSeveral = false, wifeSeveral = false;
-        std::vector<TIndiRep *> children; // not unusual, not reached twice
+        std::vector<int> children; // not unusual, not reached twice
+        // The state the frame was last placed in and what it passed on.
+        bool dirty = true, seen = false;
+        const TLayoutRep *inPrev = nullptr;
+        double inPrevX = 0, inC = 0, inD = 0, outC = 0, outD = 0;
     };
-    std::vector<std::vector<Frame>> frames;       // per generation, as GenerationFam
-    std::vector<std::vector<TIndiRep *>> parents; // per generation, as Generation
-    std::unordered_map<const TIndiRep *, std::vector<TIndiRep *>> singleChildren;
+    std::vector<std::vector<Frame>> frames; // per generation, as GenerationFam
+    std::vector<std::vector<int>> parents;  // per generation, as Generation: the group, or -1
+    // A parent with father- or mother-to-child lines and the children at their lower
+    // ends. A group is clean when neither the parent nor a child moved since it was
+    // last looked at and it then wanted no move.
+    struct Group {
+        int parent = -1;
+        std::vector<int> kids;
+        bool dirty = true, still = false;
+        bool extremesKnown = false;
+        int leftmost = -1, rightmost = -1;
+    };
+    std::vector<Group> groups;
+    std::vector<int> groupOfParent;
+    // What reads a box: frames (generation index, place) and the groups it is a child in.
+    std::vector<std::vector<std::pair<int, int>>> framesOf;
+    std::vector<std::vector<int>> kidIn;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
-    // For parents of many children: each child's parents and its place among their
-    // children, so that moving a child updates their ordered positions.
-    std::unordered_map<const TIndiRep *, std::vector<std::pair<const TIndiRep *, int>>> kidOf;
-};
+    // Per generation, the boxes moved since the row was last pushed apart; initially all.
+    std::vector<std::vector<char>> moved;
+    std::vector<int> firstMoved, lastMoved;
 
-namespace
-{
-constexpr size_t kManyChildren = 32;
-}
+    int idFor(TLayoutRep *r)
+    {
+        if (!r) return -1;
+        auto [it, added] = idOf.emplace(r, int(box.size()));
+        if (added) {
+            box.push_back(r);
+            rowOf.push_back(-1);
+            placeOf.push_back(-1);
+            framesOf.emplace_back();
+            kidIn.emplace_back();
+            groupOfParent.push_back(-1);
+        }
+        return it->second;
+    }
+    TIndiRep *indi(int id) const { return id < 0 ? nullptr : static_cast<TIndiRep *>(box[size_t(id)]); }
+
+    // Moves the box; marks the steps reading it and, unless a push of its own row is
+    // under way, the row.
+    void set(int id, double x, bool markRow = true)
+    {
+        TLayoutRep *r = box[size_t(id)];
+        const double old = r->posx;
+        r->posx = x;
+        if (old == x) return;
+        for (const auto &[g, f] : framesOf[size_t(id)]) frames[size_t(g)][size_t(f)].dirty = true;
+        for (int k : kidIn[size_t(id)]) {
+            groups[size_t(k)].dirty = true;
+            groups[size_t(k)].extremesKnown = false;
+        }
+        if (int k = groupOfParent[size_t(id)]; k >= 0) groups[size_t(k)].dirty = true;
+        const int row = rowOf[size_t(id)];
+        if (markRow && row >= 0) {
+            const int p = placeOf[size_t(id)];
+            moved[size_t(row)][size_t(p)] = 1;
+            firstMoved[size_t(row)] = std::min(firstMoved[size_t(row)], p);
+            lastMoved[size_t(row)] = std::max(lastMoved[size_t(row)], p);
+        }
+    }
+};
 
 void TBalanceCacheDeleter::operator()(TBalanceCache *c) const
 {
@@ -149,49 +212,87 @@ namespace
 std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree &tree)
 {
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> cache(new TBalanceCache);
-    cache->frames.resize(TGraphTree::GenerationCount);
-    cache->parents.resize(TGraphTree::GenerationCount);
-    cache->widthSums.resize(TGraphTree::GenerationCount);
+    TBalanceCache &C = *cache;
+    C.frames.resize(TGraphTree::GenerationCount);
+    C.parents.resize(TGraphTree::GenerationCount);
+    C.widthSums.resize(TGraphTree::GenerationCount);
+    C.moved.resize(TGraphTree::GenerationCount);
+    C.firstMoved.assign(TGraphTree::GenerationCount, 0);
+    C.lastMoved.assign(TGraphTree::GenerationCount, -1);
+    C.rowIds.resize(TGraphTree::GenerationCount);
+    for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
+        const size_t k = size_t(gen - TGraphTree::MinGeneration);
+        const TRepList &row = tree.Generation(gen);
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const int id = C.idFor(static_cast<TLayoutRep *>(row.at(i)));
+            C.rowIds[k].push_back(id);
+            if (C.rowOf[size_t(id)] < 0) {
+                C.rowOf[size_t(id)] = int(k);
+                C.placeOf[size_t(id)] = int(i);
+            }
+        }
+        C.moved[k].assign(size_t(row.size()), 1);
+        C.firstMoved[k] = 0;
+        C.lastMoved[k] = int(row.size()) - 1;
+    }
+    auto indiId = [&](TIndiRep *r) { return r ? C.idFor(r) : -1; };
     for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
         const size_t k = size_t(gen - TGraphTree::MinGeneration);
         for (TRep *fr : tree.GenerationFam(gen)) {
             auto *F = static_cast<TFamRep *>(fr);
             TBalanceCache::Frame f;
+            TIndiRep *husband = nullptr, *wife = nullptr;
             if (F->connectors)
                 for (TRep *r : *F->connectors) {
                     auto *line = static_cast<TConnectorRep *>(r);
                     if (line->rep2 == F &&
                         (line->linktype == ltHusbandFamily || line->linktype == ltWifeFamily)) {
                         auto *partner = dynamic_cast<TIndiRep *>(line->rep1);
-                        if (line->linktype == ltHusbandFamily) f.husband = partner;
-                        else f.wife = partner;
+                        if (line->linktype == ltHusbandFamily) husband = partner;
+                        else wife = partner;
                         if (line->unusual) f.unusual = true;
                     } else if (line->rep1 == F && line->linktype == ltFamilyChild && !line->unusual) {
                         auto *child = dynamic_cast<TIndiRep *>(line->rep2);
-                        if (child && !zolt::HasSeveralParentLinks(child)) f.children.push_back(child);
+                        if (child && !zolt::HasSeveralParentLinks(child)) f.children.push_back(indiId(child));
                     }
                 }
-            f.husbandSeveral = zolt::HasSeveralPartnerLinks(f.husband);
-            f.wifeSeveral = zolt::HasSeveralPartnerLinks(f.wife);
-            cache->frames[k].push_back(std::move(f));
+            f.husband = indiId(husband);
+            f.wife = indiId(wife);
+            f.husbandSeveral = zolt::HasSeveralPartnerLinks(husband);
+            f.wifeSeveral = zolt::HasSeveralPartnerLinks(wife);
+            const std::pair<int, int> at{int(k), int(C.frames[k].size())};
+            for (int id : {f.husband, f.wife})
+                if (id >= 0) C.framesOf[size_t(id)].push_back(at);
+            for (int id : f.children) C.framesOf[size_t(id)].push_back(at);
+            C.frames[k].push_back(std::move(f));
         }
-        std::vector<double> &sums = cache->widthSums[k];
+        std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
         for (TRep *r : tree.Generation(gen)) {
             sums.push_back(sums.back() + static_cast<TLayoutRep *>(r)->dx);
             auto *R = dynamic_cast<TIndiRep *>(r);
             TIndiRep *P = R ? SingleParentRep(R) : nullptr;
-            cache->parents[k].push_back(P);
-            if (P && !cache->singleChildren.count(P)) {
-                std::vector<TIndiRep *> &kids = cache->singleChildren[P];
+            if (!P) {
+                C.parents[k].push_back(-1);
+                continue;
+            }
+            const int pid = C.idFor(P);
+            int g = C.groupOfParent[size_t(pid)];
+            if (g < 0) {
+                g = int(C.groups.size());
+                C.groupOfParent[size_t(pid)] = g;
+                TBalanceCache::Group group;
+                group.parent = pid;
                 for (TRep *l : *P->connectors) {
                     auto *c = static_cast<TConnectorRep *>(l);
                     if (c->rep1 == P && isSingleParentLink(c->linktype))
-                        if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) kids.push_back(child);
+                        if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) group.kids.push_back(C.idFor(child));
                 }
-                if (kids.size() > kManyChildren)
-                    for (size_t i = 0; i < kids.size(); ++i) cache->kidOf[kids[i]].push_back({P, int(i)});
+                for (int kid : group.kids)
+                    if (C.kidIn[size_t(kid)].empty() || C.kidIn[size_t(kid)].back() != g) C.kidIn[size_t(kid)].push_back(g);
+                C.groups.push_back(std::move(group));
             }
+            C.parents[k].push_back(g);
         }
     }
     return cache;
@@ -225,32 +326,53 @@ bool TGraphTree::BalanceGeneration(int gen)
     // Called on its own, the step reads the links for itself.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> ownCache;
     if (!balanceCache) ownCache = makeBalanceCache(*this);
-    const TBalanceCache &cache = balanceCache ? *balanceCache : *ownCache;
+    TBalanceCache &cache = balanceCache ? *balanceCache : *ownCache;
     const size_t genIndex = size_t(gen - MinGeneration);
     const Geometry geo = geometryOf(*rendersettings);
     const double g = geo.gap;
     bool changed = false;
 
-    // Phase 1: the family frames.
+    // Phase 1: the family frames. A frame none of whose boxes moved since it was last
+    // placed, reached in the same state, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
     TFamRep *prev = nullptr;
     double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
-    const std::vector<TBalanceCache::Frame> &frames = cache.frames[genIndex];
+    std::vector<TBalanceCache::Frame> &frames = cache.frames[genIndex];
     for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
         auto *F = static_cast<TFamRep *>(famRow.at(fi));
-        const TBalanceCache::Frame &links = frames[size_t(fi)];
-        TIndiRep *husband = links.husband, *wife = links.wife, *leftChild = nullptr;
+        TBalanceCache::Frame &links = frames[size_t(fi)];
+        const double prevX = prev ? prev->posx : 0;
+        if (!links.dirty && links.seen && links.inPrev == prev && links.inPrevX == prevX && links.inC == c &&
+            links.inD == d) {
+            c = links.outC;
+            d = links.outD;
+            prev = F;
+            continue;
+        }
+        links.dirty = false;
+        links.seen = true;
+        links.inPrev = prev;
+        links.inPrevX = prevX;
+        links.inC = c;
+        links.inD = d;
+        TIndiRep *husband = cache.indi(links.husband), *wife = cache.indi(links.wife), *leftChild = nullptr;
+        int leftChildId = -1;
         const bool unusual = links.unusual;
         double minChildX = 1e10, maxChildRight = -1e10, target = -1e10;
-        for (TIndiRep *child : links.children) {
-            if (!leftChild || child->posx < leftChild->posx) leftChild = child;
+        for (int childId : links.children) {
+            TIndiRep *child = cache.indi(childId);
+            if (!leftChild || child->posx < leftChild->posx) {
+                leftChild = child;
+                leftChildId = childId;
+            }
             minChildX = std::min(minChildX, child->posx);
             maxChildRight = std::max(maxChildRight, rightEdge(child));
         }
         TIndiRep *leftP = husband && (!wife || husband->posx < wife->posx) ? husband : wife;
         TIndiRep *rightP = leftP == husband ? wife : husband;
+        const int leftPId = leftP == husband ? links.husband : links.wife;
 
         // Place the frame.
         if (husband && wife && links.husbandSeveral && !links.wifeSeveral) {
@@ -260,7 +382,7 @@ bool TGraphTree::BalanceGeneration(int gen)
         } else if (!unusual && leftP && rightP) {
             if (rightEdge(leftP) + g < rightP->posx && leftP->connectors &&
                 leftP->connectors->size() == 1)
-                leftP->posx = rightP->posx - leftP->dx - g;
+                cache.set(leftPId, rightP->posx - leftP->dx - g);
             target = (husband->CenterX() + wife->CenterX()) / 2;
             F->posx = target - F->dx / 2;
         } else if (!unusual && leftP) {
@@ -276,102 +398,85 @@ bool TGraphTree::BalanceGeneration(int gen)
         if (shift > 0) F->posx += shift;
 
         if (target > 0 && F->CenterX() > target + 0.01 && leftP) {
-            leftP->posx += F->CenterX() - target;
+            cache.set(leftPId, leftP->posx + (F->CenterX() - target));
             famChanged = true;
         }
         double u = minChildX >= d ? (minChildX + maxChildRight) / 2 - F->CenterX() : 0;
         if (leftP && leftP->posx < c) u = 0;
         if (u > 0.01 && !unusual && leftP) {
-            leftP->posx += u;
+            cache.set(leftPId, leftP->posx + u);
             famChanged = true;
         }
         if (u < -0.01 && leftChild) {
-            leftChild->posx += -u;
+            cache.set(leftChildId, leftChild->posx + -u);
             maxChildRight += -u;
             famChanged = true;
         }
         d = std::max(d, maxChildRight);
         if (TIndiRep *right = rightP ? rightP : leftP) c = std::max(c, rightEdge(right));
+        links.outC = c;
+        links.outD = d;
         prev = F;
     }
     if (famChanged) {
-        RemoveOverlaps2(gen, 0);
-        if (ValidGeneration(gen - 1)) RemoveOverlaps2(gen - 1, 0);
+        pushApart(cache, gen);
+        if (ValidGeneration(gen - 1)) pushApart(cache, gen - 1);
         changed = true;
     }
     const Steady::time_point t1 = Steady::now();
     time_famsum += days(t1 - t0);
 
-    // Phase 2: persons with a single parent line.
+    // Phase 2: persons with a single parent line. A group that wanted no move and of
+    // which nothing moved since wants none now.
     bool indiChanged = false;
     const bool hasUpper = ValidGeneration(gen + 1);
     TRepList *upper = hasUpper ? &Generation(gen + 1) : nullptr;
     TRepList &row = Generation(gen);
-    const std::vector<TIndiRep *> &parents = cache.parents[genIndex];
-    // The leftmost and rightmost child of a parent of many children come from positions
-    // kept in order (equal positions: the earlier line first), updated as boxes move.
-    struct Ordered {
-        std::set<std::pair<double, int>> lo, hi; // (posx, i) and (-posx, i)
-    };
-    std::unordered_map<const TIndiRep *, Ordered> ordered;
-    auto extremes = [&](const TIndiRep *P, TIndiRep *&Lc, TIndiRep *&Rc) {
-        const std::vector<TIndiRep *> &kids = cache.singleChildren.at(P);
-        Lc = Rc = nullptr;
-        if (kids.size() <= kManyChildren) {
-            for (TIndiRep *kid : kids) {
-                if (!Lc || kid->posx < Lc->posx) Lc = kid;
-                if (!Rc || kid->posx > Rc->posx) Rc = kid;
+    const std::vector<int> &parents = cache.parents[genIndex];
+    // The leftmost and rightmost child (equal positions: the earlier line first); kept
+    // for a parent of many children until one of them moves.
+    auto extremes = [&](TBalanceCache::Group &G, TIndiRep *&Lc, TIndiRep *&Rc) {
+        if (!G.extremesKnown) {
+            G.leftmost = G.rightmost = -1;
+            for (int kid : G.kids) {
+                const double x = cache.box[size_t(kid)]->posx;
+                if (G.leftmost < 0 || x < cache.box[size_t(G.leftmost)]->posx) G.leftmost = kid;
+                if (G.rightmost < 0 || x > cache.box[size_t(G.rightmost)]->posx) G.rightmost = kid;
             }
-            return;
+            G.extremesKnown = G.kids.size() > kManyChildren;
         }
-        auto it = ordered.find(P);
-        if (it == ordered.end()) {
-            it = ordered.emplace(P, Ordered{}).first;
-            for (size_t i = 0; i < kids.size(); ++i) {
-                it->second.lo.insert({kids[i]->posx, int(i)});
-                it->second.hi.insert({-kids[i]->posx, int(i)});
-            }
-        }
-        Lc = kids[size_t(it->second.lo.begin()->second)];
-        Rc = kids[size_t(it->second.hi.begin()->second)];
-    };
-    auto move = [&](TIndiRep *X, double by) {
-        const double old = X->posx;
-        X->posx += by;
-        auto k = cache.kidOf.find(X);
-        if (k == cache.kidOf.end()) return;
-        for (const auto &[P, i] : k->second) {
-            auto it = ordered.find(P);
-            if (it == ordered.end()) continue;
-            it->second.lo.erase({old, i});
-            it->second.hi.erase({-old, i});
-            it->second.lo.insert({X->posx, i});
-            it->second.hi.insert({-X->posx, i});
-        }
+        Lc = cache.indi(G.leftmost);
+        Rc = cache.indi(G.rightmost);
     };
     for (size_t k = 0; k < parents.size(); ++k) {
-        TIndiRep *P = parents[k];
-        if (!P) continue;
+        if (parents[k] < 0) continue;
+        TBalanceCache::Group &G = cache.groups[size_t(parents[k])];
+        if (!G.dirty && G.still) continue;
+        G.dirty = false;
+        G.still = false;
+        TIndiRep *P = cache.indi(G.parent);
         TIndiRep *Lc, *Rc;
-        extremes(P, Lc, Rc);
+        extremes(G, Lc, Rc);
         if (!Lc) continue;
         double l = (Lc->CenterX() + Rc->CenterX()) / 2 - P->CenterX();
         if (l > 0.01) {
             const int i = upper ? indexIn(P, *upper) : -1;
             l = std::min(l, upper ? FreeSpace(gen + 1, i, i + 1) : 0.0);
-            move(P, l);
+            cache.set(G.parent, P->posx + l);
             indiChanged = true;
         } else if (l < -0.01) {
             const int iL = indexIn(Lc, row), iR = indexIn(Rc, row);
             const double o = FreeSpace(gen, iL, iR < 0 ? -1 : iR + 1);
             if (-l > o) l = -o;
-            move(Lc, -l);
+            cache.set(G.leftmost, Lc->posx + -l);
             indiChanged = true;
+        } else {
+            G.still = true;
         }
     }
     if (indiChanged) {
-        if (hasUpper) RemoveOverlaps2(gen + 1, 0);
-        RemoveOverlaps2(gen, 0);
+        if (hasUpper) pushApart(cache, gen + 1);
+        pushApart(cache, gen);
         changed = true;
     }
     time_indisum += days(Steady::now() - t1);
@@ -414,6 +519,37 @@ void TGraphTree::RemoveOverlaps2(int gen, int startat)
         if (r->posx < x) r->posx = x;
         x = rightEdge(r) + gap;
     }
+}
+
+void TGraphTree::pushApart(TBalanceCache &cache, int gen)
+{
+    // The same as RemoveOverlaps2(gen, 0): after a push every box stands clear of the one
+    // before it, so the push starts before the first box moved since, and ends past the
+    // last one where a box did not have to move.
+    const size_t k = size_t(gen - MinGeneration);
+    const TRepList &list = Generation(gen);
+    int &first = cache.firstMoved[k], &last = cache.lastMoved[k];
+    std::vector<char> &moved = cache.moved[k];
+    if (first > last || list.isEmpty()) return;
+    const double gap = geometryOf(*rendersettings).gap;
+    const int start = std::max(first - 1, 0);
+    const std::vector<int> &ids = cache.rowIds[k];
+    bool prevMoved = moved[size_t(start)];
+    double x = rightEdge(static_cast<TLayoutRep *>(list.at(start))) + gap;
+    for (int i = start + 1; i < int(list.size()); ++i) {
+        if (i > last && !prevMoved) break;
+        auto *r = static_cast<TLayoutRep *>(list.at(i));
+        bool now = moved[size_t(i)];
+        if (r->posx < x) {
+            cache.set(ids[size_t(i)], x, false);
+            now = true;
+        }
+        x = rightEdge(r) + gap;
+        prevMoved = now;
+    }
+    std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
+    first = int(list.size());
+    last = -1;
 }
 
 void TGraphTree::BalancerCleanup()
