@@ -124,6 +124,7 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
 // what would come out the same, and a row is pushed apart only from its first moved box.
 struct TBalanceCache {
     std::vector<TLayoutRep *> box;
+    std::vector<double> x, w; // each box's posx and dx, kept beside the box for quick reads
     std::unordered_map<const TLayoutRep *, int> idOf;
     std::vector<int> rowOf, placeOf; // generation index and place in it; -1: no row
     std::vector<std::vector<int>> rowIds; // per generation index, the numbers of its boxes
@@ -132,13 +133,16 @@ struct TBalanceCache {
         int husband = -1, wife = -1;
         bool unusual = false;
         bool husbandSeveral = false, wifeSeveral = false;
-        std::vector<int> children; // not unusual, not reached twice
+        bool husbandAlone = false, wifeAlone = false; // the partner has this one line
+        int firstChild = 0, endChild = 0; // in children: not unusual, not reached twice
+        double w = 0, x = 0;              // the frame's dx and its posx as last placed
         // The state the frame was last placed in and what it passed on.
         bool dirty = true, seen = false;
-        const TLayoutRep *inPrev = nullptr;
         double inPrevX = 0, inC = 0, inD = 0, outC = 0, outD = 0;
     };
-    std::vector<std::vector<Frame>> frames; // per generation, as GenerationFam
+    std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
+    std::vector<int> frameStart;   // per generation index, its first frame
+    std::vector<int> children;
     std::vector<std::vector<int>> parents;  // per generation, as Generation: the group, or -1
     // A parent with father- or mother-to-child lines and the children at their lower
     // ends. A group is clean when neither the parent nor a child moved since it was
@@ -152,9 +156,9 @@ struct TBalanceCache {
     };
     std::vector<Group> groups;
     std::vector<int> groupOfParent;
-    // What reads a box: frames (generation index, place) and the groups it is a child in.
-    std::vector<std::vector<std::pair<int, int>>> framesOf;
-    std::vector<std::vector<int>> kidIn;
+    // What reads a box: frames and the groups it is a child in; box id's list runs from
+    // first[id] to first[id + 1].
+    std::vector<int> framesOfFirst, framesOf, kidInFirst, kidIn;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
@@ -168,10 +172,10 @@ struct TBalanceCache {
         auto [it, added] = idOf.emplace(r, int(box.size()));
         if (added) {
             box.push_back(r);
+            x.push_back(r->posx);
+            w.push_back(r->dx);
             rowOf.push_back(-1);
             placeOf.push_back(-1);
-            framesOf.emplace_back();
-            kidIn.emplace_back();
             groupOfParent.push_back(-1);
         }
         return it->second;
@@ -180,16 +184,17 @@ struct TBalanceCache {
 
     // Moves the box; marks the steps reading it and, unless a push of its own row is
     // under way, the row.
-    void set(int id, double x, bool markRow = true)
+    void set(int id, double to, bool markRow = true)
     {
-        TLayoutRep *r = box[size_t(id)];
-        const double old = r->posx;
-        r->posx = x;
-        if (old == x) return;
-        for (const auto &[g, f] : framesOf[size_t(id)]) frames[size_t(g)][size_t(f)].dirty = true;
-        for (int k : kidIn[size_t(id)]) {
-            groups[size_t(k)].dirty = true;
-            groups[size_t(k)].extremesKnown = false;
+        box[size_t(id)]->posx = to;
+        const double old = x[size_t(id)];
+        x[size_t(id)] = to;
+        if (old == to) return;
+        for (int f = framesOfFirst[size_t(id)]; f < framesOfFirst[size_t(id) + 1]; ++f)
+            frames[size_t(framesOf[size_t(f)])].dirty = true;
+        for (int k = kidInFirst[size_t(id)]; k < kidInFirst[size_t(id) + 1]; ++k) {
+            groups[size_t(kidIn[size_t(k)])].dirty = true;
+            groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
         }
         if (int k = groupOfParent[size_t(id)]; k >= 0) groups[size_t(k)].dirty = true;
         const int row = rowOf[size_t(id)];
@@ -213,7 +218,8 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
 {
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> cache(new TBalanceCache);
     TBalanceCache &C = *cache;
-    C.frames.resize(TGraphTree::GenerationCount);
+    C.frameStart.assign(TGraphTree::GenerationCount, 0);
+    std::vector<std::vector<int>> framesOf, kidIn;
     C.parents.resize(TGraphTree::GenerationCount);
     C.widthSums.resize(TGraphTree::GenerationCount);
     C.moved.resize(TGraphTree::GenerationCount);
@@ -236,11 +242,19 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
         C.lastMoved[k] = int(row.size()) - 1;
     }
     auto indiId = [&](TIndiRep *r) { return r ? C.idFor(r) : -1; };
+    auto grow = [&] {
+        framesOf.resize(C.box.size());
+        kidIn.resize(C.box.size());
+    };
     for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
         const size_t k = size_t(gen - TGraphTree::MinGeneration);
+        C.frameStart[k] = int(C.frames.size());
         for (TRep *fr : tree.GenerationFam(gen)) {
             auto *F = static_cast<TFamRep *>(fr);
             TBalanceCache::Frame f;
+            f.w = F->dx;
+            f.x = F->posx;
+            f.firstChild = int(C.children.size());
             TIndiRep *husband = nullptr, *wife = nullptr;
             if (F->connectors)
                 for (TRep *r : *F->connectors) {
@@ -253,18 +267,22 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                         if (line->unusual) f.unusual = true;
                     } else if (line->rep1 == F && line->linktype == ltFamilyChild && !line->unusual) {
                         auto *child = dynamic_cast<TIndiRep *>(line->rep2);
-                        if (child && !zolt::HasSeveralParentLinks(child)) f.children.push_back(indiId(child));
+                        if (child && !zolt::HasSeveralParentLinks(child)) C.children.push_back(indiId(child));
                     }
                 }
             f.husband = indiId(husband);
             f.wife = indiId(wife);
+            f.endChild = int(C.children.size());
             f.husbandSeveral = zolt::HasSeveralPartnerLinks(husband);
             f.wifeSeveral = zolt::HasSeveralPartnerLinks(wife);
-            const std::pair<int, int> at{int(k), int(C.frames[k].size())};
+            f.husbandAlone = husband && husband->connectors && husband->connectors->size() == 1;
+            f.wifeAlone = wife && wife->connectors && wife->connectors->size() == 1;
+            grow();
+            const int at = int(C.frames.size());
             for (int id : {f.husband, f.wife})
-                if (id >= 0) C.framesOf[size_t(id)].push_back(at);
-            for (int id : f.children) C.framesOf[size_t(id)].push_back(at);
-            C.frames[k].push_back(std::move(f));
+                if (id >= 0) framesOf[size_t(id)].push_back(at);
+            for (int c = f.firstChild; c < f.endChild; ++c) framesOf[size_t(C.children[size_t(c)])].push_back(at);
+            C.frames.push_back(f);
         }
         std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
@@ -288,13 +306,24 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                     if (c->rep1 == P && isSingleParentLink(c->linktype))
                         if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) group.kids.push_back(C.idFor(child));
                 }
+                grow();
                 for (int kid : group.kids)
-                    if (C.kidIn[size_t(kid)].empty() || C.kidIn[size_t(kid)].back() != g) C.kidIn[size_t(kid)].push_back(g);
+                    if (kidIn[size_t(kid)].empty() || kidIn[size_t(kid)].back() != g) kidIn[size_t(kid)].push_back(g);
                 C.groups.push_back(std::move(group));
             }
             C.parents[k].push_back(g);
         }
     }
+    grow();
+    auto flatten = [](const std::vector<std::vector<int>> &lists, std::vector<int> &first, std::vector<int> &flat) {
+        first.assign(1, 0);
+        for (const std::vector<int> &l : lists) {
+            flat.insert(flat.end(), l.begin(), l.end());
+            first.push_back(int(flat.size()));
+        }
+    };
+    flatten(framesOf, C.framesOfFirst, C.framesOf);
+    flatten(kidIn, C.kidInFirst, C.kidIn);
     return cache;
 }
 } // namespace
@@ -336,87 +365,85 @@ bool TGraphTree::BalanceGeneration(int gen)
     // placed, reached in the same state, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
-    TFamRep *prev = nullptr;
     double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
-    std::vector<TBalanceCache::Frame> &frames = cache.frames[genIndex];
+    TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
+    const std::vector<double> &X = cache.x, &W = cache.w;
+    auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
     for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
-        auto *F = static_cast<TFamRep *>(famRow.at(fi));
-        TBalanceCache::Frame &links = frames[size_t(fi)];
-        const double prevX = prev ? prev->posx : 0;
-        if (!links.dirty && links.seen && links.inPrev == prev && links.inPrevX == prevX && links.inC == c &&
-            links.inD == d) {
+        TBalanceCache::Frame &links = frames[fi];
+        const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
+        const double prevX = prev ? prev->x : 0;
+        if (!links.dirty && links.seen && links.inPrevX == prevX && links.inC == c && links.inD == d) {
             c = links.outC;
             d = links.outD;
-            prev = F;
             continue;
         }
         links.dirty = false;
         links.seen = true;
-        links.inPrev = prev;
         links.inPrevX = prevX;
         links.inC = c;
         links.inD = d;
-        TIndiRep *husband = cache.indi(links.husband), *wife = cache.indi(links.wife), *leftChild = nullptr;
-        int leftChildId = -1;
+        const int husband = links.husband, wife = links.wife;
+        int leftChild = -1;
         const bool unusual = links.unusual;
         double minChildX = 1e10, maxChildRight = -1e10, target = -1e10;
-        for (int childId : links.children) {
-            TIndiRep *child = cache.indi(childId);
-            if (!leftChild || child->posx < leftChild->posx) {
-                leftChild = child;
-                leftChildId = childId;
-            }
-            minChildX = std::min(minChildX, child->posx);
-            maxChildRight = std::max(maxChildRight, rightEdge(child));
+        for (int k = links.firstChild; k < links.endChild; ++k) {
+            const int child = cache.children[size_t(k)];
+            if (leftChild < 0 || at(X, child) < at(X, leftChild)) leftChild = child;
+            minChildX = std::min(minChildX, at(X, child));
+            maxChildRight = std::max(maxChildRight, at(X, child) + at(W, child));
         }
-        TIndiRep *leftP = husband && (!wife || husband->posx < wife->posx) ? husband : wife;
-        TIndiRep *rightP = leftP == husband ? wife : husband;
-        const int leftPId = leftP == husband ? links.husband : links.wife;
+        const int leftP = husband >= 0 && (wife < 0 || at(X, husband) < at(X, wife)) ? husband : wife;
+        const int rightP = leftP == husband ? wife : husband;
+        const bool leftAlone = leftP == husband ? links.husbandAlone : links.wifeAlone;
+        auto centre = [&](int id) { return at(X, id) + at(W, id) / 2; };
 
         // Place the frame.
-        if (husband && wife && links.husbandSeveral && !links.wifeSeveral) {
-            F->posx = wife->CenterX() - F->dx / 2;
-        } else if (husband && wife && links.wifeSeveral && !links.husbandSeveral) {
-            F->posx = husband->CenterX() - F->dx / 2;
-        } else if (!unusual && leftP && rightP) {
-            if (rightEdge(leftP) + g < rightP->posx && leftP->connectors &&
-                leftP->connectors->size() == 1)
-                cache.set(leftPId, rightP->posx - leftP->dx - g);
-            target = (husband->CenterX() + wife->CenterX()) / 2;
-            F->posx = target - F->dx / 2;
-        } else if (!unusual && leftP) {
+        const double fw = links.w;
+        double fx;
+        if (husband >= 0 && wife >= 0 && links.husbandSeveral && !links.wifeSeveral) {
+            fx = centre(wife) - fw / 2;
+        } else if (husband >= 0 && wife >= 0 && links.wifeSeveral && !links.husbandSeveral) {
+            fx = centre(husband) - fw / 2;
+        } else if (!unusual && leftP >= 0 && rightP >= 0) {
+            if (at(X, leftP) + at(W, leftP) + g < at(X, rightP) && leftAlone)
+                cache.set(leftP, at(X, rightP) - at(W, leftP) - g);
+            target = (centre(husband) + centre(wife)) / 2;
+            fx = target - fw / 2;
+        } else if (!unusual && leftP >= 0) {
             // One known partner: the frame goes under that partner.
-            target = leftP->CenterX();
-            F->posx = target - F->dx / 2;
+            target = centre(leftP);
+            fx = target - fw / 2;
         } else {
-            F->posx = -10;
+            fx = -10;
         }
-        double shift = F->posx < geo.leftEdge ? geo.leftEdge - F->posx : 0;
-        if (prev && prev->posx < rightEdge(F) && F->posx < rightEdge(prev) + g)
-            shift = rightEdge(prev) + g - F->posx;
-        if (shift > 0) F->posx += shift;
+        double shift = fx < geo.leftEdge ? geo.leftEdge - fx : 0;
+        if (prev && prev->x < fx + fw && fx < prev->x + prev->w + g) shift = prev->x + prev->w + g - fx;
+        if (shift > 0) fx += shift;
+        links.x = fx;
+        static_cast<TFamRep *>(famRow.at(fi))->posx = fx;
+        const double frameCentre = fx + fw / 2;
 
-        if (target > 0 && F->CenterX() > target + 0.01 && leftP) {
-            cache.set(leftPId, leftP->posx + (F->CenterX() - target));
+        if (target > 0 && frameCentre > target + 0.01 && leftP >= 0) {
+            cache.set(leftP, at(X, leftP) + (frameCentre - target));
             famChanged = true;
         }
-        double u = minChildX >= d ? (minChildX + maxChildRight) / 2 - F->CenterX() : 0;
-        if (leftP && leftP->posx < c) u = 0;
-        if (u > 0.01 && !unusual && leftP) {
-            cache.set(leftPId, leftP->posx + u);
+        double u = minChildX >= d ? (minChildX + maxChildRight) / 2 - frameCentre : 0;
+        if (leftP >= 0 && at(X, leftP) < c) u = 0;
+        if (u > 0.01 && !unusual && leftP >= 0) {
+            cache.set(leftP, at(X, leftP) + u);
             famChanged = true;
         }
-        if (u < -0.01 && leftChild) {
-            cache.set(leftChildId, leftChild->posx + -u);
+        if (u < -0.01 && leftChild >= 0) {
+            cache.set(leftChild, at(X, leftChild) + -u);
             maxChildRight += -u;
             famChanged = true;
         }
         d = std::max(d, maxChildRight);
-        if (TIndiRep *right = rightP ? rightP : leftP) c = std::max(c, rightEdge(right));
+        if (const int right = rightP >= 0 ? rightP : leftP; right >= 0) c = std::max(c, at(X, right) + at(W, right));
         links.outC = c;
         links.outD = d;
-        prev = F;
     }
     if (famChanged) {
         pushApart(cache, gen);
@@ -534,17 +561,18 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
     const double gap = geometryOf(*rendersettings).gap;
     const int start = std::max(first - 1, 0);
     const std::vector<int> &ids = cache.rowIds[k];
+    const std::vector<double> &X = cache.x, &W = cache.w;
     bool prevMoved = moved[size_t(start)];
-    double x = rightEdge(static_cast<TLayoutRep *>(list.at(start))) + gap;
-    for (int i = start + 1; i < int(list.size()); ++i) {
+    double x = X[size_t(ids[size_t(start)])] + W[size_t(ids[size_t(start)])] + gap;
+    for (int i = start + 1; i < int(ids.size()); ++i) {
         if (i > last && !prevMoved) break;
-        auto *r = static_cast<TLayoutRep *>(list.at(i));
+        const int id = ids[size_t(i)];
         bool now = moved[size_t(i)];
-        if (r->posx < x) {
-            cache.set(ids[size_t(i)], x, false);
+        if (X[size_t(id)] < x) {
+            cache.set(id, x, false);
             now = true;
         }
-        x = rightEdge(r) + gap;
+        x = X[size_t(id)] + W[size_t(id)] + gap;
         prevMoved = now;
     }
     std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
