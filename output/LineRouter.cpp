@@ -206,6 +206,8 @@ void TLineRouter::Route(TRouteType routetype)
     std::vector<char> gives(static_cast<size_t>(n), 0); // gave way this round
     std::vector<int> open(static_cast<size_t>(n)), place(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) open[size_t(i)] = place[size_t(i)] = i;
+    std::vector<int> still;
+    still.reserve(open.size());
     TOverlapTree tree(left, right);
     for (;;) {
         rows += topDown ? 1 : -1;
@@ -237,8 +239,7 @@ void TLineRouter::Route(TRouteType routetype)
             }
         }
         int gaveWay = 0, placed = 0;
-        std::vector<int> still;
-        still.reserve(open.size());
+        still.clear();
         for (int i : open) {
             if (gives[size_t(i)]) {
                 ++gaveWay;
@@ -251,7 +252,7 @@ void TLineRouter::Route(TRouteType routetype)
                 ++placed;
             }
         }
-        open = std::move(still);
+        open.swap(still);
         // Every decision leaves one of two open blocks in place, so each round places one.
         Q_ASSERT(placed > 0);
         if (!gaveWay || !placed) break;
