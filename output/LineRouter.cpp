@@ -2,6 +2,7 @@
 
 #include "output/Connector.h"
 #include "output/GraphTree.h"
+#include "output/OutputHost.h"
 #include "templates/Layout.h"
 
 #include <QtGlobal>
@@ -184,9 +185,10 @@ void TLineRouter::Route(TRouteType routetype)
         std::sort(centres.begin() + firstCentre[size_t(i)], centres.end());
     }
     // How many of the linked boxes of block `of` have their centre inside block in's stretch.
-    auto centresInside = [&](int of, int in) {
+    auto centresInside = [&](int of, int in) __attribute__((always_inline)) {
         const float *from = centres.data() + firstCentre[size_t(of)], *to = centres.data() + firstCentre[size_t(of) + 1];
         const float l = left[size_t(in)], r = right[size_t(in)];
+        if (to - from == 1) return int(*from >= l && *from <= r);
         if (to - from <= 8) {
             int count = 0;
             for (; from != to; ++from)
@@ -195,7 +197,7 @@ void TLineRouter::Route(TRouteType routetype)
         }
         return int(std::upper_bound(from, to, r) - std::lower_bound(from, to, l));
     };
-    auto overlap = [&](int a, int b) {
+    auto overlap = [&](int a, int b) __attribute__((always_inline)) {
         return left[size_t(a)] < right[size_t(b)] && left[size_t(b)] < right[size_t(a)];
     };
 
@@ -210,26 +212,26 @@ void TLineRouter::Route(TRouteType routetype)
     still.reserve(open.size());
     TOverlapTree tree(left, right);
     for (;;) {
+        if (pacer && pacer->Tick(percent)) break;
         rows += topDown ? 1 : -1;
         const int m = int(open.size());
-        // The next open block after block j (at place p of the open list) that overlaps
-        // block i and has not given way: the next few places are tried first, as
-        // neighbours mostly overlap, then the tree.
-        auto nextRival = [&](int i, int j) {
+        // The next open block from place q of the open list on that overlaps block i and
+        // has not given way: the next few places are tried first, as neighbours mostly
+        // overlap, then the tree.
+        auto nextRival = [&](int i, int q) __attribute__((always_inline)) {
             constexpr int kNear = 8;
-            int p = place[size_t(j)] + 1;
-            for (const int end = std::min(m, p + kNear); p < end; ++p) {
-                const int k = open[size_t(p)];
+            for (const int end = std::min(m, q + kNear); q < end; ++q) {
+                const int k = open[size_t(q)];
                 if (overlap(i, k) && !gives[size_t(k)]) return k;
             }
-            if (p >= m) return -1;
-            for (int k = open[size_t(p)]; (k = tree.next(k, left[size_t(i)], right[size_t(i)])) >= 0; ++k)
+            if (q >= m) return -1;
+            for (int k = open[size_t(q)]; (k = tree.next(k, left[size_t(i)], right[size_t(i)])) >= 0; ++k)
                 if (!gives[size_t(k)]) return k;
             return -1;
         };
         for (int p = 0; p < m; ++p) {
             const int i = open[size_t(p)];
-            for (int j = i; !gives[size_t(i)] && (j = nextRival(i, j)) >= 0;) {
+            for (int j = i; !gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0;) {
                 const int nb = centresInside(i, j), nc = centresInside(j, i);
                 bool bGives;
                 if (nc < nb) bGives = (routetype == rtBottomUp) != MainRepIsTop;
@@ -301,6 +303,8 @@ void TGraphTree::Router()
             bottom = std::max(bottom, float(y + rep->dy + indiBottom));
         }
         TLineRouter A(false), B(true);
+        A.pacer = B.pacer = &pacer;
+        A.percent = B.percent = 80 + (genmax - i) * 15 / std::max(genmax - genmin + 1, 1);
         for (TRep *r : Connectors(i)) {
             auto *c = static_cast<TConnectorRep *>(r);
             c->routerblock = nullptr;
@@ -322,6 +326,7 @@ void TGraphTree::Router()
         }
         A.JoinByLinkedRep();
         A.Route(rtTopDown);
+        if (pacer.Cancelled()) return;
         for (int k = 0; k < A.Count(); ++k) {
             const TRouterblock &b = *A.Block(k);
             const float liney = bottom + float(b.row - 1) * kChannel;
@@ -339,6 +344,7 @@ void TGraphTree::Router()
             bottom = std::max(bottom, float(famY + rep->dy + famBottom));
         }
         B.Route(rtBottomUp);
+        if (pacer.Cancelled()) return;
         for (int k = 0; k < B.Count(); ++k) {
             const TRouterblock &b = *B.Block(k);
             const float liney = bottom + float(b.row - 1) * kChannel;

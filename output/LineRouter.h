@@ -11,6 +11,10 @@
 
 class TConnectorRep;
 class TLayoutRep;
+namespace zolt
+{
+class TProgressPacer;
+}
 
 struct TRouterblock {
     TLayoutRep *mainrep = nullptr;
@@ -47,6 +51,10 @@ public:
 
     int rows = 0;
     bool MainRepIsTop;
+    // Asked between rounds, at this percent; a cancel ends routing with blocks left
+    // without a row.
+    zolt::TProgressPacer *pacer = nullptr;
+    int percent = 0;
 
 private:
     std::vector<std::unique_ptr<TRouterblock>> blocks;
