@@ -36,10 +36,10 @@ public:
     void MessageBox(const QString &, const QString &) override {}
 };
 
-// Exact text of a number: the layout must stay the same to the last bit.
+// The bits of a number: the layout must stay the same to the last one.
 QByteArray exact(double v)
 {
-    return QByteArray::number(v, 'a');
+    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
 struct Layout {
