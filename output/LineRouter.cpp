@@ -172,23 +172,30 @@ void TLineRouter::Route(TRouteType routetype)
 
     // What the decisions read stays as it is while routing: the stretches, the width per
     // line, and the centres of the linked boxes in rising order.
-    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n)), perLine(static_cast<size_t>(n));
+    struct Info {
+        float left, right, perLine, centre; // centre: the only one, when there is one
+        int firstCentre, centreCount;
+    };
+    std::vector<Info> info(static_cast<size_t>(n));
+    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
     std::vector<float> centres;
-    std::vector<int> firstCentre(static_cast<size_t>(n) + 1, 0);
     for (int i = 0; i < n; ++i) {
         const TRouterblock &b = *blocks[size_t(i)];
-        left[size_t(i)] = b.leftx;
-        right[size_t(i)] = b.rightx;
-        perLine[size_t(i)] = (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
+        Info &f = info[size_t(i)];
+        f.left = left[size_t(i)] = b.leftx;
+        f.right = right[size_t(i)] = b.rightx;
+        f.perLine = (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
+        f.firstCentre = int(centres.size());
         for (const TLayoutRep *r : b.linkedreps) centres.push_back(centreOf(r));
-        firstCentre[size_t(i) + 1] = int(centres.size());
-        std::sort(centres.begin() + firstCentre[size_t(i)], centres.end());
+        f.centreCount = int(centres.size()) - f.firstCentre;
+        std::sort(centres.begin() + f.firstCentre, centres.end());
+        f.centre = f.centreCount ? centres[size_t(f.firstCentre)] : 0;
     }
     // How many of the linked boxes of block `of` have their centre inside block in's stretch.
-    auto centresInside = [&](int of, int in) __attribute__((always_inline)) {
-        const float *from = centres.data() + firstCentre[size_t(of)], *to = centres.data() + firstCentre[size_t(of) + 1];
-        const float l = left[size_t(in)], r = right[size_t(in)];
-        if (to - from == 1) return int(*from >= l && *from <= r);
+    auto centresInside = [&](const Info &of, const Info &in) __attribute__((always_inline)) {
+        const float l = in.left, r = in.right;
+        if (of.centreCount == 1) return int(of.centre >= l && of.centre <= r);
+        const float *from = centres.data() + of.firstCentre, *to = from + of.centreCount;
         if (to - from <= 8) {
             int count = 0;
             for (; from != to; ++from)
@@ -197,8 +204,8 @@ void TLineRouter::Route(TRouteType routetype)
         }
         return int(std::upper_bound(from, to, r) - std::lower_bound(from, to, l));
     };
-    auto overlap = [&](int a, int b) __attribute__((always_inline)) {
-        return left[size_t(a)] < right[size_t(b)] && left[size_t(b)] < right[size_t(a)];
+    auto overlap = [&](const Info &a, const Info &b) __attribute__((always_inline)) {
+        return a.left < b.right && b.left < a.right;
     };
 
     // Each round, every open block in list order meets the later open blocks whose
@@ -220,23 +227,26 @@ void TLineRouter::Route(TRouteType routetype)
         // overlap, then the tree.
         auto nextRival = [&](int i, int q) __attribute__((always_inline)) {
             constexpr int kNear = 8;
+            const Info &a = info[size_t(i)];
             for (const int end = std::min(m, q + kNear); q < end; ++q) {
                 const int k = open[size_t(q)];
-                if (overlap(i, k) && !gives[size_t(k)]) return k;
+                if (overlap(a, info[size_t(k)]) && !gives[size_t(k)]) return k;
             }
             if (q >= m) return -1;
-            for (int k = open[size_t(q)]; (k = tree.next(k, left[size_t(i)], right[size_t(i)])) >= 0; ++k)
+            for (int k = open[size_t(q)]; (k = tree.next(k, a.left, a.right)) >= 0; ++k)
                 if (!gives[size_t(k)]) return k;
             return -1;
         };
         for (int p = 0; p < m; ++p) {
             const int i = open[size_t(p)];
+            const Info &a = info[size_t(i)];
             for (int j = i; !gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0;) {
-                const int nb = centresInside(i, j), nc = centresInside(j, i);
+                const Info &b = info[size_t(j)];
+                const int nb = centresInside(a, b), nc = centresInside(b, a);
                 bool bGives;
                 if (nc < nb) bGives = (routetype == rtBottomUp) != MainRepIsTop;
                 else if (nb < nc) bGives = (routetype == rtTopDown) != MainRepIsTop;
-                else bGives = perLine[size_t(j)] <= perLine[size_t(i)];
+                else bGives = b.perLine <= a.perLine;
                 gives[size_t(bGives ? i : j)] = 1;
             }
         }
