@@ -218,6 +218,13 @@ void TLineRouter::Route(TRouteType routetype)
     std::vector<int> still;
     still.reserve(open.size());
     TOverlapTree tree(left, right);
+    // The meetings of a round in order. The next round meets the same pairs in the same
+    // way up to the first meeting with a block placed since, so it takes over those
+    // meetings' outcomes and goes on from there.
+    struct Meeting {
+        int i, j, loser;
+    };
+    std::vector<Meeting> meetings;
     for (;;) {
         if (pacer && pacer->Tick(percent)) break;
         rows += topDown ? 1 : -1;
@@ -237,18 +244,31 @@ void TLineRouter::Route(TRouteType routetype)
                 if (!gives[size_t(k)]) return k;
             return -1;
         };
-        for (int p = 0; p < m; ++p) {
-            const int i = open[size_t(p)];
+        // Block i meets its rivals after block j.
+        auto meet = [&](int i, int j) {
             const Info &a = info[size_t(i)];
-            for (int j = i; !gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0;) {
+            while (!gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0) {
                 const Info &b = info[size_t(j)];
                 const int nb = centresInside(a, b), nc = centresInside(b, a);
                 bool bGives;
                 if (nc < nb) bGives = (routetype == rtBottomUp) != MainRepIsTop;
                 else if (nb < nc) bGives = (routetype == rtTopDown) != MainRepIsTop;
                 else bGives = b.perLine <= a.perLine;
-                gives[size_t(bGives ? i : j)] = 1;
+                const int loser = bGives ? i : j;
+                gives[size_t(loser)] = 1;
+                meetings.push_back({i, j, loser});
             }
+        };
+        int p = 0;
+        if (!meetings.empty()) {
+            for (const Meeting &e : meetings) gives[size_t(e.loser)] = 1;
+            const Meeting &last = meetings.back();
+            if (last.loser != last.i) meet(last.i, last.j);
+            p = place[size_t(last.i)] + 1;
+        }
+        for (; p < m; ++p) {
+            const int i = open[size_t(p)];
+            if (!gives[size_t(i)]) meet(i, i);
         }
         int gaveWay = 0, placed = 0;
         still.clear();
@@ -265,6 +285,11 @@ void TLineRouter::Route(TRouteType routetype)
             }
         }
         open.swap(still);
+        size_t same = 0;
+        while (same < meetings.size() && blocks[size_t(meetings[same].i)]->row == 0 &&
+               blocks[size_t(meetings[same].j)]->row == 0)
+            ++same;
+        meetings.resize(same);
         // Every decision leaves one of two open blocks in place, so each round places one.
         Q_ASSERT(placed > 0);
         if (!gaveWay || !placed) break;
