@@ -136,9 +136,13 @@ struct TBalanceCache {
         bool husbandAlone = false, wifeAlone = false; // the partner has this one line
         int firstChild = 0, endChild = 0; // in children: not unusual, not reached twice
         double w = 0, x = 0;              // the frame's dx and its posx as last placed
-        // The state the frame was last placed in and what it passed on.
+        // What the frame saw when it was last placed without moving a box: the frame
+        // before it, which side of c its left partner stood and of d its children, and
+        // what it adds to c and d.
         bool dirty = true, seen = false;
-        double inPrevX = 0, inC = 0, inD = 0, outC = 0, outD = 0;
+        bool belowC = false, pastD = false, addsC = false;
+        int leftP = -1;
+        double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
     };
     std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
     std::vector<int> frameStart;   // per generation index, its first frame
@@ -362,7 +366,8 @@ bool TGraphTree::BalanceGeneration(int gen)
     bool changed = false;
 
     // Phase 1: the family frames. A frame none of whose boxes moved since it was last
-    // placed, reached in the same state, comes out as it did then and moves nothing.
+    // placed, reached with the frame before it in the same place and c and d on the same
+    // side of its boxes, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
     double c = 0, d = 0;
@@ -374,16 +379,15 @@ bool TGraphTree::BalanceGeneration(int gen)
         TBalanceCache::Frame &links = frames[fi];
         const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
         const double prevX = prev ? prev->x : 0;
-        if (!links.dirty && links.seen && links.inPrevX == prevX && links.inC == c && links.inD == d) {
-            c = links.outC;
-            d = links.outD;
+        if (!links.dirty && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
+            links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c)) {
+            d = std::max(d, links.ownD);
+            if (links.addsC) c = std::max(c, links.ownC);
             continue;
         }
         links.dirty = false;
         links.seen = true;
         links.inPrevX = prevX;
-        links.inC = c;
-        links.inD = d;
         const int husband = links.husband, wife = links.wife;
         int leftChild = -1;
         const bool unusual = links.unusual;
@@ -429,8 +433,12 @@ bool TGraphTree::BalanceGeneration(int gen)
             cache.set(leftP, at(X, leftP) + (frameCentre - target));
             famChanged = true;
         }
-        double u = minChildX >= d ? (minChildX + maxChildRight) / 2 - frameCentre : 0;
-        if (leftP >= 0 && at(X, leftP) < c) u = 0;
+        links.pastD = minChildX >= d;
+        links.belowC = leftP >= 0 && at(X, leftP) < c;
+        links.minChildX = minChildX;
+        links.leftP = leftP;
+        double u = links.pastD ? (minChildX + maxChildRight) / 2 - frameCentre : 0;
+        if (links.belowC) u = 0;
         if (u > 0.01 && !unusual && leftP >= 0) {
             cache.set(leftP, at(X, leftP) + u);
             famChanged = true;
@@ -441,9 +449,13 @@ bool TGraphTree::BalanceGeneration(int gen)
             famChanged = true;
         }
         d = std::max(d, maxChildRight);
-        if (const int right = rightP >= 0 ? rightP : leftP; right >= 0) c = std::max(c, at(X, right) + at(W, right));
-        links.outC = c;
-        links.outD = d;
+        links.ownD = maxChildRight;
+        const int right = rightP >= 0 ? rightP : leftP;
+        links.addsC = right >= 0;
+        if (links.addsC) {
+            links.ownC = at(X, right) + at(W, right);
+            c = std::max(c, links.ownC);
+        }
     }
     if (famChanged) {
         pushApart(cache, gen);
