@@ -163,7 +163,7 @@ void chartRun(benchmark::State &state, TIndividual *root)
     zolt::TPainterCanvas canvas(&painter, 96, 96);
     constexpr double msPerDay = 86400e3;
     int boxes = 0, rows = 0, widest = 0, passes = 0;
-    double buildMs = 0, totalMs = 0, measureMs = 0, balanceMs = 0, routeMs = 0, width = 0;
+    double buildMs = 0, totalMs = 0, measureMs = 0, balanceMs = 0, famMs = 0, indiMs = 0, routeMs = 0, width = 0;
     for (auto _ : state) {
         auto t = makeChart(root);
         QElapsedTimer clock;
@@ -178,6 +178,8 @@ void chartRun(benchmark::State &state, TIndividual *root)
         passes = t->balancingCount;
         measureMs = t->time_layouter * msPerDay;
         balanceMs = t->time_balancer * msPerDay;
+        famMs = t->time_famsum * msPerDay;
+        indiMs = t->time_indisum * msPerDay;
         routeMs = t->time_router * msPerDay;
         width = t->width;
         for (int g = t->genmin; g <= t->genmax; ++g) {
@@ -194,6 +196,8 @@ void chartRun(benchmark::State &state, TIndividual *root)
     state.counters["build_ms"] = buildMs;
     state.counters["measure_ms"] = measureMs;
     state.counters["balance_ms"] = balanceMs;
+    state.counters["fam_ms"] = famMs;
+    state.counters["indi_ms"] = indiMs;
     state.counters["route_ms"] = routeMs;
     state.counters["total_ms"] = totalMs;
     state.counters["us_per_box"] = boxes ? totalMs * 1000 / boxes : 0;

@@ -126,6 +126,8 @@ private:
     // Who is linked to whom, read once per balancing run: the lines do not change while
     // boxes move.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;
+    // RemoveOverlaps2(gen, 0) for the boxes moved since the row was last pushed apart.
+    void pushApart(TBalanceCache &cache, int gen);
     std::array<TRepList, GenerationCount> generations;
     std::array<TRepList, GenerationCount> generationfam;
     std::array<TRepList, GenerationCount> connectors;

@@ -2,10 +2,12 @@
 
 #include "output/Connector.h"
 #include "output/GraphTree.h"
+#include "output/OutputHost.h"
 #include "templates/Layout.h"
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 
 TLineRouter::~TLineRouter()
 {
@@ -115,6 +117,52 @@ void TLineRouter::JoinByLinkedRep()
         if (!byMain.contains(b->mainrep)) byMain.insert(b->mainrep, b.get());
 }
 
+namespace
+{
+// The blocks of a router in list order, as a tree of their stretches: the least left
+// end and the greatest right end under each node, so that the next block overlapping a
+// stretch is found without walking past every block in between. A placed block leaves.
+class TOverlapTree
+{
+public:
+    TOverlapTree(const std::vector<float> &left, const std::vector<float> &right)
+    {
+        count = int(left.size());
+        while (size < count) size *= 2;
+        lo.assign(size_t(2 * size), INFINITY);
+        hi.assign(size_t(2 * size), -INFINITY);
+        std::copy(left.begin(), left.end(), lo.begin() + size);
+        std::copy(right.begin(), right.end(), hi.begin() + size);
+        for (int k = size - 1; k >= 1; --k) update(k);
+    }
+    void remove(int i)
+    {
+        int k = size + i;
+        lo[size_t(k)] = INFINITY;
+        hi[size_t(k)] = -INFINITY;
+        for (k /= 2; k >= 1; k /= 2) update(k);
+    }
+    int next(int from, float l, float r) const { return from < count ? find(1, 0, size, from, l, r) : -1; }
+
+private:
+    int find(int node, int nodeLo, int nodeHi, int from, float l, float r) const
+    {
+        if (nodeHi <= from || lo[size_t(node)] >= r || hi[size_t(node)] <= l) return -1;
+        if (nodeHi - nodeLo == 1) return nodeLo;
+        const int mid = (nodeLo + nodeHi) / 2;
+        const int k = find(2 * node, nodeLo, mid, from, l, r);
+        return k >= 0 ? k : find(2 * node + 1, mid, nodeHi, from, l, r);
+    }
+    void update(int k)
+    {
+        lo[size_t(k)] = std::min(lo[size_t(2 * k)], lo[size_t(2 * k + 1)]);
+        hi[size_t(k)] = std::max(hi[size_t(2 * k)], hi[size_t(2 * k + 1)]);
+    }
+    int count = 0, size = 1;
+    std::vector<float> lo, hi;
+};
+} // namespace
+
 void TLineRouter::Route(TRouteType routetype)
 {
     rows = 0;
@@ -122,66 +170,126 @@ void TLineRouter::Route(TRouteType routetype)
     if (!n) return;
     for (const auto &b : blocks) b->row = 0;
 
-    // The stretches stay as they are: find the overlapping pairs once. later[i] holds the
-    // blocks after i (in list order) whose stretch overlaps block i's.
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return blocks[size_t(a)]->leftx < blocks[size_t(b)]->leftx;
-    });
-    std::vector<std::vector<int>> later(static_cast<size_t>(n));
-    for (size_t k = 0; k < order.size(); ++k) {
-        const TRouterblock &a = *blocks[size_t(order[k])];
-        for (size_t m = k + 1; m < order.size(); ++m) {
-            const TRouterblock &b = *blocks[size_t(order[m])];
-            if (b.leftx >= a.rightx) break;
-            if (a.leftx < b.rightx && b.leftx < a.rightx) {
-                const int lo = std::min(order[k], order[m]), hi = std::max(order[k], order[m]);
-                later[size_t(lo)].push_back(hi);
-            }
-        }
-    }
-    for (auto &v : later) std::sort(v.begin(), v.end());
-
-    auto centresInside = [](const TRouterblock &of, const TRouterblock &in) {
-        int count = 0;
-        for (const TLayoutRep *r : of.linkedreps) {
-            const float m = centreOf(r);
-            if (m >= in.leftx && m <= in.rightx) ++count;
-        }
-        return count;
+    // What the decisions read stays as it is while routing: the stretches, the width per
+    // line, and the centres of the linked boxes in rising order.
+    struct Info {
+        float left, right, perLine, centre; // centre: the only one, when there is one
+        int firstCentre, centreCount;
     };
+    std::vector<Info> info(static_cast<size_t>(n));
+    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    std::vector<float> centres;
+    for (int i = 0; i < n; ++i) {
+        const TRouterblock &b = *blocks[size_t(i)];
+        Info &f = info[size_t(i)];
+        f.left = left[size_t(i)] = b.leftx;
+        f.right = right[size_t(i)] = b.rightx;
+        f.perLine = (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
+        f.firstCentre = int(centres.size());
+        for (const TLayoutRep *r : b.linkedreps) centres.push_back(centreOf(r));
+        f.centreCount = int(centres.size()) - f.firstCentre;
+        std::sort(centres.begin() + f.firstCentre, centres.end());
+        f.centre = f.centreCount ? centres[size_t(f.firstCentre)] : 0;
+    }
+    // How many of the linked boxes of block `of` have their centre inside block in's stretch.
+    auto centresInside = [&](const Info &of, const Info &in) __attribute__((always_inline)) {
+        const float l = in.left, r = in.right;
+        if (of.centreCount == 1) return int(of.centre >= l && of.centre <= r);
+        const float *from = centres.data() + of.firstCentre, *to = from + of.centreCount;
+        if (to - from <= 8) {
+            int count = 0;
+            for (; from != to; ++from)
+                if (*from >= l && *from <= r) ++count;
+            return count;
+        }
+        return int(std::upper_bound(from, to, r) - std::lower_bound(from, to, l));
+    };
+    auto overlap = [&](const Info &a, const Info &b) __attribute__((always_inline)) {
+        return a.left < b.right && b.left < a.right;
+    };
+
+    // Each round, every open block in list order meets the later open blocks whose
+    // stretch overlaps its own, nearest first, until it gives way; a block that gave way
+    // sits the round out. The blocks that never gave way take the round's row.
     const bool topDown = routetype == rtTopDown;
+    std::vector<char> gives(static_cast<size_t>(n), 0); // gave way this round
+    std::vector<int> open(static_cast<size_t>(n)), place(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) open[size_t(i)] = place[size_t(i)] = i;
+    std::vector<int> still;
+    still.reserve(open.size());
+    TOverlapTree tree(left, right);
+    // The meetings of a round in order. The next round meets the same pairs in the same
+    // way up to the first meeting with a block placed since, so it takes over those
+    // meetings' outcomes and goes on from there.
+    struct Meeting {
+        int i, j, loser;
+    };
+    std::vector<Meeting> meetings;
     for (;;) {
+        if (pacer && pacer->Tick(percent)) break;
         rows += topDown ? 1 : -1;
-        for (const auto &b : blocks) b->colliding = false;
-        for (int i = 0; i + 1 < n; ++i) {
-            TRouterblock &b = *blocks[size_t(i)];
-            for (int j : later[size_t(i)]) {
-                if (b.row != 0 || b.colliding) break;
-                TRouterblock &c = *blocks[size_t(j)];
-                if (c.row != 0 || c.colliding) continue;
-                const int nb = centresInside(b, c), nc = centresInside(c, b);
+        const int m = int(open.size());
+        // The next open block from place q of the open list on that overlaps block i and
+        // has not given way: the next few places are tried first, as neighbours mostly
+        // overlap, then the tree.
+        auto nextRival = [&](int i, int q) __attribute__((always_inline)) {
+            constexpr int kNear = 8;
+            const Info &a = info[size_t(i)];
+            for (const int end = std::min(m, q + kNear); q < end; ++q) {
+                const int k = open[size_t(q)];
+                if (overlap(a, info[size_t(k)]) && !gives[size_t(k)]) return k;
+            }
+            if (q >= m) return -1;
+            for (int k = open[size_t(q)]; (k = tree.next(k, a.left, a.right)) >= 0; ++k)
+                if (!gives[size_t(k)]) return k;
+            return -1;
+        };
+        // Block i meets its rivals after block j.
+        auto meet = [&](int i, int j) {
+            const Info &a = info[size_t(i)];
+            while (!gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0) {
+                const Info &b = info[size_t(j)];
+                const int nb = centresInside(a, b), nc = centresInside(b, a);
                 bool bGives;
                 if (nc < nb) bGives = (routetype == rtBottomUp) != MainRepIsTop;
                 else if (nb < nc) bGives = (routetype == rtTopDown) != MainRepIsTop;
-                else
-                    bGives = (c.rightx - c.leftx) / float(std::max<qsizetype>(c.connectors.size(), 1)) <=
-                             (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
-                (bGives ? b : c).colliding = true;
+                else bGives = b.perLine <= a.perLine;
+                const int loser = bGives ? i : j;
+                gives[size_t(loser)] = 1;
+                meetings.push_back({i, j, loser});
             }
+        };
+        int p = 0;
+        if (!meetings.empty()) {
+            for (const Meeting &e : meetings) gives[size_t(e.loser)] = 1;
+            const Meeting &last = meetings.back();
+            if (last.loser != last.i) meet(last.i, last.j);
+            p = place[size_t(last.i)] + 1;
+        }
+        for (; p < m; ++p) {
+            const int i = open[size_t(p)];
+            if (!gives[size_t(i)]) meet(i, i);
         }
         int gaveWay = 0, placed = 0;
-        for (const auto &b : blocks) {
-            if (b->row != 0) continue;
-            if (b->colliding) {
+        still.clear();
+        for (int i : open) {
+            if (gives[size_t(i)]) {
                 ++gaveWay;
-                b->colliding = false;
+                gives[size_t(i)] = 0;
+                place[size_t(i)] = int(still.size());
+                still.push_back(i);
             } else {
-                b->row = rows;
+                blocks[size_t(i)]->row = rows;
+                tree.remove(i);
                 ++placed;
             }
         }
+        open.swap(still);
+        size_t same = 0;
+        while (same < meetings.size() && blocks[size_t(meetings[same].i)]->row == 0 &&
+               blocks[size_t(meetings[same].j)]->row == 0)
+            ++same;
+        meetings.resize(same);
         // Every decision leaves one of two open blocks in place, so each round places one.
         Q_ASSERT(placed > 0);
         if (!gaveWay || !placed) break;
@@ -230,6 +338,8 @@ void TGraphTree::Router()
             bottom = std::max(bottom, float(y + rep->dy + indiBottom));
         }
         TLineRouter A(false), B(true);
+        A.pacer = B.pacer = &pacer;
+        A.percent = B.percent = 80 + (genmax - i) * 15 / std::max(genmax - genmin + 1, 1);
         for (TRep *r : Connectors(i)) {
             auto *c = static_cast<TConnectorRep *>(r);
             c->routerblock = nullptr;
@@ -251,6 +361,7 @@ void TGraphTree::Router()
         }
         A.JoinByLinkedRep();
         A.Route(rtTopDown);
+        if (pacer.Cancelled()) return;
         for (int k = 0; k < A.Count(); ++k) {
             const TRouterblock &b = *A.Block(k);
             const float liney = bottom + float(b.row - 1) * kChannel;
@@ -268,6 +379,7 @@ void TGraphTree::Router()
             bottom = std::max(bottom, float(famY + rep->dy + famBottom));
         }
         B.Route(rtBottomUp);
+        if (pacer.Cancelled()) return;
         for (int k = 0; k < B.Count(); ++k) {
             const TRouterblock &b = *B.Block(k);
             const float liney = bottom + float(b.row - 1) * kChannel;

@@ -11,6 +11,10 @@
 
 class TConnectorRep;
 class TLayoutRep;
+namespace zolt
+{
+class TProgressPacer;
+}
 
 struct TRouterblock {
     TLayoutRep *mainrep = nullptr;
@@ -19,7 +23,6 @@ struct TRouterblock {
     TLayoutRep *joinedby = nullptr;
     float leftx = 0, rightx = 0;
     int row = 0;
-    bool colliding = false;
 };
 
 enum TRouteType { rtTopDown, rtBottomUp };
@@ -48,6 +51,10 @@ public:
 
     int rows = 0;
     bool MainRepIsTop;
+    // Asked between rounds, at this percent; a cancel ends routing with blocks left
+    // without a row.
+    zolt::TProgressPacer *pacer = nullptr;
+    int percent = 0;
 
 private:
     std::vector<std::unique_ptr<TRouterblock>> blocks;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -74,6 +73,8 @@ TIndiRep *extremeChild(const TLayoutRep *rep, bool leftmost)
     return best;
 }
 
+constexpr size_t kManyChildren = 32;
+
 // The place of the box in a row list, when it stands in that list.
 int indexIn(const TLayoutRep *rep, const TRepList &list)
 {
@@ -116,28 +117,99 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
     return a.x1 < b.x1 ? -1 : a.x1 > b.x1 ? 1 : 0;
 }
 
+// Who is linked to whom, read once per balancing run (the lines do not change while
+// boxes move), and what each step saw the last time it ran. Boxes are numbered: the
+// rows from genmin up, each from the left, then boxes that stand in no row. Every move
+// goes through set(), which marks the steps that read the box, so that a pass skips
+// what would come out the same, and a row is pushed apart only from its first moved box.
 struct TBalanceCache {
+    std::vector<TLayoutRep *> box;
+    std::vector<double> x, w; // each box's posx and dx, kept beside the box for quick reads
+    std::unordered_map<const TLayoutRep *, int> idOf;
+    std::vector<int> rowOf, placeOf; // generation index and place in it; -1: no row
+    std::vector<std::vector<int>> rowIds; // per generation index, the numbers of its boxes
+
     struct Frame {
-        TIndiRep *husband = nullptr, *wife = nullptr;
+        int husband = -1, wife = -1;
         bool unusual = false;
         bool husbandSeveral = false, wifeSeveral = false;
-        std::vector<TIndiRep *> children; // not unusual, not reached twice
+        bool husbandAlone = false, wifeAlone = false; // the partner has this one line
+        int firstChild = 0, endChild = 0; // in children: not unusual, not reached twice
+        double w = 0, x = 0;              // the frame's dx and its posx as last placed
+        // What the frame saw when it was last placed without moving a box: the frame
+        // before it, which side of c its left partner stood and of d its children, and
+        // what it adds to c and d.
+        bool dirty = true, seen = false;
+        bool belowC = false, pastD = false, addsC = false;
+        int leftP = -1;
+        double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
     };
-    std::vector<std::vector<Frame>> frames;       // per generation, as GenerationFam
-    std::vector<std::vector<TIndiRep *>> parents; // per generation, as Generation
-    std::unordered_map<const TIndiRep *, std::vector<TIndiRep *>> singleChildren;
+    std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
+    std::vector<int> frameStart;   // per generation index, its first frame
+    std::vector<int> children;
+    std::vector<std::vector<int>> parents;  // per generation, as Generation: the group, or -1
+    // A parent with father- or mother-to-child lines and the children at their lower
+    // ends. A group is clean when neither the parent nor a child moved since it was
+    // last looked at and it then wanted no move.
+    struct Group {
+        int parent = -1;
+        std::vector<int> kids;
+        bool dirty = true, still = false;
+        bool extremesKnown = false;
+        int leftmost = -1, rightmost = -1;
+    };
+    std::vector<Group> groups;
+    std::vector<int> groupOfParent;
+    // What reads a box: frames and the groups it is a child in; box id's list runs from
+    // first[id] to first[id + 1].
+    std::vector<int> framesOfFirst, framesOf, kidInFirst, kidIn;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
-    // For parents of many children: each child's parents and its place among their
-    // children, so that moving a child updates their ordered positions.
-    std::unordered_map<const TIndiRep *, std::vector<std::pair<const TIndiRep *, int>>> kidOf;
-};
+    // Per generation, the boxes moved since the row was last pushed apart; initially all.
+    std::vector<std::vector<char>> moved;
+    std::vector<int> firstMoved, lastMoved;
 
-namespace
-{
-constexpr size_t kManyChildren = 32;
-}
+    int idFor(TLayoutRep *r)
+    {
+        if (!r) return -1;
+        auto [it, added] = idOf.emplace(r, int(box.size()));
+        if (added) {
+            box.push_back(r);
+            x.push_back(r->posx);
+            w.push_back(r->dx);
+            rowOf.push_back(-1);
+            placeOf.push_back(-1);
+            groupOfParent.push_back(-1);
+        }
+        return it->second;
+    }
+    TIndiRep *indi(int id) const { return id < 0 ? nullptr : static_cast<TIndiRep *>(box[size_t(id)]); }
+
+    // Moves the box; marks the steps reading it and, unless a push of its own row is
+    // under way, the row.
+    void set(int id, double to, bool markRow = true)
+    {
+        box[size_t(id)]->posx = to;
+        const double old = x[size_t(id)];
+        x[size_t(id)] = to;
+        if (old == to) return;
+        for (int f = framesOfFirst[size_t(id)]; f < framesOfFirst[size_t(id) + 1]; ++f)
+            frames[size_t(framesOf[size_t(f)])].dirty = true;
+        for (int k = kidInFirst[size_t(id)]; k < kidInFirst[size_t(id) + 1]; ++k) {
+            groups[size_t(kidIn[size_t(k)])].dirty = true;
+            groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
+        }
+        if (int k = groupOfParent[size_t(id)]; k >= 0) groups[size_t(k)].dirty = true;
+        const int row = rowOf[size_t(id)];
+        if (markRow && row >= 0) {
+            const int p = placeOf[size_t(id)];
+            moved[size_t(row)][size_t(p)] = 1;
+            firstMoved[size_t(row)] = std::min(firstMoved[size_t(row)], p);
+            lastMoved[size_t(row)] = std::max(lastMoved[size_t(row)], p);
+        }
+    }
+};
 
 void TBalanceCacheDeleter::operator()(TBalanceCache *c) const
 {
@@ -149,51 +221,113 @@ namespace
 std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree &tree)
 {
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> cache(new TBalanceCache);
-    cache->frames.resize(TGraphTree::GenerationCount);
-    cache->parents.resize(TGraphTree::GenerationCount);
-    cache->widthSums.resize(TGraphTree::GenerationCount);
+    TBalanceCache &C = *cache;
+    C.frameStart.assign(TGraphTree::GenerationCount, 0);
+    std::vector<std::vector<int>> framesOf, kidIn;
+    C.parents.resize(TGraphTree::GenerationCount);
+    C.widthSums.resize(TGraphTree::GenerationCount);
+    C.moved.resize(TGraphTree::GenerationCount);
+    C.firstMoved.assign(TGraphTree::GenerationCount, 0);
+    C.lastMoved.assign(TGraphTree::GenerationCount, -1);
+    C.rowIds.resize(TGraphTree::GenerationCount);
     for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
         const size_t k = size_t(gen - TGraphTree::MinGeneration);
+        const TRepList &row = tree.Generation(gen);
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const int id = C.idFor(static_cast<TLayoutRep *>(row.at(i)));
+            C.rowIds[k].push_back(id);
+            if (C.rowOf[size_t(id)] < 0) {
+                C.rowOf[size_t(id)] = int(k);
+                C.placeOf[size_t(id)] = int(i);
+            }
+        }
+        C.moved[k].assign(size_t(row.size()), 1);
+        C.firstMoved[k] = 0;
+        C.lastMoved[k] = int(row.size()) - 1;
+    }
+    auto indiId = [&](TIndiRep *r) { return r ? C.idFor(r) : -1; };
+    auto grow = [&] {
+        framesOf.resize(C.box.size());
+        kidIn.resize(C.box.size());
+    };
+    for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
+        const size_t k = size_t(gen - TGraphTree::MinGeneration);
+        C.frameStart[k] = int(C.frames.size());
         for (TRep *fr : tree.GenerationFam(gen)) {
             auto *F = static_cast<TFamRep *>(fr);
             TBalanceCache::Frame f;
+            f.w = F->dx;
+            f.x = F->posx;
+            f.firstChild = int(C.children.size());
+            TIndiRep *husband = nullptr, *wife = nullptr;
             if (F->connectors)
                 for (TRep *r : *F->connectors) {
                     auto *line = static_cast<TConnectorRep *>(r);
                     if (line->rep2 == F &&
                         (line->linktype == ltHusbandFamily || line->linktype == ltWifeFamily)) {
                         auto *partner = dynamic_cast<TIndiRep *>(line->rep1);
-                        if (line->linktype == ltHusbandFamily) f.husband = partner;
-                        else f.wife = partner;
+                        if (line->linktype == ltHusbandFamily) husband = partner;
+                        else wife = partner;
                         if (line->unusual) f.unusual = true;
                     } else if (line->rep1 == F && line->linktype == ltFamilyChild && !line->unusual) {
                         auto *child = dynamic_cast<TIndiRep *>(line->rep2);
-                        if (child && !zolt::HasSeveralParentLinks(child)) f.children.push_back(child);
+                        if (child && !zolt::HasSeveralParentLinks(child)) C.children.push_back(indiId(child));
                     }
                 }
-            f.husbandSeveral = zolt::HasSeveralPartnerLinks(f.husband);
-            f.wifeSeveral = zolt::HasSeveralPartnerLinks(f.wife);
-            cache->frames[k].push_back(std::move(f));
+            f.husband = indiId(husband);
+            f.wife = indiId(wife);
+            f.endChild = int(C.children.size());
+            f.husbandSeveral = zolt::HasSeveralPartnerLinks(husband);
+            f.wifeSeveral = zolt::HasSeveralPartnerLinks(wife);
+            f.husbandAlone = husband && husband->connectors && husband->connectors->size() == 1;
+            f.wifeAlone = wife && wife->connectors && wife->connectors->size() == 1;
+            grow();
+            const int at = int(C.frames.size());
+            for (int id : {f.husband, f.wife})
+                if (id >= 0) framesOf[size_t(id)].push_back(at);
+            for (int c = f.firstChild; c < f.endChild; ++c) framesOf[size_t(C.children[size_t(c)])].push_back(at);
+            C.frames.push_back(f);
         }
-        std::vector<double> &sums = cache->widthSums[k];
+        std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
         for (TRep *r : tree.Generation(gen)) {
             sums.push_back(sums.back() + static_cast<TLayoutRep *>(r)->dx);
             auto *R = dynamic_cast<TIndiRep *>(r);
             TIndiRep *P = R ? SingleParentRep(R) : nullptr;
-            cache->parents[k].push_back(P);
-            if (P && !cache->singleChildren.count(P)) {
-                std::vector<TIndiRep *> &kids = cache->singleChildren[P];
+            if (!P) {
+                C.parents[k].push_back(-1);
+                continue;
+            }
+            const int pid = C.idFor(P);
+            int g = C.groupOfParent[size_t(pid)];
+            if (g < 0) {
+                g = int(C.groups.size());
+                C.groupOfParent[size_t(pid)] = g;
+                TBalanceCache::Group group;
+                group.parent = pid;
                 for (TRep *l : *P->connectors) {
                     auto *c = static_cast<TConnectorRep *>(l);
                     if (c->rep1 == P && isSingleParentLink(c->linktype))
-                        if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) kids.push_back(child);
+                        if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) group.kids.push_back(C.idFor(child));
                 }
-                if (kids.size() > kManyChildren)
-                    for (size_t i = 0; i < kids.size(); ++i) cache->kidOf[kids[i]].push_back({P, int(i)});
+                grow();
+                for (int kid : group.kids)
+                    if (kidIn[size_t(kid)].empty() || kidIn[size_t(kid)].back() != g) kidIn[size_t(kid)].push_back(g);
+                C.groups.push_back(std::move(group));
             }
+            C.parents[k].push_back(g);
         }
     }
+    grow();
+    auto flatten = [](const std::vector<std::vector<int>> &lists, std::vector<int> &first, std::vector<int> &flat) {
+        first.assign(1, 0);
+        for (const std::vector<int> &l : lists) {
+            flat.insert(flat.end(), l.begin(), l.end());
+            first.push_back(int(flat.size()));
+        }
+    };
+    flatten(framesOf, C.framesOfFirst, C.framesOf);
+    flatten(kidIn, C.kidInFirst, C.kidIn);
     return cache;
 }
 } // namespace
@@ -225,153 +359,163 @@ bool TGraphTree::BalanceGeneration(int gen)
     // Called on its own, the step reads the links for itself.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> ownCache;
     if (!balanceCache) ownCache = makeBalanceCache(*this);
-    const TBalanceCache &cache = balanceCache ? *balanceCache : *ownCache;
+    TBalanceCache &cache = balanceCache ? *balanceCache : *ownCache;
     const size_t genIndex = size_t(gen - MinGeneration);
     const Geometry geo = geometryOf(*rendersettings);
     const double g = geo.gap;
     bool changed = false;
 
-    // Phase 1: the family frames.
+    // Phase 1: the family frames. A frame none of whose boxes moved since it was last
+    // placed, reached with the frame before it in the same place and c and d on the same
+    // side of its boxes, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
-    TFamRep *prev = nullptr;
     double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
-    const std::vector<TBalanceCache::Frame> &frames = cache.frames[genIndex];
+    TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
+    const std::vector<double> &X = cache.x, &W = cache.w;
+    auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
     for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
-        auto *F = static_cast<TFamRep *>(famRow.at(fi));
-        const TBalanceCache::Frame &links = frames[size_t(fi)];
-        TIndiRep *husband = links.husband, *wife = links.wife, *leftChild = nullptr;
+        TBalanceCache::Frame &links = frames[fi];
+        const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
+        const double prevX = prev ? prev->x : 0;
+        if (!links.dirty && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
+            links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c)) {
+            d = std::max(d, links.ownD);
+            if (links.addsC) c = std::max(c, links.ownC);
+            continue;
+        }
+        links.dirty = false;
+        links.seen = true;
+        links.inPrevX = prevX;
+        const int husband = links.husband, wife = links.wife;
+        int leftChild = -1;
         const bool unusual = links.unusual;
         double minChildX = 1e10, maxChildRight = -1e10, target = -1e10;
-        for (TIndiRep *child : links.children) {
-            if (!leftChild || child->posx < leftChild->posx) leftChild = child;
-            minChildX = std::min(minChildX, child->posx);
-            maxChildRight = std::max(maxChildRight, rightEdge(child));
+        for (int k = links.firstChild; k < links.endChild; ++k) {
+            const int child = cache.children[size_t(k)];
+            if (leftChild < 0 || at(X, child) < at(X, leftChild)) leftChild = child;
+            minChildX = std::min(minChildX, at(X, child));
+            maxChildRight = std::max(maxChildRight, at(X, child) + at(W, child));
         }
-        TIndiRep *leftP = husband && (!wife || husband->posx < wife->posx) ? husband : wife;
-        TIndiRep *rightP = leftP == husband ? wife : husband;
+        const int leftP = husband >= 0 && (wife < 0 || at(X, husband) < at(X, wife)) ? husband : wife;
+        const int rightP = leftP == husband ? wife : husband;
+        const bool leftAlone = leftP == husband ? links.husbandAlone : links.wifeAlone;
+        auto centre = [&](int id) { return at(X, id) + at(W, id) / 2; };
 
         // Place the frame.
-        if (husband && wife && links.husbandSeveral && !links.wifeSeveral) {
-            F->posx = wife->CenterX() - F->dx / 2;
-        } else if (husband && wife && links.wifeSeveral && !links.husbandSeveral) {
-            F->posx = husband->CenterX() - F->dx / 2;
-        } else if (!unusual && leftP && rightP) {
-            if (rightEdge(leftP) + g < rightP->posx && leftP->connectors &&
-                leftP->connectors->size() == 1)
-                leftP->posx = rightP->posx - leftP->dx - g;
-            target = (husband->CenterX() + wife->CenterX()) / 2;
-            F->posx = target - F->dx / 2;
-        } else if (!unusual && leftP) {
+        const double fw = links.w;
+        double fx;
+        if (husband >= 0 && wife >= 0 && links.husbandSeveral && !links.wifeSeveral) {
+            fx = centre(wife) - fw / 2;
+        } else if (husband >= 0 && wife >= 0 && links.wifeSeveral && !links.husbandSeveral) {
+            fx = centre(husband) - fw / 2;
+        } else if (!unusual && leftP >= 0 && rightP >= 0) {
+            if (at(X, leftP) + at(W, leftP) + g < at(X, rightP) && leftAlone)
+                cache.set(leftP, at(X, rightP) - at(W, leftP) - g);
+            target = (centre(husband) + centre(wife)) / 2;
+            fx = target - fw / 2;
+        } else if (!unusual && leftP >= 0) {
             // One known partner: the frame goes under that partner.
-            target = leftP->CenterX();
-            F->posx = target - F->dx / 2;
+            target = centre(leftP);
+            fx = target - fw / 2;
         } else {
-            F->posx = -10;
+            fx = -10;
         }
-        double shift = F->posx < geo.leftEdge ? geo.leftEdge - F->posx : 0;
-        if (prev && prev->posx < rightEdge(F) && F->posx < rightEdge(prev) + g)
-            shift = rightEdge(prev) + g - F->posx;
-        if (shift > 0) F->posx += shift;
+        double shift = fx < geo.leftEdge ? geo.leftEdge - fx : 0;
+        if (prev && prev->x < fx + fw && fx < prev->x + prev->w + g) shift = prev->x + prev->w + g - fx;
+        if (shift > 0) fx += shift;
+        links.x = fx;
+        static_cast<TFamRep *>(famRow.at(fi))->posx = fx;
+        const double frameCentre = fx + fw / 2;
 
-        if (target > 0 && F->CenterX() > target + 0.01 && leftP) {
-            leftP->posx += F->CenterX() - target;
+        if (target > 0 && frameCentre > target + 0.01 && leftP >= 0) {
+            cache.set(leftP, at(X, leftP) + (frameCentre - target));
             famChanged = true;
         }
-        double u = minChildX >= d ? (minChildX + maxChildRight) / 2 - F->CenterX() : 0;
-        if (leftP && leftP->posx < c) u = 0;
-        if (u > 0.01 && !unusual && leftP) {
-            leftP->posx += u;
+        links.pastD = minChildX >= d;
+        links.belowC = leftP >= 0 && at(X, leftP) < c;
+        links.minChildX = minChildX;
+        links.leftP = leftP;
+        double u = links.pastD ? (minChildX + maxChildRight) / 2 - frameCentre : 0;
+        if (links.belowC) u = 0;
+        if (u > 0.01 && !unusual && leftP >= 0) {
+            cache.set(leftP, at(X, leftP) + u);
             famChanged = true;
         }
-        if (u < -0.01 && leftChild) {
-            leftChild->posx += -u;
+        if (u < -0.01 && leftChild >= 0) {
+            cache.set(leftChild, at(X, leftChild) + -u);
             maxChildRight += -u;
             famChanged = true;
         }
         d = std::max(d, maxChildRight);
-        if (TIndiRep *right = rightP ? rightP : leftP) c = std::max(c, rightEdge(right));
-        prev = F;
+        links.ownD = maxChildRight;
+        const int right = rightP >= 0 ? rightP : leftP;
+        links.addsC = right >= 0;
+        if (links.addsC) {
+            links.ownC = at(X, right) + at(W, right);
+            c = std::max(c, links.ownC);
+        }
     }
     if (famChanged) {
-        RemoveOverlaps2(gen, 0);
-        if (ValidGeneration(gen - 1)) RemoveOverlaps2(gen - 1, 0);
+        pushApart(cache, gen);
+        if (ValidGeneration(gen - 1)) pushApart(cache, gen - 1);
         changed = true;
     }
     const Steady::time_point t1 = Steady::now();
     time_famsum += days(t1 - t0);
 
-    // Phase 2: persons with a single parent line.
+    // Phase 2: persons with a single parent line. A group that wanted no move and of
+    // which nothing moved since wants none now.
     bool indiChanged = false;
     const bool hasUpper = ValidGeneration(gen + 1);
     TRepList *upper = hasUpper ? &Generation(gen + 1) : nullptr;
     TRepList &row = Generation(gen);
-    const std::vector<TIndiRep *> &parents = cache.parents[genIndex];
-    // The leftmost and rightmost child of a parent of many children come from positions
-    // kept in order (equal positions: the earlier line first), updated as boxes move.
-    struct Ordered {
-        std::set<std::pair<double, int>> lo, hi; // (posx, i) and (-posx, i)
-    };
-    std::unordered_map<const TIndiRep *, Ordered> ordered;
-    auto extremes = [&](const TIndiRep *P, TIndiRep *&Lc, TIndiRep *&Rc) {
-        const std::vector<TIndiRep *> &kids = cache.singleChildren.at(P);
-        Lc = Rc = nullptr;
-        if (kids.size() <= kManyChildren) {
-            for (TIndiRep *kid : kids) {
-                if (!Lc || kid->posx < Lc->posx) Lc = kid;
-                if (!Rc || kid->posx > Rc->posx) Rc = kid;
+    const std::vector<int> &parents = cache.parents[genIndex];
+    // The leftmost and rightmost child (equal positions: the earlier line first); kept
+    // for a parent of many children until one of them moves.
+    auto extremes = [&](TBalanceCache::Group &G, TIndiRep *&Lc, TIndiRep *&Rc) {
+        if (!G.extremesKnown) {
+            G.leftmost = G.rightmost = -1;
+            for (int kid : G.kids) {
+                const double x = cache.box[size_t(kid)]->posx;
+                if (G.leftmost < 0 || x < cache.box[size_t(G.leftmost)]->posx) G.leftmost = kid;
+                if (G.rightmost < 0 || x > cache.box[size_t(G.rightmost)]->posx) G.rightmost = kid;
             }
-            return;
+            G.extremesKnown = G.kids.size() > kManyChildren;
         }
-        auto it = ordered.find(P);
-        if (it == ordered.end()) {
-            it = ordered.emplace(P, Ordered{}).first;
-            for (size_t i = 0; i < kids.size(); ++i) {
-                it->second.lo.insert({kids[i]->posx, int(i)});
-                it->second.hi.insert({-kids[i]->posx, int(i)});
-            }
-        }
-        Lc = kids[size_t(it->second.lo.begin()->second)];
-        Rc = kids[size_t(it->second.hi.begin()->second)];
-    };
-    auto move = [&](TIndiRep *X, double by) {
-        const double old = X->posx;
-        X->posx += by;
-        auto k = cache.kidOf.find(X);
-        if (k == cache.kidOf.end()) return;
-        for (const auto &[P, i] : k->second) {
-            auto it = ordered.find(P);
-            if (it == ordered.end()) continue;
-            it->second.lo.erase({old, i});
-            it->second.hi.erase({-old, i});
-            it->second.lo.insert({X->posx, i});
-            it->second.hi.insert({-X->posx, i});
-        }
+        Lc = cache.indi(G.leftmost);
+        Rc = cache.indi(G.rightmost);
     };
     for (size_t k = 0; k < parents.size(); ++k) {
-        TIndiRep *P = parents[k];
-        if (!P) continue;
+        if (parents[k] < 0) continue;
+        TBalanceCache::Group &G = cache.groups[size_t(parents[k])];
+        if (!G.dirty && G.still) continue;
+        G.dirty = false;
+        G.still = false;
+        TIndiRep *P = cache.indi(G.parent);
         TIndiRep *Lc, *Rc;
-        extremes(P, Lc, Rc);
+        extremes(G, Lc, Rc);
         if (!Lc) continue;
         double l = (Lc->CenterX() + Rc->CenterX()) / 2 - P->CenterX();
         if (l > 0.01) {
             const int i = upper ? indexIn(P, *upper) : -1;
             l = std::min(l, upper ? FreeSpace(gen + 1, i, i + 1) : 0.0);
-            move(P, l);
+            cache.set(G.parent, P->posx + l);
             indiChanged = true;
         } else if (l < -0.01) {
             const int iL = indexIn(Lc, row), iR = indexIn(Rc, row);
             const double o = FreeSpace(gen, iL, iR < 0 ? -1 : iR + 1);
             if (-l > o) l = -o;
-            move(Lc, -l);
+            cache.set(G.leftmost, Lc->posx + -l);
             indiChanged = true;
+        } else {
+            G.still = true;
         }
     }
     if (indiChanged) {
-        if (hasUpper) RemoveOverlaps2(gen + 1, 0);
-        RemoveOverlaps2(gen, 0);
+        if (hasUpper) pushApart(cache, gen + 1);
+        pushApart(cache, gen);
         changed = true;
     }
     time_indisum += days(Steady::now() - t1);
@@ -414,6 +558,38 @@ void TGraphTree::RemoveOverlaps2(int gen, int startat)
         if (r->posx < x) r->posx = x;
         x = rightEdge(r) + gap;
     }
+}
+
+void TGraphTree::pushApart(TBalanceCache &cache, int gen)
+{
+    // The same as RemoveOverlaps2(gen, 0): after a push every box stands clear of the one
+    // before it, so the push starts before the first box moved since, and ends past the
+    // last one where a box did not have to move.
+    const size_t k = size_t(gen - MinGeneration);
+    const TRepList &list = Generation(gen);
+    int &first = cache.firstMoved[k], &last = cache.lastMoved[k];
+    std::vector<char> &moved = cache.moved[k];
+    if (first > last || list.isEmpty()) return;
+    const double gap = geometryOf(*rendersettings).gap;
+    const int start = std::max(first - 1, 0);
+    const std::vector<int> &ids = cache.rowIds[k];
+    const std::vector<double> &X = cache.x, &W = cache.w;
+    bool prevMoved = moved[size_t(start)];
+    double x = X[size_t(ids[size_t(start)])] + W[size_t(ids[size_t(start)])] + gap;
+    for (int i = start + 1; i < int(ids.size()); ++i) {
+        if (i > last && !prevMoved) break;
+        const int id = ids[size_t(i)];
+        bool now = moved[size_t(i)];
+        if (X[size_t(id)] < x) {
+            cache.set(id, x, false);
+            now = true;
+        }
+        x = X[size_t(id)] + W[size_t(id)] + gap;
+        prevMoved = now;
+    }
+    std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
+    first = int(list.size());
+    last = -1;
 }
 
 void TGraphTree::BalancerCleanup()
