@@ -254,6 +254,9 @@ void TMainForm::FormCreate(const QStringList &arguments)
     AnimationTimer = new QTimer(this);
     AnimationTimer->setInterval(250);
     connect(AnimationTimer, &QTimer::timeout, this, &TMainForm::AnimationTimerTimer);
+    TaskCheckTimer = new QTimer(this);
+    TaskCheckTimer->setInterval(0);
+    connect(TaskCheckTimer, &QTimer::timeout, this, &TMainForm::TaskCheckSlice);
     AnimationLabel = new QLabel(AnimationPanel);
     AnimationLabel->setObjectName(QStringLiteral("AnimationLabel"));
     AnimationLabel->setTextFormat(Qt::RichText);
