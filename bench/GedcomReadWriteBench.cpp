@@ -13,9 +13,19 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
+
+// CPU time of the calling thread in milliseconds: on a busy machine the work on the
+// thread that builds the records, which bounds the wall time on idle cores.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double peakRssMB()
 {
@@ -42,6 +52,8 @@ TFamTree *readTree(const QString &path)
     return tree;
 }
 
+// Arguments: the file, and the threads the read may use (1: the calling thread alone).
+// Wall time is the "Time" column, the CPU time of all threads the "CPU" column.
 void BM_ReadGEDCOMFile(benchmark::State &state)
 {
     const QString path = fileOfCase(int(state.range(0)));
@@ -50,9 +62,20 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         return;
     }
     ExceptionsToNotes = 2;
+    const TGEDCOMReadThreads saved = GEDCOMReadThreads();
+    TGEDCOMReadThreads threads = saved;
+    threads.Threads = int(state.range(1));
+    SetGEDCOMReadThreads(threads);
+    struct Restore {
+        TGEDCOMReadThreads saved;
+        ~Restore() { SetGEDCOMReadThreads(saved); }
+    } restoreOnReturn{saved};
     int persons = 0;
+    double readerMs = 0;
     for (auto _ : state) {
+        const double before = threadCpuMs();
         TFamTree *tree = readTree(path);
+        readerMs += threadCpuMs() - before;
         if (!tree) {
             state.SkipWithError("the file could not be read");
             return;
@@ -63,6 +86,8 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["persons"] = persons;
+    state.counters["threads"] = double(threads.Threads);
+    state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
     state.counters["MB_per_s"] =
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
@@ -96,5 +121,13 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
 } // namespace
 
 // Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
-BENCHMARK(BM_ReadGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGEDCOMFile)
+    ->ArgNames({"file", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 8})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -170,23 +170,23 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     Typ->installEventFilter(this);
     // The calendars start on day 1, so that a month change never runs past a month's end.
     connect(GregYear, &QSpinBox::valueChanged, this, [this](int v) {
-        GregCalendar->Set(TMonthCalendar::PartDay, 1);
-        GregCalendar->Set(TMonthCalendar::PartYear, v);
+        GregCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+        GregCalendar->SetDatePart(TMonthCalendar::PartYear, v);
     });
     connect(GregMonth, &QSpinBox::valueChanged, this, [this](int v) {
-        GregCalendar->Set(TMonthCalendar::PartDay, 1);
-        GregCalendar->Set(TMonthCalendar::PartMonth, v);
+        GregCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+        GregCalendar->SetDatePart(TMonthCalendar::PartMonth, v);
     });
     connect(JulYear, &QSpinBox::valueChanged, this, [this](int v) {
-        JulCalendar->Set(TMonthCalendar::PartDay, 1);
-        JulCalendar->Set(TMonthCalendar::PartYear, v);
+        JulCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+        JulCalendar->SetDatePart(TMonthCalendar::PartYear, v);
     });
     connect(JulMonth, &QSpinBox::valueChanged, this, [this](int v) {
-        JulCalendar->Set(TMonthCalendar::PartDay, 1);
-        JulCalendar->Set(TMonthCalendar::PartMonth, v);
+        JulCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+        JulCalendar->SetDatePart(TMonthCalendar::PartMonth, v);
     });
-    connect(GregCalendar, &QCalendarWidget::clicked, this, &TEditDateForm::CalendarClick);
-    connect(GregCalendar, &QCalendarWidget::activated, this, &TEditDateForm::CalendarClick);
+    connect(GregCalendar, &TMonthCalendar::Click, this, &TEditDateForm::CalendarClick);
+    connect(GregCalendar, &TMonthCalendar::DblClick, this, &TEditDateForm::CalendarClick);
     connect(HebYear, &QSpinBox::valueChanged, this, &TEditDateForm::HebrewChange);
     connect(HebDay, &QSpinBox::valueChanged, this, &TEditDateForm::HebrewChange);
     connect(HebMonth, &QComboBox::activated, this, &TEditDateForm::HebrewChange);
@@ -259,10 +259,10 @@ void TEditDateForm::SetGregorianPage(int day, int month, int year)
 {
     GregYear->setValue(year);
     GregMonth->setValue(month != 0 ? month : 1);
-    GregCalendar->Set(TMonthCalendar::PartDay, 1);
-    GregCalendar->Set(TMonthCalendar::PartYear, year);
-    GregCalendar->Set(TMonthCalendar::PartMonth, month != 0 ? month : 1);
-    GregCalendar->Set(TMonthCalendar::PartDay, day != 0 ? day : 1);
+    GregCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+    GregCalendar->SetDatePart(TMonthCalendar::PartYear, year);
+    GregCalendar->SetDatePart(TMonthCalendar::PartMonth, month != 0 ? month : 1);
+    GregCalendar->SetDatePart(TMonthCalendar::PartDay, day != 0 ? day : 1);
 }
 
 void TEditDateForm::ShowPagesFromDayNumber(qint32 n)
@@ -271,7 +271,7 @@ void TEditDateForm::ShowPagesFromDayNumber(qint32 n)
     DayNumberToJulian(n, dd, mm, yy);
     JulYear->setValue(yy);
     JulMonth->setValue(mm);
-    JulCalendar->Set(TMonthCalendar::PartDay, dd);
+    JulCalendar->SetDatePart(TMonthCalendar::PartDay, dd);
 
     DayNumberToHebrew(n, dd, mm, yy);
     if (yy > 0) {
@@ -309,13 +309,13 @@ void TEditDateForm::Fill(const QString &s, TDateCalendar calendar)
         GregMonth->setValue(month != 0 ? month : 1);
         JulMonth->setValue(month != 0 ? month : 1);
         // The spin edits may already hold these values, so the calendars are set directly.
-        GregCalendar->Set(TMonthCalendar::PartDay, 1);
-        JulCalendar->Set(TMonthCalendar::PartDay, 1);
+        GregCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
+        JulCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
         for (TMonthCalendar *cal : {static_cast<TMonthCalendar *>(GregCalendar), static_cast<TMonthCalendar *>(JulCalendar)}) {
-            cal->Set(TMonthCalendar::PartYear, year);
-            cal->Set(TMonthCalendar::PartMonth, month != 0 ? month : 1);
+            cal->SetDatePart(TMonthCalendar::PartYear, year);
+            cal->SetDatePart(TMonthCalendar::PartMonth, month != 0 ? month : 1);
         }
-        if (day != 0) GregCalendar->Set(TMonthCalendar::PartDay, day);
+        if (day != 0) GregCalendar->SetDatePart(TMonthCalendar::PartDay, day);
     } else {
         qint32 gd, gm, gy;
         DayNumberToGregorian(n, gd, gm, gy);

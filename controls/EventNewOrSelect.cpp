@@ -45,6 +45,7 @@ TEventNewOrSelectForm::TEventNewOrSelectForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(top);
 
     CheckList = new TQuorCheckListBox(this);
+    CheckList->setObjectName(QStringLiteral("CheckList"));
     CheckList->setMinimumSize(360, 220);
     CheckList->SetNoItemsTag(5408);
     layout->addWidget(CheckList, 1);
@@ -101,12 +102,9 @@ bool TEventNewOrSelectForm::IsHeading(const QListWidgetItem *item)
 
 void TEventNewOrSelectForm::AddHeading(const QString &text)
 {
-    auto *item = new QListWidgetItem(text, CheckList);
+    QListWidgetItem *item = CheckList->AddItem(text, true);
     item->setFlags(Qt::ItemIsEnabled);
     item->setData(HeadingRole, true);
-    QFont f = item->font();
-    f.setBold(true);
-    item->setFont(f);
 }
 
 void TEventNewOrSelectForm::AddRow(const QString &text, TRecord *rec)

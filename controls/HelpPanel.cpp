@@ -2,8 +2,10 @@
 
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "platform/KeyToggles.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -395,6 +397,17 @@ QString THelpRichEdit::HrefAt(const QPoint &pos) const
     return p < 0 ? QString() : FLinkList.GetRefFromPos(p);
 }
 
+void THelpRichEdit::keyPressEvent(QKeyEvent *e)
+{
+    // Insert alone switches between inserting and overtyping; Shift+Insert pastes.
+    if (e->key() == Qt::Key_Insert && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!isReadOnly()) setOverwriteMode(!overwriteMode());
+        e->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
 void THelpRichEdit::mouseMoveEvent(QMouseEvent *e)
 {
     const QString href = HrefAt(e->position().toPoint());
@@ -519,6 +532,8 @@ THelpPanel::THelpPanel(QWidget *parent) : QFrame(parent)
     FTopicEdit->installEventFilter(this);
     FTopicLabel->installEventFilter(this);
     LayoutControls();
+    zolt::WatchKeyToggles();
+    FInitialInsertState = zolt::InsertKeyToggled();
 }
 
 void THelpPanel::SetColor(const QColor &c)
@@ -785,12 +800,17 @@ void THelpPanel::SetBrowserMode(TBrowserMode mode)
 
 bool THelpPanel::GetInsertMode() const
 {
-    return !FRichEdit->overwriteMode();
+    return zolt::InsertKeyToggled() == FInitialInsertState;
 }
 
 void THelpPanel::SetInsertMode(bool on)
 {
-    FRichEdit->setOverwriteMode(!on);
+    if (on == GetInsertMode() || !FRichEdit->hasFocus()) return;
+    // As if the user pressed Insert once in the body.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(FRichEdit, &press);
+    QCoreApplication::sendEvent(FRichEdit, &release);
 }
 
 void THelpPanel::SetOLEDrop(bool on)

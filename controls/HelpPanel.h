@@ -8,6 +8,7 @@
 // panel's link list, never through the document.
 
 #include <QFrame>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
@@ -79,6 +80,7 @@ public:
     bool SwallowDrops = false;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -125,6 +127,9 @@ public:
     TEditMode EditMode() const { return FEditmode; }
     void SetBrowserMode(TBrowserMode mode);
     TBrowserMode BrowserMode() const { return FBrowserMode; }
+    // True while the Insert key's toggle is as it was when the panel was made.
+    // Setting the other value, while the body has the focus, presses Insert there
+    // once, which also switches the body between inserting and overtyping.
     bool GetInsertMode() const;
     void SetInsertMode(bool AMode);
     bool GetOLEDrop() const { return FOLEdrop; }
@@ -136,6 +141,11 @@ public:
     // Marks the topic changed.
     void Touch() { FTouched = true; }
     bool Touched() const { return FTouched; }
+
+    // The text attributes of the body's selection and the paragraph attributes
+    // where the caret is.
+    QTextCharFormat GetSelAttributes() const { return FRichEdit->currentCharFormat(); }
+    QTextBlockFormat Paragraph() const { return FRichEdit->textCursor().blockFormat(); }
 
     THelpRichEdit *RichEdit() const { return FRichEdit; }
     QLineEdit *TopicEdit() const { return FTopicEdit; }
@@ -182,6 +192,7 @@ private:
     int FSelLength = 0;
     QString FOldText;
     TEditMode FEditmode = emNotEditing;
+    bool FInitialInsertState = false;
     bool FOLEdrop = false;
     bool FLoading = false;
 };

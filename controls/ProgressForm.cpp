@@ -8,11 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TProgressForm *CurrentProgressForm = nullptr;
 
-TProgressForm::TProgressForm(QWidget *parent) : QDialog(parent)
+TProgressForm::TProgressForm(QWidget *parent, bool cancellable) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setProperty("Tag", 5910);
@@ -25,6 +26,13 @@ TProgressForm::TProgressForm(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LabelProgress);
     layout->addWidget(ProgressBar);
+    if (cancellable) {
+        ButtonCancel = new QPushButton(GetText(3001), this);
+        ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+        ButtonCancel->setProperty("Tag", 3001);
+        connect(ButtonCancel, &QPushButton::clicked, this, [this] { CancelPressed = true; });
+        layout->addWidget(ButtonCancel, 0, Qt::AlignRight);
+    }
 }
 
 void TProgressForm::showEvent(QShowEvent *event)
@@ -36,7 +44,11 @@ void TProgressForm::showEvent(QShowEvent *event)
 
 void TProgressForm::keyPressEvent(QKeyEvent *event)
 {
-    // Escape would close the window while its operation still runs.
-    if (event->key() == Qt::Key_Escape) return;
+    // Escape would close the window while its operation still runs; with a Cancel
+    // button it asks the operation to stop instead.
+    if (event->key() == Qt::Key_Escape) {
+        if (ButtonCancel) CancelPressed = true;
+        return;
+    }
     QDialog::keyPressEvent(event);
 }

@@ -4,18 +4,22 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The progress window of a long operation on the user-interface thread. Its
 // user sets the range, position and text, repaints it after each step, and
-// frees it; it has no buttons and cannot be cancelled.
+// frees it. Made cancellable, it has a Cancel button (Escape does the same) and
+// the operation asks CancelPressed between its steps; otherwise it has no buttons.
 class TProgressForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TProgressForm(QWidget *parent = nullptr);
+    explicit TProgressForm(QWidget *parent = nullptr, bool cancellable = false);
 
     QLabel *LabelProgress;
     QProgressBar *ProgressBar;
+    QPushButton *ButtonCancel = nullptr;
+    bool CancelPressed = false;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,10 +2,14 @@
 
 #include "model/Language.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace
@@ -17,6 +21,141 @@ int noItemsTag(const QWidget *w)
 {
     return w->property(kNoItemsTag).toInt();
 }
+
+// The size of the style's check box, measured once.
+QSize checkBoxSize()
+{
+    static const QSize size = [] {
+        const QStyle *style = QApplication::style();
+        return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight));
+    }();
+    return size;
+}
+
+bool isHeader(const QModelIndex &index)
+{
+    return index.data(kHeaderRole).toBool();
+}
+
+// The rows of the check list box: a check box in a column of its own, the
+// text beside it; header rows bold on the header colours without a box.
+class TCheckListDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The column of the check box within a row's rectangle.
+    static QRect CheckArea(const QRect &row, Qt::LayoutDirection dir)
+    {
+        const int w = checkBoxSize().width();
+        return dir == Qt::RightToLeft ? QRect(row.right() - w + 1, row.top(), w, row.height())
+                                      : QRect(row.left(), row.top(), w, row.height());
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QWidget *view = option.widget;
+        const QPalette &pal = option.palette;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const bool enabled = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+        QRect textRect = option.rect;
+        p->save();
+        QFont font = option.font;
+        QColor back, fore;
+        if (isHeader(index)) {
+            font.setBold(true);
+            back = pal.color(QPalette::Button);
+            fore = pal.color(QPalette::ButtonText);
+            p->fillRect(option.rect, back);
+        } else {
+            const QRect area = CheckArea(option.rect, option.direction);
+            textRect = rtl ? option.rect.adjusted(0, 0, -area.width(), 0) : option.rect.adjusted(area.width(), 0, 0, 0);
+            p->fillRect(area, pal.color(QPalette::Base));
+            if (index.flags() & Qt::ItemIsUserCheckable) {
+                const QSize box = checkBoxSize();
+                QStyleOptionButton check;
+                check.direction = option.direction;
+                // Centred in its column; the top taken from the width, as the box is square.
+                check.rect = QRect(area.left() + (area.width() - box.width()) / 2,
+                                   area.top() + (area.height() - box.width()) / 2, box.width(), box.height());
+                const auto state = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+                check.state = state == Qt::Checked            ? QStyle::State_On
+                              : state == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                              : QStyle::State_Off;
+                if (enabled) check.state |= QStyle::State_Enabled;
+                QStyle *style = view ? view->style() : QApplication::style();
+                style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, p, view);
+            }
+            const bool selected = option.state & QStyle::State_Selected;
+            back = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
+            fore = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
+            if (const QVariant b = index.data(Qt::BackgroundRole); b.isValid() && !selected) back = b.value<QBrush>().color();
+            if (const QVariant f = index.data(Qt::ForegroundRole); f.isValid() && !selected) fore = f.value<QBrush>().color();
+            if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+            p->fillRect(textRect, back);
+        }
+        if (!enabled) fore = pal.color(QPalette::Disabled, QPalette::Text);
+        p->setFont(font);
+        p->setPen(fore);
+        // One line, centred vertically, 2 pixels in from the box; "&" as it is.
+        const QRect r = rtl ? textRect.adjusted(0, 0, -2, 0) : textRect.adjusted(2, 0, 0, 0);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->setClipRect(textRect);
+        p->drawText(r, Qt::AlignVCenter | Qt::TextSingleLine | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        if ((option.state & QStyle::State_HasFocus) && !isHeader(index)) {
+            QStyleOptionFocusRect focus;
+            focus.rect = textRect;
+            focus.palette = pal;
+            focus.state = QStyle::State_Enabled;
+            focus.backgroundColor = back;
+            (view ? view->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, view);
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QFont font = option.font;
+        if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+        if (isHeader(index)) font.setBold(true);
+        const QFontMetrics fm(font);
+        const QSize box = checkBoxSize();
+        return QSize(box.width() + 4 + fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()),
+                     std::max(box.height(), fm.height()) + 2);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const Qt::ItemFlags flags = index.flags();
+        if (isHeader(index) || !(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled)) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            const auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() != Qt::LeftButton || !CheckArea(option.rect, option.direction).contains(me->position().toPoint()))
+                return false;
+            // The press selects the row as anywhere; the box changes on the
+            // release, and a double click on it opens nothing.
+            if (event->type() == QEvent::MouseButtonPress) return false;
+            if (event->type() == QEvent::MouseButtonDblClick) return true;
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select) return false;
+            break;
+        }
+        default: return false;
+        }
+        const auto state = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+        Qt::CheckState next = state == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        if (flags & Qt::ItemIsUserTristate)
+            next = state == Qt::Unchecked ? Qt::PartiallyChecked : state == Qt::PartiallyChecked ? Qt::Checked : Qt::Unchecked;
+        return model->setData(index, next, Qt::CheckStateRole);
+    }
+};
 
 template <class List> void setNoItemsTag(List *list, int id)
 {
@@ -163,6 +302,18 @@ bool TQuorListBox::viewportEvent(QEvent *e)
 }
 
 // ------------------------------------------------------------------ check list box
+
+TQuorCheckListBox::TQuorCheckListBox(QWidget *parent) : QListWidget(parent)
+{
+    setItemDelegate(new TCheckListDelegate(this));
+}
+
+QRect TQuorCheckListBox::CheckArea(int row) const
+{
+    const QListWidgetItem *i = item(row);
+    if (!i || Header(row)) return {};
+    return TCheckListDelegate::CheckArea(visualItemRect(i), layoutDirection());
+}
 
 void TQuorCheckListBox::SetNoItemsText(const QString &text)
 {

@@ -44,13 +44,18 @@ private:
     QString FShownHint;
 };
 
-// A list of check boxes with the same empty text. Header rows are bold on the
-// header colours and have no check box.
+// A list of check boxes with the same empty text, drawing its rows itself: the
+// check box in a column as wide as the style's box (at the right in right-to-left
+// layouts), the text in one line beside it, disabled rows grey. Header rows are
+// bold on the header colours and have no check box. A click on the box or Space
+// changes it.
 class TQuorCheckListBox : public QListWidget
 {
     Q_OBJECT
 public:
-    using QListWidget::QListWidget;
+    explicit TQuorCheckListBox(QWidget *parent = nullptr);
+    // The check box column of a row, in viewport coordinates; empty for a header.
+    QRect CheckArea(int row) const;
 
     QString NoItemsText() const { return FNoItemsText; }
     void SetNoItemsText(const QString &text);

@@ -39,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSplitter>
@@ -104,6 +105,62 @@ public:
 
 private:
     TGraphForm &f;
+};
+
+// While a chart is built and laid out: a progress window with Cancel, shown once the work
+// has taken a moment, and the pending events run between the slices of the work. The
+// window is modal, so that user input reaches only it; before it shows, none is taken.
+class TBuildHost : public TOutputHost
+{
+public:
+    TBuildHost(TGraphForm &form, bool &active) : f(form), flag(active)
+    {
+        clock.start();
+        SetOutputHost(this);
+        flag = true;
+    }
+    ~TBuildHost() override
+    {
+        flag = false;
+        SetOutputHost(nullptr);
+        delete progress;
+    }
+    void UpdateProgress(int percent, const QString &label) override
+    {
+        if (!progress && !finished && clock.elapsed() >= TGraphForm::ProgressAfterMs) {
+            progress = new TProgressForm(&f, true);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->ProgressBar->setRange(0, 100);
+            progress->show();
+        }
+        if (!progress) return;
+        progress->ProgressBar->setValue(percent);
+        progress->LabelProgress->setText(label);
+    }
+    void ProcessPendingEvents() override
+    {
+        QCoreApplication::processEvents(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    // The press is taken once (the pacer keeps it) and the window goes: the empty sheet
+    // laid out after a cancel is not cancelled again.
+    bool Cancelled() override
+    {
+        if (!progress || !progress->CancelPressed) return false;
+        delete progress;
+        finished = true;
+        return true;
+    }
+    void MessageBox(const QString &caption, const QString &text) override
+    {
+        if (f.Message) f.Message(caption, text);
+    }
+
+private:
+    TGraphForm &f;
+    bool &flag;
+    QElapsedTimer clock;
+    QPointer<TProgressForm> progress;
+    bool finished = false;
 };
 
 int hexValue(QChar c)
@@ -465,6 +522,10 @@ void TGraphForm::SetContentCaptions(TGraphOutput *goutput)
 
 void TGraphForm::RunBuilder(bool clearlog)
 {
+    if (FBusy) {
+        FBuildPending = true;
+        return;
+    }
     if (clearlog) Log.clear();
     log(QStringLiteral("RunBuilder"));
     if (!GraphOutput) return;
@@ -478,13 +539,51 @@ void TGraphForm::RunBuilder(bool clearlog)
     step.start();
     GraphOutput->Throw();
     log(QStringLiteral("RunBuilder-Throw. Time=") + seconds(step.restart()) + u's');
-    GraphOutput->Build();
-    log(QStringLiteral("RunBuilder-Build. Time=") + seconds(step.restart()) + u's');
-    log(QStringLiteral("RunBuilder done. Time=") + seconds(total.elapsed()) + u's');
-    log(QStringLiteral("RunBuilder created ") + QString::number(LiveRepCount()) + QStringLiteral(" render proxies"));
-    if (cursor) QApplication::restoreOverrideCursor();
-    RunLayouter(double(total.elapsed()) / 1000.0);
+    auto *tree = dynamic_cast<TGraphTree *>(GraphOutput);
+    BuildCancelled = false;
+    {
+        // A chart builds in slices with its progress window; other outputs at once.
+        std::unique_ptr<TBuildHost> host;
+        if (tree) {
+            host = std::make_unique<TBuildHost>(*this, FHostActive);
+            tree->pacer.Reset();
+            tree->pacer.Start(GetText(12061));
+        }
+        FBusy = true;
+        GraphOutput->Build();
+        FBusy = false;
+        log(QStringLiteral("RunBuilder-Build. Time=") + seconds(step.restart()) + u's');
+        if (tree && tree->pacer.Cancelled()) {
+            cancelChart();
+            if (cursor) QApplication::restoreOverrideCursor();
+            RunLayouter(double(total.elapsed()) / 1000.0);
+            setup = false;
+            return;
+        }
+        log(QStringLiteral("RunBuilder done. Time=") + seconds(total.elapsed()) + u's');
+        log(QStringLiteral("RunBuilder created ") + QString::number(LiveRepCount()) + QStringLiteral(" render proxies"));
+        if (cursor) QApplication::restoreOverrideCursor();
+        RunLayouter(double(total.elapsed()) / 1000.0);
+    }
     setup = false;
+    runPendingBuild();
+}
+
+void TGraphForm::cancelChart()
+{
+    // What was made so far is no chart: the window shows an empty sheet until the user
+    // builds again (with lower generation limits, say).
+    GraphOutput->Throw();
+    BuildCancelled = true;
+    if (auto *tree = dynamic_cast<TGraphTree *>(GraphOutput)) tree->pacer.Reset();
+    log(QStringLiteral("RunBuilder cancelled"));
+}
+
+void TGraphForm::runPendingBuild()
+{
+    if (!FBuildPending) return;
+    FBuildPending = false;
+    QMetaObject::invokeMethod(this, [this] { RunBuilder(true); }, Qt::QueuedConnection);
 }
 
 void TGraphForm::CheckPrintSettings()
@@ -517,6 +616,10 @@ void TGraphForm::CheckPrintSettings()
 void TGraphForm::RunLayouter(double tbuild)
 {
     Q_UNUSED(tbuild);
+    if (FBusy) {
+        FBuildPending = true;
+        return;
+    }
     log(QStringLiteral("RunLayouter"));
     if (!GraphOutput || !GraphOutput->rendersettings) return;
     // Laying out reads every box: build first when boxes lost their records.
@@ -553,14 +656,36 @@ void TGraphForm::RunLayouter(double tbuild)
         GraphOutput->hints = &graphhints;
         log(QStringLiteral("RunLayouter-Setup. Time=") + seconds(step.restart()) + u's');
         TMeasureCanvas &m = measureCanvas();
-        LayoutOutput(*GraphOutput, &m.canvas, 96, 96);
-        if (GraphOutput->preparedpages < curpage) GraphOutput->PreparePage(curpage);
+        {
+            // A chart lays out in slices with its progress window (the builder's, when
+            // it comes from there).
+            auto *tree = dynamic_cast<TGraphTree *>(GraphOutput);
+            std::unique_ptr<TBuildHost> host;
+            if (tree) {
+                if (!FHostActive) {
+                    host = std::make_unique<TBuildHost>(*this, FHostActive);
+                    tree->pacer.Reset();
+                    tree->pacer.Start(GetText(12062));
+                } else {
+                    tree->pacer.SetLabel(GetText(12062));
+                }
+            }
+            FBusy = true;
+            LayoutOutput(*GraphOutput, &m.canvas, 96, 96);
+            if (GraphOutput->preparedpages < curpage && !(tree && tree->pacer.Cancelled()))
+                GraphOutput->PreparePage(curpage);
+            FBusy = false;
+            if (tree && tree->pacer.Cancelled()) {
+                cancelChart();
+                LayoutOutput(*GraphOutput, &m.canvas, 96, 96);
+            }
+        }
         logPhases(step.elapsed());
         doc.SetNumPages(GraphOutput->preparedpages);
         if (!QuorPrintPreview1->IsMarginTracking()) LeftPanel->setVisible(GraphOutput->numpages != 1);
         doc.SetWidth(GraphOutput->width);
         doc.SetHeight(GraphOutput->height);
-        if (!IsTreeGraph() || !rs.AutoOrientation || tracking) break;
+        if (!IsTreeGraph() || !rs.AutoOrientation || tracking || BuildCancelled) break;
         const int first = doc.PagesWide() * doc.PagesHigh();
         doc.SetPaperWidth(rs.PaperHeight);
         doc.SetPaperHeight(rs.PaperWidth);
@@ -683,7 +808,7 @@ void TGraphForm::PageCheck(QObject *AInitiator)
 
 bool TGraphForm::IdleHandler()
 {
-    if (!GraphOutput || FStale || GraphOutput->numpages != -1 || setup || printing) return true;
+    if (!GraphOutput || FStale || GraphOutput->numpages != -1 || setup || printing || FBusy) return true;
     GraphOutput->destcanvas = &measureCanvas().canvas;
     GraphOutput->PreparePage(GraphOutput->preparedpages + 1);
     QuorPrintDocument1->SetNumPages(GraphOutput->preparedpages);
@@ -704,7 +829,7 @@ void TGraphForm::RenderTree(TCanvas *canvas, int render_page, int render_minx, i
                             int render_maxy, int offx, int offy, double horzdpmm, double vertdpmm, double zoom,
                             bool showselection, bool hideshadows)
 {
-    if (!GraphOutput || FStale || !(horzdpmm > 0) || !(vertdpmm > 0) || !(zoom > 0)) return;
+    if (!GraphOutput || FStale || FBusy || !(horzdpmm > 0) || !(vertdpmm > 0) || !(zoom > 0)) return;
     TGraphOutput &o = *GraphOutput;
     o.destcanvas = canvas;
     o.destHorzDpmm = horzdpmm;
@@ -727,7 +852,7 @@ void TGraphForm::RenderTree(TCanvas *canvas, int render_page, int render_minx, i
 void TGraphForm::DocumentRender(QObject *sender, QPainter *painter, int render_page, QPoint offset, double horzdpmm,
                                 double vertdpmm, double zoom)
 {
-    if (printing || setup || !GraphOutput) return;
+    if (printing || setup || FBusy || !GraphOutput) return;
     int w = INT_MAX / 2, h = INT_MAX / 2;
     if (auto *wd = qobject_cast<QWidget *>(sender)) {
         w = wd->width();

@@ -157,6 +157,11 @@ public:
 
     void Build();
     void RunBuilder(bool clearlog);
+    // The last build or layout of a chart was cancelled by the user; the chart was
+    // emptied.
+    bool BuildCancelled = false;
+    // A chart's progress window shows once building and laying out took this long.
+    inline static int ProgressAfterMs = 300;
     // A record the output shows was freed: its boxes are not drawn, laid out or
     // clicked until the output is built again (at the next turn of the event loop,
     // or at once by Refresh). Without its start person the window closes instead.
@@ -456,5 +461,13 @@ private:
     bool FStale = false;
     bool FStartGone = false;
     bool FRefreshPosted = false;
+    // A chart is being built or laid out with pending events running in between: the
+    // output is not drawn, paged or built again meanwhile (a build asked for then
+    // follows once this one is done).
+    bool FBusy = false;
+    bool FBuildPending = false;
+    bool FHostActive = false; // a chart's progress host is installed
+    void cancelChart();
+    void runPendingBuild();
     int FLostSeen = 0;
 };

@@ -153,6 +153,8 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     target->eMail += read->eMail;
     target->WebURL += read->WebURL;
     target->structure += read->structure;
+    target->structureText += read->structureText;
+    target->postalAsRead += read->postalAsRead;
     delete read;
 }
 
@@ -334,10 +336,10 @@ private:
             readWitnessNote(line.tagCode, value);
             break;
         case tagCHAN:
-            ev->SetModification(ReadGEDCOMChange(context));
+            ev->SetModification(ReadGEDCOMChange(context, ev));
             break;
         case tagCREA:
-            ev->SetCreation(ReadGEDCOMChange(context));
+            ev->SetCreation(ReadGEDCOMChange(context, ev));
             break;
         case tag_CHUR:
         case tag_STAM:
@@ -519,8 +521,12 @@ private:
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
-            // An event named after its tag is named by its TYPE instead.
-            if (ev->eventtype.isEmpty() || ev->eventtype == value ||
+            // A TYPE that only repeats the tag of an attribute without value is no value:
+            // "1 RESI" with "2 TYPE RESI" is not "1 RESI RESI".
+            if (attribute && ev->eventtype.isEmpty() &&
+                value.trimmed().compare(QLatin1StringView(EventTag(ev->code)), Qt::CaseInsensitive) == 0) {
+                ev->detail = value.toString();
+            } else if (ev->eventtype.isEmpty() || ev->eventtype == value ||
                 (!ownTag.isEmpty() && ev->eventtype == ownTag)) {
                 ev->eventtype = context.sharedTexts.get(value);
             } else if (attribute) {
@@ -685,10 +691,14 @@ private:
             else if (value == u"NOT MARRIED")
                 ev->eventtype = value.toString();
             else
-                ev->FDate.SetGEDstrQuietly(Windows1252Bytes(context, value));
+                ev->FDate.ReadGEDstr(Windows1252Bytes(context, value));
             break;
         case tagSTAT: {
-            if (parent != tagDATE) break;
+            if (parent != tagDATE) {
+                // The status of an ordinance, with its date, goes back as it came.
+                if (lv == level + 1) ReadGEDCOMStructureInto(context, ev->KeptLinesToFill());
+                break;
+            }
             const QStringView s = value.trimmed();
             if (s == u"c" || s == u"u")
                 ev->FDate.relation = rel_about;

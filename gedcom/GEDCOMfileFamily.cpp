@@ -2,6 +2,7 @@
 
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileHeader.h"
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "gedcom/GEDCOMfileLog.h"
@@ -264,6 +265,10 @@ private:
                 x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
             x->HASHchildren->append(link);
             child = link;
+            // Lines below the link the model does not take (a sealing) are kept below it.
+            context.linkLevel = line.level;
+            context.linkCode = tagCHIL;
+            context.linkValue = line.value.trimmed().toString();
             break;
         }
         case tagPEDI:
@@ -458,10 +463,10 @@ private:
             ReadGEDCOMUID(context, family, line.value);
             break;
         case tagCHAN:
-            family->SetModification(ReadGEDCOMChange(context));
+            family->SetModification(ReadGEDCOMChange(context, family));
             break;
         case tagCREA:
-            family->SetCreation(ReadGEDCOMChange(context));
+            family->SetCreation(ReadGEDCOMChange(context, family));
             break;
         case tag_CREAT:
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
@@ -539,6 +544,14 @@ private:
     void readOther(const TGEDCOMLine &line)
     {
         if (IsEventTag(line.tagCode)) {
+            // An ordinance below a child's line (a sealing to parents) is the child's,
+            // not the family's: it goes back below that line.
+            if (parent == tagCHIL && context.linkCode == tagCHIL && context.linkLevel == lv - 1) {
+                WriteImportLog(0, kFamTagUnknown, line, context, nullptr, false);
+                KeepGEDCOMStructureBelow(context, family->KeptLinesToFill(), QStringLiteral("CHIL"),
+                                         context.linkValue);
+                return;
+            }
             otherEvent();
             return;
         }

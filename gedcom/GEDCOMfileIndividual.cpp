@@ -471,10 +471,10 @@ private:
             ReadGEDCOMUID(context, person, line.value);
             break;
         case tagCHAN:
-            person->SetModification(ReadGEDCOMChange(context));
+            person->SetModification(ReadGEDCOMChange(context, person));
             break;
         case tagCREA:
-            person->SetCreation(ReadGEDCOMChange(context));
+            person->SetCreation(ReadGEDCOMChange(context, person));
             break;
         case tag_CREAT:
             person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));
@@ -822,6 +822,8 @@ private:
                     currentName->SetCode(namCalled);
                 else if (v == u"other")
                     currentName->SetCode(namUnspecified);
+                else
+                    keepBelowName(); // another type goes back below the same name
                 return; // other name types are no error
             }
             if (up == tagROMN && currentRomanized) {
@@ -902,6 +904,18 @@ private:
             QStringLiteral("MOTHER-ADOPTED"),  QStringLiteral("MOTHER-STEP"),
             QStringLiteral("MOTHER-UNCERTAIN")};
         return exact.contains(relation) || godparents.contains(UpperCaseLatin1(relation));
+    }
+
+    // The current line and the lines below it, kept below the current name: the anchor
+    // names the name by its number among the person's names.
+    void keepBelowName()
+    {
+        for (int i = 0; i < person->NameCount(); ++i)
+            if (person->NameGet(i) == currentName) {
+                KeepGEDCOMStructureBelow(context, person->KeptLinesToFill(), QStringLiteral("NAME"),
+                                         QString::number(i));
+                return;
+            }
     }
 
     // A line below a FAMC or FAMS link that the model does not take (a note of the

@@ -143,6 +143,30 @@ void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)
     PushBackGEDCOMLine(context);
 }
 
+void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
+                      const QString &value)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const TKeptLine &l = lines.at(i);
+        if (l.level > 1) continue;
+        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == tag && l.value == value) return;
+        break;
+    }
+    lines.append(MakeKeptLine(context, 1, tag, value, true));
+}
+
+void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const QString &tag,
+                              const QString &value)
+{
+    TKeptLines below;
+    ReadGEDCOMStructureInto(context, below);
+    AppendKeptAnchor(context, lines, tag, value);
+    for (TKeptLine &l : below) {
+        ++l.level;
+        lines.append(std::move(l));
+    }
+}
+
 TKeptLines PeekGEDCOMStructure(TGedReadContext &context)
 {
     PushBackGEDCOMLine(context);

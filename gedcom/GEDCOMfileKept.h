@@ -50,6 +50,17 @@ void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);
 // The same without consuming the lines: they are given again by the following reads.
 TKeptLines PeekGEDCOMStructure(TGedReadContext &context);
 
+// Keeps the current line and the lines below it in lines, below an anchor at level 1
+// for the line above them (its tag and value: a link, or a structure such as PLAC or
+// CHAN that the writer writes itself), so that they go back below that line. An
+// anchor for the same line just before is used again.
+void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const QString &tag,
+                              const QString &value);
+// Appends an anchor for the line (tag, value) to lines, unless the last anchor of
+// lines at level 1 is one for the same line with nothing at level 1 after it.
+void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
+                      const QString &value);
+
 // The tag an event line had that the model writes as EVEN; empty for none.
 QString KeptEventTag(const TKeptLines *lines);
 // Marks the event line's own tag in the event's kept lines.

@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileReadContext.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
 #include "platform/Clock.h"
@@ -49,34 +50,12 @@ namespace
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
-    char *text = c.rawLine.data();
-    const char *end = text + c.rawLine.size();
-    int level = 0;
-    char *tag = nullptr;
-    char *rest = nullptr;
-    SplitGEDCOMLine(text, level, tag, rest);
-
-    // The splitter ends the tag (or the id of a record line) with a zero; the other
-    // part runs to the end of the line.
-    qsizetype tagLength;
-    qsizetype restLength;
-    if (rest < tag && level == 0) { // id and rest of a record line, swapped
-        restLength = qsizetype(std::strlen(rest));
-        tagLength = end - tag;
-    } else if (rest < tag) { // no level: the whole line is the value
-        restLength = end - rest;
-        tagLength = 0;
-    } else {
-        // A blank that ended the tag is now its terminator.
-        tagLength = rest > tag && rest[-1] == '\0' ? rest - 1 - tag : rest - tag;
-        restLength = end - rest;
-    }
-
-    char16_t *value = reserveUnits(c.valueBuffer, restLength);
-    const qsizetype n = DecodeGEDCOMText(c.encoding, rest, value, restLength);
-    c.line.level = level;
-    c.line.tag = QByteArrayView(tag, tagLength);
-    c.line.tagCode = GEDCOMTagCode(tag);
+    const TSplit8BitLine split = Split8BitLine(c.rawLine);
+    char16_t *value = reserveUnits(c.valueBuffer, split.restLength);
+    const qsizetype n = DecodeGEDCOMText(c.encoding, split.rest, value, split.restLength);
+    c.line.level = split.level;
+    c.line.tag = split.tag;
+    c.line.tagCode = split.tagCode;
     c.line.value = QStringView(value, n);
     return true;
 }
@@ -184,6 +163,35 @@ bool read16BitLine(TGedReadContext &c)
 
 } // namespace
 
+TSplit8BitLine Split8BitLine(QByteArray &raw)
+{
+    char *text = raw.data();
+    const char *end = text + raw.size();
+    TSplit8BitLine out;
+    char *tag = nullptr;
+    char *rest = nullptr;
+    SplitGEDCOMLine(text, out.level, tag, rest);
+
+    // The splitter ends the tag (or the id of a record line) with a zero; the other
+    // part runs to the end of the line.
+    qsizetype tagLength;
+    if (rest < tag && out.level == 0) { // id and rest of a record line, swapped
+        out.restLength = qsizetype(std::strlen(rest));
+        tagLength = end - tag;
+    } else if (rest < tag) { // no level: the whole line is the value
+        out.restLength = end - rest;
+        tagLength = 0;
+    } else {
+        // A blank that ended the tag is now its terminator.
+        tagLength = rest > tag && rest[-1] == '\0' ? rest - 1 - tag : rest - tag;
+        out.restLength = end - rest;
+    }
+    out.tag = QByteArrayView(tag, tagLength);
+    out.tagCode = GEDCOMTagCode(tag);
+    out.rest = rest;
+    return out;
+}
+
 QString TSharedTexts::get(QStringView text)
 {
     // Long texts rarely repeat; a full pool keeps what it has.
@@ -263,7 +271,27 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         ReportGEDCOMProgress(context, float(context.reader.percent * 0.9));
 
     bool got = false;
-    if (!context.reader.eof) {
+    if (context.lineSource) {
+        // Lines split and decoded ahead by other threads, as long as the encoding they
+        // were decoded in holds; after a change the bytes are read here again.
+        const int taken = context.lineSource->Next(context.encoding, context.line, context.reader);
+        if (taken >= 0) {
+            got = taken == 1;
+            if (!got) context.reader.eof = true;
+        } else {
+            // The reader takes up the bytes with the blocks it would have had.
+            TLineReader &reader = context.reader;
+            const qint64 at = context.lineSource->ResumeOffset();
+            const qint64 blockStart =
+                at - (at - context.lineSource->BlockBase()) % TLineReader::BlockSize;
+            context.lineSource = nullptr;
+            reader.file->seek(blockStart);
+            reader.Reset(reader.file);
+            ReadNextBlock(reader);
+            reader.position = int(at - blockStart);
+        }
+    }
+    if (!context.lineSource && !got && !context.reader.eof) {
         const bool utf16 = context.encoding == TCharacterSet::UnicodeHL ||
                            context.encoding == TCharacterSet::UnicodeLH;
         got = utf16 ? read16BitLine(context) : read8BitLine(context);
@@ -437,12 +465,26 @@ namespace
 // pushed back, a line at the end of the block, UTF-16).
 int nextIsConc(const TGedReadContext &c, int level)
 {
-    if (c.pushedBack || c.replayAt < c.replay.size() || c.encoding == TCharacterSet::UnicodeHL ||
+    if (c.pushedBack || c.replayAt < c.replay.size()) return -1;
+    if (c.lineSource) return c.lineSource->NextIsConc(c.encoding, level);
+    if (c.encoding == TCharacterSet::UnicodeHL ||
         c.encoding == TCharacterSet::UnicodeLH)
         return -1;
     const TLineReader &r = c.reader;
-    const char *p = r.block.constData() + r.position;
-    const char *end = r.block.constData() + r.blockCount;
+    return GEDCOMConcAhead(r.block.constData() + r.position, r.block.constData() + r.blockCount,
+                           level);
+}
+
+TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
+{
+    return {c.line.level, c.line.tagCode, c.line.tag.toByteArray(), c.line.value.toString(),
+            c.GEDCOMLineNumber, parentCodeOf(c, c.line.level)};
+}
+
+} // namespace
+
+int GEDCOMConcAhead(const char *p, const char *end, int level)
+{
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
         ++p;
     const char *digits = p;
@@ -460,14 +502,6 @@ int nextIsConc(const TGedReadContext &c, int level)
     if (p == end) return -1;
     return *p == ' ' || *p == '\r' || *p == '\n' ? 1 : 0;
 }
-
-TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
-{
-    return {c.line.level, c.line.tagCode, c.line.tag.toByteArray(), c.line.value.toString(),
-            c.GEDCOMLineNumber, parentCodeOf(c, c.line.level)};
-}
-
-} // namespace
 
 void JoinGEDCOMConcLines(TGedReadContext &context)
 {

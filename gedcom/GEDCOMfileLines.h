@@ -76,6 +76,19 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
 const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text);
 const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text);
 
+// One 8-bit line split in place: level, tag (into the line) with its code, and the
+// undecoded rest.
+struct TSplit8BitLine {
+    int level = 0;
+    quint8 tagCode = 0;
+    QByteArrayView tag;
+    const char *rest = nullptr;
+    qsizetype restLength = 0;
+};
+// Splits raw (one line without its line end) as the reader does; the views point
+// into raw, which gets terminators written into it.
+TSplit8BitLine Split8BitLine(QByteArray &raw);
+
 // Splits a UTF-16 line: the rules of SplitGEDCOMLine, except that the tag of a level-0
 // line with an id starts after all blanks that follow the id.
 void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value);
@@ -100,6 +113,9 @@ protected:
 void AppendConcPart(QString &text, QString &tail, QStringView part);
 // The blanks at the end of value, as tail for AppendConcPart.
 QString TrailingBlanks(QStringView value);
+// Whether the bytes from p (the start of the next line) begin a CONC line at level,
+// looking no further than end: 0 no, 1 perhaps, -1 not known before end.
+int GEDCOMConcAhead(const char *p, const char *end, int level);
 // Joins the CONC lines directly below the line ReadGEDCOMLine just returned to its
 // value, as AppendConcPart joins them. The line stays the current line, with the
 // joined value in the views ReadGEDCOMLine returned, and the line after the CONC

@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileLog.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
@@ -130,6 +131,39 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     }
 }
 
+// For a line two below the line of record, whose parent the writer writes itself (a
+// link, the place of an event, the change date, the data of a source): the tag and
+// value of the anchor the line is kept below. False for any other line.
+bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record, int level,
+                 QString &tag, QString &value)
+{
+    if (level < 2 || level >= TGedReadContext::PathLevels) return false;
+    const quint8 parent = context.levelTagCodes[level - 1];
+    const quint8 grand = context.levelTagCodes[level - 2];
+    const bool event = dynamic_cast<const TEvent *>(record);
+    // The record's own line is the grandparent: level 0 for a record, the event's line.
+    const bool belowRecord = event ? IsEventTag(grand) : level == 2;
+    if (!belowRecord || parent == 0) return false;
+    if (context.linkLevel == level - 1 && context.linkCode == parent) {
+        value = context.linkValue;
+    } else {
+        switch (parent) {
+        case tagCHAN: case tagCREA:
+            break;
+        case tagPLAC:
+            if (!event) return false;
+            break;
+        case tagDATA:
+            if (!dynamic_cast<const TSource *>(record)) return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    tag = QString::fromLatin1(GEDCOMTags[parent].tag);
+    return true;
+}
+
 // Where lines nobody takes are kept: below the record (levels from 1 on), or, for a
 // level-0 record of its own, in the tree's list with the file's levels.
 TKeptLines *keepTarget(TGedReadContext &context, TRecordWithNotes *record, int level,
@@ -151,9 +185,14 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const QString value = first.value.toString();
     // Lines no note takes are kept as they came, to be written back in place.
     TKeptLines kept;
-    const int shift = record ? 1 - level : 0;
     // Settled before the lines below are read, while the parents are the line's own.
     TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
+    QString anchorTag, anchorValue;
+    int shift = record ? 1 - level : 0;
+    if (!into && record && !keepHeader && anchorAbove(context, record, level, anchorTag, anchorValue)) {
+        into = &record->KeptLinesToFill();
+        shift = 2 - level;
+    }
     // A record line of its own ("0 @E1@ _EVENT_DEFN") keeps its id as it is.
     kept.append(level + shift > 0 ? MakeKeptLine(context, level + shift, tag, value)
                                   : TKeptLine{level + shift, tag, value});
@@ -176,7 +215,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     if (note) return;
-    if (into) into->append(std::move(kept));
+    if (!into) return;
+    if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
+    into->append(std::move(kept));
 }
 
 } // namespace

@@ -223,12 +223,12 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         }
         switch (code) {
         case tagCHAN: {
-            const double t = ReadGEDCOMChange(context);
+            const double t = ReadGEDCOMChange(context, note);
             if (note) note->SetModification(t);
             break;
         }
         case tagCREA: {
-            const double t = ReadGEDCOMChange(context);
+            const double t = ReadGEDCOMChange(context, note);
             if (note) note->SetCreation(t);
             break;
         }
@@ -338,8 +338,7 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
         if (line.tagCode == tagFILE || line.tagCode == tagTITL) JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
         if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
-            (line.tag == "_SENS" && value == u"N") ||
-            (line.tagCode == tagRIN && line.tag == "RIN" && value.startsWith(u"MH:")))
+            (line.tag == "_SENS" && value == u"N"))
             continue;
         switch (line.tagCode) {
         case tagCHAN:
@@ -377,7 +376,18 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             break;
         }
         default:
-            WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, true);
+            // Kept with the object, below its line or below its FILE line.
+            if (line.level == level + 1) {
+                // Another program's record numbers are kept without a word in the log.
+                if (line.tagCode != tagRIN)
+                    WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
+            } else if (line.level == level + 2 && context.levelTagCodes[level + 1] == tagFILE) {
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                KeepGEDCOMStructureBelow(context, object->KeptLines, QStringLiteral("FILE"), QString());
+            } else {
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, true);
+            }
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
+#include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
@@ -24,14 +25,18 @@
 #include "model/GEDCOMclassesTree.h"
 #include "platform/Clock.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +45,19 @@ namespace
 {
 
 TGEDCOMReadOpener ReadOpener;
+
+std::mutex ReadThreadsMutex;
+TGEDCOMReadThreads ReadThreads;
+
+// Files larger than this are read on one thread, from the device, a block at a time.
+constexpr qint64 kLargestInMemory = qint64(1) << 30;
+
+int workerThreads(const TGEDCOMReadThreads &settings)
+{
+    const int threads = settings.Threads > 0 ? settings.Threads
+                                             : std::min(QThread::idealThreadCount(), 8);
+    return std::clamp(threads, 1, 64) - 1;
+}
 
 std::unique_ptr<QIODevice> openForReading(const QString &fileName)
 {
@@ -358,6 +376,18 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener)
     ReadOpener = std::move(opener);
 }
 
+void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads)
+{
+    std::lock_guard lock(ReadThreadsMutex);
+    ReadThreads = threads;
+}
+
+TGEDCOMReadThreads GEDCOMReadThreads()
+{
+    std::lock_guard lock(ReadThreadsMutex);
+    return ReadThreads;
+}
+
 void MergeSameNameRepositories(TFamTree &tree)
 {
     QHash<QString, QList<TRepository *>> groups;
@@ -407,9 +437,11 @@ namespace
 // there is none and the file describes its source.
 // records: counts the level-0 records other than HEAD and TRLR; trailerFound: whether
 // they ended with a TRLR line of the file.
+// afterFirst, when given, runs once after the first record (the header).
 QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &records,
-                    bool &trailerFound)
+                    bool &trailerFound, const std::function<void()> &afterFirst = {})
 {
+    bool first = true;
     bool seenSubmitter = false;
     bool endOfRecords = false;
     while (!endOfRecords) {
@@ -423,6 +455,8 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
             if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
             else if (line.tagCode != tagHEAD) ++records;
             dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
+            if (first && afterFirst) afterFirst();
+            first = false;
         } catch (const std::exception &e) {
             if (context.reader.failed) return QString::fromStdString(e.what());
             try {
@@ -469,6 +503,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     TGEDCOMReadCheck &shape = check ? *check : unused;
     shape.HeaderFound = shape.NotGEDCOM = shape.TrailerFound = false;
     shape.Records = 0;
+    shape.Threads = 1;
 
     TGedReadContext context;
     context.tree = &tree;
@@ -545,9 +580,55 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // A file that can only be read is read all the same and not held.
     if (KeepLocked) HoldGEDCOMFile(FileName);
 
-    BeginGEDCOMRead(context, file.get());
-    context.importLog = log.get();
     tree.GEDfilesize = qint32(std::min<qint64>(file->size(), std::numeric_limits<qint32>::max()));
+
+    // A large file is read whole into memory, so that after its header other threads
+    // can split and decode its lines ahead of the records being built.
+    const TGEDCOMReadThreads threads = GEDCOMReadThreads();
+    const int workers = workerThreads(threads);
+    QByteArray bytes;
+    QBuffer memory;
+    if (auto *plain = qobject_cast<QFile *>(file.get());
+        plain && workers > 0 && plain->size() >= threads.MinimumBytes &&
+        plain->size() <= kLargestInMemory) {
+        try {
+            bytes.resize(plain->size());
+            if (plain->read(bytes.data(), bytes.size()) == bytes.size()) {
+                memory.setBuffer(&bytes);
+                memory.open(QIODevice::ReadOnly);
+            } else {
+                // The device reports its own error when it is read again.
+                bytes = QByteArray();
+                plain->seek(0);
+            }
+        } catch (const std::bad_alloc &) {
+            bytes = QByteArray();
+            plain->seek(0);
+        }
+    }
+    std::unique_ptr<TGEDCOMLineSource> lineSource;
+    qint64 blockBase = 0;
+    const auto startWorkers = [&] {
+        const bool utf16 = context.encoding == TCharacterSet::UnicodeHL ||
+                           context.encoding == TCharacterSet::UnicodeLH;
+        if (!memory.isOpen() || context.reader.file != &memory || context.reader.eof || utf16)
+            return;
+        // The bytes the line reader has not split yet.
+        const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
+        try {
+            lineSource = std::make_unique<TGEDCOMLineSource>(
+                bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes);
+            context.lineSource = lineSource.get();
+            shape.Threads = workers + 1;
+        } catch (const std::exception &e) {
+            // No threads to be had: the calling thread reads on alone.
+            qWarning("GEDCOM read on one thread: %s", e.what());
+        }
+    };
+
+    BeginGEDCOMRead(context, memory.isOpen() ? static_cast<QIODevice *>(&memory) : file.get());
+    blockBase = memory.pos(); // past a byte-order mark
+    context.importLog = log.get();
 
     TSource *mergeSource = MergeSource;
     {
@@ -556,10 +637,15 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         shape.HeaderFound = first.level == 0 && first.tagCode == tagHEAD;
         PushBackGEDCOMLine(context);
     }
-    const QString failure = readRecords(context, mergeSource, shape.Records, shape.TrailerFound);
+    const QString failure =
+        readRecords(context, mergeSource, shape.Records, shape.TrailerFound, startWorkers);
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);
+    context.lineSource = nullptr;
+    lineSource.reset();
+    memory.close();
+    bytes = QByteArray();
     file.reset();
 
     // What was read is linked among itself also after a failure, so the tree stays

@@ -38,6 +38,8 @@ struct TGEDCOMReadCheck {
     bool TrailerFound = false;
     // Out: level-0 records read, HEAD and TRLR not counted.
     int Records = 0;
+    // Out: the threads that read the file (see TGEDCOMReadThreads below).
+    int Threads = 1;
 };
 
 // The same into the given tree, current or not (the current one is made first when
@@ -50,6 +52,21 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *Pr
 // reading fail midway. The default opens a QFile for reading.
 using TGEDCOMReadOpener = std::function<std::unique_ptr<QIODevice>(const QString &fileName)>;
 void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
+
+// How reading spreads over threads. A file of at least MinimumBytes in an 8-bit
+// encoding is read into memory, and after its header its lines are split and
+// decoded by Threads - 1 worker threads in chunks of about ChunkBytes, while the
+// records are built from them in file order on the calling thread: the tree, the
+// import log and the questions are those of a read on one thread. Threads 0: one
+// per core, at most 8; 1: no workers. Smaller files and UTF-16 files are read on
+// the calling thread alone.
+struct TGEDCOMReadThreads {
+    int Threads = 0;
+    qint64 MinimumBytes = qint64(1) << 20;
+    qint64 ChunkBytes = qint64(256) << 10;
+};
+void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads);
+TGEDCOMReadThreads GEDCOMReadThreads();
 
 // Groups the tree's repositories by name: those of one name with equal postal
 // addresses become one; the others of the name get " (2)", " (3)" ... appended.

@@ -10,6 +10,7 @@
 #include <utility>
 
 class TFamTree;
+class TGEDCOMLineSource;
 class TNote;
 class TSourceCit;
 
@@ -57,6 +58,9 @@ struct TGedReadContext {
     TCharacterSet encoding = TCharacterSet::Some8bit;
     // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
     TLineReader reader;
+    // Lines split and decoded ahead on other threads (not owned); none when the
+    // lines come from reader.
+    TGEDCOMLineSource *lineSource = nullptr;
     // The import log; not owned.
     QIODevice *importLog = nullptr;
 
@@ -97,6 +101,12 @@ struct TGedReadContext {
     // The guards made for pointers of kept lines, with the ids they are to find once
     // the whole file was read (see ResolveKeptTargets).
     QList<std::pair<int, QByteArray>> KeptTargets;
+    // The last link line whose lines below the reader may not all take (CHIL, REPO,
+    // NAME...): its level, tag code and value. Lines below it that no reader takes are
+    // kept below an anchor for it (see KeepGEDCOMStructureBelow).
+    int linkLevel = -1;
+    quint8 linkCode = 0;
+    QString linkValue;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
     // Numbers of the next inline media object and inline source.

@@ -195,10 +195,15 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
     TSource *s = source;
     if (path == "REPO") {
         const QString name = value.trimmed();
-        if (name.startsWith(u'@'))
+        if (name.startsWith(u'@')) {
             s->xrec->HASHrepository =
                 RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
-        else if (!name.isEmpty())
+            // Media and other programs' lines below the link have no place in the
+            // model: they are kept below the link.
+            context.linkLevel = LastGEDCOMLineLevel(context);
+            context.linkCode = tagREPO;
+            context.linkValue = name;
+        } else if (!name.isEmpty())
             s->Repository = repositoryNamed(context.tree, name, QByteArray());
         else
             s->Repository = new TRepository(context.tree);
@@ -246,7 +251,7 @@ bool TSourceReader::dataLine(const QByteArray &path, const QString &value)
         }
     } else if (path == "DATA.EVEN.DATE") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
-            e->dateperiod.SetGEDstrQuietly(windows1252(value));
+            e->dateperiod.ReadGEDstr(windows1252(value));
     } else if (path == "DATA.EVEN.PLAC") {
         for (TSourceEvent *e : std::as_const(recordedEvents))
             e->place.name = value.trimmed();
@@ -264,7 +269,7 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
         s->SetAutomatedRecordID(value.trimmed());
     } else if (path == "_UID") {
         ReadGEDCOMUID(context, s, value);
-    } else if (isOneOf(path, {"NOTE", "DATA.NOTE"})) {
+    } else if (path == "NOTE") {
         ReadGEDCOMNote(context, s);
     } else if (path == "OBJE") {
         TFamTree *tree = context.tree;
@@ -272,9 +277,9 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
                            tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                            ReadGEDCOMObject(context, s));
     } else if (path == "CHAN") {
-        s->SetModification(ReadGEDCOMChange(context));
+        s->SetModification(ReadGEDCOMChange(context, s));
     } else if (path == "CREA") {
-        s->SetCreation(ReadGEDCOMChange(context));
+        s->SetCreation(ReadGEDCOMChange(context, s));
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
     } else if (path == "_ITALIC") {
@@ -454,7 +459,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
         } else if (path == "REFN.TYPE") {
             repo->SetLastUserReferenceNumberType(value);
         } else if (path == "CHAN") {
-            repo->SetModification(ReadGEDCOMChange(context));
+            repo->SetModification(ReadGEDCOMChange(context, repo));
         } else if (path == "_UPD") {
             repo->SetModification(ParseGEDCOMDateTime(value));
         } else {

@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileSubstructures.h"
 
+#include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
@@ -67,11 +68,19 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
     const int level = ReadGEDCOMLine(context).level;
     PushBackGEDCOMLine(context);
     QString tail; // blanks at the end of the last postal line, see AppendConcPart
+    // An address given as text and structure both shows the structure's values among
+    // its lines; the text itself is kept apart, so that a save writes it as it came and
+    // the structure beside it (not the values once more as lines of the text).
+    bool freeText = false;
+    QStringList fromStructure; // lines the structure added to the postal lines
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
         const QString value = line.value.trimmed().toString();
         if (line.tagCode != tagCONC) tail = TrailingBlanks(line.value);
+        if ((first && !value.isEmpty()) ||
+            (line.level == level + 1 && (line.tagCode == tagCONT || line.tagCode == tagCONC)))
+            freeText = true;
         switch (line.tagCode) {
         case tagADDR:
         case tagADR1:
@@ -87,9 +96,14 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
         case tagSTAE:
         case tag_STR:
         case tagSURN:
-            addPostalLine(address, value);
-            if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty())
+            if (line.level == level + 1 && isAddressPart(line.tagCode) && !value.isEmpty()) {
                 address->structure.append(GEDCOMTagText(context, line.tag) + u' ' + value);
+                const qsizetype before = address->postal.size();
+                addPostalLine(address, value);
+                if (address->postal.size() > before) fromStructure.append(value);
+                break;
+            }
+            addPostalLine(address, value);
             break;
         case tagCONC:
             if (address->postal.isEmpty()) address->postal.append(QString());
@@ -119,22 +133,42 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
         }
     }
     PushBackGEDCOMLine(context);
+    if (freeText && !address->structure.isEmpty()) {
+        address->postalAsRead = address->postal;
+        for (const QString &line : std::as_const(address->postal))
+            if (!fromStructure.contains(line)) address->structureText.append(line);
+    }
     return address;
 }
 
-double ReadGEDCOMChange(TGedReadContext &context)
+double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
 {
     const int level = LastGEDCOMLineLevel(context);
+    const quint8 code = level >= 0 && level < TGedReadContext::PathLevels
+                            ? context.levelTagCodes[level]
+                            : quint8(tagCHAN);
+    const auto keep = [&] {
+        KeepGEDCOMStructureBelow(context, holder->KeptLinesToFill(),
+                                 QString::fromLatin1(GEDCOMTags[code].tag), QString());
+    };
     double result = 0;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
-        if (line.tagCode == tagDATE)
+        if (line.tagCode == tagDATE) {
             result += GEDStrToDate(Latin1Bytes(context, line.value));
-        else if (line.tagCode == tagTIME)
-            result += StrToTimeValue(line.value.toString());
-        else
+        } else if (line.tagCode == tagTIME) {
+            const QString time = line.value.toString();
+            result += StrToTimeValue(time);
+            // The model holds whole seconds: the time as given goes back while the
+            // change date is the same (see the writer).
+            if (holder && time.contains(u'.')) keep();
+        } else if (holder) {
+            WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, false);
+            keep();
+        } else {
             WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, true);
+        }
     }
     PushBackGEDCOMLine(context);
     return result;
@@ -404,10 +438,13 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.SetGEDstrQuietly(Latin1Bytes(context, value));
+            cit->recordingdate.ReadGEDstr(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
+            // An event the model does not know goes back as it came, with its role.
+            if (cit->eventcode == evNONE && !value.trimmed().isEmpty())
+                ReadGEDCOMStructureInto(context, cit->KeptLinesToFill());
             continue;
         case tag_FOOT:
             addTextLine(cit, QStringLiteral("Footnote: ") + value);

@@ -18,6 +18,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -350,7 +351,8 @@ void TGEDCOMRecordWriter::WriteKeptRecords()
 }
 
 void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStringView tag,
-                                        const TRecord *record, const TMultimedia *medium)
+                                        const TRecord *record, const TMultimedia *medium,
+                                        QStringView leaveOut, QStringView value)
 {
     if (!lines) return;
     for (qsizetype i = 0; i < lines->size(); ++i) {
@@ -359,13 +361,61 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
         qsizetype end = i + 1;
         while (end < lines->size() && lines->at(end).level > anchor.level)
             ++end;
+        const int number = KeptTargetNumber(anchor);
         TRecord *r = nullptr;
         TMultimedia *m = nullptr;
-        KeptTargetOf(KeptTargetNumber(anchor), r, m);
-        if ((m && m == medium) || (r && r == record))
-            writeKept(level, level - anchor.level - 1, *lines, i + 1, end, false);
+        KeptTargetOf(number, r, m);
+        const bool structure =
+            number < 0 && !record && !medium && (value.isNull() || anchor.value == value);
+        if (structure || (m && m == medium) || (r && r == record)) {
+            for (qsizetype from = i + 1; from < end;) {
+                qsizetype to = from + 1;
+                while (to < end && lines->at(to).level > lines->at(from).level)
+                    ++to;
+                if (leaveOut.isEmpty() || lines->at(from).level != anchor.level + 1 ||
+                    KeptLineTag(lines->at(from)) != leaveOut)
+                    writeKept(level, level - anchor.level - 1, *lines, from, to, false);
+                from = to;
+            }
+        }
         i = end - 1;
     }
+}
+
+bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag)
+{
+    if (!lines) return false;
+    return std::any_of(lines->cbegin(), lines->cend(), [tag](const TKeptLine &l) {
+        return IsKeptAnchor(l) && KeptTargetNumber(l) < 0 && KeptLineTag(l) == tag;
+    });
+}
+
+void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKeptLines *lines)
+{
+    const bool kept = hasAnchor(lines, u"CHAN");
+    if (modification == 0 && !kept) return;
+    writeLine(out, level, u"CHAN");
+    if (modification != 0) {
+        writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
+        // A time read below the second goes back as it came while the model's time, to
+        // the second, is still that one.
+        QString time = TimeToStr(modification);
+        if (kept) {
+            const auto seconds = [](double t) {
+                return qint64(std::nearbyint(std::fabs(t - std::trunc(t)) * 86400.0));
+            };
+            for (qsizetype i = 0; i < lines->size(); ++i) {
+                const TKeptLine &anchor = lines->at(i);
+                if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
+                for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j)
+                    if (lines->at(j).level == anchor.level + 1 && KeptLineTag(lines->at(j)) == u"TIME" &&
+                        seconds(StrToTimeValue(lines->at(j).value)) == seconds(modification))
+                        time = lines->at(j).value.trimmed();
+            }
+        }
+        writeLine(out, level + 2, u"TIME ", time);
+    }
+    writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr, u"TIME");
 }
 
 void TGEDCOMRecordWriter::writeMediaLinks(int level, const TRecordWithMMandNotes *rec)
@@ -594,6 +644,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         furtherName = i > 0;
         WriteGEDCOMName(1, QStringLiteral("NAME"), name, isProtected);
         furtherName = false;
+        if (!isProtected)
+            writeAnchored(2, person->KeptLines(), u"NAME", nullptr, nullptr, {}, QString::number(i));
         if (name->HasRomanized())
             for (TName *v : std::as_const(name->extension->FRomanized))
                 WriteGEDCOMName(2, QStringLiteral("ROMN"), v, isProtected);
@@ -647,7 +699,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
     WriteKeptLines(1, person->KeptLines());
-    writeChange(out, 1, person->Modification());
+    writeChange(1, person->Modification(), person->KeptLines());
 }
 
 // Families
@@ -676,6 +728,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
                     if (c->frel != csUnknown) writeLine(out, 2, u"_FREL ", relationWord(c->frel));
                     if (c->mrel != csUnknown) writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
                 }
+                writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
             }
     notDivorced = family->MarriageStatus != msDivorced;
     for (TEvent *ev : family->Events())
@@ -690,7 +743,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeNotePointers(out, 1, family, options);
     writeMediaLinks(1, family);
     WriteKeptLines(1, family->KeptLines());
-    writeChange(out, 1, family->Modification());
+    writeChange(1, family->Modification(), family->KeptLines());
 }
 
 // Notes
@@ -713,7 +766,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
     writeUIDs(out, 1, note);
     writeRinAndRefns(out, 1, note);
     WriteKeptLines(1, note->KeptLines());
-    writeChange(out, 1, note->Modification());
+    writeChange(1, note->Modification(), note->KeptLines());
 }
 
 // Media objects
@@ -728,7 +781,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
                options.UseExportMediaNames ? medium->exportfilename : medium->filename);
     writeValue(out, 2, u"FORM", medium->format);
     writeValue(out, 2, u"TITL", medium->title);
-    writeChange(out, 1, medium->Modification);
+    writeAnchored(2, &medium->KeptLines, u"FILE", nullptr);
+    WriteKeptLines(1, &medium->KeptLines);
+    ::writeChange(out, 1, medium->Modification);
 }
 
 // Sources
@@ -743,15 +798,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     if (!source->Abbr.isEmpty()) writeValue(out, 1, u"ABBR", source->Abbr);
     out.WriteGEDCOMText(1, u"AUTH", source->Author);
 
-    if (!source->DataAgency.isEmpty() || !source->DataEvents.isEmpty()) {
+    if (!source->DataAgency.isEmpty() || !source->DataEvents.isEmpty() ||
+        hasAnchor(source->KeptLines(), u"DATA")) {
         writeLine(out, 1, u"DATA");
         for (const TSourceEvent *e : source->DataEvents) {
             writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
             if (!e->dateperiod.GetStr().isEmpty())
-                writeDate(out, 3, e->dateperiod.GetGEDstr());
+                writeDate(out, 3, e->dateperiod.GetGEDstrAsRead());
             if (!e->place.name.isEmpty()) writeValue(out, 3, u"PLAC", e->place.name);
         }
         if (!source->DataAgency.isEmpty()) writeValue(out, 2, u"AGNC", source->DataAgency);
+        writeAnchored(2, source->KeptLines(), u"DATA", nullptr);
     }
 
     out.WriteGEDCOMText(1, u"PUBL", source->PublicationFacts);
@@ -779,11 +836,12 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
                 }
             }
         }
+        if (repoId) writeAnchored(2, source->KeptLines(), u"REPO", repo);
     }
     writeNotePointers(out, 1, source, options);
     writeMediaLinks(1, source);
     WriteKeptLines(1, source->KeptLines());
-    writeChange(out, 1, source->Modification());
+    writeChange(1, source->Modification(), source->KeptLines());
 }
 
 // Repositories
@@ -800,7 +858,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
     writeNotePointers(out, 1, repository, options);
     WriteKeptLines(1, repository->KeptLines());
-    writeChange(out, 1, repository->Modification());
+    writeChange(1, repository->Modification(), repository->KeptLines());
 }
 
 // Places
@@ -820,7 +878,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeNotePointers(out, 1, place, options);
     writeMediaLinks(1, place);
     WriteKeptLines(1, place->KeptLines());
-    writeChange(out, 1, place->Modification());
+    writeChange(1, place->Modification(), place->KeptLines());
 }
 
 // Research tasks
@@ -956,7 +1014,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     const QStringView type = !ownTag.isEmpty() && event->eventtype == ownTag
                                  ? QStringView()
                                  : QStringView(event->eventtype);
-    const QByteArray date = event->FDate.GetGEDstr();
+    const QByteArray date = event->FDate.GetGEDstrAsRead();
 
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
@@ -991,6 +1049,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                 writePointer(out, sub + 1, u"_LOC ", *id);
             e->place->usageflag = true;
         }
+        writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr);
     }
 
     if (!event->FCause.isEmpty()) writeValue(out, sub, u"CAUS", event->FCause);
@@ -1038,7 +1097,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeNotePointers(out, sub, event, options);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
     WriteKeptLines(sub, event->KeptLines());
-    writeChange(out, sub, event->Modification());
+    writeChange(sub, event->Modification(), event->KeptLines());
 }
 
 // Citations
@@ -1079,7 +1138,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
     if (!citation->Text.isEmpty() || hasDate) {
         writeLine(out, sub, u"DATA");
         if (hasDate)
-            writeDate(out, sub + 1, citation->recordingdate.GetGEDstr());
+            writeDate(out, sub + 1, citation->recordingdate.GetGEDstrAsRead());
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
@@ -1092,13 +1151,16 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
 void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
 {
     if (!address) return;
-    out.WriteGEDCOMText(level, u"ADDR", address->postal);
+    const bool asRead = !address->structureText.isEmpty() && address->postal == address->postalAsRead;
+    out.WriteGEDCOMText(level, u"ADDR", asRead ? address->structureText : address->postal);
     // The parts of a structured address go along while the text still holds them: an
     // address changed since it was read has only its text.
     for (const QString &part : std::as_const(address->structure)) {
         const qsizetype blank = part.indexOf(u' ');
-        if (blank > 0 && address->postal.contains(part.mid(blank + 1), Qt::CaseInsensitive))
-            writeValue(out, level + 1, QStringView(part).left(blank), QStringView(part).mid(blank + 1));
+        if (blank <= 0) continue;
+        const QStringView value = QStringView(part).mid(blank + 1);
+        if (asRead || address->postal.contains(value, Qt::CaseInsensitive))
+            writeValue(out, level + 1, QStringView(part).left(blank), value);
     }
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},

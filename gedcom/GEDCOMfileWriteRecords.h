@@ -92,10 +92,17 @@ private:
     // lines of level 0 are records of their own.
     void writeKept(int level, int shift, const QList<struct TKeptLine> &lines, qsizetype from,
                    qsizetype to, bool records);
-    // The lines kept below the link tag (FAMC, FAMS, OBJE) to target, written below
-    // that link of the save at level.
+    // The lines kept below the link tag (FAMC, FAMS, OBJE, CHIL, REPO) to target, written
+    // below that link of the save at level; with no target, those kept below the
+    // structure tag (PLAC, CHAN, DATA). A kept line with the tag leaveOut directly below
+    // the anchor is left out (the writer wrote it itself). With value, only anchors of
+    // that value count.
     void writeAnchored(int level, const QList<struct TKeptLine> *lines, QStringView tag,
-                       const TRecord *record, const TMultimedia *medium = nullptr);
+                       const TRecord *record, const TMultimedia *medium = nullptr,
+                       QStringView leaveOut = {}, QStringView value = {});
+    static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
+    // The change date of a record or event, with what was kept below it.
+    void writeChange(int level, double modification, const QList<struct TKeptLine> *lines);
     // The links to the media of rec, each with the lines kept below it.
     void writeMediaLinks(int level, const TRecordWithMMandNotes *rec);
     void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec);

@@ -63,6 +63,11 @@ public:
     // The parts of a structured address as read (ADR1, CITY, POST...), each as tag,
     // blank, value; their values are also lines of postal, which is what is shown.
     QStringList structure;
+    // For an address given as text and structure both: its text as read, and the postal
+    // lines as read (the text with the structure's values). While the postal lines are
+    // unchanged, the text and the structure go back as they came.
+    QStringList structureText;
+    QStringList postalAsRead;
 
     // Drops empty lines from every list first; true when all lists are then empty.
     bool Empty();

@@ -439,6 +439,22 @@ QByteArray TDate::GetGEDstr() const
     return "(" + words + ")";
 }
 
+void TDate::ReadGEDstr(const QByteArray &s)
+{
+    SetGEDstrQuietly(s);
+    const QByteArrayView t = trimmedView(s);
+    if (t.isEmpty()) return;
+    const QByteArray written = GetGEDstr();
+    if (written != t) phrase.keepAsRead(t, written);
+}
+
+QByteArray TDate::GetGEDstrAsRead() const
+{
+    const QByteArray written = GetGEDstr();
+    const QByteArray asRead = phrase.asReadFor(written);
+    return asRead.isEmpty() ? written : asRead;
+}
+
 bool TDate::partsWritable() const
 {
     const auto writable = [](int d, int m, int y) { return (d == 0 || m != 0) && (m == 0 || y != 0); };

@@ -25,36 +25,58 @@ enum TDateRelation : quint8 {
 
 enum TDateCalendar : quint8 { calGregorian, calJulian, calFrench, calHebrew };
 
-// The words of a date that were not understood, kept to be written back. Most dates
-// have none, so the text lives on the heap only when there is one.
+// The words of a date that were not understood, kept to be written back, and the
+// text a file gave for a date it did not give in the program's own form. Most dates
+// have neither, so the texts live on the heap only when there is one.
 class TDatePhrase
 {
 public:
     TDatePhrase() = default;
-    TDatePhrase(const TDatePhrase &o) : text(o.text ? std::make_unique<QByteArray>(*o.text) : nullptr)
-    {
-    }
+    TDatePhrase(const TDatePhrase &o) : texts(o.texts ? std::make_unique<Texts>(*o.texts) : nullptr) {}
     TDatePhrase &operator=(const TDatePhrase &o)
     {
-        if (this != &o) text = o.text ? std::make_unique<QByteArray>(*o.text) : nullptr;
+        if (this != &o) texts = o.texts ? std::make_unique<Texts>(*o.texts) : nullptr;
         return *this;
     }
     TDatePhrase(TDatePhrase &&) noexcept = default;
     TDatePhrase &operator=(TDatePhrase &&) noexcept = default;
 
-    bool isEmpty() const { return !text; }
-    QByteArray get() const { return text ? *text : QByteArray(); }
+    bool isEmpty() const { return !texts || texts->words.isEmpty(); }
+    QByteArray get() const { return texts ? texts->words : QByteArray(); }
     void set(QByteArrayView t)
     {
-        if (t.isEmpty())
-            text.reset();
-        else
-            text = std::make_unique<QByteArray>(t.toByteArray());
+        if (!t.isEmpty()) {
+            if (!texts) texts = std::make_unique<Texts>();
+            texts->words = t.toByteArray();
+        } else if (texts) {
+            texts->words.clear();
+            if (texts->asRead.isEmpty()) texts.reset();
+        }
     }
-    void clear() { text.reset(); }
+    // Forgets the words and the text as read.
+    void clear() { texts.reset(); }
+
+    // The text as read, and what the date wrote for it then.
+    void keepAsRead(QByteArrayView asRead, const QByteArray &written)
+    {
+        if (!texts) texts = std::make_unique<Texts>();
+        texts->asRead = asRead.toByteArray();
+        texts->written = written;
+    }
+    // The text as read while the date still writes what it wrote then; else nothing.
+    QByteArray asReadFor(const QByteArray &written) const
+    {
+        return texts && !texts->asRead.isEmpty() && texts->written == written ? texts->asRead
+                                                                            : QByteArray();
+    }
 
 private:
-    std::unique_ptr<QByteArray> text;
+    struct Texts {
+        QByteArray words;
+        QByteArray asRead;
+        QByteArray written;
+    };
+    std::unique_ptr<Texts> texts;
 };
 
 class TDate
@@ -112,6 +134,12 @@ public:
         SetStr(s);
         notreetouch = keep;
     }
+    // A date of a file: SetGEDstrQuietly, and a text not in the form GetGEDstr gives
+    // ("935/950", "497?", "1450 AND 1456", "abt 1850") is kept as it came, for
+    // GetGEDstrAsRead.
+    void ReadGEDstr(const QByteArray &s);
+    // GetGEDstr, or the text read by ReadGEDstr while the date is unchanged since.
+    QByteArray GetGEDstrAsRead() const;
     // SetGEDstr that leaves the modified flag to the caller, as SetStrQuietly.
     void SetGEDstrQuietly(const QByteArray &s)
     {

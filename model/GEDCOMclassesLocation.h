@@ -113,6 +113,9 @@ public:
     int usage = 0; // number of holder links
     QString exportfilename;
     bool export_tag = false;
+    // Lines of a read file below the object that the model does not hold (another
+    // program's date or text, a note, a reference number), written back as they came.
+    TKeptLines KeptLines;
 };
 
 // A media object for a file, in tree: format from the extension (upper case, no dot),

@@ -1,5 +1,7 @@
 #include "model/Language.h"
 
+#include "platform/InstallRecord.h"
+
 #include "model/CodePages.h"
 #include "model/DateDisplaySettings.h"
 #include "model/QtTranslations.h"
@@ -275,21 +277,21 @@ void InitLanguage()
     DateDisplaySettings.Setting.clear();
     LayoutDir.clear();
 
-    // The installation's machine-wide key, then the one of the older product name.
+    // The user's installation record, then the machine-wide key of the older
+    // product name.
     QString product;
-    for (const char *name : {"Zolt", "Kindrel"}) {
-        QSettings machine(QSettings::SystemScope, QStringLiteral("Quor"), QLatin1String(name));
+    const std::optional<zolt::install::Record> record = zolt::install::readRecord();
+    if (record) {
+        product = QStringLiteral("Zolt");
+        InstalledVersion = record->version.isEmpty() ? QStringLiteral("1.03") : record->version;
+        LayoutDir = record->layoutDir.isEmpty() ? programFolder() : record->layoutDir;
+    } else {
+        QSettings machine(QSettings::SystemScope, QStringLiteral("Quor"), QStringLiteral("Kindrel"));
         machine.setFallbacksEnabled(false);
-        if (!keyExists(machine)) continue;
-        product = QLatin1String(name);
-        if (product == u"Zolt") {
-            InstalledVersion =
-                machine.value(QStringLiteral("Version"), QStringLiteral("1.03")).toString();
-            LayoutDir = machine.value(QStringLiteral("LayoutDir"), programFolder()).toString();
-        } else {
+        if (keyExists(machine)) {
+            product = QStringLiteral("Kindrel");
             InstalledVersion.clear();
         }
-        break;
     }
     if (product.isEmpty()) InstalledVersion = QStringLiteral("1.01");
 
@@ -322,16 +324,17 @@ void InitLanguage()
         choose(zolt::settings::readString({}, QStringLiteral("Language")).value_or(QString()), [] {
             return zolt::settings::readString({}, QStringLiteral("LanguageFile")).value_or(QString());
         });
+    } else if (user) {
+        choose(stringValue(*user, QStringLiteral("Language")),
+               [&] { return stringValue(*user, QStringLiteral("LanguageFile")); });
+    } else if (record) {
+        // The language chosen while installing, until the user picks one.
+        choose(record->language, [] { return QString(); });
     } else if (!product.isEmpty()) {
-        std::optional<QSettings> machine;
-        QSettings *source = user ? &*user : nullptr;
-        if (!source) {
-            machine.emplace(QSettings::SystemScope, QStringLiteral("Quor"), product);
-            machine->setFallbacksEnabled(false);
-            source = &*machine;
-        }
-        choose(stringValue(*source, QStringLiteral("Language")),
-               [&] { return stringValue(*source, QStringLiteral("LanguageFile")); });
+        QSettings machine(QSettings::SystemScope, QStringLiteral("Quor"), product);
+        machine.setFallbacksEnabled(false);
+        choose(stringValue(machine, QStringLiteral("Language")),
+               [&] { return stringValue(machine, QStringLiteral("LanguageFile")); });
     }
 
     if (CurrentLanguage == lngNOTCHOSEN) {

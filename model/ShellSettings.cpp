@@ -27,6 +27,7 @@ QString UserLayoutDir;
 QString DefaultReportLayout = QStringLiteral("Standard");
 QString DefaultChartLayout = QStringLiteral("Standard");
 int DefaultMapType = 0;
+QString MapTileTemplate;
 bool LDSSupport = false;
 int SlideshowDelay = 5;
 int SlideshowTextDelay = 3;
@@ -56,6 +57,7 @@ void ResetShellSettings()
     UserLayoutDir.clear();
     DefaultReportLayout = DefaultChartLayout = QStringLiteral("Standard");
     DefaultMapType = 0;
+    MapTileTemplate.clear();
     LDSSupport = false;
     SlideshowDelay = 5;
     SlideshowTextDelay = 3;

@@ -48,6 +48,9 @@ QString LayoutFolder();
 extern QString DefaultReportLayout;
 extern QString DefaultChartLayout;
 extern int DefaultMapType;
+// The web map's tile address template ({s}, {z}, {x}, {y}); empty for the
+// street-map tiles.
+extern QString MapTileTemplate;
 extern bool LDSSupport;
 
 extern int SlideshowDelay;     // seconds

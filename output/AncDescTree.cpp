@@ -49,12 +49,6 @@ TIndiRep *TAncDescTree::newIndiRep(TIndividual *indi, int g, bool unconditional)
 {
     TIndiRep *rep = NewPersonBox(indi, g);
     if (!rep) return nullptr;
-    // The host hears of a long build at most every 50 ms.
-    if ((indiCount & 255) == 0 && progressTimer.isValid() &&
-        progressTimer.elapsed() - lastProgress >= 50) {
-        lastProgress = progressTimer.elapsed();
-        zolt::OutputHost().UpdateProgress(0, QString::number(g));
-    }
     if (!unconditional &&
         !CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); })) {
         delete rep;
@@ -79,8 +73,6 @@ void TAncDescTree::Build()
     preparedpages = 0;
     numpages = -1;
     if (!startindi) return;
-    progressTimer.start();
-    lastProgress = 0;
     optionalfields = {ofGeneration};
     TIndiRep *start = newIndiRep(startindi, 0, true);
     if (!start) return;

@@ -44,8 +44,6 @@ protected:
 
 private:
     bool startDescendantsWalked = false;
-    QElapsedTimer progressTimer;
-    qint64 lastProgress = 0;
     void addSiblings();
     void addGenerationHeaders();
     int ancLimit() const;

@@ -81,6 +81,10 @@ TIndiRep *TGraphTree::NewPersonBox(TIndividual *indi, int g)
         budgetExhausted = true;
         return nullptr;
     }
+    // The tree's persons bound most charts; building is the first fifth of the work.
+    const qsizetype persons = indi->Tree() ? indi->Tree()->INDIviduals.Count() : 0;
+    if (pacer.Tick(persons > 0 ? int(std::min<qsizetype>(indiCount, persons) * 20 / persons) : 0))
+        return nullptr;
     TRep *made = indi->createRep(rendersettings->IndiContents.get(), this, &Generation(g), nullptr);
     auto *rep = dynamic_cast<TIndiRep *>(made);
     if (!rep) {
@@ -110,6 +114,7 @@ void TGraphTree::UseGeneration(int g)
 
 void TGraphTree::Throw()
 {
+    drawIndex.reset();
     ForgetRepPositions();
     // Lines first: they sit in the connector lists of the boxes they join.
     for (auto &l : connectors) FreeReps(l);
@@ -124,6 +129,7 @@ void TGraphTree::Throw()
 
 void TGraphTree::ThrowDisplayLists()
 {
+    drawIndex.reset();
     for (auto *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
         if (r) r->ThrowDisplayList();
     for (int g = genmin; g <= genmax; ++g)
@@ -204,6 +210,7 @@ void TGraphTree::CreateHeaderAndFooter()
 void TGraphTree::PreparePage(int PreparePage)
 {
     if (preparedpages >= PreparePage) return;
+    drawIndex.reset();
     const TRenderSettings &rs = *rendersettings;
     zolt::TDateTime t0 = zolt::Clock::now();
     CreateHeaderAndFooter();
@@ -213,13 +220,17 @@ void TGraphTree::PreparePage(int PreparePage)
     const double x0 = paddingLeft(bg) + rs.LeftMargin;
     const double gap = indi ? std::max(indi->MarginLeft(), indi->MarginRight()) : 0;
     ForgetRepPositions();
+    qsizetype boxes = 0, measured = 0;
+    for (int g = genmin; g <= genmax; ++g) boxes += Generation(g).size() + GenerationFam(g).size();
+    // Measuring is the second tenth of the work, after building.
+    auto tick = [&] { return pacer.Tick(20 + int(measured++ * 10 / std::max<qsizetype>(boxes, 1))); };
     for (int g = genmax; g >= genmin; --g) {
         double x = x0;
         for (TRep *r : Generation(g)) {
             auto *rep = static_cast<TLayoutRep *>(r);
             rep->page = 1;
             rep->posx = x;
-            if (rep->contents) measure(*rep->contents, rep, false);
+            if (rep->contents && !tick()) measure(*rep->contents, rep, false);
             x += rep->dx + gap;
         }
         x = x0;
@@ -227,7 +238,7 @@ void TGraphTree::PreparePage(int PreparePage)
             auto *rep = static_cast<TLayoutRep *>(r);
             rep->page = 1;
             rep->posx = x;
-            if (rep->contents) measure(*rep->contents, rep, false);
+            if (rep->contents && !tick()) measure(*rep->contents, rep, false);
             x += rep->dx + 1;
         }
         NumberRepPositions(Generation(g));
@@ -235,11 +246,14 @@ void TGraphTree::PreparePage(int PreparePage)
     }
     numpages = 1;
     preparedpages = 1;
+    // A cancelled layout ends here; the caller throws the chart away.
+    if (pacer.Cancelled()) return;
     CheckCrosslinks();
     time_layouter = zolt::Clock::now() - t0;
     t0 = zolt::Clock::now();
     Balancer();
     time_balancer = zolt::Clock::now() - t0;
+    if (pacer.Cancelled()) return;
     t0 = zolt::Clock::now();
     Router();
     time_router = zolt::Clock::now() - t0;
@@ -251,6 +265,7 @@ void TGraphTree::CheckCrosslinks()
     for (int g = genmin; g <= genmax; ++g)
         for (TRep *r : Connectors(g)) {
             auto *c = static_cast<TConnectorRep *>(r);
+            pacer.Tick(30);
             if (c->style) zolt::CheckCrosslinks(*c->style, *c, count);
         }
 }
@@ -260,6 +275,7 @@ void TGraphTree::CalcConnectorPoints(double arccenterx, double arccentery)
     for (int g = genmin; g <= genmax; ++g)
         for (TRep *r : Connectors(g)) {
             auto *c = static_cast<TConnectorRep *>(r);
+            pacer.Tick(95);
             if (c->style) Calc(*c->style, *c, arccenterx, arccentery);
         }
 }
@@ -290,6 +306,7 @@ void TGraphTree::CalcTreeSize(double minwidth, double minheight)
         auto *rep = static_cast<TLayoutRep *>(r);
         h = std::max(h, float(rep->posy + rep->dy + marginBottom(fam) + paddingBottom(bg)));
     }
+    drawIndex.reset();
     width = w;
     height = h;
     const double headerRight = rs.LeftMargin + headerrep->dx;
@@ -387,6 +404,86 @@ std::unique_ptr<TBookmark> TGraphTree::CreateBookmark()
     return bm;
 }
 
+namespace
+{
+// Circles and line widths reach this far around the points of a line.
+constexpr double kLineMargin = 5;
+
+bool hasArc(const TConnectorRep &c)
+{
+    for (const TConnectorPoint &p : c.pointlist)
+        if (p.isarc) return true;
+    return false;
+}
+
+// The bounding box of a line is known and holds the whole drawing: arcs bulge beyond
+// their points.
+bool lineBoxHolds(const TConnectorRep &c)
+{
+    return c.dx >= 0 && c.dy >= 0 && !hasArc(c);
+}
+} // namespace
+
+void TGraphTree::makeDrawIndex()
+{
+    auto index = std::make_unique<TDrawIndex>();
+    std::vector<std::pair<double, double>> spans; // x extent of each rep; NaN: always
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            index->reps.push_back(c);
+            spans.push_back(lineBoxHolds(*c) ? std::pair(c->posx - kLineMargin, c->posx + c->dx + kLineMargin)
+                                             : std::pair(double(NAN), double(NAN)));
+        }
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+            for (TRep *r : *l) {
+                auto *rep = static_cast<TLayoutRep *>(r);
+                index->reps.push_back(rep);
+                spans.push_back({rep->MinX(), rep->MaxX()});
+            }
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto &[a, b] : spans)
+        if (std::isfinite(a) && std::isfinite(b)) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+    const size_t count = std::isfinite(lo) ? size_t(std::min((hi - lo) / index->strip + 1, 1e6)) : 0;
+    index->x0 = std::isfinite(lo) ? lo : 0;
+    index->strips.resize(count);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const auto [a, b] = spans[i];
+        if (!std::isfinite(a) || !std::isfinite(b) || !count) {
+            index->always.push_back(int(i));
+            continue;
+        }
+        const size_t first = size_t(std::clamp((a - index->x0) / index->strip, 0.0, double(count - 1)));
+        const size_t last = size_t(std::clamp((b - index->x0) / index->strip, 0.0, double(count - 1)));
+        for (size_t k = first; k <= last; ++k) index->strips[k].push_back(int(i));
+    }
+    drawIndex = std::move(index);
+}
+
+bool TGraphTree::drawCandidates(std::vector<TLayoutRep *> &out) const
+{
+    const TDrawIndex &ix = *drawIndex;
+    const double n = double(ix.strips.size());
+    if (!(minx <= maxx)) return false;
+    const double a = std::floor((minx - ix.x0) / ix.strip), b = std::floor((maxx - ix.x0) / ix.strip);
+    if (b - a + 1 > n / 2) return false;
+    std::vector<int> places = ix.always;
+    for (double k = std::max(a, 0.0); k <= std::min(b, n - 1); ++k) {
+        const std::vector<int> &s = ix.strips[size_t(k)];
+        places.insert(places.end(), s.begin(), s.end());
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    out.clear();
+    out.reserve(places.size());
+    for (int i : places) out.push_back(ix.reps[size_t(i)]);
+    return true;
+}
+
 void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
 {
     PreparePage(destpage);
@@ -396,23 +493,44 @@ void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
         if (r && r->contents)
             ::Render(*r->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, r, true,
                      showselection, hideshadows);
-    for (int g = genmin; g <= genmax; ++g)
-        for (TRep *r : Connectors(g)) {
-            auto *c = static_cast<TConnectorRep *>(r);
-            if (c->page == destpage && c->style)
-                zolt::Render(*c->style, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, *c,
-                             true, showselection, false);
+    // Lines far outside the visible region are not drawn: a large chart has a hundred
+    // thousand of them.
+    auto drawLine = [&](TConnectorRep &c) {
+        if (c.page != destpage || !c.style) return;
+        if (lineBoxHolds(c) && (c.posx - kLineMargin > maxx || c.posx + c.dx + kLineMargin < minx ||
+                                c.posy - kLineMargin > maxy || c.posy + c.dy + kLineMargin < miny))
+            return;
+        zolt::Render(*c.style, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, c, true, showselection,
+                     false);
+    };
+    auto drawBox = [&](TLayoutRep &rep) {
+        if (!rep.contents || rep.MinX() > maxx || rep.MaxX() < minx || rep.MinY() > maxy || rep.MaxY() < miny)
+            return;
+        ::Render(*rep.contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, &rep, false, showselection,
+                 hideshadows);
+    };
+    // A large chart drawn a piece at a time (the preview's tiles) visits only the reps
+    // near the piece; the order of drawing stays: all lines, then each row's boxes.
+    constexpr qsizetype kIndexFrom = 2000;
+    qsizetype reps = 0;
+    for (int g = genmin; g <= genmax && reps < kIndexFrom; ++g)
+        reps += Connectors(g).size() + Generation(g).size() + GenerationFam(g).size();
+    if (reps >= kIndexFrom) {
+        if (!drawIndex) makeDrawIndex();
+        std::vector<TLayoutRep *> near;
+        if (drawCandidates(near)) {
+            for (TLayoutRep *r : near) {
+                if (auto *c = dynamic_cast<TConnectorRep *>(r)) drawLine(*c);
+                else drawBox(*r);
+            }
+            return;
         }
+    }
+    for (int g = genmin; g <= genmax; ++g)
+        for (TRep *r : Connectors(g)) drawLine(*static_cast<TConnectorRep *>(r));
     for (int g = genmin; g <= genmax; ++g)
         for (TRepList *l : {&Generation(g), &GenerationFam(g)})
-            for (TRep *r : *l) {
-                auto *rep = static_cast<TLayoutRep *>(r);
-                if (!rep->contents || rep->MinX() > maxx || rep->MaxX() < minx ||
-                    rep->MinY() > maxy || rep->MaxY() < miny)
-                    continue;
-                ::Render(*rep->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, rep,
-                         false, showselection, hideshadows);
-            }
+            for (TRep *r : *l) drawBox(*static_cast<TLayoutRep *>(r));
 }
 
 void TGraphTree::RenderSVG(QIODevice &out)

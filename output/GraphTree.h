@@ -7,9 +7,11 @@
 #include "output/Connector.h"
 #include "output/GraphOutput.h"
 #include "output/GraphReps.h"
+#include "output/OutputHost.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 struct TBalanceCache;
 struct TBalanceCacheDeleter {
@@ -50,10 +52,14 @@ public:
     int boxBudget = DefaultBoxBudget;
     // The last Build ran out of its box budget.
     bool budgetExhausted = false;
+    // Paces building and laying out: progress, pending events, and the user's Cancel,
+    // after which no more boxes are made and the layout stops where it is. The caller
+    // throws such a chart away; Reset the pacer before building again.
+    zolt::TProgressPacer pacer;
 
     static bool ValidGeneration(int g) { return g >= MinGeneration && g <= MaxGeneration; }
     // A new box of the person in generation g, not yet in any list nor counted; nullptr
-    // outside the generation lists or past the budget.
+    // outside the generation lists, past the budget or after a cancel.
     TIndiRep *NewPersonBox(TIndividual *indi, int g);
     // A new frame of the couple, filed in generation g; nullptr outside the generation lists.
     TFamRep *NewFamilyFrame(TFamily *fam, TIndiRep *husb, TIndiRep *wife, int g);
@@ -103,6 +109,20 @@ protected:
     void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
 
 private:
+    // Where the reps of a large chart lie across the sheet, in vertical strips, so that
+    // drawing a small region does not visit every rep. Made at the first drawing after a
+    // layout; a layout or a throw forgets it.
+    struct TDrawIndex {
+        double x0 = 0, strip = 100;
+        std::vector<TLayoutRep *> reps;            // in drawing order
+        std::vector<std::vector<int>> strips;      // places in reps, rising
+        std::vector<int> always;                   // drawn wherever the region is
+    };
+    std::unique_ptr<TDrawIndex> drawIndex;
+    void makeDrawIndex();
+    // The reps to try for the visible region in drawing order; false when the region
+    // covers most of the sheet and a plain walk serves better.
+    bool drawCandidates(std::vector<TLayoutRep *> &out) const;
     // Who is linked to whom, read once per balancing run: the lines do not change while
     // boxes move.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;

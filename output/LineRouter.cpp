@@ -221,6 +221,8 @@ void TGraphTree::Router()
 
     float y = float((bg ? bg->PaddingTop() : 0) + rs.TopMargin + (headerrep ? headerrep->dy : 0));
     for (int i = genmax; i >= genmin; --i) {
+        // Routing is the work from 80 to 95 percent.
+        if (pacer.Step(80 + (genmax - i) * 15 / std::max(genmax - genmin + 1, 1))) return;
         float bottom = y;
         for (TRep *r : Generation(i)) {
             auto *rep = static_cast<TLayoutRep *>(r);

@@ -6,6 +6,7 @@
 #include "platform/FileReplace.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -77,6 +78,8 @@ void TPrintPDF::fail(const QString &what)
 
 void TPrintPDF::discardFile()
 {
+    // Streams still compressing finish on their own; nothing waits for them.
+    m_pending.clear();
     if (m_file.isValid())
         fileClose(m_file);
     m_file = FileHandle();
@@ -111,7 +114,10 @@ void TPrintPDF::write(const QByteArray &bytes)
 
 void TPrintPDF::AppendObject(int number, const QByteArray &bytes)
 {
-    // Objects reach the file in the order of their numbers.
+    // Objects reach the file in the order of their numbers: page streams still being
+    // compressed go first.
+    if (!m_pending.empty() && m_pending.front().number < number)
+        flushPendingStreams(number);
     if (number != int(m_offsets.size()) + 1)
         throw std::runtime_error("PDF objects out of order");
     m_offsets.push_back(m_written);
@@ -186,24 +192,49 @@ void TPrintPDF::BeginDoc()
     info.Flush();
 }
 
+void TPrintPDF::writeStreamObjects(int n, const QByteArray &data)
+{
+    QByteArray obj = QByteArray::number(n) + " 0 obj\r\n<<\r\n/Length " + QByteArray::number(n + 1) + " 0 R\r\n";
+    if (Compress)
+        obj.append("/Filter [/FlateDecode]\r\n");
+    obj.append(">>\r\nstream\r\n");
+    obj.append(data);
+    // Uncompressed content ends with its last line end; compressed data gets one.
+    obj.append(Compress && !data.isEmpty() ? "\r\nendstream\r\n" : "endstream\r\n");
+    obj.append("endobj\r\n");
+    AppendObject(n, obj);
+    AppendObject(n + 1, QByteArray::number(n + 1) + " 0 obj\r\n" + QByteArray::number(data.size()) + "\r\nendobj\r\n");
+}
+
+void TPrintPDF::flushPendingStreams(int beforeNumber)
+{
+    while (!m_pending.empty() && m_pending.front().number < beforeNumber) {
+        PendingStream p = std::move(m_pending.front());
+        m_pending.pop_front();
+        writeStreamObjects(p.number, p.data.get());
+    }
+}
+
 void TPrintPDF::writePageStream()
 {
-    const QByteArray data = Compress ? PDFDeflate(m_canvas) : m_canvas;
-    const int n = StartObject(TPdfObjectType::poNodelimiter);
-    QByteArray head = "<<\r\n/Length " + QByteArray::number(n + 1) + " 0 R\r\n";
-    if (Compress)
-        head.append("/Filter [/FlateDecode]\r\n");
-    head.append(">>\r\nstream\r\n");
-    WriteToObject(head);
-    WriteToObject(data);
-    // Uncompressed content ends with its last line end; compressed data gets one.
-    WriteToObject(Compress && !data.isEmpty() ? "\r\nendstream\r\n" : "endstream\r\n");
-    EndObject();
-    StartObject(TPdfObjectType::poNodelimiter);
-    WriteToObject(QByteArray::number(data.size()) + "\r\n");
-    EndObject();
+    const int n = NextObjectNumber();
+    NextObjectNumber(); // its length
     PageStreams.append(n);
-    m_canvas.clear();
+    if (!Compress) {
+        flushPendingStreams(n);
+        writeStreamObjects(n, m_canvas);
+        m_canvas.clear();
+        return;
+    }
+    auto job = std::make_shared<std::packaged_task<QByteArray()>>(
+        [content = std::move(m_canvas)] { return PDFDeflate(content); });
+    m_canvas = QByteArray();
+    m_pending.push_back({n, job->get_future().share()});
+    QThreadPool::globalInstance()->start([job] { (*job)(); });
+    // A few pages per thread in flight keep the workers busy without holding the document.
+    const size_t most = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) * 2);
+    if (m_pending.size() > most)
+        flushPendingStreams(m_pending.front().number + 1);
 }
 
 void TPrintPDF::NewPage()
@@ -216,6 +247,7 @@ void TPrintPDF::EndDoc()
 {
     try {
         writePageStream();
+        flushPendingStreams(CurrentObjectNum + 1);
         const float u = PageUserUnit > 0 && std::isfinite(PageUserUnit) ? PageUserUnit : 1;
 
         TPDFobject outlines(this, TPdfObjectType::poDictionary);

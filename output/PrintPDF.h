@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -112,6 +114,11 @@ private:
     void write(const QByteArray &bytes);
     void flushOut();
     void writePageStream();
+    // Page contents are compressed on worker threads while the next pages are drawn; the
+    // finished streams go into the file in the order of their numbers, before any later
+    // object.
+    void writeStreamObjects(int n, const QByteArray &data);
+    void flushPendingStreams(int beforeNumber);
     void writeStream(const QByteArray &data, QByteArray dictionaryExtra, bool lengthAsObject);
     void appendCanvas(const char *text) { m_canvas.append(text); }
     void num(double v);        // a number and a blank
@@ -142,6 +149,11 @@ private:
     int FPageNumber = 0;
     std::vector<qint64> m_offsets; // of objects 1, 2, ...
     QByteArray m_canvas;           // the current page's content
+    struct PendingStream {
+        int number; // of the stream; its length is the next object
+        std::shared_future<QByteArray> data;
+    };
+    std::deque<PendingStream> m_pending;
     QByteArray m_object;           // the streamed object open now
     int m_objectNum = -1;
     TPdfObjectType m_objectType = TPdfObjectType::poNodelimiter;

@@ -205,13 +205,15 @@ void TGraphTree::Balancer()
     balanceCache = makeBalanceCache(*this);
     const int limit = BalancerPassLimit();
     int passes = 0;
+    // Balancing is the work from 30 to 80 percent; a pass takes one percent of it.
+    auto tick = [&] { return pacer.Step(30 + std::min(passes, 50)); };
     for (int i = 0; i < limit; ++i) {
         ++passes;
         bool changed = false;
-        for (int gen = genmin; gen <= genmax; ++gen) changed = BalanceGeneration(gen) || changed;
+        for (int gen = genmin; gen <= genmax && !tick(); ++gen) changed = BalanceGeneration(gen) || changed;
         if (changed && i < limit - 5)
-            for (int gen = genmax; gen >= genmin; --gen) changed = BalanceGeneration(gen) || changed;
-        if (!changed) break;
+            for (int gen = genmax; gen >= genmin && !tick(); --gen) changed = BalanceGeneration(gen) || changed;
+        if (!changed || pacer.Cancelled()) break;
     }
     balanceCache.reset();
     balancingCount = passes;

@@ -428,7 +428,7 @@ TEditNameForm::TEditNameForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     // The names at the left.
     auto *left = new QVBoxLayout;
-    NameList = new QListWidget(this);
+    NameList = new TQuorListBox(this);
     NameList->setObjectName(QStringLiteral("NameList"));
     NameList->setItemDelegate(new TNameItemDelegate(this));
     NameList->setMinimumWidth(230);

@@ -5,6 +5,7 @@
 // typed goes into the records at once, and OK only closes the window and shows
 // the person again in the person editor.
 
+#include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -81,7 +82,7 @@ public:
     TRecordRef<TName> currentName;
     bool setup = false;
 
-    QListWidget *NameList = nullptr;
+    TQuorListBox *NameList = nullptr;
     QPushButton *ButtonAddName = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QWidget *DataPage = nullptr;

@@ -12,6 +12,7 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "records/Media.h"
+#include "records/MediaPlayer.h"
 #include "records/QuorMediaFuncs.h"
 #include "templates/Parser.h"
 
@@ -83,6 +84,12 @@ TMultimedia *ItemMedium(const QListWidgetItem *item)
     return item ? static_cast<TMultimedia *>(item->data(MediaItemRole).value<void *>()) : nullptr;
 }
 
+QList<TEditMultimediaForm *> &OpenViewers()
+{
+    static QList<TEditMultimediaForm *> viewers;
+    return viewers;
+}
+
 } // namespace
 
 std::function<void(QWidget *, const QString &, const QString &)> TEditMultimediaForm::ShowMessage =
@@ -93,11 +100,34 @@ std::function<void(QWidget *, const QString &, const QString &)> TEditMultimedia
 TEditMultimediaForm::TEditMultimediaForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("EditMultimediaForm"));
+    OpenViewers().append(this);
     BuildForm();
+}
+
+TEditMultimediaForm *TEditMultimediaForm::ViewerOf(const TMultimedia *medium)
+{
+    const QList<TEditMultimediaForm *> &all = OpenViewers();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (medium && (*it)->curmm == medium && !(*it)->FClosing) return *it;
+    return nullptr;
+}
+
+void TEditMultimediaForm::BringToFront()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+        sub->show();
+    } else {
+        show();
+    }
+    window()->raise();
+    window()->activateWindow();
 }
 
 TEditMultimediaForm::~TEditMultimediaForm()
 {
+    OpenViewers().removeAll(this);
+    ReleasePlayer();
     if (MainWindow()) {
         MainWindow()->WindowClosed(this);
         if (MainWindow()->LastActiveMedium() == this) MainWindow()->SetLastActiveMedium(nullptr);
@@ -159,13 +189,15 @@ void TEditMultimediaForm::BuildForm()
     ZoomOut->setShortcut(QKeySequence::ZoomOut);
     ZoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ZoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // No playback in this version.
     ShowMap->setEnabled(false);
     connect(ShowMap, &QAction::triggered, this, &TEditMultimediaForm::ShowMapExecute);
     for (QAction *a : {WavPlay, WavPause, WavStop}) {
         a->setEnabled(false);
         a->setVisible(false);
     }
+    connect(WavPlay, &QAction::triggered, this, &TEditMultimediaForm::WavPlayExecute);
+    connect(WavPause, &QAction::triggered, this, &TEditMultimediaForm::WavPauseExecute);
+    connect(WavStop, &QAction::triggered, this, &TEditMultimediaForm::WavStopExecute);
     ShowMetadata->setEnabled(false);
     connect(ShowMetadata, &QAction::triggered, this, [this] {
         if (curmm) ShowMediumMetadata(*curmm, this);
@@ -188,7 +220,14 @@ void TEditMultimediaForm::BuildForm()
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    ScrollBox1 = new QScrollArea(this);
+    // What full screen takes: the picture's scroll box, the video display and the
+    // documents' open button.
+    Body = new QWidget(this);
+    Body->setObjectName(QStringLiteral("Body"));
+    auto *bodyLayout = new QVBoxLayout(Body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    ScrollBox1 = new QScrollArea(Body);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setAlignment(Qt::AlignCenter);
     auto *image = new TMediumImage;
@@ -199,7 +238,14 @@ void TEditMultimediaForm::BuildForm()
     Image1->installEventFilter(this);
     ScrollBox1->setWidget(Image1);
     ScrollBox1->setWidgetResizable(false);
-    v->addWidget(ScrollBox1, 1);
+    bodyLayout->addWidget(ScrollBox1, 1);
+    OpenDesktopButton = new QPushButton(GetText(30911), Body);
+    OpenDesktopButton->setObjectName(QStringLiteral("OpenDesktopButton"));
+    OpenDesktopButton->setProperty("Tag", 30911);
+    OpenDesktopButton->hide();
+    connect(OpenDesktopButton, &QPushButton::clicked, EditMedium, &QAction::trigger);
+    bodyLayout->addWidget(OpenDesktopButton, 0, Qt::AlignHCenter);
+    v->addWidget(Body, 1);
 
     Panel1 = new QWidget(this);
     auto *h = new QHBoxLayout(Panel1);
@@ -247,6 +293,19 @@ QString TEditMultimediaForm::GetFilename() const { return curmm ? MediumFullFile
 
 void TEditMultimediaForm::setmmfile()
 {
+    // A video does not play on behind the next medium; a sound may (background sound).
+    if (style == mfsVideo && mediaplayer && mediaplayer->Owner() == this) {
+        mediaplayer->SetDisplay(nullptr);
+        mediaplayer->Stop();
+        mediaplayer->Close();
+        mediaplayer->Detach(this);
+    }
+    if (VideoPanel) {
+        if (mediaplayer && mediaplayer->Owner() == this) mediaplayer->SetDisplay(nullptr);
+        VideoPanel->hide();
+    }
+    ScrollBox1->show();
+    OpenDesktopButton->hide();
     FPicture = QPixmap();
     static_cast<TMediumImage *>(Image1)->picture = QPixmap();
     Image1->clear();
@@ -270,6 +329,9 @@ void TEditMultimediaForm::setmmfile()
     style = TMediaFormStyle(KindOf(*curmm));
     UpdateSlideshowActions();
     const bool picture = style == mfsPicture;
+    const bool playable = style == mfsSound || style == mfsVideo;
+    for (QAction *a : {WavPlay, WavPause, WavStop}) a->setVisible(playable);
+    SetPlayButtons();
     for (QAction *a : {ZoomIn, ZoomOut, ZoomFit}) a->setVisible(picture);
     QuorOfficeZoom1->setVisible(picture);
     ZoomLabel->setVisible(picture);
@@ -298,11 +360,12 @@ void TEditMultimediaForm::setmmfile()
         ShowMetadata->setEnabled(true);
         QImageReader reader(file);
         reader.setAutoTransform(true);
-        const QImage img = reader.read(); // a read error leaves the picture empty
-        FPicture = QPixmap::fromImage(img);
-        static_cast<TMediumImage *>(Image1)->picture = FPicture;
+        QImage img = reader.read(); // a read error leaves the picture empty
         OrigWidth = img.width();
         OrigHeight = img.height();
+        // Moved, so that a large picture is not held twice while it becomes a pixmap.
+        FPicture = QPixmap::fromImage(std::move(img));
+        static_cast<TMediumImage *>(Image1)->picture = FPicture;
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray head = f.read(TMetadata::ReadSize);
@@ -331,8 +394,30 @@ void TEditMultimediaForm::setmmfile()
         ScrollBox1->setBackgroundRole(IsFullscreen() ? QPalette::Shadow : QPalette::Button);
         QApplication::restoreOverrideCursor();
         ZoomFitExecute();
+    } else if (style == mfsVideo) {
+        EnsurePlayer();
+        if (!VideoPanel && mediaplayer) {
+            VideoPanel = mediaplayer->MakeDisplay(Body);
+            VideoPanel->setObjectName(QStringLiteral("VideoPanel"));
+            VideoPanel->setMinimumSize(160, 120);
+            static_cast<QVBoxLayout *>(Body->layout())->insertWidget(1, VideoPanel, 1);
+        }
+        ScrollBox1->hide();
+        if (VideoPanel) {
+            QPalette pal = VideoPanel->palette();
+            pal.setColor(QPalette::Window, Qt::black);
+            VideoPanel->setPalette(pal);
+            VideoPanel->setAutoFillBackground(true);
+            VideoPanel->show();
+        }
+        OrigWidth = 640;
+        OrigHeight = 360;
+        QApplication::restoreOverrideCursor();
+        FitWindowTo(QSize(OrigWidth, OrigHeight));
+        ZoomLabel->clear();
+        WavPlayExecute();
     } else {
-        // Sound, video and documents: the kind's icon and the file name.
+        // Sound and documents: the kind's icon and the file name.
         const QList<QIcon> &icons = MediaKindIcons();
         const QIcon icon = style < icons.size() ? icons[style] : QIcon();
         QPixmap pm(200, 96);
@@ -351,6 +436,13 @@ void TEditMultimediaForm::setmmfile()
         QApplication::restoreOverrideCursor();
         FitWindowTo(Image1->size());
         ZoomLabel->clear();
+        if (style == mfsSound) {
+            WavPlayExecute();
+            // In a running slide show the next picture follows while the sound plays on.
+            if (Slideshow->isActive() && !IsFullscreen()) QTimer::singleShot(0, this, [this] { SlideshowTimer(); });
+        } else {
+            OpenDesktopButton->show();
+        }
     }
     update();
     RefreshMenus();
@@ -464,10 +556,10 @@ void TEditMultimediaForm::FullScreenExecute()
         FFullScreenWindow->setAutoFillBackground(true);
         auto *l = new QVBoxLayout(FFullScreenWindow);
         l->setContentsMargins(0, 0, 0, 0);
-        ScrollBox1->setParent(FFullScreenWindow);
+        Body->setParent(FFullScreenWindow);
         ScrollBox1->setFrameShape(QFrame::NoFrame);
         ScrollBox1->setBackgroundRole(QPalette::Shadow);
-        l->addWidget(ScrollBox1);
+        l->addWidget(Body);
         auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), FFullScreenWindow);
         connect(esc, &QShortcut::activated, FullScreen, &QAction::trigger);
         auto *space = new QShortcut(QKeySequence(Qt::Key_Space), FFullScreenWindow);
@@ -482,15 +574,17 @@ void TEditMultimediaForm::FullScreenExecute()
     } else {
         QWidget *w = FFullScreenWindow;
         FFullScreenWindow = nullptr;
-        ScrollBox1->setParent(this);
+        Body->setParent(this);
         ScrollBox1->setFrameShape(QFrame::StyledPanel);
         ScrollBox1->setBackgroundRole(QPalette::Button);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, ScrollBox1, 1);
-        ScrollBox1->show();
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, Body, 1);
+        Body->show();
         w->removeEventFilter(this);
         w->deleteLater();
     }
-    ZoomFitExecute();
+    if (style == mfsPicture) ZoomFitExecute();
+    // A video plays on in its display wherever that now is; a sound resumes.
+    if ((style == mfsVideo || style == mfsSound) && mediaplayer && !mediaplayer->Running()) WavPlayExecute();
     RefreshMenus();
 }
 
@@ -498,7 +592,127 @@ void TEditMultimediaForm::EditMediumExecute()
 {
     const QString file = GetFilename();
     if (file.isEmpty() || !QFileInfo(file).isFile()) return;
-    LinkOpener().OpenUrl(QUrl::fromLocalFile(file));
+    OpenWithDesktop(file, this);
+}
+
+// ------------------------------------------------------------------ playback
+
+bool TEditMultimediaForm::OwnsPlayer() const
+{
+    return mediaplayer && mediaplayer->Owner() == this && !GetFilename().isEmpty() &&
+           mediaplayer->FileName() == GetFilename();
+}
+
+void TEditMultimediaForm::EnsurePlayer()
+{
+    if (mediaplayer) return;
+    // Taken when first needed: pictures and documents never start the framework.
+    mediaplayer = SharedMediaPlayer();
+    if (!mediaplayer) {
+        FOwnPlayer = MakeMediaPlayer(this);
+        mediaplayer = FOwnPlayer.get();
+    }
+    connect(mediaplayer.data(), &IMediaPlayer::Changed, this, [this] {
+        if (OwnsPlayer()) ShowPlayingTime();
+    });
+}
+
+void TEditMultimediaForm::PrepareMediaplayer()
+{
+    EnsurePlayer();
+    if (!mediaplayer) return;
+    const QString file = GetFilename();
+    if (mediaplayer->FileName() != file) {
+        if (!mediaplayer->FileName().isEmpty()) {
+            if (mediaplayer->Running()) {
+                mediaplayer->Stop();
+                // The viewer that used it switches its buttons back.
+                if (mediaplayer->Owner() != this) mediaplayer->NotifyOwner();
+            }
+            mediaplayer->Close();
+        }
+        mediaplayer->SetOwner(nullptr, nullptr);
+        mediaplayer->Open(file); // an error shows as a player that does not run
+    }
+    if (style == mfsVideo) mediaplayer->SetDisplay(VideoPanel);
+    mediaplayer->SetOwner(this, [this] { MediaPlayerNotify(); });
+}
+
+void TEditMultimediaForm::SetPlayButtons()
+{
+    const bool running = OwnsPlayer() && mediaplayer->Running();
+    const bool playable = style == mfsSound || style == mfsVideo;
+    const bool exists = playable && curmm && QFileInfo(GetFilename()).isFile();
+    WavPlay->setEnabled(exists && !running);
+    WavPause->setEnabled(exists && running);
+    WavStop->setEnabled(exists && running);
+}
+
+void TEditMultimediaForm::ShowPlayingTime()
+{
+    if (style != mfsSound && style != mfsVideo) return;
+    ZoomLabel->setText(PlayingTimeText(mediaplayer ? mediaplayer->Length() : 0));
+    ZoomLabel->setVisible(!ZoomLabel->text().isEmpty());
+    SetPlayButtons();
+    RefreshMenus();
+}
+
+QString TEditMultimediaForm::PlayingTimeShown() const { return ZoomLabel->text(); }
+
+void TEditMultimediaForm::WavPlayExecute()
+{
+    if ((style != mfsSound && style != mfsVideo) || !QFileInfo(GetFilename()).isFile()) return;
+    PrepareMediaplayer();
+    if (!mediaplayer || mediaplayer->Running()) {
+        SetPlayButtons();
+        return;
+    }
+    if (mediaplayer->Length() > 0 && mediaplayer->Position() >= mediaplayer->Length()) mediaplayer->Stop();
+    ShowPlayingTime();
+    mediaplayer->Play();
+    SetPlayButtons();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::WavPauseExecute()
+{
+    if (!OwnsPlayer()) return;
+    mediaplayer->Pause();
+    SetPlayButtons();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::WavStopExecute()
+{
+    if (!OwnsPlayer()) return;
+    mediaplayer->Stop();
+    SetPlayButtons();
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::MediaPlayerNotify()
+{
+    if (mediaplayer && !mediaplayer->Running()) {
+        mediaplayer->Detach(this);
+        SetPlayButtons();
+        // Queued: the step may load a medium that takes the player again.
+        if (Slideshow->isActive()) QTimer::singleShot(0, this, [this] { SlideshowTimer(); });
+    }
+    RefreshMenus();
+}
+
+void TEditMultimediaForm::ReleasePlayer()
+{
+    if (!mediaplayer) return;
+    // Whatever this viewer started ends with it, playing or paused.
+    if (mediaplayer->Owner() == this || (!GetFilename().isEmpty() && mediaplayer->FileName() == GetFilename())) {
+        mediaplayer->SetDisplay(nullptr);
+        mediaplayer->Stop();
+        mediaplayer->Close();
+        mediaplayer->Detach(this);
+    }
+    disconnect(mediaplayer.data(), nullptr, this, nullptr);
+    mediaplayer = nullptr;
 }
 
 void TEditMultimediaForm::ShowPersonsExecute()
@@ -699,14 +913,27 @@ void TEditMultimediaForm::SlideshowAutoExecute()
             return;
         }
         SlideshowAuto->setChecked(true);
+        // A damaged delay below one second counts as one.
         Slideshow->start(qMax(1, SlideshowDelay) * 1000);
-        // Without playback a sound does not hold the show up.
-        SlideshowNextExecute();
+        if (style != mfsSound || (mediaplayer && mediaplayer->Running()))
+            SlideshowNextExecute();
+        else
+            WavPlayExecute(); // the next slide follows when the sound ends
     }
     RefreshMenus();
 }
 
-void TEditMultimediaForm::SlideshowTimer() { SlideshowNextExecute(); }
+void TEditMultimediaForm::SlideshowTimer()
+{
+    TMultimedia *next = NextSlide(true);
+    if (mediaplayer && mediaplayer->Running() && mediaplayer->Owner() == this) {
+        if (style == mfsVideo) return;
+        const int kind = next ? KindOf(*next) : mkOther;
+        if ((kind == mkSound || kind == mkVideo) && next != curmm && MediumFullFileName(*next) != mediaplayer->FileName())
+            return;
+    }
+    SlideshowNextExecute();
+}
 
 // ------------------------------------------------------------------ window
 
@@ -816,6 +1043,7 @@ void TEditMultimediaForm::closeEvent(QCloseEvent *event)
 {
     FClosing = true;
     Slideshow->stop();
+    ReleasePlayer();
     if (IsFullscreen()) {
         QWidget *w = FFullScreenWindow;
         FFullScreenWindow = nullptr;

@@ -25,11 +25,13 @@ class TMultimedia;
 // How a viewer shows its medium: the media kind.
 enum TMediaFormStyle : int { mfsPicture = 0, mfsSound = 1, mfsOLE = 2, mfsVideo = 3, mfsURL = 4 };
 
+class IMediaPlayer;
+
 // The viewer of one medium, a sub-window of the main window's work area (a
 // window of its own without one). Pictures are zoomed, panned, shown full
-// screen and tagged with the persons of their face regions. This version has
-// no sound or video playback: those media show the icon of their kind and the
-// file name, and the play actions stay hidden and disabled.
+// screen and tagged with the persons of their face regions; sound and video
+// play through the main window's shared player; documents show their kind and
+// name and open with the desktop.
 class TEditMultimediaForm : public QWidget, public IShellWindow, private TRecordWatcher
 {
     Q_OBJECT
@@ -39,6 +41,9 @@ public:
     // MediaItemRole) the viewer steps through it while the list's window is open.
     static TEditMultimediaForm *CreateEx(QWidget *AOwner, TMultimedia *M, QListWidget *Aslideshowlist = nullptr);
     ~TEditMultimediaForm() override;
+    // The open viewer of a medium (the last opened one), or nil.
+    static TEditMultimediaForm *ViewerOf(const TMultimedia *medium);
+    void BringToFront();
 
     // Tells the user something ("File not found"); tests replace it.
     static std::function<void(QWidget *parent, const QString &text, const QString &caption)> ShowMessage;
@@ -58,6 +63,23 @@ public:
         *SlideshowNext, *SlideshowAuto, *ShowMetadata, *ShowMap, *ShowPersons;
     QTimer *Slideshow;
     QLineEdit *TitleEdit;
+    // The player: the main window's, or one of the viewer's own without one.
+    QPointer<IMediaPlayer> mediaplayer;
+    // The video display (the player's widget) and the documents' open button.
+    QWidget *VideoPanel = nullptr;
+    QPushButton *OpenDesktopButton = nullptr;
+
+    // Makes the player hold this viewer's file and call this viewer back.
+    void PrepareMediaplayer();
+    // The player holds this viewer's file and this viewer owns it.
+    bool OwnsPlayer() const;
+    void WavPlayExecute();
+    void WavPauseExecute();
+    void WavStopExecute();
+    // The player stopped by itself or was taken over.
+    void MediaPlayerNotify();
+    // The playing time in the status bar.
+    QString PlayingTimeShown() const;
 
     void setmmfile();
     QString GetFilename() const;
@@ -129,6 +151,12 @@ private:
     void RefreshMenus();
     // Resizes the surrounding window so that the scroll box holds size.
     void FitWindowTo(QSize content);
+    void SetPlayButtons();
+    void EnsurePlayer();
+    void ReleasePlayer();
+    void ShowPlayingTime();
+    QWidget *Body = nullptr;
+    std::unique_ptr<IMediaPlayer> FOwnPlayer;
 
     QPixmap FPicture;
     QStatusBar *StatusBar = nullptr;

@@ -27,10 +27,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -47,44 +45,21 @@ QString PlaceUseQuery(const QString &name)
 
 namespace
 {
-// The places list drags the place name, with the person chooser's condition of
-// the persons who have an event there.
-class TPlaceListModel : public QStringListModel
+// The places list drags the place name of its row, with the person chooser's
+// condition of the persons who have an event there.
+class TPlaceListBox : public TQuorListBox
 {
 public:
-    using QStringListModel::QStringListModel;
-    QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
-    QMimeData *mimeData(const QModelIndexList &indexes) const override
-    {
-        if (indexes.isEmpty()) return nullptr;
-        const QString name = data(indexes.first(), Qt::EditRole).toString();
-        return NewRecordDragData(dkPlace, nullptr, nullptr, 0, name, PlaceUseQuery(name));
-    }
-    // Rows show the name without its empty parts; the stored name stays the
-    // row's value and, where it differs, its tooltip.
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return QStringListModel::data(index, role);
-        const QString name = QStringListModel::data(index, Qt::EditRole).toString();
-        const QString shown = PlaceDisplayText(name);
-        if (role == Qt::DisplayRole) return shown;
-        return shown != name ? QVariant(PlainToolTip(name)) : QVariant();
-    }
-};
-
-// The place list stays a view on a string model (trees with many places); it
-// draws its empty text as the list boxes do.
-class TPlaceListView : public QListView
-{
-public:
-    using QListView::QListView;
-    QString NoItemsText;
+    using TQuorListBox::TQuorListBox;
+    std::function<QString(int row)> NameAt;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    QStringList mimeTypes() const override { return {QLatin1String(kRecordDragMimeType)}; }
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
     {
-        QListView::paintEvent(event);
-        if (!NoItemsText.isEmpty() && (!model() || model()->rowCount() == 0)) PaintNoItemsText(this, NoItemsText);
+        if (items.isEmpty() || !NameAt) return nullptr;
+        const QString name = NameAt(row(items.first()));
+        return NewRecordDragData(dkPlace, nullptr, nullptr, 0, name, PlaceUseQuery(name));
     }
 };
 
@@ -334,7 +309,9 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *up = new QHBoxLayout(upper);
     up->setContentsMargins(0, 0, 0, 0);
     auto *listColumn = new QVBoxLayout;
-    Listbox = new TPlaceListView(upper);
+    auto *places = new TPlaceListBox(upper);
+    places->NameAt = [this](int row) { return row >= 0 && row < LocationList.Count() ? LocationList.At(row).name : QString(); };
+    Listbox = places;
     Listbox->setObjectName(QStringLiteral("Listbox"));
     // Place names are dragged from here onto the map.
     Listbox->setProperty("Tag", 1);
@@ -343,8 +320,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Listbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox->setUniformItemSizes(true);
-    ListModel = new TPlaceListModel(this);
-    Listbox->setModel(ListModel);
+    Listbox->OnHotkeyEdit = [this](TQuorListBox *) { EditLocationClick(); };
     SetEmptyText();
     listColumn->addWidget(Listbox, 1);
     up->addLayout(listColumn, 1);
@@ -357,14 +333,15 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lower = new QWidget(Splitter1);
     auto *low = new QHBoxLayout(lower);
     low->setContentsMargins(0, 0, 0, 0);
-    People = new QListView(lower);
+    People = new TQuorListBox(lower);
     People->setObjectName(QStringLiteral("People"));
     People->setEditTriggers(QAbstractItemView::NoEditTriggers);
     People->setSelectionMode(QAbstractItemView::SingleSelection);
     People->setUniformItemSizes(true);
-    PeopleModel = new QStringListModel(this);
-    People->setModel(PeopleModel);
     People->viewport()->installEventFilter(this);
+    People->OnHotkeyAdd = [this](TQuorListBox *) { AddPeopleClick(); };
+    People->OnHotkeyDelete = [this](TQuorListBox *) { DeletePeopleClick(); };
+    People->OnHotkeyEdit = [this](TQuorListBox *) { GotoPersonClick(); };
     low->addWidget(People, 1);
     auto *buttons = new QVBoxLayout;
     auto tool = [lower](const char *name, const char *glyph) {
@@ -398,20 +375,15 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Listbox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling) ListboxClick();
     });
-    connect(Listbox, &QListView::activated, this, [this] { EditLocationClick(); });
+    connect(Listbox, &QListWidget::itemActivated, this, [this] { EditLocationClick(); });
     connect(ButtonEditLocation, &QToolButton::clicked, this, &TLocationsForm::EditLocationClick);
     connect(People->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PeopleClick(); });
-    connect(People, &QListView::activated, this, [this] { GotoPersonClick(); });
+    connect(People, &QListWidget::itemActivated, this, [this] { GotoPersonClick(); });
     connect(ButtonGotoPerson, &QToolButton::clicked, this, &TLocationsForm::GotoPersonClick);
     connect(ButtonAddPeople, &QToolButton::clicked, this, &TLocationsForm::AddPeopleClick);
     connect(ButtonDeletePeople, &QToolButton::clicked, this, &TLocationsForm::DeletePeopleClick);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
-    // The person list's keys: Insert attaches persons, Delete detaches the selected one.
-    auto *ins = new QShortcut(QKeySequence(Qt::Key_Insert), People, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(ins, &QShortcut::activated, this, &TLocationsForm::AddPeopleClick);
-    auto *del = new QShortcut(QKeySequence(Qt::Key_Delete), People, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(del, &QShortcut::activated, this, &TLocationsForm::DeletePeopleClick);
 
     resize(360, 520);
     LocationsForm = this;
@@ -455,7 +427,7 @@ void TLocationsForm::closeEvent(QCloseEvent *e)
     FillTimer->stop();
     SaveFormDimensions(QStringLiteral("Locations"), this);
     LocationList.Clear();
-    PeopleModel->setStringList({});
+    People->clear();
     PeopleRows.clear();
     if (LocationsForm == this) LocationsForm = nullptr;
     if (MainWindow()) MainWindow()->WindowClosed(this);
@@ -499,15 +471,25 @@ void TLocationsForm::Rebuild()
     if (!isVisible()) return;
     const bool hadSelection = HasSelection();
     const QString remembered = SelectedName();
+    filling = true;
     LocationList.Clear();
-    PeopleModel->setStringList({});
+    People->clear();
     PeopleRows.clear();
+    Listbox->clear();
     LocationList.Build(tree, searchpattern);
-    ListModel->setStringList(LocationList.Names());
+    // Rows show the name without its empty parts; where that differs from the
+    // stored name, the stored name is the row's tooltip. All rows in one go:
+    // trees can hold many places.
+    const QStringList names = LocationList.Names();
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString &name : names) shown.append(PlaceDisplayText(name));
+    Listbox->addItems(shown);
+    for (int i = 0; i < names.size(); ++i)
+        if (shown.at(i) != names.at(i)) Listbox->item(i)->setToolTip(PlainToolTip(names.at(i)));
     int row = hadSelection ? LocationList.IndexOf(remembered) : -1;
     if (!hadSelection && LocationList.Count() > 0) row = 0;
-    filling = true;
-    if (row >= 0) Listbox->setCurrentIndex(ListModel->index(row));
+    if (row >= 0) Listbox->setCurrentRow(row);
     filling = false;
     SetEmptyText();
     ListboxClick();
@@ -516,51 +498,50 @@ void TLocationsForm::Rebuild()
 
 QString TLocationsForm::EmptyText() const
 {
-    return static_cast<const TPlaceListView *>(Listbox)->NoItemsText;
+    return Listbox->NoItemsText();
 }
 
 void TLocationsForm::SetEmptyText()
 {
     // The hint to add places is for an empty tree, not for a search without hits.
-    static_cast<TPlaceListView *>(Listbox)->NoItemsText = searchpattern.isEmpty() ? GetText(5109) : QString();
-    Listbox->viewport()->update();
+    Listbox->SetNoItemsTag(searchpattern.isEmpty() ? 5109 : 0);
 }
 
 bool TLocationsForm::HasSelection() const
 {
-    const QModelIndex i = Listbox->currentIndex();
-    return i.isValid() && i.row() < LocationList.Count();
+    const int row = Listbox->currentRow();
+    return row >= 0 && row < LocationList.Count() && Listbox->count() == LocationList.Count();
 }
 
 QString TLocationsForm::SelectedName() const
 {
-    return HasSelection() ? LocationList.At(Listbox->currentIndex().row()).name : QString();
+    return HasSelection() ? LocationList.At(Listbox->currentRow()).name : QString();
 }
 
 bool TLocationsForm::SelectName(const QString &name)
 {
     const int row = LocationList.IndexOf(name);
-    if (row < 0) return false;
-    Listbox->setCurrentIndex(ListModel->index(row));
+    if (row < 0 || row >= Listbox->count()) return false;
+    Listbox->setCurrentRow(row);
     return true;
 }
 
 TIndividual *TLocationsForm::SelectedPerson() const
 {
-    const QModelIndex index = People->currentIndex();
-    TIndividual *indi = index.isValid() && index.row() < PeopleRows.size() ? PeopleRows.at(index.row()) : nullptr;
+    const int row = People->currentRow();
+    TIndividual *indi = row >= 0 && row < PeopleRows.size() ? PeopleRows.at(row) : nullptr;
     return PersonAlive(indi) ? indi : nullptr;
 }
 
 void TLocationsForm::ListboxClick()
 {
     FillTimer->stop();
-    PeopleModel->setStringList({});
+    People->clear();
     PeopleRows.clear();
     const bool sel = HasSelection();
     ButtonEditLocation->setEnabled(sel);
     if (sel) {
-        const TLocationEntry &e = LocationList.At(Listbox->currentIndex().row());
+        const TLocationEntry &e = LocationList.At(Listbox->currentRow());
         // The persons of a place may be most of the tree: one look-up set, not a
         // search of the tree per person.
         QSet<TIndividual *> alive;
@@ -576,15 +557,15 @@ void TLocationsForm::ListboxClick()
             texts.append(text);
             PeopleRows.append(p);
         }
-        PeopleModel->setStringList(texts);
-        if (!PeopleRows.isEmpty()) People->setCurrentIndex(PeopleModel->index(0));
+        People->addItems(texts);
+        if (!PeopleRows.isEmpty()) People->setCurrentRow(0);
     }
     PeopleClick();
 }
 
 void TLocationsForm::PeopleClick()
 {
-    const bool sel = People->isVisible() && People->currentIndex().isValid();
+    const bool sel = People->isVisible() && People->currentRow() >= 0;
     ButtonGotoPerson->setEnabled(sel);
     ButtonDeletePeople->setEnabled(sel);
     ButtonAddPeople->setEnabled(HasSelection());

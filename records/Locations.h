@@ -17,11 +17,9 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
-class QListWidget;
 class QSplitter;
-class QStringListModel;
 class QTimer;
+class TQuorListBox;
 class QToolButton;
 class TEvent;
 class TFamTree;
@@ -134,12 +132,12 @@ public:
     QString searchpattern;
     bool dorebuild = true;
 
-    QListView *Listbox = nullptr;
+    // The place names, a row for each entry of LocationList, shown without
+    // their empty parts.
+    TQuorListBox *Listbox = nullptr;
     // The text the place list shows while empty.
     QString EmptyText() const;
-    QStringListModel *ListModel = nullptr;
-    QListView *People = nullptr;
-    QStringListModel *PeopleModel = nullptr;
+    TQuorListBox *People = nullptr;
     QList<TIndividual *> PeopleRows; // the person of each row of People
     QLineEdit *Edit1 = nullptr;
     QToolButton *SearchButton = nullptr;

@@ -11,7 +11,12 @@
 #include "model/ShellSettings.h"
 #include "output/OutputEscape.h"
 #include "platform/FileReplace.h"
+#include "controls/SetupConfirm.h"
 #include "records/EditLocation.h"
+#include "records/Media.h"
+#if defined(ZOLT_WEB_MAP)
+#include "records/MapPage.h"
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +31,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -175,6 +181,10 @@ TMapForm::TMapForm(QWidget *parent) : QWidget(parent)
 
 TMapForm::~TMapForm()
 {
+#if defined(ZOLT_WEB_MAP)
+    // The page may still call in while the view goes.
+    if (WebBrowser1) WebBrowser1->Bridge()->SetHost(nullptr);
+#endif
     if (MapForm == this) MapForm = nullptr;
     if (!FClosing && MainWindow()) MainWindow()->WindowClosed(this);
 }
@@ -249,10 +259,68 @@ void TMapForm::showEvent(QShowEvent *event)
     SetMapType(DefaultMapType);
 }
 
+bool TMapForm::WebMapAvailable()
+{
+#if defined(ZOLT_WEB_MAP)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool TMapForm::WebMapShown() const
+{
+#if defined(ZOLT_WEB_MAP)
+    return WebBrowser1 && !WebBrowser1->isHidden();
+#else
+    return false;
+#endif
+}
+
+void TMapForm::ShowWebMap(bool on)
+{
+    PaintBox1->setVisible(!on);
+#if defined(ZOLT_WEB_MAP)
+    if (WebBrowser1) WebBrowser1->setVisible(on);
+#endif
+}
+
 void TMapForm::SetMapType(int type)
 {
-    // The web map is not part of this version: its kinds show the built-in map.
-    if (type != 1) type = 0;
+    if (type < 0 || type > 5 || (type >= 2 && !WebMapAvailable())) type = 0;
+#if defined(ZOLT_WEB_MAP)
+    if (type >= 2) {
+        if (WebMapShown()) {
+            WebBrowser1->SetMode(type - 2);
+        } else if (!WebBrowser1) {
+            // The page is loaded once per window; later kinds only switch its mode.
+            Timer1->stop();
+            WebBrowser1 = new TMapWebView(this, MapTileTemplate, this);
+            WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+            WebBrowser1->AcceptsDrag = [](const QMimeData *data) { return IsRecordDrag(data, dkPlace); };
+            WebBrowser1->DragMovedTo = [this](const QMimeData *, QPoint at) { WebBrowser1->SetMouse(at.x(), at.y()); };
+            WebBrowser1->Dropped = [this](const QMimeData *data, QPoint at) {
+                const std::optional<TRecordDrag> drag = ReadRecordDrag(data);
+                if (drag && drag->kind == dkPlace) WebDropPlace(drag->text, at);
+            };
+            WebBrowser1->MapPage()->AskAndOpen = [this](const QUrl &url) {
+                ILinkOpener &opener = LinkOpener();
+                return opener.Confirm(this, url.toDisplayString()) && opener.OpenUrl(url);
+            };
+            static_cast<QVBoxLayout *>(layout())->insertWidget(1, WebBrowser1, 1);
+            maptypeid = type;
+            WebScriptIsLoaded = false;
+            FWebBoundsPending = false;
+            SendWebMarkers();
+            WebBrowser1->LoadMapPage();
+        } else {
+            // Shown again: the places may have changed meanwhile.
+            SendWebMarkers();
+            WebBrowser1->SetMode(type - 2);
+        }
+    }
+#endif
+    ShowWebMap(type >= 2);
     if (TGISLayer *grid = gridLayer()) grid->visible = type == 1;
     GridOnOff->setChecked(type == 1);
     maptypeid = type;
@@ -262,6 +330,17 @@ void TMapForm::SetMapType(int type)
 
 void TMapForm::zoomto(double newlonmin, double newlatmin, double newlonmax, double newlatmax)
 {
+#if defined(ZOLT_WEB_MAP)
+    if (WebMapShown()) {
+        Timer1->stop();
+        view.Bounds = SaneMapBox({newlatmin, newlonmin, newlatmax, newlonmax});
+        view.CalcZoomFact();
+        const TLatLonRect &b = view.Bounds;
+        if (WebScriptIsLoaded) WebBrowser1->SetBounds(b.latmin, b.lonmin, b.latmax, b.lonmax);
+        else FWebBoundsPending = true;
+        return;
+    }
+#endif
     oldzoom = view.Bounds;
     newzoom = SaneMapBox({newlatmin, newlonmin, newlatmax, newlonmax});
     zoomstep = 0;
@@ -287,12 +366,18 @@ void TMapForm::ZoomFitExecute()
 
 void TMapForm::ZoomInExecute()
 {
+#if defined(ZOLT_WEB_MAP)
+    if (WebMapShown()) return WebBrowser1->SetZoom(std::min(zoomgoogle + 1, MaxWebMapZoom));
+#endif
     const TLatLonRect b = ScaleMapBox(view.Bounds, 0.5);
     zoomto(b.lonmin, b.latmin, b.lonmax, b.latmax);
 }
 
 void TMapForm::ZoomOutExecute()
 {
+#if defined(ZOLT_WEB_MAP)
+    if (WebMapShown()) return WebBrowser1->SetZoom(std::max(zoomgoogle - 1, 0.0));
+#endif
     const TLatLonRect b = ScaleMapBox(view.Bounds, 2);
     zoomto(b.lonmin, b.latmin, b.lonmax, b.latmax);
 }
@@ -311,7 +396,138 @@ void TMapForm::SetLocationCoords(TLocation *loc, double lat, double lng)
     loc->Touch();
     MarkTreeModified(CurrentTree());
     if (EditLocationForm && EditLocationForm->location == loc) EditLocationForm->setupLongLat(lng, lat);
+    if (WebMapShown()) SendWebMarkers();
     Repaint();
+}
+
+void TMapForm::SendWebMarkers()
+{
+    const QList<TLocation *> places = placesWithCoordinates();
+    FWebMarkerRecords.clear();
+    FWebMarkerList.clear();
+    FWebMarkerRecords.reserve(places.size() + 1);
+    FWebMarkerList.reserve(places.size() + 1);
+    FWebMarkerFirst = FNextWebMarkerId;
+    for (TLocation *l : places) {
+        FWebMarkerRecords.push_back({l, nullptr});
+        FWebMarkerList.push_back({FNextWebMarkerId++, l->latitude, l->longitude, l->name});
+    }
+    if (MediumLocEnabled && MediumLocMM && std::isfinite(MediumLocLat) && std::isfinite(MediumLocLong) &&
+        std::abs(MediumLocLat) <= 90 && std::abs(MediumLocLong) <= 360) {
+        FWebMarkerRecords.push_back({nullptr, MediumLocMM.get()});
+        FWebMarkerList.push_back({FNextWebMarkerId++, MediumLocLat, MediumLocLong, MediumLocMM->title});
+    }
+#if defined(ZOLT_WEB_MAP)
+    if (WebBrowser1) WebBrowser1->Bridge()->SetMarkers(MapMarkerJson(FWebMarkerList));
+#endif
+}
+
+const TMapForm::TWebMarkerRecord *TMapForm::WebMarkerRecord(qint64 id) const
+{
+    if (id < FWebMarkerFirst || id - FWebMarkerFirst >= qint64(FWebMarkerRecords.size())) return nullptr;
+    const TWebMarkerRecord &r = FWebMarkerRecords[size_t(id - FWebMarkerFirst)];
+    return r.place || r.medium ? &r : nullptr;
+}
+
+void TMapForm::PageMousePosition(double lat, double lng)
+{
+    MousePositionLat = lat;
+    MousePositionLon = lng;
+    ShowMousePosition();
+}
+
+void TMapForm::PageZoomChanged(double zoom)
+{
+    zoomgoogle = zoom;
+}
+
+void TMapForm::PageLoaded()
+{
+    const bool first = !WebScriptIsLoaded;
+    WebScriptIsLoaded = true;
+#if defined(ZOLT_WEB_MAP)
+    // A box asked for while the page was loading (the medium's position).
+    if (first && FWebBoundsPending && WebBrowser1) {
+        const TLatLonRect &b = view.Bounds;
+        WebBrowser1->SetBounds(b.latmin, b.lonmin, b.latmax, b.lonmax);
+    }
+#endif
+    if (first) FWebBoundsPending = false;
+}
+
+void TMapForm::PageMarkerClicked(qint64 id)
+{
+    // Opened from the event loop, with the marker looked up by its id then.
+    QTimer::singleShot(0, this, [this, id] {
+        const TWebMarkerRecord *r = WebMarkerRecord(id);
+        if (!r) return;
+        if (TLocation *place = r->place) {
+            if (MainWindow()) MainWindow()->ShowObject(place);
+            else ShowLocationEditor(place);
+        } else if (TMultimedia *mm = r->medium) {
+            if (MainWindow()) MainWindow()->OpenMedium(mm, this);
+        }
+    });
+}
+
+void TMapForm::PageMarkerMoved(qint64 id, double lat, double lng)
+{
+    const TWebMarkerRecord *r = WebMarkerRecord(id);
+    // An old id, the medium's marker, a place gone, or a question open already:
+    // the page puts its markers back.
+    if (!r || !r->place || FMoveAsking) {
+        SendWebMarkers();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, id, lat, lng] { AskMarkerMove(id, lat, lng); });
+}
+
+void TMapForm::AskMarkerMove(qint64 id, double lat, double lng)
+{
+    const TWebMarkerRecord *r = WebMarkerRecord(id);
+    if (!r || !r->place) {
+        SendWebMarkers();
+        return;
+    }
+    QPointer<TMapForm> self(this);
+    FMoveAsking = true;
+    const bool yes = ConfirmLocationChange(r->place->name);
+    if (!self) return;
+    FMoveAsking = false;
+    // The question ran the event loop: the marker is looked up again.
+    r = WebMarkerRecord(id);
+    if (FClosing) return;
+    if (!yes || !r || !r->place) {
+        SendWebMarkers();
+        return;
+    }
+    SetLocationCoords(r->place, lat, lng);
+}
+
+void TMapForm::WebDropPlace(const QString &name, QPoint at)
+{
+#if defined(ZOLT_WEB_MAP)
+    TFamTree *tree = CurrentTree();
+    if (!tree || name.trimmed().isEmpty() || !WebBrowser1) return;
+    // The place as it is now; one deleted before the page answers gets nothing.
+    const TRecordRef<TLocation> known(tree->Locations.Find(name));
+    const bool existed = known.get() != nullptr;
+    QPointer<TMapForm> self(this);
+    WebBrowser1->PositionAt(at, [self, name, known, existed](bool ok, double lat, double lng) {
+        if (!self || self->FClosing || !ok) return;
+        TFamTree *tree = CurrentTree();
+        if (!tree) return;
+        TLocation *place = existed ? known.get() : tree->Locations.GetItemByName(name, tree);
+        if (!place) return;
+        self->MousePositionLat = lat;
+        self->MousePositionLon = lng;
+        self->ShowMousePosition();
+        self->SetLocationCoords(place, lat, lng);
+    });
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(at);
+#endif
 }
 
 void TMapForm::DropPlace(const QString &name, QPoint at)
@@ -509,7 +725,8 @@ TMapMenuState TMapForm::MenuState() const
     s.zoomOut = ZoomOut->isEnabled();
     s.zoomFit = ZoomFit->isEnabled();
     s.grid = GridOnOff->isChecked();
-    s.mapType = maptypeid;
+    // The gallery's third item stands for every web kind.
+    s.mapType = std::min(maptypeid, 2);
     return s;
 }
 
@@ -520,6 +737,10 @@ void TMapForm::ShowMedium(TMultimedia *mm, double lat, double lon)
     MediumLocLat = lat;
     MediumLocLong = lon;
     MediumLocMM = mm;
+    if (WebMapShown() && WebScriptIsLoaded) {
+        SendWebMarkers();
+        NeedRebuild = false;
+    }
     zoomto(lon - 3, lat - 3, lon + 3, lat + 3);
 }
 
@@ -534,17 +755,26 @@ void TMapForm::StopMediumLocation()
     MediumLocLat = MediumLocLong = -1000;
     MediumLocMM = nullptr;
     if (mouseobjIsMedium) mouseobjIsMedium = false;
+    if (WebMapShown()) SendWebMarkers();
     Repaint();
 }
 
 void TMapForm::Rebuild(unsigned parts)
 {
     Q_UNUSED(parts);
+    if (WebMapShown()) SendWebMarkers();
     Repaint();
 }
 
 void TMapForm::FormActivate()
 {
+    if (WebMapShown()) {
+        if (NeedRebuild && WebScriptIsLoaded) {
+            SendWebMarkers();
+            NeedRebuild = false;
+        }
+        return;
+    }
     if (NeedRebuild) {
         Repaint();
         NeedRebuild = false;
@@ -561,6 +791,12 @@ void TMapForm::closeEvent(QCloseEvent *event)
 {
     FClosing = true;
     Timer1->stop();
+#if defined(ZOLT_WEB_MAP)
+    if (WebBrowser1) {
+        WebBrowser1->Bridge()->SetHost(nullptr);
+        WebBrowser1->hide();
+    }
+#endif
     QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
     SaveFormDimensions(QStringLiteral("Map"), frame);
     QWidget::closeEvent(event);

@@ -11,6 +11,7 @@
 #include "controls/OutputWindowView.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
+#include "records/MapBridge.h"
 #include "records/MapView.h"
 
 #include <QImage>
@@ -28,8 +29,10 @@ class QWheelEvent;
 class TFamTree;
 class TLocation;
 class TMultimedia;
+class TMapWebView;
+class QMimeData;
 
-class TMapForm : public QWidget, public IShellWindow
+class TMapForm : public QWidget, public IShellWindow, public IMapPageHost
 {
     Q_OBJECT
 public:
@@ -56,6 +59,8 @@ public:
     bool WebScriptIsLoaded = false;
 
     QWidget *PaintBox1 = nullptr;
+    // The web map page, made the first time a web kind is chosen.
+    TMapWebView *WebBrowser1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QPushButton *CloseButton = nullptr;
@@ -64,8 +69,13 @@ public:
     QTimer *Timer1 = nullptr;
 
     const TLatLonRect &Bounds() const { return view.Bounds; }
-    // The map kind: 0 built-in, 1 built-in with the grid; 2 to 5 (web map) show kind 0.
+    // Whether this build has the web map.
+    static bool WebMapAvailable();
+    // The map kind: 0 built-in, 1 built-in with the grid, 2 to 5 the web map
+    // (kind 0 in a build without it); anything else is 0.
     void SetMapType(int type);
+    // The web map page is shown.
+    bool WebMapShown() const;
     void zoomto(double newlonmin, double newlatmin, double newlonmax, double newlatmax);
     void ZoomFitExecute();
     void ZoomInExecute();
@@ -74,6 +84,14 @@ public:
     void Timer1Timer();
     // Gives a place the coordinates and marks the tree modified.
     void SetLocationCoords(TLocation *loc, double lat, double lng);
+    // Hands the web page the current markers (a new set of ids).
+    void SendWebMarkers();
+    // The web marker set: the places with coordinates in list order, then the
+    // medium's marker; ids of older sets name nothing.
+    std::vector<TMapWebMarker> WebMarkers() const { return FWebMarkerList; }
+    // A place name dropped at a point of the web map: the page tells the
+    // position, then the place (looked up by name again) gets it.
+    void WebDropPlace(const QString &name, QPoint at);
     // A place name dropped at a point of the paint box; an empty or unknown
     // name, or a point beyond the poles, does nothing.
     void DropPlace(const QString &name, QPoint at);
@@ -99,6 +117,13 @@ public:
     TMultimedia *Medium() const override;
     void StopMediumLocation() override;
 
+    // IMapPageHost: the page's calls, checked by the bridge.
+    void PageMousePosition(double lat, double lng) override;
+    void PageZoomChanged(double zoom) override;
+    void PageMarkerClicked(qint64 id) override;
+    void PageMarkerMoved(qint64 id, double lat, double lng) override;
+    void PageLoaded() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +138,21 @@ private:
     void Wheel(QWheelEvent *e);
     void SetMouseObj(TLocation *place, bool medium, QPoint at);
     void Repaint();
+    // The record of a web marker of the current set; none for an old id or a
+    // record gone since.
+    struct TWebMarkerRecord {
+        TRecordRef<TLocation> place;
+        TRecordRef<TMultimedia> medium;
+    };
+    const TWebMarkerRecord *WebMarkerRecord(qint64 id) const;
+    void AskMarkerMove(qint64 id, double lat, double lng);
+    void ShowWebMap(bool on);
+    std::vector<TWebMarkerRecord> FWebMarkerRecords;
+    std::vector<TMapWebMarker> FWebMarkerList;
+    qint64 FWebMarkerFirst = 1;
+    qint64 FNextWebMarkerId = 1;
+    bool FMoveAsking = false;
+    bool FWebBoundsPending = false;
     QImage FMarkers[2];
     QPoint FPressPoint;
     bool FPressed = false, FDragged = false;

@@ -1,6 +1,7 @@
 #include "records/Media.h"
 
 #include "controls/LanguageTexts.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -8,6 +9,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "records/EditMultimedia.h"
+#include "records/MediaCheck.h"
 #include "records/QuorMediaFuncs.h"
 
 #include <QDesktopServices>
@@ -86,6 +88,12 @@ std::unique_ptr<IPictureOpenDialog> &PictureDialogSlot()
 {
     static std::unique_ptr<IPictureOpenDialog> dialog = std::make_unique<TQtPictureOpenDialog>();
     return dialog;
+}
+
+std::unique_ptr<IDesktopOpener> &DesktopOpenerSlot()
+{
+    static std::unique_ptr<IDesktopOpener> opener = std::make_unique<TQtDesktopOpener>();
+    return opener;
 }
 
 std::unique_ptr<ILinkOpener> &LinkOpenerSlot()
@@ -234,6 +242,60 @@ QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *re
     return added;
 }
 
+IDesktopOpener &MediaDesktopOpener()
+{
+    return *DesktopOpenerSlot();
+}
+
+std::unique_ptr<IDesktopOpener> ReplaceMediaDesktopOpener(std::unique_ptr<IDesktopOpener> opener)
+{
+    std::swap(DesktopOpenerSlot(), opener);
+    return opener;
+}
+
+QString DesktopOpenRefusal(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile()) return QStringLiteral("not a regular file");
+    if (info.isExecutable()) return QStringLiteral("executable");
+    // Handed to the desktop, these could run a program even without the executable bit.
+    static const QStringList running = {
+        QStringLiteral("desktop"), QStringLiteral("sh"),   QStringLiteral("bash"), QStringLiteral("csh"),
+        QStringLiteral("zsh"),     QStringLiteral("py"),   QStringLiteral("pl"),   QStringLiteral("rb"),
+        QStringLiteral("php"),     QStringLiteral("js"),   QStringLiteral("jar"),  QStringLiteral("exe"),
+        QStringLiteral("com"),     QStringLiteral("bat"),  QStringLiteral("cmd"),  QStringLiteral("msi"),
+        QStringLiteral("vbs"),     QStringLiteral("ps1"),  QStringLiteral("appimage"), QStringLiteral("run"),
+        QStringLiteral("bin"),     QStringLiteral("deb"),  QStringLiteral("rpm"),  QStringLiteral("flatpakref"),
+    };
+    if (running.contains(info.suffix().toLower())) return QStringLiteral("a program or script by its extension");
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray head = f.read(64);
+        if (head.startsWith("#!")) return QStringLiteral("a script");
+        if (head.trimmed().startsWith("[Desktop Entry]")) return QStringLiteral("a desktop entry");
+        if (head.startsWith("\x7f" "ELF")) return QStringLiteral("a program");
+    }
+    return {};
+}
+
+bool OpenWithDesktop(const QString &file, QWidget *parent)
+{
+    if (const QString why = DesktopOpenRefusal(file); !why.isEmpty()) {
+        qWarning("not opened with the desktop (%s): %s", qPrintable(why), qPrintable(file));
+        LinkOpener().Inform(parent, WithName(30910, QDir::toNativeSeparators(file)));
+        return false;
+    }
+    if (MediaDesktopOpener().OpenFile(file)) return true;
+    LinkOpener().Inform(parent, WithName(30912, QDir::toNativeSeparators(file)));
+    return false;
+}
+
+std::function<void(TMultimedia &, QWidget *)> CheckMissingMedium = [](TMultimedia &medium, QWidget *parent) {
+    TMediaCheckForm form(parent);
+    form.SingleFile(&medium);
+    form.exec();
+};
+
 TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *slideshowlist)
 {
     ILinkOpener &opener = LinkOpener();
@@ -248,15 +310,17 @@ TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *
         return opener.OpenUrl(url) ? TOpenMediumResult::LinkOpened
                                    : TOpenMediumResult::LinkDeclined;
     }
+    if (TEditMultimediaForm *open = TEditMultimediaForm::ViewerOf(&medium)) {
+        open->BringToFront();
+        return TOpenMediumResult::ViewerRaised;
+    }
     const QString file = MediumFullFileName(medium);
-    if (QFileInfo(file).isFile() && GetMediaKind(QFileInfo(file).suffix()) == mkPicture) {
+    if (QFileInfo(file).isFile()) {
         TEditMultimediaForm::CreateEx(parent, &medium, slideshowlist);
         return TOpenMediumResult::ViewerOpened;
     }
-    if (QFileInfo(file).isFile()) {
-        opener.Inform(parent, WithName(30900, QDir::toNativeSeparators(file)));
-        return TOpenMediumResult::FileShown;
-    }
-    opener.Inform(parent, WithName(30901, QDir::toNativeSeparators(file)));
+    if (CheckMissingMedium) CheckMissingMedium(medium, parent);
+    // A relocated or removed medium shows at once in every media list and editor.
+    if (MainWindow()) MainWindow()->MediaChanged(nullptr);
     return TOpenMediumResult::FileMissing;
 }

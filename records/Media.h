@@ -64,16 +64,28 @@ QList<TMultimedia *> AddMediaFromFiles(TFamTree &tree, TRecordWithMMandNotes *re
                                        QWidget *parent,
                                        const std::function<void(TMultimedia *)> &mediaChanged);
 
+// Opens local files with the desktop's program for them; tests replace it.
+class IDesktopOpener;
+IDesktopOpener &MediaDesktopOpener();
+std::unique_ptr<IDesktopOpener> ReplaceMediaDesktopOpener(std::unique_ptr<IDesktopOpener> opener);
+// Why a file is not handed to the desktop: empty when it may be. Only regular
+// files that cannot run anything are: executables, scripts and desktop entries
+// are refused.
+QString DesktopOpenRefusal(const QString &file);
+// Opens a medium's file with the desktop, or tells the user why not; true when opened.
+bool OpenWithDesktop(const QString &file, QWidget *parent);
+
 // What OpenMedium did.
 enum class TOpenMediumResult {
     LinkOpened,   // an http or https address, after the user agreed
     LinkDeclined, // the user said no, or the opener failed
     LinkRefused,  // not an http or https address
-    ViewerOpened, // a picture: shown in a new medium viewer
-    FileShown,    // another file that exists; told about it (no player in this version)
-    FileMissing,  // the file is not there; told so
+    ViewerOpened, // the file exists: shown in a new medium viewer
+    ViewerRaised, // a viewer of the medium was open already and came to the front
+    FileMissing,  // the file is not there: the media check ran for it
 };
-// Opens a medium: a link in the browser after asking, a picture in a medium
-// viewer (stepping through slideshowlist when given), another file with a
-// message naming it.
+// Runs the media check for one missing medium; tests replace it.
+extern std::function<void(TMultimedia &medium, QWidget *parent)> CheckMissingMedium;
+// Opens a medium: a link in the browser after asking, a file in a medium viewer
+// (stepping through slideshowlist when given), a missing file in the media check.
 TOpenMediumResult OpenMedium(TMultimedia &medium, QWidget *parent, QListWidget *slideshowlist = nullptr);

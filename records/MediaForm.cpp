@@ -21,6 +21,8 @@
 #include "platform/ZoltEvents.h"
 #include "records/Media.h"
 #include "records/MediumMetadata.h"
+#include "records/MediaAddWizard.h"
+#include "records/MediaCheck.h"
 #include "records/QuorMediaFuncs.h"
 
 #include <QApplication>
@@ -238,8 +240,11 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     CheckButton->setObjectName(QStringLiteral("CheckButton"));
     CheckButton->setText(GetText(20200));
     CheckButton->setProperty("Tag", 20200);
-    // The media check window is not part of this version.
-    CheckButton->hide();
+    connect(CheckButton, &QToolButton::clicked, this, [this] {
+        TMediaCheckForm form(this);
+        form.exec();
+        Rebuild();
+    });
     SearchEdit = new QLineEdit(upper);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setPlaceholderText(GetText(5599));
@@ -532,9 +537,8 @@ void TMediaForm::AddClick()
 {
     TFamTree *tree = CurrentTree();
     if (!tree) return;
-    const QList<TMultimedia *> added = AddMediaFromFiles(*tree, nullptr, this, [](TMultimedia *m) {
-        if (MainWindow()) MainWindow()->MediaChanged(m);
-    });
+    QList<TMultimedia *> added;
+    AddMediumWithWizard(nullptr, this, &added);
     if (added.isEmpty()) return;
     Rebuild();
     SelectMedium(added.first());

@@ -119,12 +119,15 @@ QString MediumFullFileName(const TMultimedia &medium)
 {
     QString name = medium.filename;
     name.replace(u'\\', u'/');
-    if (name.contains(u'/'))
+    // A drive letter ("C:/...") names a place on another system: kept as it is, so
+    // that it is reported missing and the media check can find the file by name.
+    const bool drive = name.size() >= 2 && name[1] == u':' && name[0].isLetter();
+    if (name.isEmpty() || drive || QDir::isAbsolutePath(name))
         return name;
     const TFamTree *tree = CurrentTree();
-    if (!tree || tree->GEDfilename.isEmpty())
+    if (!tree || tree->GEDfilename.isEmpty() || tree->GEDfilename == u"\\unnamed")
         return name;
-    return QFileInfo(tree->GEDfilename).dir().filePath(name);
+    return QDir::cleanPath(QFileInfo(tree->GEDfilename).absoluteDir().filePath(name));
 }
 
 QImage MakeThumbnailFromPicture(const QImage &picture, int width, int height)

@@ -18,8 +18,9 @@ enum TMediaKind : int {
 // Pictures are the explicit names and every format the image reader can read.
 int GetMediaKind(const QString &ext);
 
-// The file of a medium: its file name, or beside the open GEDCOM file when the
-// name has no folder. Folders may be separated by "/" or "\".
+// The file of a medium: an absolute name as it is, a relative one (with or
+// without folders) resolved against the open GEDCOM file's folder. Folders may
+// be separated by "/" or "\"; the result uses "/".
 QString MediumFullFileName(const TMultimedia &medium);
 
 // The medium's thumbnail of width × height (24 bits), null for a link, for a file

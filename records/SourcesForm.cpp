@@ -6,6 +6,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordItems.h"
+#include "controls/SizeGrip.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -281,6 +282,8 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Persons, &QListWidget::currentRowChanged, this, &TSourcesForm::UpdatePersonButtons);
     connect(AddPersonsButton, &QToolButton::clicked, this, &TSourcesForm::AddPersonsClick);
     connect(RemoveButton, &QToolButton::clicked, this, &TSourcesForm::RemoveClick);
+    // Made last, so that it lies above the lists in its corner.
+    SizeGrip = new TSizeGrip(this);
 
     SourcesForm = this;
     BuildSources();

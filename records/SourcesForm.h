@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class TSizeGrip;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -96,6 +97,7 @@ public:
     QProgressBar *Progress = nullptr;
     QMenu *TreeMenu = nullptr;
     QWidget *PersonsPanel = nullptr;
+    TSizeGrip *SizeGrip = nullptr;
 
 protected:
     bool event(QEvent *event) override;

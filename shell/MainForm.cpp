@@ -21,7 +21,10 @@
 #include "platform/ZoltEvents.h"
 #include "records/EditMultimedia.h"
 #include "records/Map.h"
+#include "records/MediaPlayer.h"
 #include "shell/CommandLine.h"
+#include "shell/HelpSelectFile.h"
+#include "shell/Updater.h"
 #include "shell/MainSettings.h"
 #include "shell/RibbonPictures.h"
 #include "shell/RibbonResize.h"
@@ -102,6 +105,8 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     };
     FileDialogs = std::make_unique<TQtFileDialogs>();
     Desktop = std::make_unique<TQtDesktopOpener>();
+    // The one player of sound and video, made when a viewer first needs it.
+    InstallSharedMediaPlayer(this);
     Prompts.saveFileName = [this] {
         const std::optional<TFileChoice> c = FileDialogs->Save(this, GEDCOMFileFilter(), PersonalDir, QStringLiteral("ged"));
         return c ? c->fileName : QString();
@@ -131,15 +136,13 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
         box.exec();
         return box.clickedButton() == utf8;
     };
-    // A plain list until the manual chooser exists.
     ChooseManual = [this](const QStringList &files) {
-        QStringList names;
-        for (const QString &f : files) names.append(QFileInfo(f).fileName());
-        bool ok = false;
-        const QString pick = QInputDialog::getItem(this, PlainWindowTitle(GetText(1700)), PlainAutoText(GetText(1700)),
-                                                 names, 0, false, &ok);
-        const int at = int(names.indexOf(pick));
-        return ok && at >= 0 ? files[at] : QString();
+        THelpSelectFileForm form(this);
+        form.Folders = ManualFolders;
+        form.DownloadManual = [this] { HelpDownloadExecute(); };
+        form.Build();
+        Q_UNUSED(files);
+        return form.exec() == QDialog::Accepted ? form.HelpFileName : QString();
     };
     ManualFolders = {QCoreApplication::applicationDirPath(),
                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
@@ -169,6 +172,10 @@ void TMainForm::FormCreate(const QStringList &arguments)
 
     if (std::optional<int> code = ParseCommandLine(arguments)) {
         EndProgram = code;
+        return;
+    }
+    if (!RunInstallerAtStart(zolt::settings::portableMode())) {
+        EndProgram = 0;
         return;
     }
     const bool portable = zolt::settings::portableMode();
@@ -336,7 +343,10 @@ void TMainForm::AfterLaunch()
         AnimationTimer->start();
         FormResize();
     }
-    // No update feed in this version: the check ends at once with nothing found.
+    if (!InstalledFromCommandLine) {
+        LoadUpdaterConfig();
+        StartUpdateCheck(GetText(6), QStringLiteral("zolt"), ProgramVersion, [this] { UpdaterNotify(); });
+    }
     firstrun = false;
     EnableMenus(false);
     LastClientWidth = -1;
@@ -351,11 +361,6 @@ void TMainForm::AnimationOff()
     }
 }
 
-void TMainForm::UpdaterNotify()
-{
-    ImportantUpdates = 0;
-    EnableMenus(false);
-}
 
 bool TMainForm::event(QEvent *e)
 {

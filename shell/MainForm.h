@@ -55,6 +55,7 @@ class TQuorColorSwatches;
 class TRibbonResizeInfo;
 class TQuorRibbonGallery;
 class TGraphForm;
+class TDownloadableItem;
 struct TListWizardServices;
 
 // mailto: links, web addresses and folders with the desktop; nothing else is handed to it.
@@ -356,7 +357,16 @@ public:
     void MobileModeClick();
     // The font colour button's picture with a bar in the selection's colour.
     void UpdateFontColorImage(quint32 color);
+    // Counts what the update feed offers and shows it on the ribbon.
     void UpdaterNotify();
+    // Downloads and starts a program update after the tree is saved or given up.
+    void ProgramUpdate(TDownloadableItem *item);
+    void HelpUpdateExecute();
+    void HelpDownloadExecute();
+    // The updates dialog, all categories or one; modal.
+    void ShowUpdatesForm(const QString &category);
+    // The installer from the About page (no portable choice).
+    void InstallFromAbout();
     // One idle step of every output window; true when all are done.
     bool IdleHandler();
     // Starts the idle work (a 0 ms timer) until the output windows are done.
@@ -436,6 +446,9 @@ protected:
 
 private:
     void FormCreate(const QStringList &arguments);
+    // The installer before anything else when it is asked for or the installed
+    // version differs; false when the program is to end.
+    bool RunInstallerAtStart(bool portable);
     void FormShow();
     void AfterLaunch();
     void PostLanguageChange();

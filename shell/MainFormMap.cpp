@@ -22,6 +22,7 @@ void TMainForm::ConnectMapCommands()
     on("EditMap", [this] { EditMapExecute(); });
     on("MapStandard", [this] { MapSetTypeExecute(0); });
     on("MapStandardPlusGrid", [this] { MapSetTypeExecute(1); });
+    if (TMapForm::WebMapAvailable()) on("MapOSM", [this] { MapSetTypeExecute(2); });
     on("MapZoomFit", [this] { MapZoomExecute(&TMapForm::ZoomFitExecute); });
     on("MapZoomIn", [this] { MapZoomExecute(&TMapForm::ZoomInExecute); });
     on("MapZoomOut", [this] { MapZoomExecute(&TMapForm::ZoomOutExecute); });

@@ -6,6 +6,7 @@
 #include "shell/MainForm.h"
 
 #include "output/Canvas.h"
+#include "records/Map.h"
 #include "shell/RibbonPictures.h"
 #include "shell/SetupForm.h"
 
@@ -43,8 +44,8 @@ const ActionDef kActions[] = {
     {"FileStatus", 1006, "document-properties", true},
     {"FileSettings", 1010, "preferences-system", true},
     {"FileExit", 1011, "system-log-out", true},
-    {"HelpUpdate", 1702, "system-software-update", false},
-    {"HelpUpdate2", 1710, "system-software-update", false},
+    {"HelpUpdate", 1702, "system-software-update", true},
+    {"HelpUpdate2", 1710, "system-software-update", true},
     {"HelpHelp", 1700, "help-browser", true},
     // Start page
     {"EditNewIndi", 1110, "person-unknown", true},
@@ -94,9 +95,9 @@ const ActionDef kActions[] = {
     {"MediaSlideNext", 3145, "media-skip-forward", true},
     {"MediaSlideFullscreen", 3123, "view-fullscreen", true},
     {"MediaSlideSetup", 3147, "", true},
-    {"MediaPlay", 3130, "media-playback-start", false},
-    {"MediaPause", 3131, "media-playback-pause", false},
-    {"MediaStop", 3132, "media-playback-stop", false},
+    {"MediaPlay", 3130, "media-playback-start", true},
+    {"MediaPause", 3131, "media-playback-pause", true},
+    {"MediaStop", 3132, "media-playback-stop", true},
     {"MediaEditMedium", 3124, "accessories-text-editor", true},
     {"MediaMetadata", 3126, "dialog-information", true},
     {"MediatoMap", 1135, "internet-web-browser", true},
@@ -349,6 +350,8 @@ void TMainForm::ConnectFileCommands()
         AppHelp(3, 0, callHelp);
     });
     connect(Action(QStringLiteral("FileSettings")), &QAction::triggered, this, [] { SetupForm()->ShowSetup(); });
+    for (const char *update : {"HelpUpdate", "HelpUpdate2"})
+        connect(Action(QLatin1String(update)), &QAction::triggered, this, &TMainForm::HelpUpdateExecute);
     connect(Action(QStringLiteral("MediaSlideSetup")), &QAction::triggered, this,
             [] { SetupForm()->ShowSetupSlideshow(); });
     ConnectMediumCommands();
@@ -362,8 +365,11 @@ void TMainForm::NotAvailable()
 
 void TMainForm::CreateActions()
 {
-    for (const ActionDef &d : kActions)
-        AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), d.available);
+    for (const ActionDef &d : kActions) {
+        // The web map is there when the program was built with it.
+        const bool available = d.available || (qstrcmp(d.name, "MapOSM") == 0 && TMapForm::WebMapAvailable());
+        AddAction(QLatin1String(d.name), d.tag, QLatin1String(d.icon), available);
+    }
     for (const char *n : kCheckable)
         if (QAction *a = Action(QLatin1String(n))) a->setCheckable(true);
     CreateFormatActions();

@@ -7,6 +7,7 @@
 #include "records/EditMultimedia.h"
 #include "records/EditSource.h"
 #include "records/Media.h"
+#include "records/MediaAddWizard.h"
 #include "records/SourceNewOrSelect.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
@@ -104,9 +105,12 @@ public:
     void ShowSource(TSource *source, TSourceCit *cit) override { ::ShowSource(source, cit); }
     QList<TMultimedia *> AddMediaFromFiles(TRecordWithMMandNotes *record, QWidget *parent) override
     {
-        TFamTree *tree = CurrentTree();
-        if (!tree) return {};
-        return ::AddMediaFromFiles(*tree, record, parent, [this](TMultimedia *m) { f->MediaChanged(m); });
+        // Every "add a medium" of the editors goes through the wizard, which
+        // offers files among its ways.
+        if (!CurrentTree()) return {};
+        QList<TMultimedia *> added;
+        ::AddMediumWithWizard(record, parent, &added);
+        return added;
     }
     void OpenMedium(TMultimedia *medium, QWidget *parent) override
     {

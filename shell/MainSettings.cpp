@@ -230,6 +230,8 @@ void LoadSettings()
     DefaultChartLayout = ReadSettingString(kMain, key("DefaultChartLayout"), QString());
     if (DefaultChartLayout.isEmpty()) DefaultChartLayout = QStringLiteral("Standard");
     DefaultMapType = ReadSettingInteger(kMain, key("DefaultMapType"), 0);
+    if (DefaultMapType < 0 || DefaultMapType > 5) DefaultMapType = 0;
+    MapTileTemplate = ReadSettingString(kMain, key("MapTileTemplate"), QString());
     LDSSupport = exactlyOne("LDS Support", 0);
     SlideshowDelay = ReadSettingInteger(kMain, key("SlideshowDelay"), 5);
     SlideshowTextDelay = ReadSettingInteger(kMain, key("SlideshowTextDelay"), 3);
@@ -297,6 +299,7 @@ QString SaveSettings()
     WriteSettingString(kMain, key("DefaultReportLayout"), DefaultReportLayout);
     WriteSettingString(kMain, key("DefaultChartLayout"), DefaultChartLayout);
     WriteSettingInteger(kMain, key("DefaultMapType"), DefaultMapType);
+    if (!MapTileTemplate.isEmpty()) WriteSettingString(kMain, key("MapTileTemplate"), MapTileTemplate);
     WriteSettingInteger(kMain, key("LDS Support"), LDSSupport ? 1 : 0);
     WriteSettingInteger(kMain, key("ShowMediaIcons"), ShowMediaIcons ? 1 : 0);
     WriteSettingInteger(kMain, key("TaskAdvisor"), TaskAdvisor ? 1 : 0);

@@ -16,7 +16,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
+#include "shell/Install.h"
 #include "shell/PluginLib.h"
+#include "shell/Updater.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -344,6 +347,9 @@ QWidget *TSetupForm::BuildAppearance()
     LangList->setMaxVisibleItems(20);
     connect(LangList, &QComboBox::activated, this, &TSetupForm::LangListClick);
     v->addWidget(LangList);
+    LanguageProgress = new QProgressBar;
+    LanguageProgress->hide();
+    v->addWidget(LanguageProgress);
     v->addSpacing(12);
     v->addWidget(heading(30800));
     v->addWidget(divider());
@@ -406,6 +412,17 @@ QWidget *TSetupForm::BuildFolders()
     row->addWidget(ComboExceptionsToNotes);
     row->addStretch();
     v->addLayout(row);
+    v->addSpacing(12);
+    auto *assoc = new QHBoxLayout;
+    ButtonInstallFileExtension = tagged(new QPushButton(GetText(3700)), 3700);
+    ButtonInstallFileExtension->setObjectName(QStringLiteral("ButtonInstallFileExtension"));
+    connect(ButtonInstallFileExtension, &QPushButton::clicked, this, &TSetupForm::ButtonInstallFileExtensionClick);
+    LabelFileExtension = NewPlainLabel();
+    LabelFileExtension->setObjectName(QStringLiteral("LabelFileExtension"));
+    LabelFileExtension->setWordWrap(true);
+    assoc->addWidget(ButtonInstallFileExtension);
+    assoc->addWidget(LabelFileExtension, 1);
+    v->addLayout(assoc);
     v->addStretch();
     return page;
 }
@@ -651,6 +668,16 @@ QWidget *TSetupForm::BuildAbout()
     AboutText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     AboutText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(AboutText, 1);
+    InstallButton = tagged(new QPushButton(GetText(3029)), 3029);
+    InstallButton->setObjectName(QStringLiteral("InstallButton"));
+    connect(InstallButton, &QPushButton::clicked, this, [this] {
+        accept();
+        if (OpenInstaller) OpenInstaller();
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(InstallButton);
+    row->addStretch(1);
+    v->addLayout(row);
     return page;
 }
 
@@ -705,6 +732,7 @@ void TSetupForm::FormShow()
     setPalette(MainForm ? MainForm->palette() : QApplication::palette());
     TranslateForm(this);
     BuildLanguageCombo(LangList);
+    ShowFileExtensionStatus();
     FillControls();
     QApplication::restoreOverrideCursor();
     Setup = false;
@@ -838,16 +866,16 @@ void TSetupForm::PostLanguage(TLanguages language, const QString &languageFile)
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-void TSetupForm::BuildLanguageCombo(QComboBox *combo)
+std::vector<std::unique_ptr<TLanguageInfo>> BuildLanguageList()
 {
-    FLanguages.clear();
+    std::vector<std::unique_ptr<TLanguageInfo>> list;
     for (int l = 0; l < 2; ++l) {
         auto info = std::make_unique<TLanguageInfo>();
         info->name = l == 0 ? QStringLiteral("Deutsch") : QStringLiteral("English");
         info->internal = true;
         info->isactive = CurrentLanguage == (l == 0 ? lngGERMAN : lngENGLISH);
         info->bitmap = MakeFlagBitmap(QLatin1String(LanguageFlags[l]));
-        FLanguages.push_back(std::move(info));
+        list.push_back(std::move(info));
     }
     // Language files beside the program, then in the user's data folder.
     QStringList folders{QCoreApplication::applicationDirPath()};
@@ -875,29 +903,101 @@ void TSetupForm::BuildLanguageCombo(QComboBox *combo)
     std::stable_sort(files.begin(), files.end(), [](const auto &a, const auto &b) {
         return QString::localeAwareCompare(a->name, b->name) < 0;
     });
-    for (auto &f : files) FLanguages.push_back(std::move(f));
+    for (auto &f : files) list.push_back(std::move(f));
+    if (UpdateInfoLoaded) {
+        // What the feed offers and is not here yet.
+        for (int i = 0; i < DownloadableItems.Count(); ++i) {
+            TDownloadableItem *item = DownloadableItems.GetItem(i);
+            if (item->category != u"language") continue;
+            const bool known = std::any_of(list.begin(), list.end(), [&](const auto &l) { return l->name == item->title; });
+            if (known) continue;
+            auto info = std::make_unique<TLanguageInfo>();
+            info->name = item->title;
+            info->filename = item->filename;
+            info->bitmap = item->GetIconBitmap();
+            info->author = item->author;
+            info->version = item->Version();
+            info->downloadableitem = item;
+            list.push_back(std::move(info));
+        }
+    } else {
+        auto info = std::make_unique<TLanguageInfo>();
+        info->name = GetText(UpdateInfoFailed ? 5746 : 5745);
+        info->noInfo = true;
+        list.push_back(std::move(info));
+    }
+    return list;
+}
 
+void FillLanguageCombo(QComboBox *combo, const std::vector<std::unique_ptr<TLanguageInfo>> &list)
+{
     combo->clear();
     int active = 0;
-    for (int i = 0; i < int(FLanguages.size()); ++i) {
-        const TLanguageInfo &l = *FLanguages[i];
+    for (int i = 0; i < int(list.size()); ++i) {
+        const TLanguageInfo &l = *list[i];
         combo->addItem(QIcon(QPixmap::fromImage(l.bitmap)), l.name);
         combo->setItemData(i, i, kLanguageRole);
         if (l.isactive) active = i;
     }
-    combo->setCurrentIndex(FLanguages.empty() ? -1 : active);
+    combo->setCurrentIndex(list.empty() ? -1 : active);
+}
+
+bool ChooseLanguageEntry(const TLanguageInfo &l, QProgressBar *bar)
+{
+    if (l.noInfo) {
+        if (!UpdaterConfigured()) {
+            UpdaterMessage()(GetText(36743), QStringLiteral("Zolt!"));
+            return false;
+        }
+        if (bar) {
+            bar->setRange(0, 0);
+            bar->show();
+        }
+        FetchUpdateInfoNow(GetText(6), QStringLiteral("zolt"), ProgramVersion);
+        if (bar) bar->hide();
+        if (MainForm && MainForm->isVisible()) MainForm->UpdaterNotify();
+        return false;
+    }
+    if (l.downloadableitem && !DownloadAndInstallItem(*l.downloadableitem, bar)) return false;
+    const TLanguages language = l.internal ? (l.name == u"Deutsch" ? lngGERMAN : lngENGLISH) : lngEXTERNAL;
+    const QString file = l.internal ? QString() : l.filename;
+    TSetupForm::PreLanguage();
+    TSetupForm::PostLanguage(language, file);
+    return true;
+}
+
+void TSetupForm::BuildLanguageCombo(QComboBox *combo)
+{
+    FLanguages = BuildLanguageList();
+    FillLanguageCombo(combo, FLanguages);
 }
 
 void TSetupForm::LangListClick(int index)
 {
     if (index < 0 || index >= int(FLanguages.size())) return;
-    const TLanguageInfo &l = *FLanguages[index];
-    const TLanguages language =
-        l.internal ? (l.name == u"Deutsch" ? lngGERMAN : lngENGLISH) : lngEXTERNAL;
-    const QString file = l.internal ? QString() : l.filename;
-    PreLanguage();
-    PostLanguage(language, file);
+    const bool fetch = FLanguages[index]->noInfo;
+    ChooseLanguageEntry(*FLanguages[index], LanguageProgress);
     BuildLanguageCombo(LangList);
+    BuildAboutText();
+    if (fetch && isVisible() && UpdateInfoLoaded) LangList->showPopup();
+}
+
+void TSetupForm::ShowFileExtensionStatus()
+{
+    const TAssociation a = FileAssociationStatus();
+    LabelFileExtension->setText(GetText(a == TAssociation::None ? 5702 : a == TAssociation::Ours ? 5703 : 5704));
+}
+
+void TSetupForm::ButtonInstallFileExtensionClick()
+{
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = RegisterFileExtension(&error);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"),
+                        QStringLiteral("Registration of file extension failed.") + u'\n' + error);
+    ShowFileExtensionStatus();
 }
 
 // ------------------------------------------------------------------ confirmations
@@ -1515,6 +1615,7 @@ void TSetupForm::BuildAboutText()
             QSysInfo::kernelType().toHtmlEscaped() + u' ' + QSysInfo::kernelVersion().toHtmlEscaped() +
             QStringLiteral(")");
     AboutText->setText(html);
+    InstallButton->setVisible(zolt::settings::portableMode());
 }
 
 // ------------------------------------------------------------------ the one dialog

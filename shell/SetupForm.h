@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -35,7 +36,19 @@ public:
     QString filename; // without folder
     QString version;
     QImage bitmap; // 15 x 9, null when the entry has none
+    class TDownloadableItem *downloadableitem = nullptr; // the feed item that offers the file
+    bool noInfo = false; // the entry that fetches the feed for more languages
 };
+
+// The language list: the built-in languages, the language files found, the
+// files the update feed offers, and, while the feed is not fetched, an entry
+// that fetches it. The combo shows it with the current language selected.
+std::vector<std::unique_ptr<TLanguageInfo>> BuildLanguageList();
+void FillLanguageCombo(QComboBox *combo, const std::vector<std::unique_ptr<TLanguageInfo>> &list);
+// Switches to the language of an entry (downloading a feed's file first, bar
+// showing the progress), or fetches the feed for the entry without
+// information. False when nothing changed.
+bool ChooseLanguageEntry(const TLanguageInfo &entry, QProgressBar *bar);
 
 // The 15 x 9 flag of a 135-character colour string (one of the 16 VGA colours
 // per pixel, row by row; fuchsia is transparent), or a null image for any
@@ -101,6 +114,13 @@ public:
     QSpinBox *SlideShowTitleDisplayTime = nullptr;
     // About
     QLabel *AboutText = nullptr;
+    QPushButton *InstallButton = nullptr;
+    // Files and Folders: the file association
+    QLabel *LabelFileExtension = nullptr;
+    QPushButton *ButtonInstallFileExtension = nullptr;
+    QProgressBar *LanguageProgress = nullptr;
+    // Opens the installer from the About page; the main window sets it.
+    std::function<void()> OpenInstaller;
 
     // Set when the task checks changed; closing the dialog runs them.
     bool RunTaskChecks = false;
@@ -189,6 +209,8 @@ private:
     void SlideShowTitleChange(int value);
     void SlideShowShowTitleClick(bool on);
     void BuildAboutText();
+    void ShowFileExtensionStatus();
+    void ButtonInstallFileExtensionClick();
     void ChooseFolderClick(bool personal);
     void ScheduleRetranslate();
 

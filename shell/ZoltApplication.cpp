@@ -6,6 +6,7 @@
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
+#include "shell/Install.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
 
@@ -54,9 +55,11 @@ void InitZoltProgram()
 int RunZoltProgram()
 {
     InitZoltProgram();
+    InstallCommandLineInstaller();
     TMainForm form(QApplication::arguments());
     if (form.EndProgram) return *form.EndProgram;
     CreateSetupForm();
+    SetupForm()->OpenInstaller = [&form] { form.InstallFromAbout(); };
     form.show();
     return QApplication::exec();
 }

@@ -13,7 +13,10 @@ PACKAGES=(
   qpdf poppler-utils unrtf
   libemf2svg-dev libwmf-dev libjpeg-dev libpng-dev libexpat1-dev
   fonts-urw-base35 libxml2-utils
-  xdg-utils
+  xdg-utils libsodium-dev desktop-file-utils shared-mime-info libssl3
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev
+  qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
 )
 
 missing=()

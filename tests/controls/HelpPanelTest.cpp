@@ -216,4 +216,47 @@ TEST(HelpPanelTest, PastedMarkupIsText)
     EXPECT_EQ(panel.RichEdit()->toPlainText().trimmed(), QStringLiteral("plain"));
 }
 
+// Insert mode is the Insert key's toggle against its state when the panel was
+// made; Insert in the body switches it to overtyping and back.
+TEST(HelpPanelTest, InsertModeFollowsTheInsertKey)
+{
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *panel = new THelpPanel(&window);
+    panel->setGeometry(0, 30, 300, 200);
+    panel->SetBrowserMode(bmEditBoth);
+    panel->SetTopicID(1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(panel->GetInsertMode());
+
+    // Without the focus in the body, setting changes nothing.
+    other->setFocus();
+    panel->SetInsertMode(false);
+    EXPECT_TRUE(panel->GetInsertMode());
+
+    panel->RichEdit()->setFocus();
+    ASSERT_TRUE(panel->RichEdit()->hasFocus());
+    panel->SetInsertMode(false);
+    EXPECT_FALSE(panel->GetInsertMode());
+    EXPECT_TRUE(panel->RichEdit()->overwriteMode());
+    panel->SetInsertMode(false);
+    EXPECT_TRUE(panel->RichEdit()->overwriteMode());
+    // The user's own press turns it back; Shift+Insert pastes and changes nothing.
+    QTest::keyClick(panel->RichEdit(), Qt::Key_Insert);
+    EXPECT_TRUE(panel->GetInsertMode());
+    EXPECT_FALSE(panel->RichEdit()->overwriteMode());
+    QTest::keyClick(panel->RichEdit(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_FALSE(panel->RichEdit()->overwriteMode());
+    EXPECT_TRUE(panel->GetInsertMode());
+
+    // Insert pressed elsewhere flips the toggle; a panel made now counts from there.
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Insert);
+    EXPECT_FALSE(panel->GetInsertMode());
+    THelpPanel later;
+    EXPECT_TRUE(later.GetInsertMode());
+}
+
 } // namespace

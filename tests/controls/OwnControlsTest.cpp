@@ -1,13 +1,17 @@
-// The zoom slider, the smart edit, the month calendars and the list boxes.
+// The zoom slider, the smart edit, the month calendars, the list boxes and the size grip.
 #include "controls/MonthCalendar.h"
 #include "controls/QuorListBox.h"
 #include "controls/QuorOfficeZoom.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/SizeGrip.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLocale>
+#include <QSet>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,12 +151,12 @@ TEST(MonthCalendarTest, PartsAreSetOrRefusedNeverClamped)
     int changes = 0;
     greg.OnChange = [&](TMonthCalendar *) { ++changes; };
     EXPECT_TRUE(greg.UseCurrentDate());
-    EXPECT_EQ(greg.Get(0), -1);
-    EXPECT_EQ(greg.Get(4), -1);
-    ASSERT_TRUE(greg.Set(3, 1));
-    ASSERT_TRUE(greg.Set(1, 1996));
-    ASSERT_TRUE(greg.Set(2, 2));
-    ASSERT_TRUE(greg.Set(3, 29));
+    EXPECT_EQ(greg.GetDatePart(0), -1);
+    EXPECT_EQ(greg.GetDatePart(4), -1);
+    ASSERT_TRUE(greg.SetDatePart(3, 1));
+    ASSERT_TRUE(greg.SetDatePart(1, 1996));
+    ASSERT_TRUE(greg.SetDatePart(2, 2));
+    ASSERT_TRUE(greg.SetDatePart(3, 29));
     EXPECT_FALSE(greg.UseCurrentDate());
     changes = 0;
     const struct {
@@ -161,7 +165,7 @@ TEST(MonthCalendarTest, PartsAreSetOrRefusedNeverClamped)
     } writes[] = {{2, 13, true}, {3, 0, true}, {3, 30, true}, {5, 3, true}, {1, 1997, false}, {1, 10000, false}};
     for (const auto &w : writes) {
         SCOPED_TRACE(w.index * 100000 + w.value);
-        EXPECT_EQ(greg.Set(w.index, w.value), w.accepted);
+        EXPECT_EQ(greg.SetDatePart(w.index, w.value), w.accepted);
         EXPECT_EQ(greg.CalendarDate(), QDate(1996, 2, 29));
     }
     EXPECT_EQ(changes, 0);
@@ -182,35 +186,109 @@ TEST(MonthCalendarTest, PartsAreSetOrRefusedNeverClamped)
     // The Julian calendar has 29 February 1900.
     TJulianCalendar jul;
     EXPECT_EQ(jul.MonthLength(1900, 2), 29);
-    jul.Set(3, 1);
-    jul.Set(1, 1900);
-    jul.Set(2, 2);
-    EXPECT_TRUE(jul.Set(3, 29));
+    jul.SetDatePart(3, 1);
+    jul.SetDatePart(1, 1900);
+    jul.SetDatePart(2, 2);
+    EXPECT_TRUE(jul.SetDatePart(3, 29));
     EXPECT_EQ(jul.Day(), 29);
     EXPECT_EQ(jul.Month(), 2);
     EXPECT_EQ(jul.Year(), 1900);
 }
 
-TEST(MonthCalendarTest, ReadOnlyStartOfWeekAndToday)
+// The cell a day is drawn in, found through the cell texts.
+QPoint dayCell(const TMonthCalendar &cal, int day)
+{
+    for (int row = 1; row < 7; ++row)
+        for (int col = 0; col < 7; ++col)
+            if (cal.CellText(col, row) == QString::number(day)) return QPoint(col, row);
+    return QPoint(-1, -1);
+}
+
+TEST(MonthCalendarTest, MonthPlacedInTheGrid)
 {
     TXCalendar cal;
-    cal.SetCalendarDate(QDate(2008, 6, 10));
-    cal.SetStartOfWeek(1);
-    EXPECT_EQ(cal.firstDayOfWeek(), Qt::Monday);
-    cal.SetStartOfWeek(0);
-    EXPECT_EQ(cal.firstDayOfWeek(), Qt::Sunday);
+    const struct {
+        int year, month, startOfWeek, offset, firstCol, lastRow;
+    } months[] = {
+        {2008, 6, 0, 1, 0, 5},  // begins on a Sunday
+        {2008, 3, 0, -5, 6, 6}, // on a Saturday: six empty cells before it
+        {2008, 3, 1, -4, 5, 6}, // weeks from Monday
+        {2008, 6, 1, -5, 6, 6},
+        {2009, 2, 0, 1, 0, 4},  // 28 days from a Sunday: four rows
+    };
+    for (const auto &m : months) {
+        SCOPED_TRACE(m.year * 100 + m.month);
+        cal.SetStartOfWeek(m.startOfWeek);
+        cal.SetCalendarDate(QDate(m.year, m.month, 1));
+        EXPECT_EQ(cal.MonthOffset(), m.offset);
+        EXPECT_EQ(dayCell(cal, 1), QPoint(m.firstCol, 1));
+        EXPECT_EQ(cal.Col(), m.firstCol);
+        EXPECT_EQ(cal.Row(), 1);
+        for (int col = 0; col < m.firstCol; ++col) EXPECT_TRUE(cal.CellText(col, 1).isEmpty());
+        EXPECT_EQ(dayCell(cal, cal.ShownMonthLength()).y(), m.lastRow);
+        EXPECT_TRUE(cal.CellText(0, 0) == QLocale().dayName(m.startOfWeek == 0 ? 7 : 1, QLocale::ShortFormat));
+    }
+    EXPECT_TRUE(cal.CellText(7, 1).isEmpty());
+    EXPECT_EQ(cal.GetDatePart(0), -1);
+
+    // The Julian February 1900 has a 29th; its 1st is 13 February Gregorian, a Tuesday.
+    TJulianCalendar jul;
+    jul.SetCalendarDate(QDate(1900, 2, 1));
+    EXPECT_EQ(dayCell(jul, 1), QPoint(2, 1));
+    EXPECT_EQ(dayCell(jul, 29), QPoint(2, 5));
+}
+
+TEST(MonthCalendarTest, ClicksChooseTheDayUnlessReadOnly)
+{
+    TJulianCalendar cal;
+    cal.resize(7 * 30 + 6, 7 * 20 + 6);
+    cal.SetCalendarDate(QDate(1900, 2, 10));
+    int changes = 0, clicks = 0;
+    cal.OnChange = [&](TMonthCalendar *) { ++changes; };
+    int dayAtClick = 0;
+    QObject::connect(&cal, &TMonthCalendar::Click, [&] {
+        ++clicks;
+        dayAtClick = cal.Day();
+    });
+    const QPoint c29 = dayCell(cal, 29);
+    QTest::mouseClick(&cal, Qt::LeftButton, {}, cal.CellRect(c29.x(), c29.y()).center());
+    EXPECT_EQ(cal.Day(), 29);
+    EXPECT_EQ(clicks, 1);
+    // The day is taken before the click is told.
+    EXPECT_EQ(dayAtClick, 29);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(QPoint(cal.Col(), cal.Row()), c29);
+    // Empty cells and the header row choose nothing.
+    changes = clicks = 0;
+    for (const QPoint cell : {QPoint(0, 0), QPoint(3, 0), QPoint(0, 6), QPoint(6, 6)})
+        QTest::mouseClick(&cal, Qt::LeftButton, {}, cal.CellRect(cell.x(), cell.y()).center());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(cal.Day(), 29);
+    // Keys move the selection like the mouse.
+    cal.setFocus();
+    QTest::keyClick(&cal, Qt::Key_Up);
+    EXPECT_EQ(cal.Day(), 22);
+    QTest::keyClick(&cal, Qt::Key_Left);
+    EXPECT_EQ(cal.Day(), 21);
+
+    // Read-only: clicks and keys do nothing, the program still sets the day.
     cal.SetReadOnly(true);
-    cal.show();
-    auto *view = cal.findChild<QAbstractItemView *>();
-    ASSERT_NE(view, nullptr);
-    // A click on another day does nothing; the program still sets the day.
-    for (int y = 10; y < view->viewport()->height(); y += 15)
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, y));
-    EXPECT_EQ(cal.CalendarDate(), QDate(2008, 6, 10));
-    EXPECT_TRUE(cal.Set(3, 20));
-    EXPECT_EQ(cal.CalendarDate(), QDate(2008, 6, 20));
+    changes = clicks = 0;
+    const QPoint c3 = dayCell(cal, 3);
+    QTest::mouseClick(&cal, Qt::LeftButton, {}, cal.CellRect(c3.x(), c3.y()).center());
+    QTest::keyClick(&cal, Qt::Key_Down);
+    EXPECT_EQ(cal.Day(), 21);
+    EXPECT_EQ(clicks + changes, 0);
+    EXPECT_TRUE(cal.SetDatePart(3, 3));
+    EXPECT_EQ(QPoint(cal.Col(), cal.Row()), c3);
+    EXPECT_EQ(changes, 1);
+
+    // Today again: no change fired.
+    changes = 0;
     cal.SetUseCurrentDate(true);
-    EXPECT_EQ(cal.CalendarDate(), QDate::currentDate());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(cal.CalendarDate(), today);
+    EXPECT_EQ(changes, 0);
 }
 
 // ------------------------------------------------------------------ list boxes
@@ -292,6 +370,105 @@ TEST(QuorListBoxTest, CheckListHeadersHaveNoBox)
     EXPECT_TRUE(list.Checked(1));
     list.SetState(1, Qt::PartiallyChecked);
     EXPECT_EQ(list.State(1), Qt::PartiallyChecked);
+}
+
+// The check list box draws its own boxes: a column as wide as the style's box,
+// none on header rows, grey text on disabled rows; the box and Space change it.
+TEST(QuorListBoxTest, CheckListDrawsAndTogglesItsBoxes)
+{
+    TQuorCheckListBox list;
+    list.resize(220, 140);
+    list.AddItem(QStringLiteral("Group"), true);
+    list.AddItem(QStringLiteral("Checked"));
+    list.AddItem(QStringLiteral("Unchecked"));
+    list.AddItem(QStringLiteral("Disabled"));
+    list.SetChecked(1, true);
+    list.item(3)->setFlags(list.item(3)->flags() & ~Qt::ItemIsEnabled);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    EXPECT_TRUE(list.CheckArea(0).isEmpty());
+    const QRect boxChecked = list.CheckArea(1), boxUnchecked = list.CheckArea(2);
+    ASSERT_FALSE(boxChecked.isEmpty());
+    EXPECT_EQ(boxChecked.left(), list.visualItemRect(list.item(1)).left());
+    EXPECT_EQ(boxChecked.width(), list.style()->pixelMetric(QStyle::PM_IndicatorWidth));
+
+    const QImage img = list.viewport()->grab().toImage();
+    const auto colours = [&img](QRect r) {
+        QSet<QRgb> set;
+        r &= img.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) set.insert(img.pixel(x, y));
+        return set;
+    };
+    // The header's row has no box: its text begins 2 pixels in, on the header colour.
+    const QRect headerRow = list.visualItemRect(list.item(0));
+    const QRect headerBoxPlace(headerRow.left(), headerRow.top(), boxChecked.width(), headerRow.height());
+    EXPECT_EQ(colours(QRect(headerRow.left(), headerRow.top(), 2, headerRow.height())),
+              QSet<QRgb>{list.palette().color(QPalette::Button).rgb()});
+    EXPECT_TRUE(colours(headerBoxPlace).contains(list.palette().color(QPalette::ButtonText).rgb()));
+    EXPECT_GT(colours(boxUnchecked).size(), 1);
+    EXPECT_NE(img.copy(boxChecked), img.copy(boxUnchecked));
+    // Enabled text is in the text colour, disabled text is not.
+    const QRgb text = list.palette().color(QPalette::Active, QPalette::Text).rgb();
+    const auto textPart = [&](int row) {
+        QRect r = list.visualItemRect(list.item(row));
+        r.setLeft(r.left() + boxChecked.width());
+        return colours(r);
+    };
+    EXPECT_TRUE(textPart(2).contains(text));
+    EXPECT_FALSE(textPart(3).contains(text));
+
+    // A click on the box changes it; on the text, only the selection moves.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, boxUnchecked.center());
+    EXPECT_TRUE(list.Checked(2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center() + QPoint(40, 0));
+    EXPECT_TRUE(list.Checked(2));
+    EXPECT_EQ(list.currentRow(), 2);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_FALSE(list.Checked(2));
+    // Disabled rows and headers stay as they are.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.CheckArea(3).center());
+    EXPECT_FALSE(list.Checked(3));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, headerBoxPlace.center());
+    EXPECT_FALSE(list.Checked(0));
+
+    // Right to left: the box at the right.
+    list.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(list.CheckArea(1).right(), list.visualItemRect(list.item(1)).right());
+}
+
+// ------------------------------------------------------------------ size grip
+
+TEST(SizeGripTest, KeepsToTheCornerAndDrawsRidgesOnAColouredParent)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, QColor(200, 100, 50));
+    window.setPalette(pal);
+    auto *grip = new TSizeGrip(&window);
+    grip->setFixedSize(32, 32);
+    window.resize(300, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(grip->geometry().bottomRight(), QPoint(299, 239));
+    window.resize(260, 200);
+    EXPECT_EQ(grip->geometry().bottomRight(), QPoint(259, 199));
+    // n = 32: each ridge is two white lines and four lines of the parent's colour halved.
+    const QImage img = grip->grab().toImage();
+    const QColor shadow(100, 50, 25);
+    for (const int k : {1, 2, 3}) {
+        SCOPED_TRACE(k);
+        for (int i : {8 * k + 1, 8 * k})
+            EXPECT_EQ(img.pixelColor(31 - i, 31), QColor(Qt::white));
+        for (int i = 8 * k - 4; i <= 8 * k - 1; ++i) {
+            EXPECT_EQ(img.pixelColor(31 - i, 31), shadow);
+            EXPECT_EQ(img.pixelColor(31, 31 - i), shadow);
+        }
+    }
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(200, 100, 50));
 }
 
 } // namespace

@@ -26,9 +26,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -849,6 +851,46 @@ TEST_F(GraphFormTest, ReadOnlyFolderGivesOneMessage)
     }
     EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A chart that takes a while shows its progress window with Cancel; Cancel leaves an empty
+// sheet, and the next build makes the whole chart.
+TEST_F(GraphFormTest, LongChartShowsProgressAndCancels)
+{
+    const int before = TGraphForm::ProgressAfterMs;
+    TGraphForm::ProgressAfterMs = 0;
+    int shown = 0;
+    bool press = true;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!form) return;
+        auto *p = form->findChild<TProgressForm *>();
+        if (!p || !p->isVisible()) return;
+        ++shown;
+        EXPECT_TRUE(p->isModal());
+        ASSERT_TRUE(p->ButtonCancel);
+        if (press) p->ButtonCancel->click();
+    });
+    poll.start();
+    auto big = chart(3000);
+    big->pacer.sliceMs = 0; // events at every look, so that Cancel comes while building
+    TGraphForm &f = open(std::move(big));
+    EXPECT_GE(shown, 1);
+    EXPECT_TRUE(f.BuildCancelled);
+    EXPECT_TRUE(f.Log.contains(QStringLiteral("RunBuilder cancelled"))) << f.Log.join(u'\n').toStdString();
+    auto *t = dynamic_cast<TAncDescTree *>(f.GraphOutput);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->Generation(0).isEmpty());
+    EXPECT_GT(t->width, 0); // an empty sheet, laid out
+    EXPECT_FALSE(f.findChild<TProgressForm *>());
+
+    press = false;
+    f.RunBuilder(true);
+    EXPECT_FALSE(f.BuildCancelled);
+    EXPECT_EQ(t->Generation(-1).size(), 3000);
+    EXPECT_FALSE(f.findChild<TProgressForm *>());
+    TGraphForm::ProgressAfterMs = before;
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         {"dates not understood",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 22 AUG 1877 SG\n1 DEAT\n2 DATE INT 1890 (from census)\n"
          "1 ENDL\n2 DATE COMPLETED",
-         {"2 DATE (22 AUG 1877 SG)", "1 ENDL", "2 DATE (COMPLETED)", "2 DATE INT 1890 (from census)"}},
+         {"2 DATE 22 AUG 1877 SG", "1 ENDL", "2 DATE COMPLETED", "2 DATE INT 1890 (from census)"}},
         {"events of other programs' tags",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Navy\n2 DATE 1940\n2 PLAC Kiel\n1 _HOBBY chess\n"
          "2 _SINCE\n3 DATE 1950\n1 OCCU Baker\n0 @F1@ FAM\n1 HUSB @I1@\n1 _SEPR\n2 PLAC Bonn",
@@ -268,16 +268,101 @@ TEST_F(FidelityTest, EventsWithBadLinksStay)
     EXPECT_EQ(text.count(u"attendee link of an event to no person: MARR"_qs), 1);
 }
 
-// A line below a structure of an event (here its place) has no place of its own in
-// a save: it does not move up to become a line of the event.
+// A line below a structure of an event (here its place) goes back below that
+// structure: it does not move up to become a line of the event.
 TEST_F(FidelityTest, UnknownLinesBelowAPlaceDoNotMoveUp)
 {
     ExceptionsToNotes = 2;
     const QStringList out =
         roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _GOV x\n2 _FOO bar");
     ExceptionsToNotes = 0;
-    EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC Kiel"_qs, u"2 _FOO bar"_qs}));
+    EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC Kiel"_qs, u"3 _GOV x"_qs, u"2 _FOO bar"_qs}));
     EXPECT_FALSE(out.contains(u"2 _GOV x"_qs)) << out.join(u'\n').toStdString();
+}
+
+// Lines for which the model has no place of its own go back where they stood, and a
+// second save gives the same file.
+TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
+{
+    struct Case {
+        const char *name;
+        QByteArray in;
+        QStringList out;
+        QStringList absent;
+    } const cases[] = {
+        {"dates read only in part",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 935/950\n1 CHR\n2 DATE 497?\n"
+         "1 DEAT\n2 DATE 1450 AND 1456\n1 BURI\n2 DATE abt 12 mar 1850",
+         {"2 DATE 497?", "2 DATE 935/950", "2 DATE 1450 AND 1456", "2 DATE abt 12 mar 1850"}},
+        {"lines of media records and inline media",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M1@\n1 BIRT\n2 OBJE\n3 FILE b.jpg\n3 _TEXT seen\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n2 _DATE 2001\n1 NOTE about it\n1 REFN 7\n"
+         "1 RIN MH:12\n1 BLOB\n2 CONT xyz",
+         {"1 FILE b.jpg", "1 _TEXT seen", "1 FILE a.jpg", "2 _DATE 2001", "1 NOTE about it",
+          "1 REFN 7", "1 RIN MH:12", "1 BLOB", "2 CONT xyz"}},
+        {"sealing under the family's child",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n2 SLGC\n3 DATE 1 JAN 1990\n3 TEMP SLAKE",
+         {"0 @F1@ FAM", "1 CHIL @I2@", "2 SLGC", "3 DATE 1 JAN 1990", "3 TEMP SLAKE"},
+         {"1 SLGC", "1 EVEN"}},
+        {"change time below the second, change note",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2001\n3 TIME 12:34:56.78\n"
+         "2 NOTE changed by me",
+         {"1 CHAN", "2 DATE 1 JAN 2001", "3 TIME 12:34:56.78", "2 NOTE changed by me"},
+         {"3 TIME 12:34:56"}},
+        {"lines below the place of an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bremen\n3 FORM City, Country\n"
+         "3 _GOV BREMEN1",
+         {"2 PLAC Bremen", "3 FORM City, Country", "3 _GOV BREMEN1"}},
+        {"lines below a repository link, notes of a source's data",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Book\n1 DATA\n"
+         "2 AGNC Office\n2 NOTE data note\n1 REPO @R1@\n2 CALN 12\n2 _SHELF 4\n"
+         "0 @R1@ REPO\n1 NAME Library",
+         {"1 DATA", "2 AGNC Office", "2 NOTE data note", "1 REPO @R1@", "2 CALN 12",
+          "2 _SHELF 4", "0 @R1@ REPO", "1 NAME Library"},
+         {"1 NOTE data note"}},
+        {"event and role of a citation",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3 EVEN _MILT\n4 ROLE (Soldier)\n"
+         "0 @S1@ SOUR\n1 TITL Book",
+         {"2 SOUR @S1@", "3 EVEN _MILT", "4 ROLE (Soldier)"}},
+        {"status of an ordinance",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BAPL\n2 DATE 1 JAN 1980\n2 STAT COMPLETED\n"
+         "3 DATE 2 FEB 2000",
+         {"1 BAPL", "2 DATE 1 JAN 1980", "2 STAT COMPLETED", "3 DATE 2 FEB 2000"},
+         {"2 DATE 2 FEB 2000"}},
+        {"a name type the model does not know",
+         "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n1 NAME Anna /Alt/\n2 TYPE maiden",
+         {"1 NAME Anna /Berg/", "2 TYPE birth", "1 NAME Anna /Alt/", "2 TYPE maiden"}},
+        {"an address with text and structure",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 ADDR 12 Main St\n3 CONT Boston MA\n"
+         "3 ADR1 12 Main St\n3 CITY Boston\n3 POST 02101",
+         {"2 ADDR 12 Main St", "3 CONT Boston MA", "3 ADR1 12 Main St", "3 CITY Boston",
+          "3 POST 02101"},
+         {"3 CONT Boston", "3 CONT 02101", "3 CONT 12 Main St"}},
+        {"a residence whose TYPE repeats its tag",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 TYPE RESI\n2 DATE 1900",
+         {"1 RESI", "2 TYPE RESI"}, {"1 RESI RESI"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        ExceptionsToNotes = 2;
+        const QStringList out = roundTrip(c.in);
+        EXPECT_TRUE(holdsInOrder(out, c.out));
+        for (const QString &line : c.absent)
+            EXPECT_FALSE(out.contains(line)) << line.toStdString() << " in:\n"
+                                             << out.join(u'\n').toStdString();
+        const QString again = dir.filePath(u"again.ged"_qs);
+        QFile::remove(again);
+        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+        ExceptionsToNotes = 0;
+    }
 }
 
 // A surname given again in other case, and given names separated by commas, add

@@ -313,35 +313,6 @@ const QList<TRule> &lossRules()
         // A name cut by more than one pair of slashes has one surname in the model: its
         // words are re-cut into given name, surname and suffix.
         {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
-        // Lost: a date is one date of the model; what the reader does not understand of
-        // it (a second year "935/950", a doubt "497?", a range in words) is dropped.
-        {"dates the reader reads only in part",
-         [](const TPair &p) {
-             if (!p.path.endsWith(u".DATE") || p.path.contains(u"CHAN.")) return false;
-             // A date of the standard's words and numbers only is read whole.
-             static const QRegularExpression standard(
-                 u"^((ABT|CAL|EST|BEF|AFT|FROM|TO|BET|AND|INT|BC|JAN|FEB|MAR|APR|MAY|JUN|JUL|"
-                 u"AUG|SEP|OCT|NOV|DEC|\\d{1,4})( |$))+$"_qs);
-             const QString &v = p.value;
-             return !standard.match(v).hasMatch() ||
-                    (v.contains(u" AND ") && !v.startsWith(u"BET ")) ||
-                    (v.contains(u" TO ") && !v.startsWith(u"FROM "));
-         }},
-        // Lost: a media link holds file, form and title; other programs' lines below it
-        // (_DATE, _TEXT), BLOB, notes, REFN and RIN have no place in it.
-        {"media link lines beyond file, form and title",
-         [](const TPair &p) {
-             static const QRegularExpression beyond(
-                 u"OBJE(\\.FILE)?\\.(_[A-Z0-9_]+|BLOB|NOTE|REFN|RIN)(\\..*)?$"_qs);
-             return beyond.match(p.path).hasMatch();
-         }},
-        // Lost: a sealing to parents is held with the child's own FAMC link; one under the
-        // family's CHIL line has no place.
-        {"sealing to parents under the family's child",
-         [](const TPair &p) { return p.path.startsWith(u"FAM.CHIL.SLGC"); }},
-        // Lost: the change stamp is the model's own, to the second and without notes.
-        {"change stamp to the second, without notes",
-         [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") || p.path.endsWith(u"CHAN.NOTE"); }},
         // "Not divorced" is the family's marriage status: married.
         {"not divorced as the married status",
          [](const TPair &p) { return p.path == u"FAM.DIV" && p.value == u"N"; }},
@@ -364,47 +335,30 @@ const QList<TRule> &lossRules()
         // points to, with the text as its title and the lines below as its own.
         {"a source in a citation's line as a source record",
          [](const TPair &p) { return p.inlineSource; }},
-        // Lost: a place below an event is its name (with coordinates); notes, citations
-        // and the form of its parts below it have no place.
-        {"notes, citations and form of a place below an event",
+        // A note below a repository link is a note of the source; a medium type the
+        // model does not know, or a second repository link, is not kept.
+        {"notes, media types and further links of repositories",
+         [](const TPair &p) { return p.path.startsWith(u"SOUR.REPO"); }},
+        // A change time to the second is written in the program's own form (the hour
+        // without leading zero); one below the second goes back as it came.
+        {"change time to the second in the program's form",
+         [](const TPair &p) { return p.path.endsWith(u"CHAN.DATE.TIME") && !p.value.contains(u'.'); }},
+        // A note or citation below the place of an event is the event's; coordinates go
+        // to the place record. Other lines below the place go back below it.
+        {"notes, citations and coordinates of a place below an event",
          [](const TPair &p) {
-             static const QRegularExpression place(u"\\.PLAC\\.(NOTE|SOUR|FORM|MAP\\.LONG|MAP\\.LATI)(\\..*)?$"_qs);
+             static const QRegularExpression place(u"\\.PLAC\\.(NOTE|SOUR|MAP\\.LONG|MAP\\.LATI)(\\..*)?$"_qs);
              return place.match(p.path).hasMatch();
          }},
-        // Lost: a repository link holds its call number; notes and the medium there,
-        // and notes of a source's data, have no place.
-        {"notes and media of repository links and of source data",
-         [](const TPair &p) {
-             return p.path.startsWith(u"SOUR.REPO") || p.path == u"SOUR.DATA.NOTE";
-         }},
-        // Lost: the event and role a citation names.
-        {"event and role a citation names",
-         [](const TPair &p) { return p.path.endsWith(u".SOUR.EVEN") || p.path.endsWith(u".SOUR.EVEN.ROLE"); }},
-        // Lost: the status of an LDS ordinance.
-        {"status of LDS ordinances",
-         [](const TPair &p) { return p.path.endsWith(u"BAPL.STAT") || p.path.endsWith(u"SLGS.STAT"); }},
-        // Lost: a name type the model does not know.
-        {"name types the model does not know",
-         [](const TPair &p) { return p.path == u"INDI.NAME.TYPE"; }},
-        // The prefixes of a name (NPFX, SPFX) are written into the name line as well.
-        {"name prefixes in the name line",
-         [](const TPair &p) { return p.prefixed; }},
         // Lost: a media object given inline below an event or citation.
         {"media objects inline below events and citations",
          [](const TPair &p) {
              static const QRegularExpression media(u"^(INDI|FAM)\\.[A-Z_]+(\\.SOUR)?\\.OBJE\\.(FILE|FORM|TITL)$"_qs);
              return media.match(p.path).hasMatch();
          }},
-        // The free-form lines of an address that also has its structure are followed by
-        // lines made from the structure.
-        {"address text with the structure's lines",
-         [](const TPair &p) { return p.structured; }},
-        // A residence whose TYPE repeats its tag is written with that word as its value.
-        {"a residence's TYPE as its value",
-         [](const TPair &p) {
-             return (p.path == u"INDI.RESI" && p.value.isEmpty()) ||
-                    (p.path == u"INDI.RESI.TYPE" && p.value == u"RESI");
-         }},
+        // The prefixes of a name (NPFX, SPFX) are written into the name line as well.
+        {"name prefixes in the name line",
+         [](const TPair &p) { return p.prefixed; }},
         // An empty markup value ("<DESC></DESC>") says nothing.
         {"markup without text",
          [](const TPair &p) {

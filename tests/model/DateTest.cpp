@@ -256,6 +256,33 @@ TEST(Date, WordsNotUnderstoodStayAsPhrase)
     EXPECT_EQ(d.GetGEDstr(), "1850");
 }
 
+// A date of a file goes back in the words it came in while it is unchanged; a change
+// writes the program's own form.
+TEST(Date, ADateReadKeepsItsTextUntilItChanges)
+{
+    for (const char *text : {"935/950", "497?", "1450 AND 1456", "abt 12 mar 1850", "22 AUG 1877 SG",
+                             "12 MAR 1850", "(unknown)"}) {
+        TDate d;
+        d.notreetouch = true;
+        d.ReadGEDstr(QByteArray(text));
+        EXPECT_EQ(d.GetGEDstrAsRead(), QByteArray(text)) << text;
+        const TDate copy = d;
+        EXPECT_EQ(copy.GetGEDstrAsRead(), QByteArray(text)) << text << " copied";
+    }
+    TDate d;
+    d.notreetouch = true;
+    d.ReadGEDstr("497?");
+    EXPECT_EQ(d.GetGEDstr(), "ABT 497");
+    d.year = 500;
+    EXPECT_EQ(d.GetGEDstrAsRead(), "ABT 500");
+    d.year = 497; // back to what was read: the text as read again
+    EXPECT_EQ(d.GetGEDstrAsRead(), "497?");
+    d.SetStrQuietly(u"1850"_qs);
+    d.year = 497;
+    d.relation = rel_about;
+    EXPECT_EQ(d.GetGEDstrAsRead(), "ABT 497"); // a new value forgets the text read
+}
+
 TEST(Date, MonthWords)
 {
     struct {

@@ -324,8 +324,8 @@ TEST_F(LanguageTest, StartLanguageFollowsSettingsThenLocale)
         freshSettingsFolder();
         zolt::setUserLocale(QLocale(QLatin1String(c.locale)));
         if (c.machineLanguage)
-            store(QSettings::SystemScope, "Zolt", QStringLiteral("Language"),
-                  QLatin1String(c.machineLanguage));
+            store(QSettings::UserScope, "ZoltInstall", QStringLiteral("Language"),
+                  QLatin1String(c.machineLanguage)); // the installation's record
         if (c.userLanguage) {
             store(QSettings::UserScope, "Zolt", QStringLiteral("Language"),
                   QLatin1String(c.userLanguage));
@@ -344,16 +344,16 @@ TEST_F(LanguageTest, StartReadsInstallationValues)
     EXPECT_EQ(InstalledVersion, u"1.01");
     EXPECT_TRUE(LayoutDir.isEmpty());
 
-    // The installation key without values.
+    // The installation record without values.
     freshSettingsFolder();
-    store(QSettings::SystemScope, "Zolt", QStringLiteral("Other"), QStringLiteral("x"));
+    store(QSettings::UserScope, "ZoltInstall", QStringLiteral("Other"), QStringLiteral("x"));
     InitLanguage();
     EXPECT_EQ(InstalledVersion, u"1.03");
     EXPECT_EQ(LayoutDir, QCoreApplication::applicationDirPath());
 
     freshSettingsFolder();
-    store(QSettings::SystemScope, "Zolt", QStringLiteral("Version"), QStringLiteral("2.2"));
-    store(QSettings::SystemScope, "Zolt", QStringLiteral("LayoutDir"), QStringLiteral("/srv/l"));
+    store(QSettings::UserScope, "ZoltInstall", QStringLiteral("Version"), QStringLiteral("2.2"));
+    store(QSettings::UserScope, "ZoltInstall", QStringLiteral("LayoutDir"), QStringLiteral("/srv/l"));
     InitLanguage();
     EXPECT_EQ(InstalledVersion, u"2.2");
     EXPECT_EQ(LayoutDir, u"/srv/l");

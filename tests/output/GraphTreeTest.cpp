@@ -10,6 +10,7 @@
 #include "output/PrintPDF.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -475,6 +476,127 @@ TEST_F(GraphTreeTest, PdfAuthorIsTheFirstSubmitter)
         const QByteArray pdf = test::readFile(path);
         EXPECT_EQ(pdf.contains(PDFTextString(QStringLiteral("Ann Writer"))), withSubmitter);
         EXPECT_FALSE(pdf.contains(PDFTextString(QStringLiteral("Bob Second"))));
+    }
+}
+
+// A host whose user presses Cancel at the given look at the pending events (0: never).
+class CancellingHost : public TOutputHost
+{
+public:
+    int looks = 0, cancelAt = 0;
+    QList<int> percents;
+    void UpdateProgress(int percent, const QString &) override { percents << percent; }
+    void ProcessPendingEvents() override { ++looks; }
+    bool Cancelled() override { return cancelAt > 0 && looks >= cancelAt; }
+};
+
+// A long chart reports its progress in rising steps and lets events run while it builds
+// and lays out; Cancel stops making boxes and stops the layout where it is.
+TEST_F(GraphTreeTest, LongChartReportsProgressAndStopsOnCancel)
+{
+    // Ten generations of three children each down one line, with wives: 41 person boxes.
+    TIndividual *top = person("Top /Line/");
+    top->Fsex = male;
+    TIndividual *father = top;
+    for (int g = 0; g < 10; ++g) {
+        TIndividual *kids[3];
+        for (TIndividual *&k : kids) {
+            k = person("Kid /Line/");
+            k->Fsex = male;
+        }
+        family(father, person("Wife /Other/"), {kids[0], kids[1], kids[2]});
+        father = kids[1];
+    }
+    auto make = [&] {
+        auto t = std::make_unique<TAncDescTree>(top, atDescendants);
+        EXPECT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+        t->rendersettings->GenerationLimitDescendants = 100;
+        t->rendersettings->Condition.clear();
+        t->pacer.sliceMs = 0;
+        return t;
+    };
+    TRecordingCanvas canvas(96, 96);
+    auto layout = [&](TAncDescTree &t) {
+        t.destcanvas = &canvas;
+        t.destHorzDpmm = t.destVertDpmm = 96 / 25.4;
+        t.PreparePage(1);
+    };
+    auto boxes = [](TAncDescTree &t) {
+        int n = 0;
+        for (int g = t.genmin; g <= t.genmax; ++g) n += int(t.Generation(g).size());
+        return n;
+    };
+
+    CancellingHost watch;
+    SetOutputHost(&watch);
+    auto whole = make();
+    whole->Build();
+    layout(*whole);
+    EXPECT_EQ(boxes(*whole), 41);
+    EXPECT_FALSE(whole->pacer.Cancelled());
+    ASSERT_GE(watch.percents.size(), 3);
+    EXPECT_TRUE(std::is_sorted(watch.percents.begin(), watch.percents.end()));
+    EXPECT_LE(watch.percents.last(), 100);
+    EXPECT_GT(watch.looks, 2);
+
+    CancellingHost user;
+    user.cancelAt = 1;
+    SetOutputHost(&user);
+    auto cut = make();
+    cut->Build();
+    EXPECT_TRUE(cut->pacer.Cancelled());
+    EXPECT_LT(boxes(*cut), 41);
+    EXPECT_EQ(user.looks, 1); // asked once, then no more
+
+    // Cancelled while laying out: balancing and routing do not run.
+    CancellingHost late;
+    SetOutputHost(&late);
+    auto half = make();
+    half->Build();
+    late.cancelAt = late.looks + 1;
+    layout(*half);
+    EXPECT_TRUE(half->pacer.Cancelled());
+    EXPECT_EQ(half->balancingCount, 0);
+    SetOutputHost(&host);
+}
+
+// A chart too large to walk whole for every piece the preview draws: each piece draws the
+// boxes it meets and no others.
+TEST_F(GraphTreeTest, PieceOfALargeChartDrawsTheBoxesItMeets)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    TIndividual *father = person("Father /Wide/");
+    father->Fsex = male;
+    TFamily *fam = addFamily(father, nullptr);
+    for (int i = 0; i < 1000; ++i) addChild(fam, person(("Kid" + std::to_string(i) + " /Wide/").c_str()));
+    auto t = chart(father, atDescendants, 0, 5);
+    TRecordingCanvas canvas(96, 96);
+    t->destcanvas = &canvas;
+    t->destHorzDpmm = t->destVertDpmm = 96 / 25.4;
+    t->destpage = 1;
+    t->PreparePage(1);
+    ASSERT_EQ(t->Connectors(0).size(), 1000); // with the boxes, enough for the index
+    ASSERT_GT(t->width, 10000);
+
+    for (double left : {0.0, 3333.0, t->width / 2, t->width - 400}) {
+        t->minx = left;
+        t->maxx = left + 400;
+        t->miny = -5;
+        t->maxy = t->height + 5;
+        canvas.calls.clear();
+        t->Render(1, false, false);
+        QStringList expected, drawn;
+        for (TRep *r : t->Generation(-1)) {
+            auto *kid = static_cast<TIndiRep *>(r);
+            if (kid->MinX() <= t->maxx && kid->MaxX() >= t->minx) expected << kid->indi->GetFirstName();
+        }
+        for (qsizetype i = 0; i < canvas.calls.size(); ++i) {
+            const QString &c = canvas.calls[i];
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(Kid\\d+)")).match(c);
+            if (m.hasMatch() && !drawn.contains(m.captured(1))) drawn << m.captured(1);
+        }
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(drawn, expected) << left;
     }
 }
 

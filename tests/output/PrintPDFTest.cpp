@@ -1,4 +1,5 @@
 #include "output/PrintPDF.h"
+#include "output/Picture.h"
 #include "output/OutputTestSupport.h"
 #include "platform/Clock.h"
 
@@ -204,6 +205,43 @@ TEST_F(PrintPDFTest, CompressedDocumentsStayReadable)
     EXPECT_QPDF_OK(path);
     const QString text = test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Compressed text"))) << text.toStdString();
+}
+
+// Pages are compressed while the next ones are drawn; pictures drawn meanwhile make objects
+// of their own. Every page keeps its text, in order, and the file is the same each time.
+TEST_F(PrintPDFTest, ManyCompressedPagesWithPicturesKeepTheirOrder)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    const TPicture picture = TPicture::fromImage(img);
+    // A fixed clock: the two files must not differ by their creation second.
+    Clock::setSource([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    auto writeOnce = [&](const QString &path) {
+        TPrintPDF pdf;
+        pdf.FileName = path;
+        pdf.SetFontsList({QStringLiteral("Arial")});
+        pdf.BeginDoc();
+        pdf.Font.Name = QStringLiteral("Arial");
+        for (int page = 1; page <= 60; ++page) {
+            if (page > 1) pdf.NewPage();
+            pdf.TextOut(72, 72, QStringLiteral("Page %1 of sixty").arg(page), 0);
+            if (page % 7 == 0) pdf.DrawGraphic(100, 100, 20, 20, picture, QStringLiteral("pic%1").arg(page));
+        }
+        pdf.EndDoc();
+        EXPECT_QPDF_OK(path);
+        return test::readFile(path);
+    };
+    const QString path = dir.filePath(QStringLiteral("many.pdf"));
+    const QByteArray first = writeOnce(path);
+    const QString text = test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    qsizetype at = 0;
+    for (int page = 1; page <= 60; ++page) {
+        const qsizetype found = text.indexOf(QStringLiteral("Page %1 of sixty").arg(page), at);
+        ASSERT_GE(found, at) << page;
+        at = found;
+    }
+    EXPECT_EQ(writeOnce(dir.filePath(QStringLiteral("again.pdf"))), first);
+    Clock::setSource({});
 }
 
 TEST_F(PrintPDFTest, FailuresRaiseAndLeaveNoFile)

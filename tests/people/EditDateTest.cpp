@@ -159,9 +159,9 @@ TEST_F(EditDateTest, CalendarClickGoesIntoTheLastField)
     run(QStringLiteral("between 1900 and 1910"), [](TEditDateForm *f) {
         f->Edit2->setFocus();
         f->lastcursorfield = 2;
-        f->GregCalendar->Set(TMonthCalendar::PartYear, 1911);
-        f->GregCalendar->Set(TMonthCalendar::PartMonth, 2);
-        f->GregCalendar->Set(TMonthCalendar::PartDay, 14);
+        f->GregCalendar->SetDatePart(TMonthCalendar::PartYear, 1911);
+        f->GregCalendar->SetDatePart(TMonthCalendar::PartMonth, 2);
+        f->GregCalendar->SetDatePart(TMonthCalendar::PartDay, 14);
         f->CalendarClick();
         EXPECT_EQ(f->Edit2->text(), QStringLiteral("14 Feb 1911"));
         ok(f);
@@ -179,7 +179,7 @@ TEST_F(EditDateTest, JulianDateKeepsItsCalendar)
             EXPECT_EQ(f->GregCalendar->Month(), 10);
             EXPECT_EQ(f->JulCalendar->Day(), 5);
             // A Gregorian day picked is stored as the Julian day it is.
-            f->GregCalendar->Set(TMonthCalendar::PartDay, 25);
+            f->GregCalendar->SetDatePart(TMonthCalendar::PartDay, 25);
             f->CalendarClick();
             EXPECT_EQ(f->Edit1->text(), QStringLiteral("15 Oct 1582"));
             ok(f);

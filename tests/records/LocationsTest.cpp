@@ -1,5 +1,6 @@
 #include "PlacesFixture.h"
 
+#include "controls/QuorListBox.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QStringListModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -39,10 +39,13 @@ protected:
         f->Rebuild();
         return f;
     }
-    static QStringList people(TLocationsForm *f)
+    static QStringList rows(const QListWidget *list)
     {
-        return f->PeopleModel->stringList();
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+        return texts;
     }
+    static QStringList people(TLocationsForm *f) { return rows(f->People); }
 };
 
 TEST_F(LocationsTest, ListHoldsEveryNameOnceSortedWithItsPersons)
@@ -164,7 +167,7 @@ TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)
 {
     read();
     TLocationsForm *f = openWindow();
-    ASSERT_EQ(f->ListModel->rowCount(), 7);
+    ASSERT_EQ(f->Listbox->count(), 7);
     // The first name is selected at first: the empty one, with Anna.
     EXPECT_TRUE(f->HasSelection());
     EXPECT_EQ(f->SelectedName(), QString());
@@ -182,20 +185,20 @@ TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)
     f->Edit1->setText(QStringLiteral("mün"));
     EXPECT_TRUE(f->FillTimer->isActive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f->FillTimer->isActive(); }, 3000));
-    EXPECT_EQ(f->ListModel->stringList(), (QStringList{"München", "Neumünster"}));
+    EXPECT_EQ(rows(f->Listbox), (QStringList{"München", "Neumünster"}));
     EXPECT_EQ(f->SelectedName(), QStringLiteral("München"));
 
     // A name no longer listed leaves nothing selected.
     f->Edit1->setText(QStringLiteral("ber"));
     f->Rebuild();
     EXPECT_FALSE(f->HasSelection());
-    EXPECT_EQ(f->PeopleModel->rowCount(), 0);
+    EXPECT_EQ(f->People->count(), 0);
     EXPECT_FALSE(f->ButtonEditLocation->isEnabled());
     EXPECT_FALSE(f->ButtonGotoPerson->isEnabled());
 
     f->Edit1->setText(QStringLiteral("zzz"));
     f->Rebuild();
-    EXPECT_EQ(f->ListModel->rowCount(), 0);
+    EXPECT_EQ(f->Listbox->count(), 0);
     // The hint to add places is for an empty tree, not for a search without hits.
     EXPECT_TRUE(f->EmptyText().isEmpty());
     EXPECT_FALSE(tree->Touched());
@@ -207,10 +210,10 @@ TEST_F(LocationsTest, HiddenWindowRebuildsOnlyWhenShown)
     TLocationsForm *f = OpenLocationsForm();
     f->Rebuild();
     EXPECT_TRUE(f->dorebuild);
-    EXPECT_EQ(f->ListModel->rowCount(), 0);
+    EXPECT_EQ(f->Listbox->count(), 0);
     f->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f->dorebuild; }, 3000));
-    EXPECT_EQ(f->ListModel->rowCount(), 7);
+    EXPECT_EQ(f->Listbox->count(), 7);
     // Renaming in the place editor marks the window for a rebuild.
     TEditLocationForm *e = OpenEditLocationForm();
     e->SetLocation(tree->Locations.GetItemByName(QStringLiteral("Bonn"), tree));
@@ -230,7 +233,7 @@ TEST_F(LocationsTest, DetachingClearsOnlyTheExactSpellingOfThePersonAndHerFamili
 
     // Anna's birth place is spelled "münchen": detaching her from München leaves it.
     ASSERT_TRUE(f->SelectName(QStringLiteral("München")));
-    f->People->setCurrentIndex(f->PeopleModel->index(1));
+    f->People->setCurrentRow(1);
     ASSERT_EQ(f->SelectedPerson(), anna);
     f->DeletePeopleClick();
     EXPECT_EQ(placeOf(anna, evBIRT), QStringLiteral("münchen"));
@@ -258,7 +261,7 @@ TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)
     read();
     TLocationsForm *f = openWindow();
     ASSERT_TRUE(f->SelectName(QStringLiteral("Berlin")));
-    ASSERT_EQ(f->PeopleModel->rowCount(), 1);
+    ASSERT_EQ(f->People->count(), 1);
     delete person(2);
     // Until the shell's rebuild after the deletion, the row refers to nobody.
     EXPECT_EQ(f->SelectedPerson(), nullptr);
@@ -279,14 +282,13 @@ TEST_F(LocationsTest, ListShowsPlacesWithoutTheirEmptyParts)
          "0 @I1@ INDI\n1 NAME Anna /Roth/\n1 BIRT\n2 PLAC , , , , Ireland\n"
          "1 DEAT\n2 PLAC Boston, , Suffolk County, MA, USA\n1 BURI\n2 PLAC Bonn\n0 TRLR\n");
     TLocationsForm *f = openWindow();
-    ASSERT_EQ(f->ListModel->rowCount(), 3);
+    ASSERT_EQ(f->Listbox->count(), 3);
     QMap<QString, QString> shown, tips;
     int irelandRow = -1;
     for (int r = 0; r < 3; ++r) {
-        const QModelIndex i = f->ListModel->index(r);
-        const QString stored = i.data(Qt::EditRole).toString();
-        shown.insert(stored, i.data(Qt::DisplayRole).toString());
-        tips.insert(stored, i.data(Qt::ToolTipRole).toString());
+        const QString stored = f->LocationList.At(r).name;
+        shown.insert(stored, f->Listbox->item(r)->text());
+        tips.insert(stored, f->Listbox->item(r)->toolTip());
         if (stored.endsWith(QStringLiteral("Ireland"))) irelandRow = r;
     }
     const QMap<QString, QString> expected{{"Bonn", "Bonn"},
@@ -296,7 +298,7 @@ TEST_F(LocationsTest, ListShowsPlacesWithoutTheirEmptyParts)
     EXPECT_EQ(tips.value(QStringLiteral("Bonn")), QString());
     EXPECT_TRUE(tips.value(QStringLiteral(", , , , Ireland")).contains(QStringLiteral(", , , , Ireland")));
     ASSERT_GE(irelandRow, 0);
-    f->Listbox->setCurrentIndex(f->ListModel->index(irelandRow));
+    f->Listbox->setCurrentRow(irelandRow);
     EXPECT_EQ(f->SelectedName(), QStringLiteral(", , , , Ireland"));
     EXPECT_EQ(people(f).size(), 1);
     EXPECT_EQ(placeOf(person(0), evBIRT), QStringLiteral(", , , , Ireland"));

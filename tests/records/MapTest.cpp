@@ -14,8 +14,15 @@
 #include "records/EditMultimedia.h"
 #include "records/Map.h"
 #include "records/QuorMediaFuncs.h"
+#include "records/Media.h"
+#include "model/ShellServices.h"
+#if defined(ZOLT_WEB_MAP)
+#include "records/MapPage.h"
+#include <QWebEnginePage>
+#endif
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -267,7 +274,7 @@ TEST_F(MapTest, OpeningLoadsTheMapFitsTheWorldAndClosingKeepsOnlyTheGrid)
     map->SetMapType(1);
     EXPECT_TRUE(GIS().Layers().FindByName("Grid")->visible);
     EXPECT_TRUE(map->MenuState().grid);
-    map->SetMapType(4); // the web map is not part of this version
+    map->SetMapType(9); // no such kind
     EXPECT_EQ(map->maptypeid, 0);
     EXPECT_FALSE(GIS().Layers().FindByName("Grid")->visible);
 
@@ -278,12 +285,18 @@ TEST_F(MapTest, OpeningLoadsTheMapFitsTheWorldAndClosingKeepsOnlyTheGrid)
     EXPECT_EQ(GIS().Layers().GetLayer(0)->LayerName, "Grid");
 }
 
-TEST_F(MapTest, AStoredWebMapKindOpensTheBuiltInMap)
+TEST_F(MapTest, AStoredKindOutOfRangeOrNotBuiltOpensTheBuiltInMap)
 {
-    DefaultMapType = 3;
+    DefaultMapType = 7;
     open();
     EXPECT_EQ(map->maptypeid, 0);
     map->Close();
+    if (!TMapForm::WebMapAvailable()) {
+        DefaultMapType = 3;
+        open();
+        EXPECT_EQ(map->maptypeid, 0);
+        map->Close();
+    }
     DefaultMapType = 1;
     open();
     EXPECT_EQ(map->maptypeid, 1);
@@ -584,5 +597,427 @@ TEST_F(MapTest, APictureWithoutAPositionCannotBeShownOnTheMap)
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// ------------------------------------------------------------------ the web map's markers and calls
+
+// The confirmation handler of a test, restored afterwards.
+struct ConfirmGuard {
+    explicit ConfirmGuard(TConfirmYesNoHandler h) { SetConfirmYesNoHandler(std::move(h)); }
+    ~ConfirmGuard() { SetConfirmYesNoHandler({}); }
+};
+
+void settle(int ms = 0)
+{
+    QCoreApplication::processEvents();
+    if (ms) QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+QStringList captions(const std::vector<TMapWebMarker> &markers)
+{
+    QStringList l;
+    for (const TMapWebMarker &m : markers) l << m.caption;
+    return l;
+}
+
+TEST_F(MapTest, WebMarkersAreThePlacesWithCoordinatesThenTheMediumWithNewIdsPerSet)
+{
+    open();
+    TLocation *a = place(QStringLiteral("Alpha"));
+    a->latitude = 1;
+    a->longitude = 2;
+    place(QStringLiteral("Beta")); // no coordinates
+    TLocation *c = place(QStringLiteral("Gamma"));
+    c->latitude = 3;
+    c->longitude = 4;
+    TMultimedia *m = AddFromFile(tree->Multimedias, QStringLiteral("/nonexistent/garden.jpg"), tree);
+    m->title = QStringLiteral("Garden");
+    map->ShowMedium(m, -48.5, 11.5);
+    map->SendWebMarkers();
+    const std::vector<TMapWebMarker> first = map->WebMarkers();
+    EXPECT_EQ(captions(first), (QStringList{"Alpha", "Gamma", "Garden"}));
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].lat, 3);
+    EXPECT_EQ(first[2].lng, 11.5);
+    EXPECT_EQ(first[1].id, first[0].id + 1);
+    map->SendWebMarkers();
+    EXPECT_GT(map->WebMarkers()[0].id, first[2].id) << "a new set never reuses an id";
+    map->StopMediumLocation();
+    map->SendWebMarkers();
+    EXPECT_EQ(captions(map->WebMarkers()), (QStringList{"Alpha", "Gamma"}));
+}
+
+TEST_F(MapTest, AMovedWebMarkerIsAskedAboutFromTheEventLoopAndLookedUpAgain)
+{
+    open();
+    TLocation *a = place(QStringLiteral("Alpha"));
+    a->latitude = 1;
+    a->longitude = 2;
+    map->SendWebMarkers();
+    const qint64 id = map->WebMarkers().at(0).id;
+    QList<int> asked;
+    bool answer = false;
+    std::function<void()> whileAsking;
+    ConfirmGuard guard([&](int textId) {
+        asked << textId;
+        if (whileAsking) whileAsking();
+        return answer;
+    });
+
+    // No: nothing stored, the page gets its markers back (a new set).
+    map->PageMarkerMoved(id, 10, 20);
+    EXPECT_TRUE(asked.isEmpty()) << "no question inside the page's call";
+    settle();
+    EXPECT_EQ(asked, QList<int>{8526});
+    EXPECT_FLOAT_EQ(a->latitude, 1);
+    const qint64 second = map->WebMarkers().at(0).id;
+    EXPECT_GT(second, id);
+
+    // An id of the older set names nothing: no question, nothing stored.
+    map->PageMarkerMoved(id, 10, 20);
+    settle();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FLOAT_EQ(a->latitude, 1);
+    EXPECT_GT(map->WebMarkers().at(0).id, second);
+
+    // Yes: stored and kept by a save.
+    answer = true;
+    tree->ClearModified();
+    map->PageMarkerMoved(map->WebMarkers().at(0).id, 10, 20);
+    settle();
+    EXPECT_FLOAT_EQ(a->latitude, 10);
+    EXPECT_FLOAT_EQ(a->longitude, 20);
+    EXPECT_TRUE(tree->Touched());
+
+    // The place deleted while the question is open: nothing stored, no crash.
+    whileAsking = [&] {
+        tree->Locations.RemoveItem(a);
+        delete a;
+    };
+    map->PageMarkerMoved(map->WebMarkers().at(0).id, 30, 40);
+    settle();
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_TRUE(map->WebMarkers().empty());
+    EXPECT_EQ(tree->Locations.Find(QStringLiteral("Alpha")), nullptr);
+}
+
+TEST_F(MapTest, TheMediumsWebMarkerIsNotMovedAndMarkersOpenByTheirIds)
+{
+    open();
+    TLocation *a = place(QStringLiteral("Alpha"));
+    a->latitude = 1;
+    a->longitude = 2;
+    TMultimedia *m = AddFromFile(tree->Multimedias, QStringLiteral("/nonexistent/garden.jpg"), tree);
+    map->ShowMedium(m, -48.5, 11.5);
+    map->SendWebMarkers();
+    const std::vector<TMapWebMarker> set = map->WebMarkers();
+    ASSERT_EQ(set.size(), 2u);
+    int asked = 0;
+    ConfirmGuard guard([&](int) { return ++asked, true; });
+    map->PageMarkerMoved(set[1].id, 5, 5);
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(map->MediumLocLat, -48.5);
+
+    const qint64 placeId = map->WebMarkers().at(0).id, mediumId = map->WebMarkers().at(1).id;
+    map->PageMarkerClicked(placeId);
+    EXPECT_TRUE(main.Shown.isEmpty()) << "opened from the event loop";
+    settle();
+    ASSERT_EQ(main.Shown.size(), 1);
+    EXPECT_EQ(main.Shown[0], a);
+    map->PageMarkerClicked(mediumId);
+    map->PageMarkerClicked(placeId + 100);
+    settle();
+    EXPECT_EQ(main.Calls.count(QStringLiteral("OpenMedium")), 1);
+    EXPECT_EQ(main.Shown.size(), 1);
+
+    // A place gone before the click is handled opens nothing.
+    map->PageMarkerClicked(placeId);
+    tree->Locations.RemoveItem(a);
+    delete a;
+    settle();
+    EXPECT_EQ(main.Shown.size(), 1);
+
+    map->PageMousePosition(52.5, 13.4);
+    EXPECT_EQ(map->StatusPanel0->text(), CoordinateToDMS(52.5, "N", "S") + " : " + CoordinateToDMS(13.4, "E", "W"));
+    map->PageZoomChanged(7);
+    EXPECT_EQ(map->zoomgoogle, 7);
+}
+
+#if defined(ZOLT_WEB_MAP)
+// ------------------------------------------------------------------ the web map page, headless
+
+// Chromium's sandbox does not run as root and the offscreen platform has no
+// GPU: both off before the browser engine starts.
+const bool webEngineFlags = [] {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-gpu-compositing");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+struct FakeLinkOpener : ILinkOpener {
+    QStringList *asked;
+    QList<QUrl> *opened;
+    bool Confirm(QWidget *, const QString &address) override
+    {
+        asked->append(address);
+        return true;
+    }
+    bool OpenUrl(const QUrl &url) override
+    {
+        opened->append(url);
+        return true;
+    }
+    void Inform(QWidget *, const QString &) override {}
+};
+
+class MapWebTest : public MapTest
+{
+protected:
+    QStringList linksAsked;
+    QList<QUrl> linksOpened;
+    std::unique_ptr<ILinkOpener> savedOpener;
+
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        // No network: tiles of a closed local port stay grey.
+        MapTileTemplate = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+        auto opener = std::make_unique<FakeLinkOpener>();
+        opener->asked = &linksAsked;
+        opener->opened = &linksOpened;
+        savedOpener = ReplaceLinkOpener(std::move(opener));
+    }
+    void TearDown() override
+    {
+        MapTest::TearDown();
+        ReplaceLinkOpener(std::move(savedOpener));
+    }
+    static bool waitFor(const std::function<bool()> &done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms) return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    void openWeb(int kind = 2)
+    {
+        open();
+        map->SetMapType(kind);
+        ASSERT_NE(map->WebBrowser1, nullptr);
+        ASSERT_TRUE(waitFor([&] { return map->WebScriptIsLoaded; })) << "the page did not load";
+    }
+    QVariant js(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        map->WebBrowser1->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; })) << script.toStdString();
+        return result;
+    }
+    QVariant jsUntil(const QString &script, const QVariant &expected)
+    {
+        QVariant v;
+        waitFor([&] { return (v = js(script)) == expected; }, 10000);
+        return v;
+    }
+};
+
+TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
+{
+    const QStringList names = {QStringLiteral("</script><b id=\"x\">bold</b>"), QStringLiteral("\"Quote's\" \\ place"),
+                               QStringLiteral("Line\u2028Separated"), QString(10000, QChar(u'L'))};
+    for (int i = 0; i < names.size(); ++i) {
+        TLocation *l = place(names[i]);
+        l->latitude = float(10 * i);
+        l->longitude = float(5 * i);
+    }
+    openWeb();
+    EXPECT_TRUE(map->WebMapShown());
+    EXPECT_FALSE(map->PaintBox1->isVisible());
+    EXPECT_EQ(js("markers.length").toInt(), names.size());
+    EXPECT_EQ(js("markers.map(function (m) { return m.options.title; })").toStringList(), names);
+    EXPECT_EQ(js("markers[2].getLatLng().lat").toDouble(), 20);
+    EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
+    // The content security policy: no inline script runs.
+    EXPECT_FALSE(js("var s = document.createElement('script'); s.textContent = 'window.injected = 1';"
+                    "document.head.appendChild(s); window.injected === 1")
+                     .toBool());
+
+    // Another web kind switches the mode of the loaded page, which stays.
+    js("window.stays = 1");
+    map->SetMapType(4);
+    EXPECT_EQ(map->maptypeid, 4);
+    EXPECT_EQ(js("window.stays").toInt(), 1);
+    // The drawn map and back: the same page, the markers sent again.
+    map->SetMapType(0);
+    EXPECT_FALSE(map->WebMapShown());
+    place(names[0])->latitude = 45;
+    map->SetMapType(2);
+    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 45).toDouble(), 45);
+    EXPECT_EQ(js("window.stays").toInt(), 1);
+}
+
+TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
+{
+    TLocation *a = place(QStringLiteral("Alpha"));
+    a->latitude = 1;
+    a->longitude = 2;
+    bool answer = false;
+    int asked = 0;
+    ConfirmGuard guard([&](int) { return ++asked, answer; });
+    openWeb();
+    const QString drag = QStringLiteral("markers[0].setLatLng([10, 20]); markers[0].fire('dragend'); 1");
+    js(drag);
+    ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 1).toDouble(), 1) << "the marker is back";
+    EXPECT_FLOAT_EQ(a->latitude, 1);
+    answer = true;
+    js(drag);
+    ASSERT_TRUE(waitFor([&] { return a->latitude == 10; }));
+    EXPECT_FLOAT_EQ(a->longitude, 20);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MapWebTest, TheZoomAskedForStaysWithin0To20AndBadCallsStoreNothing)
+{
+    TLocation *a = place(QStringLiteral("Alpha"));
+    a->latitude = 1;
+    a->longitude = 2;
+    int asked = 0;
+    ConfirmGuard guard([&](int) { return ++asked, true; });
+    openWeb();
+    // Each step waits for the page's answer: the next one starts from it.
+    for (int i = 0; i < 22; ++i) {
+        const double before = map->zoomgoogle;
+        map->ZoomInExecute();
+        waitFor([&] { return map->zoomgoogle != before; }, 1000);
+    }
+    settle(200);
+    EXPECT_LE(js("map.getZoom()").toDouble(), 20);
+    EXPECT_LE(map->zoomgoogle, 20);
+    EXPECT_GE(map->zoomgoogle, 10);
+    for (int i = 0; i < 22; ++i) {
+        const double before = map->zoomgoogle;
+        map->ZoomOutExecute();
+        waitFor([&] { return map->zoomgoogle != before; }, 1000);
+    }
+    EXPECT_EQ(jsUntil("map.getZoom()", 0).toDouble(), 0);
+    waitFor([&] { return map->zoomgoogle == 0; }, 2000);
+    EXPECT_EQ(map->zoomgoogle, 0);
+
+    const int refused = map->WebBrowser1->Bridge()->Refused();
+    js("bridge.zoomChanged(1e308); bridge.zoomChanged(-1); bridge.mousePosition('x', null);"
+       "bridge.markerClicked(-1); bridge.markerClicked(1e308); bridge.markerMoved(123456789, 10, 10);"
+       "bridge.markerMoved(markers.length ? 1 : 1, NaN, 1e308); 1");
+    settle(300);
+    EXPECT_EQ(map->zoomgoogle, 0);
+    EXPECT_GE(map->WebBrowser1->Bridge()->Refused(), refused + 6);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FLOAT_EQ(a->latitude, 1);
+    EXPECT_TRUE(main.Shown.isEmpty());
+}
+
+TEST_F(MapWebTest, LinksAreRefusedAndTheAttributionGoesToTheOpenerAfterAsking)
+{
+    openWeb();
+    js("document.querySelector('.leaflet-control-attribution a[href*=\"openstreetmap\"]').click(); 1");
+    ASSERT_TRUE(waitFor([&] { return !linksOpened.isEmpty(); }, 5000));
+    EXPECT_EQ(linksOpened[0], QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
+    EXPECT_EQ(linksAsked.size(), 1);
+    EXPECT_EQ(js("typeof setMarkers").toString(), "function") << "the page stayed";
+
+    // A script's own navigation: refused; the browser engine reports it as a
+    // link, so an http address is asked about too, anything else never.
+    js("window.location.href = 'file:///etc/passwd'; 1");
+    js("window.location.href = 'qrc:/map/web/map.html'; 1");
+    EXPECT_TRUE(js("window.open('https://example.org/') === null").toBool());
+    settle(300);
+    EXPECT_EQ(js("typeof setMarkers").toString(), "function");
+    EXPECT_EQ(linksAsked.size(), 1);
+    EXPECT_TRUE(map->WebScriptIsLoaded);
+}
+
+TEST_F(MapWebTest, APlaceDroppedOnTheWebMapTakesThePositionThePageTells)
+{
+    TLocation *bonn = place(QStringLiteral("Bonn"));
+    TLocation *berlin = place(QStringLiteral("Berlin"));
+    openWeb();
+    const QPoint at(map->WebBrowser1->width() / 2 + 40, map->WebBrowser1->height() / 2 - 30);
+    const QVariantList expected = js(QStringLiteral("positionAt(%1, %2)").arg(at.x()).arg(at.y())).toList();
+    ASSERT_EQ(expected.size(), 2);
+
+    std::unique_ptr<QMimeData> data(NewRecordDragData(dkPlace, nullptr, nullptr, 0, QStringLiteral("Bonn")));
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(map->WebBrowser1, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(map->WebBrowser1, &drop);
+    ASSERT_TRUE(waitFor([&] { return bonn->latitude != TLocation::NotSet; }, 5000));
+    EXPECT_NEAR(bonn->latitude, expected[0].toDouble(), 1e-4);
+    EXPECT_NEAR(bonn->longitude, LongitudeIn180(expected[1].toDouble()), 1e-4);
+    EXPECT_EQ(jsUntil("markers.length", 1).toInt(), 1);
+
+    // A place deleted before the page answers gets nothing, and is not made again.
+    const int count = tree->Locations.Count();
+    map->WebDropPlace(QStringLiteral("Berlin"), at);
+    tree->Locations.RemoveItem(berlin);
+    delete berlin;
+    settle(500);
+    EXPECT_EQ(tree->Locations.Find(QStringLiteral("Berlin")), nullptr);
+    EXPECT_EQ(tree->Locations.Count(), count - 1);
+
+    // Another kind of drag is refused.
+    std::unique_ptr<QMimeData> note(NewRecordDragData(dkNote, nullptr));
+    QDragEnterEvent other(at, Qt::CopyAction, note.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(map->WebBrowser1, &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST(MapPageTest, TileOriginsAndTheRequestsLetThrough)
+{
+    const struct {
+        const char *tiles, *origin;
+    } cases[] = {
+        {"https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png", "https://*.tile.openstreetmap.org"},
+        {"http://127.0.0.1:8080/t/{z}/{x}/{y}.png", "http://127.0.0.1:8080"},
+        {"https://tiles.example.org/{z}/{y}/{x}", "https://tiles.example.org"},
+        {"file:///tmp/{z}/{x}/{y}.png", ""},
+        {"https://tiles.example.org/{z}/{x}.png", ""},
+        {"https://user:pw@tiles.example.org/{z}/{x}/{y}", ""},
+        {"https://a{s}.example.org/{z}/{x}/{y}", ""},
+        {"https://x.{s}.example.org/{z}/{x}/{y}", ""},
+        {"https://ex'ample.org/{z}/{x}/{y}", ""},
+        {"javascript:alert(1)//{z}/{x}/{y}", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(MapTileOrigin(QLatin1String(c.tiles)), QLatin1String(c.origin)) << c.tiles;
+
+    const QString osm = QStringLiteral("https://*.tile.openstreetmap.org");
+    const struct {
+        const char *url;
+        bool allowed;
+    } requests[] = {
+        {"qrc:/map/web/map.js", true},
+        {"https://a.tile.openstreetmap.org/2/1/1.png", true},
+        {"http://a.tile.openstreetmap.org/2/1/1.png", false},
+        {"https://tile.openstreetmap.org/2/1/1.png", false},
+        {"https://a.b.tile.openstreetmap.org/2/1/1.png", false},
+        {"https://evil.org/?.tile.openstreetmap.org", false},
+        {"https://a.tile.openstreetmap.org.evil.org/1.png", false},
+        {"file:///etc/passwd", false},
+        {"https://example.org/", false},
+    };
+    for (const auto &r : requests) EXPECT_EQ(MapRequestAllowed(QUrl(QLatin1String(r.url)), osm), r.allowed) << r.url;
+    EXPECT_TRUE(MapRequestAllowed(QUrl("http://127.0.0.1:8080/1/2/3.png"), "http://127.0.0.1:8080"));
+    EXPECT_FALSE(MapRequestAllowed(QUrl("http://127.0.0.1:8081/1/2/3.png"), "http://127.0.0.1:8080"));
+}
+#endif
 
 } // namespace

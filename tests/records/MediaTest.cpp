@@ -1,6 +1,7 @@
 // Media list icons, adding media from files and opening a medium.
 
 #include "records/Media.h"
+#include "controls/ShellDialogs.h"
 #include "records/EditMultimedia.h"
 #include "records/QuorMediaFuncs.h"
 
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -231,33 +234,112 @@ TEST_F(MediaRoutinesTest, OpenMediumAsksForWebAddressesAndRefusesOthers)
     }
 }
 
-TEST_F(MediaRoutinesTest, OpenMediumNamesTheFileBesideTheTree)
+TEST_F(MediaRoutinesTest, OpenMediumViewsFilesBesideTheTreeAndChecksMissingOnes)
 {
     WritePicture(QStringLiteral("here.png"), Qt::green);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("docs")));
     {
-        QFile doc(dir.filePath(QStringLiteral("here.doc")));
+        QFile doc(dir.filePath(QStringLiteral("docs/here.doc")));
         ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
         doc.write("text");
     }
-    TMultimedia here, picture, gone;
-    here.filename = QStringLiteral("here.doc");
-    here.format = QStringLiteral("DOC");
+    QList<TMultimedia *> checked;
+    const auto oldCheck = std::exchange(CheckMissingMedium, [&](TMultimedia &m, QWidget *) { checked.append(&m); });
+    TMultimedia doc, picture, gone;
+    // Relative names with folders are resolved against the tree's folder too.
+    doc.filename = QStringLiteral("docs\\here.doc");
+    doc.format = QStringLiteral("DOC");
     picture.filename = QStringLiteral("here.png");
     picture.format = QStringLiteral("PNG");
     gone.filename = QStringLiteral("gone.png");
     gone.format = QStringLiteral("PNG");
-    EXPECT_EQ(OpenMedium(here, nullptr), TOpenMediumResult::FileShown);
+    EXPECT_EQ(MediumFullFileName(doc), dir.filePath(QStringLiteral("docs/here.doc")));
     EXPECT_EQ(OpenMedium(gone, nullptr), TOpenMediumResult::FileMissing);
-    // A picture goes to a viewer of its own.
+    EXPECT_EQ(checked, QList<TMultimedia *>{&gone});
     EXPECT_EQ(OpenMedium(picture, nullptr), TOpenMediumResult::ViewerOpened);
+    EXPECT_EQ(OpenMedium(doc, nullptr), TOpenMediumResult::ViewerOpened);
+    // A second open only brings the viewer forward.
+    EXPECT_EQ(OpenMedium(picture, nullptr), TOpenMediumResult::ViewerRaised);
+    QList<TMultimedia *> shown;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *viewer = qobject_cast<TEditMultimediaForm *>(w)) {
-            EXPECT_EQ(viewer->curmm, &picture);
+            shown.append(viewer->curmm);
+            if (viewer->curmm == &doc) {
+                EXPECT_EQ(viewer->style, mfsOLE);
+                EXPECT_TRUE(viewer->EditMedium->isEnabled());
+            }
             delete viewer;
         }
-    ASSERT_EQ(opener->told.size(), 2);
-    EXPECT_TRUE(opener->told[0].contains(
-        QDir::toNativeSeparators(dir.filePath(QStringLiteral("here.doc")))));
-    EXPECT_TRUE(opener->told[1].contains(QStringLiteral("not found")));
-    EXPECT_TRUE(opener->asked.isEmpty());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.contains(&picture) && shown.contains(&doc));
+    EXPECT_TRUE(opener->told.isEmpty());
+    CheckMissingMedium = oldCheck;
+}
+
+TEST_F(MediaRoutinesTest, MediumFileNamesKeepDriveLettersAndAbsolutePaths)
+{
+    TMultimedia m;
+    const struct {
+        const char *stored, *full;
+    } cases[] = {
+        {"C:\\Fotos\\anna.jpg", "C:/Fotos/anna.jpg"},
+        {"/srv/photos/anna.jpg", "/srv/photos/anna.jpg"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        m.filename = QString::fromUtf8(c.stored);
+        EXPECT_EQ(MediumFullFileName(m), QString::fromUtf8(c.full)) << c.stored;
+    }
+    m.filename = QStringLiteral("../up/anna.jpg");
+    EXPECT_EQ(MediumFullFileName(m), QDir::cleanPath(dir.filePath(QStringLiteral("../up/anna.jpg"))));
+    m.filename = QString(4000, u'a');
+    EXPECT_EQ(MediumFullFileName(m), dir.filePath(QString(4000, u'a')));
+}
+
+class TRecordingDesktop : public IDesktopOpener
+{
+public:
+    bool OpenFile(const QString &file) override
+    {
+        opened.append(file);
+        return true;
+    }
+    QStringList opened;
+};
+
+TEST_F(MediaRoutinesTest, OnlyFilesThatRunNothingGoToTheDesktop)
+{
+    const auto write = [&](const QString &name, const QByteArray &bytes, bool executable = false) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        if (executable) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return f.fileName();
+    };
+    auto desktop = std::make_unique<TRecordingDesktop>();
+    TRecordingDesktop *rec = desktop.get();
+    auto old = ReplaceMediaDesktopOpener(std::move(desktop));
+    const struct {
+        QString file;
+        bool opened;
+    } cases[] = {
+        {write("letter.pdf", "%PDF-1.4\n"), true},
+        {write("notes.txt", "plain"), true},
+        {write("run.pdf", "%PDF", true), false},              // executable bit
+        {write("tool.txt", "#!/bin/sh\necho hi\n"), false},   // a script by its content
+        {write("start.sh", "echo hi\n"), false},              // a script by its extension
+        {write("app.txt", "[Desktop Entry]\nExec=x\n"), false}, // a desktop entry
+        {write("launch.desktop", "x"), false},
+        {dir.path(), false},                                  // a folder
+        {dir.filePath("missing.pdf"), false},
+    };
+    for (const auto &c : cases) {
+        rec->opened.clear();
+        opener->told.clear();
+        EXPECT_EQ(OpenWithDesktop(c.file, nullptr), c.opened) << qPrintable(c.file);
+        EXPECT_EQ(rec->opened.size(), c.opened ? 1 : 0) << qPrintable(c.file);
+        EXPECT_EQ(opener->told.size(), c.opened ? 0 : 1) << qPrintable(c.file);
+    }
+    ReplaceMediaDesktopOpener(std::move(old));
 }

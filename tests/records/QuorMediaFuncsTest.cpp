@@ -182,7 +182,8 @@ TEST_F(MediumThumbnailTest, FileNames)
     const Case cases[] = {
         {"a.jpg", dir.filePath("a.jpg")},
         {"/pics/a.jpg", "/pics/a.jpg"},
-        {"pics\\a.jpg", "pics/a.jpg"},
+        // Relative with folders: beside the tree as well, never the working folder.
+        {"pics\\a.jpg", dir.filePath("pics/a.jpg")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MediumFullFileName(*Medium(c.stored, "JPG")), c.full) << c.stored.toStdString();

@@ -8,6 +8,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
+#include "records/Map.h"
 #include "platform/ZoltEvents.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
@@ -123,13 +124,17 @@ TEST_F(MainFormTest, FirstStartShowsTheWelcomePanelAndAnEmptyProgram)
 TEST_F(MainFormTest, CommandsNotBuiltAreDisabledWithATooltip)
 {
     start();
-    QAction *open = form->Action(QStringLiteral("MapOSM"));
-    ASSERT_NE(open, nullptr);
-    EXPECT_FALSE(open->isEnabled());
-    EXPECT_TRUE(open->toolTip().contains(QStringLiteral("not available in this version yet")));
+    // Only the web map can be missing from a build (without Qt WebEngine).
+    QAction *osm = form->Action(QStringLiteral("MapOSM"));
+    ASSERT_NE(osm, nullptr);
+    const QString notYet = QStringLiteral("not available in this version yet");
+    EXPECT_EQ(osm->toolTip().contains(notYet), !TMapForm::WebMapAvailable());
     EXPECT_TRUE(form->Action(QStringLiteral("FileExit"))->isEnabled());
     // Every action has a caption of its own, none an unknown text id.
-    for (QAction *a : form->Actions()) EXPECT_FALSE(a->text().startsWith(u'<')) << a->objectName().toStdString();
+    for (QAction *a : form->Actions()) {
+        EXPECT_FALSE(a->text().startsWith(u'<')) << a->objectName().toStdString();
+        if (a != osm) EXPECT_FALSE(a->toolTip().contains(notYet)) << a->objectName().toStdString();
+    }
 }
 
 TEST_F(MainFormTest, AfterLaunchOpensTheCommandLineFileBeforeTheLastFileAndOnlyOnce)
@@ -271,7 +276,8 @@ TEST_F(MainFormTest, ALanguageSwitchRecaptionsTheRibbon)
     TranslateForm(form.get());
     EXPECT_EQ(form->Group(QStringLiteral("RibbonGroupStartPeople"))->Caption(), QStringLiteral("Personen"));
     EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("Neue Person"));
-    EXPECT_TRUE(form->Action(QStringLiteral("MapOSM"))->toolTip().contains(QStringLiteral("noch nicht verfügbar")));
+    EXPECT_EQ(form->Action(QStringLiteral("MapOSM"))->toolTip().contains(QStringLiteral("noch nicht verfügbar")),
+              !TMapForm::WebMapAvailable());
     LoadLanguageFile(lngENGLISH, QString());
     TranslateForm(form.get());
     EXPECT_EQ(form->Action(QStringLiteral("EditNewIndi"))->text(), QStringLiteral("New Person"));

@@ -5,6 +5,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "controls/QuorListBox.h"
 #include "controls/QuorRibbon.h"
 #include "controls/QuorRibbonGallery.h"
 #include "controls/RecordDrag.h"
@@ -83,7 +84,7 @@ TEST_F(MapShellTest, TheMapButtonOpensTheMapWithItsPageAndCommands)
     for (const char *on : {"MapStandard", "MapStandardPlusGrid", "MapZoomFit", "MapZoomIn", "MapZoomOut",
                            "MapExportToFile"})
         EXPECT_TRUE(enabled(on)) << on;
-    EXPECT_FALSE(enabled("MapOSM")) << "the web map comes later";
+    EXPECT_EQ(enabled("MapOSM"), TMapForm::WebMapAvailable()) << "the web map, when built";
 
     form->Action(QStringLiteral("MapStandardPlusGrid"))->trigger();
     EXPECT_EQ(MapForm->maptypeid, 1);

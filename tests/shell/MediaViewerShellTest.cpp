@@ -10,6 +10,8 @@
 #include "model/ShellSettings.h"
 #include "records/EditMultimedia.h"
 #include "records/Media.h"
+#include "controls/ShellDialogs.h"
+#include "../records/FakeMediaPlayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -179,8 +182,17 @@ TEST_F(MediaViewerShellTest, PictureOpensInWorkAreaFittedAndDrivesTheMediumPage)
     EXPECT_FALSE(viewer->IsFullscreen());
     EXPECT_EQ(viewer->ZoomText(), "100%");
 
+    // Edit opens the file with the desktop's program for it.
+    struct TDesktop : IDesktopOpener {
+        QStringList files;
+        bool OpenFile(const QString &f) override { return files.append(f), true; }
+    };
+    auto desktop = std::make_unique<TDesktop>();
+    TDesktop *recorded = desktop.get();
+    auto oldDesktop = ReplaceMediaDesktopOpener(std::move(desktop));
     form->Action(QStringLiteral("MediaEditMedium"))->trigger();
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("small.png")))});
+    EXPECT_EQ(recorded->files, QStringList{m_dir.filePath(QStringLiteral("small.png"))});
+    ReplaceMediaDesktopOpener(std::move(oldDesktop));
 
     viewer->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -310,12 +322,15 @@ TEST_F(MediaViewerShellTest, FaceRegionsTagThePersonsAndAskForThePerson)
     viewer->Close();
 }
 
-TEST_F(MediaViewerShellTest, MissingFileAndSoundAreShownWithoutFalseControls)
+TEST_F(MediaViewerShellTest, MissingFileGoesToTheMediaCheckAndAViewerSaysNotFound)
 {
+    QList<TMultimedia *> checked;
+    const auto oldCheck = std::exchange(CheckMissingMedium, [&](TMultimedia &m, QWidget *) { checked.append(&m); });
     EXPECT_EQ(OpenMedium(*medium(4), form.get()), TOpenMediumResult::FileMissing);
+    CheckMissingMedium = oldCheck;
+    EXPECT_EQ(checked, QList<TMultimedia *>{medium(4)});
     EXPECT_TRUE(form->MediumViewers.isEmpty());
-    ASSERT_EQ(informed.size(), 1);
-    EXPECT_TRUE(informed[0].contains("gone.jpg"));
+    EXPECT_TRUE(informed.isEmpty());
 
     auto *missing = TEditMultimediaForm::CreateEx(form.get(), medium(4));
     EXPECT_EQ(messages, QStringList{"Error:File not found"});
@@ -325,20 +340,86 @@ TEST_F(MediaViewerShellTest, MissingFileAndSoundAreShownWithoutFalseControls)
     EXPECT_FALSE(RibbonEnabled("MediaEditMedium"));
     EXPECT_FALSE(RibbonEnabled("MediaSlideFullscreen"));
     EXPECT_TRUE(MediumPageShown());
+    missing->Close();
+}
 
+TEST_F(MediaViewerShellTest, SoundPlaysThroughTheSharedPlayerAndTheRibbonFollows)
+{
+    TFakeMediaPlayer player;
+    player.nextLength = (3 * 60 + 7) * 1000;
+    SetSharedMediaPlayer(&player);
     auto *sound = TEditMultimediaForm::CreateEx(form.get(), medium(2));
     EXPECT_EQ(form->CurrentMedium(), sound);
     EXPECT_EQ(sound->style, mfsSound);
-    EXPECT_FALSE(sound->Image1->pixmap().isNull());
-    for (QAction *a : {sound->WavPlay, sound->WavPause, sound->WavStop, sound->ZoomIn}) {
-        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
-        EXPECT_FALSE(a->isEnabled() && a->isVisible());
-    }
-    for (const char *off : {"MediaPlay", "MediaPause", "MediaStop"}) EXPECT_FALSE(RibbonEnabled(off)) << off;
-    EXPECT_TRUE(RibbonEnabled("MediaEditMedium"));
-    EXPECT_EQ(messages.size(), 1);
+    // A sound starts playing when it is loaded.
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    EXPECT_EQ(player.FileName(), sound->GetFilename());
+    EXPECT_EQ(sound->PlayingTimeShown(), "3:7");
+    for (QAction *a : {sound->WavPlay, sound->WavPause, sound->WavStop}) EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(RibbonEnabled("MediaPlay"));
+    EXPECT_TRUE(RibbonEnabled("MediaPause"));
+    EXPECT_TRUE(RibbonEnabled("MediaStop"));
+
+    form->Action(QStringLiteral("MediaPause"))->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Paused);
+    EXPECT_TRUE(RibbonEnabled("MediaPlay"));
+    EXPECT_FALSE(RibbonEnabled("MediaPause"));
+    form->Action(QStringLiteral("MediaPlay"))->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    form->Action(QStringLiteral("MediaStop"))->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Stopped);
+    EXPECT_EQ(player.Position(), 0);
+    EXPECT_TRUE(RibbonEnabled("MediaPlay"));
+
+    // The end of the file and an error mid-file both give the Play button back.
+    form->Action(QStringLiteral("MediaPlay"))->trigger();
+    player.End();
+    EXPECT_TRUE(sound->WavPlay->isEnabled());
+    EXPECT_FALSE(sound->WavStop->isEnabled());
+    form->Action(QStringLiteral("MediaPlay"))->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    EXPECT_EQ(player.Position(), 0); // played again from the start
+    player.Fail();
+    EXPECT_TRUE(sound->WavPlay->isEnabled());
+
+    // Closing the viewer lets go of the player, even when it was only paused.
+    form->Action(QStringLiteral("MediaPlay"))->trigger();
+    form->Action(QStringLiteral("MediaPause"))->trigger();
     sound->Close();
-    missing->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Closed);
+    EXPECT_EQ(player.Owner(), nullptr);
+    SetSharedMediaPlayer(nullptr);
+}
+
+TEST_F(MediaViewerShellTest, TwoViewersShareThePlayerAndTheFirstGetsPlayBack)
+{
+    writeFile(m_dir.filePath(QStringLiteral("second.wav")), QByteArray("RIFF\0\0\0\0WAVE", 12));
+    auto *second = new TMultimedia(QByteArray(), CurrentTree());
+    second->filename = QStringLiteral("second.wav");
+    second->format = QStringLiteral("WAV");
+    TFakeMediaPlayer player;
+    player.nextLength = (3600 + 2 * 60 + 5) * 1000;
+    SetSharedMediaPlayer(&player);
+    auto *first = TEditMultimediaForm::CreateEx(form.get(), medium(2));
+    EXPECT_EQ(first->PlayingTimeShown(), "1:2:5");
+    EXPECT_TRUE(first->WavPause->isEnabled());
+    auto *other = TEditMultimediaForm::CreateEx(form.get(), second);
+    EXPECT_EQ(player.FileName(), other->GetFilename());
+    EXPECT_EQ(player.Owner(), other);
+    EXPECT_TRUE(first->WavPlay->isEnabled());
+    EXPECT_FALSE(first->WavPause->isEnabled());
+    EXPECT_TRUE(other->WavPause->isEnabled());
+    // Pause in the first viewer leaves the other's sound alone.
+    first->WavPause->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    first->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
+    other->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Closed);
+    SetSharedMediaPlayer(nullptr);
 }
 
 TEST(MediaViewerFileName, ShortensBeforeTheLastSeparator)

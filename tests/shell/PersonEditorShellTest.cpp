@@ -23,9 +23,13 @@
 #include "people/PortraitLoader.h"
 #include "records/EditEvent.h"
 #include "records/Media.h"
+#include "records/MediaAddWizard.h"
+
+#include <QCommandLinkButton>
 #include "records/SourceNewOrSelect.h"
 
 #include <QImage>
+#include <utility>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -271,8 +275,15 @@ TEST_F(PersonEditorShellTest, APersonsEventSourceNotePictureNameAndTaskComeBackA
     QApplication::processEvents();
 
     // A picture, which becomes the portrait.
+    // "Add" runs the add-medium wizard; the user takes "From File".
     auto dialog = ReplacePictureOpenDialog(std::make_unique<PictureFrom>(picture));
+    const auto oldWizard = std::exchange(ExecMediaAddWizard, [](TMediaAddWizardForm &w) {
+        w.Prepare();
+        w.LinkFile->click();
+        return int(QDialog::Accepted);
+    });
     IndiForm->IndiDocuments->AddClick();
+    ExecMediaAddWizard = oldWizard;
     ReplacePictureOpenDialog(std::move(dialog));
 
     // A second name in the name editor.

@@ -3,6 +3,7 @@
 #include "SettingsFixture.h"
 #include "controls/AttachmentLists.h"
 #include "controls/EventNewOrSelect.h"
+#include "controls/QuorListBox.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QStringListModel>
 #include <QTest>
 
 namespace
@@ -81,7 +81,10 @@ TEST_F(PlacesShellTest, PlacesCommandOpensOneListThatFollowsDeletions)
     TLocationsForm *list = LocationsForm;
     EXPECT_EQ(form->Window(TShellWindowKind::PlacesList), list);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->dorebuild; }, 3000));
-    EXPECT_EQ(list->ListModel->stringList(), (QStringList{"", "Bonn", "Köln"}));
+    ASSERT_EQ(list->Listbox->count(), 3);
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) shown << list->Listbox->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"", "Bonn", "Köln"}));
     places->trigger();
     EXPECT_EQ(LocationsForm, list);
     // Looking changes nothing.
@@ -93,7 +96,7 @@ TEST_F(PlacesShellTest, PlacesCommandOpensOneListThatFollowsDeletions)
     delete anna;
     form->AfterIndiDelete();
     ASSERT_TRUE(list->SelectName(QStringLiteral("Köln")));
-    EXPECT_EQ(list->PeopleModel->rowCount(), 1);
+    EXPECT_EQ(list->People->count(), 1);
 
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -177,7 +180,7 @@ TEST_F(PlacesShellTest, AttachingPersonsSetsThePlaceOfTheChosenEvents)
     EXPECT_TRUE(CurrentTree()->Touched());
     // The list was rebuilt on the same place, now with both partners.
     EXPECT_EQ(list->SelectedName(), QStringLiteral("Köln"));
-    EXPECT_EQ(list->PeopleModel->rowCount(), 2);
+    EXPECT_EQ(list->People->count(), 2);
 }
 
 TEST_F(PlacesShellTest, TheEventChooserOffersEventsElsewhereAndMakesNewOnes)

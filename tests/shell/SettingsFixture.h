@@ -31,6 +31,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QDir(m_dir.path()).mkpath(QStringLiteral("home"));
         qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        // The desktop's tools that tests run find their folders here too.
+        for (const char *var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            m_savedXdg.append({var, qgetenv(var)});
+            const QString sub = QStringLiteral("home/xdg/") + QString::fromLatin1(var).mid(4).toLower();
+            QDir(m_dir.path()).mkpath(sub);
+            qputenv(var, QFile::encodeName(m_dir.filePath(sub)));
+        }
         QStandardPaths::setTestModeEnabled(true);
         QDir(m_dir.path()).mkpath(QStringLiteral("drive/bin"));
         QDir(m_dir.path()).mkpath(QStringLiteral("user"));
@@ -46,6 +53,11 @@ protected:
         zolt::settings::setExecutablePath({});
         QStandardPaths::setTestModeEnabled(false);
         qputenv("HOME", m_savedHome);
+        for (const auto &[var, value] : std::as_const(m_savedXdg)) {
+            if (value.isNull()) qunsetenv(var);
+            else qputenv(var, value);
+        }
+        m_savedXdg.clear();
     }
 
     // The program's start as main() makes it, without the splash, with fresh
@@ -91,6 +103,7 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_savedHome;
+    QList<QPair<const char *, QByteArray>> m_savedXdg;
 };
 
 } // namespace zolt::test

@@ -26,6 +26,7 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 #include "model/StringTools.h"
+#include "records/Map.h"
 #include "shell/CommandLine.h"
 #include "shell/MainSettings.h"
 #include "shell/ZoltApplication.h"
@@ -1532,9 +1533,11 @@ TEST_F(ShellCommandsTest, CommandsNotBuiltYetAreDisabledAndHarmless)
     const QString path = writeTree(QStringLiteral("family.ged"));
     start({path});
     const qsizetype persons = CurrentTree()->INDIviduals.size();
-    for (const char *name : {"MapOSM", "MediaPlay",
-                              "MapZoomIn"}) {
-        QAction *a = form->Action(QLatin1String(name));
+    QStringList disabled{QStringLiteral("MediaPlay"), QStringLiteral("MapZoomIn")};
+    if (!TMapForm::WebMapAvailable()) disabled << QStringLiteral("MapOSM");
+    for (const QString &n : disabled) {
+        const std::string name = n.toStdString();
+        QAction *a = form->Action(n);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isEnabled()) << name;
         a->setEnabled(true); // as a shortcut might reach it

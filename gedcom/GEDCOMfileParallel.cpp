@@ -1,0 +1,308 @@
+#include "gedcom/GEDCOMfileParallel.h"
+
+#include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileTags.h"
+#include "model/StringTools.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+inline bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The first line start at or after at: past the next line end and the run of line
+// ends after it, as the byte reader passes over them.
+qint64 lineStartFrom(const char *data, qint64 size, qint64 at)
+{
+    while (at < size && !isLineEnd(data[at]))
+        ++at;
+    while (at < size && isLineEnd(data[at]))
+        ++at;
+    return at;
+}
+
+struct TLine {
+    qint64 offset = 0; // in the file
+    int level = 0;
+    quint8 tagCode = 0;
+    quint32 tagAt = 0;
+    quint32 tagLength = 0;
+    qsizetype valueAt = 0;
+    qsizetype valueLength = 0;
+};
+
+struct TChunk {
+    qint64 begin = 0;
+    qint64 end = 0;
+    std::vector<TLine> lines;
+    QByteArray tags;
+    std::vector<char16_t> values;
+    // A line that could not be read: the reader stops there with this message.
+    std::string error;
+    qsizetype errorAt = -1;
+    qint64 errorOffset = 0;
+    bool ready = false; // guarded by TState::mutex
+};
+
+} // namespace
+
+struct TGEDCOMLineSource::TState {
+    const QByteArray &data;
+    TCharacterSet encoding;
+    std::vector<TChunk> chunks;
+    size_t window = 0; // chunks a worker may run ahead of the reader
+
+    std::mutex mutex;
+    std::condition_variable readyChanged;
+    std::condition_variable roomChanged;
+    size_t nextToTake = 0; // guarded by mutex
+    size_t reading = 0;    // the chunk the reader is in; guarded by mutex
+    bool stopping = false; // guarded by mutex
+    std::vector<std::thread> threads;
+    // Buffers of chunks the reader has passed, for the next chunks to fill: fresh
+    // large buffers would cost page faults on every chunk. Guarded by mutex.
+    struct TBuffers {
+        std::vector<TLine> lines;
+        QByteArray tags;
+        std::vector<char16_t> values;
+    };
+    std::vector<TBuffers> spare;
+
+    // The reader's side; only its thread touches these.
+    size_t current = 0;
+    size_t line = 0;
+    TChunk *chunk = nullptr; // current once ready
+
+    TState(const QByteArray &d, TCharacterSet e) : data(d), encoding(e) {}
+
+    void work()
+    {
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock lock(mutex);
+                if (stopping || nextToTake >= chunks.size()) return;
+                k = nextToTake++;
+                roomChanged.wait(lock, [&] { return stopping || k < reading + window; });
+                if (stopping) return;
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!spare.empty()) {
+                    TBuffers b = std::move(spare.back());
+                    spare.pop_back();
+                    b.lines.clear();
+                    b.tags.resize(0);
+                    b.values.clear();
+                    chunks[k].lines = std::move(b.lines);
+                    chunks[k].tags = std::move(b.tags);
+                    chunks[k].values = std::move(b.values);
+                }
+            }
+            fill(chunks[k]);
+            {
+                std::lock_guard lock(mutex);
+                chunks[k].ready = true;
+            }
+            readyChanged.notify_all();
+        }
+    }
+
+    // Splits the chunk's bytes into lines as ReadLine and the 8-bit line reader do.
+    void fill(TChunk &c)
+    {
+        const char *const base = data.constData();
+        const char *p = base + c.begin;
+        const char *const end = base + c.end;
+        QByteArray raw;
+        const char *start = p;
+        try {
+            c.lines.reserve(size_t((c.end - c.begin) / 24 + 16));
+            c.values.reserve(size_t((c.end - c.begin) + (c.end - c.begin) / 8 + 16));
+            while (p != end) {
+                start = p;
+                while (p != end && !isLineEnd(*p))
+                    ++p;
+                if (p - start > TLineReader::MaxLineLength)
+                    throw std::runtime_error(
+                        QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
+                            .arg(TLineReader::MaxLineLength)
+                            .toStdString());
+                raw.resize(0);
+                raw.append(start, p - start);
+                while (p != end && isLineEnd(*p))
+                    ++p;
+                const TSplit8BitLine split = Split8BitLine(raw);
+                TLine l;
+                l.offset = start - base;
+                l.level = split.level;
+                l.tagCode = split.tagCode;
+                l.tagAt = quint32(c.tags.size());
+                l.tagLength = quint32(split.tag.size());
+                // Zero-terminated, as a tag split in place is.
+                c.tags.append(split.tag);
+                c.tags.append('\0');
+                l.valueAt = qsizetype(c.values.size());
+                // The decoders end the text with a zero of their own.
+                c.values.resize(c.values.size() + size_t(split.restLength) + 1);
+                l.valueLength = DecodeGEDCOMText(encoding, split.rest, c.values.data() + l.valueAt,
+                                                 split.restLength);
+                c.values.resize(size_t(l.valueAt + l.valueLength));
+                c.values.push_back(0); // zero-terminated, as the reader's buffer is
+                c.lines.push_back(l);
+            }
+        } catch (const std::exception &e) {
+            c.error = e.what();
+            c.errorAt = qsizetype(c.lines.size());
+            c.errorOffset = start - base;
+        } catch (...) {
+            c.error = "The file could not be split into lines";
+            c.errorAt = qsizetype(c.lines.size());
+            c.errorOffset = start - base;
+        }
+    }
+
+    // Waits for the reader's current chunk; none past the last.
+    TChunk *currentChunk()
+    {
+        if (chunk) return chunk;
+        if (current >= chunks.size()) return nullptr;
+        std::unique_lock lock(mutex);
+        readyChanged.wait(lock, [&] { return chunks[current].ready; });
+        chunk = &chunks[current];
+        return chunk;
+    }
+
+    // Moves the reader to the next chunk. The one before the chunk left is freed: the
+    // views of the line last given, and of the one pushed back, may still be in use.
+    void advance()
+    {
+        if (current >= 1) {
+            TChunk &old = chunks[current - 1];
+            TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values)};
+            old.lines = {};
+            old.tags = QByteArray();
+            old.values = {};
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(b));
+        }
+        ++current;
+        line = 0;
+        chunk = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            reading = current;
+        }
+        roomChanged.notify_all();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        roomChanged.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
+TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
+                                     TCharacterSet encoding, int workers, qint64 chunkBytes)
+    : state(std::make_unique<TState>(data, encoding)), blockBase(blockBase), resumeOffset(from)
+{
+    const qint64 size = data.size();
+    const char *bytes = data.constData();
+    chunkBytes = std::max<qint64>(chunkBytes, 1);
+    for (qint64 at = from; at < size;) {
+        const qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
+        TChunk c;
+        c.begin = at;
+        c.end = end;
+        state->chunks.push_back(std::move(c));
+        at = end;
+    }
+    workers = std::max(1, workers);
+    state->window = size_t(workers) * 4 + 2;
+    try {
+        for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
+            state->threads.emplace_back([s = state.get()] { s->work(); });
+    } catch (...) {
+        state->stop();
+        throw;
+    }
+}
+
+TGEDCOMLineSource::~TGEDCOMLineSource()
+{
+    state->stop();
+}
+
+int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineReader &reader)
+{
+    TState &s = *state;
+    for (;;) {
+        TChunk *c = s.currentChunk();
+        if (!c) return 0;
+        if (s.line == size_t(c->errorAt)) {
+            reader.failed = true;
+            throw std::runtime_error(c->error);
+        }
+        if (s.line >= c->lines.size()) {
+            s.advance();
+            continue;
+        }
+        const TLine &l = c->lines[s.line];
+        if (encoding != s.encoding) {
+            resumeOffset = l.offset;
+            return -1;
+        }
+        ++s.line;
+        line.level = l.level;
+        line.tagCode = l.tagCode;
+        line.tag = QByteArrayView(c->tags.constData() + l.tagAt, l.tagLength);
+        line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
+        const qint64 size = s.data.size();
+        reader.percent = quint8(size > 0 ? std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100) : 0);
+        return 1;
+    }
+}
+
+int TGEDCOMLineSource::NextIsConc(TCharacterSet encoding, int level) const
+{
+    if (encoding == TCharacterSet::UnicodeHL || encoding == TCharacterSet::UnicodeLH) return -1;
+    const TState &s = *state;
+    // The next line's first byte: of the line itself, of the one the workers could not
+    // read, or past the chunk.
+    qint64 at = s.data.size();
+    if (const TChunk *c = s.chunk) {
+        if (s.line < c->lines.size())
+            at = c->lines[s.line].offset;
+        else if (c->errorAt >= 0)
+            at = c->errorOffset;
+        else
+            at = c->end;
+    } else if (s.current < s.chunks.size()) {
+        at = s.chunks[s.current].begin;
+    }
+    const qint64 size = s.data.size();
+    const qint64 blockEnd =
+        at < blockBase ? size
+                       : std::min(size, at - (at - blockBase) % TLineReader::BlockSize +
+                                            TLineReader::BlockSize);
+    return GEDCOMConcAhead(s.data.constData() + at, s.data.constData() + blockEnd, level);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "gedcom/GEDCOMfileLines.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+struct TLineReader;
+
+// The lines of an 8-bit GEDCOM file split and decoded on worker threads, handed out
+// in file order to the one thread that builds the records. The bytes from a start
+// offset are cut at line starts into chunks; each worker takes the next chunk and
+// fills it with its lines (level, tag, tag code and decoded value), and the reader
+// takes them chunk by chunk. Workers stay a bounded number of chunks ahead, and a
+// chunk is freed once the reader has passed the one after it, so the lines of a
+// large file never all sit in memory.
+class TGEDCOMLineSource
+{
+public:
+    // data must outlive the source. workers: threads besides the caller's (at least
+    // one); chunkBytes: the size a chunk is cut at (at the next line start after it).
+    // blockBase: where the byte reader began its blocks (after a byte-order mark).
+    TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
+                      TCharacterSet encoding, int workers, qint64 chunkBytes);
+    ~TGEDCOMLineSource();
+    TGEDCOMLineSource(const TGEDCOMLineSource &) = delete;
+    TGEDCOMLineSource &operator=(const TGEDCOMLineSource &) = delete;
+
+    // The next line into line (its views stay valid until two chunks later) and the
+    // share of the file read into reader.percent: 1. 0 when the lines are all given.
+    // -1 when encoding is no longer the one the lines were decoded in: the line is
+    // not taken, and the bytes from ResumeOffset are to be read in the new one. A
+    // line the workers could not read throws as the byte reader would have, with
+    // reader.failed set.
+    int Next(TCharacterSet encoding, TGEDCOMLine &line, TLineReader &reader);
+    // Whether the next line is a CONC line at level, told from its bytes as the byte
+    // reader tells it within its current block (GEDCOMConcAhead).
+    int NextIsConc(TCharacterSet encoding, int level) const;
+    // The file offset of the line Next did not take.
+    qint64 ResumeOffset() const { return resumeOffset; }
+    qint64 BlockBase() const { return blockBase; }
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state;
+    qint64 blockBase = 0;
+    qint64 resumeOffset = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Putting program files into place: a copy is made beside the target and renamed
+// over it, so a running program is replaced, never written into.
+namespace zolt
+{
+
+// True when both names lead to the same file (device and inode).
+bool sameFile(const QString &a, const QString &b);
+
+// Copies source to target through a new file beside target that is synced and
+// renamed over it. executable gives the copy mode 0755, else 0644. A source that
+// is target itself succeeds without copying. False with a reason on failure; the
+// old target is then untouched.
+bool installFileCopy(const QString &source, const QString &target, bool executable, QString *error);
+
+// Size and SHA-256 (lower-case hex) of a file; false when it cannot be read.
+bool fileDigest(const QString &path, qint64 *size, QByteArray *sha256Hex);
+
+// Writes bytes to path through a new file beside it, synced and renamed over it.
+bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *error);
+
+} // namespace zolt

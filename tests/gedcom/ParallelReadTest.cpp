@@ -1,0 +1,219 @@
+// A read whose lines are split on worker threads gives the tree, the import log and
+// the questions of a read on one thread: every public sample and a few files made
+// for the cut points are read both ways, saved, and compared byte for byte.
+
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/ShellServices.h"
+#include "model/StringTools.h"
+#include "model/TreeFixture.h"
+#include "platform/Clock.h"
+
+#include "common/TestData.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace zolt::test;
+
+namespace
+{
+
+// What one read of a file gives: its result, the saved file and the import log.
+struct TReadOutcome {
+    bool ok = false;
+    QString error;
+    TGEDCOMReadCheck check;
+    int questions = 0;
+    QByteArray saved;
+    QByteArray log;
+};
+
+class ParallelReadTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        saved = GEDCOMReadThreads();
+        zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        SetGEDCOMReadThreads(saved);
+        SetConfirmYesNoHandler({});
+        zolt::Clock::setSource({});
+        ExceptionsToNotes = 0;
+        TreeTest::TearDown();
+    }
+
+    // Reads file into a fresh current tree with the given threads and chunk size
+    // (threads 1: the calling thread alone), answering every question with yes.
+    TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256)
+    {
+        SetGEDCOMReadThreads({threads, 0, chunkBytes});
+        ExceptionsToNotes = 0;
+        TReadOutcome out;
+        SetConfirmYesNoHandler([&out](int) {
+            ++out.questions;
+            return true;
+        });
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        out.ok = ReadGEDCOMFile(*tree, file, nullptr, nullptr, false, nullptr, &out.error, &out.check);
+        QFile log(tree->LOGfilename);
+        if (log.open(QIODevice::ReadOnly)) out.log = log.readAll();
+
+        // The writer gives persons without a UID a random one; these get fixed ones.
+        for (int i = 0; i < tree->INDIviduals.Count(); ++i) {
+            TIndividual *person = tree->INDIviduals.at(i);
+            if (person->UIDCount() > 0) continue;
+            TGedUID uid{};
+            uid[0] = quint8(i);
+            uid[1] = quint8(i >> 8);
+            uid[2] = quint8(i >> 16);
+            person->AddUID(uid);
+        }
+        const QString savedName = dir.filePath(QStringLiteral("saved.ged"));
+        WriteGEDCOMFile(*tree, savedName, nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        QFile result(savedName);
+        if (result.open(QIODevice::ReadOnly)) out.saved = result.readAll();
+        return out;
+    }
+
+    // The file read on one thread and on several, with each chunk size.
+    // expectWorkers: the file is one the workers read (8-bit, more than a header).
+    void expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
+                         bool expectWorkers)
+    {
+        const TReadOutcome alone = read(file, 1);
+        EXPECT_FALSE(alone.saved.isEmpty());
+        for (const qint64 chunkBytes : chunkSizes) {
+            SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes));
+            const TReadOutcome parallel = read(file, 4, chunkBytes);
+            EXPECT_EQ(parallel.ok, alone.ok);
+            EXPECT_EQ(parallel.error, alone.error);
+            EXPECT_EQ(parallel.check.HeaderFound, alone.check.HeaderFound);
+            EXPECT_EQ(parallel.check.TrailerFound, alone.check.TrailerFound);
+            EXPECT_EQ(parallel.check.Records, alone.check.Records);
+            EXPECT_EQ(alone.check.Threads, 1);
+            if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
+            EXPECT_EQ(parallel.questions, alone.questions);
+            EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
+            EXPECT_TRUE(parallel.log == alone.log) << "import logs differ:\n"
+                                                   << parallel.log.left(2000).toStdString()
+                                                   << "\n---\n"
+                                                   << alone.log.left(2000).toStdString();
+        }
+    }
+
+    // A file of the given bytes under a name of its own (the import log is named
+    // after the file, and test programs run side by side).
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path =
+            dir.filePath(name + QStringLiteral("-%1.ged").arg(QCoreApplication::applicationPid()));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    TGEDCOMReadThreads saved;
+};
+
+} // namespace
+
+TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
+{
+    QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString copy = write(QFileInfo(path).completeBaseName(), source.readAll());
+        // Small chunks cut the file at nearly every record, larger ones as a large file is.
+        QFile bytes(copy);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        const QByteArray start = bytes.read(2);
+        const bool utf16 = start.size() == 2 && (start[0] == 0 || start[1] == 0 ||
+                                                 quint8(start[0]) >= 0xFE);
+        expectSameReads(copy, {40, 64 * 1024}, !utf16 && bytes.size() > 2000);
+        ++files;
+    }
+    EXPECT_GT(files, 30);
+}
+
+// Files made for the places where the lines are cut and handed over.
+TEST_F(ParallelReadTest, ShapesAroundTheCuts)
+{
+    const QByteArray head = "0 HEAD\r\n1 SOUR T\r\n1 CHAR ANSI\r\n";
+    QByteArray many = head;
+    for (int i = 1; i <= 300; ++i)
+        many += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME A" + QByteArray::number(i) +
+                " /B/\r\n1 NOTE a long note \r\n2 CONC continued\r\n2 CONT next line\r\n"
+                "1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town" + QByteArray::number(i % 7) +
+                "\r\n1 _ODD unknown\r\n2 _ODDER deeper\r\n";
+    many += "0 TRLR\r\n";
+    QByteArray crOnly = many;
+    crOnly.replace("\r\n", "\r");
+    QByteArray blankLines = many;
+    blankLines.replace("\r\n", "\n\n\r\n");
+    QByteArray noTrailer = many;
+    noTrailer.chop(8); // ends inside a record, without a line end
+    noTrailer.chop(2);
+
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"many", many},
+        {"cronly", crOnly},
+        {"blanklines", blankLines},
+        {"notrailer", noTrailer},
+        // A second header changes the encoding midway: the lines after it are decoded
+        // in the new one, as a read on one thread does.
+        {"encodingchange",
+         head + "0 @I1@ INDI\r\n1 NAME Ren\xe9 /M\xfcller/\r\n0 HEAD\r\n1 CHAR UTF-8\r\n"
+                "0 @I2@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n0 @I3@ INDI\r\n"
+                "1 NAME Zo\xc3\xab /X/\r\n0 TRLR\r\n"},
+        // Lines without a level and a level-0 line without a blank before its tag.
+        {"oddlines", head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
+                            "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
+    }
+}
+
+// The lines are handed out as the file has them also when reading stops on a line
+// the reader refuses.
+TEST_F(ParallelReadTest, AnOverlongLineStopsBothReadsAlike)
+{
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 NOTE ";
+    bytes += QByteArray(TLineReader::MaxLineLength + 1, 'x');
+    bytes += "\n0 @I2@ INDI\n1 NAME C /D/\n0 TRLR\n";
+    const QString file = write(u"overlong"_qs, bytes);
+    bytes = QByteArray();
+    const TReadOutcome alone = read(file, 1);
+    const TReadOutcome parallel = read(file, 4, 1024);
+    EXPECT_EQ(parallel.check.Threads, 4);
+    EXPECT_FALSE(alone.ok);
+    EXPECT_EQ(parallel.ok, alone.ok);
+    EXPECT_EQ(parallel.error, alone.error);
+    EXPECT_EQ(parallel.saved.toStdString(), alone.saved.toStdString());
+    EXPECT_EQ(parallel.log.toStdString(), alone.log.toStdString());
+}

@@ -1,0 +1,344 @@
+#include "shell/Install.h"
+
+#include "SettingsFixture.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/InstallRecord.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+
+using zolt::test::SettingsFixture;
+
+namespace
+{
+
+QByteArray runTool(const QString &program, const QStringList &args, int *code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(20000);
+    if (code) *code = p.exitCode();
+    return p.readAll();
+}
+
+// The Exec value of a desktop file, unescaped as a string and split as the
+// desktop-entry rules say.
+QStringList execArguments(const QByteArray &desktop)
+{
+    QString exec;
+    for (const QByteArray &line : desktop.split('\n'))
+        if (line.startsWith("Exec=")) {
+            exec = QString::fromUtf8(line.mid(5));
+            break;
+        }
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar n = exec[++i];
+            value += n == u's' ? u' ' : n == u'n' ? u'\n' : n == u't' ? u'\t' : n;
+        } else {
+            value += exec[i];
+        }
+    }
+    QStringList args;
+    QString cur;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < value.size()) cur += value[++i];
+            else if (c == u'"') quoted = false;
+            else cur += c;
+        } else if (c == u'"') {
+            quoted = any = true;
+        } else if (c == u' ') {
+            if (any) args.append(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any) args.append(cur);
+    for (QString &a : args) a.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return args;
+}
+
+} // namespace
+
+class InstallTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        for (const char *var : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            qunsetenv(var);
+        StartProgramAsMainDoes();
+        m_version = ProgramVersion;
+        ProgramVersion = QStringLiteral("2.3.0");
+        // The "running program" with a language file, a manual and a plug-in beside it.
+        writeFile(program(), "#!/bin/sh\necho zolt one\n");
+        QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeFile(drive() + QStringLiteral("/bin/Francais.lng"), "[Customizer]\n1=Francais\n5=1.0\n");
+        writeFile(drive() + QStringLiteral("/bin/zolt-English-0-1.pdf"), "%PDF-1.4\n");
+        writeFile(drive() + QStringLiteral("/bin/zolt-tool.so"), "not really a library");
+        writeFile(drive() + QStringLiteral("/bin/notes.txt"), "not copied");
+        ProgramStarter() = [this](const QString &p, const QStringList &a, const QString &dir) {
+            started.append(p + u'|' + a.join(u',') + u'|' + dir);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ProgramStarter() = [](const QString &p, const QStringList &a, const QString &d) {
+            return QProcess::startDetached(p, a, d);
+        };
+        HandsOff = UninstallRequested = InstallRequested = false;
+        ProgramVersion = m_version;
+        SettingsFixture::TearDown();
+    }
+
+    QString program() const { return drive() + QStringLiteral("/bin/zolt"); }
+    QString dataHome() const { return zolt::desktop::dataHome(); }
+    QString desktopFile() const { return dataHome() + QStringLiteral("/applications/zolt.desktop"); }
+
+    QStringList started;
+    QString m_version;
+};
+
+TEST_F(InstallTest, LongFoldersAreShortenedToTheirHeadAndLastPart)
+{
+    struct Case {
+        QString folder, shown;
+    } const cases[] = {
+        {"/home/anna/Zolt", "/home/anna/Zolt"},
+        {QString(40, u'a'), QString(40, u'a')},
+        {"/home/annabelle/.local/share/Quor/Zolt/program", "/home/annabelle/.local/share/Q.../program"},
+        {"/home/x/" + QString(50, u'b'), "..." + QString(38, u'b')},
+    };
+    for (const Case &c : cases) {
+        const QString shown = ShortenInstallFolder(c.folder);
+        EXPECT_EQ(shown, c.shown) << c.folder.toStdString();
+        if (c.folder.size() > 40) {
+            EXPECT_EQ(shown.size(), 41) << c.folder.toStdString();
+        }
+    }
+}
+
+TEST_F(InstallTest, ExecArgumentsAreQuotedByTheDesktopEntryRules)
+{
+    struct Case {
+        const char *in, *out;
+    } const cases[] = {
+        {"/opt/zolt/zolt", "/opt/zolt/zolt"},
+        {"/home/a b/zolt", "\"/home/a b/zolt\""},
+        {"/x/\"q\"/zolt", "\"/x/\\\"q\\\"/zolt\""},
+        {"/x/$HOME/zolt", "\"/x/\\$HOME/zolt\""},
+        {"/x/100%/zolt", "/x/100%%/zolt"},
+        {"/x/a\\b", "\"/x/a\\\\b\""},
+        {"/x/`id`", "\"/x/\\`id\\`\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zolt::desktop::quoteExecArgument(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    // A line break cannot be written into an Exec line: no entry at all.
+    zolt::desktop::Entry e;
+    e.program = QStringLiteral("/x/a\nb");
+    EXPECT_TRUE(zolt::desktop::desktopFile(e).isEmpty());
+}
+
+TEST_F(InstallTest, InstallsIntoAnAwkwardFolderThatTheDesktopAccepts)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("my \"apps\" $HOME 100%/Zolt"));
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Desktop"));
+    QString error;
+    QStringList warnings;
+    int steps = 0;
+    ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error, &warnings, [&] { ++steps; }))
+        << error.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(steps, 4);
+    for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-tool.so"})
+        EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QLatin1String(name))) << name;
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zolt")).isExecutable());
+
+    int code = -1;
+    const QByteArray validate = runTool(QStringLiteral("desktop-file-validate"), {desktopFile()}, &code);
+    EXPECT_EQ(code, 0) << validate.constData();
+    EXPECT_TRUE(validate.trimmed().isEmpty()) << validate.constData();
+    const QByteArray desktop = readFile(desktopFile());
+    EXPECT_EQ(execArguments(desktop), (QStringList{folder + QStringLiteral("/zolt"), QStringLiteral("%f")}));
+    EXPECT_TRUE(desktop.contains("[Desktop Action Uninstall]"));
+    EXPECT_EQ(readFile(QDir::homePath() + QStringLiteral("/Desktop/zolt.desktop")), desktop);
+    EXPECT_EQ(runTool(QStringLiteral("xdg-mime"), {"query", "default", "application/x-gedcom"}).trimmed(),
+              QByteArray("zolt.desktop"));
+    EXPECT_EQ(FileAssociationStatus(), TAssociation::Ours);
+    EXPECT_TRUE(QFileInfo::exists(dataHome() + QStringLiteral("/mime/application/x-gedcom.xml")));
+    EXPECT_TRUE(QFileInfo::exists(dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/zolt.svg")));
+
+    // The record replaces the machine key: the next start knows the version.
+    const auto record = zolt::install::readRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->installDir, folder);
+    EXPECT_EQ(record->language, QStringLiteral("English"));
+    InitLanguage();
+    EXPECT_EQ(InstalledVersion, ProgramVersion);
+    // The association names the installed copy, also when asked from elsewhere.
+    EXPECT_EQ(AssociationProgram(), folder + QStringLiteral("/zolt"));
+}
+
+TEST_F(InstallTest, ReinstallReplacesTheRunningCopyWithoutWritingIntoIt)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Zolt"));
+    QString error;
+    ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+    const QString installed = folder + QStringLiteral("/zolt");
+
+    // The installed copy runs and installs itself where it is: nothing to copy.
+    zolt::settings::setExecutablePath(installed, drive());
+    ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(installed), QByteArray("#!/bin/sh\necho zolt one\n"));
+
+    // A new version replaces the running one: the open file keeps its bytes.
+    zolt::settings::setExecutablePath(program(), drive());
+    QFile running(installed);
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    writeFile(program(), "#!/bin/sh\necho zolt two, longer\n");
+    ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+    EXPECT_EQ(running.readAll(), QByteArray("#!/bin/sh\necho zolt one\n"));
+    EXPECT_EQ(readFile(installed), QByteArray("#!/bin/sh\necho zolt two, longer\n"));
+    const auto manifest = zolt::install::readManifest();
+    const auto it = std::find_if(manifest.begin(), manifest.end(), [&](const auto &e) { return e.path == installed; });
+    ASSERT_NE(it, manifest.end());
+    EXPECT_EQ(it->size, 32);
+}
+
+TEST_F(InstallTest, FailedCopiesFailTheInstallation)
+{
+    // A folder where the program's file should be: the copy cannot be renamed
+    // over it (a refusal that holds even for root).
+    const QString folder = m_dir.filePath(QStringLiteral("blocked"));
+    QDir().mkpath(folder + QStringLiteral("/zolt"));
+    QString error;
+    EXPECT_FALSE(InstallToFolder(folder, QStringLiteral("English"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Cannot copy file"))) << error.toStdString();
+    // The other files were still copied.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Francais.lng")));
+}
+
+TEST_F(InstallTest, UninstallRemovesOnlyWhatIsUnchangedAndOurs)
+{
+    for (bool userFiles : {true, false}) {
+        const QString folder = m_dir.filePath(userFiles ? QStringLiteral("A") : QStringLiteral("B"));
+        QString error;
+        ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+        writeFile(QSettings(QSettings::UserScope, "Quor", "Zolt").fileName(), "[General]\nLanguage=English\n");
+        if (userFiles) {
+            writeFile(folder + QStringLiteral("/Mine.lng"), "[Customizer]\n1=Mine\n");
+            writeFile(folder + QStringLiteral("/Francais.lng"), "[Customizer]\n1=Francais edited\n");
+        }
+        QStringList kept;
+        EXPECT_TRUE(UninstallProgram(&kept, &error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt-English-0-1.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(desktopFile()));
+        EXPECT_FALSE(QFileInfo::exists(zolt::install::recordPath()));
+        EXPECT_FALSE(QFileInfo::exists(QSettings(QSettings::UserScope, "Quor", "Zolt").fileName()));
+        if (userFiles) {
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Mine.lng")));
+            EXPECT_EQ(readFile(folder + QStringLiteral("/Francais.lng")), QByteArray("[Customizer]\n1=Francais edited\n"));
+            EXPECT_EQ(kept.size(), 2) << kept.join(u',').toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(u',').toStdString();
+        }
+    }
+}
+
+TEST_F(InstallTest, TheInstallerWindowInstallsAndStartsTheInstalledCopy)
+{
+    InstallRequested = true;
+    TInstallForm form;
+    QStringList messages;
+    form.Message = [&](const QString &text, const QString &) { messages.append(text); };
+    form.show();
+    EXPECT_EQ(form.page, 1);
+    EXPECT_GE(form.LangCombo->count(), 2);
+    EXPECT_FALSE(form.EULAtext->toPlainText().isEmpty());
+    QTest::mouseClick(form.AcceptEULAButton, Qt::LeftButton);
+    EXPECT_EQ(form.page, 2);
+    EXPECT_TRUE(form.InstallButton->isVisible());
+    EXPECT_EQ(form.EditInstallTo->text(), DefaultInstallFolder());
+
+    // A target that cannot be written: the failure is shown and page 2 comes back.
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    QDir().mkpath(blocked + QStringLiteral("/zolt"));
+    form.EditInstallTo->setText(blocked);
+    QTest::mouseClick(form.InstallButton, Qt::LeftButton);
+    EXPECT_EQ(form.page, 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Installation failed.")));
+    EXPECT_TRUE(form.isVisible());
+
+    const QString folder = m_dir.filePath(QStringLiteral("a long folder name for the installation/Zolt"));
+    form.EditInstallTo->setText(folder);
+    emit form.EditInstallTo->textEdited(folder);
+    EXPECT_TRUE(form.RadioStandardExplain->text().contains(ShortenInstallFolder(folder)));
+    QTest::mouseClick(form.InstallButton, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.finished);
+    EXPECT_TRUE(form.startedInstalledCopy);
+    EXPECT_TRUE(HandsOff); // this instance ends without writing settings
+    EXPECT_EQ(started, QStringList{folder + QStringLiteral("/zolt||") + folder});
+}
+
+TEST_F(InstallTest, PortableChoiceAndUninstallPage)
+{
+    {
+        TInstallForm form;
+        form.show();
+        form.ShowPage(2);
+        form.RadioMobile->setChecked(true);
+        EXPECT_TRUE(form.RunMobile->isVisible());
+        EXPECT_FALSE(form.InstallButton->isVisible());
+        QTest::mouseClick(form.RunMobile, Qt::LeftButton);
+        EXPECT_TRUE(form.finished);
+        EXPECT_TRUE(zolt::settings::portableMode());
+        EXPECT_FALSE(HandsOff);
+    }
+    setPortable(false);
+    QString error;
+    ASSERT_TRUE(InstallToFolder(m_dir.filePath(QStringLiteral("Zolt")), QStringLiteral("English"), &error));
+    UninstallRequested = true;
+    TInstallForm form;
+    QStringList messages;
+    form.Message = [&](const QString &text, const QString &) { messages.append(text); };
+    form.show();
+    EXPECT_EQ(form.page, 10);
+    EXPECT_TRUE(form.UninstallButton->isVisible());
+    QTest::mouseClick(form.UninstallButton, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Done.")));
+    EXPECT_TRUE(HandsOff);
+    EXPECT_FALSE(form.finished);
+    EXPECT_FALSE(zolt::install::readRecord());
+}
+
+TEST_F(InstallTest, NoInstallerOfferedFromABuildOrSystemFolder)
+{
+    EXPECT_TRUE(InstallerOfferedAtStart(program()));
+    EXPECT_FALSE(InstallerOfferedAtStart(QStringLiteral("/usr/bin/zolt")));
+    writeFile(drive() + QStringLiteral("/CMakeCache.txt"), "");
+    EXPECT_FALSE(InstallerOfferedAtStart(program()));
+}
