@@ -18,6 +18,7 @@
 #include "shell/MainForm.h"
 #include "shell/ZoltApplication.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -140,6 +141,8 @@ TMainForm *mainWindow(benchmark::State &state)
             new TTimedApplication(argc, argv);
         }
         QStandardPaths::setTestModeEnabled(true);
+        // A blinking caret would keep the event loop from ever settling.
+        QApplication::setCursorFlashTime(0);
         InitZoltProgram();
         auto *f = new TMainForm({QStringLiteral("zolt"), QStringLiteral("-HANDSOFF")});
         f->Prompts.message = [](const QString &, const QString &) {};

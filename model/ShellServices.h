@@ -41,7 +41,8 @@ public:
     // run drops a run in parts that is still going; the tasks made so far stay.
     // Without parts of its own a runner does the whole run at Begin.
     virtual void BeginTreeRun(TFamTree *tree) { RunForTree(tree); }
-    // Checks for about budgetMs milliseconds; true when no run is left.
+    // Checks for about budgetMs milliseconds (0: one person or task); true when no
+    // run is left.
     virtual bool StepTreeRun(int budgetMs)
     {
         Q_UNUSED(budgetMs);

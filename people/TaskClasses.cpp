@@ -656,14 +656,19 @@ private:
     qsizetype expected = 0;
 };
 
-// The state of a whole-tree run between its parts.
+// The state of a whole-tree run between its parts. The persons are those of the tree
+// when the run began (a person added since is checked when it is edited); one freed
+// since is passed over.
 class TTaskCheckList::TTreeRun : private TRecordWatcher
 {
 public:
-    explicit TTreeRun(TFamTree *tree) : tree(tree) { WatchTree(tree); }
+    explicit TTreeRun(TFamTree *tree) : tree(tree), persons(tree->INDIviduals) { WatchTree(tree); }
     ~TTreeRun() override { WatchTree(nullptr); }
 
+    bool Ended(const TIndividual *p) const { return !ended.isEmpty() && ended.contains(RecordKey(p)); }
+
     TFamTree *tree;        // nil once the tree was freed
+    QList<TIndividual *> persons;
     qsizetype next = 0;    // the next person to check
     bool personsDone = false;
     bool result = false;   // a person produced a task
@@ -677,8 +682,13 @@ public:
     qsizetype nextOpen = 0;
 
 private:
-    void RecordEnding(const void *) override {}
+    void RecordEnding(const void *record) override
+    {
+        if (!personsDone) ended.insert(record);
+    }
     void TreeEnding() override { tree = nullptr; }
+
+    QSet<const void *> ended; // records freed while the persons are checked
 };
 
 // TTaskCheckList
@@ -930,7 +940,7 @@ bool TTaskCheckList::StepTreeRun(int budgetMs)
     if (FIndex) return false; // from inside a run: the next part comes later
     // A hook may begin or cancel a run: this one is held until the part is over.
     std::unique_ptr<TTreeRun> run = std::move(FTreeRun);
-    const bool done = stepTreeRun(*run, std::max(budgetMs, 1));
+    const bool done = stepTreeRun(*run, std::max(budgetMs, 0));
     if (!done && !FTreeRun) FTreeRun = std::move(run);
     return !FTreeRun;
 }
@@ -946,8 +956,8 @@ int TTaskCheckList::TreeRunPercent() const
     const TTreeRun &run = *FTreeRun;
     // The persons are most of the work; the re-checks the last few percent.
     if (!run.personsDone) {
-        const qsizetype n = std::max<qsizetype>(1, run.tree->INDIviduals.size());
-        return int(std::min<qsizetype>(run.next, n) * 95 / n);
+        const qsizetype n = std::max<qsizetype>(1, run.persons.size());
+        return int(run.next * 95 / n);
     }
     return 95 + int(run.nextOpen * 5 / std::max<qsizetype>(1, run.open.size()));
 }
@@ -979,8 +989,10 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
     const auto spent = [&] { return budgetMs >= 0 && clock.elapsed() >= budgetMs; };
 
     if (!run.personsDone) {
-        while (run.next < tree->INDIviduals.size()) {
-            if (TTask *task = RunForIndividual(tree->INDIviduals.at(run.next++))) {
+        while (run.next < run.persons.size()) {
+            TIndividual *person = run.persons.at(run.next++);
+            if (run.Ended(person)) continue;
+            if (TTask *task = RunForIndividual(person)) {
                 run.result = true;
                 run.produced.insert(task);
             }
@@ -994,7 +1006,8 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
     }
     while (run.nextOpen < run.open.size()) {
         TTask *t = run.open.at(run.nextOpen++);
-        if (!FIndex->contains(t)) continue; // freed since, by a re-check or the user
+        // Freed since, by a re-check or the user; its place may hold a new task.
+        if (!FIndex->contains(t) || !t->automatic || t->progress >= 100) continue;
         if (t->autocheckrec)
             RunAgain(t, false);
         else

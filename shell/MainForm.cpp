@@ -12,6 +12,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
@@ -558,6 +559,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         if (!failed.isEmpty()) Prompts.message(failed, GetText(36602));
     }
     FreeTempleCodes();
+    // The checks of the tree being closed end with it.
+    TaskCheckTimer->stop();
+    if (TTaskCheckRunner *checks = TaskCheckRunner()) checks->CancelTreeRun();
     {
         BusyCursor busy;
         UnlockGEDCOMFile();

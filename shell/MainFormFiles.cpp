@@ -276,7 +276,7 @@ bool TMainForm::TaskChecksRunning() const
 void TMainForm::TaskCheckSlice()
 {
     TTaskCheckRunner *checks = TaskCheckRunner();
-    if (checks && !checks->StepTreeRun(20)) {
+    if (checks && !checks->StepTreeRun(TaskCheckPartMs)) {
         if (!TaskCheckTimer->isActive()) TaskCheckTimer->start();
         if (LabelCurrentFile->text() != GetText(36603)) LabelCurrentFile->setText(GetText(36603));
         ProgressBar->setValue(checks->TreeRunPercent());
