@@ -185,13 +185,16 @@ template <class F> void post(QObject *context, F call)
 
 // Open through the application menu with the task checks on: wall time to the
 // window with the status window shown, the part of the command after the read (no
-// progress bar shows there), and the longest event after the command.
+// progress bar shows there), and the longest event after the command. Argument 1
+// runs the checks in one go inside the command, as the window used to: the figures
+// to compare with.
 void BM_WindowsOpenFile(benchmark::State &state)
 {
     TMainForm *form = mainWindow(state);
     if (!form) return;
     TTimedApplication *app = timedApp();
-    TasksCheckOnOpen = true;
+    const bool inOneGo = state.range(0) == 1;
+    TasksCheckOnOpen = !inOneGo;
     ExceptionsToNotes = 2;
     double usable = 0, afterRead = 0, settled = 0, longest = 0;
     QString longestWhat;
@@ -216,6 +219,7 @@ void BM_WindowsOpenFile(benchmark::State &state)
         app->Recording = false;
         post(form, [&] {
             form->FileOpenExecute();
+            if (inOneGo && CurrentTree()) TaskCheckRunner()->RunForTree(CurrentTree());
             commandEnd = wall.elapsed();
         });
         while (commandEnd < 0) app->processEvents(QEventLoop::AllEvents, 20);
@@ -239,8 +243,9 @@ void BM_WindowsOpenFile(benchmark::State &state)
     state.counters["persons"] = CurrentTree() ? CurrentTree()->INDIviduals.Count() : 0;
     state.counters["tasks"] = CurrentTree() ? double(CurrentTree()->TASKs.size()) : 0;
     state.SetLabel(longestWhat.toStdString());
+    TasksCheckOnOpen = true;
 }
-BENCHMARK(BM_WindowsOpenFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WindowsOpenFile)->ArgName("checks_in_one_go")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // "Edit person": the chooser opens on the whole tree, a surname is typed into the
 // condition's name field key by key, the list refills; then it is cancelled.
