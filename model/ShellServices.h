@@ -36,6 +36,21 @@ public:
     // Runs every check on every person of the tree and sets tree->hasnewtasks
     // to whether a task was created.
     virtual void RunForTree(TFamTree *tree) = 0;
+    // The same run in parts, so that a window stays responsive on a large tree:
+    // BeginTreeRun, then StepTreeRun until it answers true. A new Begin or a whole
+    // run drops a run in parts that is still going; the tasks made so far stay.
+    // Without parts of its own a runner does the whole run at Begin.
+    virtual void BeginTreeRun(TFamTree *tree) { RunForTree(tree); }
+    // Checks for about budgetMs milliseconds (0: one person or task); true when no
+    // run is left.
+    virtual bool StepTreeRun(int budgetMs)
+    {
+        Q_UNUSED(budgetMs);
+        return true;
+    }
+    virtual void CancelTreeRun() {}
+    // How far the run in parts is, 0 to 100.
+    virtual int TreeRunPercent() const { return 100; }
 };
 
 // The installed checks (not owned), or nil before the task window's unit installs them.

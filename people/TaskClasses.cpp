@@ -9,7 +9,9 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/RecordWatch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPair>
 #include <QSet>
@@ -654,6 +656,41 @@ private:
     qsizetype expected = 0;
 };
 
+// The state of a whole-tree run between its parts. The persons are those of the tree
+// when the run began (a person added since is checked when it is edited); one freed
+// since is passed over.
+class TTaskCheckList::TTreeRun : private TRecordWatcher
+{
+public:
+    explicit TTreeRun(TFamTree *tree) : tree(tree), persons(tree->INDIviduals) { WatchTree(tree); }
+    ~TTreeRun() override { WatchTree(nullptr); }
+
+    bool Ended(const TIndividual *p) const { return !ended.isEmpty() && ended.contains(RecordKey(p)); }
+
+    TFamTree *tree;        // nil once the tree was freed
+    QList<TIndividual *> persons;
+    qsizetype next = 0;    // the next person to check
+    bool personsDone = false;
+    bool result = false;   // a person produced a task
+    bool tasksAdded = false;
+    // Tasks the persons' checks produced (and refreshed): their re-check would fail
+    // the same way. Only compared, never followed.
+    QSet<const TTask *> produced;
+    // The open automatic tasks to re-check, taken once the persons are done; each is
+    // looked up among the tree's tasks before it is touched.
+    QList<TTask *> open;
+    qsizetype nextOpen = 0;
+
+private:
+    void RecordEnding(const void *record) override
+    {
+        if (!personsDone) ended.insert(record);
+    }
+    void TreeEnding() override { tree = nullptr; }
+
+    QSet<const void *> ended; // records freed while the persons are checked
+};
+
 // TTaskCheckList
 
 TTaskCheckList::TTaskCheckList() = default;
@@ -883,45 +920,106 @@ bool TTaskCheckList::runForTree(TFamTree *tree)
         tree->hasnewtasks = result;
         return result;
     }
+    // The whole run covers whatever a run in parts had left.
+    FTreeRun.reset();
+    TTreeRun run(tree);
+    while (!stepTreeRun(run, -1)) {}
+    return run.result;
+}
 
+void TTaskCheckList::BeginTreeRun(TFamTree *tree)
+{
+    if (FIndex) return; // not from inside a run
+    FTreeRun.reset();
+    if (tree) FTreeRun = std::make_unique<TTreeRun>(tree);
+}
+
+bool TTaskCheckList::StepTreeRun(int budgetMs)
+{
+    if (!FTreeRun) return true;
+    if (FIndex) return false; // from inside a run: the next part comes later
+    // A hook may begin or cancel a run: this one is held until the part is over.
+    std::unique_ptr<TTreeRun> run = std::move(FTreeRun);
+    const bool done = stepTreeRun(*run, std::max(budgetMs, 0));
+    if (!done && !FTreeRun) FTreeRun = std::move(run);
+    return !FTreeRun;
+}
+
+void TTaskCheckList::CancelTreeRun()
+{
+    FTreeRun.reset();
+}
+
+int TTaskCheckList::TreeRunPercent() const
+{
+    if (!FTreeRun || !FTreeRun->tree) return 100;
+    const TTreeRun &run = *FTreeRun;
+    // The persons are most of the work; the re-checks the last few percent.
+    if (!run.personsDone) {
+        const qsizetype n = std::max<qsizetype>(1, run.persons.size());
+        return int(run.next * 95 / n);
+    }
+    return 95 + int(run.nextOpen * 5 / std::max<qsizetype>(1, run.open.size()));
+}
+
+bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
+{
+    TFamTree *tree = run.tree;
+    if (!tree) return true;
+    // The index of the tree's tasks lives for one part: between parts the user may
+    // add, edit or delete tasks and persons.
     FRunTree = tree;
     ++FRunStamp;
     FIndex = std::make_unique<TAutoTaskIndex>(tree);
     FTasksAdded = false;
     struct Finish {
         TTaskCheckList *list;
+        TTreeRun &run;
         ~Finish()
         {
+            run.tasksAdded = run.tasksAdded || list->FTasksAdded;
+            list->FTasksAdded = false;
             list->FIndex.reset();
             list->FRunTree = nullptr;
         }
-    } finish{this};
+    } finish{this, run};
 
-    bool result = false;
-    // A task the persons' checks just produced (and refreshed) would fail its
-    // re-check the same way: that visit is left out.
-    QSet<TTask *> produced;
-    for (qsizetype i = 0; i < tree->INDIviduals.size(); ++i)
-        if (TTask *task = RunForIndividual(tree->INDIviduals.at(i))) {
-            result = true;
-            produced.insert(task);
+    QElapsedTimer clock;
+    clock.start();
+    const auto spent = [&] { return budgetMs >= 0 && clock.elapsed() >= budgetMs; };
+
+    if (!run.personsDone) {
+        while (run.next < run.persons.size()) {
+            TIndividual *person = run.persons.at(run.next++);
+            if (run.Ended(person)) continue;
+            if (TTask *task = RunForIndividual(person)) {
+                run.result = true;
+                run.produced.insert(task);
+            }
+            if (spent()) return false;
         }
-
-    QList<TTask *> open;
-    for (TTask *t : std::as_const(tree->TASKs))
-        if (t && t->automatic && t->progress < 100 && !produced.contains(t)) open.append(t);
-    for (TTask *t : std::as_const(open)) {
-        if (!FIndex->contains(t)) continue; // freed by an earlier re-check
+        run.personsDone = true;
+        for (TTask *t : std::as_const(tree->TASKs))
+            if (t && t->automatic && t->progress < 100 && !run.produced.contains(t)) run.open.append(t);
+        run.produced.clear();
+        if (spent()) return false;
+    }
+    while (run.nextOpen < run.open.size()) {
+        TTask *t = run.open.at(run.nextOpen++);
+        // Freed since, by a re-check or the user; its place may hold a new task.
+        if (!FIndex->contains(t) || !t->automatic || t->progress >= 100) continue;
         if (t->autocheckrec)
             RunAgain(t, false);
         else
             t->progress = 100;
+        if (spent()) return false;
     }
-    tree->hasnewtasks = result;
-    const bool rebuild = FTasksAdded;
+    tree->hasnewtasks = run.result;
+    const bool rebuild = run.tasksAdded || FTasksAdded;
+    run.tasksAdded = false;
     FTasksAdded = false;
     if (rebuild && hooks.TaskWindowRebuild) hooks.TaskWindowRebuild();
-    return result;
+    return true;
 }
 
 // The process-wide list

@@ -187,6 +187,13 @@ public:
     // tree's hasnewtasks. True when any person produced a task.
     bool RunForTree();
     void RunForTree(TFamTree *tree) override;
+    // The whole-tree run in parts. Between parts the tree may change: each part
+    // finds the tree's tasks afresh, and a freed tree ends the run.
+    void BeginTreeRun(TFamTree *tree) override;
+    bool StepTreeRun(int budgetMs) override;
+    void CancelTreeRun() override;
+    int TreeRunPercent() const override;
+    bool TreeRunPending() const { return FTreeRun != nullptr; }
 
     bool modified = false;
     TTaskCheckHooks hooks;
@@ -194,10 +201,14 @@ public:
 private:
     friend class TTaskCheck;
     class TAutoTaskIndex;
+    class TTreeRun;
 
     TTask *findAutoTask(TFamTree *tree, int id, const TRecord *rec) const;
     void taskAdded(TFamTree *tree, TTask *task);
     bool runForTree(TFamTree *tree);
+    // Runs the next part of run for at most budgetMs milliseconds (no limit when
+    // negative); true when the run is complete.
+    bool stepTreeRun(TTreeRun &run, int budgetMs);
 
     QList<TTaskCheck *> FItems;
     // The tree of the running whole-tree check, nil otherwise.
@@ -208,6 +219,8 @@ private:
     std::unique_ptr<TAutoTaskIndex> FIndex;
     // Tasks RunAgain is freeing; a hook that re-enters for one of them finds it passed.
     QList<TTask *> FFreeing;
+    // The run in parts, nil when none is going.
+    std::unique_ptr<TTreeRun> FTreeRun;
 };
 
 // The process-wide checks, nil before InstallTaskChecks. Install makes them with

@@ -12,6 +12,7 @@
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
@@ -261,6 +262,9 @@ void TMainForm::FormCreate(const QStringList &arguments)
     AnimationTimer = new QTimer(this);
     AnimationTimer->setInterval(250);
     connect(AnimationTimer, &QTimer::timeout, this, &TMainForm::AnimationTimerTimer);
+    TaskCheckTimer = new QTimer(this);
+    TaskCheckTimer->setInterval(0);
+    connect(TaskCheckTimer, &QTimer::timeout, this, &TMainForm::TaskCheckSlice);
     AnimationLabel = new QLabel(AnimationPanel);
     AnimationLabel->setObjectName(QStringLiteral("AnimationLabel"));
     AnimationLabel->setTextFormat(Qt::RichText);
@@ -555,6 +559,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         if (!failed.isEmpty()) Prompts.message(failed, GetText(36602));
     }
     FreeTempleCodes();
+    // The checks of the tree being closed end with it.
+    TaskCheckTimer->stop();
+    if (TTaskCheckRunner *checks = TaskCheckRunner()) checks->CancelTreeRun();
     {
         BusyCursor busy;
         UnlockGEDCOMFile();

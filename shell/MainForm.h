@@ -161,6 +161,11 @@ public:
     QTimer *AnimationTimer = nullptr;
     QList<QIcon> AnimationImages; // the welcome animation in the current language
     QTimer *IdleTimer = nullptr;
+    // The task checks after opening run in parts on this timer, the window usable
+    // meanwhile; the progress bar shows how far they are.
+    QTimer *TaskCheckTimer = nullptr;
+    int TaskCheckPartMs = 20; // tests make each part one person
+    bool TaskChecksRunning() const;
     TMainFormPrompts Prompts;
     // The file dialogs and the desktop's opener; tests replace them.
     std::unique_ptr<IShellFileDialogs> FileDialogs;
@@ -488,6 +493,8 @@ private:
     QString FDamagedFile;
     int FDamagedRecords = 0;
     void WarnWhenNotHeld();
+    void StartTaskChecks(TFamTree *tree);
+    void TaskCheckSlice();
     // The bookmarks of a GEDCOM file appended to the list; an unreadable file is
     // logged and kept from being overwritten.
     void LoadBookmarks(const QString &gedFile);

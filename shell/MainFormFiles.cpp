@@ -1,5 +1,6 @@
 // The main window's file commands: new, open, save, merge, recent and dropped files.
 #include "controls/LanguageTexts.h"
+#include "controls/ShellWindows.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -236,19 +238,14 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     // Opening, converting included, is no change of the tree.
     ClearTreeModified();
     update();
-    if (TasksCheckOnOpen) {
-        if (TTaskCheckRunner *checks = TaskCheckRunner()) {
-            LabelCurrentFile->setText(GetText(36603));
-            LabelCurrentFile->repaint();
-            checks->RunForTree(opened);
-        }
-    }
+    if (TasksCheckOnOpen) StartTaskChecks(opened);
     EnableMenus(false);
     if (importer) {
         QFile::remove(readName);
         opened->GEDfilename = kUnnamed;
     }
     SetTitle();
+    if (TaskChecksRunning()) LabelCurrentFile->setText(GetText(36603));
     // A file that ends without its trailer was cut short: what it held is shown,
     // and the next save asks before it replaces the damaged file.
     FDamagedFile.clear();
@@ -259,6 +256,41 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
         Prompts.message(GetText(35403).arg(fileName).arg(check.Records), QStringLiteral("Zolt!"));
     }
     return true;
+}
+
+// On a large tree the checks take seconds: they run in parts of about 20 ms, so the
+// window answers keys and clicks meanwhile.
+void TMainForm::StartTaskChecks(TFamTree *tree)
+{
+    TTaskCheckRunner *checks = TaskCheckRunner();
+    if (!checks || !tree) return;
+    checks->BeginTreeRun(tree);
+    TaskCheckSlice();
+}
+
+bool TMainForm::TaskChecksRunning() const
+{
+    return TaskCheckTimer && TaskCheckTimer->isActive();
+}
+
+void TMainForm::TaskCheckSlice()
+{
+    TTaskCheckRunner *checks = TaskCheckRunner();
+    if (checks && !checks->StepTreeRun(TaskCheckPartMs)) {
+        if (!TaskCheckTimer->isActive()) TaskCheckTimer->start();
+        if (LabelCurrentFile->text() != GetText(36603)) LabelCurrentFile->setText(GetText(36603));
+        ProgressBar->setValue(checks->TreeRunPercent());
+        ProgressBar->show();
+        return;
+    }
+    const bool wasRunning = TaskCheckTimer->isActive();
+    TaskCheckTimer->stop();
+    if (!wasRunning) return; // done within the first part: the opening finishes as ever
+    ProgressBar->hide();
+    EnableMenus(false);
+    SetTitle();
+    // The counts and the new-tasks mark of the status window.
+    if (IShellWindow *status = Window(TShellWindowKind::Status)) status->Rebuild(rbAll);
 }
 
 void TMainForm::WarnWhenNotHeld()

@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesTask.h"
 #include "model/Language.h"
+#include "model/RecordWatch.h"
 #include "model/ShellServices.h"
 #include "people/TaskClasses.h"
 
@@ -793,48 +794,152 @@ TEST_F(TaskChecksTest, RunAgainFreesTheTaskOnceWhenHooksReenter)
     EXPECT_TRUE(tree->TASKs.isEmpty());
 }
 
+// The whole run, and the run in parts of one person or task each, as the main window
+// runs it after opening.
 TEST_F(TaskChecksTest, WholeTree)
+{
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        if (inParts) {
+            delete tree;
+            tree = new TFamTree;
+            SetCurrentTree(tree);
+            checks.hooks = {};
+        }
+        const auto run = [&] {
+            if (!inParts) return checks.RunForTree();
+            checks.BeginTreeRun(tree);
+            int parts = 1;
+            while (!checks.StepTreeRun(0)) ++parts;
+            EXPECT_GE(parts, 3);
+            EXPECT_FALSE(checks.TreeRunPending());
+            return tree->hasnewtasks;
+        };
+        TIndividual *a = person("Ann", "F");
+        dated(a, evBIRT, "1900");
+        TEvent *aDeath = dated(a, evDEAT, "1890");
+        TIndividual *b = person("Bea", "F");
+        dated(b, evBIRT, "1900");
+        TEvent *bDeath = dated(b, evDEAT, "1890");
+        person("Cid"); // passes
+        int rebuilds = 0;
+        checks.hooks.TaskWindowRebuild = [&] { ++rebuilds; };
+
+        EXPECT_TRUE(run());
+        EXPECT_TRUE(tree->hasnewtasks);
+        ASSERT_EQ(tree->TASKs.size(), 2);
+        EXPECT_EQ(rebuilds, 1); // once after the run, not per task or part
+        const TTasks first = tree->TASKs;
+
+        // The second run adds nothing.
+        EXPECT_TRUE(run());
+        EXPECT_EQ(tree->TASKs, first);
+
+        // A manual task and an automatic one without record are not re-checked but the
+        // latter is completed.
+        auto *manual = new TTask;
+        tree->TASKs.append(manual);
+        auto *lost = new TTask;
+        tree->TASKs.append(lost);
+        lost->automatic = true;
+
+        // Both corrected; the first removal frees the other task from a hook: the visit
+        // skips it.
+        aDeath->FDate.SetGEDstr("1950");
+        bDeath->FDate.SetGEDstr("1950");
+        checks.hooks.TaskBarForget = [&](TTask *t) {
+            if (t == first[0]) delete first[1];
+        };
+        EXPECT_FALSE(run());
+        EXPECT_FALSE(tree->hasnewtasks);
+        EXPECT_EQ(tree->TASKs, (TTasks{manual, lost}));
+        EXPECT_EQ(lost->progress, 100);
+        EXPECT_EQ(manual->progress, 0);
+    }
+}
+
+// Between the parts of a run the user edits the tree, or closes it.
+TEST_F(TaskChecksTest, RunInPartsOutlivesEditsAndTheTree)
 {
     TIndividual *a = person("Ann", "F");
     dated(a, evBIRT, "1900");
-    TEvent *aDeath = dated(a, evDEAT, "1890");
+    dated(a, evDEAT, "1890");
     TIndividual *b = person("Bea", "F");
     dated(b, evBIRT, "1900");
-    TEvent *bDeath = dated(b, evDEAT, "1890");
-    person("Cid"); // passes
-    int rebuilds = 0;
-    checks.hooks.TaskWindowRebuild = [&] { ++rebuilds; };
+    dated(b, evDEAT, "1890");
+    TIndividual *c = person("Cid");
+    dated(c, evBIRT, "1900");
+    TEvent *cDeath = dated(c, evDEAT, "1890");
+    // An open task from an earlier session, for a check that passes by now.
+    TIndividual *d = person("Dee", "F");
+    TTask *old = new TTask;
+    old->automatic = old->autodelete = true;
+    old->autochecknum = checks.Item(0)->id;
+    old->autocheckrec = d;
+    tree->TASKs.append(old);
 
-    EXPECT_TRUE(checks.RunForTree());
-    EXPECT_TRUE(tree->hasnewtasks);
+    checks.BeginTreeRun(tree);
+    EXPECT_EQ(checks.TreeRunPercent(), 0);
+    EXPECT_FALSE(checks.StepTreeRun(0)); // Ann
     ASSERT_EQ(tree->TASKs.size(), 2);
-    EXPECT_EQ(rebuilds, 1); // once after the run, not per task
-    const TTasks first = tree->TASKs;
+    TTask *annTask = tree->TASKs.last();
+    EXPECT_EQ(annTask->autocheckrec, a);
 
-    // The second run adds nothing.
-    EXPECT_TRUE(checks.RunForTree());
-    EXPECT_EQ(tree->TASKs, first);
+    // Bea is deleted before her turn, Ann's task by the user, Cid corrected, a
+    // person added.
+    const void *beaKey = RecordKey(b);
+    delete b;
+    tree->TASKs.RemoveItem(annTask);
+    delete annTask;
+    cDeath->FDate.SetGEDstr("1950");
+    TIndividual *eve = person("Eve", "F");
+    dated(eve, evBIRT, "1900");
+    dated(eve, evDEAT, "1890");
+    const int percent = checks.TreeRunPercent();
+    EXPECT_GT(percent, 0);
+    EXPECT_LT(percent, 100);
 
-    // A manual task and an automatic one without record are not re-checked but the
-    // latter is completed.
-    auto *manual = new TTask;
-    tree->TASKs.append(manual);
-    auto *lost = new TTask;
-    tree->TASKs.append(lost);
-    lost->automatic = true;
+    // The user completes the old task once the re-checks began, before they reach it.
+    int parts = 0;
+    while (!checks.StepTreeRun(0)) {
+        ++parts;
+        if (checks.TreeRunPercent() >= 95 && old->progress < 100) {
+            old->progress = 100;
+            old->Description = {QStringLiteral("done by hand")};
+        }
+    }
+    EXPECT_GE(parts, 3);
+    EXPECT_EQ(checks.TreeRunPercent(), 100);
+    EXPECT_EQ(tree->TASKs, TTasks{old}); // none for Bea, Cid passes, Eve comes later
+    for (const TTask *t : std::as_const(tree->TASKs)) EXPECT_NE(RecordKey(t->autocheckrec), beaKey);
+    EXPECT_EQ(old->Description, QStringList{"done by hand"});
+    EXPECT_TRUE(tree->hasnewtasks); // Ann's, though the user deleted it since
 
-    // Both corrected; the first removal frees the other task from a hook: the visit
-    // skips it.
-    aDeath->FDate.SetGEDstr("1950");
-    bDeath->FDate.SetGEDstr("1950");
-    checks.hooks.TaskBarForget = [&](TTask *t) {
-        if (t == first[0]) delete first[1];
-    };
-    EXPECT_FALSE(checks.RunForTree());
-    EXPECT_FALSE(tree->hasnewtasks);
-    EXPECT_EQ(tree->TASKs, (TTasks{manual, lost}));
-    EXPECT_EQ(lost->progress, 100);
-    EXPECT_EQ(manual->progress, 0);
+    // The tree is freed mid-run: the next part ends the run without touching it.
+    auto *other = new TFamTree;
+    SetCurrentTree(other);
+    TIndividual *f = person("Fay", "F");
+    dated(f, evBIRT, "1900");
+    dated(f, evDEAT, "1890");
+    person("Gil");
+    checks.BeginTreeRun(other);
+    EXPECT_FALSE(checks.StepTreeRun(0));
+    delete other;
+    SetCurrentTree(tree);
+    EXPECT_EQ(checks.TreeRunPercent(), 100);
+    EXPECT_TRUE(checks.StepTreeRun(0));
+    EXPECT_FALSE(checks.TreeRunPending());
+
+    // A new run, or a whole run, drops the one going; a cancelled run adds nothing.
+    checks.BeginTreeRun(tree);
+    EXPECT_FALSE(checks.StepTreeRun(0));
+    checks.RunForTree();
+    EXPECT_TRUE(checks.StepTreeRun(0));
+    EXPECT_EQ(tree->TASKs.size(), 3); // Ann's again, and Eve's
+    checks.BeginTreeRun(tree);
+    checks.CancelTreeRun();
+    EXPECT_TRUE(checks.StepTreeRun(0));
+    EXPECT_EQ(tree->TASKs.size(), 3);
 }
 
 TEST_F(TaskChecksTest, InstalledAsTheModelsRunner)

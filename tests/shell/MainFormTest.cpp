@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -200,6 +201,43 @@ TEST_F(MainFormTest, AReadFailingMidwayLeavesAnEmptyTreeAndTheReason)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Input/output error"))) << messages[0].toStdString();
     EXPECT_TRUE(MRUfiles.isEmpty());
+}
+
+// The task checks after opening run in parts on a timer with the progress bar; the
+// window is usable meanwhile, and closing the tree mid-run ends the run.
+TEST_F(MainFormTest, TaskChecksAfterOpeningRunInParts)
+{
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 0; i < 6; ++i)
+        bytes += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Ann /Doe" + QByteArray::number(i) +
+                 "/\n1 SEX F\n1 BIRT\n2 DATE 1900\n1 DEAT\n2 DATE 1890\n";
+    bytes += "0 TRLR\n";
+    const QString path = writeTree(QStringLiteral("checks.ged"), bytes);
+    TasksCheckOnOpen = true;
+    start();
+    form->TaskCheckPartMs = 0;
+    for (const bool closeMidway : {false, true}) {
+        SCOPED_TRACE(closeMidway ? "closed midway" : "to the end");
+        ASSERT_TRUE(form->LoadFile(path, 0, true));
+        ASSERT_TRUE(form->TaskChecksRunning());
+        EXPECT_TRUE(form->ProgressBar->isVisible());
+        EXPECT_EQ(form->LabelCurrentFile->text(), GetText(36603));
+        EXPECT_LT(CurrentTree()->TASKs.size(), 6);
+        if (closeMidway) {
+            QApplication::processEvents();
+            answer = QMessageBox::No;
+            EXPECT_TRUE(closeForm());
+            EXPECT_FALSE(form->TaskChecksRunning());
+            EXPECT_EQ(CurrentTree(), nullptr);
+            QTest::qWait(50);
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TaskChecksRunning(); }, 5000));
+        EXPECT_FALSE(form->ProgressBar->isVisible());
+        EXPECT_NE(form->LabelCurrentFile->text(), GetText(36603));
+        EXPECT_EQ(CurrentTree()->TASKs.size(), 6);
+        EXPECT_TRUE(CurrentTree()->hasnewtasks);
+    }
 }
 
 TEST_F(MainFormTest, ClosingAModifiedTree)
