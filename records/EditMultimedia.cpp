@@ -238,6 +238,12 @@ void TEditMultimediaForm::BuildForm()
     ScrollBox1 = new QScrollArea(Body);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setAlignment(Qt::AlignCenter);
+    {
+        // Videos and full screen sit on black; the style's shadow colour may be a grey.
+        QPalette pal = ScrollBox1->palette();
+        pal.setColor(QPalette::Shadow, Qt::black);
+        ScrollBox1->setPalette(pal);
+    }
     auto *image = new TMediumImage;
     Image1 = image;
     Image1->setObjectName(QStringLiteral("Image1"));

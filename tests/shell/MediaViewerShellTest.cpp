@@ -490,6 +490,10 @@ TEST_F(MediaViewerShellTest, VideoIsZoomedLikeAPictureAndRestartsAcrossFullScree
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.opens == opens + 1; }, 5000));
     ASSERT_NE(viewer->VideoPanel, nullptr);
     EXPECT_EQ(viewer->VideoPanel->window()->objectName(), "MediumFullScreen");
+    // The bars around the video are black, whatever grey the style's shadow is.
+    const QImage screen = viewer->VideoPanel->window()->grab().toImage();
+    EXPECT_EQ(screen.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(screen.pixelColor(screen.width() - 2, screen.height() / 2), QColor(Qt::black));
     EXPECT_EQ(player.display, viewer->VideoPanel);
     EXPECT_EQ(player.opens, opens + 1);
     EXPECT_EQ(player.pos, 0);
