@@ -33,6 +33,15 @@ bool isMeasuredKind(const TRep *r)
            dynamic_cast<const TFreeRep *>(r) || dynamic_cast<const TOverflowRep *>(r);
 }
 
+// What pagination does with a box, asked once per box: the casts are a good part of
+// a long list's pagination.
+enum class TMeasure { Skip, Contents, Connector };
+TMeasure measureKind(const TRep *r)
+{
+    if (isMeasuredKind(r)) return TMeasure::Contents;
+    return dynamic_cast<const TConnectorRep *>(r) ? TMeasure::Connector : TMeasure::Skip;
+}
+
 QChar mirrored(QChar c)
 {
     const char16_t u = c.unicode();
@@ -351,11 +360,12 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
     pages[size_t(page - 1)] = info;
 }
 
-void TGraphList::measureRep(TLayoutRep *rep, double w, double bodyheight, double &mdx)
+void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx)
 {
     mdx = 0;
     double dy = 0;
-    if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
+    if (connector) {
+        auto *c = static_cast<TConnectorRep *>(rep);
         if (!c->style) return;
         int count = 0;
         zolt::CheckCrosslinks(*c->style, *c, count);
@@ -364,7 +374,7 @@ void TGraphList::measureRep(TLayoutRep *rep, double w, double bodyheight, double
         c->dy = std::min(bodyheight, c->dy);
         return;
     }
-    if (!rep->contents || !isMeasuredKind(rep)) return;
+    if (!rep->contents) return;
     Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w);
     rep->dy = dy;
 }
@@ -411,7 +421,8 @@ void TGraphList::PreparePage(int n)
 
     while (idx < replist.size() && page <= n) {
         auto *rep = static_cast<TLayoutRep *>(replist[idx]);
-        if (dynamic_cast<TOutputRep *>(rep) || (!isMeasuredKind(rep) && !dynamic_cast<TConnectorRep *>(rep))) {
+        const TMeasure kind = measureKind(rep);
+        if (kind == TMeasure::Skip) {
             ++idx;
             continue;
         }
@@ -419,7 +430,7 @@ void TGraphList::PreparePage(int n)
         // At least 1 mm: a box without width would join the row of every box before it.
         const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - rep->posx);
         double mdx = 0;
-        measureRep(rep, w, bodyheight, mdx);
+        measureRep(rep, kind == TMeasure::Connector, w, bodyheight, mdx);
         if (mdx <= 0) {
             rep->page = -1;
             ++idx;

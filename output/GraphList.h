@@ -101,7 +101,8 @@ private:
     // The indent and preset width the builder gave a box, for lay-outs after the first.
     QHash<const TRep *, std::pair<double, double>> presets;
     void emitSubheaders(TRep *rep);
-    void measureRep(TLayoutRep *rep, double w, double bodyheight, double &mdx);
+    // connector: rep is a connector box (the caller has already asked).
+    void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx);
     TConditionCache sortexpressions;
 };
 

@@ -38,28 +38,51 @@ QByteArray PDFNumber(double v)
 
 QByteArray PDFColor(TColor c)
 {
+    // Texts of a page mostly share one colour: the last one is kept per thread.
+    thread_local TColor lastColor = 0;
+    thread_local QByteArray last;
+    if (!last.isEmpty() && c == lastColor) return last;
     QByteArray out;
     AppendPDFNumber(out, (c & 0xFF) / 255.0);
     out.append(' ');
     AppendPDFNumber(out, ((c >> 8) & 0xFF) / 255.0);
     out.append(' ');
     AppendPDFNumber(out, ((c >> 16) & 0xFF) / 255.0);
+    lastColor = c;
+    last = out;
     return out;
 }
 
 void AppendEscapedPDFString(QByteArray &out, const QByteArray &bytes)
 {
-    out.reserve(out.size() + bytes.size() + bytes.size() / 8 + 4);
-    for (char ch : bytes) {
+    AppendEscapedPDFString(out, bytes.constData(), bytes.size());
+}
+
+void AppendEscapedPDFString(QByteArray &out, const char *bytes, qsizetype n)
+{
+    // Sized first and filled in place: appending byte by byte dominated writing text.
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 32) extra += 3;
+        else if (b == '(' || b == ')' || b == '\\') extra += 1;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n + extra);
+    char *p = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = bytes[i];
         const quint8 b = quint8(ch);
         if (b < 32) {
-            const char octal[4] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)), char('0' + (b & 7))};
-            out.append(octal, 4);
+            *p++ = '\\';
+            *p++ = char('0' + (b >> 6));
+            *p++ = char('0' + ((b >> 3) & 7));
+            *p++ = char('0' + (b & 7));
         } else if (b == '(' || b == ')' || b == '\\') {
-            const char pair[2] = {'\\', ch};
-            out.append(pair, 2);
+            *p++ = '\\';
+            *p++ = ch;
         } else {
-            out.append(ch);
+            *p++ = ch;
         }
     }
 }

@@ -22,6 +22,7 @@ QByteArray PDFColor(TColor c);
 QByteArray EscapePDFString(const QByteArray &bytes);
 // The same, appended to out.
 void AppendEscapedPDFString(QByteArray &out, const QByteArray &bytes);
+void AppendEscapedPDFString(QByteArray &out, const char *bytes, qsizetype n);
 // FE FF and the UTF-16 code units, high byte first, escaped.
 QByteArray PDFTextString(const QString &text);
 // A name's characters outside "!" .. "~", its delimiters and "#" as "#" and two hex digits.

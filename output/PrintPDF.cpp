@@ -420,21 +420,23 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     }
     QByteArray size;
     AppendPDFNumber(size, Font.Size / u);
-    QByteArray run;
+    // The bytes of the run in one font; at most kMaxRunChars.
+    char run[kMaxRunChars];
+    qsizetype runLength = 0;
     int runFont = -1;
     auto flush = [&] {
-        if (run.isEmpty())
+        if (runLength == 0)
             return;
         char number[16];
         const auto res = std::to_chars(number, number + sizeof number, runFont);
         m_canvas.append("/F", 2);
         m_canvas.append(number, res.ptr - number);
-        m_canvas.append(' ');
+        m_canvas.append(" ", 1);
         m_canvas.append(size);
         m_canvas.append(" Tf\r\n(", 6);
-        AppendEscapedPDFString(m_canvas, run);
+        AppendEscapedPDFString(m_canvas, run, runLength);
         m_canvas.append(") Tj\r\n", 6);
-        run.resize(0); // keeps the buffer for the next run
+        runLength = 0;
     };
     const qsizetype n = Text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -471,11 +473,11 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
             EncodePDFSpecialChar(*this, key, c, code, font);
             byte = code;
         }
-        if (font != runFont || run.size() >= kMaxRunChars) {
+        if (font != runFont || runLength >= kMaxRunChars) {
             flush();
             runFont = font;
         }
-        run.append(char(byte));
+        run[runLength++] = char(byte);
     }
     flush();
     appendCanvas("ET\r\n");
