@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #endif
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
 #include "output/InstallOutput.h"
@@ -17,6 +19,11 @@
 // (offscreen platform).
 int main(int argc, char **argv)
 {
+    // Each test program (and each shard of it) gets a temporary folder of its
+    // own: import logs, downloads and the like are named after their files in
+    // the user's temporary folder, and the shards run at the same time.
+    QTemporaryDir privateTemp;
+    if (privateTemp.isValid()) qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
 #if defined(ZOLT_TEST_WIDGETS)
     QApplication app(argc, argv);
 #elif defined(ZOLT_TEST_GUI_APP)
