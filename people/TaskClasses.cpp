@@ -662,13 +662,22 @@ private:
 class TTaskCheckList::TTreeRun : private TRecordWatcher
 {
 public:
-    explicit TTreeRun(TFamTree *tree) : tree(tree), persons(tree->INDIviduals) { WatchTree(tree); }
+    explicit TTreeRun(TFamTree *tree) : tree(tree), persons(tree->INDIviduals)
+    {
+        // The keys are taken while every person lives: finding a key reads the
+        // object, which a freed person no longer has.
+        keys.reserve(persons.size());
+        for (const TIndividual *p : std::as_const(persons)) keys.append(RecordKey(p));
+        WatchTree(tree);
+    }
     ~TTreeRun() override { WatchTree(nullptr); }
 
-    bool Ended(const TIndividual *p) const { return !ended.isEmpty() && ended.contains(RecordKey(p)); }
+    // Whether the person at index i was freed since the run began.
+    bool Ended(qsizetype i) const { return !ended.isEmpty() && ended.contains(keys.at(i)); }
 
     TFamTree *tree;        // nil once the tree was freed
     QList<TIndividual *> persons;
+    QList<const void *> keys; // RecordKey of each person, taken at the start
     qsizetype next = 0;    // the next person to check
     bool personsDone = false;
     bool result = false;   // a person produced a task
@@ -990,8 +999,9 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
 
     if (!run.personsDone) {
         while (run.next < run.persons.size()) {
-            TIndividual *person = run.persons.at(run.next++);
-            if (run.Ended(person)) continue;
+            const qsizetype i = run.next++;
+            if (run.Ended(i)) continue;
+            TIndividual *person = run.persons.at(i);
             if (TTask *task = RunForIndividual(person)) {
                 run.result = true;
                 run.produced.insert(task);

@@ -94,6 +94,9 @@ protected:
             ASSERT_TRUE(picture.save(m_dir.filePath(QLatin1String(file))));
         }
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
+        // The task checks after opening take one person per part, as on a large
+        // tree: they go on while the windows free records.
+        form->TaskCheckPartMs = 0;
         form->Prompts.message = [](const QString &, const QString &) {};
         form->AskDeleteIndividuals = [](const QString &, int) { return true; };
         form->resize(1400, 900);
