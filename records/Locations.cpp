@@ -164,46 +164,85 @@ void TLocationList::ForgetPersons()
     }
 }
 
-void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+int TLocationList::EntryOf(const QString &s)
 {
-    if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
     const QString key = s.toCaseFolded();
     auto it = FIndex.constFind(key);
-    int i;
-    if (it == FIndex.constEnd()) {
-        i = int(FEntries.size());
-        FEntries.append(TLocationEntry{s, {}, {}});
-        FIndex.insert(key, i);
-    } else {
-        i = it.value();
-    }
-    TLocationEntry &e = FEntries[i];
+    if (it != FIndex.constEnd()) return it.value();
+    const int i = int(FEntries.size());
+    FEntries.append(TLocationEntry{s, {}, {}});
+    FIndex.insert(key, i);
+    return i;
+}
+
+void TLocationList::AddPerson(int entry, TIndividual *indi)
+{
+    TLocationEntry &e = FEntries[entry];
     if (indi && !e.members.contains(indi)) {
         e.members.insert(indi);
         e.persons.append(indi);
     }
 }
 
+void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+{
+    if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
+    AddPerson(EntryOf(s), indi);
+}
+
 void TLocationList::Build(const TFamTree *tree, const QString &pattern)
 {
     Clear();
     if (!tree) return;
+    // Most trees name few places many times: each spelling is matched and folded
+    // once, then found by its exact text (-1: left out by the pattern). A text
+    // shared with the one before is not even hashed.
+    QHash<QString, int> spellings;
+    const QChar *lastData = nullptr;
+    qsizetype lastSize = -1;
+    int lastEntry = -1;
+    auto entryOf = [&](const QString &s) {
+        if (s.constData() == lastData && s.size() == lastSize) return lastEntry;
+        auto it = spellings.constFind(s);
+        int entry;
+        if (it != spellings.constEnd()) {
+            entry = it.value();
+        } else {
+            entry = pattern.isEmpty() || WildcardMatch(s, pattern) ? EntryOf(s) : -1;
+            spellings.insert(s, entry);
+        }
+        lastData = s.constData();
+        lastSize = s.size();
+        lastEntry = entry;
+        return entry;
+    };
     for (TIndividual *p : tree->INDIviduals) {
         if (!p) continue;
         for (int e = 0; e < p->EventCount(); ++e)
-            if (const TEvent *ev = p->Event(e)) AddPlace(p, ev->place.name, pattern);
+            if (const TEvent *ev = p->Event(e))
+                if (const int entry = entryOf(ev->place.name); entry >= 0) {
+                    // A person's events come together: it is listed already only
+                    // when it came last.
+                    QList<TIndividual *> &persons = FEntries[entry].persons;
+                    if (persons.isEmpty() || persons.constLast() != p) persons.append(p);
+                }
     }
+    // The persons of the families may be listed already: the look-up sets are
+    // made for what the persons gave, in one go.
+    for (TLocationEntry &e : FEntries) e.members = QSet<TIndividual *>(e.persons.cbegin(), e.persons.cend());
     for (TFamily *f : tree->FAMilies) {
         if (!f) continue;
         for (int e = 0; e < f->EventCount(); ++e) {
             const TEvent *ev = f->Event(e);
             if (!ev) continue;
-            if (f->Husband) AddPlace(f->Husband, ev->place.name, pattern);
-            if (f->wife) AddPlace(f->wife, ev->place.name, pattern);
+            const int entry = entryOf(ev->place.name);
+            if (entry < 0) continue;
+            AddPerson(entry, f->Husband);
+            AddPerson(entry, f->wife);
         }
     }
     for (TLocation *l : tree->Locations)
-        if (l) AddPlace(nullptr, l->name, pattern);
+        if (l) entryOf(l->name);
     Sort();
 }
 
