@@ -701,7 +701,11 @@ bool TSourcesForm::event(QEvent *e)
         for (QAction *a : TreeMenu->actions())
             for (const auto &[name, id] : menu)
                 if (a->objectName() == QLatin1String(name)) a->setText(GetText(id));
-        if (builtLanguage != int(CurrentLanguage) || builtLanguageFile != LanguageFileName) BuildSources();
+        // Showing the window translates it: the rows built just before need no
+        // second build unless the language, the tree or its records changed.
+        const bool current = usesValid && tree && tree == CurrentTree() && builtLanguage == int(CurrentLanguage) &&
+                             builtLanguageFile == LanguageFileName;
+        if (!current) BuildSources();
         return true;
     }
     return QWidget::event(e);

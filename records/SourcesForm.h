@@ -121,8 +121,7 @@ private:
     // persons list of a selection reads them. Dropped when any record is freed.
     std::vector<TCitationUse> uses;
     bool usesValid = false;
-    // The language the rows were built in: showing the window translates it, which
-    // needs no second build in the same language.
+    // The language the rows were built in.
     int builtLanguage = -1;
     QString builtLanguageFile;
 };
