@@ -34,6 +34,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 TLocationsForm *LocationsForm = nullptr;
 
@@ -71,17 +73,33 @@ QCollator nameCollator()
     return c;
 }
 
-// Sorts items by the text key gives, with each key made once.
+// Sorts items by the text key gives, with each key made once. The keys of long
+// lists are made in parts on several threads, each with a collator of its own.
 template <typename T, typename Key>
 void sortByName(QList<T> &items, Key key)
 {
-    const QCollator collator = nameCollator();
-    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) keys.append({collator.sortKey(key(items.at(i))), i});
+    using TKeys = QList<std::pair<QCollatorSortKey, qsizetype>>;
+    const qsizetype n = items.size();
+    const qsizetype cores = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 6);
+    const int parts = int(std::clamp<qsizetype>(n / 8192, 1, cores));
+    std::vector<TKeys> keyParts(static_cast<size_t>(parts));
+    const QList<T> &source = items;
+    auto make = [&](int part) {
+        const QCollator collator = nameCollator();
+        const qsizetype from = n * part / parts, to = n * (part + 1) / parts;
+        TKeys &keys = keyParts[size_t(part)];
+        keys.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) keys.append({collator.sortKey(key(source.at(i))), i});
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part) threads.emplace_back(make, part);
+    make(0);
+    for (std::thread &t : threads) t.join();
+    TKeys keys = std::move(keyParts[0]);
+    for (int part = 1; part < parts; ++part) keys.append(std::move(keyParts[size_t(part)]));
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     QList<T> sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(n);
     for (const auto &k : keys) sorted.append(std::move(items[k.second]));
     items = std::move(sorted);
 }

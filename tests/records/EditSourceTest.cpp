@@ -492,7 +492,6 @@ TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)
     EXPECT_TRUE(tree->Touched());
 }
 
-} // namespace
 
 // The gathered citations are those of the walk, in its order, for a small tree and for
 // one large enough to be walked in parts on several threads.
@@ -540,3 +539,5 @@ TEST_F(EditSourceTest, CollectedCitationsFollowTheWalkInOrder)
     EXPECT_EQ(expected.size(), size_t(persons + persons / 2));
     EXPECT_EQ(collected(), expected);
 }
+
+} // namespace
