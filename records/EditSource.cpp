@@ -43,6 +43,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 TEditSourceForm *EditSourceForm = nullptr;
 std::function<bool(int textId)> SourcesConfirmHook;
 std::function<TSource *(QWidget *parent)> SelectSourceHook;
@@ -166,6 +170,67 @@ void ForEachSourceCit(TFamTree *tree, const TCitFn &fn)
     }
     for (TLocation *l : QList<TLocation *>(tree->Locations))
         walkOwn(l, fn);
+}
+
+std::vector<TCitationUse> CollectCitationUses(TFamTree *tree)
+{
+    std::vector<TCitationUse> uses;
+    if (!tree) return uses;
+    // Parts of the person, family and place lists, each walked in the order of
+    // ForEachSourceCit into its own list; joined in part order, that order stays.
+    struct TPart {
+        int list; // 0 persons, 1 families, 2 places
+        qsizetype from, to;
+        std::vector<TCitationUse> uses;
+    };
+    const qsizetype counts[3] = {tree->INDIviduals.size(), tree->FAMilies.size(), tree->Locations.size()};
+    // The walk is bound by memory: small trees are not worth a thread.
+    const qsizetype total = counts[0] + counts[1] + counts[2];
+    const int threads = total < 20000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+    const qsizetype partSize = std::max<qsizetype>(4096, total / (threads * 4) + 1);
+    std::vector<TPart> parts;
+    for (int list = 0; list < 3; ++list)
+        for (qsizetype from = 0; from < counts[list]; from += partSize)
+            parts.push_back({list, from, std::min(counts[list], from + partSize), {}});
+    auto walkPart = [tree](TPart &part) {
+        const TCitFn fn = [&part](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
+            if (c && c->source()) part.uses.push_back({c->source(), owner});
+        };
+        for (qsizetype i = part.from; i < part.to; ++i) {
+            if (part.list == 0) {
+                TIndividual *p = tree->INDIviduals.at(i);
+                if (!p) continue;
+                walkOwn(p, fn);
+                for (int n = 0; n < p->NameCount(); ++n)
+                    walkName(p->NameGet(n), p, fn);
+                walkEvents(p, fn);
+            } else if (part.list == 1) {
+                TFamily *f = tree->FAMilies.at(i);
+                if (!f) continue;
+                walkOwn(f, fn);
+                walkEvents(f, fn);
+            } else if (TLocation *l = tree->Locations.at(i)) {
+                walkOwn(l, fn);
+            }
+        }
+    };
+    if (threads <= 1 || parts.size() <= 1) {
+        for (TPart &part : parts) walkPart(part);
+    } else {
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            for (size_t k = next++; k < parts.size(); k = next++) walkPart(parts[k]);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+        worker();
+        for (std::thread &t : pool) t.join();
+    }
+    size_t n = 0;
+    for (const TPart &part : parts) n += part.uses.size();
+    uses.reserve(n);
+    for (const TPart &part : parts) uses.insert(uses.end(), part.uses.begin(), part.uses.end());
+    return uses;
 }
 
 void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit)

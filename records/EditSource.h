@@ -14,6 +14,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -53,6 +54,16 @@ void ForEachSourceCit(
     TFamTree *tree,
     const std::function<void(TSourceCit *cit, TRecordWithMMandNotesAndSources *owner,
                              TCitHolder holder, TEventCode code)> &fn);
+// A citation as the walk over the tree meets it: the source it cites and the
+// record that holds it.
+struct TCitationUse {
+    const TSource *source;
+    TRecordWithMMandNotesAndSources *owner;
+};
+// Every citation of the tree that names a source, in the order ForEachSourceCit
+// meets them. Only reads the tree: large trees are walked in parts on several
+// threads while the caller waits.
+std::vector<TCitationUse> CollectCitationUses(TFamTree *tree);
 // Removes and frees cit wherever owner holds it: itself, its events, its names and
 // their variants.
 void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit);

@@ -34,6 +34,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 TLocationsForm *LocationsForm = nullptr;
 
@@ -71,17 +73,33 @@ QCollator nameCollator()
     return c;
 }
 
-// Sorts items by the text key gives, with each key made once.
+// Sorts items by the text key gives, with each key made once. The keys of long
+// lists are made in parts on several threads, each with a collator of its own.
 template <typename T, typename Key>
 void sortByName(QList<T> &items, Key key)
 {
-    const QCollator collator = nameCollator();
-    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) keys.append({collator.sortKey(key(items.at(i))), i});
+    using TKeys = QList<std::pair<QCollatorSortKey, qsizetype>>;
+    const qsizetype n = items.size();
+    const qsizetype cores = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 6);
+    const int parts = int(std::clamp<qsizetype>(n / 8192, 1, cores));
+    std::vector<TKeys> keyParts(static_cast<size_t>(parts));
+    const QList<T> &source = items;
+    auto make = [&](int part) {
+        const QCollator collator = nameCollator();
+        const qsizetype from = n * part / parts, to = n * (part + 1) / parts;
+        TKeys &keys = keyParts[size_t(part)];
+        keys.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) keys.append({collator.sortKey(key(source.at(i))), i});
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part) threads.emplace_back(make, part);
+    make(0);
+    for (std::thread &t : threads) t.join();
+    TKeys keys = std::move(keyParts[0]);
+    for (int part = 1; part < parts; ++part) keys.append(std::move(keyParts[size_t(part)]));
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     QList<T> sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(n);
     for (const auto &k : keys) sorted.append(std::move(items[k.second]));
     items = std::move(sorted);
 }
@@ -164,46 +182,85 @@ void TLocationList::ForgetPersons()
     }
 }
 
-void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+int TLocationList::EntryOf(const QString &s)
 {
-    if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
     const QString key = s.toCaseFolded();
     auto it = FIndex.constFind(key);
-    int i;
-    if (it == FIndex.constEnd()) {
-        i = int(FEntries.size());
-        FEntries.append(TLocationEntry{s, {}, {}});
-        FIndex.insert(key, i);
-    } else {
-        i = it.value();
-    }
-    TLocationEntry &e = FEntries[i];
+    if (it != FIndex.constEnd()) return it.value();
+    const int i = int(FEntries.size());
+    FEntries.append(TLocationEntry{s, {}, {}});
+    FIndex.insert(key, i);
+    return i;
+}
+
+void TLocationList::AddPerson(int entry, TIndividual *indi)
+{
+    TLocationEntry &e = FEntries[entry];
     if (indi && !e.members.contains(indi)) {
         e.members.insert(indi);
         e.persons.append(indi);
     }
 }
 
+void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+{
+    if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
+    AddPerson(EntryOf(s), indi);
+}
+
 void TLocationList::Build(const TFamTree *tree, const QString &pattern)
 {
     Clear();
     if (!tree) return;
+    // Most trees name few places many times: each spelling is matched and folded
+    // once, then found by its exact text (-1: left out by the pattern). A text
+    // shared with the one before is not even hashed.
+    QHash<QString, int> spellings;
+    const QChar *lastData = nullptr;
+    qsizetype lastSize = -1;
+    int lastEntry = -1;
+    auto entryOf = [&](const QString &s) {
+        if (s.constData() == lastData && s.size() == lastSize) return lastEntry;
+        auto it = spellings.constFind(s);
+        int entry;
+        if (it != spellings.constEnd()) {
+            entry = it.value();
+        } else {
+            entry = pattern.isEmpty() || WildcardMatch(s, pattern) ? EntryOf(s) : -1;
+            spellings.insert(s, entry);
+        }
+        lastData = s.constData();
+        lastSize = s.size();
+        lastEntry = entry;
+        return entry;
+    };
     for (TIndividual *p : tree->INDIviduals) {
         if (!p) continue;
         for (int e = 0; e < p->EventCount(); ++e)
-            if (const TEvent *ev = p->Event(e)) AddPlace(p, ev->place.name, pattern);
+            if (const TEvent *ev = p->Event(e))
+                if (const int entry = entryOf(ev->place.name); entry >= 0) {
+                    // A person's events come together: it is listed already only
+                    // when it came last.
+                    QList<TIndividual *> &persons = FEntries[entry].persons;
+                    if (persons.isEmpty() || persons.constLast() != p) persons.append(p);
+                }
     }
+    // The persons of the families may be listed already: the look-up sets are
+    // made for what the persons gave, in one go.
+    for (TLocationEntry &e : FEntries) e.members = QSet<TIndividual *>(e.persons.cbegin(), e.persons.cend());
     for (TFamily *f : tree->FAMilies) {
         if (!f) continue;
         for (int e = 0; e < f->EventCount(); ++e) {
             const TEvent *ev = f->Event(e);
             if (!ev) continue;
-            if (f->Husband) AddPlace(f->Husband, ev->place.name, pattern);
-            if (f->wife) AddPlace(f->wife, ev->place.name, pattern);
+            const int entry = entryOf(ev->place.name);
+            if (entry < 0) continue;
+            AddPerson(entry, f->Husband);
+            AddPerson(entry, f->wife);
         }
     }
     for (TLocation *l : tree->Locations)
-        if (l) AddPlace(nullptr, l->name, pattern);
+        if (l) entryOf(l->name);
     Sort();
 }
 

@@ -63,6 +63,10 @@ public:
     int IndexOf(const QString &name) const;
 
 private:
+    // The entry of a name (any case), made when missing.
+    int EntryOf(const QString &s);
+    // Adds indi (unless nil) to the persons of the entry, once.
+    void AddPerson(int entry, TIndividual *indi);
     void Sort();
     QList<TLocationEntry> FEntries;
     QHash<QString, int> FIndex; // case-folded name -> entry

@@ -337,11 +337,12 @@ void TSourcesForm::BuildSources()
     Tree->clear();
     QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
     // Citations per source, shown beside each source.
+    uses = CollectCitationUses(tree);
+    usesValid = tree != nullptr;
+    builtLanguage = int(CurrentLanguage);
+    builtLanguageFile = LanguageFileName;
     QHash<const TSource *, int> citations;
-    ForEachSourceCit(tree,
-                     [&](TSourceCit *c, TRecordWithMMandNotesAndSources *, TCitHolder, TEventCode) {
-                         if (c->source()) ++citations[c->source()];
-                     });
+    for (const TCitationUse &use : uses) ++citations[use.source];
     if (tree) {
         for (TRepository *r : std::as_const(tree->REPOsitories)) {
             auto *node = new TSourceNode(Tree, {repositoryText(r)});
@@ -418,16 +419,19 @@ void TSourcesForm::BuildIndis()
             listed.append(rec);
         }
     };
-    ForEachSourceCit(
-        tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
-            if (!sources.contains(c->source())) return;
-            if (auto *f = dynamic_cast<TFamily *>(owner)) {
-                add(f->Husband);
-                add(f->wife);
-            } else {
-                add(owner);
-            }
-        });
+    if (!usesValid) {
+        uses = CollectCitationUses(tree);
+        usesValid = true;
+    }
+    for (const TCitationUse &use : uses) {
+        if (!sources.contains(use.source)) continue;
+        if (auto *f = dynamic_cast<TFamily *>(use.owner)) {
+            add(f->Husband);
+            add(f->wife);
+        } else {
+            add(use.owner);
+        }
+    }
     for (TRecord *rec : std::as_const(listed)) {
         QString text;
         if (auto *p = dynamic_cast<TIndividual *>(rec))
@@ -496,6 +500,7 @@ void TSourcesForm::DeleteClick()
 
 void TSourcesForm::RecordEnding(const void *record)
 {
+    usesValid = false;
     if (lastentry && static_cast<const void *>(lastentry) == record) lastentry = nullptr;
     const int rows = ForgetRecordInItems(Persons, RecordRole, record) +
                      ForgetRecordInItems(Tree, 0, RecordRole, record);
@@ -507,6 +512,8 @@ void TSourcesForm::RecordEnding(const void *record)
 
 void TSourcesForm::TreeEnding()
 {
+    usesValid = false;
+    uses.clear();
     lastentry = nullptr;
     const QSignalBlocker blockTree(Tree), blockPersons(Persons);
     Tree->clear();
@@ -694,7 +701,11 @@ bool TSourcesForm::event(QEvent *e)
         for (QAction *a : TreeMenu->actions())
             for (const auto &[name, id] : menu)
                 if (a->objectName() == QLatin1String(name)) a->setText(GetText(id));
-        BuildSources();
+        // Showing the window translates it: the rows built just before need no
+        // second build unless the language, the tree or its records changed.
+        const bool current = usesValid && tree && tree == CurrentTree() && builtLanguage == int(CurrentLanguage) &&
+                             builtLanguageFile == LanguageFileName;
+        if (!current) BuildSources();
         return true;
     }
     return QWidget::event(e);

@@ -6,11 +6,13 @@
 #include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
+#include "records/EditSource.h"
 
 #include <QList>
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class TSizeGrip;
 class QListWidget;
@@ -115,6 +117,13 @@ private:
     void rebuildLater();
     TFamTree *tree = nullptr;
     bool rebuildPosted = false;
+    // The citations of the tree, gathered in one walk when the lists are built; the
+    // persons list of a selection reads them. Dropped when any record is freed.
+    std::vector<TCitationUse> uses;
+    bool usesValid = false;
+    // The language the rows were built in.
+    int builtLanguage = -1;
+    QString builtLanguageFile;
 };
 
 // The one sources window, nil when none is open.

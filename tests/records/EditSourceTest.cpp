@@ -492,4 +492,52 @@ TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)
     EXPECT_TRUE(tree->Touched());
 }
 
+
+// The gathered citations are those of the walk, in its order, for a small tree and for
+// one large enough to be walked in parts on several threads.
+TEST_F(EditSourceTest, CollectedCitationsFollowTheWalkInOrder)
+{
+    auto walked = [this] {
+        std::vector<std::pair<const TSource *, const void *>> w;
+        ForEachSourceCit(tree, [&](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
+            if (c->source()) w.push_back({c->source(), owner});
+        });
+        return w;
+    };
+    auto collected = [this] {
+        std::vector<std::pair<const TSource *, const void *>> c;
+        for (const TCitationUse &use : CollectCitationUses(tree)) c.push_back({use.source, use.owner});
+        return c;
+    };
+    read(kSourceGed);
+    addPhoneticCitation();
+    EXPECT_EQ(collected(), walked());
+    EXPECT_EQ(collected().size(), 7u);
+
+    // Citations on the person, its name and its events by turns, a family for every
+    // two persons citing the other source on its marriage.
+    QByteArray big = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL A\n0 @S2@ SOUR\n1 TITL B\n";
+    const int persons = 16000;
+    for (int i = 1; i <= persons; ++i) {
+        big += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME P" + QByteArray::number(i) + " /X/\n";
+        if (i % 3 == 1) big += "2 SOUR @S1@\n";
+        big += "1 BIRT\n2 DATE 1900\n";
+        if (i % 3 == 2) big += "2 SOUR @S2@\n";
+        if (i % 3 == 0) big += "1 SOUR @S" + QByteArray::number(i % 2 + 1) + "@\n";
+        big += "1 FAMS @F" + QByteArray::number((i + 1) / 2) + "@\n";
+    }
+    for (int f = 1; f <= persons / 2; ++f)
+        big += "0 @F" + QByteArray::number(f) + "@ FAM\n1 HUSB @I" + QByteArray::number(2 * f - 1) + "@\n1 WIFE @I" +
+               QByteArray::number(2 * f) + "@\n1 MARR\n2 SOUR @S2@\n";
+    big += "0 TRLR\n";
+    delete tree;
+    tree = new TFamTree;
+    SetCurrentTree(tree);
+    read(big);
+    ASSERT_EQ(tree->INDIviduals.Count(), persons);
+    const auto expected = walked();
+    EXPECT_EQ(expected.size(), size_t(persons + persons / 2));
+    EXPECT_EQ(collected(), expected);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 
+#include <QCollator>
 #include <QLabel>
 #include <QLocale>
 #include <QMap>
@@ -73,6 +74,59 @@ TEST_F(LocationsTest, ListHoldsEveryNameOnceSortedWithItsPersons)
     EXPECT_TRUE(persons("Aachen").isEmpty());
     EXPECT_EQ(list.IndexOf(QStringLiteral("Köln")), -1);
     QLocale::setDefault(saved);
+}
+
+// A place met again after another one, in another case and through a marriage still
+// lists each person once, in the order met.
+TEST_F(LocationsTest, PersonsMetAgainAtAPlaceAreListedOnce)
+{
+    read("0 HEAD\n1 CHAR UTF-8\n"
+         "0 @I1@ INDI\n1 NAME Eva /Lang/\n1 BIRT\n2 PLAC Bonn\n1 RESI\n2 PLAC Köln\n"
+         "1 DEAT\n2 PLAC bonn\n1 FAMS @F1@\n"
+         "0 @I2@ INDI\n1 NAME Paul /Kurz/\n1 BIRT\n2 PLAC Köln\n1 FAMS @F1@\n"
+         "0 @I3@ INDI\n1 NAME Ida /Berg/\n1 BURI\n2 PLAC Bonn\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 PLAC Bonn\n1 DIV\n2 PLAC BONN\n0 TRLR\n");
+    for (const QString &search : {QString(), QStringLiteral("onn")}) {
+        SCOPED_TRACE(search.toStdString());
+        TLocationList list;
+        list.Build(tree, TLocationList::SearchPattern(search));
+        QStringList bonn, koeln;
+        for (TIndividual *p : list.At(list.IndexOf(QStringLiteral("BONN"))).persons) bonn.append(p->GetLastName());
+        EXPECT_EQ(bonn, (QStringList{"Lang", "Berg", "Kurz"}));
+        EXPECT_EQ(list.IndexOf(QStringLiteral("Köln")) >= 0, search.isEmpty());
+        if (search.isEmpty()) {
+            for (TIndividual *p : list.At(list.IndexOf(QStringLiteral("Köln"))).persons) koeln.append(p->GetLastName());
+            EXPECT_EQ(koeln, (QStringList{"Lang", "Kurz"}));
+        }
+        // Added later, a person already listed stays once.
+        list.AddPlace(person(1), QStringLiteral("Bonn"), QString());
+        EXPECT_EQ(list.At(list.IndexOf(QStringLiteral("Bonn"))).persons.size(), 3);
+    }
+}
+
+// So many names that their keys are made in parts: the order is still that of the
+// collator's keys.
+TEST_F(LocationsTest, ManyNamesAreSortedByTheCollator)
+{
+    QByteArray ged = "0 HEAD\n1 CHAR UTF-8\n";
+    const int count = 17000;
+    for (int i = 0; i < count; ++i) {
+        // Spread over the alphabet, in neither order nor case of the result.
+        const int k = (i * 7919) % count;
+        const QByteArray name = QByteArray(1, char((k % 2 ? 'a' : 'A') + k % 26)) + "ort " + QByteArray::number(k);
+        ged += "0 @I" + QByteArray::number(i) + "@ INDI\n1 BIRT\n2 PLAC " + name + "\n";
+    }
+    read(ged + "0 TRLR\n");
+    TLocationList list;
+    list.Build(tree, QString());
+    QStringList expected = list.Names();
+    ASSERT_EQ(expected.size(), count);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+        return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
+    });
+    EXPECT_EQ(list.Names(), expected);
 }
 
 TEST_F(LocationsTest, SearchMatchesAnywhereIgnoringCaseAndLeadingStars)

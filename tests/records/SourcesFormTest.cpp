@@ -158,6 +158,14 @@ TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
     select(f, {repo(0)});
     EXPECT_EQ(rows(f->Persons), QStringList{QStringLiteral("Meier, Hans")});
     EXPECT_FALSE(f->Persons->isHidden());
+    // A person freed while the window is open is not listed by a selection made before
+    // the window is built again.
+    select(f, {src(1)});
+    delete tree->INDIviduals.GetItem(0);
+    select(f, {src(0)});
+    EXPECT_EQ(rows(f->Persons), QStringList());
+    select(f, {src(1)});
+    EXPECT_EQ(rows(f->Persons), QStringList({GetText(5101) + QStringLiteral(": Bonn"), QStringLiteral("Roth, Anna")}));
 }
 
 TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
