@@ -1252,6 +1252,7 @@ private:
             newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed);
         } else if (p == u"_UPD") {
             person->SetModification(ParseGEDCOMDateTime(value));
+            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value);
         } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
             currentName = person->NameAdd(namUnspecified, value);
             auto *note = new TNote({}, person->Tree());

@@ -4,6 +4,7 @@
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
@@ -14,6 +15,7 @@
 
 #include <QMutex>
 
+#include <cmath>
 #include <deque>
 
 namespace
@@ -239,4 +241,20 @@ void SetKeptEventTag(TKeptLines &lines, const QString &tag)
             return;
         }
     lines.prepend({0, tag, QString()});
+}
+
+void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QString &value)
+{
+    AppendKeptAnchor(context, lines, QStringLiteral("_UPD"), value.trimmed());
+}
+
+QString KeptUpdateTime(const TKeptLines *lines, double modification)
+{
+    if (!lines || modification == 0) return {};
+    const auto seconds = [](double t) { return std::llround(t * 86400.0); };
+    for (const TKeptLine &l : *lines)
+        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD" &&
+            seconds(ParseGEDCOMDateTime(l.value)) == seconds(modification))
+            return l.value;
+    return {};
 }

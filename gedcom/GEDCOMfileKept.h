@@ -75,3 +75,11 @@ bool IsKeptNoteMark(const TKeptLine &line);
 QString KeptEventTag(const TKeptLines *lines);
 // Marks the event line's own tag in the event's kept lines.
 void SetKeptEventTag(TKeptLines &lines, const QString &tag);
+
+// A record's time of change read from another program's "_UPD" line: kept as read (an
+// anchor at level 1), so that a save writes that line back while the record's time
+// of change is still the one read, and CHAN once it has changed.
+void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QString &value);
+// The "_UPD" value kept for modification; empty when none was read or the time has
+// changed since (compared to the second).
+QString KeptUpdateTime(const TKeptLines *lines, double modification);

@@ -294,6 +294,7 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
         s->SetCreation(ReadGEDCOMChange(context, s));
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
+        KeepGEDCOMUpdateTime(context, s->KeptLinesToFill(), value);
     } else if (path == "_ITALIC") {
         attachFormatNote(context.tree, s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "),
                          value);
@@ -474,6 +475,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->SetModification(ReadGEDCOMChange(context, repo));
         } else if (path == "_UPD") {
             repo->SetModification(ParseGEDCOMDateTime(value));
+            KeepGEDCOMUpdateTime(context, repo->KeptLinesToFill(), value);
         } else {
             WriteImportLog(2, QStringLiteral("REPO Tag unknown:"), GEDCOMTagText(context, path),
                            value, context, repo, true);

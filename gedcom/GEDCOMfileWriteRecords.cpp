@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileWriteRecords.h"
 
+#include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
@@ -429,6 +430,11 @@ bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag)
 void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKeptLines *lines)
 {
     const bool kept = hasAnchor(lines, u"CHAN");
+    // Another program's own line for the time, while the time is the one read.
+    if (const QString update = KeptUpdateTime(lines, modification); !update.isEmpty()) {
+        writeLine(out, level, u"_UPD ", update);
+        if (!kept) return;
+    }
     if (modification == 0 && !kept) return;
     writeLine(out, level, u"CHAN");
     if (modification != 0) {
@@ -519,6 +525,38 @@ QStringView relationWord(TChildRelation rel)
     default:
         return {};
     }
+}
+
+// The _FREL and _MREL lines read below a family's child links, by child: the tag
+// with its blank, and the value.
+struct TRelationsRead {
+    QString fatherTag, father, motherTag, mother;
+};
+
+QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
+{
+    QHash<const TRecord *, TRelationsRead> read;
+    if (!lines) return read;
+    TRecord *child = nullptr;
+    for (const TKeptLine &l : *lines) {
+        if (!IsKeptAnchor(l)) continue;
+        if (l.level == 1) {
+            TMultimedia *medium = nullptr;
+            child = nullptr;
+            if (KeptLineTag(l) == u"CHIL") KeptTargetOf(KeptTargetNumber(l), child, medium);
+            continue;
+        }
+        if (!child || l.level != 2) continue;
+        const QStringView tag = KeptLineTag(l);
+        const bool father = tag.compare(u"_FREL", Qt::CaseInsensitive) == 0;
+        if (!father && tag.compare(u"_MREL", Qt::CaseInsensitive) != 0) continue;
+        TRelationsRead &r = read[child];
+        QString &value = father ? r.father : r.mother;
+        if (!value.isEmpty()) continue; // the first link's words
+        value = l.value;
+        (father ? r.fatherTag : r.motherTag) = tag.toString() + u' ';
+    }
+    return read;
 }
 
 void writeChildRelation(TGEDCOMOutput &out, int level, TChildRelation f, TChildRelation m)
@@ -759,18 +797,31 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
         writeLine(out, 1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)
         writeLine(out, 1, u"_STAT UNCERTAIN");
-    if (const TChildren *children = family->Children.get())
+    if (const TChildren *children = family->Children.get()) {
+        const QHash<const TRecord *, TRelationsRead> read = relationsRead(family->KeptLines());
         for (const TChildRecord *c : children->flist)
             if (const QByteArray *childId = personId(c->indi)) {
                 writePointer(out, 1, u"CHIL ", *childId);
                 // Also here, where other programs look for them; the person's FAMC
-                // line gives them as well.
-                if (c->frel != csGenetic || c->mrel != csGenetic) {
-                    if (c->frel != csUnknown) writeLine(out, 2, u"_FREL ", relationWord(c->frel));
-                    if (c->mrel != csUnknown) writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
-                }
+                // line gives them as well. The words read go back while they still
+                // say what the link holds.
+                const TRelationsRead r = read.value(c->indi);
+                const bool fatherRead =
+                    !r.father.isEmpty() && GEDCOMChildRelation(r.father) == c->frel;
+                const bool motherRead =
+                    !r.mother.isEmpty() && GEDCOMChildRelation(r.mother) == c->mrel;
+                const bool own = c->frel != csGenetic || c->mrel != csGenetic;
+                if (fatherRead)
+                    writeLine(out, 2, r.fatherTag, r.father);
+                else if (own && c->frel != csUnknown)
+                    writeLine(out, 2, u"_FREL ", relationWord(c->frel));
+                if (motherRead)
+                    writeLine(out, 2, r.motherTag, r.mother);
+                else if (own && c->mrel != csUnknown)
+                    writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
                 writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
             }
+    }
     notDivorced = family->MarriageStatus != msDivorced;
     for (TEvent *ev : family->Events())
         WriteGEDCOMEvent(1, ev);

@@ -498,3 +498,36 @@ TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)
     ASSERT_EQ(tree->INDIviduals.size(), 1);
     EXPECT_FALSE(tree->INDIviduals.first()->living());
 }
+
+// Another program's time of change (_UPD) and its words for child relations go back
+// as they came while what they say is unchanged, and in the program's form after.
+TEST_F(FidelityTest, OtherProgramsFormsComeBackUntilChanged)
+{
+    const QStringList asRead =
+        roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _UPD 20 APR 2013 18:40:41 GMT+9.5\n"
+                  "0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n0 @I3@ INDI\n1 NAME D /B/\n1 FAMC @F1@\n"
+                  "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n2 _FREL Natural\n2 _MREL Natural\n"
+                  "1 CHIL @I3@\n2 _FREL Sealed\n2 _MREL Natural\n1 _UPD 1 JAN 2000 10:00:00");
+    EXPECT_TRUE(holdsInOrder(asRead, {u"0 @I1@ INDI"_qs, u"1 _UPD 20 APR 2013 18:40:41 GMT+9.5"_qs,
+                                      u"0 @F1@ FAM"_qs, u"1 CHIL @I2@"_qs, u"2 _FREL Natural"_qs,
+                                      u"2 _MREL Natural"_qs, u"1 CHIL @I3@"_qs, u"2 _FREL Sealed"_qs,
+                                      u"2 _MREL Natural"_qs, u"1 _UPD 1 JAN 2000 10:00:00"_qs}));
+    EXPECT_FALSE(asRead.contains(u"1 CHAN"_qs)) << asRead.join(u'\n').toStdString();
+
+    ASSERT_EQ(tree->INDIviduals.Count(), 3);
+    TIndividual *father = tree->INDIviduals.at(0);
+    father->SetModification(father->Modification() + 1.0 / 24);
+    TIndividual *child = tree->INDIviduals.at(1);
+    ASSERT_EQ(child->ChildOfFamilies.Count(), 1);
+    child->SetFatherRel(0, csAdoptive);
+    const QString saved = dir.filePath(u"changed.ged"_qs);
+    WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList changed = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(changed, {u"0 @I1@ INDI"_qs, u"1 CHAN"_qs, u"2 DATE 20 APR 2013"_qs,
+                                       u"0 @F1@ FAM"_qs, u"1 CHIL @I2@"_qs, u"2 _FREL ADOPTED"_qs,
+                                       u"2 _MREL Natural"_qs, u"1 CHIL @I3@"_qs,
+                                       u"2 _FREL Sealed"_qs, u"1 _UPD 1 JAN 2000 10:00:00"_qs}));
+    EXPECT_FALSE(changed.contains(u"1 _UPD 20 APR 2013 18:40:41 GMT+9.5"_qs));
+}

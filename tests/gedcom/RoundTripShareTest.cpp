@@ -285,16 +285,6 @@ const QList<TRule> &lossRules()
          [](const TPair &p) {
              return (p.leaf && p.value.isEmpty()) || (p.path == u"INDI.SEX" && p.value == u"U");
          }},
-        // A child's relation to the family is written as PEDI of the child's FAMC line,
-        // and under CHIL in the program's words only when it is not by birth.
-        {"child relations by birth under FAMC",
-         [](const TPair &p) {
-             return (p.path == u"FAM.CHIL._FREL" || p.path == u"FAM.CHIL._MREL") &&
-                    (p.value == u"NATURAL" || p.value == u"BIRTH");
-         }},
-        // The time a record was last changed is written as its CHAN structure.
-        {"update time as change date",
-         [](const TPair &p) { return p.path.endsWith(u"._UPD"); }},
         // An address given in structure only (ADR1, CITY ...) gets its text lines made
         // from the structure, which follows them.
         {"address text made from its structure",
