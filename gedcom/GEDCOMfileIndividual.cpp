@@ -787,7 +787,7 @@ private:
             person->NameAdd(namAlias, value);
             break;
         case tagNICK:
-            person->NameAdd(namCalled, value);
+            person->NameAdd(namCalled, value)->FNickLine = depth == 2 && path[1] == tagNAME;
             break;
         case tagSECG: {
             // A further given name, unless the first names hold it as a word already.

@@ -716,6 +716,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
             writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
             continue;
         }
+        if (i > 0 && name->FNickLine && name->code() == namCalled && name->FLastName.isEmpty() &&
+            !name->FFirstName.isEmpty() && !name->extension) {
+            writeValue(out, 2, u"NICK", decodeNamePart(lastBuffer, name->FFirstName));
+            continue;
+        }
         furtherName = i > 0;
         if (!isProtected && person->KeptLines()) {
             nameKept = person->KeptLines();

@@ -149,6 +149,9 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          {"1 NAME Anna /Berg/", "2 _MARNM Schulz", "1 NAME /Bergmann/", "2 TYPE other",
           "0 @F1@ FAM", "1 CHIL @I2@", "2 _FREL ADOPTED", "2 _MREL BIRTH", "1 DIV N",
           "2 PLAC Bremen"}},
+        {"nicknames below their names",
+         "0 @I1@ INDI\n1 NAME Louis /Capet/\n2 NICK le Gros\n1 NAME Ludwig /Kapet/\n2 NICK der Dicke",
+         {"1 NAME Louis /Capet/", "2 NICK le Gros", "1 NAME Ludwig /Kapet/", "2 NICK der Dicke"}},
         {"number of children of a family",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 8\n"
          "0 @F2@ FAM\n1 HUSB @I1@\n1 NCHI 42\n2 DATE 31 DEC 1997",

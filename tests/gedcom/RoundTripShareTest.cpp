@@ -304,8 +304,6 @@ const QList<TRule> &lossRules()
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
-        // A nickname is written as a name of its own (NAME with GIVN), not under the name.
-        {"nickname as a name of its own", [](const TPair &p) { return p.path == u"INDI.NAME.NICK"; }},
         // A name cut by more than one pair of slashes has one surname in the model: its
         // words are re-cut into given name, surname and suffix.
         {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
