@@ -387,6 +387,19 @@ void TGEDCOMRecordWriter::WriteKeptRecords()
     writeKept(1, 0, tree.KeptRecords, 0, tree.KeptRecords.size(), true);
 }
 
+bool TGEDCOMRecordWriter::WriteSubmitterAsRead(const TSubmitter *submitter)
+{
+    const TKeptLines *lines = submitter ? submitter->KeptLines() : nullptr;
+    if (!lines) return false;
+    const QString key = GEDCOMSubmitterKey(*submitter);
+    const bool asRead = std::any_of(lines->cbegin(), lines->cend(), [&key](const TKeptLine &l) {
+        return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"SUBM" && l.value == key;
+    });
+    if (!asRead) return false;
+    writeAnchored(1, lines, u"SUBM", nullptr, nullptr, {}, key);
+    return true;
+}
+
 void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStringView tag,
                                         const TRecord *record, const TMultimedia *medium,
                                         QStringView leaveOut, QStringView value)

@@ -534,3 +534,28 @@ TEST_F(FidelityTest, OtherProgramsFormsComeBackUntilChanged)
                                        u"2 _FREL Sealed"_qs, u"1 _UPD 1 JAN 2000 10:00:00"_qs}));
     EXPECT_FALSE(changed.contains(u"1 _UPD 20 APR 2013 18:40:41 GMT+9.5"_qs));
 }
+
+// The file's submitter goes back with every line while it holds what was read; once
+// the user changed it, it is written from the model.
+TEST_F(FidelityTest, TheFilesSubmitterComesBackUntilChanged)
+{
+    const QStringList asRead = roundTrip(
+        "0 @U1@ SUBM\n1 NAME Ann Lee\n1 ADDR 1 Main St\n2 CONT Springfield\n2 CITY Springfield\n"
+        "1 LANG German\n1 NOTE @N1@\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 12:34:56.789\n"
+        "2 NOTE changed by hand\n1 _MYOWN x\n0 @N1@ NOTE about me\n0 @I1@ INDI\n1 NAME A /B/");
+    EXPECT_TRUE(holdsInOrder(asRead, {u"0 @SUBM@ SUBM"_qs, u"1 NAME Ann Lee"_qs, u"1 ADDR 1 Main St"_qs,
+                                      u"2 CONT Springfield"_qs, u"2 CITY Springfield"_qs,
+                                      u"1 LANG German"_qs, u"1 NOTE @N1@"_qs, u"1 CHAN"_qs,
+                                      u"3 TIME 12:34:56.789"_qs, u"2 NOTE changed by hand"_qs,
+                                      u"1 _MYOWN x"_qs, u"0 @N1@ NOTE about me"_qs}));
+
+    ASSERT_TRUE(tree->FileSubmitter);
+    tree->FileSubmitter->Name = u"Bob Lee"_qs;
+    const QString saved = dir.filePath(u"changed.ged"_qs);
+    WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList changed = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(changed, {u"0 @SUBM@ SUBM"_qs, u"1 NAME Bob Lee"_qs, u"1 _MYOWN x"_qs}));
+    EXPECT_FALSE(changed.contains(u"1 NAME Ann Lee"_qs));
+}

@@ -317,9 +317,9 @@ const QList<TRule> &lossRules()
         // note.
         {"citations of notes with their holder",
          [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
-        // The file's submitter is the user's: a save writes the submitter record of
-        // its user in place of the file's (further submitters go back as they came).
-        {"the submitter of the save", [](const TPair &p) { return p.path.startsWith(u"SUBM."); }},
+        // Another program's comment on the submitter is read as a note of it: it goes
+        // back as one.
+        {"a submitter's comment as its note", [](const TPair &p) { return p.path == u"SUBM.COMM"; }},
         // A source given as text in a citation becomes a source record the citation
         // points to, with the text as its title and the lines below as its own.
         {"a source in a citation's line as a source record",
