@@ -516,6 +516,10 @@ private:
             break;
         case tag_PHOTO:
             photoId = line.value.trimmed().toString();
+            // Goes back as it came while the photo still leads the person's media.
+            if (depth == 1)
+                AppendKeptAnchor(context, person->KeptLinesToFill(), QStringLiteral("_PHOTO"),
+                                 photoId);
             break;
         case tag_TITRE:
             if (lastMedia)

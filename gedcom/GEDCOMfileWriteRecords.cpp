@@ -793,6 +793,16 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     writeCitations(1, person);
     writeNotePointers(out, 1, person, options);
     writeMediaLinks(1, person);
+    if (const TKeptLines *kept = person->KeptLines(); kept && person->MediaCount() > 0)
+        for (const TKeptLine &l : *kept) {
+            if (l.level != 1 || !IsKeptAnchor(l) || KeptLineTag(l) != u"_PHOTO") continue;
+            TRecord *r = nullptr;
+            TMultimedia *m = nullptr;
+            KeptTargetOf(KeptTargetNumber(l), r, m);
+            if (m && m == person->Medium(0))
+                if (const QByteArray *id = mediumId(m, options)) writePointer(out, 1, u"_PHOTO ", *id);
+            break;
+        }
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
     WriteKeptLines(1, person->KeptLines());

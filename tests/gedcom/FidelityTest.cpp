@@ -152,6 +152,10 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
         {"nicknames below their names",
          "0 @I1@ INDI\n1 NAME Louis /Capet/\n2 NICK le Gros\n1 NAME Ludwig /Kapet/\n2 NICK der Dicke",
          {"1 NAME Louis /Capet/", "2 NICK le Gros", "1 NAME Ludwig /Kapet/", "2 NICK der Dicke"}},
+        {"a primary photo in another program's line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M2@\n1 _PHOTO @M1@\n1 OBJE @M1@\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n0 @M2@ OBJE\n1 FILE b.jpg\n2 FORM jpg",
+         {"1 OBJE @O1@", "1 OBJE @O2@", "1 _PHOTO @O1@"}},
         {"number of children of a family",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 8\n"
          "0 @F2@ FAM\n1 HUSB @I1@\n1 NCHI 42\n2 DATE 31 DEC 1997",

@@ -296,9 +296,6 @@ const QList<TRule> &lossRules()
         // date and place of the list.
         {"events of a source's data one by one",
          [](const TPair &p) { return p.path == u"SOUR.DATA.EVEN" && p.value.contains(u','); }},
-        // A person's primary photo is the person's first medium.
-        {"primary photo as the first medium",
-         [](const TPair &p) { return p.path == u"INDI._PHOTO"; }},
         // Record numbers another program gives its media links mean nothing to others.
         {"another program's numbers of media links",
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
