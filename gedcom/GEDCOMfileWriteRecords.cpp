@@ -541,9 +541,10 @@ QStringView relationWord(TChildRelation rel)
 }
 
 // The _FREL and _MREL lines read below a family's child links, by child: the tag
-// with its blank, and the value.
+// with its blank, and the value; other: further lines were kept below a link.
 struct TRelationsRead {
     QString fatherTag, father, motherTag, mother;
+    bool other = false;
 };
 
 QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
@@ -552,17 +553,21 @@ QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
     if (!lines) return read;
     TRecord *child = nullptr;
     for (const TKeptLine &l : *lines) {
-        if (!IsKeptAnchor(l)) continue;
-        if (l.level == 1) {
+        if (l.level <= 1) {
             TMultimedia *medium = nullptr;
             child = nullptr;
-            if (KeptLineTag(l) == u"CHIL") KeptTargetOf(KeptTargetNumber(l), child, medium);
+            if (IsKeptAnchor(l) && KeptLineTag(l) == u"CHIL")
+                KeptTargetOf(KeptTargetNumber(l), child, medium);
             continue;
         }
-        if (!child || l.level != 2) continue;
+        if (!child) continue;
         const QStringView tag = KeptLineTag(l);
         const bool father = tag.compare(u"_FREL", Qt::CaseInsensitive) == 0;
-        if (!father && tag.compare(u"_MREL", Qt::CaseInsensitive) != 0) continue;
+        if (l.level != 2 || !IsKeptAnchor(l) ||
+            (!father && tag.compare(u"_MREL", Qt::CaseInsensitive) != 0)) {
+            read[child].other = true;
+            continue;
+        }
         TRelationsRead &r = read[child];
         QString &value = father ? r.father : r.mother;
         if (!value.isEmpty()) continue; // the first link's words
@@ -847,7 +852,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
                     writeLine(out, 2, r.motherTag, r.mother);
                 else if (own && c->mrel != csUnknown)
                     writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
-                writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
+                // Only links with lines of their own: a walk over all kept lines each.
+                if (r.other) writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
             }
     }
     notDivorced = family->MarriageStatus != msDivorced;
