@@ -65,20 +65,6 @@ int singleDigit(QStringView text, int max)
     return d >= 0 && d <= max ? d : -1;
 }
 
-TChildRelation childRelation(QStringView value)
-{
-    if (const int d = singleDigit(value, csUnsecured); d >= 0) return TChildRelation(d);
-    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL") ||
-        isWordInCapitals(value, "BIRTH"))
-        return csGenetic;
-    if (isWordInCapitals(value, "ADOPTIERT") || isWordInCapitals(value, "ADOPTED"))
-        return csAdoptive;
-    if (isWordInCapitals(value, "FOSTER")) return csFoster;
-    if (isWordInCapitals(value, "STIEFKIND") || isWordInCapitals(value, "STEP")) return csStep;
-    if (isWordInCapitals(value, "UNCERTAIN")) return csUnsecured;
-    return csUnknown;
-}
-
 // The status words of other programs, compared exactly.
 TMarriageStatus marriageStatus(QStringView value)
 {
@@ -276,10 +262,14 @@ private:
                 child->frel = child->mrel = csGenetic;
             break;
         case tag_FREL:
-            if (child) child->frel = childRelation(line.value);
+            if (!child) break;
+            child->frel = GEDCOMChildRelation(line.value);
+            keepRelationAsRead(line);
             break;
         case tag_MREL:
-            if (child) child->mrel = childRelation(line.value);
+            if (!child) break;
+            child->mrel = GEDCOMChildRelation(line.value);
+            keepRelationAsRead(line);
             break;
         default: { // CSTA
             // Without a child it describes nothing; a status no CSTA record defined
@@ -293,6 +283,18 @@ private:
             break;
         }
         }
+    }
+
+    // A relation line directly below the child's link goes back in its own words
+    // while the relation is unchanged: an anchor below the link's anchor.
+    void keepRelationAsRead(const TGEDCOMLine &line)
+    {
+        if (parent != tagCHIL || context.linkCode != tagCHIL || line.level != context.linkLevel + 1)
+            return;
+        TKeptLines &kept = family->KeptLinesToFill();
+        AppendKeptAnchor(context, kept, QStringLiteral("CHIL"), context.linkValue);
+        kept.append(MakeKeptLine(context, 2, QString::fromLatin1(line.tag),
+                                 line.value.trimmed().toString(), true));
     }
 
     // text: the child-status text the CSTA line names.
@@ -564,7 +566,9 @@ private:
             }
         }
         if (lv - recordLevel == 1 && line.tag == "_UPD") {
-            family->SetModification(ParseGEDCOMDateTime(line.value.toString()));
+            const QString value = line.value.toString();
+            family->SetModification(ParseGEDCOMDateTime(value));
+            KeepGEDCOMUpdateTime(context, family->KeptLinesToFill(), value);
         } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
@@ -600,6 +604,20 @@ private:
 };
 
 } // namespace
+
+TChildRelation GEDCOMChildRelation(QStringView value)
+{
+    if (const int d = singleDigit(value, csUnsecured); d >= 0) return TChildRelation(d);
+    if (isWordInCapitals(value, "LEIBLICH") || isWordInCapitals(value, "NATURAL") ||
+        isWordInCapitals(value, "BIRTH"))
+        return csGenetic;
+    if (isWordInCapitals(value, "ADOPTIERT") || isWordInCapitals(value, "ADOPTED"))
+        return csAdoptive;
+    if (isWordInCapitals(value, "FOSTER")) return csFoster;
+    if (isWordInCapitals(value, "STIEFKIND") || isWordInCapitals(value, "STEP")) return csStep;
+    if (isWordInCapitals(value, "UNCERTAIN")) return csUnsecured;
+    return csUnknown;
+}
 
 void ReadGEDCOMFamily(TGedReadContext &context, TSource *mergeSource)
 {

@@ -516,6 +516,10 @@ private:
             break;
         case tag_PHOTO:
             photoId = line.value.trimmed().toString();
+            // Goes back as it came while the photo still leads the person's media.
+            if (depth == 1)
+                AppendKeptAnchor(context, person->KeptLinesToFill(), QStringLiteral("_PHOTO"),
+                                 photoId);
             break;
         case tag_TITRE:
             if (lastMedia)
@@ -787,7 +791,7 @@ private:
             person->NameAdd(namAlias, value);
             break;
         case tagNICK:
-            person->NameAdd(namCalled, value);
+            person->NameAdd(namCalled, value)->FNickLine = depth == 2 && path[1] == tagNAME;
             break;
         case tagSECG: {
             // A further given name, unless the first names hold it as a word already.
@@ -1252,6 +1256,7 @@ private:
             newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed);
         } else if (p == u"_UPD") {
             person->SetModification(ParseGEDCOMDateTime(value));
+            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value);
         } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
             currentName = person->NameAdd(namUnspecified, value);
             auto *note = new TNote({}, person->Tree());

@@ -4,7 +4,9 @@
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
+#include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileXref.h"
+#include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesRecord.h"
@@ -14,6 +16,8 @@
 
 #include <QMutex>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 
 namespace
@@ -239,4 +243,69 @@ void SetKeptEventTag(TKeptLines &lines, const QString &tag)
             return;
         }
     lines.prepend({0, tag, QString()});
+}
+
+void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QString &value)
+{
+    AppendKeptAnchor(context, lines, QStringLiteral("_UPD"), value.trimmed());
+}
+
+QString KeptUpdateTime(const TKeptLines *lines, double modification)
+{
+    if (!lines || modification == 0) return {};
+    const auto seconds = [](double t) { return std::llround(t * 86400.0); };
+    for (const TKeptLine &l : *lines)
+        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"_UPD" &&
+            seconds(ParseGEDCOMDateTime(l.value)) == seconds(modification))
+            return l.value;
+    return {};
+}
+
+QString GEDCOMSubmitterKey(const TSubmitter &s)
+{
+    QStringList key{s.Name, QString::number(std::llround(s.Modification() * 86400.0)),
+                    s.AutomatedRecordID(), s.RecordFileNumber()};
+    for (int i = 0; i < s.UIDCount(); ++i)
+        key << QString::fromLatin1(s.GetUIDHex(i));
+    if (s.Languages) key << *s.Languages;
+    if (const TAddress *a = s.address)
+        for (const QStringList *list : {&a->postal, &a->structure, &a->phones, &a->eMail, &a->fax,
+                                        &a->WebURL})
+            key << QString::number(list->size()) << *list;
+    return key.join(KeptTargetMark);
+}
+
+void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
+                               const TKeptLines &lines, const QList<TNote *> &notes)
+{
+    if (lines.size() < 2) return;
+    // A kept line is written as one line, cut to what a line holds; the model's form
+    // continues a long value in CONC lines instead.
+    constexpr qsizetype longest = 240;
+    if (std::any_of(lines.cbegin(), lines.cend(), [](const TKeptLine &l) {
+            return l.tag.size() + l.value.size() > longest;
+        }))
+        return;
+    TKeptLines &kept = submitter.KeptLinesToFill();
+    kept.append(MakeKeptLine(context, 1, QStringLiteral("SUBM"), GEDCOMSubmitterKey(submitter), true));
+    // Past the record line; pointers get guards, so that they name the records of the save.
+    qsizetype note = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const TKeptLine &l = lines[i];
+        const bool noteLine = l.level == 2 && (l.tag == u"NOTE" || l.tag == u"COMM");
+        if (!noteLine || isPointer(l.value)) {
+            if (noteLine) ++note;
+            kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
+            continue;
+        }
+        // The note read from the text stands in the tree's notes: the line points to it.
+        if (TNote *n = notes.value(note++); n && context.tree) {
+            QMutexLocker lock(&guardsMutex);
+            const int number = int(guards().size());
+            guards().emplace_back().record.reset(n, context.tree);
+            kept.append({2, u"NOTE"_qs + KeptTargetMark + QString::number(number), u"@\x1F@"_qs});
+        }
+        while (i + 1 < lines.size() && lines[i + 1].level > 2)
+            ++i;
+    }
 }

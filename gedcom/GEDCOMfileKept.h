@@ -21,6 +21,7 @@ class TFamTree;
 class TMultimedia;
 class TNote;
 class TRecord;
+class TSubmitter;
 struct TGedReadContext;
 struct TKeptLine;
 using TKeptLines = QList<TKeptLine>;
@@ -75,3 +76,20 @@ bool IsKeptNoteMark(const TKeptLine &line);
 QString KeptEventTag(const TKeptLines *lines);
 // Marks the event line's own tag in the event's kept lines.
 void SetKeptEventTag(TKeptLines &lines, const QString &tag);
+
+// What the model holds of a submitter, in one text: equal while none of it changed.
+QString GEDCOMSubmitterKey(const TSubmitter &submitter);
+// Keeps lines, the submitter record as read (PeekGEDCOMStructure at its record line),
+// below an anchor "SUBM" whose value is the submitter's key once read. notes: what
+// reading each NOTE or COMM line of the record gave, in order (nil for a pointer): an
+// inline note goes back as a pointer to the note read from it.
+void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
+                               const TKeptLines &lines, const QList<TNote *> &notes);
+
+// A record's time of change read from another program's "_UPD" line: kept as read (an
+// anchor at level 1), so that a save writes that line back while the record's time
+// of change is still the one read, and CHAN once it has changed.
+void KeepGEDCOMUpdateTime(TGedReadContext &context, TKeptLines &lines, const QString &value);
+// The "_UPD" value kept for modification; empty when none was read or the time has
+// changed since (compared to the second).
+QString KeptUpdateTime(const TKeptLines *lines, double modification);

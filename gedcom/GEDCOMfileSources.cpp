@@ -294,6 +294,7 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
         s->SetCreation(ReadGEDCOMChange(context, s));
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
+        KeepGEDCOMUpdateTime(context, s->KeptLinesToFill(), value);
     } else if (path == "_ITALIC") {
         attachFormatNote(context.tree, s, QStringLiteral("PAF_ITALIC_"), QStringLiteral("Italic: "),
                          value);
@@ -474,6 +475,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
             repo->SetModification(ReadGEDCOMChange(context, repo));
         } else if (path == "_UPD") {
             repo->SetModification(ParseGEDCOMDateTime(value));
+            KeepGEDCOMUpdateTime(context, repo->KeptLinesToFill(), value);
         } else {
             WriteImportLog(2, QStringLiteral("REPO Tag unknown:"), GEDCOMTagText(context, path),
                            value, context, repo, true);
@@ -491,6 +493,9 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
     const int level = std::min(first.level, kMaxLevel);
     // Kept with its delimiters: the header's SUBM value names it that way.
     auto *subm = new TSubmitter(first.value.trimmed().toUtf8(), context.tree);
+    // The record as read goes back whole while the submitter is unchanged.
+    const TKeptLines asRead = PeekGEDCOMStructure(context);
+    QList<TNote *> notesRead;
     TLinePaths paths(level);
     QString addressTail; // see AppendConcPart
 
@@ -499,7 +504,9 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
         if (line.level <= level) break;
         const QByteArray path = paths.enter(line);
         if (line.tagCode == tagCOMM || line.tagCode == tagNOTE) {
-            ReadGEDCOMNote(context, subm);
+            const bool own = line.level == level + 1;
+            TNote *note = ReadGEDCOMNote(context, subm);
+            if (own) notesRead.append(note);
             continue;
         }
         // Values the writer continues in CONC lines are read whole; the address is a
@@ -557,6 +564,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
                            GEDCOMTagText(context, path), value, context, subm, true);
         }
     }
+    KeepGEDCOMSubmitterAsRead(context, *subm, asRead, notesRead);
     PushBackGEDCOMLine(context);
     return subm;
 }

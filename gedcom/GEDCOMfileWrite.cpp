@@ -264,6 +264,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
         TGEDCOMOutput &out;
         ~TUnset() { out.SetRecordLabel(nullptr); }
     } unset{out};
+    if (records.WriteSubmitterAsRead(sub)) return;
     if (sub && !sub->Name.trimmed().isEmpty())
         out.WriteGEDCOMValue(1, u"NAME", sub->Name);
     else

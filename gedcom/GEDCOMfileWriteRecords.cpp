@@ -1,5 +1,6 @@
 #include "gedcom/GEDCOMfileWriteRecords.h"
 
+#include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
@@ -386,6 +387,19 @@ void TGEDCOMRecordWriter::WriteKeptRecords()
     writeKept(1, 0, tree.KeptRecords, 0, tree.KeptRecords.size(), true);
 }
 
+bool TGEDCOMRecordWriter::WriteSubmitterAsRead(const TSubmitter *submitter)
+{
+    const TKeptLines *lines = submitter ? submitter->KeptLines() : nullptr;
+    if (!lines) return false;
+    const QString key = GEDCOMSubmitterKey(*submitter);
+    const bool asRead = std::any_of(lines->cbegin(), lines->cend(), [&key](const TKeptLine &l) {
+        return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"SUBM" && l.value == key;
+    });
+    if (!asRead) return false;
+    writeAnchored(1, lines, u"SUBM", nullptr, nullptr, {}, key);
+    return true;
+}
+
 void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStringView tag,
                                         const TRecord *record, const TMultimedia *medium,
                                         QStringView leaveOut, QStringView value)
@@ -429,6 +443,11 @@ bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag)
 void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKeptLines *lines)
 {
     const bool kept = hasAnchor(lines, u"CHAN");
+    // Another program's own line for the time, while the time is the one read.
+    if (const QString update = KeptUpdateTime(lines, modification); !update.isEmpty()) {
+        writeLine(out, level, u"_UPD ", update);
+        if (!kept) return;
+    }
     if (modification == 0 && !kept) return;
     writeLine(out, level, u"CHAN");
     if (modification != 0) {
@@ -519,6 +538,43 @@ QStringView relationWord(TChildRelation rel)
     default:
         return {};
     }
+}
+
+// The _FREL and _MREL lines read below a family's child links, by child: the tag
+// with its blank, and the value; other: further lines were kept below a link.
+struct TRelationsRead {
+    QString fatherTag, father, motherTag, mother;
+    bool other = false;
+};
+
+QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
+{
+    QHash<const TRecord *, TRelationsRead> read;
+    if (!lines) return read;
+    TRecord *child = nullptr;
+    for (const TKeptLine &l : *lines) {
+        if (l.level <= 1) {
+            TMultimedia *medium = nullptr;
+            child = nullptr;
+            if (IsKeptAnchor(l) && KeptLineTag(l) == u"CHIL")
+                KeptTargetOf(KeptTargetNumber(l), child, medium);
+            continue;
+        }
+        if (!child) continue;
+        const QStringView tag = KeptLineTag(l);
+        const bool father = tag.compare(u"_FREL", Qt::CaseInsensitive) == 0;
+        if (l.level != 2 || !IsKeptAnchor(l) ||
+            (!father && tag.compare(u"_MREL", Qt::CaseInsensitive) != 0)) {
+            read[child].other = true;
+            continue;
+        }
+        TRelationsRead &r = read[child];
+        QString &value = father ? r.father : r.mother;
+        if (!value.isEmpty()) continue; // the first link's words
+        value = l.value;
+        (father ? r.fatherTag : r.motherTag) = tag.toString() + u' ';
+    }
+    return read;
 }
 
 void writeChildRelation(TGEDCOMOutput &out, int level, TChildRelation f, TChildRelation m)
@@ -678,6 +734,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
             writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
             continue;
         }
+        if (i > 0 && name->FNickLine && name->code() == namCalled && name->FLastName.isEmpty() &&
+            !name->FFirstName.isEmpty() && !name->extension) {
+            writeValue(out, 2, u"NICK", decodeNamePart(lastBuffer, name->FFirstName));
+            continue;
+        }
         furtherName = i > 0;
         if (!isProtected && person->KeptLines()) {
             nameKept = person->KeptLines();
@@ -737,6 +798,16 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     writeCitations(1, person);
     writeNotePointers(out, 1, person, options);
     writeMediaLinks(1, person);
+    if (const TKeptLines *kept = person->KeptLines(); kept && person->MediaCount() > 0)
+        for (const TKeptLine &l : *kept) {
+            if (l.level != 1 || !IsKeptAnchor(l) || KeptLineTag(l) != u"_PHOTO") continue;
+            TRecord *r = nullptr;
+            TMultimedia *m = nullptr;
+            KeptTargetOf(KeptTargetNumber(l), r, m);
+            if (m && m == person->Medium(0))
+                if (const QByteArray *id = mediumId(m, options)) writePointer(out, 1, u"_PHOTO ", *id);
+            break;
+        }
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
     WriteKeptLines(1, person->KeptLines());
@@ -759,18 +830,32 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
         writeLine(out, 1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)
         writeLine(out, 1, u"_STAT UNCERTAIN");
-    if (const TChildren *children = family->Children.get())
+    if (const TChildren *children = family->Children.get()) {
+        const QHash<const TRecord *, TRelationsRead> read = relationsRead(family->KeptLines());
         for (const TChildRecord *c : children->flist)
             if (const QByteArray *childId = personId(c->indi)) {
                 writePointer(out, 1, u"CHIL ", *childId);
                 // Also here, where other programs look for them; the person's FAMC
-                // line gives them as well.
-                if (c->frel != csGenetic || c->mrel != csGenetic) {
-                    if (c->frel != csUnknown) writeLine(out, 2, u"_FREL ", relationWord(c->frel));
-                    if (c->mrel != csUnknown) writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
-                }
-                writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
+                // line gives them as well. The words read go back while they still
+                // say what the link holds.
+                const TRelationsRead r = read.value(c->indi);
+                const bool fatherRead =
+                    !r.father.isEmpty() && GEDCOMChildRelation(r.father) == c->frel;
+                const bool motherRead =
+                    !r.mother.isEmpty() && GEDCOMChildRelation(r.mother) == c->mrel;
+                const bool own = c->frel != csGenetic || c->mrel != csGenetic;
+                if (fatherRead)
+                    writeLine(out, 2, r.fatherTag, r.father);
+                else if (own && c->frel != csUnknown)
+                    writeLine(out, 2, u"_FREL ", relationWord(c->frel));
+                if (motherRead)
+                    writeLine(out, 2, r.motherTag, r.mother);
+                else if (own && c->mrel != csUnknown)
+                    writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
+                // Only links with lines of their own: a walk over all kept lines each.
+                if (r.other) writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
             }
+    }
     notDivorced = family->MarriageStatus != msDivorced;
     for (TEvent *ev : family->Events())
         WriteGEDCOMEvent(1, ev);

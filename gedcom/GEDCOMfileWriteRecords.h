@@ -84,6 +84,9 @@ public:
     void WriteKeptLines(int level, const QList<struct TKeptLine> *lines);
     // The tree's kept records, with their levels as read.
     void WriteKeptRecords();
+    // The lines of the file's submitter record as read, below its record line, while
+    // the submitter still holds what was read from them; false when there are none.
+    bool WriteSubmitterAsRead(const class TSubmitter *submitter);
 
 private:
     static bool isKeptPointer(const QString &value);

@@ -86,6 +86,9 @@ public:
     // Read from a _MARNM line: while it stays a married surname alone, it is written
     // back as one below the name before it.
     bool FMarriedNameLine = false;
+    // Read from a NICK line below a name: while it stays a given name alone of a call
+    // name, it is written back as one below the name before it.
+    bool FNickLine = false;
 
     // The setters mark the tree modified when the value changes.
     QString Firstname() const { return QString::fromUtf8(FFirstName); }

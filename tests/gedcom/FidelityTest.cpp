@@ -149,6 +149,13 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          {"1 NAME Anna /Berg/", "2 _MARNM Schulz", "1 NAME /Bergmann/", "2 TYPE other",
           "0 @F1@ FAM", "1 CHIL @I2@", "2 _FREL ADOPTED", "2 _MREL BIRTH", "1 DIV N",
           "2 PLAC Bremen"}},
+        {"nicknames below their names",
+         "0 @I1@ INDI\n1 NAME Louis /Capet/\n2 NICK le Gros\n1 NAME Ludwig /Kapet/\n2 NICK der Dicke",
+         {"1 NAME Louis /Capet/", "2 NICK le Gros", "1 NAME Ludwig /Kapet/", "2 NICK der Dicke"}},
+        {"a primary photo in another program's line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M2@\n1 _PHOTO @M1@\n1 OBJE @M1@\n"
+         "0 @M1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n0 @M2@ OBJE\n1 FILE b.jpg\n2 FORM jpg",
+         {"1 OBJE @O1@", "1 OBJE @O2@", "1 _PHOTO @O1@"}},
         {"number of children of a family",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 8\n"
          "0 @F2@ FAM\n1 HUSB @I1@\n1 NCHI 42\n2 DATE 31 DEC 1997",
@@ -497,4 +504,62 @@ TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)
     roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 AGE 45y");
     ASSERT_EQ(tree->INDIviduals.size(), 1);
     EXPECT_FALSE(tree->INDIviduals.first()->living());
+}
+
+// Another program's time of change (_UPD) and its words for child relations go back
+// as they came while what they say is unchanged, and in the program's form after.
+TEST_F(FidelityTest, OtherProgramsFormsComeBackUntilChanged)
+{
+    const QStringList asRead =
+        roundTrip("0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _UPD 20 APR 2013 18:40:41 GMT+9.5\n"
+                  "0 @I2@ INDI\n1 NAME C /B/\n1 FAMC @F1@\n0 @I3@ INDI\n1 NAME D /B/\n1 FAMC @F1@\n"
+                  "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n2 _FREL Natural\n2 _MREL Natural\n"
+                  "1 CHIL @I3@\n2 _FREL Sealed\n2 _MREL Natural\n1 _UPD 1 JAN 2000 10:00:00");
+    EXPECT_TRUE(holdsInOrder(asRead, {u"0 @I1@ INDI"_qs, u"1 _UPD 20 APR 2013 18:40:41 GMT+9.5"_qs,
+                                      u"0 @F1@ FAM"_qs, u"1 CHIL @I2@"_qs, u"2 _FREL Natural"_qs,
+                                      u"2 _MREL Natural"_qs, u"1 CHIL @I3@"_qs, u"2 _FREL Sealed"_qs,
+                                      u"2 _MREL Natural"_qs, u"1 _UPD 1 JAN 2000 10:00:00"_qs}));
+    EXPECT_FALSE(asRead.contains(u"1 CHAN"_qs)) << asRead.join(u'\n').toStdString();
+
+    ASSERT_EQ(tree->INDIviduals.Count(), 3);
+    TIndividual *father = tree->INDIviduals.at(0);
+    father->SetModification(father->Modification() + 1.0 / 24);
+    TIndividual *child = tree->INDIviduals.at(1);
+    ASSERT_EQ(child->ChildOfFamilies.Count(), 1);
+    child->SetFatherRel(0, csAdoptive);
+    const QString saved = dir.filePath(u"changed.ged"_qs);
+    WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList changed = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(changed, {u"0 @I1@ INDI"_qs, u"1 CHAN"_qs, u"2 DATE 20 APR 2013"_qs,
+                                       u"0 @F1@ FAM"_qs, u"1 CHIL @I2@"_qs, u"2 _FREL ADOPTED"_qs,
+                                       u"2 _MREL Natural"_qs, u"1 CHIL @I3@"_qs,
+                                       u"2 _FREL Sealed"_qs, u"1 _UPD 1 JAN 2000 10:00:00"_qs}));
+    EXPECT_FALSE(changed.contains(u"1 _UPD 20 APR 2013 18:40:41 GMT+9.5"_qs));
+}
+
+// The file's submitter goes back with every line while it holds what was read; once
+// the user changed it, it is written from the model.
+TEST_F(FidelityTest, TheFilesSubmitterComesBackUntilChanged)
+{
+    const QStringList asRead = roundTrip(
+        "0 @U1@ SUBM\n1 NAME Ann Lee\n1 ADDR 1 Main St\n2 CONT Springfield\n2 CITY Springfield\n"
+        "1 LANG German\n1 NOTE @N1@\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 12:34:56.789\n"
+        "2 NOTE changed by hand\n1 _MYOWN x\n0 @N1@ NOTE about me\n0 @I1@ INDI\n1 NAME A /B/");
+    EXPECT_TRUE(holdsInOrder(asRead, {u"0 @SUBM@ SUBM"_qs, u"1 NAME Ann Lee"_qs, u"1 ADDR 1 Main St"_qs,
+                                      u"2 CONT Springfield"_qs, u"2 CITY Springfield"_qs,
+                                      u"1 LANG German"_qs, u"1 NOTE @N1@"_qs, u"1 CHAN"_qs,
+                                      u"3 TIME 12:34:56.789"_qs, u"2 NOTE changed by hand"_qs,
+                                      u"1 _MYOWN x"_qs, u"0 @N1@ NOTE about me"_qs}));
+
+    ASSERT_TRUE(tree->FileSubmitter);
+    tree->FileSubmitter->Name = u"Bob Lee"_qs;
+    const QString saved = dir.filePath(u"changed.ged"_qs);
+    WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList changed = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    EXPECT_TRUE(holdsInOrder(changed, {u"0 @SUBM@ SUBM"_qs, u"1 NAME Bob Lee"_qs, u"1 _MYOWN x"_qs}));
+    EXPECT_FALSE(changed.contains(u"1 NAME Ann Lee"_qs));
 }

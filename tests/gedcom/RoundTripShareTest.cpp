@@ -285,16 +285,6 @@ const QList<TRule> &lossRules()
          [](const TPair &p) {
              return (p.leaf && p.value.isEmpty()) || (p.path == u"INDI.SEX" && p.value == u"U");
          }},
-        // A child's relation to the family is written as PEDI of the child's FAMC line,
-        // and under CHIL in the program's words only when it is not by birth.
-        {"child relations by birth under FAMC",
-         [](const TPair &p) {
-             return (p.path == u"FAM.CHIL._FREL" || p.path == u"FAM.CHIL._MREL") &&
-                    (p.value == u"NATURAL" || p.value == u"BIRTH");
-         }},
-        // The time a record was last changed is written as its CHAN structure.
-        {"update time as change date",
-         [](const TPair &p) { return p.path.endsWith(u"._UPD"); }},
         // An address given in structure only (ADR1, CITY ...) gets its text lines made
         // from the structure, which follows them.
         {"address text made from its structure",
@@ -306,16 +296,11 @@ const QList<TRule> &lossRules()
         // date and place of the list.
         {"events of a source's data one by one",
          [](const TPair &p) { return p.path == u"SOUR.DATA.EVEN" && p.value.contains(u','); }},
-        // A person's primary photo is the person's first medium.
-        {"primary photo as the first medium",
-         [](const TPair &p) { return p.path == u"INDI._PHOTO"; }},
         // Record numbers another program gives its media links mean nothing to others.
         {"another program's numbers of media links",
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
-        // A nickname is written as a name of its own (NAME with GIVN), not under the name.
-        {"nickname as a name of its own", [](const TPair &p) { return p.path == u"INDI.NAME.NICK"; }},
         // A name cut by more than one pair of slashes has one surname in the model: its
         // words are re-cut into given name, surname and suffix.
         {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
@@ -329,9 +314,9 @@ const QList<TRule> &lossRules()
         // note.
         {"citations of notes with their holder",
          [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
-        // The file's submitter is the user's: a save writes the submitter record of
-        // its user in place of the file's (further submitters go back as they came).
-        {"the submitter of the save", [](const TPair &p) { return p.path.startsWith(u"SUBM."); }},
+        // Another program's comment on the submitter is read as a note of it: it goes
+        // back as one.
+        {"a submitter's comment as its note", [](const TPair &p) { return p.path == u"SUBM.COMM"; }},
         // A source given as text in a citation becomes a source record the citation
         // points to, with the text as its title and the lines below as its own.
         {"a source in a citation's line as a source record",
