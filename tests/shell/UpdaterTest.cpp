@@ -101,12 +101,6 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        // Downloads go to a temporary folder of this test: the shared one sees the
-        // downloads of the test's other shards, which run at the same time.
-        m_oldTmpdir = qgetenv("TMPDIR");
-        m_hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
-        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
-        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
         StartProgramAsMainDoes();
         ASSERT_TRUE(zolt::signature::generateKeyPair(&publicKey, &secretKey));
         TUpdaterConfig &c = UpdaterConfig();
@@ -134,15 +128,8 @@ protected:
         ProgramStarter() = [](const QString &p, const QStringList &a, const QString &d) {
             return QProcess::startDetached(p, a, d);
         };
-        if (m_hadTmpdir)
-            qputenv("TMPDIR", m_oldTmpdir);
-        else
-            qunsetenv("TMPDIR");
         SettingsFixture::TearDown();
     }
-
-    QByteArray m_oldTmpdir;
-    bool m_hadTmpdir = false;
 
     // An item for a file the server holds, signed as signedCategory.
     TDownloadableItem item(const QString &category, const QString &name, const QByteArray &bytes,
