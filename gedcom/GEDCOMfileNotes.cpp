@@ -349,8 +349,10 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             break;
         case tagFILE:
             if (!object->filename.isEmpty()) {
+                // The object's further files are kept with it and go back after the first.
                 WriteImportLog(2, QStringLiteral("only one FILE per OBJEct supported"), line,
-                               context, nullptr, true);
+                               context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
             } else if (!value.isEmpty()) {
                 // The first character stays, so a network path keeps its leading "\\".
                 QString rest = value.mid(1);

@@ -164,6 +164,10 @@ TEST_F(FidelityTest, LinesReadComeBackOnSave)
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESN locked\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
          "1 RESN privacy",
          {"1 RESN locked", "0 @F1@ FAM", "1 RESN privacy"}},
+        {"an inline object with a second file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 OBJE\n3 TITL Act\n3 FILE act.jpg\n4 FORM jpg\n"
+         "3 FILE transcript.pdf\n4 FORM pdf\n3 NOTE seen",
+         {"1 FILE act.jpg", "2 FORM JPG", "2 TITL Act", "1 FILE transcript.pdf", "2 FORM pdf"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

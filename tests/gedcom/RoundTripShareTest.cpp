@@ -321,12 +321,6 @@ const QList<TRule> &lossRules()
         // points to, with the text as its title and the lines below as its own.
         {"a source in a citation's line as a source record",
          [](const TPair &p) { return p.inlineSource; }},
-        // Lost: a media object given inline below an event or citation.
-        {"media objects inline below events and citations",
-         [](const TPair &p) {
-             static const QRegularExpression media(u"^(INDI|FAM)\\.[A-Z_]+(\\.SOUR)?\\.OBJE\\.(FILE|FORM|TITL)$"_qs);
-             return media.match(p.path).hasMatch();
-         }},
         // The prefixes of a name (NPFX, SPFX) are written into the name line as well.
         {"name prefixes in the name line",
          [](const TPair &p) { return p.prefixed; }},
