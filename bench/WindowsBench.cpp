@@ -326,8 +326,8 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
     TFamTree *tree = form ? openedTree(form) : nullptr;
     if (!tree) return;
     TTimedApplication *app = timedApp();
-    double first = 0, steps = 0, longest = 0;
-    QString what;
+    double first = 0, steps = 0, longest = 0, longestOpen = 0;
+    QString what, whatOpen;
     int start = 0;
     for (auto _ : state) {
         QElapsedTimer wall;
@@ -336,6 +336,11 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
         post(form, [form, tree, start] { form->ShowObject(tree->INDIviduals.GetItem(start)); });
         app->Settle(50);
         first += double(wall.elapsed() - app->LastEnd.elapsed());
+        if (app->Longest > longestOpen) {
+            longestOpen = app->Longest;
+            whatOpen = app->LongestWhat;
+        }
+        app->StartRecording();
         QElapsedTimer stepping;
         stepping.start();
         for (int i = 1; i <= 50; ++i) {
@@ -357,8 +362,9 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
     const double n = double(state.iterations());
     state.counters["open_ms"] = first / n;
     state.counters["per_step_ms"] = steps / n / 50;
+    state.counters["open_longest_event_ms"] = longestOpen;
     state.counters["longest_event_ms"] = longest;
-    state.SetLabel(what.toStdString());
+    state.SetLabel((whatOpen + QStringLiteral("; ") + what).toStdString());
 }
 BENCHMARK(BM_WindowsPersonEditorStep50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
