@@ -1010,9 +1010,12 @@ void TIndiNewOrSelectForm::FinishPreparingNow()
     std::shared_ptr<TPersonSortJob> job = std::move(sortJob);
     sliceTimer->stop();
     sliceTimer->setInterval(0);
-    job->ReadStep(std::numeric_limits<int>::max());
-    if (sortStarted) job->Wait();
-    else job->Sort();
+    if (sortStarted) {
+        job->Wait();
+    } else {
+        job->ReadStep(std::numeric_limits<int>::max());
+        job->Sort();
+    }
     filter.FinishPrepare(*job);
 }
 
