@@ -247,14 +247,16 @@ void BM_WindowsOpenFile(benchmark::State &state)
 }
 BENCHMARK(BM_WindowsOpenFile)->ArgName("checks_in_one_go")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// "Edit person": the chooser opens on the whole tree, a surname is typed into the
-// condition's name field key by key, the list refills; then it is cancelled.
+// "Edit person": the chooser opens on the whole tree (open_ms: the command's own
+// event; listed_ms: until the whole tree is listed, with the longest event meanwhile),
+// a surname is typed into the condition's name field key by key, the list refills;
+// then it is cancelled.
 void BM_WindowsChooserTypeName(benchmark::State &state)
 {
     TMainForm *form = mainWindow(state);
     if (!form || !openedTree(form)) return;
     TTimedApplication *app = timedApp();
-    double open = 0, typed = 0, longestTyping = 0;
+    double open = 0, filledIn = 0, longestFill = 0, typed = 0, longestTyping = 0;
     int listed = 0;
     QString what;
     for (auto _ : state) {
@@ -264,7 +266,11 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
             chooser->show();
             open += double(wall.nsecsElapsed()) / 1e6;
             app->AtOuterLevel([&] {
+                // A large tree is read and sorted after the window shows, then listed.
+                app->StartRecording();
                 app->Settle(50);
+                filledIn += double(wall.elapsed() - app->LastEnd.elapsed());
+                longestFill = std::max(longestFill, app->Longest);
                 QLineEdit *field = nullptr;
                 for (QLineEdit *e : chooser->Frame->findChildren<QLineEdit *>())
                     if (e->isVisible()) {
@@ -303,12 +309,14 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
     }
     const double n = double(state.iterations());
     state.counters["open_ms"] = open / n;
+    state.counters["listed_ms"] = filledIn / n;
+    state.counters["fill_longest_event_ms"] = longestFill;
     state.counters["typed_to_list_ms"] = typed / n;
     state.counters["longest_event_ms"] = longestTyping;
     state.counters["listed"] = listed;
     state.SetLabel(what.toStdString());
 }
-BENCHMARK(BM_WindowsChooserTypeName)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WindowsChooserTypeName)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The person editor opened on a person, then shown 50 further persons one after
 // another, each as the click that shows a person does.
@@ -318,8 +326,8 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
     TFamTree *tree = form ? openedTree(form) : nullptr;
     if (!tree) return;
     TTimedApplication *app = timedApp();
-    double first = 0, steps = 0, longest = 0;
-    QString what;
+    double first = 0, steps = 0, longest = 0, longestOpen = 0;
+    QString what, whatOpen;
     int start = 0;
     for (auto _ : state) {
         QElapsedTimer wall;
@@ -328,6 +336,11 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
         post(form, [form, tree, start] { form->ShowObject(tree->INDIviduals.GetItem(start)); });
         app->Settle(50);
         first += double(wall.elapsed() - app->LastEnd.elapsed());
+        if (app->Longest > longestOpen) {
+            longestOpen = app->Longest;
+            whatOpen = app->LongestWhat;
+        }
+        app->StartRecording();
         QElapsedTimer stepping;
         stepping.start();
         for (int i = 1; i <= 50; ++i) {
@@ -349,8 +362,9 @@ void BM_WindowsPersonEditorStep50(benchmark::State &state)
     const double n = double(state.iterations());
     state.counters["open_ms"] = first / n;
     state.counters["per_step_ms"] = steps / n / 50;
+    state.counters["open_longest_event_ms"] = longestOpen;
     state.counters["longest_event_ms"] = longest;
-    state.SetLabel(what.toStdString());
+    state.SetLabel((whatOpen + QStringLiteral("; ") + what).toStdString());
 }
 BENCHMARK(BM_WindowsPersonEditorStep50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

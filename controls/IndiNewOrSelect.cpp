@@ -33,13 +33,16 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QHelpEvent>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <thread>
 
 std::function<int(TIndiNewOrSelectForm *)> IndiSelectRunHook;
 
@@ -125,7 +128,120 @@ bool PersonPassesCondition(TParserTree *condition, TIndividual *indi)
 TPersonFilter::TPersonFilter() = default;
 TPersonFilter::~TPersonFilter() = default;
 
+TPersonSortJob::TPersonSortJob(TFamTree *tree, const QCollator &collator)
+    : locale(collator.locale()), caseSensitivity(collator.caseSensitivity()),
+      numericMode(collator.numericMode()), ignorePunctuation(collator.ignorePunctuation())
+{
+    const int n = tree ? tree->INDIviduals.Count() : 0;
+    persons.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) persons.push_back(tree->INDIviduals.GetItem(i));
+}
+
+bool TPersonSortJob::ReadStep(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (read == 0 && names.size() != persons.size()) {
+        names.resize(persons.size());
+        dates.resize(persons.size());
+        dated.resize(persons.size(), 0);
+    }
+    while (read < persons.size()) {
+        if (const TIndividual *indi = persons[read]) {
+            names[read] = indi->name();
+            if (const TDate *d = firstDate(indi)) {
+                TDate &copy = dates[read];
+                copy.year = d->year;
+                copy.month = d->month;
+                copy.day = d->day;
+                copy.isbc = d->isbc;
+                dated[read] = 1;
+            }
+        }
+        ++read;
+        if ((read & 63) == 0 && clock.elapsed() >= budgetMs) break;
+    }
+    return AllRead();
+}
+
+void TPersonSortJob::Sort()
+{
+    const size_t n = persons.size();
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    std::vector<QString> upper(n);
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 6);
+    const size_t parts = std::clamp<size_t>(n / 8192, 1, cores);
+    auto make = [&](size_t part) {
+        QCollator collator(locale);
+        collator.setCaseSensitivity(caseSensitivity);
+        collator.setNumericMode(numericMode);
+        collator.setIgnorePunctuation(ignorePunctuation);
+        const size_t from = n * part / parts, to = n * (part + 1) / parts;
+        for (size_t i = from; i < to && !cancel; ++i) {
+            keys[i].emplace(collator.sortKey(names[i]));
+            upper[i] = UpperCaseLatin1(names[i]);
+            if ((i & 255) == 255) keysMade += 256;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t part = 1; part < parts; ++part) threads.emplace_back(make, part);
+    make(0);
+    for (std::thread &t : threads) t.join();
+    if (cancel) return;
+    // Equal names keep the order of the first date; an undated person comes first.
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (int k = keys[size_t(a)]->compare(*keys[size_t(b)])) return k < 0;
+        const bool da = dated[size_t(a)], db = dated[size_t(b)];
+        if (!da || !db) return !da && db;
+        return CompareDates(&dates[size_t(a)], &dates[size_t(b)]) < 0;
+    });
+    sorted.reserve(n);
+    upperNames.reserve(n);
+    for (int i : order) {
+        sorted.push_back({persons[size_t(i)], std::move(*keys[size_t(i)])});
+        upperNames.push_back(std::move(upper[size_t(i)]));
+    }
+    names = {};
+    dates = {};
+    dated = {};
+}
+
+void TPersonSortJob::Run()
+{
+    Sort();
+    Finished();
+}
+
+void TPersonSortJob::Finished()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    doneSignal.notify_all();
+}
+
+void TPersonSortJob::Wait()
+{
+    std::unique_lock<std::mutex> hold(lock);
+    doneSignal.wait(hold, [this] { return done; });
+}
+
+bool TPersonSortJob::IsDone()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return done;
+}
+
 void TPersonFilter::Prepare(TFamTree *tree, const QCollator &collator)
+{
+    auto job = BeginPrepare(tree, collator);
+    job->ReadStep(std::numeric_limits<int>::max());
+    job->Sort();
+    FinishPrepare(*job);
+}
+
+std::shared_ptr<TPersonSortJob> TPersonFilter::BeginPrepare(TFamTree *tree, const QCollator &collator)
 {
     all = TLocaleSortList(collator);
     upperNames.clear();
@@ -136,27 +252,14 @@ void TPersonFilter::Prepare(TFamTree *tree, const QCollator &collator)
     running = false;
     pos = 0;
     indexDirty = true;
-    if (!tree) return;
-    const int n = tree->INDIviduals.Count();
-    std::vector<QString> names(static_cast<size_t>(n));
-    TLocaleSortList unsorted(collator);
-    unsorted.Reserve(n);
-    for (int i = 0; i < n; ++i) {
-        TIndividual *indi = tree->INDIviduals.GetItem(i);
-        names[size_t(i)] = indi ? indi->name() : QString();
-        unsorted.Add(names[size_t(i)], indi);
-    }
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareSortNodes(unsorted.Node(a), unsorted.Node(b)) < 0;
-    });
-    all.Reserve(n);
-    upperNames.reserve(size_t(n));
-    for (int i : order) {
-        all.Append(unsorted.Node(i));
-        upperNames.push_back(UpperCaseLatin1(names[size_t(i)]));
-    }
+    return std::make_shared<TPersonSortJob>(tree, collator);
+}
+
+void TPersonFilter::FinishPrepare(TPersonSortJob &job)
+{
+    if (job.cancel || !job.AllRead() || job.sorted.size() != job.persons.size()) return;
+    all.Adopt(std::move(job.sorted));
+    upperNames = std::move(job.upperNames);
 }
 
 void TPersonFilter::Start(const QString &conditionCode)
@@ -522,6 +625,23 @@ private:
     QElapsedTimer typed;
 };
 
+// What a condition may name of a person. Its entries are sorted by their texts, so
+// it is built again for another language; otherwise every chooser shares it.
+TParserObjects *personCatalogue()
+{
+    static std::unique_ptr<TParserObjects> catalogue;
+    static QString builtFor;
+    const QString language = QString::number(int(CurrentLanguage)) + u'|' + LanguageFileName + u'|'
+                             + QString::number(ExternalTexts.size());
+    if (!catalogue || builtFor != language) {
+        TEventCodeSet single;
+        single.set();
+        catalogue.reset(TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
+        builtFor = language;
+    }
+    return catalogue.get();
+}
+
 QToolButton *sexButton(int textId, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -722,21 +842,29 @@ void TIndiNewOrSelectForm::Setup(const QString &caption, TNewGender sex, const Q
                                        : QStringLiteral("?"));
     LastName->clear();
     FirstNames->clear();
-    TEventCodeSet single;
-    single.set();
-    catalogue.reset(TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
-    Frame->Setup(query.isEmpty() ? QStringLiteral("NAMEMATCH(\"\")") : query, catalogue.get(),
+    Frame->Setup(query.isEmpty() ? QStringLiteral("NAMEMATCH(\"\")") : query, personCatalogue(),
                  &SavedQueries(qlSearchIndi));
     if (!lastname.isEmpty()) LastName->setText(lastname);
-    // The whole tree is sorted once; each fill only filters that order.
+    // The whole tree is sorted once; each fill only filters that order. A large tree
+    // is read in slices once the window shows and sorted on a worker meanwhile.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    filter.Prepare(mode == modeNew ? nullptr : tree, collator);
+    TFamTree *sorted = mode == modeNew ? nullptr : tree;
+    if (sortJob) sortJob->cancel = true;
+    sortJob.reset();
+    if (sorted && sorted->INDIviduals.Count() > PrepareAtOnceLimit) {
+        sortJob = filter.BeginPrepare(sorted, collator);
+        sortStarted = false;
+    } else {
+        filter.Prepare(sorted, collator);
+    }
     QApplication::restoreOverrideCursor();
 }
 
 void TIndiNewOrSelectForm::Done()
 {
+    if (sortJob) sortJob->cancel = true;
+    sortJob.reset();
     if (sliceTimer) sliceTimer->stop();
     if (Frame) Frame->Done();
 }
@@ -755,8 +883,15 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
     ApplyModeSize();
     TranslateForm(this);
     RestoreFormDimensions(QStringLiteral("IndiSelect"), this);
-    if (mode != modeNew) FillListBox(true);
-    Progress->hide();
+    if (Preparing()) {
+        ProgressPercent = 0;
+        Progress->setValue(0);
+        Progress->show();
+        sliceTimer->start();
+    } else {
+        if (mode != modeNew) FillListBox(true);
+        Progress->hide();
+    }
     if (canCreate) LastName->setFocus();
     isfirst = true;
     FillTimer->stop();
@@ -821,6 +956,11 @@ void TIndiNewOrSelectForm::closeEvent(QCloseEvent *event)
 void TIndiNewOrSelectForm::FillListBox(bool now)
 {
     FillTimer->stop();
+    if (Preparing()) {
+        // The fill follows the preparation with the condition as it is then.
+        if (!now) return;
+        FinishPreparingNow();
+    }
     sliceTimer->stop();
     ProgressPercent = 0;
     Progress->setValue(0);
@@ -842,8 +982,49 @@ void TIndiNewOrSelectForm::FillListBox(bool now)
     }
 }
 
+void TIndiNewOrSelectForm::PrepareSlice()
+{
+    TPersonSortJob &job = *sortJob;
+    const int n = std::max<int>(1, int(job.persons.size()));
+    if (!job.AllRead()) {
+        job.ReadStep(10);
+        ProgressPercent = int(qint64(job.read) * 40 / n);
+    } else if (!sortStarted) {
+        sortStarted = true;
+        // The worker holds the job; a window closed meanwhile only sets its cancel flag.
+        QThreadPool::globalInstance()->start([job = sortJob] { job->Run(); });
+        sliceTimer->setInterval(10);
+    } else if (!job.IsDone()) {
+        ProgressPercent = 40 + int(qint64(job.keysMade) * 50 / n);
+    } else {
+        FinishPreparingNow();
+        FillListBox();
+        return;
+    }
+    Progress->setValue(std::min(ProgressPercent, 90));
+}
+
+void TIndiNewOrSelectForm::FinishPreparingNow()
+{
+    if (!sortJob) return;
+    std::shared_ptr<TPersonSortJob> job = std::move(sortJob);
+    sliceTimer->stop();
+    sliceTimer->setInterval(0);
+    if (sortStarted) {
+        job->Wait();
+    } else {
+        job->ReadStep(std::numeric_limits<int>::max());
+        job->Sort();
+    }
+    filter.FinishPrepare(*job);
+}
+
 void TIndiNewOrSelectForm::FillSlice()
 {
+    if (Preparing()) {
+        PrepareSlice();
+        return;
+    }
     // About 10 ms per slice keeps typing in the condition responsive while a large
     // tree is filtered; the old list stays until the new one is complete.
     if (filter.Step(10)) {

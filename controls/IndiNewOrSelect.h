@@ -3,14 +3,21 @@
 // The person chooser: picks persons of the current tree that satisfy a condition,
 // sorted as the user's language sorts names, or creates a new person.
 
+#include "model/GEDCOMclassesDate.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QLocale>
 #include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +66,7 @@ public:
     void Clear() { FList.clear(); }
     void Reserve(int n) { FList.reserve(size_t(n)); }
     void Append(const TLocaleSortNode &node) { FList.push_back(node); }
+    void Adopt(std::vector<TLocaleSortNode> &&nodes) { FList = std::move(nodes); }
     const TLocaleSortNode &Node(int i) const { return FList[size_t(i)]; }
 
 private:
@@ -74,6 +82,48 @@ int CompareSortNodes(const TLocaleSortNode &a, const TLocaleSortNode &b);
 // evaluate counts as false; nothing is thrown.
 bool PersonPassesCondition(TParserTree *condition, TIndividual *indi);
 
+// What sorting the persons of a tree needs, read from the records on the UI thread
+// (in parts: ReadStep), so that the sort itself (Sort) may run on a worker that never
+// touches a record. Only the person pointers travel, as opaque values.
+struct TPersonSortJob {
+    TPersonSortJob(TFamTree *tree, const QCollator &collator);
+    // Reads names and first dates for at most budgetMs milliseconds; true when all
+    // are read.
+    bool ReadStep(int budgetMs);
+    bool AllRead() const { return read == persons.size(); }
+    // Makes the sort keys (long lists in parts on several threads) and sorts. Stops
+    // early when cancel is set.
+    void Sort();
+    // For a worker: Sort, then Finished.
+    void Run();
+    void Finished();
+    // Blocks until Finished was called.
+    void Wait();
+    bool IsDone();
+
+    // The collator's settings; each thread makes a collator of its own from them.
+    QLocale locale;
+    Qt::CaseSensitivity caseSensitivity;
+    bool numericMode;
+    bool ignorePunctuation;
+    std::vector<TIndividual *> persons;
+    std::vector<QString> names;
+    std::vector<TDate> dates; // the first date (year, month, day, era) where dated[i]
+    std::vector<quint8> dated;
+    size_t read = 0;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> keysMade{0};
+    // The result in list order: persons with their sort keys, and their upper-cased
+    // names. What was read is freed by then, on the thread that sorted.
+    std::vector<TLocaleSortNode> sorted;
+    std::vector<QString> upperNames;
+
+private:
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false;
+};
+
 // The list of one dialog: all persons sorted once, then filtered by conditions in
 // slices that keep that order. A new Start cancels a fill that is still running.
 class TPersonFilter
@@ -83,6 +133,10 @@ public:
     ~TPersonFilter();
     // Sorts the persons of tree (none without a tree) under collator.
     void Prepare(TFamTree *tree, const QCollator &collator);
+    // Prepare in parts: BeginPrepare empties the list and returns the job; the caller
+    // reads and sorts it (on a worker, if it likes) and hands it to FinishPrepare.
+    std::shared_ptr<TPersonSortJob> BeginPrepare(TFamTree *tree, const QCollator &collator);
+    void FinishPrepare(TPersonSortJob &job);
     int AllCount() const { return all.getCount(); }
     const TLocaleSortList &All() const { return all; }
 
@@ -188,7 +242,15 @@ public:
     int ProgressPercent = 0;
     bool isfirst = false;
 
+    // Trees with more persons are read and sorted in the background once the window
+    // shows; smaller ones at once in Setup.
+    static inline int PrepareAtOnceLimit = 2000;
+
     bool MultiSelect() const { return mode == modeBothMulti || mode == modeSelectMulti; }
+    // Whether the persons are still being read and sorted (large trees, after Setup).
+    bool Preparing() const { return sortJob != nullptr; }
+    // Ends the preparation at once (waiting for its worker).
+    void FinishPreparingNow();
     // Starts a fill with the frame's condition; with now it runs to its end at once.
     void FillListBox(bool now = false);
     // Mark menu entries: 0 ancestors, 1 descendants, 2 all relatives, 3 with attendees.
@@ -217,12 +279,15 @@ protected:
 
 private:
     void FillSlice();
+    void PrepareSlice();
     void FillListBoxDone();
     void PreselectIndividuals();
     void SelectionChanged();
     void SetSexButton(const QString &sex);
 
-    std::unique_ptr<TParserObjects> catalogue;
+    // The preparation of a large tree: read in slices, sorted on a worker.
+    std::shared_ptr<TPersonSortJob> sortJob;
+    bool sortStarted = false;
     QTimer *sliceTimer = nullptr;
     QSpacerItem *BelowSearch = nullptr;
     TFamTree *tree = nullptr;

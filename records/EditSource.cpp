@@ -23,6 +23,7 @@
 #include "records/SourceNewOrSelect.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -172,6 +173,60 @@ void ForEachSourceCit(TFamTree *tree, const TCitFn &fn)
         walkOwn(l, fn);
 }
 
+namespace
+{
+// The citations of record i of a list of the tree (0 persons, 1 families, 2 places),
+// in the order ForEachSourceCit meets them.
+void walkRecordCits(TFamTree *tree, int list, qsizetype i, const TCitFn &fn)
+{
+    if (list == 0) {
+        TIndividual *p = tree->INDIviduals.at(i);
+        if (!p) return;
+        walkOwn(p, fn);
+        for (int n = 0; n < p->NameCount(); ++n)
+            walkName(p->NameGet(n), p, fn);
+        walkEvents(p, fn);
+    } else if (list == 1) {
+        TFamily *f = tree->FAMilies.at(i);
+        if (!f) return;
+        walkOwn(f, fn);
+        walkEvents(f, fn);
+    } else if (TLocation *l = tree->Locations.at(i)) {
+        walkOwn(l, fn);
+    }
+}
+} // namespace
+
+bool TCitationUseCollector::Step(int budgetMs)
+{
+    if (!tree) return true;
+    QElapsedTimer clock;
+    clock.start();
+    const TCitFn fn = [this](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
+        if (c && c->source()) uses.push_back({c->source(), owner});
+    };
+    while (list < 3) {
+        const qsizetype n = list == 0 ? tree->INDIviduals.size() : list == 1 ? tree->FAMilies.size() : tree->Locations.size();
+        while (next < n) {
+            walkRecordCits(tree, list, next++, fn);
+            if ((next & 127) == 0 && clock.elapsed() >= budgetMs) return false;
+        }
+        ++list;
+        next = 0;
+    }
+    return true;
+}
+
+int TCitationUseCollector::Percent() const
+{
+    if (!tree) return 100;
+    const qsizetype counts[3] = {tree->INDIviduals.size(), tree->FAMilies.size(), tree->Locations.size()};
+    const qsizetype total = counts[0] + counts[1] + counts[2];
+    qsizetype done = next;
+    for (int l = 0; l < list && l < 3; ++l) done += counts[l];
+    return total > 0 ? int(std::min<qsizetype>(100, done * 100 / total)) : 100;
+}
+
 std::vector<TCitationUse> CollectCitationUses(TFamTree *tree)
 {
     std::vector<TCitationUse> uses;
@@ -196,23 +251,7 @@ std::vector<TCitationUse> CollectCitationUses(TFamTree *tree)
         const TCitFn fn = [&part](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
             if (c && c->source()) part.uses.push_back({c->source(), owner});
         };
-        for (qsizetype i = part.from; i < part.to; ++i) {
-            if (part.list == 0) {
-                TIndividual *p = tree->INDIviduals.at(i);
-                if (!p) continue;
-                walkOwn(p, fn);
-                for (int n = 0; n < p->NameCount(); ++n)
-                    walkName(p->NameGet(n), p, fn);
-                walkEvents(p, fn);
-            } else if (part.list == 1) {
-                TFamily *f = tree->FAMilies.at(i);
-                if (!f) continue;
-                walkOwn(f, fn);
-                walkEvents(f, fn);
-            } else if (TLocation *l = tree->Locations.at(i)) {
-                walkOwn(l, fn);
-            }
-        }
+        for (qsizetype i = part.from; i < part.to; ++i) walkRecordCits(tree, part.list, i, fn);
     };
     if (threads <= 1 || parts.size() <= 1) {
         for (TPart &part : parts) walkPart(part);

@@ -64,6 +64,23 @@ struct TCitationUse {
 // meets them. Only reads the tree: large trees are walked in parts on several
 // threads while the caller waits.
 std::vector<TCitationUse> CollectCitationUses(TFamTree *tree);
+// The same walk in parts on the UI thread: Step walks records for about budgetMs
+// milliseconds (at least a few) and gives true when all are walked; uses then holds
+// what CollectCitationUses gives. The tree must not lose records between steps.
+class TCitationUseCollector
+{
+public:
+    explicit TCitationUseCollector(TFamTree *tree) : tree(tree) {}
+    bool Step(int budgetMs);
+    // How much of the records is walked, 0 to 100.
+    int Percent() const;
+    std::vector<TCitationUse> uses;
+
+private:
+    TFamTree *tree;
+    int list = 0; // persons, families, places
+    qsizetype next = 0;
+};
 // Removes and frees cit wherever owner holds it: itself, its events, its names and
 // their variants.
 void DropCitationFrom(TRecordWithMMandNotesAndSources *owner, TSourceCit *cit);

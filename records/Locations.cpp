@@ -23,17 +23,21 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -170,6 +174,7 @@ QString TLocationList::SearchPattern(const QString &text)
 
 void TLocationList::Clear()
 {
+    FBuild.reset();
     FEntries.clear();
     FIndex.clear();
 }
@@ -208,60 +213,122 @@ void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString 
     AddPerson(EntryOf(s), indi);
 }
 
-void TLocationList::Build(const TFamTree *tree, const QString &pattern)
-{
-    Clear();
-    if (!tree) return;
-    // Most trees name few places many times: each spelling is matched and folded
-    // once, then found by its exact text (-1: left out by the pattern). A text
-    // shared with the one before is not even hashed.
+// Most trees name few places many times: each spelling is matched and folded once,
+// then found by its exact text (-1: left out by the pattern). A text shared with the
+// one before is not even hashed.
+struct TLocationList::TBuild {
+    const TFamTree *tree = nullptr;
+    QString pattern;
     QHash<QString, int> spellings;
     const QChar *lastData = nullptr;
     qsizetype lastSize = -1;
     int lastEntry = -1;
+    int phase = 0; // persons, their look-up sets, families, place records, sorting
+    int next = 0;
+};
+
+TLocationList::TLocationList() = default;
+TLocationList::~TLocationList() = default;
+
+void TLocationList::Build(const TFamTree *tree, const QString &pattern)
+{
+    BeginBuild(tree, pattern);
+    while (!BuildStep(std::numeric_limits<int>::max())) {}
+}
+
+void TLocationList::BeginBuild(const TFamTree *tree, const QString &pattern)
+{
+    Clear();
+    if (!tree) return;
+    FBuild = std::make_unique<TBuild>();
+    FBuild->tree = tree;
+    FBuild->pattern = pattern;
+}
+
+bool TLocationList::BuildStep(int budgetMs)
+{
+    if (!FBuild) return true;
+    TBuild &b = *FBuild;
+    const TFamTree *tree = b.tree;
+    QElapsedTimer clock;
+    clock.start();
+    // A text freed between two steps may leave a new one at its address.
+    b.lastData = nullptr;
     auto entryOf = [&](const QString &s) {
-        if (s.constData() == lastData && s.size() == lastSize) return lastEntry;
-        auto it = spellings.constFind(s);
+        if (s.constData() == b.lastData && s.size() == b.lastSize) return b.lastEntry;
+        auto it = b.spellings.constFind(s);
         int entry;
-        if (it != spellings.constEnd()) {
+        if (it != b.spellings.constEnd()) {
             entry = it.value();
         } else {
-            entry = pattern.isEmpty() || WildcardMatch(s, pattern) ? EntryOf(s) : -1;
-            spellings.insert(s, entry);
+            entry = b.pattern.isEmpty() || WildcardMatch(s, b.pattern) ? EntryOf(s) : -1;
+            b.spellings.insert(s, entry);
         }
-        lastData = s.constData();
-        lastSize = s.size();
-        lastEntry = entry;
+        b.lastData = s.constData();
+        b.lastSize = s.size();
+        b.lastEntry = entry;
         return entry;
     };
-    for (TIndividual *p : tree->INDIviduals) {
-        if (!p) continue;
-        for (int e = 0; e < p->EventCount(); ++e)
-            if (const TEvent *ev = p->Event(e))
-                if (const int entry = entryOf(ev->place.name); entry >= 0) {
-                    // A person's events come together: it is listed already only
-                    // when it came last.
-                    QList<TIndividual *> &persons = FEntries[entry].persons;
-                    if (persons.isEmpty() || persons.constLast() != p) persons.append(p);
-                }
-    }
-    // The persons of the families may be listed already: the look-up sets are
-    // made for what the persons gave, in one go.
-    for (TLocationEntry &e : FEntries) e.members = QSet<TIndividual *>(e.persons.cbegin(), e.persons.cend());
-    for (TFamily *f : tree->FAMilies) {
-        if (!f) continue;
-        for (int e = 0; e < f->EventCount(); ++e) {
-            const TEvent *ev = f->Event(e);
-            if (!ev) continue;
-            const int entry = entryOf(ev->place.name);
-            if (entry < 0) continue;
-            AddPerson(entry, f->Husband);
-            AddPerson(entry, f->wife);
+    auto spent = [&] { return (b.next & 255) == 0 && clock.elapsed() >= budgetMs; };
+    auto nextPhase = [&] {
+        ++b.phase;
+        b.next = 0;
+    };
+    if (b.phase == 0) {
+        const int n = tree->INDIviduals.Count();
+        while (b.next < n) {
+            TIndividual *p = tree->INDIviduals.GetItem(b.next++);
+            if (p)
+                for (int e = 0; e < p->EventCount(); ++e)
+                    if (const TEvent *ev = p->Event(e))
+                        if (const int entry = entryOf(ev->place.name); entry >= 0) {
+                            // A person's events come together: it is listed already
+                            // only when it came last.
+                            QList<TIndividual *> &persons = FEntries[entry].persons;
+                            if (persons.isEmpty() || persons.constLast() != p) persons.append(p);
+                        }
+            if (spent()) return false;
         }
+        nextPhase();
     }
-    for (TLocation *l : tree->Locations)
-        if (l) entryOf(l->name);
+    if (b.phase == 1) {
+        // The persons of the families may be listed already: the look-up sets are
+        // made for what the persons gave, in one go per entry.
+        while (b.next < FEntries.size()) {
+            TLocationEntry &e = FEntries[b.next++];
+            e.members = QSet<TIndividual *>(e.persons.cbegin(), e.persons.cend());
+            if (clock.elapsed() >= budgetMs) return false;
+        }
+        nextPhase();
+    }
+    if (b.phase == 2) {
+        const int n = tree->FAMilies.Count();
+        while (b.next < n) {
+            if (const TFamily *f = tree->FAMilies.GetItem(b.next++))
+                for (int e = 0; e < f->EventCount(); ++e) {
+                    const TEvent *ev = f->Event(e);
+                    if (!ev) continue;
+                    const int entry = entryOf(ev->place.name);
+                    if (entry < 0) continue;
+                    AddPerson(entry, f->Husband);
+                    AddPerson(entry, f->wife);
+                }
+            if (spent()) return false;
+        }
+        nextPhase();
+    }
+    if (b.phase == 3) {
+        const int n = tree->Locations.Count();
+        while (b.next < n) {
+            if (const TLocation *l = tree->Locations.GetItem(b.next++)) entryOf(l->name);
+            if (spent()) return false;
+        }
+        nextPhase();
+        if (clock.elapsed() >= budgetMs) return false;
+    }
     Sort();
+    FBuild.reset();
+    return true;
 }
 
 void TLocationList::Sort()
@@ -337,7 +404,12 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     follower->Follow(tree);
     follower->CloseWithTree = false;
     follower->LetGo = [this](const void *) {
-        const bool held = LocationList.Count() > 0 || !PeopleRows.isEmpty();
+        const bool held = LocationList.Count() > 0 || !PeopleRows.isEmpty() || Filling();
+        // A list under way holds records too: it is made again.
+        if (LocationList.Building()) LocationList.Clear();
+        BuildTimer->stop();
+        peopleFill.reset();
+        PeopleTimer->stop();
         LocationList.ForgetPersons();
         for (int row = 0; row < PeopleRows.size(); ++row)
             People->setRowHidden(row, true);
@@ -422,6 +494,12 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     FillTimer = new QTimer(this);
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(500);
+    BuildTimer = new QTimer(this);
+    BuildTimer->setInterval(0);
+    connect(BuildTimer, &QTimer::timeout, this, &TLocationsForm::BuildSlice);
+    PeopleTimer = new QTimer(this);
+    PeopleTimer->setInterval(0);
+    connect(PeopleTimer, &QTimer::timeout, this, &TLocationsForm::PeopleSlice);
 
     connect(FillTimer, &QTimer::timeout, this, [this] {
         FillTimer->stop();
@@ -462,7 +540,7 @@ bool TLocationsForm::event(QEvent *e)
         ButtonEditLocation->setToolTip(PlainToolTip(GetText(5101)));
         return true;
     }
-    if (e->type() == QEvent::WindowActivate && dorebuild) Rebuild();
+    if (e->type() == QEvent::WindowActivate && dorebuild && !LocationList.Building()) Rebuild();
     return QWidget::event(e);
 }
 
@@ -475,13 +553,15 @@ void TLocationsForm::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     // Activation may not come on every platform; the list must not stay stale.
     if (dorebuild) QTimer::singleShot(0, this, [this] {
-            if (dorebuild && isVisible()) Rebuild();
+            if (dorebuild && isVisible() && !LocationList.Building()) Rebuild();
         });
 }
 
 void TLocationsForm::closeEvent(QCloseEvent *e)
 {
     FillTimer->stop();
+    BuildTimer->stop();
+    StopPeopleFill();
     SaveFormDimensions(QStringLiteral("Locations"), this);
     LocationList.Clear();
     People->clear();
@@ -526,14 +606,44 @@ void TLocationsForm::Rebuild()
     follower->Follow(tree);
     if (!tree) return;
     if (!isVisible()) return;
-    const bool hadSelection = HasSelection();
-    const QString remembered = SelectedName();
+    // A build under way keeps the selection it was to restore.
+    if (!LocationList.Building()) {
+        pendingHadSelection = HasSelection();
+        pendingRemembered = SelectedName();
+    }
     filling = true;
+    BuildTimer->stop();
+    StopPeopleFill();
     LocationList.Clear();
     People->clear();
     PeopleRows.clear();
     Listbox->clear();
+    if (tree->INDIviduals.Count() + tree->FAMilies.Count() > BuildAtOnceLimit) {
+        LocationList.BeginBuild(tree, searchpattern);
+        filling = false;
+        Listbox->SetNoItemsTag(0);
+        ListboxClick();
+        BuildTimer->start();
+        return;
+    }
     LocationList.Build(tree, searchpattern);
+    RebuildDone();
+}
+
+void TLocationsForm::BuildSlice()
+{
+    if (!LocationList.Building() || !tree || CurrentTree() != tree) {
+        BuildTimer->stop();
+        return;
+    }
+    if (!LocationList.BuildStep(10)) return;
+    BuildTimer->stop();
+    RebuildDone();
+}
+
+void TLocationsForm::RebuildDone()
+{
+    filling = true;
     // Rows show the name without its empty parts; where that differs from the
     // stored name, the stored name is the row's tooltip. All rows in one go:
     // trees can hold many places.
@@ -544,13 +654,18 @@ void TLocationsForm::Rebuild()
     Listbox->addItems(shown);
     for (int i = 0; i < names.size(); ++i)
         if (shown.at(i) != names.at(i)) Listbox->item(i)->setToolTip(PlainToolTip(names.at(i)));
-    int row = hadSelection ? LocationList.IndexOf(remembered) : -1;
-    if (!hadSelection && LocationList.Count() > 0) row = 0;
+    int row = pendingHadSelection ? LocationList.IndexOf(pendingRemembered) : -1;
+    if (!pendingHadSelection && LocationList.Count() > 0) row = 0;
     if (row >= 0) Listbox->setCurrentRow(row);
     filling = false;
     SetEmptyText();
     ListboxClick();
     dorebuild = false;
+}
+
+bool TLocationsForm::Filling() const
+{
+    return LocationList.Building() || peopleFill != nullptr;
 }
 
 QString TLocationsForm::EmptyText() const
@@ -590,15 +705,42 @@ TIndividual *TLocationsForm::SelectedPerson() const
     return PersonAlive(indi) ? indi : nullptr;
 }
 
+// The person list of a place with many persons, made in parts: the look-up set of
+// the living persons and the rows' texts on the UI thread, the sort on a worker (it
+// only moves the pointers along), then the rows added a part at a time.
+struct TLocationsForm::TPeopleFill {
+    QList<TIndividual *> persons;
+    QSet<TIndividual *> alive;
+    QList<std::pair<QString, TIndividual *>> rows;
+    int phase = 0; // living persons, texts, sorting, rows
+    qsizetype next = 0;
+    std::atomic<bool> sorted{false};
+};
+
+void TLocationsForm::StopPeopleFill()
+{
+    PeopleTimer->stop();
+    peopleFill.reset();
+}
+
 void TLocationsForm::ListboxClick()
 {
     FillTimer->stop();
+    StopPeopleFill();
     People->clear();
     PeopleRows.clear();
     const bool sel = HasSelection();
     ButtonEditLocation->setEnabled(sel);
     if (sel) {
         const TLocationEntry &e = LocationList.At(Listbox->currentRow());
+        if (e.persons.size() > PeopleAtOnceLimit) {
+            peopleFill = std::make_shared<TPeopleFill>();
+            peopleFill->persons = e.persons;
+            PeopleTimer->setInterval(0);
+            PeopleTimer->start();
+            PeopleClick();
+            return;
+        }
         // The persons of a place may be most of the tree: one look-up set, not a
         // search of the tree per person.
         QSet<TIndividual *> alive;
@@ -617,6 +759,66 @@ void TLocationsForm::ListboxClick()
         People->addItems(texts);
         if (!PeopleRows.isEmpty()) People->setCurrentRow(0);
     }
+    PeopleClick();
+}
+
+void TLocationsForm::PeopleSlice()
+{
+    if (!peopleFill || !tree || CurrentTree() != tree) {
+        StopPeopleFill();
+        return;
+    }
+    TPeopleFill &f = *peopleFill;
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int budgetMs = 10;
+    if (f.phase == 0) {
+        const int n = tree->INDIviduals.Count();
+        if (f.next == 0) f.alive.reserve(n);
+        while (f.next < n) {
+            f.alive.insert(tree->INDIviduals.GetItem(f.next++));
+            if ((f.next & 1023) == 0 && clock.elapsed() >= budgetMs) return;
+        }
+        f.phase = 1;
+        f.next = 0;
+        f.rows.reserve(f.persons.size());
+    }
+    if (f.phase == 1) {
+        while (f.next < f.persons.size()) {
+            TIndividual *p = f.persons.at(f.next++);
+            if (f.alive.contains(p)) f.rows.append({p->nameanddates(), p});
+            if ((f.next & 255) == 0 && clock.elapsed() >= budgetMs) return;
+        }
+        f.phase = 2;
+        f.next = 0;
+        f.alive = {};
+        QThreadPool::globalInstance()->start([fill = peopleFill] {
+            sortByName(fill->rows, [](const auto &p) -> const QString & { return p.first; });
+            fill->sorted = true;
+        });
+        PeopleTimer->setInterval(10);
+        return;
+    }
+    if (f.phase == 2) {
+        if (!f.sorted) return;
+        f.phase = 3;
+        PeopleTimer->setInterval(0);
+    }
+    QStringList texts;
+    while (f.next < f.rows.size() && clock.elapsed() < budgetMs) {
+        const qsizetype to = std::min<qsizetype>(f.next + 2000, f.rows.size());
+        texts.clear();
+        for (qsizetype i = f.next; i < to; ++i) {
+            texts.append(f.rows.at(i).first);
+            PeopleRows.append(f.rows.at(i).second);
+        }
+        const bool first = f.next == 0;
+        f.next = to;
+        People->addItems(texts);
+        if (first) People->setCurrentRow(0);
+    }
+    if (f.next < f.rows.size()) return;
+    StopPeopleFill();
     PeopleClick();
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -41,6 +42,9 @@ QString PlaceUseQuery(const QString &name);
 class TLocationList
 {
 public:
+    TLocationList();
+    ~TLocationList();
+
     // The search pattern of a typed search text: trimmed, upper case, leading
     // "*" dropped, and "*" on both ends so that it matches anywhere; empty for
     // no search.
@@ -50,6 +54,12 @@ public:
     // place record of tree. A name that does not match pattern is left out; an
     // empty pattern takes every name, the empty one too.
     void Build(const TFamTree *tree, const QString &pattern);
+    // Build in parts: BeginBuild, then BuildStep until it gives true (each step takes
+    // at least a few records). Clear or a new build drops one under way; the tree
+    // must not lose records meanwhile.
+    void BeginBuild(const TFamTree *tree, const QString &pattern);
+    bool BuildStep(int budgetMs);
+    bool Building() const { return FBuild != nullptr; }
     // Adds a name, and indi (when given) to its persons.
     void AddPlace(TIndividual *indi, const QString &s, const QString &pattern);
     void Clear();
@@ -68,6 +78,8 @@ private:
     // Adds indi (unless nil) to the persons of the entry, once.
     void AddPerson(int entry, TIndividual *indi);
     void Sort();
+    struct TBuild;
+    std::unique_ptr<TBuild> FBuild;
     QList<TLocationEntry> FEntries;
     QHash<QString, int> FIndex; // case-folded name -> entry
 };
@@ -152,6 +164,14 @@ public:
     QSplitter *Splitter1 = nullptr;
     QTimer *FillTimer = nullptr;
 
+    // Trees with more persons and families are listed in parts on a timer, and the
+    // persons of a place with more persons than PeopleAtOnceLimit likewise (sorted
+    // on a worker), so that the window answers meanwhile.
+    static inline int BuildAtOnceLimit = 20000;
+    static inline int PeopleAtOnceLimit = 3000;
+    // Whether the place list or the person list is still being made.
+    bool Filling() const;
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -159,6 +179,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct TPeopleFill;
+    void BuildSlice();
+    void RebuildDone();
+    void PeopleSlice();
+    void StopPeopleFill();
+    QTimer *BuildTimer = nullptr;
+    QTimer *PeopleTimer = nullptr;
+    bool pendingHadSelection = false;
+    QString pendingRemembered;
+    std::shared_ptr<TPeopleFill> peopleFill;
     void Notify();
     bool PersonAlive(TIndividual *indi) const;
     TFamTree *tree = nullptr;

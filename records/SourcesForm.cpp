@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
@@ -285,8 +286,66 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     // Made last, so that it lies above the lists in its corner.
     SizeGrip = new TSizeGrip(this);
 
+    CollectTimer = new QTimer(this);
+    CollectTimer->setInterval(0);
+    connect(CollectTimer, &QTimer::timeout, this, &TSourcesForm::CollectSlice);
+
     SourcesForm = this;
+    const qsizetype records = tree ? tree->INDIviduals.size() + tree->FAMilies.size() + tree->Locations.size() : 0;
+    if (records > CollectAtOnceLimit)
+        BuildSourcesInParts();
+    else
+        BuildSources();
+}
+
+void TSourcesForm::BuildSourcesInParts()
+{
+    StopCollecting();
+    tree = CurrentTree();
+    WatchTree(tree);
+    usesValid = false;
+    uses.clear();
+    lastentry = nullptr;
+    {
+        const QSignalBlocker blockTree(Tree), blockPersons(Persons);
+        Tree->clear();
+        Persons->clear();
+    }
+    TreeSelectionChanged();
+    BuildIndis();
+    if (!tree) return;
+    collector = std::make_unique<TCitationUseCollector>(tree);
+    collectorDone = false;
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->show();
+    CollectTimer->start();
+}
+
+void TSourcesForm::CollectSlice()
+{
+    if (!collector || tree != CurrentTree()) {
+        StopCollecting();
+        return;
+    }
+    // The rows are built in a turn of their own after the last part.
+    if (!collectorDone) {
+        collectorDone = collector->Step(10);
+        Progress->setValue(collector->Percent());
+        return;
+    }
+    uses = std::move(collector->uses);
+    usesFresh = true;
+    StopCollecting();
     BuildSources();
+}
+
+void TSourcesForm::StopCollecting()
+{
+    if (!collector) return;
+    collector.reset();
+    CollectTimer->stop();
+    Progress->hide();
 }
 
 TSourcesForm::~TSourcesForm()
@@ -327,6 +386,8 @@ TSource *TSourcesForm::FocusedSource() const
 void TSourcesForm::BuildSources()
 {
     if (setup) return;
+    StopCollecting();
+    const bool gathered = std::exchange(usesFresh, false) && tree == CurrentTree();
     tree = CurrentTree();
     WatchTree(tree);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -337,7 +398,7 @@ void TSourcesForm::BuildSources()
     Tree->clear();
     QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
     // Citations per source, shown beside each source.
-    uses = CollectCitationUses(tree);
+    if (!gathered) uses = CollectCitationUses(tree);
     usesValid = tree != nullptr;
     builtLanguage = int(CurrentLanguage);
     builtLanguageFile = LanguageFileName;
@@ -501,6 +562,12 @@ void TSourcesForm::DeleteClick()
 void TSourcesForm::RecordEnding(const void *record)
 {
     usesValid = false;
+    usesFresh = false;
+    // A walk under way would meet the record's place taken by the next one.
+    if (collector) {
+        StopCollecting();
+        rebuildLater();
+    }
     if (lastentry && static_cast<const void *>(lastentry) == record) lastentry = nullptr;
     const int rows = ForgetRecordInItems(Persons, RecordRole, record) +
                      ForgetRecordInItems(Tree, 0, RecordRole, record);
@@ -512,6 +579,8 @@ void TSourcesForm::RecordEnding(const void *record)
 
 void TSourcesForm::TreeEnding()
 {
+    StopCollecting();
+    usesFresh = false;
     usesValid = false;
     uses.clear();
     lastentry = nullptr;
@@ -705,7 +774,8 @@ bool TSourcesForm::event(QEvent *e)
         // second build unless the language, the tree or its records changed.
         const bool current = usesValid && tree && tree == CurrentTree() && builtLanguage == int(CurrentLanguage) &&
                              builtLanguageFile == LanguageFileName;
-        if (!current) BuildSources();
+        // A gathering under way builds the rows in the language of its end.
+        if (!current && !Collecting()) BuildSources();
         return true;
     }
     return QWidget::event(e);
@@ -750,6 +820,7 @@ void TSourcesForm::keyPressEvent(QKeyEvent *e)
 
 void TSourcesForm::closeEvent(QCloseEvent *e)
 {
+    StopCollecting();
     SaveFormDimensions(QStringLiteral("Sources"), this);
     if (SourcesForm == this) SourcesForm = nullptr;
     if (MainWindow()) MainWindow()->WindowClosed(this);

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TSizeGrip;
@@ -19,6 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QProgressBar;
+class QTimer;
 class QToolButton;
 class QTreeWidgetItem;
 class TFamTree;
@@ -65,6 +67,11 @@ public:
 
     void BuildSources();
     void BuildIndis();
+    // Trees with more records than this gather their citations in parts on a timer
+    // when the window opens, the progress bar showing, and are listed after.
+    static inline int CollectAtOnceLimit = 20000;
+    // Whether the citations are still being gathered.
+    bool Collecting() const { return collector != nullptr; }
 
     // Handlers, public for the tests.
     void TreeSelectionChanged();
@@ -115,6 +122,15 @@ private:
     void RecordEnding(const void *record) override;
     void TreeEnding() override;
     void rebuildLater();
+    // Starts gathering the citations in parts; the lists follow.
+    void BuildSourcesInParts();
+    void CollectSlice();
+    void StopCollecting();
+    std::unique_ptr<TCitationUseCollector> collector;
+    QTimer *CollectTimer = nullptr;
+    bool collectorDone = false;
+    // BuildSources takes the citations gathered just before.
+    bool usesFresh = false;
     TFamTree *tree = nullptr;
     bool rebuildPosted = false;
     // The citations of the tree, gathered in one walk when the lists are built; the

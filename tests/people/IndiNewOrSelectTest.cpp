@@ -380,6 +380,61 @@ TEST_F(ChooserDialogTest, SeveralChosenInListOrderAndMarkingResetsTheCondition)
     EXPECT_EQ(firstNames(*chosen), (QStringList{"Bob", "Cleo", "Ann"}));
 }
 
+// Above the limit the persons are read in slices after the window shows and sorted on
+// a worker: the list ends as the one sorted on the records, with the preselection,
+// type-ahead and a fill asked for at once still working.
+TEST_F(ChooserDialogTest, LargeTreeSortedInTheBackgroundListsAsAtOnce)
+{
+    const QStringList lasts = {"Schmidt", "Adams", "Baker", "Meyer", "Zander"};
+    for (int i = 0; i < 60; ++i) {
+        TIndividual *p = person(lasts[i % lasts.size()], QStringLiteral("Jon"));
+        if (i % 3) addEvent(p, i % 2 ? evBIRT : evCHR, 1900 - i);
+    }
+    TLocaleSortList reference{[] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }()};
+    for (int i = 0; i < tree->INDIviduals.Count(); ++i)
+        reference.Add(tree->INDIviduals.GetItem(i)->name(), tree->INDIviduals.GetItem(i));
+    reference.Sort();
+    QList<TIndividual *> expected;
+    for (int i = 0; i < reference.getCount(); ++i) expected << reference.getObject(i);
+
+    const int limit = std::exchange(TIndiNewOrSelectForm::PrepareAtOnceLimit, 5);
+    enum Case { listed, fillAtOnce, closedEarly };
+    for (Case c : {listed, fillAtOnce, closedEarly}) {
+        IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) -> int {
+            form->show();
+            EXPECT_TRUE(form->Preparing());
+            EXPECT_EQ(form->List->model()->rowCount(), 0);
+            if (c == closedEarly) {
+                QTest::qWait(1);
+                return int(QDialog::Rejected); // the form goes while its worker may run
+            }
+            if (c == fillAtOnce) {
+                form->FillListBox(true);
+                EXPECT_FALSE(form->Preparing());
+            } else {
+                QDeadlineTimer deadline(10000);
+                while ((form->Preparing() || form->filter.Running()) && !deadline.hasExpired())
+                    QTest::qWait(5);
+                EXPECT_FALSE(form->Preparing() || form->filter.Running());
+            }
+            EXPECT_EQ(sortedAll(form->filter), expected);
+            EXPECT_EQ(form->filter.Listed(), expected);
+            EXPECT_EQ(form->List->model()->rowCount(), expected.size());
+            EXPECT_EQ(form->List->currentIndex().row(), expected.indexOf(ann));
+            form->List->setFocus();
+            QTest::keyClicks(form->List, QStringLiteral("me"));
+            EXPECT_EQ(form->List->currentIndex().row(), expected.indexOf(cleo)) << "first Meyer";
+            return int(QDialog::Rejected);
+        };
+        EXPECT_EQ(SelectIndividual(modeSelect, "Pick", genderDontCare, {}, {}, ann), nullptr) << c;
+    }
+    TIndiNewOrSelectForm::PrepareAtOnceLimit = limit;
+}
+
 TEST_F(ChooserDialogTest, CreatesAPersonInTheTree)
 {
     ConfirmUnknownSexBox = true; // answers Yes without asking

@@ -538,6 +538,15 @@ TEST_F(EditSourceTest, CollectedCitationsFollowTheWalkInOrder)
     const auto expected = walked();
     EXPECT_EQ(expected.size(), size_t(persons + persons / 2));
     EXPECT_EQ(collected(), expected);
+    // In parts, as the sources window gathers them on opening.
+    TCitationUseCollector collector(tree);
+    int steps = 1;
+    while (!collector.Step(0)) ++steps;
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(collector.Percent(), 100);
+    std::vector<std::pair<const TSource *, const void *>> inParts;
+    for (const TCitationUse &use : collector.uses) inParts.push_back({use.source, use.owner});
+    EXPECT_EQ(inParts, expected);
 }
 
 } // namespace

@@ -310,6 +310,71 @@ TEST_F(LocationsTest, DetachingClearsOnlyTheExactSpellingOfThePersonAndHerFamili
     f->DeletePeopleClick();
 }
 
+// Large trees are listed in parts, and many persons of a place likewise: the window
+// ends with the rows and the selection of a list made at once, and a person freed
+// while a list is made is not used.
+TEST_F(LocationsTest, ListsMadeInPartsEndAsListsMadeAtOnce)
+{
+    QByteArray ged = "0 HEAD\n1 CHAR UTF-8\n";
+    const char *places[] = {"Köln", "Bonn", "aachen", "Berlin"};
+    for (int i = 0; i < 400; ++i) {
+        ged += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME P" + QByteArray::number((i * 37) % 400) + " /N" +
+               QByteArray::number(i % 7) + "/\n1 BIRT\n2 PLAC " + places[i % 3] + "\n1 DEAT\n2 PLAC " +
+               places[(i + 1) % 4] + "\n";
+        if (i % 2) ged += "1 FAMS @F" + QByteArray::number(i) + "@\n";
+    }
+    for (int i = 1; i < 400; i += 2)
+        ged += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @I" + QByteArray::number(i) + "@\n1 MARR\n2 PLAC Bonn\n";
+    read(ged + "0 TRLR\n");
+
+    TLocationList once, parts;
+    once.Build(tree, QString());
+    parts.BeginBuild(tree, QString());
+    int steps = 1;
+    while (!parts.BuildStep(0)) ++steps;
+    EXPECT_GT(steps, 3);
+    ASSERT_EQ(parts.Names(), once.Names());
+    for (int i = 0; i < once.Count(); ++i) EXPECT_EQ(parts.At(i).persons, once.At(i).persons) << i;
+
+    TLocationsForm *f = openWindow();
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Bonn")));
+    const QStringList placeRows = rows(f->Listbox), bonn = people(f);
+    ASSERT_GT(bonn.size(), 200);
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Köln")));
+    const QStringList koeln = people(f);
+
+    const int buildLimit = std::exchange(TLocationsForm::BuildAtOnceLimit, 0);
+    const int peopleLimit = std::exchange(TLocationsForm::PeopleAtOnceLimit, 1);
+    auto finish = [&] { return QTest::qWaitFor([&] { return !f->Filling(); }, 10000); };
+    f->Rebuild();
+    EXPECT_TRUE(f->Filling());
+    EXPECT_EQ(f->Listbox->count(), 0);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(rows(f->Listbox), placeRows);
+    EXPECT_EQ(f->SelectedName(), QStringLiteral("Köln")) << "the selection stays";
+    EXPECT_EQ(people(f), koeln);
+    EXPECT_EQ(f->People->currentRow(), 0);
+    EXPECT_TRUE(f->ButtonGotoPerson->isEnabled());
+
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Bonn")));
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(people(f), bonn);
+
+    // Freed while the person list is made: the list is made again without it.
+    ASSERT_TRUE(f->SelectName(QStringLiteral("Köln")));
+    ASSERT_TRUE(f->Filling());
+    TIndividual *gone = person(3);
+    const QString goneRow = gone->nameanddates();
+    delete gone;
+    f->Rebuild(rbAll);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(f->SelectedName(), QStringLiteral("Köln"));
+    EXPECT_EQ(people(f).size(), koeln.size() - 1);
+    EXPECT_FALSE(people(f).contains(goneRow));
+    TLocationsForm::BuildAtOnceLimit = buildLimit;
+    TLocationsForm::PeopleAtOnceLimit = peopleLimit;
+}
+
 TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)
 {
     read();

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -166,6 +167,41 @@ TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
     EXPECT_EQ(rows(f->Persons), QStringList());
     select(f, {src(1)});
     EXPECT_EQ(rows(f->Persons), QStringList({GetText(5101) + QStringLiteral(": Bonn"), QStringLiteral("Roth, Anna")}));
+}
+
+// A large tree's citations are gathered in parts after the window opens: the rows end
+// as those built at once; a record freed meanwhile starts it again.
+TEST_F(SourcesFormTest, CitationsGatheredInPartsGiveTheSameRows)
+{
+    read(kSourcesGed);
+    auto *f = open();
+    select(f, {src(1)});
+    const QStringList atOnce = outline(f->Tree), cited = rows(f->Persons);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int limit = std::exchange(TSourcesForm::CollectAtOnceLimit, 0);
+    for (bool freeOne : {false, true}) {
+        f = open();
+        EXPECT_TRUE(f->Collecting());
+        EXPECT_EQ(f->Tree->topLevelItemCount(), 0);
+        EXPECT_FALSE(f->EditButton->isEnabled());
+        QStringList expected = atOnce;
+        if (freeOne) {
+            // Nobody cites it: the counts stay.
+            delete new TIndividual(tree);
+            EXPECT_FALSE(f->Collecting());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Collecting() && f->Tree->topLevelItemCount() > 0; }, 5000));
+        EXPECT_EQ(outline(f->Tree), expected) << freeOne;
+        EXPECT_EQ(f->Tree->currentItem(), f->Tree->topLevelItem(0));
+        EXPECT_TRUE(f->Progress->isHidden());
+        select(f, {src(1)});
+        EXPECT_EQ(rows(f->Persons), cited);
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TSourcesForm::CollectAtOnceLimit = limit;
 }
 
 TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
