@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -608,6 +609,16 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
         }
         x = X[size_t(id)] + W[size_t(id)] + gap;
         prevMoved = now;
+        if (!now && i < last) {
+            // Up to the next moved box the boxes stand where they stood, clear of each
+            // other; the last one marked is moved.
+            const auto *next = static_cast<const char *>(std::memchr(moved.data() + i + 1, 1, size_t(last - i)));
+            const int j = int(next - moved.data());
+            if (j - 1 > i) {
+                i = j - 1;
+                x = X[size_t(ids[size_t(i)])] + W[size_t(ids[size_t(i)])] + gap;
+            }
+        }
     }
     std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
     first = int(list.size());
