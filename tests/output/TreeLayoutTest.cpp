@@ -390,6 +390,26 @@ TEST_F(TreeLayoutTest, RouterGivesOverlappingLinesTheirOwnChannels)
     }
 }
 
+TEST_F(TreeLayoutTest, EqualLineIsAddedOnce)
+{
+    // Found through whichever box has fewer lines: the parent of many or the child.
+    Sheet t;
+    TIndiRep *parent = t.box(1, 10);
+    std::vector<TIndiRep *> kids;
+    for (int k = 0; k < 40; ++k) {
+        kids.push_back(t.box(0, 30.0 * k));
+        t.AddConnector(1, parent, kids.back(), ltFatherChild, false);
+    }
+    TIndiRep *lone = t.box(0, 2000);
+    EXPECT_EQ(t.AddConnector(1, parent, kids[7], ltFatherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(1, parent, kids[7], ltMotherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(2, parent, kids[7], ltFatherChild, true), nullptr); // another generation's list
+    EXPECT_NE(t.AddConnector(1, parent, lone, ltFatherChild, true), nullptr);
+    EXPECT_EQ(t.AddConnector(1, parent, lone, ltFatherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(1, lone, parent, ltFatherChild, true), nullptr);
+    EXPECT_EQ(t.Connectors(1).size(), 40 + 3);
+}
+
 // Rows of channels as the rounds of meetings give them, worked out the plain way: each
 // round, every open block meets the later open overlapping blocks that have not given way,
 // in order, until it gives way itself; the blocks that never gave way take the row.
