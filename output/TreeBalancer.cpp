@@ -142,13 +142,16 @@ struct TBalanceCache {
         // What the frame saw when it was last placed without moving a box: the frame
         // before it, which side of c its left partner stood and of d its children, and
         // what it adds to c and d.
-        bool dirty = true, seen = false;
+        bool seen = false;
         bool belowC = false, pastD = false, addsC = false;
         int leftP = -1;
         double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
     };
     std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
     std::vector<TLayoutRep *> frameBox; // beside frames
+    // Beside frames: a box of the frame moved since it was last placed. Apart from the
+    // frames, as moves mark them in great numbers.
+    std::vector<char> frameDirty;
     std::vector<int> frameStart;   // per generation index, its first frame
     std::vector<int> children;
     // Per generation, the groups of its boxes from the left, as runs of one group and
@@ -205,7 +208,7 @@ struct TBalanceCache {
         x[size_t(id)] = to;
         if (old == to) return;
         for (int f = framesOfFirst[size_t(id)]; f < framesOfFirst[size_t(id) + 1]; ++f)
-            frames[size_t(framesOf[size_t(f)])].dirty = true;
+            frameDirty[size_t(framesOf[size_t(f)])] = 1;
         for (int k = kidInFirst[size_t(id)]; k < kidInFirst[size_t(id) + 1]; ++k) {
             groups[size_t(kidIn[size_t(k)])].dirty = true;
             groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
@@ -298,6 +301,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
             for (int c = f.firstChild; c < f.endChild; ++c) framesOf[size_t(C.children[size_t(c)])].push_back(at);
             C.frames.push_back(f);
             C.frameBox.push_back(F);
+            C.frameDirty.push_back(1);
         }
         std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
@@ -384,19 +388,20 @@ bool TGraphTree::BalanceGeneration(int gen)
     double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
     TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
+    char *dirty = cache.frameDirty.data() + cache.frameStart[genIndex];
     const std::vector<double> &X = cache.x, &W = cache.w;
     auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
     for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
         TBalanceCache::Frame &links = frames[fi];
         const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
         const double prevX = prev ? prev->x : 0;
-        if (!links.dirty && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
+        if (!dirty[fi] && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
             links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c)) {
             d = std::max(d, links.ownD);
             if (links.addsC) c = std::max(c, links.ownC);
             continue;
         }
-        links.dirty = false;
+        dirty[fi] = 0;
         links.seen = true;
         links.inPrevX = prevX;
         const int husband = links.husband, wife = links.wife;
