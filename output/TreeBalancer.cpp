@@ -172,6 +172,11 @@ struct TBalanceCache {
     // What reads a box: frames and the groups it is a child in; box id's list runs from
     // first[id] to first[id + 1].
     std::vector<int> framesOfFirst, framesOf, kidInFirst, kidIn;
+    // The same per box side by side, as a move reads them all.
+    struct Links {
+        int framesFirst, framesEnd, kidFirst, kidEnd, group, row, place;
+    };
+    std::vector<Links> links;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
@@ -202,24 +207,22 @@ struct TBalanceCache {
 
     // Moves the box; marks the steps reading it and, unless a push of its own row is
     // under way, the row.
-    void set(int id, double to, bool markRow = true)
+    __attribute__((always_inline)) void set(int id, double to, bool markRow = true)
     {
         const double old = x[size_t(id)];
         x[size_t(id)] = to;
         if (old == to) return;
-        for (int f = framesOfFirst[size_t(id)]; f < framesOfFirst[size_t(id) + 1]; ++f)
-            frameDirty[size_t(framesOf[size_t(f)])] = 1;
-        for (int k = kidInFirst[size_t(id)]; k < kidInFirst[size_t(id) + 1]; ++k) {
+        const Links &l = links[size_t(id)];
+        for (int f = l.framesFirst; f < l.framesEnd; ++f) frameDirty[size_t(framesOf[size_t(f)])] = 1;
+        for (int k = l.kidFirst; k < l.kidEnd; ++k) {
             groups[size_t(kidIn[size_t(k)])].dirty = true;
             groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
         }
-        if (int k = groupOfParent[size_t(id)]; k >= 0) groups[size_t(k)].dirty = true;
-        const int row = rowOf[size_t(id)];
-        if (markRow && row >= 0) {
-            const int p = placeOf[size_t(id)];
-            moved[size_t(row)][size_t(p)] = 1;
-            firstMoved[size_t(row)] = std::min(firstMoved[size_t(row)], p);
-            lastMoved[size_t(row)] = std::max(lastMoved[size_t(row)], p);
+        if (l.group >= 0) groups[size_t(l.group)].dirty = true;
+        if (markRow && l.row >= 0) {
+            moved[size_t(l.row)][size_t(l.place)] = 1;
+            firstMoved[size_t(l.row)] = std::min(firstMoved[size_t(l.row)], l.place);
+            lastMoved[size_t(l.row)] = std::max(lastMoved[size_t(l.row)], l.place);
         }
     }
 };
@@ -342,6 +345,10 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
     };
     flatten(framesOf, C.framesOfFirst, C.framesOf);
     flatten(kidIn, C.kidInFirst, C.kidIn);
+    C.links.resize(C.box.size());
+    for (size_t id = 0; id < C.box.size(); ++id)
+        C.links[id] = {C.framesOfFirst[id], C.framesOfFirst[id + 1], C.kidInFirst[id], C.kidInFirst[id + 1],
+                       C.groupOfParent[id], C.rowOf[id], C.placeOf[id]};
     return cache;
 }
 } // namespace
