@@ -146,6 +146,7 @@ struct TBalanceCache {
         bool belowC = false, pastD = false, addsC = false;
         int leftP = -1;
         double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
+        double cIn = 0, dIn = 0; // c and d as the frame was last reached
     };
     std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
     std::vector<TLayoutRep *> frameBox; // beside frames
@@ -392,14 +393,21 @@ bool TGraphTree::BalanceGeneration(int gen)
     // side of its boxes, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
-    double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
     TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
     char *dirty = cache.frameDirty.data() + cache.frameStart[genIndex];
     const std::vector<double> &X = cache.x, &W = cache.w;
     auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
-    for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
+    // Frames before the first marked one are reached as before, so each comes out as it
+    // did, and c and d reach the first marked one as they did then.
+    const qsizetype frameCount = famRow.size();
+    const auto *firstDirty = frameCount ? static_cast<const char *>(std::memchr(dirty, 1, size_t(frameCount))) : nullptr;
+    const qsizetype from = firstDirty ? firstDirty - dirty : frameCount;
+    double c = from < frameCount ? frames[from].cIn : 0, d = from < frameCount ? frames[from].dIn : 0;
+    for (qsizetype fi = from; fi < frameCount; ++fi) {
         TBalanceCache::Frame &links = frames[fi];
+        links.cIn = c;
+        links.dIn = d;
         const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
         const double prevX = prev ? prev->x : 0;
         if (!dirty[fi] && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
