@@ -463,11 +463,6 @@ void TGraphTree::Router()
     const int famBottom = fam ? fam->MarginBottom() : 0, famTop = fam ? fam->MarginTop() : 0;
     constexpr float kChannel = 3;
 
-    // The lines that leave their pair of rows, from the top row down.
-    QList<TConnectorRep *> unusualLines;
-    for (int g = genmax; g >= genmin; --g)
-        for (TRep *r : Connectors(g))
-            if (auto *c = static_cast<TConnectorRep *>(r); c->unusual) unusualLines.append(c);
     auto generationOf = [](const TLayoutRep *r) {
         if (auto *ir = dynamic_cast<const TIndiRep *>(r)) return ir->generation;
         if (auto *fr = dynamic_cast<const TFamRep *>(r)) return fr->generation;
@@ -476,6 +471,32 @@ void TGraphTree::Router()
     auto isPartnerLine = [](const TConnectorRep *c) {
         return c->linktype == ltHusbandFamily || c->linktype == ltWifeFamily;
     };
+    // The lines that leave their pair of rows, from the top row down, filed under each
+    // generation whose routing takes them, with their box there: a partner line in the
+    // rows of both its boxes, a child line in its parent's row and above its child.
+    struct Unusual {
+        TConnectorRep *line;
+        TLayoutRep *box;
+    };
+    std::vector<std::vector<Unusual>> unusualAt(size_t(genmax - genmin + 1));
+    auto file = [&](int g, TConnectorRep *c, TLayoutRep *box) {
+        if (g >= genmin && g <= genmax) unusualAt[size_t(g - genmin)].push_back({c, box});
+    };
+    for (int g = genmax; g >= genmin; --g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (!c->unusual) continue;
+            c->routerblock = nullptr;
+            const int g1 = generationOf(c->rep1), g2 = generationOf(c->rep2);
+            if (isPartnerLine(c)) {
+                file(g1, c, c->rep1);
+                if (g2 != g1) file(g2, c, c->rep2);
+            } else if (c->linktype == ltFamilyChild || c->linktype == ltFatherChild ||
+                       c->linktype == ltMotherChild) {
+                file(g1, c, c->rep1);
+                if (g2 + 1 != g1) file(g2 + 1, c, c->rep2);
+            }
+        }
 
     float y = float((bg ? bg->PaddingTop() : 0) + rs.TopMargin + (headerrep ? headerrep->dy : 0));
     for (int i = genmax; i >= genmin; --i) {
@@ -497,18 +518,8 @@ void TGraphTree::Router()
             if (isPartnerLine(c)) A.Add(c, c->rep2, c->rep1);
             else B.Add(c, c->rep1, c->rep2);
         }
-        for (TConnectorRep *c : unusualLines) {
-            c->routerblock = nullptr;
-            const int g1 = generationOf(c->rep1), g2 = generationOf(c->rep2);
-            if (isPartnerLine(c)) {
-                if (g1 == i) A.Add(c, c->rep1, nullptr);
-                else if (g2 == i) A.Add(c, c->rep2, nullptr);
-            } else if (c->linktype == ltFamilyChild || c->linktype == ltFatherChild ||
-                       c->linktype == ltMotherChild) {
-                if (g1 == i) B.Add(c, c->rep1, nullptr);
-                else if (g2 == i - 1) B.Add(c, c->rep2, nullptr);
-            }
-        }
+        for (const Unusual &u : unusualAt[size_t(i - genmin)])
+            (isPartnerLine(u.line) ? A : B).Add(u.line, u.box, nullptr);
         A.JoinByLinkedRep();
         A.Route(rtTopDown);
         if (pacer.Cancelled()) return;

@@ -501,7 +501,6 @@ bool TGraphTree::BalanceGeneration(int gen)
     const bool hasUpper = ValidGeneration(gen + 1);
     TRepList *upper = hasUpper ? &Generation(gen + 1) : nullptr;
     TRepList &row = Generation(gen);
-
     // The leftmost and rightmost child (equal positions: the earlier line first); kept
     // for a parent of many children until one of them moves.
     auto extremes = [&](TBalanceCache::Group &G, TIndiRep *&Lc, TIndiRep *&Rc) {
