@@ -238,6 +238,18 @@ void TAncDescTree::AddAncestorsOf(TIndiRep *rep, TAddType typ, bool createFamily
         for (TIndiRep *r : next) AddAncestorsOf(r, typ, createFamilyFrames, primaryFamilyOnly);
 }
 
+qsizetype TAncDescTree::placeInRow(const TRepList &row, const TRep *rep)
+{
+    qsizetype &from = lastPlaces[&row];
+    const qsizetype n = row.size();
+    from = std::min(from, n);
+    for (qsizetype k = from; k < n; ++k)
+        if (row.at(k) == rep) return from = k;
+    for (qsizetype k = 0; k < from; ++k)
+        if (row.at(k) == rep) return from = k;
+    return -1;
+}
+
 void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
 {
     (void)typ;
@@ -267,7 +279,7 @@ void TAncDescTree::AddDescendentsOf(TIndiRep *rep, TAddType typ)
                 if (partnerRep) {
                     if (existing) partnerRep->saragossa_nr = existing->saragossa_nr;
                     TRepList &row = Generation(g);
-                    const qsizetype pos = row.indexOf(rep);
+                    const qsizetype pos = placeInRow(row, rep);
                     if (isHusband) {
                         if (pos >= 0 && pos + 1 + w <= row.size()) row.insert(pos + 1 + w, partnerRep);
                         else row.append(partnerRep);

@@ -8,6 +8,7 @@
 #include "output/GraphTree.h"
 
 #include <QElapsedTimer>
+#include <unordered_map>
 
 enum TAddType : quint8 {
     atAncestors,
@@ -44,6 +45,10 @@ protected:
 
 private:
     bool startDescendantsWalked = false;
+    // The place of rep in row, searched from where the last search in that row ended:
+    // the walk meets the boxes of a row from the left, and a row can hold thousands.
+    qsizetype placeInRow(const TRepList &row, const TRep *rep);
+    std::unordered_map<const TRepList *, qsizetype> lastPlaces;
     void addSiblings();
     void addGenerationHeaders();
     int ancLimit() const;

@@ -156,12 +156,18 @@ TConnectorRep *TGraphTree::AddConnector(int generation, TLayoutRep *rep1, TLayou
     if (!ValidGeneration(generation) || !rep1 || !rep2) return nullptr;
     TRepList &list = Connectors(generation);
     if (CheckForDoubles) {
-        // An equal line is also in the connector list of its upper box, which is short;
-        // the generation's list can hold thousands.
+        // An equal line is also in the connector lists of both its boxes, of which the
+        // shorter is searched: a parent of thousands of children has thousands of lines,
+        // the generation's list more still.
         static const TRepList none;
+        auto linesOf = [](TLayoutRep *r) -> const TRepList * {
+            if (auto *ir = dynamic_cast<TIndiRep *>(r)) return ir->connectors ? ir->connectors.get() : &none;
+            if (auto *fr = dynamic_cast<TFamRep *>(r)) return fr->connectors ? fr->connectors.get() : &none;
+            return nullptr;
+        };
         const TRepList *candidates = &list;
-        if (auto *ir = dynamic_cast<TIndiRep *>(rep1)) candidates = ir->connectors ? ir->connectors.get() : &none;
-        else if (auto *fr = dynamic_cast<TFamRep *>(rep1)) candidates = fr->connectors ? fr->connectors.get() : &none;
+        if (const TRepList *upper = linesOf(rep1)) candidates = upper;
+        if (const TRepList *lower = linesOf(rep2); lower && lower->size() < candidates->size()) candidates = lower;
         for (TRep *r : *candidates) {
             auto *c = static_cast<TConnectorRep *>(r);
             if (c->parentlist == &list && c->linktype == linktype && c->rep1 == rep1 &&

@@ -128,6 +128,8 @@ private:
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;
     // RemoveOverlaps2(gen, 0) for the boxes moved since the row was last pushed apart.
     void pushApart(TBalanceCache &cache, int gen);
+    // FreeSpace with the positions of a balancing cache, or of the boxes without one.
+    double freeSpace(int g, int i, int n, const TBalanceCache *positions);
     std::array<TRepList, GenerationCount> generations;
     std::array<TRepList, GenerationCount> generationfam;
     std::array<TRepList, GenerationCount> connectors;

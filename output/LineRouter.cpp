@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TLineRouter::~TLineRouter()
 {
@@ -161,6 +162,69 @@ private:
     int count = 0, size = 1;
     std::vector<float> lo, hi;
 };
+
+// The open blocks, once every one overlaps every other, as a tree of bounds on what the
+// blocks under each node could bring to a meeting: their stretches, the centres of their
+// linked boxes, how many of those each has, and their width per line. A search for the
+// first block that beats a champion passes over every node that can hold none.
+class TBoundsTree
+{
+public:
+    struct Bounds {
+        float minLeft = INFINITY, maxLeft = -INFINITY, minRight = INFINITY, maxRight = -INFINITY;
+        float minCentre = INFINITY, maxCentre = -INFINITY, minPerLine = INFINITY;
+        int minCount = std::numeric_limits<int>::max(), maxCount = -1; // -1: no block
+    };
+
+    explicit TBoundsTree(int count) : count(count)
+    {
+        while (size < count) size *= 2;
+        node.resize(size_t(2 * size));
+    }
+    Bounds &leaf(int i) { return node[size_t(size + i)]; }
+    void build()
+    {
+        for (int k = size - 1; k >= 1; --k) join(k);
+    }
+    void remove(int i)
+    {
+        node[size_t(size + i)] = Bounds();
+        for (int k = (size + i) / 2; k >= 1; k /= 2) join(k);
+    }
+    // The first block from `from` on for which wins(i) holds, visiting only nodes for
+    // which may(bounds) holds; -1 when there is none.
+    template <typename May, typename Wins> int first(int from, const May &may, const Wins &wins) const
+    {
+        return from < count ? find(1, 0, size, from, may, wins) : -1;
+    }
+
+private:
+    template <typename May, typename Wins>
+    int find(int k, int lo, int hi, int from, const May &may, const Wins &wins) const
+    {
+        if (hi <= from || !may(node[size_t(k)])) return -1;
+        if (hi - lo == 1) return wins(lo) ? lo : -1;
+        const int mid = (lo + hi) / 2;
+        const int r = find(2 * k, lo, mid, from, may, wins);
+        return r >= 0 ? r : find(2 * k + 1, mid, hi, from, may, wins);
+    }
+    void join(int k)
+    {
+        const Bounds &a = node[size_t(2 * k)], &b = node[size_t(2 * k + 1)];
+        Bounds &r = node[size_t(k)];
+        r.minLeft = std::min(a.minLeft, b.minLeft);
+        r.maxLeft = std::max(a.maxLeft, b.maxLeft);
+        r.minRight = std::min(a.minRight, b.minRight);
+        r.maxRight = std::max(a.maxRight, b.maxRight);
+        r.minCentre = std::min(a.minCentre, b.minCentre);
+        r.maxCentre = std::max(a.maxCentre, b.maxCentre);
+        r.minPerLine = std::min(a.minPerLine, b.minPerLine);
+        r.minCount = std::min(a.minCount, b.minCount);
+        r.maxCount = std::max(a.maxCount, b.maxCount);
+    }
+    int count = 0, size = 1;
+    std::vector<Bounds> node;
+};
 } // namespace
 
 void TLineRouter::Route(TRouteType routetype)
@@ -179,6 +243,7 @@ void TLineRouter::Route(TRouteType routetype)
     std::vector<Info> info(static_cast<size_t>(n));
     std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
     std::vector<float> centres;
+    bool finite = true; // no NaN, which would make the bounds below unsound
     for (int i = 0; i < n; ++i) {
         const TRouterblock &b = *blocks[size_t(i)];
         Info &f = info[size_t(i)];
@@ -187,6 +252,8 @@ void TLineRouter::Route(TRouteType routetype)
         f.perLine = (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
         f.firstCentre = int(centres.size());
         for (const TLayoutRep *r : b.linkedreps) centres.push_back(centreOf(r));
+        for (auto c = centres.begin() + f.firstCentre; c != centres.end(); ++c) finite = finite && !std::isnan(*c);
+        finite = finite && !std::isnan(f.left) && !std::isnan(f.right) && !std::isnan(f.perLine);
         f.centreCount = int(centres.size()) - f.firstCentre;
         std::sort(centres.begin() + f.firstCentre, centres.end());
         f.centre = f.centreCount ? centres[size_t(f.firstCentre)] : 0;
@@ -207,6 +274,15 @@ void TLineRouter::Route(TRouteType routetype)
     auto overlap = [&](const Info &a, const Info &b) __attribute__((always_inline)) {
         return a.left < b.right && b.left < a.right;
     };
+    // Whether block i, met by the later block j, gives way.
+    const bool moreOfMineLoses = (routetype == rtBottomUp) != MainRepIsTop;
+    auto givesWay = [&](int i, int j) __attribute__((always_inline)) {
+        const Info &a = info[size_t(i)], &b = info[size_t(j)];
+        const int nb = centresInside(a, b), nc = centresInside(b, a);
+        if (nc < nb) return moreOfMineLoses;
+        if (nb < nc) return !moreOfMineLoses;
+        return b.perLine <= a.perLine;
+    };
 
     // Each round, every open block in list order meets the later open blocks whose
     // stretch overlaps its own, nearest first, until it gives way; a block that gave way
@@ -225,10 +301,22 @@ void TLineRouter::Route(TRouteType routetype)
         int i, j, loser;
     };
     std::vector<Meeting> meetings;
+    bool clique = false;
     for (;;) {
         if (pacer && pacer->Tick(percent)) break;
         rows += topDown ? 1 : -1;
         const int m = int(open.size());
+        if (finite && m > 1) {
+            float maxLeft = -INFINITY, minRight = INFINITY;
+            for (int i : open) {
+                maxLeft = std::max(maxLeft, info[size_t(i)].left);
+                minRight = std::min(minRight, info[size_t(i)].right);
+            }
+            if (maxLeft < minRight) {
+                clique = true;
+                break;
+            }
+        }
         // The next open block from place q of the open list on that overlaps block i and
         // has not given way: the next few places are tried first, as neighbours mostly
         // overlap, then the tree.
@@ -246,15 +334,8 @@ void TLineRouter::Route(TRouteType routetype)
         };
         // Block i meets its rivals after block j.
         auto meet = [&](int i, int j) {
-            const Info &a = info[size_t(i)];
             while (!gives[size_t(i)] && (j = nextRival(i, place[size_t(j)] + 1)) >= 0) {
-                const Info &b = info[size_t(j)];
-                const int nb = centresInside(a, b), nc = centresInside(b, a);
-                bool bGives;
-                if (nc < nb) bGives = (routetype == rtBottomUp) != MainRepIsTop;
-                else if (nb < nc) bGives = (routetype == rtTopDown) != MainRepIsTop;
-                else bGives = b.perLine <= a.perLine;
-                const int loser = bGives ? i : j;
+                const int loser = givesWay(i, j) ? i : j;
                 gives[size_t(loser)] = 1;
                 meetings.push_back({i, j, loser});
             }
@@ -294,6 +375,75 @@ void TLineRouter::Route(TRouteType routetype)
         Q_ASSERT(placed > 0);
         if (!gaveWay || !placed) break;
     }
+    if (clique) {
+        // Every open block overlaps every other, so a round is a chain of champions: the
+        // first open block meets each later one in turn until one beats it, that one goes
+        // on, and the last champion alone takes the row. The chain up to the block before
+        // the winner stays the same in the next round; beater[q] is the first later open
+        // block that beats the block at place q of the open list (-1: none; -2: not yet
+        // looked for), and it stays right as long as that block is open.
+        const int m = int(open.size());
+        TBoundsTree bounds(m);
+        for (int q = 0; q < m; ++q) {
+            const Info &f = info[size_t(open[size_t(q)])];
+            TBoundsTree::Bounds &b = bounds.leaf(q);
+            b.minLeft = b.maxLeft = f.left;
+            b.minRight = b.maxRight = f.right;
+            b.minPerLine = f.perLine;
+            b.minCount = b.maxCount = f.centreCount;
+            if (f.centreCount) {
+                b.minCentre = centres[size_t(f.firstCentre)];
+                b.maxCentre = centres[size_t(f.firstCentre + f.centreCount - 1)];
+            }
+        }
+        bounds.build();
+        // How many centres of the block lie in l..r.
+        auto countIn = [&](const Info &of, float l, float r) {
+            if (!(l <= r)) return 0;
+            const float *from = centres.data() + of.firstCentre, *to = from + of.centreCount;
+            return int(std::upper_bound(from, to, r) - std::lower_bound(from, to, l));
+        };
+        std::vector<char> alive(static_cast<size_t>(m), 1);
+        std::vector<int> beater(static_cast<size_t>(m), -2), chain;
+        // The first open block from place `from` on that beats the block at place q.
+        auto findBeater = [&](int q, int from) {
+            const int c = open[size_t(q)];
+            const Info &ci = info[size_t(c)];
+            // Bounds on what a block under the node finds in a meeting with c: how many of
+            // c's centres lie in its stretch (nb) and of its centres in c's stretch (nc).
+            auto may = [&](const TBoundsTree::Bounds &s) {
+                if (s.maxCount < 0) return false;
+                const int nbLo = countIn(ci, s.maxLeft, s.minRight), nbHi = countIn(ci, s.minLeft, s.maxRight);
+                int ncLo = 0, ncHi = s.maxCount;
+                if (s.minCentre > ci.right || s.maxCentre < ci.left) ncHi = 0;
+                else if (s.minCentre >= ci.left && s.maxCentre <= ci.right) ncLo = s.minCount;
+                if (moreOfMineLoses ? ncLo < nbHi : nbLo < ncHi) return true;
+                return std::max(nbLo, ncLo) <= std::min(nbHi, ncHi) && s.minPerLine <= ci.perLine;
+            };
+            return bounds.first(from, may, [&](int k) { return givesWay(c, open[size_t(k)]); });
+        };
+        int first = 0;
+        for (int left = m; left > 0; --left) {
+            if (left < m) {
+                if (pacer && pacer->Tick(percent)) break;
+                rows += topDown ? 1 : -1;
+            }
+            if (chain.empty()) chain.push_back(first);
+            for (;;) {
+                const int q = chain.back();
+                int &b = beater[size_t(q)];
+                if (b == -2 || (b >= 0 && !alive[size_t(b)])) b = findBeater(q, b == -2 ? q + 1 : b + 1);
+                if (b < 0) break;
+                chain.push_back(b);
+            }
+            const int w = chain.back();
+            chain.pop_back();
+            blocks[size_t(open[size_t(w)])]->row = rows;
+            alive[size_t(w)] = 0;
+            bounds.remove(w);
+            while (first < m && !alive[size_t(first)]) ++first;
+        }
+    }
     if (!topDown) {
         rows = -rows;
         for (const auto &b : blocks) b->row += rows + 1;
@@ -313,11 +463,6 @@ void TGraphTree::Router()
     const int famBottom = fam ? fam->MarginBottom() : 0, famTop = fam ? fam->MarginTop() : 0;
     constexpr float kChannel = 3;
 
-    // The lines that leave their pair of rows, from the top row down.
-    QList<TConnectorRep *> unusualLines;
-    for (int g = genmax; g >= genmin; --g)
-        for (TRep *r : Connectors(g))
-            if (auto *c = static_cast<TConnectorRep *>(r); c->unusual) unusualLines.append(c);
     auto generationOf = [](const TLayoutRep *r) {
         if (auto *ir = dynamic_cast<const TIndiRep *>(r)) return ir->generation;
         if (auto *fr = dynamic_cast<const TFamRep *>(r)) return fr->generation;
@@ -326,6 +471,32 @@ void TGraphTree::Router()
     auto isPartnerLine = [](const TConnectorRep *c) {
         return c->linktype == ltHusbandFamily || c->linktype == ltWifeFamily;
     };
+    // The lines that leave their pair of rows, from the top row down, filed under each
+    // generation whose routing takes them, with their box there: a partner line in the
+    // rows of both its boxes, a child line in its parent's row and above its child.
+    struct Unusual {
+        TConnectorRep *line;
+        TLayoutRep *box;
+    };
+    std::vector<std::vector<Unusual>> unusualAt(size_t(genmax - genmin + 1));
+    auto file = [&](int g, TConnectorRep *c, TLayoutRep *box) {
+        if (g >= genmin && g <= genmax) unusualAt[size_t(g - genmin)].push_back({c, box});
+    };
+    for (int g = genmax; g >= genmin; --g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (!c->unusual) continue;
+            c->routerblock = nullptr;
+            const int g1 = generationOf(c->rep1), g2 = generationOf(c->rep2);
+            if (isPartnerLine(c)) {
+                file(g1, c, c->rep1);
+                if (g2 != g1) file(g2, c, c->rep2);
+            } else if (c->linktype == ltFamilyChild || c->linktype == ltFatherChild ||
+                       c->linktype == ltMotherChild) {
+                file(g1, c, c->rep1);
+                if (g2 + 1 != g1) file(g2 + 1, c, c->rep2);
+            }
+        }
 
     float y = float((bg ? bg->PaddingTop() : 0) + rs.TopMargin + (headerrep ? headerrep->dy : 0));
     for (int i = genmax; i >= genmin; --i) {
@@ -347,18 +518,8 @@ void TGraphTree::Router()
             if (isPartnerLine(c)) A.Add(c, c->rep2, c->rep1);
             else B.Add(c, c->rep1, c->rep2);
         }
-        for (TConnectorRep *c : unusualLines) {
-            c->routerblock = nullptr;
-            const int g1 = generationOf(c->rep1), g2 = generationOf(c->rep2);
-            if (isPartnerLine(c)) {
-                if (g1 == i) A.Add(c, c->rep1, nullptr);
-                else if (g2 == i) A.Add(c, c->rep2, nullptr);
-            } else if (c->linktype == ltFamilyChild || c->linktype == ltFatherChild ||
-                       c->linktype == ltMotherChild) {
-                if (g1 == i) B.Add(c, c->rep1, nullptr);
-                else if (g2 == i - 1) B.Add(c, c->rep2, nullptr);
-            }
-        }
+        for (const Unusual &u : unusualAt[size_t(i - genmin)])
+            (isPartnerLine(u.line) ? A : B).Add(u.line, u.box, nullptr);
         A.JoinByLinkedRep();
         A.Route(rtTopDown);
         if (pacer.Cancelled()) return;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,8 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
 // rows from genmin up, each from the left, then boxes that stand in no row. Every move
 // goes through set(), which marks the steps that read the box, so that a pass skips
 // what would come out the same, and a row is pushed apart only from its first moved box.
+// Positions live here while balancing runs, in arrays that stay in the cache where the
+// boxes themselves would not; writeBack() hands them to the boxes.
 struct TBalanceCache {
     std::vector<TLayoutRep *> box;
     std::vector<double> x, w; // each box's posx and dx, kept beside the box for quick reads
@@ -139,15 +142,22 @@ struct TBalanceCache {
         // What the frame saw when it was last placed without moving a box: the frame
         // before it, which side of c its left partner stood and of d its children, and
         // what it adds to c and d.
-        bool dirty = true, seen = false;
+        bool seen = false;
         bool belowC = false, pastD = false, addsC = false;
         int leftP = -1;
         double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
+        double cIn = 0, dIn = 0; // c and d as the frame was last reached
     };
     std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
+    std::vector<TLayoutRep *> frameBox; // beside frames
+    // Beside frames: a box of the frame moved since it was last placed. Apart from the
+    // frames, as moves mark them in great numbers.
+    std::vector<char> frameDirty;
     std::vector<int> frameStart;   // per generation index, its first frame
     std::vector<int> children;
-    std::vector<std::vector<int>> parents;  // per generation, as Generation: the group, or -1
+    // Per generation, the groups of its boxes from the left, as runs of one group and
+    // their length; boxes without a group are left out.
+    std::vector<std::vector<std::pair<int, int>>> groupRuns;
     // A parent with father- or mother-to-child lines and the children at their lower
     // ends. A group is clean when neither the parent nor a child moved since it was
     // last looked at and it then wanted no move.
@@ -163,6 +173,11 @@ struct TBalanceCache {
     // What reads a box: frames and the groups it is a child in; box id's list runs from
     // first[id] to first[id + 1].
     std::vector<int> framesOfFirst, framesOf, kidInFirst, kidIn;
+    // The same per box side by side, as a move reads them all.
+    struct Links {
+        int framesFirst, framesEnd, kidFirst, kidEnd, group, row, place;
+    };
+    std::vector<Links> links;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
@@ -185,28 +200,30 @@ struct TBalanceCache {
         return it->second;
     }
     TIndiRep *indi(int id) const { return id < 0 ? nullptr : static_cast<TIndiRep *>(box[size_t(id)]); }
+    void writeBack() const
+    {
+        for (size_t i = 0; i < box.size(); ++i) box[i]->posx = x[i];
+        for (size_t i = 0; i < frames.size(); ++i) frameBox[i]->posx = frames[i].x;
+    }
 
     // Moves the box; marks the steps reading it and, unless a push of its own row is
     // under way, the row.
-    void set(int id, double to, bool markRow = true)
+    __attribute__((always_inline)) void set(int id, double to, bool markRow = true)
     {
-        box[size_t(id)]->posx = to;
         const double old = x[size_t(id)];
         x[size_t(id)] = to;
         if (old == to) return;
-        for (int f = framesOfFirst[size_t(id)]; f < framesOfFirst[size_t(id) + 1]; ++f)
-            frames[size_t(framesOf[size_t(f)])].dirty = true;
-        for (int k = kidInFirst[size_t(id)]; k < kidInFirst[size_t(id) + 1]; ++k) {
+        const Links &l = links[size_t(id)];
+        for (int f = l.framesFirst; f < l.framesEnd; ++f) frameDirty[size_t(framesOf[size_t(f)])] = 1;
+        for (int k = l.kidFirst; k < l.kidEnd; ++k) {
             groups[size_t(kidIn[size_t(k)])].dirty = true;
             groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
         }
-        if (int k = groupOfParent[size_t(id)]; k >= 0) groups[size_t(k)].dirty = true;
-        const int row = rowOf[size_t(id)];
-        if (markRow && row >= 0) {
-            const int p = placeOf[size_t(id)];
-            moved[size_t(row)][size_t(p)] = 1;
-            firstMoved[size_t(row)] = std::min(firstMoved[size_t(row)], p);
-            lastMoved[size_t(row)] = std::max(lastMoved[size_t(row)], p);
+        if (l.group >= 0) groups[size_t(l.group)].dirty = true;
+        if (markRow && l.row >= 0) {
+            moved[size_t(l.row)][size_t(l.place)] = 1;
+            firstMoved[size_t(l.row)] = std::min(firstMoved[size_t(l.row)], l.place);
+            lastMoved[size_t(l.row)] = std::max(lastMoved[size_t(l.row)], l.place);
         }
     }
 };
@@ -224,7 +241,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
     TBalanceCache &C = *cache;
     C.frameStart.assign(TGraphTree::GenerationCount, 0);
     std::vector<std::vector<int>> framesOf, kidIn;
-    C.parents.resize(TGraphTree::GenerationCount);
+    C.groupRuns.resize(TGraphTree::GenerationCount);
     C.widthSums.resize(TGraphTree::GenerationCount);
     C.moved.resize(TGraphTree::GenerationCount);
     C.firstMoved.assign(TGraphTree::GenerationCount, 0);
@@ -287,6 +304,8 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                 if (id >= 0) framesOf[size_t(id)].push_back(at);
             for (int c = f.firstChild; c < f.endChild; ++c) framesOf[size_t(C.children[size_t(c)])].push_back(at);
             C.frames.push_back(f);
+            C.frameBox.push_back(F);
+            C.frameDirty.push_back(1);
         }
         std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
@@ -294,10 +313,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
             sums.push_back(sums.back() + static_cast<TLayoutRep *>(r)->dx);
             auto *R = dynamic_cast<TIndiRep *>(r);
             TIndiRep *P = R ? SingleParentRep(R) : nullptr;
-            if (!P) {
-                C.parents[k].push_back(-1);
-                continue;
-            }
+            if (!P) continue;
             const int pid = C.idFor(P);
             int g = C.groupOfParent[size_t(pid)];
             if (g < 0) {
@@ -315,7 +331,9 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                     if (kidIn[size_t(kid)].empty() || kidIn[size_t(kid)].back() != g) kidIn[size_t(kid)].push_back(g);
                 C.groups.push_back(std::move(group));
             }
-            C.parents[k].push_back(g);
+            std::vector<std::pair<int, int>> &runs = C.groupRuns[k];
+            if (!runs.empty() && runs.back().first == g) ++runs.back().second;
+            else runs.push_back({g, 1});
         }
     }
     grow();
@@ -328,6 +346,10 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
     };
     flatten(framesOf, C.framesOfFirst, C.framesOf);
     flatten(kidIn, C.kidInFirst, C.kidIn);
+    C.links.resize(C.box.size());
+    for (size_t id = 0; id < C.box.size(); ++id)
+        C.links[id] = {C.framesOfFirst[id], C.framesOfFirst[id + 1], C.kidInFirst[id], C.kidInFirst[id + 1],
+                       C.groupOfParent[id], C.rowOf[id], C.placeOf[id]};
     return cache;
 }
 } // namespace
@@ -349,6 +371,7 @@ void TGraphTree::Balancer()
             for (int gen = genmax; gen >= genmin && !tick(); --gen) changed = BalanceGeneration(gen) || changed;
         if (!changed || pacer.Cancelled()) break;
     }
+    balanceCache->writeBack();
     balanceCache.reset();
     balancingCount = passes;
     BalancerCleanup();
@@ -370,22 +393,30 @@ bool TGraphTree::BalanceGeneration(int gen)
     // side of its boxes, comes out as it did then and moves nothing.
     const Steady::time_point t0 = Steady::now();
     bool famChanged = false;
-    double c = 0, d = 0;
     const TRepList &famRow = GenerationFam(gen);
     TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
+    char *dirty = cache.frameDirty.data() + cache.frameStart[genIndex];
     const std::vector<double> &X = cache.x, &W = cache.w;
     auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
-    for (qsizetype fi = 0; fi < famRow.size(); ++fi) {
+    // Frames before the first marked one are reached as before, so each comes out as it
+    // did, and c and d reach the first marked one as they did then.
+    const qsizetype frameCount = famRow.size();
+    const auto *firstDirty = frameCount ? static_cast<const char *>(std::memchr(dirty, 1, size_t(frameCount))) : nullptr;
+    const qsizetype from = firstDirty ? firstDirty - dirty : frameCount;
+    double c = from < frameCount ? frames[from].cIn : 0, d = from < frameCount ? frames[from].dIn : 0;
+    for (qsizetype fi = from; fi < frameCount; ++fi) {
         TBalanceCache::Frame &links = frames[fi];
+        links.cIn = c;
+        links.dIn = d;
         const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
         const double prevX = prev ? prev->x : 0;
-        if (!links.dirty && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
+        if (!dirty[fi] && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
             links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c)) {
             d = std::max(d, links.ownD);
             if (links.addsC) c = std::max(c, links.ownC);
             continue;
         }
-        links.dirty = false;
+        dirty[fi] = 0;
         links.seen = true;
         links.inPrevX = prevX;
         const int husband = links.husband, wife = links.wife;
@@ -426,7 +457,6 @@ bool TGraphTree::BalanceGeneration(int gen)
         if (prev && prev->x < fx + fw && fx < prev->x + prev->w + g) shift = prev->x + prev->w + g - fx;
         if (shift > 0) fx += shift;
         links.x = fx;
-        static_cast<TFamRep *>(famRow.at(fi))->posx = fx;
         const double frameCentre = fx + fw / 2;
 
         if (target > 0 && frameCentre > target + 0.01 && leftP >= 0) {
@@ -471,46 +501,48 @@ bool TGraphTree::BalanceGeneration(int gen)
     const bool hasUpper = ValidGeneration(gen + 1);
     TRepList *upper = hasUpper ? &Generation(gen + 1) : nullptr;
     TRepList &row = Generation(gen);
-    const std::vector<int> &parents = cache.parents[genIndex];
     // The leftmost and rightmost child (equal positions: the earlier line first); kept
     // for a parent of many children until one of them moves.
     auto extremes = [&](TBalanceCache::Group &G, TIndiRep *&Lc, TIndiRep *&Rc) {
         if (!G.extremesKnown) {
             G.leftmost = G.rightmost = -1;
             for (int kid : G.kids) {
-                const double x = cache.box[size_t(kid)]->posx;
-                if (G.leftmost < 0 || x < cache.box[size_t(G.leftmost)]->posx) G.leftmost = kid;
-                if (G.rightmost < 0 || x > cache.box[size_t(G.rightmost)]->posx) G.rightmost = kid;
+                const double x = at(X, kid);
+                if (G.leftmost < 0 || x < at(X, G.leftmost)) G.leftmost = kid;
+                if (G.rightmost < 0 || x > at(X, G.rightmost)) G.rightmost = kid;
             }
             G.extremesKnown = G.kids.size() > kManyChildren;
         }
         Lc = cache.indi(G.leftmost);
         Rc = cache.indi(G.rightmost);
     };
-    for (size_t k = 0; k < parents.size(); ++k) {
-        if (parents[k] < 0) continue;
-        TBalanceCache::Group &G = cache.groups[size_t(parents[k])];
-        if (!G.dirty && G.still) continue;
-        G.dirty = false;
-        G.still = false;
-        TIndiRep *P = cache.indi(G.parent);
-        TIndiRep *Lc, *Rc;
-        extremes(G, Lc, Rc);
-        if (!Lc) continue;
-        double l = (Lc->CenterX() + Rc->CenterX()) / 2 - P->CenterX();
-        if (l > 0.01) {
-            const int i = upper ? indexIn(P, *upper) : -1;
-            l = std::min(l, upper ? FreeSpace(gen + 1, i, i + 1) : 0.0);
-            cache.set(G.parent, P->posx + l);
-            indiChanged = true;
-        } else if (l < -0.01) {
-            const int iL = indexIn(Lc, row), iR = indexIn(Rc, row);
-            const double o = FreeSpace(gen, iL, iR < 0 ? -1 : iR + 1);
-            if (-l > o) l = -o;
-            cache.set(G.leftmost, Lc->posx + -l);
-            indiChanged = true;
-        } else {
-            G.still = true;
+    // A group is looked at once per box of the row it holds; nothing but its own step
+    // changes it between two of its boxes in a row, so a run ends once it is clean.
+    for (const auto &[group, count] : cache.groupRuns[genIndex]) {
+        TBalanceCache::Group &G = cache.groups[size_t(group)];
+        for (int n = 0; n < count && (G.dirty || !G.still); ++n) {
+            G.dirty = false;
+            G.still = false;
+            TIndiRep *P = cache.indi(G.parent);
+            TIndiRep *Lc, *Rc;
+            extremes(G, Lc, Rc);
+            if (!Lc) continue;
+            auto centre = [&](int id) { return at(X, id) + at(W, id) / 2; };
+            double l = (centre(G.leftmost) + centre(G.rightmost)) / 2 - centre(G.parent);
+            if (l > 0.01) {
+                const int i = upper ? indexIn(P, *upper) : -1;
+                l = std::min(l, upper ? freeSpace(gen + 1, i, i + 1, &cache) : 0.0);
+                cache.set(G.parent, at(X, G.parent) + l);
+                indiChanged = true;
+            } else if (l < -0.01) {
+                const int iL = indexIn(Lc, row), iR = indexIn(Rc, row);
+                const double o = freeSpace(gen, iL, iR < 0 ? -1 : iR + 1, &cache);
+                if (-l > o) l = -o;
+                cache.set(G.leftmost, at(X, G.leftmost) + -l);
+                indiChanged = true;
+            } else {
+                G.still = true;
+            }
         }
     }
     if (indiChanged) {
@@ -519,10 +551,16 @@ bool TGraphTree::BalanceGeneration(int gen)
         changed = true;
     }
     time_indisum += days(Steady::now() - t1);
+    if (ownCache) ownCache->writeBack();
     return changed;
 }
 
 double TGraphTree::FreeSpace(int g, int i, int n)
+{
+    return freeSpace(g, i, n, balanceCache.get());
+}
+
+double TGraphTree::freeSpace(int g, int i, int n, const TBalanceCache *positions)
 {
     if (i < 0 || n < 0) return 0;
     const TRepList &list = Generation(g);
@@ -530,20 +568,24 @@ double TGraphTree::FreeSpace(int g, int i, int n)
     if (i >= count || i + 1 >= count || n >= count) return 1000;
     if (n <= i) return 0;
     const double gap = geometryOf(*rendersettings).gap;
-    if (balanceCache) {
-        // The positions in the sum cancel out but for the two ends.
-        const std::vector<double> &sums = balanceCache->widthSums[size_t(g - MinGeneration)];
-        if (sums.size() == size_t(count) + 1)
-            return static_cast<TLayoutRep *>(list.at(n))->posx -
-                   static_cast<TLayoutRep *>(list.at(i))->posx - (sums[size_t(n)] - sums[size_t(i)]) -
-                   (n - i) * gap;
+    if (!positions) {
+        double sum = 0;
+        for (int k = i; k < n; ++k) {
+            auto *a = static_cast<TLayoutRep *>(list.at(k));
+            auto *b = static_cast<TLayoutRep *>(list.at(k + 1));
+            sum += b->posx - a->posx - a->dx - gap;
+        }
+        return sum;
     }
+    const TBalanceCache &C = *positions;
+    const std::vector<int> &ids = C.rowIds[size_t(g - MinGeneration)];
+    auto x = [&](int k) { return C.x[size_t(ids[size_t(k)])]; };
+    // In a balancing run the positions in the sum cancel out but for the two ends.
+    const std::vector<double> &sums = C.widthSums[size_t(g - MinGeneration)];
+    if (positions == balanceCache.get() && sums.size() == size_t(count) + 1)
+        return x(n) - x(i) - (sums[size_t(n)] - sums[size_t(i)]) - (n - i) * gap;
     double sum = 0;
-    for (int k = i; k < n; ++k) {
-        auto *a = static_cast<TLayoutRep *>(list.at(k));
-        auto *b = static_cast<TLayoutRep *>(list.at(k + 1));
-        sum += b->posx - a->posx - a->dx - gap;
-    }
+    for (int k = i; k < n; ++k) sum += x(k + 1) - x(k) - C.w[size_t(ids[size_t(k)])] - gap;
     return sum;
 }
 
@@ -586,6 +628,16 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
         }
         x = X[size_t(id)] + W[size_t(id)] + gap;
         prevMoved = now;
+        if (!now && i < last) {
+            // Up to the next moved box the boxes stand where they stood, clear of each
+            // other; the last one marked is moved.
+            const auto *next = static_cast<const char *>(std::memchr(moved.data() + i + 1, 1, size_t(last - i)));
+            const int j = int(next - moved.data());
+            if (j - 1 > i) {
+                i = j - 1;
+                x = X[size_t(ids[size_t(i)])] + W[size_t(ids[size_t(i)])] + gap;
+            }
+        }
     }
     std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
     first = int(list.size());

@@ -13,6 +13,7 @@
 #include "output/TreeBalancer.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <cmath>
 
 using zolt::test::TreeTest;
@@ -386,6 +387,104 @@ TEST_F(TreeLayoutTest, RouterGivesOverlappingLinesTheirOwnChannels)
         EXPECT_LT(jump->hinty, mid->posy);
         EXPECT_GT(jump->hinty2, mid->posy + mid->dy);
         EXPECT_LT(jump->hinty2, c->posy);
+    }
+}
+
+TEST_F(TreeLayoutTest, EqualLineIsAddedOnce)
+{
+    // Found through whichever box has fewer lines: the parent of many or the child.
+    Sheet t;
+    TIndiRep *parent = t.box(1, 10);
+    std::vector<TIndiRep *> kids;
+    for (int k = 0; k < 40; ++k) {
+        kids.push_back(t.box(0, 30.0 * k));
+        t.AddConnector(1, parent, kids.back(), ltFatherChild, false);
+    }
+    TIndiRep *lone = t.box(0, 2000);
+    EXPECT_EQ(t.AddConnector(1, parent, kids[7], ltFatherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(1, parent, kids[7], ltMotherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(2, parent, kids[7], ltFatherChild, true), nullptr); // another generation's list
+    EXPECT_NE(t.AddConnector(1, parent, lone, ltFatherChild, true), nullptr);
+    EXPECT_EQ(t.AddConnector(1, parent, lone, ltFatherChild, true), nullptr);
+    EXPECT_NE(t.AddConnector(1, lone, parent, ltFatherChild, true), nullptr);
+    EXPECT_EQ(t.Connectors(1).size(), 40 + 3);
+}
+
+// Rows of channels as the rounds of meetings give them, worked out the plain way: each
+// round, every open block meets the later open overlapping blocks that have not given way,
+// in order, until it gives way itself; the blocks that never gave way take the row.
+std::vector<int> roundsOfMeetings(const TLineRouter &router, TRouteType type)
+{
+    const int n = router.Count();
+    auto centreCount = [](const TRouterblock &of, const TRouterblock &in) {
+        int k = 0;
+        for (const TLayoutRep *r : of.linkedreps) {
+            const float c = float(r->posx + r->dx / 2);
+            k += c >= in.leftx && c <= in.rightx;
+        }
+        return k;
+    };
+    auto perLine = [](const TRouterblock &b) {
+        return (b.rightx - b.leftx) / float(std::max<qsizetype>(b.connectors.size(), 1));
+    };
+    std::vector<int> row(size_t(n), 0), waiting;
+    for (int i = 0; i < n; ++i) waiting.push_back(i);
+    for (int r = 1; !waiting.empty(); ++r) {
+        std::vector<char> gives(size_t(n), 0);
+        for (size_t p = 0; p < waiting.size(); ++p) {
+            const TRouterblock &a = *router.Block(waiting[p]);
+            for (size_t q = p + 1; q < waiting.size() && !gives[size_t(waiting[p])]; ++q) {
+                const TRouterblock &b = *router.Block(waiting[q]);
+                if (gives[size_t(waiting[q])] || !(a.leftx < b.rightx && b.leftx < a.rightx)) continue;
+                const int nb = centreCount(a, b), nc = centreCount(b, a);
+                bool aGives;
+                if (nc < nb) aGives = (type == rtBottomUp) != router.MainRepIsTop;
+                else if (nb < nc) aGives = (type == rtTopDown) != router.MainRepIsTop;
+                else aGives = perLine(b) <= perLine(a);
+                gives[size_t(aGives ? waiting[p] : waiting[q])] = 1;
+            }
+        }
+        std::vector<int> still;
+        for (int i : waiting) {
+            if (gives[size_t(i)]) still.push_back(i);
+            else row[size_t(i)] = r;
+        }
+        if (still.size() == waiting.size()) break;
+        waiting = still;
+    }
+    if (type == rtBottomUp) {
+        const int rows = *std::max_element(row.begin(), row.end());
+        for (int &r : row) r = rows + 1 - r;
+    }
+    return row;
+}
+
+TEST_F(TreeLayoutTest, RouterRowsFollowTheRoundsOfMeetings)
+{
+    // Parents' lines to children spread over the row; in half the cases every block
+    // overlaps every other (parents at the left, children anywhere), which is where a
+    // round places a single block.
+    QRandomGenerator rng(20261215);
+    for (int round = 0; round < 300; ++round) {
+        Sheet t;
+        const bool crowded = round % 2 == 0;
+        const int parents = 2 + int(rng.bounded(crowded ? 60 : 30));
+        TLineRouter router(rng.bounded(2) == 1);
+        const TRouteType type = rng.bounded(2) ? rtBottomUp : rtTopDown;
+        for (int p = 0; p < parents; ++p) {
+            TIndiRep *parent = t.box(1, crowded ? rng.bounded(40) : rng.bounded(1500));
+            const int kids = int(rng.bounded(5));
+            if (!kids) router.Add(t.AddConnector(1, parent, t.box(0, 0), ltFatherChild, false), parent, nullptr);
+            for (int k = 0; k < kids; ++k) {
+                TIndiRep *kid = t.box(0, rng.bounded(crowded ? 3000 : 1500), 10 + rng.bounded(3) * 5);
+                router.Add(t.AddConnector(1, parent, kid, ltFatherChild, false), parent, kid);
+            }
+        }
+        router.Route(type);
+        const std::vector<int> want = roundsOfMeetings(router, type);
+        for (int i = 0; i < router.Count(); ++i)
+            ASSERT_EQ(router.Block(i)->row, want[size_t(i)]) << "case " << round << " block " << i;
+        EXPECT_EQ(router.rows, *std::max_element(want.begin(), want.end())) << "case " << round;
     }
 }
 
