@@ -6,12 +6,14 @@
 #include "output/Bookmarks.h"
 #include "output/Connector.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 #include "output/PrintPDF.h"
 #include "templates/LayoutText.h"
 
 #include <QIODevice>
 #include <QSet>
 #include <cmath>
+#include <typeinfo>
 
 using namespace zolt;
 
@@ -160,15 +162,46 @@ QString TGraphList::keyValue(const TSortEntry &e, const QString &raw)
     return v;
 }
 
+TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps)
+{
+    // Below this many boxes the threads would cost more than they save.
+    constexpr qsizetype kMinBoxes = 2000;
+    TSortValuesAhead a;
+    if (reps.size() < kMinBoxes) return a;
+    a.entries = sortlist.Count();
+    a.known.resize(size_t(a.entries));
+    bool any = false;
+    for (int i = 0; i < a.entries; ++i) {
+        a.known[size_t(i)] = PathReadsOnlyRecord(sortlist.GetItem(i)->infostr);
+        any = any || a.known[size_t(i)];
+    }
+    for (const TIndiRep *r : reps)
+        if (!r || typeid(*r) != typeid(TIndiRep)) any = false; // kinds of their own answer paths of their own
+    if (!any) return {};
+    a.values.resize(size_t(reps.size()) * size_t(a.entries));
+    std::vector<const QString *> paths(size_t(a.entries));
+    for (int i = 0; i < a.entries; ++i) paths[size_t(i)] = &sortlist.GetItem(i)->infostr;
+    zolt::ParallelFor(reps.size(), 512, [&](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) {
+            TIndiRep *r = reps[k];
+            QString *row = &a.values[size_t(k) * size_t(a.entries)];
+            for (int i = 0; i < a.entries; ++i)
+                if (a.known[size_t(i)]) row[i] = r->GetInfo(*paths[size_t(i)], r->parentlist);
+        }
+    });
+    return a;
+}
+
 void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                                bool &skip)
+                                bool &skip, const TSortValuesAhead *ahead, const QString *row)
 {
     skip = false;
     sortstring.clear();
     sortstring.reserve(96);
+    const bool useRow = ahead && row && ahead->entries == sortlist.Count();
     for (int i = 0; i < sortlist.Count(); ++i) {
         const TSortEntry &e = *sortlist.GetItem(i);
-        const QString raw = rawSortValue(e, i, r);
+        const QString raw = useRow && ahead->known[size_t(i)] ? row[i] : rawSortValue(e, i, r);
         // The emission shows the same value as sub-header: kept, not asked again.
         if (e.createsubheader && &sortlist == rendersettings->SortList.get())
             subheadervalues[r].append(raw);
@@ -212,7 +245,7 @@ void TGraphList::ReserveSortValues(qsizetype n)
 }
 
 bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
-                           bool testCondition)
+                           bool testCondition, const TSortValuesAhead *ahead, const QString *row)
 {
     if (testCondition &&
         !CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); })) {
@@ -221,7 +254,7 @@ bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep
     }
     QString key;
     bool skip = false;
-    MakeSortString(sortlist, rep, identno, key, skip);
+    MakeSortString(sortlist, rep, identno, key, skip, ahead, row);
     if (skip) {
         subheadervalues.remove(rep);
         delete rep;
@@ -360,7 +393,39 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
     pages[size_t(page - 1)] = info;
 }
 
-void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx)
+void TGraphList::buildListsAhead(qsizetype from)
+{
+    // Below this many boxes the threads would cost more than they save.
+    constexpr qsizetype kMinBoxes = 2000;
+    ahead = {};
+    if (replist.size() - from < kMinBoxes) return;
+    std::vector<std::pair<const TRenderContents *, bool>> can;
+    auto canBuild = [&](const TRenderContents *c) {
+        for (const auto &k : can)
+            if (k.first == c) return k.second;
+        can.emplace_back(c, CanBuildAhead(*c));
+        return can.back().second;
+    };
+    for (qsizetype k = from; k < replist.size(); ++k) {
+        const TRep *r = replist[k];
+        // Kinds derived from the person box answer paths of their own.
+        if (r->contents && typeid(*r) == typeid(TIndiRep) && canBuild(r->contents)) ahead.reps.push_back(r);
+    }
+    if (qsizetype(ahead.reps.size()) < kMinBoxes) {
+        ahead = {};
+        return;
+    }
+    ahead.lists.resize(ahead.reps.size());
+    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [this](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) {
+            auto *rep = const_cast<TRep *>(ahead.reps[size_t(k)]);
+            BuildDisplayListAhead(*rep->contents, rep, true, ahead.lists[size_t(k)]);
+        }
+    });
+}
+
+void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx,
+                            TPrebuiltList *prebuilt)
 {
     mdx = 0;
     double dy = 0;
@@ -375,7 +440,7 @@ void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bo
         return;
     }
     if (!rep->contents) return;
-    Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w);
+    Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w, prebuilt);
     rep->dy = dy;
 }
 
@@ -418,6 +483,9 @@ void TGraphList::PreparePage(int n)
     const double bodywidth = printwidth - padLeft - padRight;
     width = paperwidth;
     height = paperheight;
+    // A long run of pages (all of them, for printing or a file) has its texts looked up
+    // ahead; the first pages and single idle steps are laid out as they come.
+    if (n - preparedpages > 10) buildListsAhead(idx);
 
     while (idx < replist.size() && page <= n) {
         auto *rep = static_cast<TLayoutRep *>(replist[idx]);
@@ -430,7 +498,9 @@ void TGraphList::PreparePage(int n)
         // At least 1 mm: a box without width would join the row of every box before it.
         const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - rep->posx);
         double mdx = 0;
-        measureRep(rep, kind == TMeasure::Connector, w, bodyheight, mdx);
+        TPrebuiltList *prebuilt = nullptr;
+        if (ahead.next < ahead.reps.size() && ahead.reps[ahead.next] == rep) prebuilt = &ahead.lists[ahead.next++];
+        measureRep(rep, kind == TMeasure::Connector, w, bodyheight, mdx, prebuilt);
         if (mdx <= 0) {
             rep->page = -1;
             ++idx;
@@ -483,6 +553,7 @@ void TGraphList::PreparePage(int n)
     if (idx >= replist.size()) {
         numpages = preparedpages = page;
     }
+    ahead = {};
     nextprepare = idx;
     nextpreparey = nexty;
     nextheaderdy = headerDY;

@@ -6,6 +6,7 @@
 // RTF. It also holds the steps the builders share: sort keys from the layout's sort
 // list, the ordered emission with sub-headers and running numbers.
 
+#include "output/BlockLayout.h"
 #include "output/GraphOutput.h"
 #include "output/GraphReps.h"
 #include "output/SortTrie.h"
@@ -42,9 +43,22 @@ public:
     std::unique_ptr<TBookmark> CreateBookmark() override;
     const TRepList *PagedReps() const override { return &replist; }
 
-    // The sort key of one box (skip: the box is dropped for an empty value).
+    // The raw values of the sort entries of many boxes, looked up ahead on several
+    // threads where the entry's path reads only the record (see PathReadsOnlyRecord).
+    struct TSortValuesAhead {
+        int entries = 0;
+        std::vector<char> known;     // per entry
+        std::vector<QString> values; // entries per box, boxes in the order given
+        // The row of box k, or nullptr when nothing was looked up.
+        const QString *row(size_t k) const { return values.empty() ? nullptr : &values[k * size_t(entries)]; }
+    };
+    // For plain person boxes only; empty when too few or no entry qualifies.
+    static TSortValuesAhead SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps);
+
+    // The sort key of one box (skip: the box is dropped for an empty value). ahead, row:
+    // the box's values looked up ahead (SortValuesAhead), or nullptr.
     void MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                        bool &skip);
+                        bool &skip, const TSortValuesAhead *ahead = nullptr, const QString *row = nullptr);
     // The page's header, footer and background boxes, measured and placed.
     void CreateHeaderAndFooter(int page, double &HeaderDY, double &FooterDY);
 
@@ -59,7 +73,8 @@ public:
     // Adds the box to trie under its key unless skipped or refused by the condition, in
     // which case it is freed. True when added.
     bool AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
-                   bool testCondition = true);
+                   bool testCondition = true, const TSortValuesAhead *ahead = nullptr,
+                   const QString *row = nullptr);
     // Walks the sorted trie with the emission of SortList (numbers from 1).
     void EmitTrie(TSortTrie &trie, bool families = false);
     // Every box's list is replist; the list is unpaginated.
@@ -102,7 +117,17 @@ private:
     QHash<const TRep *, std::pair<double, double>> presets;
     void emitSubheaders(TRep *rep);
     // connector: rep is a connector box (the caller has already asked).
-    void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx);
+    void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx,
+                    TPrebuiltList *prebuilt = nullptr);
+    // The display lists of the plain person boxes from replist[from] on, built on several
+    // threads before a long run of pages is laid out; the layout takes them in order.
+    struct TAhead {
+        std::vector<const TRep *> reps;
+        std::vector<TPrebuiltList> lists;
+        size_t next = 0;
+    };
+    void buildListsAhead(qsizetype from);
+    TAhead ahead;
     TConditionCache sortexpressions;
 };
 
