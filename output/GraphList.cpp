@@ -164,10 +164,8 @@ QString TGraphList::keyValue(const TSortEntry &e, const QString &raw)
 
 TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps)
 {
-    // Below this many boxes the threads would cost more than they save.
-    constexpr qsizetype kMinBoxes = 2000;
     TSortValuesAhead a;
-    if (reps.size() < kMinBoxes) return a;
+    if (reps.size() < AheadMinBoxes) return a;
     a.entries = sortlist.Count();
     a.known.resize(size_t(a.entries));
     bool any = false;
@@ -395,10 +393,8 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
 
 void TGraphList::buildListsAhead(qsizetype from)
 {
-    // Below this many boxes the threads would cost more than they save.
-    constexpr qsizetype kMinBoxes = 2000;
     ahead = {};
-    if (replist.size() - from < kMinBoxes) return;
+    if (replist.size() - from < AheadMinBoxes) return;
     std::vector<std::pair<const TRenderContents *, bool>> can;
     auto canBuild = [&](const TRenderContents *c) {
         for (const auto &k : can)
@@ -411,7 +407,7 @@ void TGraphList::buildListsAhead(qsizetype from)
         // Kinds derived from the person box answer paths of their own.
         if (r->contents && typeid(*r) == typeid(TIndiRep) && canBuild(r->contents)) ahead.reps.push_back(r);
     }
-    if (qsizetype(ahead.reps.size()) < kMinBoxes) {
+    if (qsizetype(ahead.reps.size()) < AheadMinBoxes) {
         ahead = {};
         return;
     }

@@ -21,6 +21,10 @@ public:
     // Sort values longer than this are cut: a long note as a key of 100,000 entries
     // would need gigabytes of trie.
     static constexpr int MaxSortValueLength = 255;
+    // From this many person boxes on, their sort values and display lists are made on
+    // several threads ahead of the steps that use them; below, the threads would cost
+    // more than they save. Tests lower and raise it to compare both ways.
+    static inline qsizetype AheadMinBoxes = 2000;
 
     TGraphList();
     ~TGraphList() override;

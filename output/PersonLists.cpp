@@ -102,7 +102,7 @@ void TIndiList::Build()
     TSortTrie trie;
     trie.Reserve(size_t(persons.size()));
     ReserveSortValues(persons.size());
-    if (persons.size() >= 2000 && !hasDuplicates(persons)) {
+    if (persons.size() >= AheadMinBoxes && !hasDuplicates(persons)) {
         // The boxes first, so that a long list can look up their sort values on several
         // threads; each is then kept or dropped in the order of the persons. (A person
         // listed twice would see its other box early: such lists go one by one.)
