@@ -12,6 +12,7 @@
 
 #include <QIODevice>
 #include <QSet>
+#include <QVarLengthArray>
 #include <cmath>
 #include <typeinfo>
 
@@ -179,31 +180,37 @@ TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortli
     a.values.resize(size_t(reps.size()) * size_t(a.entries));
     std::vector<const QString *> paths(size_t(a.entries));
     for (int i = 0; i < a.entries; ++i) paths[size_t(i)] = &sortlist.GetItem(i)->infostr;
+    // With every value known the keys are made here too, each with the number of its box.
+    const bool all = std::all_of(a.known.cbegin(), a.known.cend(), [](char k) { return k != 0; });
+    if (all) {
+        a.keys.resize(size_t(reps.size()));
+        a.skips.resize(size_t(reps.size()));
+    }
     zolt::ParallelFor(reps.size(), 512, [&](qsizetype b, qsizetype e) {
         for (qsizetype k = b; k < e; ++k) {
             TIndiRep *r = reps[k];
             QString *row = &a.values[size_t(k) * size_t(a.entries)];
             for (int i = 0; i < a.entries; ++i)
                 if (a.known[size_t(i)]) row[i] = r->GetInfo(*paths[size_t(i)], r->parentlist);
+            if (all) {
+                bool skip = false;
+                composeSortKey(sortlist, row, quint32(k), a.keys[size_t(k)], skip);
+                a.skips[size_t(k)] = skip;
+            }
         }
     });
     return a;
 }
 
-void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                                bool &skip, const TSortValuesAhead *ahead, const QString *row)
+void TGraphList::composeSortKey(const TSortList &sortlist, const QString *raws, quint32 identno,
+                                QString &sortstring, bool &skip)
 {
     skip = false;
     sortstring.clear();
     sortstring.reserve(96);
-    const bool useRow = ahead && row && ahead->entries == sortlist.Count();
     for (int i = 0; i < sortlist.Count(); ++i) {
         const TSortEntry &e = *sortlist.GetItem(i);
-        const QString raw = useRow && ahead->known[size_t(i)] ? row[i] : rawSortValue(e, i, r);
-        // The emission shows the same value as sub-header: kept, not asked again.
-        if (e.createsubheader && &sortlist == rendersettings->SortList.get())
-            subheadervalues[r].append(raw);
-        QString v = keyValue(e, raw);
+        QString v = keyValue(e, raws[i]);
         if (v.isEmpty()) {
             switch (e.nullhandling) {
             case sortnullsfirst: sortstring += QChar(0); break;
@@ -232,6 +239,28 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
     sortstring.append(QStringView(digits, 10));
 }
 
+void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
+                                bool &skip, const TSortValuesAhead *ahead, qsizetype aheadrow)
+{
+    const int n = sortlist.Count();
+    const bool useRow = ahead && aheadrow >= 0 && !ahead->values.empty() && ahead->entries == n;
+    const QString *row = useRow ? ahead->row(size_t(aheadrow)) : nullptr;
+    QVarLengthArray<QString, 8> raws(n);
+    for (int i = 0; i < n; ++i) {
+        const TSortEntry &e = *sortlist.GetItem(i);
+        raws[i] = row && ahead->known[size_t(i)] ? row[i] : rawSortValue(e, i, r);
+        // The emission shows the same value as sub-header: kept, not asked again.
+        if (e.createsubheader && &sortlist == rendersettings->SortList.get())
+            subheadervalues[r].append(raws[i]);
+    }
+    if (useRow && !ahead->keys.empty() && quint32(aheadrow) == identno) {
+        sortstring = ahead->keys[size_t(aheadrow)];
+        skip = ahead->skips[size_t(aheadrow)];
+        return;
+    }
+    composeSortKey(sortlist, raws.data(), identno, sortstring, skip);
+}
+
 void TGraphList::ReserveSortValues(qsizetype n)
 {
     const TSortList &sl = *rendersettings->SortList;
@@ -243,7 +272,7 @@ void TGraphList::ReserveSortValues(qsizetype n)
 }
 
 bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
-                           bool testCondition, const TSortValuesAhead *ahead, const QString *row)
+                           bool testCondition, const TSortValuesAhead *ahead, qsizetype aheadrow)
 {
     if (testCondition &&
         !CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); })) {
@@ -252,7 +281,7 @@ bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep
     }
     QString key;
     bool skip = false;
-    MakeSortString(sortlist, rep, identno, key, skip, ahead, row);
+    MakeSortString(sortlist, rep, identno, key, skip, ahead, aheadrow);
     if (skip) {
         subheadervalues.remove(rep);
         delete rep;

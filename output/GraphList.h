@@ -53,16 +53,19 @@ public:
         int entries = 0;
         std::vector<char> known;     // per entry
         std::vector<QString> values; // entries per box, boxes in the order given
-        // The row of box k, or nullptr when nothing was looked up.
-        const QString *row(size_t k) const { return values.empty() ? nullptr : &values[k * size_t(entries)]; }
+        // When every entry is known: each box's key, made with its index as number.
+        std::vector<QString> keys;
+        std::vector<char> skips;
+        const QString *row(size_t k) const { return &values[k * size_t(entries)]; }
     };
     // For plain person boxes only; empty when too few or no entry qualifies.
     static TSortValuesAhead SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps);
 
-    // The sort key of one box (skip: the box is dropped for an empty value). ahead, row:
-    // the box's values looked up ahead (SortValuesAhead), or nullptr.
+    // The sort key of one box (skip: the box is dropped for an empty value). ahead,
+    // aheadrow: the box's values looked up ahead (SortValuesAhead, box aheadrow, which
+    // is identno), or nullptr.
     void MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                        bool &skip, const TSortValuesAhead *ahead = nullptr, const QString *row = nullptr);
+                        bool &skip, const TSortValuesAhead *ahead = nullptr, qsizetype aheadrow = -1);
     // The page's header, footer and background boxes, measured and placed.
     void CreateHeaderAndFooter(int page, double &HeaderDY, double &FooterDY);
 
@@ -78,7 +81,7 @@ public:
     // which case it is freed. True when added.
     bool AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
                    bool testCondition = true, const TSortValuesAhead *ahead = nullptr,
-                   const QString *row = nullptr);
+                   qsizetype aheadrow = -1);
     // Walks the sorted trie with the emission of SortList (numbers from 1).
     void EmitTrie(TSortTrie &trie, bool families = false);
     // Every box's list is replist; the list is unpaginated.
@@ -112,6 +115,9 @@ private:
     bool placedany = false;   // a body box was placed in the output
     bool pagehasbody = false; // the current page holds a body box
     QString rawSortValue(const TSortEntry &e, int entryindex, TRep *r);
+    // The key of the raw values of every entry; pure, so any thread.
+    static void composeSortKey(const TSortList &sortlist, const QString *raws, quint32 identno,
+                               QString &sortstring, bool &skip);
     static QString subheaderValue(const TSortEntry &e, const QString &raw);
     static QString keyValue(const TSortEntry &e, const QString &raw);
     // The raw values of the sub-header entries per box, from making its key until it

@@ -111,7 +111,7 @@ void TIndiList::Build()
         for (TIndividual *p : persons) reps.append(newIndi(this, p, rs.IndiContents.get(), indexto));
         const TSortValuesAhead ahead = SortValuesAhead(*rs.SortList, reps);
         for (int i = 0; i < reps.size(); ++i)
-            AddSorted(trie, *rs.SortList, reps[i], quint32(i), true, &ahead, ahead.row(size_t(i)));
+            AddSorted(trie, *rs.SortList, reps[i], quint32(i), true, &ahead, i);
     } else {
         for (int i = 0; i < persons.size(); ++i)
             AddSorted(trie, *rs.SortList, newIndi(this, persons[i], rs.IndiContents.get(), indexto), quint32(i));
