@@ -59,8 +59,8 @@ QString evaluateItem(TRep *rep, const QString &expression)
 // The text of one item for rep, its path already expanded.
 QString contentItemText(const TRenderContent &item, const QString &path, TRep *rep)
 {
-    // The path is shared by every box: copied only when it changes, since counting
-    // references to one text from several threads costs more than the lookup.
+    // Every box shares the path: it is copied only when it changes, as threads counting
+    // references to one text slow each other down.
     QString withNewline;
     if (item.newline && !path.contains(u"<NEWLINE>")) withNewline = path + QStringLiteral("<NEWLINE>");
     const QString &s = withNewline.isNull() ? path : withNewline;

@@ -3,7 +3,9 @@
 // Runs fn(begin, end) over [0, n) in chunks on the global thread pool, the calling
 // thread taking chunks too; returns when every chunk is done. A chunk that a pool
 // thread starts late finds nothing left, so a busy pool only slows this down. fn must
-// be safe to run on several threads at once.
+// be safe to run on several threads at once. The calling thread does nothing else
+// meanwhile, so records that fn only reads cannot change under it: this is how list
+// layout reads the tree on several threads without a snapshot.
 
 #include <QThreadPool>
 
