@@ -237,6 +237,7 @@ bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool Remo
 {
     out.list = std::make_unique<TRenderList>();
     out.sizing.clear();
+    out.sizing.reserve(size_t(contents.Count()) + 2); // a run per item, mostly
     TSizer sizer;
     sizer.ahead = &out;
     buildDisplayList(contents, rep, RemoveEmptyLines, *out.list, sizer);
