@@ -298,12 +298,13 @@ void TGraphList::emitSubheaders(TRep *rep)
 {
     TRenderSettings &rs = *rendersettings;
     TSortList &sl = *rs.SortList;
-    const QStringList known = subheadervalues.take(rep);
+    const QStringList known = emitrow ? QStringList() : subheadervalues.take(rep);
     int k = 0;
     for (int i = 0; i < sl.Count(); ++i) {
         TSortEntry &e = *sl.GetItem(i);
         if (!e.createsubheader) continue;
-        const QString v = subheaderValue(e, k < known.size() ? known[k] : rawSortValue(e, i, rep));
+        const QString v = subheaderValue(e, emitrow ? emitrow[i]
+                                            : k < known.size() ? known[k] : rawSortValue(e, i, rep));
         ++k;
         if (v == e.temp_lastsubheader) continue;
         e.temp_lastsubheader = v;
@@ -353,6 +354,31 @@ void TGraphList::EmitTrie(TSortTrie &trie, bool families)
         if (families) EmitSortedFamRep(static_cast<TFamRep *>(rep));
         else EmitSortedRep(rep);
     });
+    subheadervalues.clear();
+}
+
+void TGraphList::AddSortedAhead(TSortTrie &trie, TAheadEntry &entry, const TSortValuesAhead &ahead)
+{
+    TLayoutRep *rep = entry.rep;
+    if (!CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); }) ||
+        ahead.skips[size_t(entry.row)]) {
+        delete rep;
+        entry.rep = nullptr;
+        return;
+    }
+    trie.Add(ahead.keys[size_t(entry.row)], &entry);
+}
+
+void TGraphList::EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead)
+{
+    trie.Sort();
+    runningnumber = 0;
+    trie.Walk([&](void *p) {
+        const auto *entry = static_cast<const TAheadEntry *>(p);
+        emitrow = ahead.row(size_t(entry->row));
+        EmitSortedRep(entry->rep);
+    });
+    emitrow = nullptr;
     subheadervalues.clear();
 }
 

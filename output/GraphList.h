@@ -84,6 +84,16 @@ public:
                    qsizetype aheadrow = -1);
     // Walks the sorted trie with the emission of SortList (numbers from 1).
     void EmitTrie(TSortTrie &trie, bool families = false);
+    // A person box whose key was made ahead (SortValuesAhead with keys): the trie of
+    // EmitTrieAhead holds these, and the sub-headers come from the box's row.
+    struct TAheadEntry {
+        TLayoutRep *rep = nullptr;
+        qsizetype row = 0;
+    };
+    // Adds the entry's box under its key made ahead unless the condition refuses it or
+    // its key is skipped, in which case the box is freed.
+    void AddSortedAhead(TSortTrie &trie, TAheadEntry &entry, const TSortValuesAhead &ahead);
+    void EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead);
     // Every box's list is replist; the list is unpaginated.
     void FinishBuild();
 
@@ -126,6 +136,8 @@ private:
     // The indent and preset width the builder gave a box, for lay-outs after the first.
     QHash<const TRep *, std::pair<double, double>> presets;
     void emitSubheaders(TRep *rep);
+    // The raw sort values of the box being emitted, when made ahead (EmitTrieAhead).
+    const QString *emitrow = nullptr;
     // connector: rep is a connector box (the caller has already asked).
     void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx,
                     TPrebuiltList *prebuilt = nullptr);
