@@ -2,6 +2,7 @@
 // (python3 ../shared/tools/gen-gedcom.py 100000 syn100k.ged) with the standard report
 // layout on A4, laid out on a 96-dpi canvas. Each step is timed from the start of Build:
 // the first 10 pages (what the window shows first), all pages, all pages written as PDF.
+// Argument 3 runs every step with the thread pool at one thread, for comparison.
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclasses.h"
 #include "model/ShellServices.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 namespace
@@ -62,6 +64,10 @@ void BM_IndividualList(benchmark::State &state)
     QPainter painter(&image);
     zolt::TPainterCanvas canvas(&painter, 96, 96);
     QTemporaryDir dir;
+    const int steps = int(std::min<int64_t>(state.range(0), 2));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    if (state.range(0) == 3) pool->setMaxThreadCount(1);
     int pages = 0, reps = 0;
     double build = 0, first = 0, all = 0, pdf = 0;
     for (auto _ : state) {
@@ -81,9 +87,9 @@ void BM_IndividualList(benchmark::State &state)
         build = double(t.nsecsElapsed()) / 1e6;
         zolt::LayoutOutput(*out, &canvas, 96, 96);
         first = double(t.nsecsElapsed()) / 1e6;
-        if (state.range(0) >= 1) zolt::PrepareAllPages(*out);
+        if (steps >= 1) zolt::PrepareAllPages(*out);
         all = double(t.nsecsElapsed()) / 1e6;
-        if (state.range(0) >= 2) zolt::SaveAsPDF(*out, dir.filePath(QStringLiteral("list.pdf")));
+        if (steps >= 2) zolt::SaveAsPDF(*out, dir.filePath(QStringLiteral("list.pdf")));
         pdf = double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         pages = out->numpages == -1 ? out->preparedpages : out->numpages;
@@ -91,15 +97,17 @@ void BM_IndividualList(benchmark::State &state)
         out.reset();
         state.ResumeTiming();
     }
+    pool->setMaxThreadCount(threads);
     state.counters["build_ms"] = build;
     state.counters["first10_ms"] = first;
-    if (state.range(0) >= 1) state.counters["allpages_ms"] = all;
-    if (state.range(0) >= 2) state.counters["pdf_ms"] = pdf;
+    if (steps >= 1) state.counters["allpages_ms"] = all;
+    if (steps >= 2) state.counters["pdf_ms"] = pdf;
+    state.counters["threads"] = state.range(0) == 3 ? 1 : threads;
     state.counters["pages"] = pages;
     state.counters["reps"] = reps;
     state.counters["peakMB"] = peakMemoryMB();
 }
-// 0: the first 10 pages, 1: and all pages, 2: and the PDF.
-BENCHMARK(BM_IndividualList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 0: the first 10 pages, 1: and all pages, 2: and the PDF, 3: as 2 on one thread.
+BENCHMARK(BM_IndividualList)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

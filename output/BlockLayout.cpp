@@ -57,13 +57,25 @@ QString evaluateItem(TRep *rep, const QString &expression)
 }
 
 // The text of one item for rep, its path already expanded.
-QString contentItemText(const TRenderContent &item, QString s, TRep *rep)
+QString contentItemText(const TRenderContent &item, const QString &path, TRep *rep)
 {
-    if (item.newline && !s.contains(u"<NEWLINE>")) s += u"<NEWLINE>";
+    // Every box shares the path: it is copied only when it changes, as threads counting
+    // references to one text slow each other down.
+    QString withNewline;
+    if (item.newline && !path.contains(u"<NEWLINE>")) withNewline = path + QStringLiteral("<NEWLINE>");
+    const QString &s = withNewline.isNull() ? path : withNewline;
     if (s.isEmpty()) return {};
     if (s.startsWith(u"\"=")) return evaluateItem(rep, s.mid(2, s.size() - 3));
     if (s.startsWith(u'"')) return s.mid(1, s.size() - 2);
     return rep ? trimControls(rep->GetInfo(s, rep->parentlist)) : QString();
+}
+
+// The item's path as contentItemText asks it.
+QString itemPath(const TRenderContent &item)
+{
+    QString s = item.infostr;
+    if (item.newline && !s.contains(u"<NEWLINE>")) s += u"<NEWLINE>";
+    return s;
 }
 
 // Splits at the first CR (a LF right after it goes too); a lone LF does not split.
@@ -161,8 +173,84 @@ QString ExpandAllLoops(const TRenderContents &contents, int itemindex, const QSt
     return s;
 }
 
+bool PathReadsOnlyRecord(const QString &s)
+{
+    if (s.isEmpty() || s == u"<NEWLINE>") return true;
+    if (s.startsWith(u'"')) return !s.startsWith(u"\"=") && s.size() >= 2 && s.endsWith(u'"');
+    const qsizetype dot = s.indexOf(u'.');
+    const QStringView head = dot < 0 ? QStringView(s) : QStringView(s).left(dot);
+    const QStringView rest = dot < 0 ? QStringView() : QStringView(s).mid(dot + 1);
+    if (head == u"LASTNAME" || head == u"FIRSTNAMES" || head == u"SEX") return rest.isEmpty();
+    static constexpr QStringView events[] = {u"BIRT", u"CHR", u"BAPM", u"DEAT", u"BURI", u"CREM"};
+    if (std::find(std::begin(events), std::end(events), head) == std::end(events)) return false;
+    if (rest.startsWith(u'"'))
+        return !rest.startsWith(u"\"=") && rest.size() >= 2 && rest.endsWith(u'"');
+    return rest == u"DATE" || rest == u"YEAR" || rest == u"MONTH" || rest == u"DAY" || rest == u"LOCATION";
+}
+
+bool CanBuildAhead(const TRenderContents &contents)
+{
+    for (int i = 0; i < contents.Count(); ++i) {
+        const TRenderContent &item = *contents.GetItem(i);
+        if (item.conditionalfonts || item.infostr.contains(u"[ALL]") || !PathReadsOnlyRecord(itemPath(item)))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+// Where the runs of BuildDisplayList are measured: on the spot, or (ahead) recorded
+// for the layout thread. failed: the list needs the layout thread.
+struct TSizer {
+    TCanvas *canvas = nullptr;
+    double horzdpmm = 1, vertdpmm = 1;
+    TPrebuiltList *ahead = nullptr;
+    bool failed = false;
+    void size(TRenderListEntry &e, bool removeEmptyLines, bool sup, bool sub, TRenderListEntry *spaceof = nullptr)
+    {
+        if (ahead) {
+            ahead->sizing.push_back({&e, spaceof, removeEmptyLines, sup, sub});
+            return;
+        }
+        CalcTextSize(e, canvas, horzdpmm, vertdpmm, removeEmptyLines, sup, sub);
+        if (spaceof) e.wmm_space = spaceof->wmm_space;
+    }
+};
+
+void buildDisplayList(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines, TRenderList &list,
+                      TSizer &sizer);
+} // namespace
+
 void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *rep,
                       bool RemoveEmptyLines, TRenderList &list, double horzdpmm, double vertdpmm)
+{
+    TSizer sizer;
+    sizer.canvas = canvas;
+    sizer.horzdpmm = horzdpmm;
+    sizer.vertdpmm = vertdpmm;
+    buildDisplayList(contents, rep, RemoveEmptyLines, list, sizer);
+}
+
+bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines,
+                           TPrebuiltList &out)
+{
+    out.list = std::make_unique<TRenderList>();
+    out.sizing.clear();
+    out.sizing.reserve(size_t(contents.Count()) + 2); // a run per item, mostly
+    TSizer sizer;
+    sizer.ahead = &out;
+    buildDisplayList(contents, rep, RemoveEmptyLines, *out.list, sizer);
+    if (!sizer.failed) return true;
+    out.list.reset();
+    out.sizing.clear();
+    return false;
+}
+
+namespace
+{
+void buildDisplayList(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines, TRenderList &list,
+                      TSizer &sizer)
 {
     TBuildListLoops loops;
     bool separatorpending = false;
@@ -177,14 +265,17 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
         e->gluetoprevious = glueprev;
         e->gluetonext = gluenext;
         e->idx = idx;
-        CalcTextSize(*e, canvas, horzdpmm, vertdpmm, RemoveEmptyLines, isSuper(font), isSub(font));
+        sizer.size(*e, RemoveEmptyLines, isSuper(font), isSub(font));
         list.Add(std::move(e));
     };
 
     int i = 0;
     while (i < n) {
         TRenderContent *item = contents.GetItem(i);
-        const QString expanded = ExpandAllLoops(contents, i, item->infostr, rep, loops);
+        // Without "[ALL]" the path stands as it is, whatever loop it is in.
+        const bool looped = item->infostr.contains(u"[ALL]");
+        const QString expandedLoop = looped ? ExpandAllLoops(contents, i, item->infostr, rep, loops) : QString();
+        const QString &expanded = looped ? expandedLoop : item->infostr;
         QString text = contentItemText(*item, expanded, rep);
         const bool skipFirstNewline = item->newline && i == 0 && loops.depth > 0 &&
                                       loops.stack[loops.depth - 1].cycle == 1 &&
@@ -218,6 +309,11 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
                 e->idx = i;
                 std::unique_ptr<TRenderListEntry> pre, post;
                 if (e->IsPicture()) {
+                    if (sizer.ahead) {
+                        // The item's frame may have to be made: not on a worker.
+                        sizer.failed = true;
+                        return;
+                    }
                     if (!item->frame) {
                         item->frame = std::make_unique<TRenderFrame>();
                         item->frame->WidthMode = smConstant;
@@ -234,8 +330,7 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
                     if (item->postfix.enabled && item->postfix.fontname.isEmpty() && hasText)
                         e->s += item->postfix.str;
                     CalcUnderLinePositions(*e);
-                    CalcTextSize(*e, canvas, horzdpmm, vertdpmm, RemoveEmptyLines, isSuper(font),
-                                 isSub(font));
+                    sizer.size(*e, RemoveEmptyLines, isSuper(font), isSub(font));
                     auto ownFont = [&](const TRenderPrefix &p, bool glueprev, bool gluenext) {
                         auto x = std::make_unique<TRenderListEntry>(*e);
                         x->s = p.str;
@@ -243,8 +338,7 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
                         x->u_start = x->u_end = 0;
                         x->gluetoprevious = x->gluetoprevious || glueprev;
                         x->gluetonext = gluenext;
-                        CalcTextSize(*x, canvas, horzdpmm, vertdpmm, false, false, false);
-                        x->wmm_space = e->wmm_space;
+                        sizer.size(*x, false, false, false, e.get());
                         return x;
                     };
                     if (item->prefix.enabled && !item->prefix.fontname.isEmpty() && hasText && first)
@@ -282,6 +376,8 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
         }
     }
 }
+
+} // namespace
 
 void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist,
                   TCanvas *canvas, double indentmm, double maxdxmm, double maxdymm, double horzdpmm)
@@ -432,7 +528,7 @@ void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRe
 
 void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, double vertdpmm,
           TLayoutRep *Rep, bool RemoveEmptyLines, double maxdx, double maxdy, double &dx, double &dy,
-          double forcedx)
+          double forcedx, TPrebuiltList *prebuilt)
 {
     dx = dy = 0;
     if (!Rep) return;
@@ -449,8 +545,18 @@ void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, dou
         delete Rep->overflow; // a new continuation is made when needed
         Rep->overflow = nullptr;
         frame = contents.Frame(Rep);
-        list = std::make_unique<TRenderList>();
-        BuildDisplayList(contents, canvas, Rep, RemoveEmptyLines, *list, horzdpmm, vertdpmm);
+        if (prebuilt && prebuilt->list) {
+            // Sized here, in the order the build on this thread would have taken.
+            for (const TPrebuiltList::Sizing &z : prebuilt->sizing) {
+                CalcTextSize(*z.entry, canvas, horzdpmm, vertdpmm, z.removeEmptyLines, z.superscript, z.subscript);
+                if (z.spaceof) z.entry->wmm_space = z.spaceof->wmm_space;
+            }
+            list = std::move(prebuilt->list);
+            prebuilt->sizing.clear();
+        } else {
+            list = std::make_unique<TRenderList>();
+            BuildDisplayList(contents, canvas, Rep, RemoveEmptyLines, *list, horzdpmm, vertdpmm);
+        }
     }
     const Paddings pad = paddingsOf(frame);
     double wl = maxdx == 0 ? double(INT_MAX) : (maxdx - pad.left - pad.right) * horzdpmm;

@@ -23,6 +23,32 @@ void CalcTextSize(TRenderListEntry &e, zolt::TCanvas *canvas, double horzdpmm, d
 void BuildDisplayList(const TRenderContents &contents, zolt::TCanvas *canvas, TRep *rep,
                       bool RemoveEmptyLines, TRenderList &list, double horzdpmm, double vertdpmm);
 
+// True when the path, asked of a person box of the plain kind, reads nothing but the
+// person's record (names, sex, the date and place of the primary birth, baptism, death
+// or burial) or is a literal: its value depends neither on the layout's state nor on
+// caches that are not thread-safe, so it can be asked on several threads at once.
+bool PathReadsOnlyRecord(const QString &path);
+
+// A display list built ahead on a worker thread: its runs are there, their sizes are
+// taken on the layout thread (the font measurer is not thread-safe), in the order the
+// one-thread build takes them.
+struct TPrebuiltList {
+    struct Sizing {
+        TRenderListEntry *entry;
+        TRenderListEntry *spaceof; // the run whose blank width this one takes, or nullptr
+        bool removeEmptyLines, superscript, subscript;
+    };
+    std::unique_ptr<TRenderList> list;
+    std::vector<Sizing> sizing;
+};
+// True when every item of contents reads only the record (see PathReadsOnlyRecord),
+// without loops or conditional fonts: its lists for plain person boxes can be built ahead.
+bool CanBuildAhead(const TRenderContents &contents);
+// Builds the list of a plain person box for contents that CanBuildAhead; any thread.
+// False (and out empty) when the box needs the layout thread after all (a picture).
+bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines,
+                           TPrebuiltList &out);
+
 // The line breaker: places the runs within maxdxmm (word wrap, tabs, indent) and moves
 // the runs from the first one that does not fit into maxdymm to the front of
 // overflowlist, or frees them when overflowlist is nullptr. A negative maxdxmm leaves
@@ -37,10 +63,11 @@ void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRe
 // Builds rep's display list afresh (a continuation re-breaks its own), breaks it into
 // maxdx x maxdy (box with paddings; 0 is no limit), makes a continuation for what does
 // not fit and sets rep's size. dx, dy: the computed size; forcedx >= 0 replaces the
-// width. The first line is always kept, so that every continuation advances.
+// width. The first line is always kept, so that every continuation advances. prebuilt:
+// the rep's list built ahead (taken over), or nullptr.
 void Calc(const TRenderContents &contents, zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
           TLayoutRep *Rep, bool RemoveEmptyLines, double maxdx, double maxdy, double &dx, double &dy,
-          double forcedx = -1);
+          double forcedx = -1, TPrebuiltList *prebuilt = nullptr);
 
 // Builds and breaks a list into rep's present size when it has none; what does not fit
 // is dropped.

@@ -6,12 +6,15 @@
 #include "output/Bookmarks.h"
 #include "output/Connector.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 #include "output/PrintPDF.h"
 #include "templates/LayoutText.h"
 
 #include <QIODevice>
 #include <QSet>
+#include <QVarLengthArray>
 #include <cmath>
+#include <typeinfo>
 
 using namespace zolt;
 
@@ -160,19 +163,54 @@ QString TGraphList::keyValue(const TSortEntry &e, const QString &raw)
     return v;
 }
 
-void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                                bool &skip)
+TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps)
+{
+    TSortValuesAhead a;
+    if (reps.size() < AheadMinBoxes) return a;
+    a.entries = sortlist.Count();
+    a.known.resize(size_t(a.entries));
+    bool any = false;
+    for (int i = 0; i < a.entries; ++i) {
+        a.known[size_t(i)] = PathReadsOnlyRecord(sortlist.GetItem(i)->infostr);
+        any = any || a.known[size_t(i)];
+    }
+    for (const TIndiRep *r : reps)
+        if (!r || typeid(*r) != typeid(TIndiRep)) any = false; // kinds of their own answer paths of their own
+    if (!any) return {};
+    a.values.resize(size_t(reps.size()) * size_t(a.entries));
+    std::vector<const QString *> paths(size_t(a.entries));
+    for (int i = 0; i < a.entries; ++i) paths[size_t(i)] = &sortlist.GetItem(i)->infostr;
+    // With every value known the keys are made here too, each with the number of its box.
+    const bool all = std::all_of(a.known.cbegin(), a.known.cend(), [](char k) { return k != 0; });
+    if (all) {
+        a.keys.resize(size_t(reps.size()));
+        a.skips.resize(size_t(reps.size()));
+    }
+    zolt::ParallelFor(reps.size(), 512, [&](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) {
+            TIndiRep *r = reps[k];
+            QString *row = &a.values[size_t(k) * size_t(a.entries)];
+            for (int i = 0; i < a.entries; ++i)
+                if (a.known[size_t(i)]) row[i] = r->GetInfo(*paths[size_t(i)], r->parentlist);
+            if (all) {
+                bool skip = false;
+                composeSortKey(sortlist, row, quint32(k), a.keys[size_t(k)], skip);
+                a.skips[size_t(k)] = skip;
+            }
+        }
+    });
+    return a;
+}
+
+void TGraphList::composeSortKey(const TSortList &sortlist, const QString *raws, quint32 identno,
+                                QString &sortstring, bool &skip)
 {
     skip = false;
     sortstring.clear();
     sortstring.reserve(96);
     for (int i = 0; i < sortlist.Count(); ++i) {
         const TSortEntry &e = *sortlist.GetItem(i);
-        const QString raw = rawSortValue(e, i, r);
-        // The emission shows the same value as sub-header: kept, not asked again.
-        if (e.createsubheader && &sortlist == rendersettings->SortList.get())
-            subheadervalues[r].append(raw);
-        QString v = keyValue(e, raw);
+        QString v = keyValue(e, raws[i]);
         if (v.isEmpty()) {
             switch (e.nullhandling) {
             case sortnullsfirst: sortstring += QChar(0); break;
@@ -201,6 +239,28 @@ void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, Q
     sortstring.append(QStringView(digits, 10));
 }
 
+void TGraphList::MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
+                                bool &skip, const TSortValuesAhead *ahead, qsizetype aheadrow)
+{
+    const int n = sortlist.Count();
+    const bool useRow = ahead && aheadrow >= 0 && !ahead->values.empty() && ahead->entries == n;
+    const QString *row = useRow ? ahead->row(size_t(aheadrow)) : nullptr;
+    QVarLengthArray<QString, 8> raws(n);
+    for (int i = 0; i < n; ++i) {
+        const TSortEntry &e = *sortlist.GetItem(i);
+        raws[i] = row && ahead->known[size_t(i)] ? row[i] : rawSortValue(e, i, r);
+        // The emission shows the same value as sub-header: kept, not asked again.
+        if (e.createsubheader && &sortlist == rendersettings->SortList.get())
+            subheadervalues[r].append(raws[i]);
+    }
+    if (useRow && !ahead->keys.empty() && quint32(aheadrow) == identno) {
+        sortstring = ahead->keys[size_t(aheadrow)];
+        skip = ahead->skips[size_t(aheadrow)];
+        return;
+    }
+    composeSortKey(sortlist, raws.data(), identno, sortstring, skip);
+}
+
 void TGraphList::ReserveSortValues(qsizetype n)
 {
     const TSortList &sl = *rendersettings->SortList;
@@ -212,7 +272,7 @@ void TGraphList::ReserveSortValues(qsizetype n)
 }
 
 bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
-                           bool testCondition)
+                           bool testCondition, const TSortValuesAhead *ahead, qsizetype aheadrow)
 {
     if (testCondition &&
         !CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); })) {
@@ -221,7 +281,7 @@ bool TGraphList::AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep
     }
     QString key;
     bool skip = false;
-    MakeSortString(sortlist, rep, identno, key, skip);
+    MakeSortString(sortlist, rep, identno, key, skip, ahead, aheadrow);
     if (skip) {
         subheadervalues.remove(rep);
         delete rep;
@@ -238,12 +298,13 @@ void TGraphList::emitSubheaders(TRep *rep)
 {
     TRenderSettings &rs = *rendersettings;
     TSortList &sl = *rs.SortList;
-    const QStringList known = subheadervalues.take(rep);
+    const QStringList known = emitrow ? QStringList() : subheadervalues.take(rep);
     int k = 0;
     for (int i = 0; i < sl.Count(); ++i) {
         TSortEntry &e = *sl.GetItem(i);
         if (!e.createsubheader) continue;
-        const QString v = subheaderValue(e, k < known.size() ? known[k] : rawSortValue(e, i, rep));
+        const QString v = subheaderValue(e, emitrow ? emitrow[i]
+                                            : k < known.size() ? known[k] : rawSortValue(e, i, rep));
         ++k;
         if (v == e.temp_lastsubheader) continue;
         e.temp_lastsubheader = v;
@@ -293,6 +354,31 @@ void TGraphList::EmitTrie(TSortTrie &trie, bool families)
         if (families) EmitSortedFamRep(static_cast<TFamRep *>(rep));
         else EmitSortedRep(rep);
     });
+    subheadervalues.clear();
+}
+
+void TGraphList::AddSortedAhead(TSortTrie &trie, TAheadEntry &entry, const TSortValuesAhead &ahead)
+{
+    TLayoutRep *rep = entry.rep;
+    if (!CheckCondition([rep](const QString &id) { return rep->GetInfo(id, rep->parentlist); }) ||
+        ahead.skips[size_t(entry.row)]) {
+        delete rep;
+        entry.rep = nullptr;
+        return;
+    }
+    trie.Add(ahead.keys[size_t(entry.row)], &entry);
+}
+
+void TGraphList::EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead)
+{
+    trie.Sort();
+    runningnumber = 0;
+    trie.Walk([&](void *p) {
+        const auto *entry = static_cast<const TAheadEntry *>(p);
+        emitrow = ahead.row(size_t(entry->row));
+        EmitSortedRep(entry->rep);
+    });
+    emitrow = nullptr;
     subheadervalues.clear();
 }
 
@@ -360,7 +446,37 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
     pages[size_t(page - 1)] = info;
 }
 
-void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx)
+void TGraphList::buildListsAhead(qsizetype from)
+{
+    ahead = {};
+    if (replist.size() - from < AheadMinBoxes) return;
+    std::vector<std::pair<const TRenderContents *, bool>> can;
+    auto canBuild = [&](const TRenderContents *c) {
+        for (const auto &k : can)
+            if (k.first == c) return k.second;
+        can.emplace_back(c, CanBuildAhead(*c));
+        return can.back().second;
+    };
+    for (qsizetype k = from; k < replist.size(); ++k) {
+        const TRep *r = replist[k];
+        // Kinds derived from the person box answer paths of their own.
+        if (r->contents && typeid(*r) == typeid(TIndiRep) && canBuild(r->contents)) ahead.reps.push_back(r);
+    }
+    if (qsizetype(ahead.reps.size()) < AheadMinBoxes) {
+        ahead = {};
+        return;
+    }
+    ahead.lists.resize(ahead.reps.size());
+    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [this](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) {
+            auto *rep = const_cast<TRep *>(ahead.reps[size_t(k)]);
+            BuildDisplayListAhead(*rep->contents, rep, true, ahead.lists[size_t(k)]);
+        }
+    });
+}
+
+void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx,
+                            TPrebuiltList *prebuilt)
 {
     mdx = 0;
     double dy = 0;
@@ -375,7 +491,7 @@ void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bo
         return;
     }
     if (!rep->contents) return;
-    Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w);
+    Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w, prebuilt);
     rep->dy = dy;
 }
 
@@ -418,6 +534,9 @@ void TGraphList::PreparePage(int n)
     const double bodywidth = printwidth - padLeft - padRight;
     width = paperwidth;
     height = paperheight;
+    // A long run of pages (all of them, for printing or a file) has its texts looked up
+    // ahead; the first pages and single idle steps are laid out as they come.
+    if (n - preparedpages > 10) buildListsAhead(idx);
 
     while (idx < replist.size() && page <= n) {
         auto *rep = static_cast<TLayoutRep *>(replist[idx]);
@@ -430,7 +549,9 @@ void TGraphList::PreparePage(int n)
         // At least 1 mm: a box without width would join the row of every box before it.
         const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - rep->posx);
         double mdx = 0;
-        measureRep(rep, kind == TMeasure::Connector, w, bodyheight, mdx);
+        TPrebuiltList *prebuilt = nullptr;
+        if (ahead.next < ahead.reps.size() && ahead.reps[ahead.next] == rep) prebuilt = &ahead.lists[ahead.next++];
+        measureRep(rep, kind == TMeasure::Connector, w, bodyheight, mdx, prebuilt);
         if (mdx <= 0) {
             rep->page = -1;
             ++idx;
@@ -483,6 +604,7 @@ void TGraphList::PreparePage(int n)
     if (idx >= replist.size()) {
         numpages = preparedpages = page;
     }
+    ahead = {};
     nextprepare = idx;
     nextpreparey = nexty;
     nextheaderdy = headerDY;

@@ -6,6 +6,7 @@
 // RTF. It also holds the steps the builders share: sort keys from the layout's sort
 // list, the ordered emission with sub-headers and running numbers.
 
+#include "output/BlockLayout.h"
 #include "output/GraphOutput.h"
 #include "output/GraphReps.h"
 #include "output/SortTrie.h"
@@ -20,6 +21,10 @@ public:
     // Sort values longer than this are cut: a long note as a key of 100,000 entries
     // would need gigabytes of trie.
     static constexpr int MaxSortValueLength = 255;
+    // From this many person boxes on, their sort values and display lists are made on
+    // several threads ahead of the steps that use them; below, the threads would cost
+    // more than they save. Tests lower and raise it to compare both ways.
+    static inline qsizetype AheadMinBoxes = 2000;
 
     TGraphList();
     ~TGraphList() override;
@@ -42,9 +47,25 @@ public:
     std::unique_ptr<TBookmark> CreateBookmark() override;
     const TRepList *PagedReps() const override { return &replist; }
 
-    // The sort key of one box (skip: the box is dropped for an empty value).
+    // The raw values of the sort entries of many boxes, looked up ahead on several
+    // threads where the entry's path reads only the record (see PathReadsOnlyRecord).
+    struct TSortValuesAhead {
+        int entries = 0;
+        std::vector<char> known;     // per entry
+        std::vector<QString> values; // entries per box, boxes in the order given
+        // When every entry is known: each box's key, made with its index as number.
+        std::vector<QString> keys;
+        std::vector<char> skips;
+        const QString *row(size_t k) const { return &values[k * size_t(entries)]; }
+    };
+    // For plain person boxes only; empty when too few or no entry qualifies.
+    static TSortValuesAhead SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps);
+
+    // The sort key of one box (skip: the box is dropped for an empty value). ahead,
+    // aheadrow: the box's values looked up ahead (SortValuesAhead, box aheadrow, which
+    // is identno), or nullptr.
     void MakeSortString(TSortList &sortlist, TRep *r, quint32 identno, QString &sortstring,
-                        bool &skip);
+                        bool &skip, const TSortValuesAhead *ahead = nullptr, qsizetype aheadrow = -1);
     // The page's header, footer and background boxes, measured and placed.
     void CreateHeaderAndFooter(int page, double &HeaderDY, double &FooterDY);
 
@@ -59,9 +80,20 @@ public:
     // Adds the box to trie under its key unless skipped or refused by the condition, in
     // which case it is freed. True when added.
     bool AddSorted(TSortTrie &trie, TSortList &sortlist, TLayoutRep *rep, quint32 identno,
-                   bool testCondition = true);
+                   bool testCondition = true, const TSortValuesAhead *ahead = nullptr,
+                   qsizetype aheadrow = -1);
     // Walks the sorted trie with the emission of SortList (numbers from 1).
     void EmitTrie(TSortTrie &trie, bool families = false);
+    // A person box whose key was made ahead (SortValuesAhead with keys): the trie of
+    // EmitTrieAhead holds these, and the sub-headers come from the box's row.
+    struct TAheadEntry {
+        TLayoutRep *rep = nullptr;
+        qsizetype row = 0;
+    };
+    // Adds the entry's box under its key made ahead unless the condition refuses it or
+    // its key is skipped, in which case the box is freed.
+    void AddSortedAhead(TSortTrie &trie, TAheadEntry &entry, const TSortValuesAhead &ahead);
+    void EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead);
     // Every box's list is replist; the list is unpaginated.
     void FinishBuild();
 
@@ -93,6 +125,9 @@ private:
     bool placedany = false;   // a body box was placed in the output
     bool pagehasbody = false; // the current page holds a body box
     QString rawSortValue(const TSortEntry &e, int entryindex, TRep *r);
+    // The key of the raw values of every entry; pure, so any thread.
+    static void composeSortKey(const TSortList &sortlist, const QString *raws, quint32 identno,
+                               QString &sortstring, bool &skip);
     static QString subheaderValue(const TSortEntry &e, const QString &raw);
     static QString keyValue(const TSortEntry &e, const QString &raw);
     // The raw values of the sub-header entries per box, from making its key until it
@@ -101,8 +136,20 @@ private:
     // The indent and preset width the builder gave a box, for lay-outs after the first.
     QHash<const TRep *, std::pair<double, double>> presets;
     void emitSubheaders(TRep *rep);
+    // The raw sort values of the box being emitted, when made ahead (EmitTrieAhead).
+    const QString *emitrow = nullptr;
     // connector: rep is a connector box (the caller has already asked).
-    void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx);
+    void measureRep(TLayoutRep *rep, bool connector, double w, double bodyheight, double &mdx,
+                    TPrebuiltList *prebuilt = nullptr);
+    // The display lists of the plain person boxes from replist[from] on, built on several
+    // threads before a long run of pages is laid out; the layout takes them in order.
+    struct TAhead {
+        std::vector<const TRep *> reps;
+        std::vector<TPrebuiltList> lists;
+        size_t next = 0;
+    };
+    void buildListsAhead(qsizetype from);
+    TAhead ahead;
     TConditionCache sortexpressions;
 };
 

@@ -35,6 +35,13 @@ QString joinCaption(std::initializer_list<QString> parts)
     return s.trimmed();
 }
 
+bool hasDuplicates(const QList<TIndividual *> &persons)
+{
+    std::vector<const TIndividual *> sorted(persons.cbegin(), persons.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
 QList<TIndividual *> allPersons()
 {
     QList<TIndividual *> l;
@@ -94,9 +101,33 @@ void TIndiList::Build()
     const QList<TIndividual *> persons = listPersons();
     TSortTrie trie;
     trie.Reserve(size_t(persons.size()));
-    ReserveSortValues(persons.size());
-    for (int i = 0; i < persons.size(); ++i)
-        AddSorted(trie, *rs.SortList, newIndi(this, persons[i], rs.IndiContents.get(), indexto), quint32(i));
+    if (persons.size() >= AheadMinBoxes && !hasDuplicates(persons)) {
+        // The boxes first, so that a long list can look up their sort values on several
+        // threads; each is then kept or dropped in the order of the persons. (A person
+        // listed twice would see its other box early: such lists go one by one.)
+        QList<TIndiRep *> reps;
+        reps.reserve(persons.size());
+        for (TIndividual *p : persons) reps.append(newIndi(this, p, rs.IndiContents.get(), indexto));
+        const TSortValuesAhead ahead = SortValuesAhead(*rs.SortList, reps);
+        if (!ahead.keys.empty()) {
+            // Keys and sub-header values are all there: the trie holds the boxes' rows.
+            std::vector<TAheadEntry> entries(size_t(reps.size()));
+            for (int i = 0; i < reps.size(); ++i) {
+                entries[size_t(i)] = {reps[i], i};
+                AddSortedAhead(trie, entries[size_t(i)], ahead);
+            }
+            EmitTrieAhead(trie, ahead);
+            FinishBuild();
+            return;
+        }
+        ReserveSortValues(persons.size());
+        for (int i = 0; i < reps.size(); ++i)
+            AddSorted(trie, *rs.SortList, reps[i], quint32(i), true, &ahead, i);
+    } else {
+        ReserveSortValues(persons.size());
+        for (int i = 0; i < persons.size(); ++i)
+            AddSorted(trie, *rs.SortList, newIndi(this, persons[i], rs.IndiContents.get(), indexto), quint32(i));
+    }
     EmitTrie(trie);
     FinishBuild();
 }

@@ -9,6 +9,7 @@
 #include "model/GEDCOMclasses.h"
 #include "model/TreeFixture.h"
 #include "output/Canvas.h"
+#include "output/GraphList.h"
 #include "output/GraphOutput.h"
 #include "output/InstallOutput.h"
 #include "output/OutputSteps.h"
@@ -20,6 +21,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <climits>
 
 using namespace zolt;
 
@@ -43,12 +47,14 @@ protected:
         TreeTest::TearDown();
     }
 
-    // The list laid out on a 96-dpi canvas and written as PDF; the file's bytes.
-    QByteArray writeList(const QString &name)
+    // The list laid out on a 96-dpi canvas and written as PDF; the file's bytes. adjust
+    // may change the layout first.
+    QByteArray writeList(const QString &name, const std::function<void(TRenderSettings &)> &adjust = {})
     {
         std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtIndiList, nullptr, {}, nullptr);
         out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout"));
         TRenderSettings &rs = *out->rendersettings;
+        if (adjust) adjust(rs);
         rs.PaperWidth = 210;
         rs.PaperHeight = 297;
         rs.LeftMargin = rs.RightMargin = rs.TopMargin = rs.BottomMargin = 15;
@@ -62,6 +68,7 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(SaveAsPDF(*out, path));
         EXPECT_GT(out->numpages, 20);
+        EXPECT_EQ(out->numpages, out->preparedpages);
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -79,6 +86,65 @@ TEST_F(ListPdfBytesTest, PersonListOfASampleTreeKeepsItsBytes)
     EXPECT_EQ(writeList(QStringLiteral("b.pdf")), first);
     EXPECT_EQ(QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex().toStdString(),
               "26c5fed95627aca2095199f60010dda9b0e65be2890b87107b0ab8e676113c0d");
+}
+
+// Persons whose boxes take the less common ways through the layout: underline marks,
+// a place that reads as a picture (built on the layout thread), characters outside
+// Windows-1252, dates in words and ranges, events without date, persons without names.
+QByteArray trickyTree(int persons)
+{
+    static const char *const names[] = {"Anna /Berg/", "Jo_hn_ /Sm_ith/", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD /\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2/",
+                                        "", "Zo\xC3\xAB /M\xC3\xBCller-L\xC3\xBCdenscheid von und zu Hohenstein-Ernstthal/",
+                                        "/Berg/", "\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB1\xCE\xBD\xCE\xB4\xCF\x81\xCE\xBF\xCF\x82 /Papadopoulos/"};
+    static const char *const dates[] = {"12 MAR 1901", "ABT 1850", "BET 1700 AND 1710", "(in spring)", "", "1 JAN 2000"};
+    static const char *const places[] = {"Berlin, Germany", ",,Hamburg,", "@@Home", "", "K\xC3\xB8benhavn"};
+    QByteArray g = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 0; i < persons; ++i) {
+        g += "0 @I" + QByteArray::number(i) + "@ INDI\n";
+        if (const char *n = names[i % 7]; *n) g += QByteArray("1 NAME ") + n + "\n";
+        if (i % 3 != 2) {
+            g += "1 BIRT\n";
+            if (const char *d = dates[i % 6]; *d) g += QByteArray("2 DATE ") + d + "\n";
+            if (const char *p = places[i % 5]; *p) g += QByteArray("2 PLAC ") + p + "\n";
+        }
+        if (i % 4 == 1) g += "1 DEAT Y\n";
+        else if (i % 4 == 3) g += QByteArray("1 DEAT\n2 DATE ") + dates[(i / 4) % 6] + "\n2 PLAC " + places[(i / 3) % 5] + "\n";
+    }
+    g += "0 TRLR\n";
+    return g;
+}
+
+// Long lists make their boxes' sort values and display lists on several threads ahead
+// of sorting and layout; the file must be the one the one-by-one steps write.
+TEST_F(ListPdfBytesTest, ListsBuiltAheadMatchTheOneByOneBuild)
+{
+    const QString path = dir.filePath(QStringLiteral("tricky.ged"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(trickyTree(3000));
+    }
+    ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
+    const qsizetype before = TGraphList::AheadMinBoxes;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    // A postfix in a font of its own takes its blank's width from the run before it.
+    const auto ownPostfix = [](TRenderSettings &rs) {
+        TRenderContent &last = *rs.IndiContents->GetItem(0);
+        last.postfix.enabled = true;
+        last.postfix.str = QStringLiteral(" \u2020");
+        last.postfix.fontname = QStringLiteral("DejaVu Serif");
+    };
+    for (const auto &adjust : {std::function<void(TRenderSettings &)>{}, std::function<void(TRenderSettings &)>(ownPostfix)}) {
+        TGraphList::AheadMinBoxes = LLONG_MAX;
+        const QByteArray oneByOne = writeList(QStringLiteral("one.pdf"), adjust);
+        TGraphList::AheadMinBoxes = 1;
+        const QByteArray ahead = writeList(QStringLiteral("ahead.pdf"), adjust);
+        ASSERT_FALSE(oneByOne.isEmpty());
+        EXPECT_TRUE(ahead == oneByOne) << "ahead " << ahead.size() << " bytes, one by one " << oneByOne.size();
+    }
+    TGraphList::AheadMinBoxes = before;
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+// Runs fn(begin, end) over [0, n) in chunks on the global thread pool, the calling
+// thread taking chunks too; returns when every chunk is done. A chunk that a pool
+// thread starts late finds nothing left, so a busy pool only slows this down. fn must
+// be safe to run on several threads at once. The calling thread does nothing else
+// meanwhile, so records that fn only reads cannot change under it: this is how list
+// layout reads the tree on several threads without a snapshot.
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace zolt
+{
+
+inline void ParallelFor(qsizetype n, qsizetype chunk, const std::function<void(qsizetype, qsizetype)> &fn)
+{
+    if (n <= 0) return;
+    chunk = std::max<qsizetype>(1, chunk);
+    const qsizetype chunks = (n + chunk - 1) / chunk;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int helpers = int(std::min<qsizetype>(chunks - 1, std::max(0, pool->maxThreadCount() - 1)));
+    if (helpers <= 0) {
+        fn(0, n);
+        return;
+    }
+    struct State {
+        std::atomic<qsizetype> next{0};
+        qsizetype done = 0;
+        std::mutex m;
+        std::condition_variable cv;
+    };
+    auto st = std::make_shared<State>();
+    // The work is shared by pointer: a helper that starts after the last chunk only
+    // reads the counter, and the shared state outlives this call for it.
+    auto work = std::make_shared<std::function<void(qsizetype, qsizetype)>>(fn);
+    auto run = [st, work, n, chunk, chunks] {
+        qsizetype mine = 0;
+        for (qsizetype c; (c = st->next.fetch_add(1)) < chunks; ++mine)
+            (*work)(c * chunk, std::min(n, (c + 1) * chunk));
+        if (mine == 0) return;
+        std::lock_guard lock(st->m);
+        st->done += mine;
+        if (st->done == chunks) st->cv.notify_all();
+    };
+    for (int i = 0; i < helpers; ++i) pool->start(run);
+    run();
+    std::unique_lock lock(st->m);
+    st->cv.wait(lock, [&] { return st->done == chunks; });
+}
+
+} // namespace zolt
