@@ -27,6 +27,14 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Page faults the calling thread has taken: a fresh page is cleared on its first touch.
+double threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
 double peakRssMB()
 {
     rusage usage{};
@@ -72,10 +80,13 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     } restoreOnReturn{saved};
     int persons = 0;
     double readerMs = 0;
+    double readerFaults = 0;
     for (auto _ : state) {
         const double before = threadCpuMs();
+        const double faultsBefore = threadFaults();
         TFamTree *tree = readTree(path);
         readerMs += threadCpuMs() - before;
+        readerFaults += threadFaults() - faultsBefore;
         if (!tree) {
             state.SkipWithError("the file could not be read");
             return;
@@ -88,6 +99,8 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     state.counters["persons"] = persons;
     state.counters["threads"] = double(threads.Threads);
     state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
+    state.counters["reader_thread_faults"] =
+        readerFaults / double(std::max<qint64>(state.iterations(), 1));
     state.counters["MB_per_s"] =
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
