@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,6 +41,15 @@ double peakRssMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kB on Linux
+}
+
+// Resident memory now: after a tree is freed, what the process keeps of it.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
 QString fileOfCase(int which)
@@ -105,6 +115,7 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
     state.counters["peakRSS_MB"] = peakRssMB();
+    state.counters["RSS_after_free_MB"] = residentMB();
 }
 
 void BM_WriteGEDCOMFile(benchmark::State &state)
