@@ -55,9 +55,9 @@ void growHeapInLargeSteps()
         // Each time the heap grows, it grows by 32 MB more than asked: fewer, larger
         // steps, which THeapPrefault fills ahead of use.
         mallopt(M_TOP_PAD, int(kTopPad));
-        // Up to 128 MB free at the top of the heap stay with the process, so that the
-        // next file read finds its memory resident.
-        mallopt(M_TRIM_THRESHOLD, 128 * kMB);
+        // Up to 64 MB free at the top of the heap stay with the process, so that the
+        // next file read finds part of its memory resident; the rest goes back.
+        mallopt(M_TRIM_THRESHOLD, 64 * kMB);
         // Blocks up to 32 MB (the largest glibc takes) come from the heap, not from
         // mappings of their own that are cleared anew each time.
         mallopt(M_MMAP_THRESHOLD, 32 * kMB);
