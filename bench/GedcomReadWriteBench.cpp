@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -27,11 +28,28 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Page faults the calling thread has taken: a fresh page is cleared on its first touch.
+double threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
 double peakRssMB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kB on Linux
+}
+
+// Resident memory now: after a tree is freed, what the process keeps of it.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
 QString fileOfCase(int which)
@@ -72,10 +90,13 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     } restoreOnReturn{saved};
     int persons = 0;
     double readerMs = 0;
+    double readerFaults = 0;
     for (auto _ : state) {
         const double before = threadCpuMs();
+        const double faultsBefore = threadFaults();
         TFamTree *tree = readTree(path);
         readerMs += threadCpuMs() - before;
+        readerFaults += threadFaults() - faultsBefore;
         if (!tree) {
             state.SkipWithError("the file could not be read");
             return;
@@ -88,10 +109,13 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     state.counters["persons"] = persons;
     state.counters["threads"] = double(threads.Threads);
     state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
+    state.counters["reader_thread_faults"] =
+        readerFaults / double(std::max<qint64>(state.iterations(), 1));
     state.counters["MB_per_s"] =
         benchmark::Counter(double(QFile(path).size()) / 1e6 * double(state.iterations()),
                            benchmark::Counter::kIsRate);
     state.counters["peakRSS_MB"] = peakRssMB();
+    state.counters["RSS_after_free_MB"] = residentMB();
 }
 
 void BM_WriteGEDCOMFile(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include "gedcom/GEDCOMfileSources.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileValues.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
@@ -632,7 +633,13 @@ private:
         assign(nameText, value);
         TName *name = nullptr;
         if (!hasNameParts()) {
-            if (!value.isEmpty()) name = person->SetNameFast(nameText);
+            if (!value.isEmpty()) {
+                // A large file's workers split the name ahead.
+                const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
+                name = parsed && parsed->tagCode == tagNAME && parsed->hasName
+                           ? person->SetNameFast(parsed->name)
+                           : person->SetNameFast(nameText);
+            }
             // A NAME without name parts still names the person, so that its GIVN and
             // SURN lines have a name to fill.
             if (!name && person->NameCount() == 0) name = person->NameAdd(namUnspecified, nameText);

@@ -26,17 +26,19 @@ constexpr int kUnknownDataQuestion = 8530;
 // intermediate string.
 void appendLocal8Bit(QByteArray &out, QStringView text)
 {
+    // One pass over the ASCII run a log line nearly always is.
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-    qsizetype ascii = 0;
-    while (ascii < n && p[ascii] < 0x80)
-        ++ascii;
     const qsizetype at = out.size();
-    out.resize(at + ascii);
+    out.resize(at + n);
     char *dst = out.data() + at;
-    for (qsizetype i = 0; i < ascii; ++i)
-        dst[i] = char(p[i]);
-    if (ascii < n) out.append(text.sliced(ascii).toLocal8Bit());
+    qsizetype ascii = 0;
+    for (; ascii < n && p[ascii] < 0x80; ++ascii)
+        dst[ascii] = char(p[ascii]);
+    if (ascii < n) {
+        out.resize(at + ascii);
+        out.append(text.sliced(ascii).toLocal8Bit());
+    }
 }
 
 void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,

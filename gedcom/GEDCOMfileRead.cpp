@@ -24,6 +24,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "platform/Clock.h"
+#include "platform/HeapGrowth.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -37,6 +38,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -588,9 +590,13 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     const int workers = workerThreads(threads);
     QByteArray bytes;
     QBuffer memory;
+    std::optional<zolt::THeapPrefault> prefault;
     if (auto *plain = qobject_cast<QFile *>(file.get());
         plain && workers > 0 && plain->size() >= threads.MinimumBytes &&
         plain->size() <= kLargestInMemory) {
+        // The tree of a large file takes several times its size in memory.
+        zolt::growHeapInLargeSteps();
+        prefault.emplace();
         try {
             bytes.resize(plain->size());
             if (plain->read(bytes.data(), bytes.size()) == bytes.size()) {

@@ -77,7 +77,7 @@ TGEDCOMUIDValue ParseGEDCOMUID(QStringView value)
 
 bool ReadsGEDCOMValueAhead(quint8 tagCode)
 {
-    return tagCode == tagDATE || tagCode == tag_UID;
+    return tagCode == tagDATE || tagCode == tag_UID || tagCode == tagNAME;
 }
 
 void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
@@ -100,6 +100,10 @@ void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
         }
     } else if (tagCode == tag_UID) {
         parsed.uid = ParseGEDCOMUID(value);
+    } else if (tagCode == tagNAME) {
+        // Names of persons only; other records name things in their own way.
+        parsed.hasName = parentCode == tagINDI || parentCode == 0;
+        if (parsed.hasName) TIndividual::SplitNameValue(value, parsed.name);
     }
 }
 

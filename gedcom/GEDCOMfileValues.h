@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GEDCOMclassesDate.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesRecord.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ struct TGEDCOMParsedValue {
     double changeDate = 0;
     // _UID
     TGEDCOMUIDValue uid;
+    // NAME of a person: the value split into its parts (hasName).
+    bool hasName = false;
+    TIndividual::TSplitName name;
 };
 // Whether lines of tagCode have a value worth reading ahead.
 bool ReadsGEDCOMValueAhead(quint8 tagCode);

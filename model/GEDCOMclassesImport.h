@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <typeinfo>
 
 class TFamTree;
 class TNote;
@@ -58,7 +59,12 @@ void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record);
 // another kind.
 template <class T> T *ResolvedRecord(const TStringHashTableEntry *entry)
 {
-    return entry ? dynamic_cast<T *>(static_cast<TRecord *>(entry->ptr())) : nullptr;
+    auto *record = entry ? static_cast<TRecord *>(entry->ptr()) : nullptr;
+    if (!record) return nullptr;
+    // Nearly every reference names a record of the kind it expects: the exact type
+    // is told without a search of the class tree (a large read resolves millions).
+    if (typeid(*record) == typeid(T)) return static_cast<T *>(record);
+    return dynamic_cast<T *>(record);
 }
 // The note or media object a reference resolved to.
 template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)

@@ -233,41 +233,73 @@ void TIndividual::SetName(const QString &value)
         FNames.first()->SetGEDname(value);
 }
 
-TName *TIndividual::SetNameFast(const QString &value)
+void TIndividual::SplitNameValue(QStringView value, TSplitName &out)
 {
     constexpr QChar mark = u'_';
     const qsizetype slash = value.indexOf(u'/');
     if (slash < 0) {
-        SetFirstName(BlankUnpairedCallNameMark(value));
-        return NameGet(0);
+        out.firstName = cleanNamePart(BlankUnpairedCallNameMark(value.toString())).toUtf8();
+        out.lastName.clear();
+        out.trailingFirstName.clear();
+        out.suffix.clear();
+        out.slashed = false;
+        return;
     }
-    QString first = value.left(slash);
-    QString last = value.mid(slash + 1);
+    QString first = value.left(slash).toString();
+    QStringView last = value.sliced(slash + 1);
     QString suffix;
     if (const qsizetype close = last.indexOf(u'/'); close >= 0) {
-        suffix = last.mid(close + 1);
+        suffix = last.sliced(close + 1).trimmed().toString();
         last.truncate(close);
     }
     if (first.contains(mark)) first = BlankUnpairedCallNameMark(first);
-    SetFirstName(first);
+    out.firstName = cleanNamePart(first).toUtf8();
 
     // The repair goes by the suffix's own marks: a value such as "/Meier/ _Hans"
     // would otherwise keep a mark that opens nothing.
-    suffix = suffix.trimmed();
     if (suffix.contains(mark)) suffix = BlankUnpairedCallNameMark(suffix);
-    bool lastFirst = false;
-    if (!GetFirstName().isEmpty()) {
+    if (!out.firstName.isEmpty()) {
         suffix.remove(u'/');
-        if (TName *primary = NameGet(0)) primary->SetNameSuffix(suffix.trimmed());
+        out.suffix = suffix.trimmed();
+        out.trailingFirstName.clear();
     } else {
         // The value began with the slashed last name.
-        SetFirstName(suffix);
-        lastFirst = true;
+        out.suffix.clear();
+        out.trailingFirstName = cleanNamePart(suffix).toUtf8();
     }
 
     last = last.trimmed();
-    if (last.contains(mark)) last = UnderscoresToBlanks(last);
-    SetLastName(last);
+    out.lastName = cleanNamePart(last.contains(mark) ? UnderscoresToBlanks(last.toString())
+                                                     : last.toString())
+                       .toUtf8();
+    out.slashed = true;
+}
+
+TName *TIndividual::SetNameFast(const QString &value)
+{
+    TSplitName split;
+    SplitNameValue(value, split);
+    return SetNameFast(split);
+}
+
+TName *TIndividual::SetNameFast(const TSplitName &split)
+{
+    // As SetFirstName and SetLastName set the parts, cleaned already.
+    const auto setPart = [this](QByteArray TName::*part, const QByteArray &v) {
+        if (FNames.isEmpty() ? v.isEmpty() : FNames.first()->*part == v) return;
+        Touch();
+        primaryNameForWrite()->*part = v;
+    };
+    setPart(&TName::FFirstName, split.firstName);
+    if (!split.slashed) return NameGet(0);
+    bool lastFirst = false;
+    if (!split.firstName.isEmpty()) {
+        if (TName *primary = NameGet(0)) primary->SetNameSuffix(split.suffix);
+    } else {
+        setPart(&TName::FFirstName, split.trailingFirstName);
+        lastFirst = true;
+    }
+    setPart(&TName::FLastName, split.lastName);
 
     TName *primary = NameGet(0);
     if (primary && lastFirst) primary->FCulturalOrder = namLastFirst;

@@ -106,6 +106,19 @@ public:
     // The reader's fast path for a NAME value; repairs a single unpaired call-name
     // mark. The primary name, or nil when the person has none.
     TName *SetNameFast(const QString &value);
+    // A NAME value split as SetNameFast splits it, without a person to set it on: the
+    // reader of a large file splits names on other threads.
+    struct TSplitName {
+        QByteArray firstName; // as the primary name keeps it
+        QByteArray lastName;
+        // Behind a leading last name: the first name taken from there.
+        QByteArray trailingFirstName;
+        QString suffix;
+        bool slashed = false; // the value names a last name
+    };
+    static void SplitNameValue(QStringView value, TSplitName &out);
+    // The same as SetNameFast with the value split.
+    TName *SetNameFast(const TSplitName &split);
     // Abbreviated first names, keeping the call name whole and marked.
     QString firstnameshort() const;
     // Abbreviated first names without marks, last name and the years of life.

@@ -166,6 +166,40 @@ QByteArray values(const QByteArray &umlaut)
     return out;
 }
 
+// Persons whose NAME lines take every path of the name reader, and names of other
+// records; umlaut as in values.
+QByteArray names(const QByteArray &umlaut)
+{
+    const QByteArray forms[] = {
+        "Hans /Meier/ jr.", "/Meier/ Hans", "Johann _Georg_", "_Hans Peter", "/von_Meier/",
+        "Anna _Maria /Schulz/", "Hans /Meier", "Hans /Meier/ Sr/II", "/Meier/ _Hans", "//",
+        "", "  Hans  /  Meier  /  ", "J" + umlaut + "rg /M" + umlaut + "ller/", "@@Hans /At/",
+        "a.k.a. Hansi /Meier/", "marr. Anna /Schulz/", "VARIATION Hanns /Maier/",
+        "Hans Meier", "Hans /Me/ier/",
+    };
+    QByteArray out;
+    int n = 0;
+    for (const QByteArray &form : forms) {
+        const QByteArray id = QByteArray::number(++n);
+        out += "0 @I" + id + "@ INDI\r\n1 NAME " + form + "\r\n";
+        switch (n % 4) {
+        case 1: // a second name, read once the first has its parts
+            out += "1 NAME Zweit /Name/\r\n";
+            break;
+        case 2: // continued in a CONC line
+            out += "2 CONC " + form + "\r\n";
+            break;
+        case 3: // with parts of its own
+            out += "2 GIVN Karl\r\n2 SURN Koch\r\n";
+            break;
+        default:
+            break;
+        }
+    }
+    out += "0 @S1@ SOUR\r\n1 NAME Kirchenbuch /X/\r\n0 @R1@ REPO\r\n1 NAME Archiv /Y/\r\n";
+    return out;
+}
+
 } // namespace
 
 TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
@@ -230,6 +264,9 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         {"values", head + values("\xc4") + "0 TRLR\r\n"},
         {"valuesutf8",
          "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n"},
+        // Names the workers split ahead, in every form the name reader takes.
+        {"names", head + names("\xfc") + "0 TRLR\r\n"},
+        {"namesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + names("\xc3\xbc") + "0 TRLR\r\n"},
         // Lines without a level and a level-0 line without a blank before its tag.
         {"oddlines", head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
                             "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n"},

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+namespace zolt
+{
+
+// Has the allocator grow its heap in large steps and keep what is freed for the next
+// large piece of work (another file read), rather than hand each freed run back to
+// the system and fault it in afresh. Takes effect once per process; later calls do
+// nothing.
+void growHeapInLargeSteps();
+
+// While it lives, a thread of its own makes the pages the heap grows into resident
+// before the allocating thread first writes them: the system clears every fresh page
+// on its first touch, which otherwise costs the thread that builds a large tree a
+// fifth of its time. The contents of memory do not change. Does nothing where the
+// system cannot fault pages in ahead.
+class THeapPrefault
+{
+public:
+    THeapPrefault();
+    ~THeapPrefault();
+    THeapPrefault(const THeapPrefault &) = delete;
+    THeapPrefault &operator=(const THeapPrefault &) = delete;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state;
+};
+
+} // namespace zolt
