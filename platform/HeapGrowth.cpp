@@ -61,6 +61,11 @@ void growHeapInLargeSteps()
         // Blocks up to 32 MB (the largest glibc takes) come from the heap, not from
         // mappings of their own that are cleared anew each time.
         mallopt(M_MMAP_THRESHOLD, 32 * kMB);
+        // Small blocks go back to the heap at once rather than waiting in fast lists:
+        // a read frees hundreds of thousands of them, and every later large block
+        // would first sweep them all together on the thread that builds the tree
+        // (a tenth of its time in links and clean-up). The per-thread caches stay.
+        mallopt(M_MXFAST, 0);
     });
 }
 

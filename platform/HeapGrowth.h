@@ -7,8 +7,8 @@ namespace zolt
 
 // Has the allocator grow its heap in large steps and keep what is freed for the next
 // large piece of work (another file read), rather than hand each freed run back to
-// the system and fault it in afresh. Takes effect once per process; later calls do
-// nothing.
+// the system and fault it in afresh; small blocks freed are merged back at once. Takes
+// effect once per process; later calls do nothing.
 void growHeapInLargeSteps();
 
 // While it lives, a thread of its own makes the pages the heap grows into resident
