@@ -266,7 +266,7 @@ void NameRepositoryFromNote(TRepository *repo)
 
 // An attendee link that names no person of the file, or the event's own person, is
 // passed over when the event resolves its links; the event itself stays. The log
-// names such links.
+// names such links. Called for each record right before it resolves its links.
 void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 {
     for (int e = 0, n = owner->EventCount(); e < n; ++e) {
@@ -275,6 +275,7 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
         for (const TStringHashTableEntry *entry : std::as_const(*ev->xrec->HASHwitnesses)) {
             const TIndividual *attendee = ResolvedRecord<TIndividual>(entry);
             if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
+            const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own
             logSafely(context, 1,
                       attendee ? QStringLiteral("attendee link of an event to its own person:")
                                : QStringLiteral("attendee link of an event to no person:"),
@@ -282,6 +283,7 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
                       dynamic_cast<TIndividual *>(owner) ? static_cast<TIndividual *>(owner)->name()
                                                          : QStringLiteral("FAM"),
                       false);
+            context.GEDCOMLineNumber = lines;
         }
     }
 }
@@ -289,15 +291,6 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
                        TSource *mergeSource)
 {
-    {
-        const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own
-        for (int i = firstIndividual; i < context.tree->INDIviduals.Count(); ++i)
-            logBadAttendees(context, context.tree->INDIviduals.at(i));
-        for (int i = firstFamily; i < context.tree->FAMilies.Count(); ++i)
-            logBadAttendees(context, context.tree->FAMilies.at(i));
-        context.GEDCOMLineNumber = lines;
-    }
-
     TFamTree &tree = *context.tree;
     ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {
@@ -318,12 +311,18 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
         l->XRef();
 
     ReportGEDCOMProgress(context, 94);
-    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i)
-        tree.INDIviduals.at(i)->XRef();
+    // Linking before writes no log line: the attendees are looked at on the way, the
+    // persons' before the families', while the records are in the cache anyway.
+    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
+        TIndividual *indi = tree.INDIviduals.at(i);
+        logBadAttendees(context, indi);
+        indi->XRef();
+    }
 
     ReportGEDCOMProgress(context, 95);
     for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
         TFamily *fam = tree.FAMilies.at(i);
+        logBadAttendees(context, fam);
         fam->XRef();
         if (fam->xrec) fam->xrec->SortHelper = i;
     }

@@ -267,8 +267,10 @@ TEST_F(FidelityTest, EventsWithBadLinksStay)
 {
     const QStringList out = roundTrip(
         "0 @I1@ INDI\n1 NAME A /B/\n1 BAPM\n2 DATE 1900\n2 ASSO @I1@\n3 RELA Godfather\n"
-        "1 CHR\n2 _ASSO @I9@\n1 FAMS @F1@\n1 ASSO @I1@\n2 RELA Godfather\n"
-        "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I99@\n3 RELA Witness");
+        "1 CHR\n2 _ASSO @I9@\n1 DEAT\n2 ASSO @I2@\n3 RELA Witness\n1 FAMS @F1@\n"
+        "1 ASSO @I1@\n2 RELA Godfather\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I99@\n3 RELA Witness\n"
+        "0 @I2@ INDI\n1 NAME C /D/\n1 BIRT\n2 _ASSO @I8@");
     EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 DATE 1900"_qs, u"1 CHR"_qs, u"0 @F1@ FAM"_qs,
                                    u"1 MARR Y"_qs}));
     QFile log(tree->LOGfilename);
@@ -277,6 +279,13 @@ TEST_F(FidelityTest, EventsWithBadLinksStay)
     EXPECT_EQ(text.count(u"attendee link of an event to its own person: BAPM"_qs), 1) << text.toStdString();
     EXPECT_EQ(text.count(u"attendee link of an event to no person: CHR"_qs), 1);
     EXPECT_EQ(text.count(u"attendee link of an event to no person: MARR"_qs), 1);
+    // Only the bad links, the persons' before the families' whatever the file's order.
+    EXPECT_EQ(text.count(u"attendee link"_qs), 4);
+    const qsizetype bapm = text.indexOf(u"own person: BAPM"_qs);
+    const qsizetype chr = text.indexOf(u"no person: CHR"_qs);
+    const qsizetype birt = text.indexOf(u"no person: BIRT"_qs);
+    const qsizetype marr = text.indexOf(u"no person: MARR"_qs);
+    EXPECT_TRUE(bapm >= 0 && bapm < chr && chr < birt && birt < marr) << text.toStdString();
 }
 
 // A line below a structure of an event (here its place) goes back below that
