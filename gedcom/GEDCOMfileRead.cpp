@@ -24,6 +24,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "platform/Clock.h"
+#include "platform/FileHandle.h"
 #include "platform/HeapGrowth.h"
 
 #include <QBuffer>
@@ -39,6 +40,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +70,39 @@ std::unique_ptr<QIODevice> openForReading(const QString &fileName)
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly)) return nullptr;
     return file;
+}
+
+// Reads the whole file into bytes (sized to the file already). A large file is read
+// in pieces on several threads: the fresh memory is faulted in and filled in
+// parallel. False when any piece came short or failed.
+bool readWhole(QFile &file, QByteArray &bytes, int threads, qint64 pieceBytes)
+{
+    const qint64 size = bytes.size();
+    const zolt::FileHandle handle{file.handle()};
+    const qint64 pieces =
+        std::clamp<qint64>(size / std::max<qint64>(pieceBytes, 1), 1, std::max(threads, 1));
+    if (pieces < 2 || !handle.isValid()) return file.read(bytes.data(), size) == size;
+
+    const qint64 step = size / pieces;
+    std::vector<char> ok(size_t(pieces), 0);
+    const auto readPiece = [&](qint64 i) {
+        const qint64 from = i * step;
+        const qint64 count = i + 1 == pieces ? size - from : step;
+        ok[size_t(i)] = zolt::fileReadAt(handle, bytes.data() + from, count, from) == count;
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(pieces - 1));
+    for (qint64 i = 1; i < pieces; ++i) {
+        try {
+            helpers.emplace_back(readPiece, i);
+        } catch (const std::system_error &) {
+            readPiece(i); // no thread to be had: read here
+        }
+    }
+    readPiece(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return std::all_of(ok.begin(), ok.end(), [](char piece) { return piece != 0; });
 }
 
 QString lineTag(const TGedReadContext &context)
@@ -598,7 +634,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         prefault.emplace();
         try {
             bytes.resize(plain->size());
-            if (plain->read(bytes.data(), bytes.size()) == bytes.size()) {
+            if (readWhole(*plain, bytes, workers + 1, threads.PieceBytes)) {
                 memory.setBuffer(&bytes);
                 memory.open(QIODevice::ReadOnly);
             } else {

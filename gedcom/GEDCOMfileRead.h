@@ -59,11 +59,13 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 // records are built from them in file order on the calling thread: the tree, the
 // import log and the questions are those of a read on one thread. Threads 0: one
 // per core, at most 8; 1: no workers. Smaller files and UTF-16 files are read on
-// the calling thread alone.
+// the calling thread alone. Such a file is read into memory in pieces of at least
+// PieceBytes, one per thread.
 struct TGEDCOMReadThreads {
     int Threads = 0;
     qint64 MinimumBytes = qint64(1) << 20;
     qint64 ChunkBytes = qint64(256) << 10;
+    qint64 PieceBytes = qint64(8) << 20;
 };
 void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads);
 TGEDCOMReadThreads GEDCOMReadThreads();

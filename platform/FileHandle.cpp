@@ -79,6 +79,23 @@ qint64 fileRead(FileHandle h, void *buffer, qint64 count)
     return done;
 }
 
+qint64 fileReadAt(FileHandle h, void *buffer, qint64 count, qint64 offset)
+{
+    auto *p = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(h.fd, p + done, size_t(count - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail();
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    tLastError = 0;
+    return done;
+}
+
 qint64 fileWrite(FileHandle h, const void *buffer, qint64 count)
 {
     const auto *p = static_cast<const char *>(buffer);

@@ -23,6 +23,9 @@ FileHandle fileCreate(const QString &path);
 // Reads up to count bytes at the current position; fewer only at the end of the
 // file. Returns the bytes read or -1.
 qint64 fileRead(FileHandle h, void *buffer, qint64 count);
+// Reads up to count bytes from offset on, leaving the position alone; fewer only at
+// the end of the file. Several threads may read one handle so at once.
+qint64 fileReadAt(FileHandle h, void *buffer, qint64 count, qint64 offset);
 // Writes count bytes at the current position. Returns the bytes written (fewer than
 // count only when the system refused the rest, see lastFileError) or -1.
 qint64 fileWrite(FileHandle h, const void *buffer, qint64 count);

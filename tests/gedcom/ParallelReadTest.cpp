@@ -56,10 +56,11 @@ public:
     }
 
     // Reads file into a fresh current tree with the given threads and chunk size
-    // (threads 1: the calling thread alone), answering every question with yes.
+    // (threads 1: the calling thread alone), answering every question with yes. With
+    // threads the file comes into memory in pieces of a few hundred bytes.
     TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256)
     {
-        SetGEDCOMReadThreads({threads, 0, chunkBytes});
+        SetGEDCOMReadThreads({threads, 0, chunkBytes, 300});
         ExceptionsToNotes = 0;
         TReadOutcome out;
         SetConfirmYesNoHandler([&out](int) {
