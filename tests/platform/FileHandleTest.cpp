@@ -38,13 +38,13 @@ TEST(FileHandleTest, ReadAtGivesTheBytesThereAndKeepsThePosition)
     EXPECT_EQ(QByteArray(first, 2), QByteArray("01"));
 
     // Threads reading one handle each get their own piece.
-    std::vector<QByteArray> pieces(5, QByteArray(2, '-'));
+    char pieces[5][2] = {};
     std::vector<std::thread> readers;
     for (int i = 0; i < 5; ++i)
-        readers.emplace_back([&, i] { fileReadAt(h, pieces[size_t(i)].data(), 2, 2 * i); });
+        readers.emplace_back([&, i] { fileReadAt(h, pieces[i], 2, 2 * i); });
     for (std::thread &t : readers)
         t.join();
-    EXPECT_EQ(pieces, (std::vector<QByteArray>{"01", "23", "45", "67", "89"}));
+    EXPECT_EQ(QByteArray(&pieces[0][0], 10), QByteArray("0123456789"));
     fileClose(h);
 
     char none[1];
