@@ -147,4 +147,32 @@ TEST_F(ListPdfBytesTest, ListsBuiltAheadMatchTheOneByOneBuild)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
+// Pages drawn ahead on workers must give the bytes of pages drawn one after the other,
+// also where a page brings new special characters, pictures or underlines that change
+// what the pages after it rely on.
+TEST_F(ListPdfBytesTest, PagesDrawnAheadMatchPagesDrawnInTurn)
+{
+    const QString path = dir.filePath(QStringLiteral("tricky.ged"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(trickyTree(1500));
+    }
+    ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    const int before = PDFPagesAhead;
+    PDFPagesAhead = 0;
+    const QByteArray inTurn = writeList(QStringLiteral("turn.pdf"));
+    ASSERT_FALSE(inTurn.isEmpty());
+    for (int window : {1, 3, -1}) {
+        PDFPagesAhead = window;
+        const QByteArray ahead = writeList(QStringLiteral("ahead.pdf"));
+        EXPECT_TRUE(ahead == inTurn) << "window " << window << ": " << ahead.size() << " bytes, in turn "
+                                     << inTurn.size();
+    }
+    PDFPagesAhead = before;
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+}
+
 } // namespace
