@@ -156,7 +156,15 @@ TEST_F(ListPdfBytesTest, PagesDrawnAheadMatchPagesDrawnInTurn)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(trickyTree(1500));
+        // Persons spread over the list, each with a character no page before it has.
+        QByteArray g = trickyTree(1500);
+        g.chop(int(qstrlen("0 TRLR\n")));
+        for (int k = 0; k < 78; ++k) {
+            const QByteArray c = QString(QChar(0x100 + k)).toUtf8();
+            g += "0 @X" + QByteArray::number(k) + "@ INDI\n1 NAME Eva" + c + " /" + char('A' + k % 26) + "x" +
+                 char('a' + k / 26) + "/\n1 BIRT\n2 PLAC Ort " + c + "\n";
+        }
+        f.write(g + "0 TRLR\n");
     }
     ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
