@@ -2,7 +2,8 @@
 // (python3 ../shared/tools/gen-gedcom.py 100000 syn100k.ged) with the standard report
 // layout on A4, laid out on a 96-dpi canvas. Each step is timed from the start of Build:
 // the first 10 pages (what the window shows first), all pages, all pages written as PDF.
-// Argument 3 runs every step with the thread pool at one thread, for comparison.
+// Argument 3 runs every step with the thread pool at one thread, argument 4 draws the
+// PDF's pages one after the other on the calling thread, for comparison.
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclasses.h"
 #include "model/ShellServices.h"
@@ -68,6 +69,8 @@ void BM_IndividualList(benchmark::State &state)
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     if (state.range(0) == 3) pool->setMaxThreadCount(1);
+    const int ahead = zolt::PDFPagesAhead;
+    if (state.range(0) == 4) zolt::PDFPagesAhead = 0;
     int pages = 0, reps = 0;
     double build = 0, first = 0, all = 0, pdf = 0;
     for (auto _ : state) {
@@ -98,6 +101,7 @@ void BM_IndividualList(benchmark::State &state)
         state.ResumeTiming();
     }
     pool->setMaxThreadCount(threads);
+    zolt::PDFPagesAhead = ahead;
     state.counters["build_ms"] = build;
     state.counters["first10_ms"] = first;
     if (steps >= 1) state.counters["allpages_ms"] = all;
@@ -107,7 +111,8 @@ void BM_IndividualList(benchmark::State &state)
     state.counters["reps"] = reps;
     state.counters["peakMB"] = peakMemoryMB();
 }
-// 0: the first 10 pages, 1: and all pages, 2: and the PDF, 3: as 2 on one thread.
-BENCHMARK(BM_IndividualList)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 0: the first 10 pages, 1: and all pages, 2: and the PDF, 3: as 2 on one thread,
+// 4: as 2 with the PDF's pages drawn in turn.
+BENCHMARK(BM_IndividualList)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -434,6 +434,11 @@ void RenderPDF(const TRenderContents &contents, TPrintPDF &pdf, TLayoutRep *Rep,
     const double k = 72 / 25.4;
     const double dpmm = kSvgDpmm, dpmm3 = 3 * dpmm;
     const double a = rad(Rep->angledeg);
+    // Shadows and pictures add images to the document: only its own writer draws them.
+    if (pdf.IsPageWriter() && frame->shadow) {
+        pdf.NeedsDocumentWriter();
+        return;
+    }
     pdf.PushStack();
     if (Rep->angledeg != 0) {
         const double X = Rep->posx * k, Y = pdf.PageHeight - Rep->posy * k;
@@ -470,13 +475,22 @@ void RenderPDF(const TRenderContents &contents, TPrintPDF &pdf, TLayoutRep *Rep,
         }
     }
     RenderFramePDF(*frame, pdf, Rep->posx, Rep->posy, Rep->dx, Rep->dy, k);
-    needFileList(contents, Rep, RemoveEmptyLines);
+    if (!pdf.IsPageWriter()) {
+        needFileList(contents, Rep, RemoveEmptyLines);
+    } else if (!Rep->displaylist) {
+        pdf.NeedsDocumentWriter();
+        return;
+    }
     const TRenderList &l = *Rep->displaylist;
     for (int i = 0; i < l.Count(); ++i) {
         const TRenderListEntry *e = l.GetItem(i);
         if (e->s.isEmpty()) continue;
         const TRenderContent *c = itemOf(contents, e);
         if (e->IsPicture() && !e->newline) {
+            if (pdf.IsPageWriter()) {
+                pdf.NeedsDocumentWriter();
+                return;
+            }
             DrawPicturePDF(pdf, pictureSource(e->s), Rep->posx + e->xmm, Rep->posy + e->ymm, e->wmm, e->hmm,
                            e->angledeg, k, c ? c->frame.get() : nullptr);
             continue;
@@ -489,6 +503,10 @@ void RenderPDF(const TRenderContents &contents, TPrintPDF &pdf, TLayoutRep *Rep,
         pdf.TextOut(float(x), float(y + b), e->s, e->f_color);
         const bool full = e->f_style & fsUnderline;
         if (!full && e->u_start == 0 && e->u_end == 0) continue;
+        if (pdf.IsPageWriter()) { // the font lookup belongs to the document's thread
+            pdf.NeedsDocumentWriter();
+            return;
+        }
         const TFontFace *face = TFontMetrics::instance().face(e->f_name, e->f_style & (fsBold | fsItalic));
         if (!face) continue;
         // Points from the font's design advances at the run's size.

@@ -285,6 +285,12 @@ TFontFace::Glyph TFontFace::ownGlyph(char32_t c) const
     return g;
 }
 
+TFontFace::~TFontFace()
+{
+    for (auto &b : m_blocks)
+        delete[] b.load(std::memory_order_relaxed);
+}
+
 void TFontFace::fillBlock(quint32 block) const
 {
     auto glyphs = std::make_unique<Glyph[]>(256);
@@ -293,16 +299,19 @@ void TFontFace::fillBlock(quint32 block) const
         // Lone surrogates are measured as the replacement character.
         glyphs[i] = lookup((c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
     }
-    m_blocks[block] = std::move(glyphs);
+    m_blocks[block].store(glyphs.release(), std::memory_order_release);
 }
 
 const TFontFace::Glyph &TFontFace::glyph(char32_t c) const
 {
     if (c <= 0xFFFF) {
         const quint32 block = c >> 8;
-        if (!m_blocks[block])
+        const Glyph *b = m_blocks[block].load(std::memory_order_acquire);
+        if (!b) {
             fillBlock(block);
-        return m_blocks[block][c & 0xFF];
+            b = m_blocks[block].load(std::memory_order_relaxed);
+        }
+        return b[c & 0xFF];
     }
     auto it = m_astral.constFind(c);
     if (it == m_astral.constEnd())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -92,6 +94,14 @@ public:
     // The glyph that draws c: this face's, else a fallback face's, else this
     // face's missing-glyph box. Advances are scaled to this face's em.
     const Glyph &glyph(char32_t c) const;
+    // The glyph of a character of the BMP whose block is filled already, or nullptr;
+    // fills nothing, so that any thread may ask.
+    const Glyph *peekGlyph(char32_t c) const
+    {
+        if (c > 0xFFFF) return nullptr;
+        const Glyph *b = m_blocks[c >> 8].load(std::memory_order_acquire);
+        return b ? b + (c & 0xFF) : nullptr;
+    }
     // Width of a text at an em size (any unit: the result is in that unit).
     double textWidth(QStringView text, double emSize) const;
     // Ascent + descent at an em size.
@@ -107,6 +117,11 @@ public:
 private:
     friend class TFontMetrics;
     TFontFace() = default;
+public:
+    ~TFontFace();
+    TFontFace(const TFontFace &) = delete;
+    TFontFace &operator=(const TFontFace &) = delete;
+private:
     bool load(const TFontFile &file, const QString &requested, TFontStyles style);
     void fillBlock(quint32 block) const;
     Glyph lookup(char32_t c) const;
@@ -120,7 +135,9 @@ private:
     int m_unitsPerEm = 1000;
     double m_ascent = 0, m_descent = 0;
     TFontMetrics *m_owner = nullptr;
-    mutable std::array<std::unique_ptr<Glyph[]>, 256> m_blocks; // the BMP by 256 characters
+    // The BMP by 256 characters. A block is published once, whole, so that writers of
+    // page contents on other threads can read the blocks filled before them.
+    mutable std::array<std::atomic<Glyph *>, 256> m_blocks{};
     mutable QHash<char32_t, Glyph> m_astral;
     mutable QHash<int, QRawFont> m_sized;
 };

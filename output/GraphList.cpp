@@ -749,6 +749,20 @@ void TGraphList::RenderPDF(TPrintPDF &PDF, const QStringList &)
     });
 }
 
+bool TGraphList::RenderPDFPageOnWorker(TPrintPDF &PDF, int page) const
+{
+    // Reads the prepared page only: no preparing, no display lists built here.
+    if (page < 1 || page > preparedpages) return false;
+    const_cast<TGraphList *>(this)->forEachOnPage(page, [&](TLayoutRep *rep) {
+        if (dynamic_cast<TConnectorRep *>(rep) || !rep->displaylist) {
+            PDF.NeedsDocumentWriter();
+        } else if (rep->contents) {
+            ::RenderPDF(*rep->contents, PDF, rep, true);
+        }
+    });
+    return true;
+}
+
 void TGraphList::RenderHTML(QIODevice &out)
 {
     PreparePage(destpage);

@@ -38,6 +38,7 @@ public:
     void RenderTXT(QIODevice &outstream) override;
     void RenderRTF(QIODevice &outstream, const QStringList &fonts, const QStringList &colors) override;
     void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
+    bool RenderPDFPageOnWorker(zolt::TPrintPDF &PDF, int page) const override;
     void SelectIndi(TIndividual *indi) override { selectedindi = indi; }
     TLayoutRep *RepAt(int pg, double x, double y) override;
     void RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,

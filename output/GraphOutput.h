@@ -100,6 +100,9 @@ public:
     virtual void RenderTXT(QIODevice &outstream);
     virtual void RenderRTF(QIODevice &outstream, const QStringList &fonts, const QStringList &colors);
     virtual void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts);
+    // Draws a prepared page into a page writer of PDF on another thread while this
+    // thread goes on with other pages; false for outputs that cannot.
+    virtual bool RenderPDFPageOnWorker(zolt::TPrintPDF &, int) const { return false; }
     virtual QStringList EnumFontNames(bool seperatestyles);
     virtual void SelectIndi(TIndividual *indi);
     virtual TLayoutRep *RepAt(int pg, double x, double y);

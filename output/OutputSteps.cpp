@@ -9,7 +9,11 @@
 #include "output/OutputHost.h"
 #include "output/PrintPDF.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -74,11 +78,56 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
         pdf->BeginDoc();
         const int pages = std::max(output.numpages, 1);
         OutputHost().ShowProgress(output.caption(1));
-        for (int p = 1; p <= pages; ++p) {
-            OutputHost().UpdateProgress(p * 100 / pages, GetText(3976) + u' ' + QString::number(p));
-            if (p > 1) pdf->NewPage();
-            output.destpage = p;
-            output.RenderPDF(*pdf, fonts);
+        // Pages are drawn ahead on worker threads where the output allows it; each is
+        // taken in page order, or drawn here when its writer could not draw it alone.
+        struct Ahead {
+            std::unique_ptr<TPrintPDF> writer;
+            std::future<bool> done;
+        };
+        std::deque<Ahead> ahead;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int window =
+            output.numpages <= 1 ? 0 : PDFPagesAhead >= 0 ? PDFPagesAhead : std::max(2, pool->maxThreadCount()) * 2;
+        int next = 2; // the page drawn here first settles the fonts the others rely on
+        auto waitAll = [&] {
+            for (Ahead &a : ahead)
+                if (a.done.valid()) a.done.wait();
+            ahead.clear();
+        };
+        try {
+            for (int p = 1; p <= pages; ++p) {
+                OutputHost().UpdateProgress(p * 100 / pages, GetText(3976) + u' ' + QString::number(p));
+                if (p > 1) pdf->NewPage();
+                bool taken = false;
+                if (!ahead.empty()) {
+                    Ahead a = std::move(ahead.front());
+                    ahead.pop_front();
+                    taken = a.done.get() && pdf->TakePage(*a.writer);
+                }
+                if (!taken) {
+                    output.destpage = p;
+                    output.RenderPDF(*pdf, fonts);
+                }
+                while (window > 0 && next <= pages && int(ahead.size()) < window) {
+                    Ahead a;
+                    a.writer = pdf->PageWriter(next);
+                    TPrintPDF *w = a.writer.get();
+                    const int page = next;
+                    // The writer is owned here; the task only borrows it until done.
+                    auto task = std::make_shared<std::packaged_task<bool()>>([&output, w, page]() -> bool {
+                        const bool ok = output.RenderPDFPageOnWorker(*w, page);
+                        if (ok) w->FinishPage();
+                        return ok;
+                    });
+                    a.done = task->get_future();
+                    pool->start([task] { (*task)(); });
+                    ahead.push_back(std::move(a));
+                    ++next;
+                }
+            }
+        } catch (...) {
+            waitAll();
+            throw;
         }
         OutputHost().HideProgress();
         pdf->EndDoc();

@@ -114,6 +114,24 @@ bool IsStandardLatinChar(char32_t c)
     return std::binary_search(std::begin(kStandardLatin), std::end(kStandardLatin), c);
 }
 
+bool FindPDFSpecialChar(const TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber)
+{
+    const QList<TPDFFontEntry> &list = pdf.FontsList();
+    for (int i = 0; i < list.size(); ++i) {
+        const TPDFFontEntry &e = list[i];
+        if (!e.set || e.key != key)
+            continue;
+        if (e.set->HasChar(c)) {
+            code = quint8(e.set->Encode(c));
+            fontNumber = i + 1;
+            return true;
+        }
+        if (e.set->Count() < TPDFSetOfEncodedCharacters::kMaxCount)
+            return false;
+    }
+    return false;
+}
+
 void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber)
 {
     QList<TPDFFontEntry> &list = pdf.FontsListForWriting();

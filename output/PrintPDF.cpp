@@ -226,15 +226,75 @@ void TPrintPDF::writePageStream()
         m_canvas.clear();
         return;
     }
-    auto job = std::make_shared<std::packaged_task<QByteArray()>>(
+    if (m_canvasCompressed) {
+        std::promise<QByteArray> done;
+        done.set_value(std::move(m_canvas));
+        m_canvas = QByteArray();
+        m_canvasCompressed = false;
+        m_pending.push_back({n, done.get_future().share()});
+    } else {
+        auto job = std::make_shared<std::packaged_task<QByteArray()>>(
         [content = std::move(m_canvas)] { return PDFDeflate(content); });
     m_canvas = QByteArray();
     m_pending.push_back({n, job->get_future().share()});
     QThreadPool::globalInstance()->start([job] { (*job)(); });
+    }
     // A few pages per thread in flight keep the workers busy without holding the document.
     const size_t most = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) * 2);
     if (m_pending.size() > most)
         flushPendingStreams(m_pending.front().number + 1);
+}
+
+std::unique_ptr<TPrintPDF> TPrintPDF::PageWriter(int page)
+{
+    for (const TPDFFontEntry &e : std::as_const(FFontsList))
+        if (!e.set && !m_keyFaces.contains(e.key))
+            m_keyFaces.insert(e.key, FaceFromPDFName(e.key));
+    auto w = std::make_unique<TPrintPDF>();
+    w->m_pageOnly = true;
+    w->FileName = FileName;
+    w->PageWidth = PageWidth;
+    w->PageHeight = PageHeight;
+    w->PageUserUnit = PageUserUnit;
+    w->LineWidth = LineWidth;
+    w->Compress = Compress;
+    w->Font = Font;
+    // The sets of special characters grow here while the page is drawn there.
+    w->FFontsList = FFontsList;
+    for (TPDFFontEntry &e : w->FFontsList)
+        if (e.set)
+            e.set = std::make_shared<TPDFSetOfEncodedCharacters>(*e.set);
+    w->FShadingList = FShadingList;
+    w->m_fallbackKeys = m_fallbackKeys;
+    w->m_keyFaces = m_keyFaces;
+    w->m_stateVersion = m_stateVersion;
+    w->FPageNumber = page;
+    w->m_startLineWidth = LineWidth;
+    w->m_startFont = Font;
+    return w;
+}
+
+void TPrintPDF::FinishPage()
+{
+    if (m_needsSerial || !Compress)
+        return;
+    m_canvas = PDFDeflate(m_canvas);
+    m_canvasCompressed = true;
+}
+
+bool TPrintPDF::TakePage(TPrintPDF &page)
+{
+    const bool sameStart = page.m_startLineWidth == LineWidth && page.m_startFont.Name == Font.Name &&
+                           page.m_startFont.Size == Font.Size && page.m_startFont.Style == Font.Style;
+    if (page.m_needsSerial || page.m_stateVersion != m_stateVersion || page.Compress != Compress ||
+        !m_canvas.isEmpty() || !sameStart)
+        return false;
+    m_canvas = std::move(page.m_canvas);
+    m_canvasCompressed = page.m_canvasCompressed;
+    // Whatever the page left set, as drawing it here would have.
+    LineWidth = page.LineWidth;
+    Font = page.Font;
+    return true;
 }
 
 void TPrintPDF::NewPage()
@@ -366,6 +426,11 @@ int TPrintPDF::fontEntry(const QString &key)
     for (int i = 0; i < FFontsList.size(); ++i)
         if (FFontsList[i].key == key && !FFontsList[i].set)
             return i + 1;
+    if (m_pageOnly) {
+        m_needsSerial = true;
+        return 1;
+    }
+    ++m_stateVersion;
     FFontsList.append({key, nullptr});
     return int(FFontsList.size());
 }
@@ -373,6 +438,10 @@ int TPrintPDF::fontEntry(const QString &key)
 const QString *TPrintPDF::fallbackKey(const TFontFace *face)
 {
     auto it = m_fallbackKeys.find(face);
+    if (it == m_fallbackKeys.end() && m_pageOnly) {
+        m_needsSerial = true;
+        return nullptr;
+    }
     if (it == m_fallbackKeys.end()) {
         // The key must lead back to the same face; a family with a dash or one named
         // like a standard font would not, and keeps the character in the text's font.
@@ -385,6 +454,22 @@ const QString *TPrintPDF::fallbackKey(const TFontFace *face)
         it = m_fallbackKeys.insert(face, key);
     }
     return it->isEmpty() ? nullptr : &*it;
+}
+
+bool TPrintPDF::encodeSpecial(const QString &key, char32_t c, int &byte, int &font)
+{
+    quint8 code = 0;
+    if (!FindPDFSpecialChar(*this, key, c, code, font)) {
+        // A character coded anew changes the entries every later page relies on.
+        if (m_pageOnly) {
+            m_needsSerial = true;
+            return false;
+        }
+        ++m_stateVersion;
+        EncodePDFSpecialChar(*this, key, c, code, font);
+    }
+    byte = code;
+    return true;
 }
 
 void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
@@ -413,7 +498,16 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     }
     const QString &key = m_textFontKey;
     if (!m_textFaceKnown) {
-        m_textFace = FaceFromPDFName(key);
+        if (m_pageOnly) {
+            auto f = m_keyFaces.constFind(key);
+            if (f == m_keyFaces.constEnd()) {
+                m_needsSerial = true;
+                return;
+            }
+            m_textFace = *f;
+        } else {
+            m_textFace = FaceFromPDFName(key);
+        }
         const QString standard = StandardPDFFont(key);
         m_textStandardLatin = !standard.isEmpty() && standard != u"Symbol" && standard != u"ZapfDingBats";
         m_textFaceKnown = true;
@@ -451,10 +545,22 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         const QString *drawKey = nullptr;
         if (m_textFace) {
             const TFontFace *draw = nullptr;
+            const bool need = !m_textStandardLatin || (byte < 0 && !IsStandardLatinChar(c));
+            const TFontFace *g = nullptr;
+            if (need && m_pageOnly) {
+                const TFontFace::Glyph *peek = m_textFace->peekGlyph(c);
+                if (!peek) {
+                    m_needsSerial = true;
+                    return;
+                }
+                g = peek->face;
+            } else if (need) {
+                g = m_textFace->glyph(c).face;
+            }
             if (m_textStandardLatin) {
-                if (byte < 0 && !IsStandardLatinChar(c))
-                    draw = m_textFace->glyph(c).face;
-            } else if (const TFontFace *g = m_textFace->glyph(c).face; g != m_textFace) {
+                if (need)
+                    draw = g;
+            } else if (g != m_textFace) {
                 draw = g;
             }
             if (draw)
@@ -464,14 +570,12 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
             if (byte >= 0) {
                 font = fontEntry(*drawKey);
             } else {
-                quint8 code = 0;
-                EncodePDFSpecialChar(*this, *drawKey, c, code, font);
-                byte = code;
+                if (!encodeSpecial(*drawKey, c, byte, font))
+                    return;
             }
         } else if (byte < 0) {
-            quint8 code = 0;
-            EncodePDFSpecialChar(*this, key, c, code, font);
-            byte = code;
+            if (!encodeSpecial(key, c, byte, font))
+                return;
         }
         if (font != runFont || runLength >= kMaxRunChars) {
             flush();
@@ -558,7 +662,12 @@ void TPrintPDF::DrawGradient(float x1, float y1, float x2, float y2, TColor fill
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
     const QString key = QString::fromLatin1(PDFColor(fillcolor) + " - " + PDFColor(gradientcolor));
     qsizetype idx = FShadingList.indexOf(key);
+    if (idx < 0 && m_pageOnly) {
+        m_needsSerial = true;
+        return;
+    }
     if (idx < 0) {
+        ++m_stateVersion;
         FShadingList.append(key);
         idx = FShadingList.size() - 1;
     }

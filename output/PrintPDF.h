@@ -93,6 +93,20 @@ public:
     // The font key of a family and style: "-Bold", "-BoldItalic" or "-Italic" appended.
     static QString FontKey(const QString &family, TFontStyles style);
 
+    // Page contents drawn on another thread. PageWriter gives a writer that only draws
+    // one page, with a copy of what this one knows of fonts and shadings; it draws
+    // nothing that would change them (a new font entry, a special character, a new
+    // shading, an image) and marks itself instead. TakePage then uses its content
+    // only when it drew everything and nothing changed here since the copy, so the
+    // bytes are those this writer would have drawn; otherwise the page is drawn here.
+    std::unique_ptr<TPrintPDF> PageWriter(int page);
+    // On the page writer's thread, once its page is drawn: compresses the content.
+    void FinishPage();
+    bool TakePage(TPrintPDF &page);
+    bool IsPageWriter() const { return m_pageOnly; }
+    // A page writer met something only the document's writer may draw.
+    void NeedsDocumentWriter() { m_needsSerial = true; }
+
     // Object machinery for the font and image writers.
     int NextObjectNumber() { return ++CurrentObjectNum; }
     int CurrentObject() const { return CurrentObjectNum; }
@@ -129,6 +143,9 @@ private:
     // The font key that names a face, or nullptr when none leads back to it.
     const QString *fallbackKey(const TFontFace *face);
     void discardFile();
+    // Codes a character outside Windows-1252 under key; false (a page writer) when
+    // coding it needs the document's writer.
+    bool encodeSpecial(const QString &key, char32_t c, int &byte, int &font);
 
     QList<TPDFFontEntry> FFontsList;
     // The font entry of the last text, so that runs in one font skip building its key.
@@ -157,6 +174,16 @@ private:
     QByteArray m_object;           // the streamed object open now
     int m_objectNum = -1;
     TPdfObjectType m_objectType = TPdfObjectType::poNodelimiter;
+
+    // What a page writer may rely on: changed whenever fonts, special characters,
+    // shadings or images are added.
+    quint64 m_stateVersion = 0;
+    bool m_pageOnly = false;
+    bool m_needsSerial = false;
+    float m_startLineWidth = 1; // of a page writer: the settings it started from
+    TPDFFont m_startFont;
+    bool m_canvasCompressed = false; // m_canvas holds a page writer's compressed content
+    QHash<QString, const TFontFace *> m_keyFaces; // faces of the font keys, for page writers
 
     FileHandle m_file;
     QString m_tempPath;

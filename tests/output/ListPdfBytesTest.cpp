@@ -147,4 +147,40 @@ TEST_F(ListPdfBytesTest, ListsBuiltAheadMatchTheOneByOneBuild)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
+// Pages drawn ahead on workers must give the bytes of pages drawn one after the other,
+// also where a page brings new special characters, pictures or underlines that change
+// what the pages after it rely on.
+TEST_F(ListPdfBytesTest, PagesDrawnAheadMatchPagesDrawnInTurn)
+{
+    const QString path = dir.filePath(QStringLiteral("tricky.ged"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Persons spread over the list, each with a character no page before it has.
+        QByteArray g = trickyTree(1500);
+        g.chop(int(qstrlen("0 TRLR\n")));
+        for (int k = 0; k < 78; ++k) {
+            const QByteArray c = QString(QChar(0x100 + k)).toUtf8();
+            g += "0 @X" + QByteArray::number(k) + "@ INDI\n1 NAME Eva" + c + " /" + char('A' + k % 26) + "x" +
+                 char('a' + k / 26) + "/\n1 BIRT\n2 PLAC Ort " + c + "\n";
+        }
+        f.write(g + "0 TRLR\n");
+    }
+    ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    const int before = PDFPagesAhead;
+    PDFPagesAhead = 0;
+    const QByteArray inTurn = writeList(QStringLiteral("turn.pdf"));
+    ASSERT_FALSE(inTurn.isEmpty());
+    for (int window : {1, 3, -1}) {
+        PDFPagesAhead = window;
+        const QByteArray ahead = writeList(QStringLiteral("ahead.pdf"));
+        EXPECT_TRUE(ahead == inTurn) << "window " << window << ": " << ahead.size() << " bytes, in turn "
+                                     << inTurn.size();
+    }
+    PDFPagesAhead = before;
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+}
+
 } // namespace
