@@ -642,6 +642,15 @@ TParserObjects *personCatalogue()
     return catalogue.get();
 }
 
+} // namespace
+
+void PreparePersonCatalogue()
+{
+    personCatalogue();
+}
+
+namespace
+{
 QToolButton *sexButton(int textId, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
