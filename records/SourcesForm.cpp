@@ -244,6 +244,9 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     lower->addWidget(heading);
     Persons = new TQuorListBox;
     Persons->setObjectName(QStringLiteral("Persons"));
+    // One line of text each: the rows of a source cited thousands of times are not
+    // measured one by one.
+    Persons->setUniformItemSizes(true);
     Persons->OnHotkeyAdd = [this](TQuorListBox *) { AddPersonsClick(); };
     Persons->OnHotkeyDelete = [this](TQuorListBox *) { RemoveClick(); };
     Persons->OnHotkeyEdit = [this](TQuorListBox *) { GoToClick(); };
