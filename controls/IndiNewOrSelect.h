@@ -302,9 +302,9 @@ TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGend
 TIndividuals *SelectIndividuals(TSelectMode mode, const QString &caption, TNewGender sex,
                                 const QString &lastname, TIndividuals *preselected);
 
-// Builds what a condition of the chooser may name, for the current language, unless
-// built already: a large catalogue, made ahead while the program is idle so that the
-// chooser's first opening does not wait for it.
+// Starts building what a condition of the chooser may name, for the current language,
+// unless built already: a large catalogue, made ahead a part per turn of the event
+// loop so that the chooser's first opening does not wait for it.
 void PreparePersonCatalogue();
 
 // The dialog's hook for tests: when set, SelectIndividuals calls it with the form
