@@ -627,21 +627,80 @@ private:
 
 // What a condition may name of a person. Its entries are sorted by their texts, so
 // it is built again for another language; otherwise every chooser shares it.
-TParserObjects *personCatalogue()
+std::unique_ptr<TParserObjects> catalogue;
+QString catalogueFor;
+// A catalogue being made ahead, a part per turn of the event loop.
+std::unique_ptr<TIndividualPropertiesBuilder> pendingCatalogue;
+QString pendingFor;
+bool preparing = false;
+
+QString catalogueLanguage()
 {
-    static std::unique_ptr<TParserObjects> catalogue;
-    static QString builtFor;
-    const QString language = QString::number(int(CurrentLanguage)) + u'|' + LanguageFileName + u'|'
-                             + QString::number(ExternalTexts.size());
-    if (!catalogue || builtFor != language) {
+    return QString::number(int(CurrentLanguage)) + u'|' + LanguageFileName + u'|' + QString::number(ExternalTexts.size());
+}
+
+// Starts a catalogue for language unless one for it is under way.
+TIndividualPropertiesBuilder &catalogueBuilder(const QString &language)
+{
+    if (!pendingCatalogue || pendingFor != language) {
         TEventCodeSet single;
         single.set();
-        catalogue.reset(TIndividual::getProperties({}, single, {}, single, {}, true, true, true));
-        builtFor = language;
+        pendingCatalogue = std::make_unique<TIndividualPropertiesBuilder>(TOptionalFields{}, single, TEventCodeSet{}, single,
+                                                                          TEventCodeSet{}, true, true, true);
+        pendingFor = language;
+    }
+    return *pendingCatalogue;
+}
+
+void takeCatalogue()
+{
+    catalogue.reset(pendingCatalogue->Take());
+    catalogueFor = pendingFor;
+    pendingCatalogue.reset();
+}
+
+TParserObjects *personCatalogue()
+{
+    const QString language = catalogueLanguage();
+    if (!catalogue || catalogueFor != language) {
+        TIndividualPropertiesBuilder &builder = catalogueBuilder(language);
+        while (!builder.Step()) {
+        }
+        takeCatalogue();
     }
     return catalogue.get();
 }
 
+void prepareCatalogueStep()
+{
+    const QString language = catalogueLanguage();
+    if (catalogue && catalogueFor == language) {
+        pendingCatalogue.reset();
+        preparing = false;
+        return;
+    }
+    if (catalogueBuilder(language).Step()) {
+        takeCatalogue();
+        preparing = false;
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), prepareCatalogueStep);
+}
+
+} // namespace
+
+void PreparePersonCatalogue()
+{
+    if (!QCoreApplication::instance()) {
+        personCatalogue();
+        return;
+    }
+    if (std::exchange(preparing, true)) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), prepareCatalogueStep);
+}
+
+namespace
+{
 QToolButton *sexButton(int textId, QWidget *parent)
 {
     auto *b = new QToolButton(parent);

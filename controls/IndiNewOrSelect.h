@@ -302,6 +302,11 @@ TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGend
 TIndividuals *SelectIndividuals(TSelectMode mode, const QString &caption, TNewGender sex,
                                 const QString &lastname, TIndividuals *preselected);
 
+// Starts building what a condition of the chooser may name, for the current language,
+// unless built already: a large catalogue, made ahead a part per turn of the event
+// loop so that the chooser's first opening does not wait for it.
+void PreparePersonCatalogue();
+
 // The dialog's hook for tests: when set, SelectIndividuals calls it with the form
 // after setting it up, in place of showing it modally, and returns its result.
 extern std::function<int(TIndiNewOrSelectForm *)> IndiSelectRunHook;

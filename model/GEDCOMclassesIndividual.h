@@ -282,3 +282,31 @@ private:
     TChildRelation parentRel(int i, bool father) const;
     void setParentRel(int i, bool father, TChildRelation rel);
 };
+
+// What TIndividual::getProperties gives, made a part at a time: each Step makes one
+// part (a few milliseconds at most) and gives true when the schema is whole; Take
+// then hands it over to the caller.
+class TIndividualPropertiesBuilder
+{
+public:
+    TIndividualPropertiesBuilder(TOptionalFields optionalfields,
+                                 const TEventCodeSet &indievents_single,
+                                 const TEventCodeSet &indievents_multiple,
+                                 const TEventCodeSet &famevents_single,
+                                 const TEventCodeSet &famevents_multiple, bool allowarrays,
+                                 bool allowfam, bool allowattendants);
+    ~TIndividualPropertiesBuilder();
+    bool Step();
+    // Nothing before the schema is whole.
+    TParserObjects *Take();
+
+private:
+    static constexpr int kDone = 5;
+    TOptionalFields optionalfields;
+    TEventCodeSet indievents_single, indievents_multiple, famevents_single, famevents_multiple;
+    bool allowarrays, allowfam, allowattendants;
+    TEventCodeSet single, multiple;
+    std::unique_ptr<TParserObjects> v, facts;
+    int part = 0;
+    int code = 0;
+};

@@ -130,95 +130,147 @@ TParserObjects *TIndividual::getProperties(TOptionalFields optionalfields,
                                            const TEventCodeSet &famevents_multiple,
                                            bool allowarrays, bool allowfam, bool allowattendants)
 {
-    auto *v = new TParserObjects;
-    if (TParserObjects *f = v->AddFunction(QStringLiteral("NAMEMATCH"), vtBoolean, 9500))
-        f->AddParameter(QStringLiteral("search_for"), vtString, 9501);
-    if (TParserObjects *f = v->AddFunction(QStringLiteral("EVENTMATCH"), vtBoolean, 9530)) {
-        f->AddParameter(QStringLiteral("event_code"), vtString, 9531);
-        f->AddParameter(QStringLiteral("event_type"), vtString, 9532, true);
-        f->AddParameter(QStringLiteral("event_date"), vtString, 9533, true);
-        f->AddParameter(QStringLiteral("event_location"), vtString, 9534, true);
-    }
-    v->AddItem(QStringLiteral("SEX"), vtString, 3201);
-    if (optionalfields.contains(ofKekule)) v->AddItem(QStringLiteral("KEKULE"), vtNumeric, 8210);
-    if (optionalfields.contains(ofSaragossa)) {
-        v->AddItem(QStringLiteral("SARAGOSSA"), vtString, 8230);
-        v->AddItem(QStringLiteral("DABOVILLE"), vtString, 8231);
-        v->AddItem(QStringLiteral("HENRY_CLASSIC"), vtString, 8232);
-        v->AddItem(QStringLiteral("HENRY_MODERN"), vtString, 8233);
-        v->AddItem(QStringLiteral("HENRY_MODIFIED"), vtString, 8234);
-    }
-    if (optionalfields.contains(ofIndiNo)) v->AddItem(QStringLiteral("INDI_NO"), vtNumeric, 8219);
-    if (optionalfields.contains(ofGeneration))
-        v->AddItem(QStringLiteral("GENERATION"), vtNumeric, 8211);
-
-    auto *name = new TParserObjects;
-    name->AddItem(QStringLiteral("FULLNAME"), vtString, 5015);
-    name->AddItem(QStringLiteral("PREFIX"), vtString, 5071);
-    name->AddItem(QStringLiteral("FIRSTNAMES"), vtString, 5012);
-    name->AddItem(QStringLiteral("FIRSTNAMESSHORT"), vtString, 5014);
-    name->AddItem(QStringLiteral("SPREFIX"), vtString, 5072);
-    name->AddItem(QStringLiteral("LASTNAME"), vtString, 5011);
-    name->AddItem(QStringLiteral("SUFFIX"), vtString, 5073);
-    if (allowarrays) {
-        name->AddItem(QStringLiteral("NAMESOURCES"), vtArray, 5074, TSourceCit::getProperties());
-        name->AddItem(QStringLiteral("NAMENOTES"), vtArray, 5076, TNote::getProperties());
-    }
-    v->AddItem(QString(), vtNull, 5018, name);
-    if (allowarrays) v->AddItem(QStringLiteral("MORENAMES"), vtArray, 3203, TName::getProperties());
-
-    if (allowarrays && allowfam) {
-        const TOptionalFields base =
-            dropFields(optionalfields, {ofGeneration, ofKekule, ofSaragossa, ofIndiNo});
-        TOptionalFields partnerships = base;
-        partnerships << ofPartner;
-        v->AddItem(QStringLiteral("PARTNERSHIPS"), vtArray, 5020,
-                   TFamily::getProperties(partnerships, indievents_single, indievents_multiple,
-                                          famevents_single, famevents_multiple, allowarrays,
-                                          false));
-        v->AddItem(QStringLiteral("PARENTS"), vtArray, 9006,
-                   TFamily::getProperties(dropFields(base, {ofPartner}), indievents_single,
-                                          indievents_multiple, famevents_single, famevents_multiple,
-                                          allowarrays, false));
-    }
-    if (optionalfields.contains(ofParents)) {
-        const TOptionalFields parentFields =
-            dropFields(optionalfields, {ofGeneration, ofSaragossa, ofParents, ofPartner});
-        for (auto [tag, id] : {std::pair{"FATHER", 5000}, std::pair{"MOTHER", 5001}})
-            v->AddItem(QString::fromLatin1(tag), vtNull, id,
-                       getProperties(parentFields, indievents_single, indievents_multiple,
-                                     famevents_single, famevents_multiple, allowarrays, allowfam,
-                                     false));
-    }
-
-    TEventCodeSet single = indievents_single;
-    TEventCodeSet multiple = indievents_multiple;
-    if (single.none()) {
-        single.reset();
-        for (int c = evEVEN; c <= evTITL; ++c)
-            single.set(c);
-        multiple = single;
-    }
-    const TEventCodeSet none;
-    auto *facts = new TParserObjects;
-    if (allowarrays)
-        facts->AddItem(QStringLiteral("EVENTS"), vtArray, 9100,
-                       TEvent::getProperties(single | multiple, false, none, none, allowarrays,
-                                             allowattendants));
-    for (int c = 0; c < EventCodeCount; ++c) {
-        const QString tag = QString::fromLatin1(EventTags[c]);
-        auto schema = [&] {
-            return TEvent::getProperties(oneCode(c), false, none, none, allowarrays,
+    TIndividualPropertiesBuilder builder(optionalfields, indievents_single, indievents_multiple,
+                                         famevents_single, famevents_multiple, allowarrays, allowfam,
                                          allowattendants);
-        };
-        if (single.test(c)) facts->AddItem(tag, vtNull, 9100 + c, schema());
-        if (multiple.test(c) && allowarrays) facts->AddItem(tag, vtArray, 9400 + c, schema());
+    while (!builder.Step()) {
     }
-    facts->Sort();
-    v->AddItem(QString(), vtNull, 5050, facts);
+    return builder.Take();
+}
 
-    AddSourcesNotesPictures(v, allowarrays);
-    return v;
+TIndividualPropertiesBuilder::TIndividualPropertiesBuilder(
+    TOptionalFields optionalfields, const TEventCodeSet &indievents_single,
+    const TEventCodeSet &indievents_multiple, const TEventCodeSet &famevents_single,
+    const TEventCodeSet &famevents_multiple, bool allowarrays, bool allowfam, bool allowattendants)
+    : optionalfields(optionalfields), indievents_single(indievents_single),
+      indievents_multiple(indievents_multiple), famevents_single(famevents_single),
+      famevents_multiple(famevents_multiple), allowarrays(allowarrays), allowfam(allowfam),
+      allowattendants(allowattendants)
+{
+}
+
+TIndividualPropertiesBuilder::~TIndividualPropertiesBuilder() = default;
+
+TParserObjects *TIndividualPropertiesBuilder::Take()
+{
+    return part > kDone ? v.release() : nullptr;
+}
+
+bool TIndividualPropertiesBuilder::Step()
+{
+    switch (part) {
+    case 0: {
+        v = std::make_unique<TParserObjects>();
+        if (TParserObjects *f = v->AddFunction(QStringLiteral("NAMEMATCH"), vtBoolean, 9500))
+            f->AddParameter(QStringLiteral("search_for"), vtString, 9501);
+        if (TParserObjects *f = v->AddFunction(QStringLiteral("EVENTMATCH"), vtBoolean, 9530)) {
+            f->AddParameter(QStringLiteral("event_code"), vtString, 9531);
+            f->AddParameter(QStringLiteral("event_type"), vtString, 9532, true);
+            f->AddParameter(QStringLiteral("event_date"), vtString, 9533, true);
+            f->AddParameter(QStringLiteral("event_location"), vtString, 9534, true);
+        }
+        v->AddItem(QStringLiteral("SEX"), vtString, 3201);
+        if (optionalfields.contains(ofKekule)) v->AddItem(QStringLiteral("KEKULE"), vtNumeric, 8210);
+        if (optionalfields.contains(ofSaragossa)) {
+            v->AddItem(QStringLiteral("SARAGOSSA"), vtString, 8230);
+            v->AddItem(QStringLiteral("DABOVILLE"), vtString, 8231);
+            v->AddItem(QStringLiteral("HENRY_CLASSIC"), vtString, 8232);
+            v->AddItem(QStringLiteral("HENRY_MODERN"), vtString, 8233);
+            v->AddItem(QStringLiteral("HENRY_MODIFIED"), vtString, 8234);
+        }
+        if (optionalfields.contains(ofIndiNo)) v->AddItem(QStringLiteral("INDI_NO"), vtNumeric, 8219);
+        if (optionalfields.contains(ofGeneration))
+            v->AddItem(QStringLiteral("GENERATION"), vtNumeric, 8211);
+
+        auto *name = new TParserObjects;
+        name->AddItem(QStringLiteral("FULLNAME"), vtString, 5015);
+        name->AddItem(QStringLiteral("PREFIX"), vtString, 5071);
+        name->AddItem(QStringLiteral("FIRSTNAMES"), vtString, 5012);
+        name->AddItem(QStringLiteral("FIRSTNAMESSHORT"), vtString, 5014);
+        name->AddItem(QStringLiteral("SPREFIX"), vtString, 5072);
+        name->AddItem(QStringLiteral("LASTNAME"), vtString, 5011);
+        name->AddItem(QStringLiteral("SUFFIX"), vtString, 5073);
+        if (allowarrays) {
+            name->AddItem(QStringLiteral("NAMESOURCES"), vtArray, 5074, TSourceCit::getProperties());
+            name->AddItem(QStringLiteral("NAMENOTES"), vtArray, 5076, TNote::getProperties());
+        }
+        v->AddItem(QString(), vtNull, 5018, name);
+        if (allowarrays) v->AddItem(QStringLiteral("MORENAMES"), vtArray, 3203, TName::getProperties());
+        part = 1;
+        return false;
+    }
+    case 1:
+    case 2:
+        if (allowarrays && allowfam) {
+            const TOptionalFields base =
+                dropFields(optionalfields, {ofGeneration, ofKekule, ofSaragossa, ofIndiNo});
+            TOptionalFields partnerships = base;
+            partnerships << ofPartner;
+            if (part == 1)
+                v->AddItem(QStringLiteral("PARTNERSHIPS"), vtArray, 5020,
+                           TFamily::getProperties(partnerships, indievents_single, indievents_multiple,
+                                                  famevents_single, famevents_multiple, allowarrays,
+                                                  false));
+            else
+                v->AddItem(QStringLiteral("PARENTS"), vtArray, 9006,
+                           TFamily::getProperties(dropFields(base, {ofPartner}), indievents_single,
+                                                  indievents_multiple, famevents_single,
+                                                  famevents_multiple, allowarrays, false));
+        }
+        ++part;
+        return false;
+    case 3: {
+        if (optionalfields.contains(ofParents)) {
+            const TOptionalFields parentFields =
+                dropFields(optionalfields, {ofGeneration, ofSaragossa, ofParents, ofPartner});
+            for (auto [tag, id] : {std::pair{"FATHER", 5000}, std::pair{"MOTHER", 5001}})
+                v->AddItem(QString::fromLatin1(tag), vtNull, id,
+                           TIndividual::getProperties(parentFields, indievents_single,
+                                                      indievents_multiple, famevents_single,
+                                                      famevents_multiple, allowarrays, allowfam,
+                                                      false));
+        }
+        single = indievents_single;
+        multiple = indievents_multiple;
+        if (single.none()) {
+            single.reset();
+            for (int c = evEVEN; c <= evTITL; ++c)
+                single.set(c);
+            multiple = single;
+        }
+        facts = std::make_unique<TParserObjects>();
+        if (allowarrays)
+            facts->AddItem(QStringLiteral("EVENTS"), vtArray, 9100,
+                           TEvent::getProperties(single | multiple, false, {}, {}, allowarrays,
+                                                 allowattendants));
+        part = 4;
+        return false;
+    }
+    case 4: {
+        // The schema of each kind of event is the largest part: a few kinds a step.
+        const TEventCodeSet none;
+        const int end = std::min(code + 8, int(EventCodeCount));
+        for (; code < end; ++code) {
+            const QString tag = QString::fromLatin1(EventTags[code]);
+            auto schema = [&] {
+                return TEvent::getProperties(oneCode(code), false, none, none, allowarrays,
+                                             allowattendants);
+            };
+            if (single.test(code)) facts->AddItem(tag, vtNull, 9100 + code, schema());
+            if (multiple.test(code) && allowarrays) facts->AddItem(tag, vtArray, 9400 + code, schema());
+        }
+        if (code >= int(EventCodeCount)) part = kDone;
+        return false;
+    }
+    case kDone:
+        facts->Sort();
+        v->AddItem(QString(), vtNull, 5050, facts.release());
+        AddSourcesNotesPictures(v.get(), allowarrays);
+        part = kDone + 1;
+        return true;
+    default:
+        return true;
+    }
 }
 
 QString TIndividual::InfoValue(const TInfoPath &path, TRepList *parentlist)

@@ -787,7 +787,8 @@ void TLocationsForm::PeopleSlice()
         while (f.next < f.persons.size()) {
             TIndividual *p = f.persons.at(f.next++);
             if (f.alive.contains(p)) f.rows.append({p->nameanddates(), p});
-            if ((f.next & 255) == 0 && clock.elapsed() >= budgetMs) return;
+            // A person's text with its dates is not cheap: the clock is read often.
+            if ((f.next & 31) == 0 && clock.elapsed() >= budgetMs) return;
         }
         f.phase = 2;
         f.next = 0;
@@ -806,7 +807,7 @@ void TLocationsForm::PeopleSlice()
     }
     QStringList texts;
     while (f.next < f.rows.size() && clock.elapsed() < budgetMs) {
-        const qsizetype to = std::min<qsizetype>(f.next + 2000, f.rows.size());
+        const qsizetype to = std::min<qsizetype>(f.next + 500, f.rows.size());
         texts.clear();
         for (qsizetype i = f.next; i < to; ++i) {
             texts.append(f.rows.at(i).first);

@@ -38,7 +38,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TSourcesForm *SourcesForm = nullptr;
 
@@ -242,6 +244,9 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     lower->addWidget(heading);
     Persons = new TQuorListBox;
     Persons->setObjectName(QStringLiteral("Persons"));
+    // One line of text each: the rows of a source cited thousands of times are not
+    // measured one by one.
+    Persons->setUniformItemSizes(true);
     Persons->OnHotkeyAdd = [this](TQuorListBox *) { AddPersonsClick(); };
     Persons->OnHotkeyDelete = [this](TQuorListBox *) { RemoveClick(); };
     Persons->OnHotkeyEdit = [this](TQuorListBox *) { GoToClick(); };
@@ -337,7 +342,10 @@ void TSourcesForm::CollectSlice()
     uses = std::move(collector->uses);
     usesFresh = true;
     StopCollecting();
+    // The persons list of the first row comes in a turn of its own as well.
+    indisLater = true;
     BuildSources();
+    indisLater = false;
 }
 
 void TSourcesForm::StopCollecting()
@@ -448,7 +456,14 @@ void TSourcesForm::TreeSelectionChanged()
     TRecord *focused = TSourcesTree::Record(Tree->currentItem());
     if (focused != lastentry) {
         lastentry = focused;
-        BuildIndis();
+        if (indisLater) {
+            // Whatever is selected by then is listed; a selection made before builds
+            // the list itself and this turn only builds it again.
+            QTimer::singleShot(0, this, [this] { BuildIndis(); });
+            UpdatePersonButtons();
+        } else {
+            BuildIndis();
+        }
     } else {
         UpdatePersonButtons();
     }
@@ -493,22 +508,32 @@ void TSourcesForm::BuildIndis()
             add(use.owner);
         }
     }
+    // Sorted here and added in one insertion: a list of thousands added row by row,
+    // then sorted by the view, takes a long pause.
+    std::vector<std::pair<QString, TRecord *>> rows;
+    rows.reserve(size_t(listed.size()));
     for (TRecord *rec : std::as_const(listed)) {
         QString text;
         if (auto *p = dynamic_cast<TIndividual *>(rec))
             text = p->name();
         else if (auto *l = dynamic_cast<TLocation *>(rec))
             text = GetText(5101) + QStringLiteral(": ") + l->name;
-        auto *item = new QListWidgetItem(text, Persons);
-        item->setData(RecordRole, QVariant::fromValue<void *>(rec));
+        rows.emplace_back(std::move(text), rec);
     }
-    Persons->sortItems();
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList texts;
+    texts.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows)
+        texts.append(row.first);
+    int currentRow = rows.empty() ? -1 : 0;
+    Persons->addItems(texts);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        Persons->item(i)->setData(RecordRole, QVariant::fromValue<void *>(rows[size_t(i)].second));
+        if (rows[size_t(i)].second == remembered) currentRow = i;
+    }
     if (Persons->count() > 0) {
         PersonsPanel->setVisible(true);
-        Persons->setCurrentRow(0);
-        for (int i = 0; i < Persons->count(); ++i)
-            if (Persons->item(i)->data(RecordRole).value<void *>() == remembered)
-                Persons->setCurrentRow(i);
+        Persons->setCurrentRow(currentRow);
     } else {
         PersonsPanel->setVisible(true);
     }

@@ -131,6 +131,9 @@ private:
     bool collectorDone = false;
     // BuildSources takes the citations gathered just before.
     bool usesFresh = false;
+    // Set while the rows built after gathering take the place of the persons list:
+    // the list is built in the next turn.
+    bool indisLater = false;
     TFamTree *tree = nullptr;
     bool rebuildPosted = false;
     // The citations of the tree, gathered in one walk when the lists are built; the

@@ -4,6 +4,7 @@
 
 #include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/LanguageTexts.h"
 #include "controls/PlainText.h"
@@ -322,6 +323,8 @@ void TMainForm::FormShow()
     ImportantUpdates = 0;
     setFont(DialogFont());
     zolt::postMessage(this, zolt::ZoltEvent::AfterLaunch);
+    // Made in an idle moment after the start, not at the chooser's first opening.
+    QTimer::singleShot(300, this, [] { PreparePersonCatalogue(); });
 }
 
 void TMainForm::AfterLaunch()

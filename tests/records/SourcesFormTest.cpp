@@ -174,7 +174,11 @@ TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
 TEST_F(SourcesFormTest, CitationsGatheredInPartsGiveTheSameRows)
 {
     read(kSourcesGed);
+    // The first row is then a repository with cited sources.
+    repo(1)->name = QStringLiteral("Zentralarchiv");
     auto *f = open();
+    const QStringList firstCited = rows(f->Persons);
+    ASSERT_FALSE(firstCited.isEmpty());
     select(f, {src(1)});
     const QStringList atOnce = outline(f->Tree), cited = rows(f->Persons);
     f->close();
@@ -196,6 +200,8 @@ TEST_F(SourcesFormTest, CitationsGatheredInPartsGiveTheSameRows)
         EXPECT_EQ(outline(f->Tree), expected) << freeOne;
         EXPECT_EQ(f->Tree->currentItem(), f->Tree->topLevelItem(0));
         EXPECT_TRUE(f->Progress->isHidden());
+        // The persons of the first row follow in a turn of their own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows(f->Persons) == firstCited; }, 2000)) << rows(f->Persons).join(u'|').toStdString();
         select(f, {src(1)});
         EXPECT_EQ(rows(f->Persons), cited);
         f->close();
