@@ -62,12 +62,16 @@ FileHandle fileCreate(const QString &path)
     return FileHandle{fd};
 }
 
-qint64 fileRead(FileHandle h, void *buffer, qint64 count)
+namespace
+{
+
+// Reads until count bytes are in or the file ends; readSome(at, size, done) reads once.
+template <class ReadSome> qint64 readFully(void *buffer, qint64 count, ReadSome readSome)
 {
     auto *p = static_cast<char *>(buffer);
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = ::read(h.fd, p + done, size_t(count - done));
+        const ssize_t n = readSome(p + done, size_t(count - done), done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail();
@@ -79,21 +83,19 @@ qint64 fileRead(FileHandle h, void *buffer, qint64 count)
     return done;
 }
 
+} // namespace
+
+qint64 fileRead(FileHandle h, void *buffer, qint64 count)
+{
+    return readFully(buffer, count,
+                     [fd = h.fd](char *at, size_t size, qint64) { return ::read(fd, at, size); });
+}
+
 qint64 fileReadAt(FileHandle h, void *buffer, qint64 count, qint64 offset)
 {
-    auto *p = static_cast<char *>(buffer);
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(h.fd, p + done, size_t(count - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail();
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    tLastError = 0;
-    return done;
+    return readFully(buffer, count, [fd = h.fd, offset](char *at, size_t size, qint64 done) {
+        return ::pread(fd, at, size, off_t(offset + done));
+    });
 }
 
 qint64 fileWrite(FileHandle h, const void *buffer, qint64 count)
