@@ -305,17 +305,9 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
 void TSourcesForm::BuildSourcesInParts()
 {
-    StopCollecting();
+    ClearBuild();
     tree = CurrentTree();
     WatchTree(tree);
-    usesValid = false;
-    uses.clear();
-    lastentry = nullptr;
-    {
-        const QSignalBlocker blockTree(Tree), blockPersons(Persons);
-        Tree->clear();
-        Persons->clear();
-    }
     TreeSelectionChanged();
     BuildIndis();
     if (!tree) return;
@@ -602,7 +594,7 @@ void TSourcesForm::RecordEnding(const void *record)
     }
 }
 
-void TSourcesForm::TreeEnding()
+void TSourcesForm::ClearBuild()
 {
     StopCollecting();
     usesFresh = false;
@@ -612,6 +604,11 @@ void TSourcesForm::TreeEnding()
     const QSignalBlocker blockTree(Tree), blockPersons(Persons);
     Tree->clear();
     Persons->clear();
+}
+
+void TSourcesForm::TreeEnding()
+{
+    ClearBuild();
     tree = nullptr;
 }
 

@@ -126,6 +126,8 @@ private:
     void BuildSourcesInParts();
     void CollectSlice();
     void StopCollecting();
+    // Stops gathering and empties the lists and what was gathered.
+    void ClearBuild();
     std::unique_ptr<TCitationUseCollector> collector;
     QTimer *CollectTimer = nullptr;
     bool collectorDone = false;
