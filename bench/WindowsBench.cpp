@@ -47,7 +47,10 @@ public:
         const bool outer = FDepth == 0;
         // The receiver may be freed by its own event (a deferred delete).
         const char *cls = outer && Recording ? receiver->metaObject()->className() : nullptr;
-        const QString name = cls ? receiver->objectName() : QString();
+        QString name = cls ? receiver->objectName() : QString();
+        // A timer is known by whom it works for.
+        if (cls && name.isEmpty() && receiver->parent())
+            name = QStringLiteral("in %1").arg(QString::fromLatin1(receiver->parent()->metaObject()->className()));
         const int type = int(event->type());
         if (outer) FClock.start();
         ++FDepth;

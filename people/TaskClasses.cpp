@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -586,6 +587,11 @@ TTaskCheckData TTaskCheck::Data() const
 // The automatic tasks of the tree being checked by (check, record), and which
 // tasks are still in the tree. Whatever the hooks do to the tree's list, a changed
 // count makes the index rebuild before it answers.
+//
+// A large tree's index takes longer to build than a part of a run may last, so it is
+// kept from one part to the next with a copy of what it was built from (each task and
+// the fields it is filed by, in list order): when the tree's list still matches that
+// copy, the index is what a rebuild would make.
 class TTaskCheckList::TAutoTaskIndex
 {
 public:
@@ -594,8 +600,8 @@ public:
     TTask *find(int id, const TRecord *rec)
     {
         sync();
-        const auto it = byKey.constFind(Key(id, rec));
-        return it == byKey.cend() || it->isEmpty() ? nullptr : it->first();
+        const auto it = first.constFind(Key(id, rec));
+        return it == first.cend() ? nullptr : *it;
     }
     bool contains(TTask *task)
     {
@@ -621,14 +627,61 @@ public:
         }
         live.remove(task);
         if (task->automatic) {
-            const auto it = byKey.find(Key(task->autochecknum, task->autocheckrec));
-            if (it != byKey.end()) it->removeOne(task);
+            const Key key(task->autochecknum, task->autocheckrec);
+            const auto it = first.find(key);
+            const auto more = others.find(key);
+            if (it != first.end() && *it == task) {
+                if (more == others.end()) {
+                    first.erase(it);
+                } else {
+                    *it = more->takeFirst();
+                    if (more->isEmpty()) others.erase(more);
+                }
+            } else if (more != others.end()) {
+                more->removeOne(task);
+                if (more->isEmpty()) others.erase(more);
+            }
         }
         expected = tree->TASKs.size();
+        copyStale = true;
+    }
+
+    // At the end of a part: notes the list as it stands for the next part.
+    void TakeCopy()
+    {
+        if (tree->TASKs.size() != expected) {
+            copy.clear();
+            copyStale = true;
+            return;
+        }
+        if (!copyStale) return; // only appended to, as the copy was
+        copy.resize(tree->TASKs.size());
+        for (qsizetype i = 0; i < tree->TASKs.size(); ++i) copy[i] = filed(tree->TASKs.at(i));
+        copyStale = false;
+    }
+    // At the start of a part: whether the tree's list is still the one of the copy.
+    bool Matches(const TFamTree *t) const
+    {
+        if (t != tree || copyStale || t->TASKs.size() != qsizetype(copy.size())) return false;
+        for (qsizetype i = 0; i < t->TASKs.size(); ++i)
+            if (!(filed(t->TASKs.at(i)) == copy[size_t(i)])) return false;
+        return true;
     }
 
 private:
     using Key = QPair<int, const TRecord *>;
+    struct TFiled {
+        const TTask *task = nullptr;
+        const TRecord *rec = nullptr;
+        int num = 0;
+        bool automatic = false;
+        bool operator==(const TFiled &) const = default;
+    };
+    static TFiled filed(const TTask *t)
+    {
+        if (!t) return {};
+        return {t, t->autocheckrec, t->autochecknum, t->automatic};
+    }
 
     void sync()
     {
@@ -636,24 +689,42 @@ private:
     }
     void rebuild()
     {
-        byKey.clear();
+        first.clear();
+        others.clear();
         live.clear();
-        byKey.reserve(tree->TASKs.size());
+        first.reserve(tree->TASKs.size());
         live.reserve(tree->TASKs.size());
-        for (TTask *t : std::as_const(tree->TASKs))
-            if (t) insert(t);
+        copy.clear();
+        copy.reserve(size_t(tree->TASKs.size()));
+        for (TTask *t : std::as_const(tree->TASKs)) {
+            copy.push_back(filed(t));
+            if (t) insert(t, false);
+        }
         expected = tree->TASKs.size();
+        copyStale = false;
     }
-    void insert(TTask *t)
+    void insert(TTask *t, bool appended = true)
     {
+        if (appended && !copyStale) copy.push_back(filed(t));
         live.insert(t);
-        if (t->automatic) byKey[Key(t->autochecknum, t->autocheckrec)].append(t);
+        if (!t->automatic) return;
+        const Key key(t->autochecknum, t->autocheckrec);
+        const auto it = first.constFind(key);
+        if (it == first.cend())
+            first.insert(key, t);
+        else
+            others[key].append(t);
     }
 
     TFamTree *tree;
-    QHash<Key, QList<TTask *>> byKey; // in list order, like a scan of the list
+    // The first task of each key in list order, like a scan of the list, and the
+    // rare further ones in order.
+    QHash<Key, TTask *> first;
+    QHash<Key, QList<TTask *>> others;
     QSet<TTask *> live;
     qsizetype expected = 0;
+    std::vector<TFiled> copy;
+    bool copyStale = false;
 };
 
 // The state of a whole-tree run between its parts. The persons are those of the tree
@@ -676,6 +747,8 @@ public:
     bool Ended(qsizetype i) const { return !ended.isEmpty() && ended.contains(keys.at(i)); }
 
     TFamTree *tree;        // nil once the tree was freed
+    // The task index of the last part, kept for the next one.
+    std::unique_ptr<TAutoTaskIndex> index;
     QList<TIndividual *> persons;
     QList<const void *> keys; // RecordKey of each person, taken at the start
     qsizetype next = 0;    // the next person to check
@@ -977,9 +1050,15 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
     if (!tree) return true;
     // The index of the tree's tasks lives for one part: between parts the user may
     // add, edit or delete tasks and persons.
+    QElapsedTimer clock;
+    clock.start();
     FRunTree = tree;
     ++FRunStamp;
-    FIndex = std::make_unique<TAutoTaskIndex>(tree);
+    if (run.index && run.index->Matches(tree))
+        FIndex = std::move(run.index);
+    else
+        FIndex = std::make_unique<TAutoTaskIndex>(tree);
+    run.index.reset();
     FTasksAdded = false;
     struct Finish {
         TTaskCheckList *list;
@@ -988,13 +1067,15 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
         {
             run.tasksAdded = run.tasksAdded || list->FTasksAdded;
             list->FTasksAdded = false;
+            if (list->FIndex && run.tree) {
+                list->FIndex->TakeCopy();
+                run.index = std::move(list->FIndex);
+            }
             list->FIndex.reset();
             list->FRunTree = nullptr;
         }
     } finish{this, run};
 
-    QElapsedTimer clock;
-    clock.start();
     const auto spent = [&] { return budgetMs >= 0 && clock.elapsed() >= budgetMs; };
 
     if (!run.personsDone) {

@@ -261,9 +261,11 @@ void TMainForm::FormCreate(const QStringList &arguments)
     Animation->setIconSize(QSize(160, 120));
     al->addWidget(Animation);
     AnimationTimer = new QTimer(this);
+    AnimationTimer->setObjectName(QStringLiteral("AnimationTimer"));
     AnimationTimer->setInterval(250);
     connect(AnimationTimer, &QTimer::timeout, this, &TMainForm::AnimationTimerTimer);
     TaskCheckTimer = new QTimer(this);
+    TaskCheckTimer->setObjectName(QStringLiteral("TaskCheckTimer"));
     TaskCheckTimer->setInterval(0);
     connect(TaskCheckTimer, &QTimer::timeout, this, &TMainForm::TaskCheckSlice);
     AnimationLabel = new QLabel(AnimationPanel);
@@ -275,6 +277,7 @@ void TMainForm::FormCreate(const QStringList &arguments)
     AnimationPanel->hide();
 
     IdleTimer = new QTimer(this);
+    IdleTimer->setObjectName(QStringLiteral("IdleTimer"));
     IdleTimer->setInterval(0);
     connect(IdleTimer, &QTimer::timeout, this, [this] {
         if (IdleHandler()) IdleTimer->stop();

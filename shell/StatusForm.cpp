@@ -25,12 +25,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStringListModel>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -243,8 +245,11 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     // Import log page.
     importPage = new QWidget;
     auto *il = new QVBoxLayout(importPage);
-    ImportLog = new QListWidget(importPage);
+    ImportLog = new QListView(importPage);
     ImportLog->setUniformItemSizes(true);
+    ImportLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ImportLogLines = new QStringListModel(ImportLog);
+    ImportLog->setModel(ImportLogLines);
     auto *save = new QPushButton(GetText(3190), importPage);
     save->setProperty("Tag", 3190);
     il->addWidget(ImportLog, 1);
@@ -418,23 +423,24 @@ void TStatusForm::GetSubmitter()
 
 void TStatusForm::FillImportLog()
 {
-    ImportLog->clear();
+    QStringList lines;
     TFamTree *tree = CurrentTree();
     if (tree && !tree->LOGfilename.isEmpty() && QFile::exists(tree->LOGfilename)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         bool truncated = false;
-        ImportLog->addItems(ReadLogLines(tree->LOGfilename, kMaxLogLines, &truncated));
+        lines = ReadLogLines(tree->LOGfilename, kMaxLogLines, &truncated);
         if (truncated) {
             QString note = GetText(30605);
             ReplaceFirst(note, QStringLiteral("%s"), QString::number(kMaxLogLines));
-            ImportLog->addItem(note);
+            lines.append(note);
         }
         QApplication::restoreOverrideCursor();
     }
+    ImportLogLines->setStringList(lines);
     const int index = Pages->indexOf(importPage);
-    if (ImportLog->count() > 0 && index < 0)
+    if (!lines.isEmpty() && index < 0)
         Pages->insertTab(2, importPage, StripAmpersand(GetText(1005)));
-    else if (ImportLog->count() == 0 && index >= 0)
+    else if (lines.isEmpty() && index >= 0)
         Pages->removeTab(index);
 }
 
@@ -446,7 +452,7 @@ void TStatusForm::SaveLogToFileClick()
     if (!choice) return;
     QSaveFile out(choice->fileName);
     if (out.open(QIODevice::WriteOnly)) {
-        for (int i = 0; i < ImportLog->count(); ++i) out.write((ImportLog->item(i)->text() + QStringLiteral("\r\n")).toUtf8());
+        for (const QString &line : ImportLogLines->stringList()) out.write((line + QStringLiteral("\r\n")).toUtf8());
         if (out.commit()) return;
     }
     qWarning("The import log could not be saved to %s: %s", qPrintable(choice->fileName), qPrintable(out.errorString()));

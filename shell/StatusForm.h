@@ -8,9 +8,11 @@
 class IDesktopOpener;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QStringListModel;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -72,7 +74,10 @@ public:
     // Phone, fax, e-mail, web: three edits each, and a "more..." link per kind.
     QList<QLineEdit *> SubmitterEdits[4];
     QLabel *MoreLinks[4] = {};
-    QListWidget *ImportLog = nullptr;
+    // The log's lines as one list: a widget item per line made a large log slow to
+    // show and to free.
+    QListView *ImportLog = nullptr;
+    QStringListModel *ImportLogLines = nullptr;
     QListWidget *DebugCounters = nullptr;
     QLabel *MemoryText = nullptr;
     QPushButton *OKButton = nullptr;

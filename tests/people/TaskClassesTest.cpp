@@ -942,6 +942,31 @@ TEST_F(TaskChecksTest, RunInPartsOutlivesEditsAndTheTree)
     EXPECT_EQ(tree->TASKs.size(), 3);
 }
 
+// A task moved to another person between parts (as merging persons does, the list
+// keeping its length) is the one that person's check finds: no second task for her.
+TEST_F(TaskChecksTest, TaskMovedBetweenPartsIsFoundAtItsNewPerson)
+{
+    QList<TIndividual *> failing;
+    for (const char *name : {"Ann", "Bea", "Cid", "Dee"}) {
+        TIndividual *p = person(name, "F");
+        dated(p, evBIRT, "1900");
+        dated(p, evDEAT, "1890");
+        failing.append(p);
+    }
+    checks.BeginTreeRun(tree);
+    EXPECT_FALSE(checks.StepTreeRun(0)); // Ann
+    EXPECT_FALSE(checks.StepTreeRun(0)); // Bea
+    ASSERT_EQ(tree->TASKs.size(), 2);
+    TTask *moved = tree->TASKs.first();
+    ASSERT_EQ(moved->autocheckrec, failing[0]);
+    moved->autocheckrec = failing[3];
+    while (!checks.StepTreeRun(0)) {}
+    int forDee = 0;
+    for (const TTask *t : std::as_const(tree->TASKs)) forDee += t->autocheckrec == failing[3];
+    EXPECT_EQ(forDee, 1);
+    EXPECT_EQ(tree->TASKs.size(), 3); // Bea's, Cid's and the moved one
+}
+
 TEST_F(TaskChecksTest, InstalledAsTheModelsRunner)
 {
     ASSERT_EQ(TaskChecks(), nullptr);

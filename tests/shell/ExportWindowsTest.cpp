@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -349,7 +350,9 @@ TEST_F(ExportWindowsTest, StatusOfAnUnnamedTreeWithAHugeImportLog)
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->Title->text(), u"new family tree"_qs);
     EXPECT_EQ(status->FileName->text(), u"-"_qs);
-    EXPECT_EQ(status->ImportLog->count(), 100001);
+    ASSERT_EQ(status->ImportLogLines->rowCount(), 100001);
+    EXPECT_EQ(status->ImportLogLines->stringList().first(), u"Line"_qs);
+    EXPECT_TRUE(status->ImportLogLines->stringList().last().contains(u"100000"_qs));
     EXPECT_EQ(status->Pages->count(), 3);
     status->close();
 }
