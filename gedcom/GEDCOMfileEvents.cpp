@@ -511,6 +511,7 @@ private:
         ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses,
                            tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
+        context.AttendeeLinks = true;
         ev->xrec->GEDwitnessfunc.append(QString());
     }
 

@@ -402,6 +402,7 @@ private:
     {
         ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
+        context.AttendeeLinks = true;
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
     }
 

@@ -1209,6 +1209,7 @@ private:
             return;
         }
         AddImportReference(chr->xrec->HASHwitnesses, individuals, xrefKey(line.value));
+        context.AttendeeLinks = true;
         chr->xrec->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
     }
 

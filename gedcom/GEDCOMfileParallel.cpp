@@ -39,6 +39,7 @@ struct TLine {
     qint64 offset = 0; // in the file
     int level = 0;
     quint8 tagCode = 0;
+    quint8 percent = 0; // of the file before the line, for the progress bar
     quint32 tagAt = 0;
     quint32 tagLength = 0;
     qsizetype valueAt = 0;
@@ -131,6 +132,7 @@ struct TGEDCOMLineSource::TState {
     void fill(TChunk &c)
     {
         const char *const base = data.constData();
+        const qint64 size = data.size();
         const char *p = base + c.begin;
         const char *const end = base + c.end;
         QByteArray raw;
@@ -158,6 +160,7 @@ struct TGEDCOMLineSource::TState {
                 const TSplit8BitLine split = Split8BitLine(raw);
                 TLine l;
                 l.offset = start - base;
+                l.percent = quint8(std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100));
                 l.level = split.level;
                 l.tagCode = split.tagCode;
                 l.tagAt = quint32(c.tags.size());
@@ -300,8 +303,7 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         line.tag = QByteArrayView(c->tags.data() + l.tagAt, l.tagLength);
         line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
         line.parsed = l.parsedAt >= 0 ? &c->parsed[size_t(l.parsedAt)] : nullptr;
-        const qint64 size = s.data.size();
-        reader.percent = quint8(size > 0 ? std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100) : 0);
+        reader.percent = l.percent;
         return 1;
     }
 }

@@ -351,14 +351,14 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     // persons' before the families', while the records are in the cache anyway.
     for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
         TIndividual *indi = tree.INDIviduals.at(i);
-        logBadAttendees(context, indi);
+        if (context.AttendeeLinks) logBadAttendees(context, indi);
         indi->XRef();
     }
 
     ReportGEDCOMProgress(context, 95);
     for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
         TFamily *fam = tree.FAMilies.at(i);
-        logBadAttendees(context, fam);
+        if (context.AttendeeLinks) logBadAttendees(context, fam);
         fam->XRef();
         if (fam->xrec) fam->xrec->SortHelper = i;
     }

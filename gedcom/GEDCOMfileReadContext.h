@@ -95,6 +95,9 @@ struct TGedReadContext {
     quint8 UnknownDataAnswer = 0;
     // Lines skipped as sub-structure of unknown elements.
     int SkippedLineCount = 0;
+    // Whether an event named an attendee: only then are the links looked at for ones
+    // that name nobody, a walk over every event of the file.
+    bool AttendeeLinks = false;
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;

@@ -141,6 +141,7 @@ TFamTree::TFamTree() : GEDfilename(QStringLiteral("\\unnamed")) {}
 
 double TFamTree::LoadingStamp()
 {
+    if (FStampTakenNs >= 0 && ++FStampCalls % 64 != 0) return FStamp;
     const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();

@@ -50,6 +50,7 @@ std::array<int, 256> characterRanks()
 TStringHashTable::TStringHashTable()
 {
     root = newNode(0);
+    lastPath.assign(1, root);
 }
 
 TStringHashTable::~TStringHashTable()
@@ -73,6 +74,8 @@ void TStringHashTable::Clear()
     freeHeapNodes();
     ct = 0;
     root = newNode(0);
+    lastKey.clear();
+    lastPath.assign(1, root);
 }
 
 void TStringHashTable::ReserveMemoryPool(int numentries)
@@ -111,9 +114,15 @@ pStringHashTableEntry TStringHashTable::newNode(unsigned char c)
 
 pStringHashTableEntry TStringHashTable::insertPath(const QByteArray &s)
 {
-    pStringHashTableEntry node = root;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    const qsizetype size = s.size();
+    const qsizetype shorter = std::min<qsizetype>(size, qsizetype(lastKey.size()));
+    qsizetype at = 0;
+    while (at < shorter && s[at] == lastKey[size_t(at)])
+        ++at;
+    pStringHashTableEntry node = lastPath[size_t(at)];
+    lastPath.resize(size_t(at) + 1);
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(s[at]);
         pStringHashTableEntry child = node->down;
         pStringHashTableEntry last = nullptr;
         while (child && child->character != c) {
@@ -128,7 +137,9 @@ pStringHashTableEntry TStringHashTable::insertPath(const QByteArray &s)
                 node->down = child;
         }
         node = child;
+        lastPath.push_back(node);
     }
+    lastKey.assign(s.constData(), size_t(size));
     return node;
 }
 

@@ -4,7 +4,9 @@
 #include <QList>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 // A character trie for 8-bit keys (despite the name, no hashing is involved):
 // one node per key character, siblings chained through `next`, children below
@@ -103,6 +105,13 @@ private:
 
     pStringHashTableEntry root = nullptr;
     int ct = 0;
+
+    // The key inserted last and its nodes (lastPath[i]: the node after i characters).
+    // Keys come in runs that share a prefix (I1, I2, ... or the ids one record names),
+    // so the next insert starts where the two keys part. A copy of the bytes: callers
+    // pass keys over buffers they reuse.
+    std::string lastKey;
+    std::vector<pStringHashTableEntry> lastPath;
 
     // The reserved pool: the next free node and the end of the block.
     TStringHashTableEntry *poolNext = nullptr;

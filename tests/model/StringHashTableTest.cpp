@@ -1,8 +1,11 @@
 #include "model/StringHashTable.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace
 {
@@ -196,4 +199,33 @@ TEST(StringHashTable, VeryLongKeysNeedNoDeepRecursion)
     EXPECT_EQ(t.Count(), 2);
     t.Sort();
     EXPECT_EQ(walked(t), (QList<int>{1, 2}));
+}
+
+// Keys in runs, jumps back, prefixes of each other, through a buffer the caller reuses
+// (as the reader's id keys are), across a sort and a clear: each key ends at the node
+// a walk from the root finds, and no node is made twice.
+TEST(StringHashTable, InsertsFromTheLastKeyFindTheSameNodes)
+{
+    TStringHashTable t;
+    std::mt19937 random(7);
+    char buffer[8];
+    QSet<QByteArray> prefixes;
+    QHash<QByteArray, int> last;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 3000; ++i) {
+            const int length = 1 + int(random() % 5);
+            for (int k = 0; k < length; ++k) buffer[k] = "I12"[random() % 3];
+            const QByteArray key = QByteArray::fromRawData(buffer, length);
+            const pStringHashTableEntry node = t.Add(key, i);
+            for (int k = 1; k <= length; ++k) prefixes.insert(QByteArray(buffer, k));
+            last.insert(QByteArray(buffer, length), i);
+            ASSERT_EQ(node->num(), i);
+            if (i == 1500) t.Sort();
+        }
+        EXPECT_EQ(t.NodeCount(), prefixes.size() + 1);
+        for (auto it = last.cbegin(); it != last.cend(); ++it) EXPECT_EQ(t.Get(it.key()), it.value()) << it.key().data();
+        t.Clear();
+        prefixes.clear();
+        last.clear();
+    }
 }
