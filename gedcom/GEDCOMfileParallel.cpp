@@ -40,6 +40,9 @@ struct TLine {
     int level = 0;
     quint8 tagCode = 0;
     quint8 percent = 0; // of the file before the line, for the progress bar
+    // GEDCOMConcAhead for the next line at this line's level + 1, as NextIsConc asks
+    // it after this line; -2 when the next line is in another chunk.
+    qint8 concAfter = -2;
     quint32 tagAt = 0;
     quint32 tagLength = 0;
     qsizetype valueAt = 0;
@@ -66,6 +69,7 @@ struct TChunk {
 struct TGEDCOMLineSource::TState {
     const QByteArray &data;
     TCharacterSet encoding;
+    qint64 blockBase = 0;
     std::vector<TChunk> chunks;
     size_t window = 0; // chunks a worker may run ahead of the reader
 
@@ -185,6 +189,11 @@ struct TGEDCOMLineSource::TState {
                     l.parsedAt = qint32(c.parsed.size());
                     ParseGEDCOMLineValue(l.tagCode, parent, value, c.parsed.emplace_back());
                 }
+                if (!c.lines.empty()) {
+                    TLine &before = c.lines.back();
+                    before.concAfter = qint8(
+                        GEDCOMConcAhead(start, base + blockEndFor(l.offset), before.level + 1));
+                }
                 c.lines.push_back(l);
             }
         } catch (const std::exception &e) {
@@ -196,6 +205,15 @@ struct TGEDCOMLineSource::TState {
             c.errorAt = qsizetype(c.lines.size());
             c.errorOffset = start - base;
         }
+    }
+
+    // The end of the byte reader's block that holds the byte at.
+    qint64 blockEndFor(qint64 at) const
+    {
+        const qint64 size = data.size();
+        return at < blockBase ? size
+                              : std::min(size, at - (at - blockBase) % TLineReader::BlockSize +
+                                                   TLineReader::BlockSize);
     }
 
     // Waits for the reader's current chunk; none past the last.
@@ -251,6 +269,7 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
                                      TCharacterSet encoding, int workers, qint64 chunkBytes)
     : state(std::make_unique<TState>(data, encoding)), blockBase(blockBase), resumeOffset(from)
 {
+    state->blockBase = blockBase;
     const qint64 size = data.size();
     const char *bytes = data.constData();
     chunkBytes = std::max<qint64>(chunkBytes, 1);
@@ -316,19 +335,20 @@ int TGEDCOMLineSource::NextIsConc(TCharacterSet encoding, int level) const
     // read, or past the chunk.
     qint64 at = s.data.size();
     if (const TChunk *c = s.chunk) {
-        if (s.line < c->lines.size())
+        if (s.line < c->lines.size()) {
+            // Worked out by the worker, for the level the line given last asks it at.
+            if (s.line > 0) {
+                const TLine &given = c->lines[s.line - 1];
+                if (given.concAfter != -2 && level == given.level + 1) return given.concAfter;
+            }
             at = c->lines[s.line].offset;
-        else if (c->errorAt >= 0)
+        } else if (c->errorAt >= 0) {
             at = c->errorOffset;
-        else
+        } else {
             at = c->end;
+        }
     } else if (s.current < s.chunks.size()) {
         at = s.chunks[s.current].begin;
     }
-    const qint64 size = s.data.size();
-    const qint64 blockEnd =
-        at < blockBase ? size
-                       : std::min(size, at - (at - blockBase) % TLineReader::BlockSize +
-                                            TLineReader::BlockSize);
-    return GEDCOMConcAhead(s.data.constData() + at, s.data.constData() + blockEnd, level);
+    return GEDCOMConcAhead(s.data.constData() + at, s.data.constData() + s.blockEndFor(at), level);
 }
