@@ -354,6 +354,20 @@ TEST_F(ExportWindowsTest, StatusOfAnUnnamedTreeWithAHugeImportLog)
     EXPECT_EQ(status->ImportLogLines->stringList().first(), u"Line"_qs);
     EXPECT_TRUE(status->ImportLogLines->stringList().last().contains(u"100000"_qs));
     EXPECT_EQ(status->Pages->count(), 3);
+
+    // "Save to Disk" writes the lines shown.
+    const QString saved = m_dir.filePath(QStringLiteral("saved-log.txt"));
+    dialogs->next = TFileChoice{saved, 0};
+    QPushButton *save = nullptr;
+    for (QPushButton *b : status->findChildren<QPushButton *>())
+        if (b->property("Tag").toInt() == 3190) save = b;
+    ASSERT_NE(save, nullptr);
+    save->click();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 100001);
+    EXPECT_TRUE(bytes.startsWith("Line\r\nLine\r\n"));
     status->close();
 }
 
