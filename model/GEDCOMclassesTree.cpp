@@ -18,7 +18,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <chrono>
 
 namespace zolt::detail
 {
@@ -141,10 +140,7 @@ TFamTree::TFamTree() : GEDfilename(QStringLiteral("\\unnamed")) {}
 
 double TFamTree::LoadingStamp()
 {
-    if (FStampTakenNs >= 0 && ++FStampCalls % 64 != 0) return FStamp;
-    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    const qint64 ns = zolt::Clock::coarseNs();
     if (FStampTakenNs < 0 || ns - FStampTakenNs >= 1000000) {
         FStamp = zolt::Clock::now();
         FStampTakenNs = ns;

@@ -348,9 +348,8 @@ public:
     int WatcherCount() const { return int(FWatchers.size()); }
 
     // The time stamp of records made while loading. The system clock costs a
-    // time zone lookup per call, so a read takes it at most once a millisecond; and
-    // as even the monotonic clock costs more than a small record, it is looked at
-    // for every 64th record only.
+    // time zone lookup per call, so a read takes it at most once a millisecond (as
+    // the coarse monotonic clock tells, which costs less than a small record).
     double LoadingStamp();
 
 private:
@@ -364,7 +363,6 @@ private:
     bool Ftouched = false;
     double FStamp = 0;
     qint64 FStampTakenNs = -1;
-    quint32 FStampCalls = 0;
 };
 
 // tree->AnnounceEnd(record) for a tree that may be nil.

@@ -1048,8 +1048,8 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
 {
     TFamTree *tree = run.tree;
     if (!tree) return true;
-    // The index of the tree's tasks lives for one part: between parts the user may
-    // add, edit or delete tasks and persons.
+    // Between parts the user may add, edit or delete tasks and persons: the index of
+    // the tree's tasks is the last part's only while the list is as that part left it.
     QElapsedTimer clock;
     clock.start();
     FRunTree = tree;

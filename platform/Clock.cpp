@@ -1,6 +1,8 @@
 #include "platform/Clock.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace zolt {
 
@@ -51,5 +53,15 @@ QDateTime Clock::nowDateTime()
 TDateTime Clock::now() { return dateTimeToSerial(nowDateTime()); }
 
 void Clock::setSource(Source s) { source() = std::move(s); }
+
+qint64 Clock::coarseNs()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace zolt

@@ -22,6 +22,9 @@ public:
     static TDateTime now();          // local date and time as serial value
     static QDateTime nowDateTime();  // local date and time
     static void setSource(Source s); // an empty source restores the system clock
+    // A monotonic count of nanoseconds that costs next to nothing to read, at the
+    // system's coarse resolution (a few milliseconds): for throttling, not timing.
+    static qint64 coarseNs();
 };
 
 } // namespace zolt
