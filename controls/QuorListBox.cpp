@@ -2,6 +2,7 @@
 
 #include "model/Language.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -157,6 +158,24 @@ public:
     }
 };
 
+// The handler of list assigned to the key of e, nil for none: plus, Insert or "+"
+// (no modifier) add; minus, Delete or "-" delete; Ctrl+Enter edits.
+template <class List> const std::function<void(List *)> *hotkeyHandler(const List *list, const QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = e->key();
+    const bool plain = mods == Qt::NoModifier || mods == Qt::KeypadModifier;
+    const std::function<void(List *)> *h = nullptr;
+    // The main keyboard's "+" is Shift+"=" on many layouts: "=" counts as plus.
+    if (plain && (key == Qt::Key_Plus || key == Qt::Key_Insert || key == Qt::Key_Equal))
+        h = &list->OnHotkeyAdd;
+    else if (plain && (key == Qt::Key_Minus || key == Qt::Key_Delete))
+        h = &list->OnHotkeyDelete;
+    else if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter))
+        h = &list->OnHotkeyEdit;
+    return h && *h ? h : nullptr;
+}
+
 template <class List> void setNoItemsTag(List *list, int id)
 {
     list->setProperty(kNoItemsTag, id > 0 ? QVariant(id) : QVariant());
@@ -247,18 +266,7 @@ void TQuorListBox::paintEvent(QPaintEvent *event)
 
 const std::function<void(TQuorListBox *)> *TQuorListBox::Hotkey(const QKeyEvent *e) const
 {
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const int key = e->key();
-    const bool plain = mods == Qt::NoModifier || mods == Qt::KeypadModifier;
-    const std::function<void(TQuorListBox *)> *h = nullptr;
-    // The main keyboard's "+" is Shift+"=" on many layouts: "=" counts as plus.
-    if (plain && (key == Qt::Key_Plus || key == Qt::Key_Insert || key == Qt::Key_Equal))
-        h = &OnHotkeyAdd;
-    else if (plain && (key == Qt::Key_Minus || key == Qt::Key_Delete))
-        h = &OnHotkeyDelete;
-    else if (mods == Qt::ControlModifier && (key == Qt::Key_Return || key == Qt::Key_Enter))
-        h = &OnHotkeyEdit;
-    return h && *h ? h : nullptr;
+    return hotkeyHandler(this, e);
 }
 
 void TQuorListBox::keyPressEvent(QKeyEvent *e)
@@ -299,6 +307,90 @@ bool TQuorListBox::viewportEvent(QEvent *e)
         if (e->type() == QEvent::ToolTip) return true;
     }
     return QListWidget::viewportEvent(e);
+}
+
+// ------------------------------------------------------------------ list view
+
+class TQuorListView::TRows : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(texts.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= texts.size()) return {};
+        return texts.at(index.row());
+    }
+    void append(const QStringList &more)
+    {
+        if (more.isEmpty()) return;
+        beginInsertRows({}, int(texts.size()), int(texts.size() + more.size() - 1));
+        texts += more;
+        endInsertRows();
+    }
+    void clear()
+    {
+        beginResetModel();
+        texts.clear();
+        endResetModel();
+    }
+    QStringList texts;
+};
+
+TQuorListView::TQuorListView(QWidget *parent) : QListView(parent), FRows(new TRows(this))
+{
+    setModel(FRows);
+}
+
+int TQuorListView::count() const
+{
+    return int(FRows->texts.size());
+}
+
+QString TQuorListView::text(int row) const
+{
+    return FRows->texts.value(row);
+}
+
+void TQuorListView::addItems(const QStringList &texts)
+{
+    FRows->append(texts);
+}
+
+void TQuorListView::clear()
+{
+    FRows->clear();
+}
+
+int TQuorListView::currentRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+void TQuorListView::setCurrentRow(int row)
+{
+    setCurrentIndex(FRows->index(row, 0));
+}
+
+void TQuorListView::keyPressEvent(QKeyEvent *e)
+{
+    if (hotkeyHandler(this, e)) {
+        e->accept();
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+void TQuorListView::keyReleaseEvent(QKeyEvent *e)
+{
+    if (const auto *h = hotkeyHandler(this, e)) {
+        // A copy: the handler may replace or free what it was called from.
+        const auto handler = *h;
+        handler(this);
+        return;
+    }
+    QListView::keyReleaseEvent(e);
 }
 
 // ------------------------------------------------------------------ check list box

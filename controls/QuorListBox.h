@@ -44,6 +44,35 @@ private:
     QString FShownHint;
 };
 
+// Plain text rows held as one list of strings, with the list box's hot keys: no
+// object per row, so that a list of a whole tree's persons fills and frees fast.
+class TQuorListView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit TQuorListView(QWidget *parent = nullptr);
+
+    int count() const;
+    QString text(int row) const;
+    void addItems(const QStringList &texts);
+    void clear();
+    // -1 for none.
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    std::function<void(TQuorListView *sender)> OnHotkeyAdd;
+    std::function<void(TQuorListView *sender)> OnHotkeyDelete;
+    std::function<void(TQuorListView *sender)> OnHotkeyEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    class TRows;
+    TRows *FRows;
+};
+
 // A list of check boxes with the same empty text, drawing its rows itself: the
 // check box in a column as wide as the style's box (at the right in right-to-left
 // layouts), the text in one line beside it, disabled rows grey. Header rows are

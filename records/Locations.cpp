@@ -462,15 +462,15 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *lower = new QWidget(Splitter1);
     auto *low = new QHBoxLayout(lower);
     low->setContentsMargins(0, 0, 0, 0);
-    People = new TQuorListBox(lower);
+    People = new TQuorListView(lower);
     People->setObjectName(QStringLiteral("People"));
     People->setEditTriggers(QAbstractItemView::NoEditTriggers);
     People->setSelectionMode(QAbstractItemView::SingleSelection);
     People->setUniformItemSizes(true);
     People->viewport()->installEventFilter(this);
-    People->OnHotkeyAdd = [this](TQuorListBox *) { AddPeopleClick(); };
-    People->OnHotkeyDelete = [this](TQuorListBox *) { DeletePeopleClick(); };
-    People->OnHotkeyEdit = [this](TQuorListBox *) { GotoPersonClick(); };
+    People->OnHotkeyAdd = [this](TQuorListView *) { AddPeopleClick(); };
+    People->OnHotkeyDelete = [this](TQuorListView *) { DeletePeopleClick(); };
+    People->OnHotkeyEdit = [this](TQuorListView *) { GotoPersonClick(); };
     low->addWidget(People, 1);
     auto *buttons = new QVBoxLayout;
     auto tool = [lower](const char *name, const char *glyph) {
@@ -513,7 +513,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Listbox, &QListWidget::itemActivated, this, [this] { EditLocationClick(); });
     connect(ButtonEditLocation, &QToolButton::clicked, this, &TLocationsForm::EditLocationClick);
     connect(People->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PeopleClick(); });
-    connect(People, &QListWidget::itemActivated, this, [this] { GotoPersonClick(); });
+    connect(People, &QListView::activated, this, [this] { GotoPersonClick(); });
     connect(ButtonGotoPerson, &QToolButton::clicked, this, &TLocationsForm::GotoPersonClick);
     connect(ButtonAddPeople, &QToolButton::clicked, this, &TLocationsForm::AddPeopleClick);
     connect(ButtonDeletePeople, &QToolButton::clicked, this, &TLocationsForm::DeletePeopleClick);

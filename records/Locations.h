@@ -21,6 +21,7 @@ class QLineEdit;
 class QSplitter;
 class QTimer;
 class TQuorListBox;
+class TQuorListView;
 class QToolButton;
 class TEvent;
 class TFamTree;
@@ -153,7 +154,7 @@ public:
     TQuorListBox *Listbox = nullptr;
     // The text the place list shows while empty.
     QString EmptyText() const;
-    TQuorListBox *People = nullptr;
+    TQuorListView *People = nullptr; // a place may have most of the tree's persons
     QList<TIndividual *> PeopleRows; // the person of each row of People
     QLineEdit *Edit1 = nullptr;
     QToolButton *SearchButton = nullptr;

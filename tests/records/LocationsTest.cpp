@@ -46,7 +46,12 @@ protected:
         for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
         return texts;
     }
-    static QStringList people(TLocationsForm *f) { return rows(f->People); }
+    static QStringList people(TLocationsForm *f)
+    {
+        QStringList texts;
+        for (int i = 0; i < f->People->count(); ++i) texts << f->People->text(i);
+        return texts;
+    }
 };
 
 TEST_F(LocationsTest, ListHoldsEveryNameOnceSortedWithItsPersons)

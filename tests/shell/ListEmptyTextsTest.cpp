@@ -147,7 +147,6 @@ TEST_F(ListEmptyTextsTest, EveryWindowsListsInEnglishAndGerman)
         {"TMediaForm/People", 0},
         {"TSourcesForm/Persons", 0},
         {"TLocationsForm/Listbox", 5109},
-        {"TLocationsForm/People", 0},
         {"TEventNewOrSelectForm/CheckList", 5408},
     };
     const QMap<QString, QString> english = Lists();
