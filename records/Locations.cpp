@@ -160,7 +160,7 @@ std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> L
 
 // ------------------------------------------------------------------ the list
 
-QString TLocationList::SearchPattern(const QString &text)
+QString TPlaceNameList::SearchPattern(const QString &text)
 {
     QString p = UpperCaseLatin1(text.trimmed());
     qsizetype stars = 0;
@@ -172,14 +172,14 @@ QString TLocationList::SearchPattern(const QString &text)
     return p;
 }
 
-void TLocationList::Clear()
+void TPlaceNameList::Clear()
 {
     FBuild.reset();
     FEntries.clear();
     FIndex.clear();
 }
 
-void TLocationList::ForgetPersons()
+void TPlaceNameList::ForgetPersons()
 {
     for (TLocationEntry &e : FEntries) {
         e.persons.clear();
@@ -187,7 +187,7 @@ void TLocationList::ForgetPersons()
     }
 }
 
-int TLocationList::EntryOf(const QString &s)
+int TPlaceNameList::EntryOf(const QString &s)
 {
     const QString key = s.toCaseFolded();
     auto it = FIndex.constFind(key);
@@ -198,7 +198,7 @@ int TLocationList::EntryOf(const QString &s)
     return i;
 }
 
-void TLocationList::AddPerson(int entry, TIndividual *indi)
+void TPlaceNameList::AddPerson(int entry, TIndividual *indi)
 {
     TLocationEntry &e = FEntries[entry];
     if (indi && !e.members.contains(indi)) {
@@ -207,7 +207,7 @@ void TLocationList::AddPerson(int entry, TIndividual *indi)
     }
 }
 
-void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
+void TPlaceNameList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
 {
     if (!pattern.isEmpty() && !WildcardMatch(s, pattern)) return;
     AddPerson(EntryOf(s), indi);
@@ -216,7 +216,7 @@ void TLocationList::AddPlace(TIndividual *indi, const QString &s, const QString 
 // Most trees name few places many times: each spelling is matched and folded once,
 // then found by its exact text (-1: left out by the pattern). A text shared with the
 // one before is not even hashed.
-struct TLocationList::TBuild {
+struct TPlaceNameList::TBuild {
     const TFamTree *tree = nullptr;
     QString pattern;
     QHash<QString, int> spellings;
@@ -227,16 +227,16 @@ struct TLocationList::TBuild {
     int next = 0;
 };
 
-TLocationList::TLocationList() = default;
-TLocationList::~TLocationList() = default;
+TPlaceNameList::TPlaceNameList() = default;
+TPlaceNameList::~TPlaceNameList() = default;
 
-void TLocationList::Build(const TFamTree *tree, const QString &pattern)
+void TPlaceNameList::Build(const TFamTree *tree, const QString &pattern)
 {
     BeginBuild(tree, pattern);
     while (!BuildStep(std::numeric_limits<int>::max())) {}
 }
 
-void TLocationList::BeginBuild(const TFamTree *tree, const QString &pattern)
+void TPlaceNameList::BeginBuild(const TFamTree *tree, const QString &pattern)
 {
     Clear();
     if (!tree) return;
@@ -245,7 +245,7 @@ void TLocationList::BeginBuild(const TFamTree *tree, const QString &pattern)
     FBuild->pattern = pattern;
 }
 
-bool TLocationList::BuildStep(int budgetMs)
+bool TPlaceNameList::BuildStep(int budgetMs)
 {
     if (!FBuild) return true;
     TBuild &b = *FBuild;
@@ -331,14 +331,14 @@ bool TLocationList::BuildStep(int budgetMs)
     return true;
 }
 
-void TLocationList::Sort()
+void TPlaceNameList::Sort()
 {
     sortByName(FEntries, [](const TLocationEntry &e) -> const QString & { return e.name; });
     FIndex.clear();
     for (int i = 0; i < FEntries.size(); ++i) FIndex.insert(FEntries.at(i).name.toCaseFolded(), i);
 }
 
-QStringList TLocationList::Names() const
+QStringList TPlaceNameList::Names() const
 {
     QStringList names;
     names.reserve(FEntries.size());
@@ -346,7 +346,7 @@ QStringList TLocationList::Names() const
     return names;
 }
 
-int TLocationList::IndexOf(const QString &name) const
+int TPlaceNameList::IndexOf(const QString &name) const
 {
     return FIndex.value(name.toCaseFolded(), -1);
 }
@@ -601,7 +601,7 @@ void TLocationsForm::Rebuild()
 {
     TWaitCursor wait;
     dorebuild = true;
-    searchpattern = TLocationList::SearchPattern(Edit1->text());
+    searchpattern = TPlaceNameList::SearchPattern(Edit1->text());
     tree = CurrentTree();
     follower->Follow(tree);
     if (!tree) return;

@@ -34,17 +34,18 @@ struct TLocationEntry {
     QSet<TIndividual *> members;
 };
 
-// The place names of a tree, sorted without regard to case; names that differ
-// only in case are one entry, spelled as met first.
 // The condition of the persons with an event at the place of this name, as a
 // drag of the place offers it to the person chooser.
 QString PlaceUseQuery(const QString &name);
 
-class TLocationList
+// The place names of a tree, sorted without regard to case; names that differ
+// only in case are one entry, spelled as met first. (The outputs' place list is
+// TLocationList: two classes of one name would be one to the linker.)
+class TPlaceNameList
 {
 public:
-    TLocationList();
-    ~TLocationList();
+    TPlaceNameList();
+    ~TPlaceNameList();
 
     // The search pattern of a typed search text: trimmed, upper case, leading
     // "*" dropped, and "*" on both ends so that it matches anywhere; empty for
@@ -145,7 +146,7 @@ public:
     void SearchChanged();
     void SetEmptyText();
 
-    TLocationList LocationList;
+    TPlaceNameList LocationList;
     QString searchpattern;
     bool dorebuild = true;
 

@@ -29,8 +29,8 @@ class LocationsTest : public PlacesTest
 protected:
     QStringList names(const QString &search)
     {
-        TLocationList list;
-        list.Build(tree, TLocationList::SearchPattern(search));
+        TPlaceNameList list;
+        list.Build(tree, TPlaceNameList::SearchPattern(search));
         return list.Names();
     }
     TLocationsForm *openWindow()
@@ -61,7 +61,7 @@ TEST_F(LocationsTest, ListHoldsEveryNameOnceSortedWithItsPersons)
     // Sorted by the user's language: Ł is an L there.
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TLocationList list;
+    TPlaceNameList list;
     list.Build(tree, QString());
     // The empty name of an event without a place comes first; "münchen" is the
     // München met first.
@@ -93,8 +93,8 @@ TEST_F(LocationsTest, PersonsMetAgainAtAPlaceAreListedOnce)
          "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 PLAC Bonn\n1 DIV\n2 PLAC BONN\n0 TRLR\n");
     for (const QString &search : {QString(), QStringLiteral("onn")}) {
         SCOPED_TRACE(search.toStdString());
-        TLocationList list;
-        list.Build(tree, TLocationList::SearchPattern(search));
+        TPlaceNameList list;
+        list.Build(tree, TPlaceNameList::SearchPattern(search));
         QStringList bonn, koeln;
         for (TIndividual *p : list.At(list.IndexOf(QStringLiteral("BONN"))).persons) bonn.append(p->GetLastName());
         EXPECT_EQ(bonn, (QStringList{"Lang", "Berg", "Kurz"}));
@@ -122,7 +122,7 @@ TEST_F(LocationsTest, ManyNamesAreSortedByTheCollator)
         ged += "0 @I" + QByteArray::number(i) + "@ INDI\n1 BIRT\n2 PLAC " + name + "\n";
     }
     read(ged + "0 TRLR\n");
-    TLocationList list;
+    TPlaceNameList list;
     list.Build(tree, QString());
     QStringList expected = list.Names();
     ASSERT_EQ(expected.size(), count);
@@ -153,8 +153,8 @@ TEST_F(LocationsTest, SearchMatchesAnywhereIgnoringCaseAndLeadingStars)
         SCOPED_TRACE(c.search);
         EXPECT_EQ(names(QString::fromUtf8(c.search)), c.expected);
     }
-    EXPECT_EQ(TLocationList::SearchPattern(QStringLiteral(" **ab ")), QStringLiteral("*AB*"));
-    EXPECT_EQ(TLocationList::SearchPattern(QStringLiteral("***")), QString());
+    EXPECT_EQ(TPlaceNameList::SearchPattern(QStringLiteral(" **ab ")), QStringLiteral("*AB*"));
+    EXPECT_EQ(TPlaceNameList::SearchPattern(QStringLiteral("***")), QString());
 }
 
 TEST_F(LocationsTest, CompletionOffersFewNamesByPrefixInAnyCase)
@@ -332,7 +332,7 @@ TEST_F(LocationsTest, ListsMadeInPartsEndAsListsMadeAtOnce)
         ged += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @I" + QByteArray::number(i) + "@\n1 MARR\n2 PLAC Bonn\n";
     read(ged + "0 TRLR\n");
 
-    TLocationList once, parts;
+    TPlaceNameList once, parts;
     once.Build(tree, QString());
     parts.BeginBuild(tree, QString());
     int steps = 1;
