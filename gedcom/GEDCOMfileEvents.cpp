@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <typeinfo>
 
 namespace
 {
@@ -180,19 +179,10 @@ class TEventReader
 {
 public:
     TEventReader(TGedReadContext &c, TRecordWithEvents *o)
-        : context(c), tree(c.tree), owner(o), person(recordAs<TIndividual>(o)),
-          family(person ? nullptr : recordAs<TFamily>(o)),
+        : context(c), tree(c.tree), owner(o), person(RecordAs<TIndividual>(o)),
+          family(person ? nullptr : RecordAs<TFamily>(o)),
           program(tree ? tree->GEDSource.internal : QString())
     {
-    }
-
-    // Every event of a large file asks: the exact type is told without a search of
-    // the class tree.
-    template <class T> static T *recordAs(TRecordWithEvents *o)
-    {
-        if (!o) return nullptr;
-        if (typeid(*o) == typeid(T)) return static_cast<T *>(o);
-        return dynamic_cast<T *>(o);
     }
 
     TEvent *read()

@@ -55,16 +55,20 @@ void AddImportReference(std::unique_ptr<THashList> &list, TStringHashTable *tabl
 // id resolve to nothing rather than to freed memory.
 void UnregisterImportRecord(TStringHashTableEntry *entry, const void *record);
 
+// record as a T, or nil. A read asks this millions of times, nearly always of a
+// record of the kind expected: the exact type is told without a search of the class
+// tree.
+template <class T, class R> T *RecordAs(R *record)
+{
+    if (!record) return nullptr;
+    if (typeid(*record) == typeid(T)) return static_cast<T *>(record);
+    return dynamic_cast<T *>(record);
+}
 // The person or family a reference resolved to; none when unresolved or of
 // another kind.
 template <class T> T *ResolvedRecord(const TStringHashTableEntry *entry)
 {
-    auto *record = entry ? static_cast<TRecord *>(entry->ptr()) : nullptr;
-    if (!record) return nullptr;
-    // Nearly every reference names a record of the kind it expects: the exact type
-    // is told without a search of the class tree (a large read resolves millions).
-    if (typeid(*record) == typeid(T)) return static_cast<T *>(record);
-    return dynamic_cast<T *>(record);
+    return RecordAs<T>(entry ? static_cast<TRecord *>(entry->ptr()) : nullptr);
 }
 // The note or media object a reference resolved to.
 template <class T> T *ResolvedPointer(const TStringHashTableEntry *entry)

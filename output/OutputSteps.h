@@ -21,10 +21,10 @@ void PrepareAllPages(TGraphOutput &output);
 // Writes every page into a new PDF file. The writer's error lines are shown by the host
 // in one box captioned "PDF Error"; false when there were any. A write failure throws
 // after they are shown.
+bool SaveAsPDF(TGraphOutput &output, const QString &filename);
 // Pages drawn ahead on worker threads while SaveAsPDF writes; 0 draws every page on
 // the calling thread, a negative value twice as many as the pool has threads.
 inline int PDFPagesAhead = -1;
-bool SaveAsPDF(TGraphOutput &output, const QString &filename);
 
 enum class TMetafileKind { Emf, Wmf };
 // Draws one page (of a tree sheet: the sheet, page 1) at 96 dpi, shadows included, on a

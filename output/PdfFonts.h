@@ -59,12 +59,12 @@ QByteArray ToUnicodeCMap(const TPDFSetOfEncodedCharacters &set);
 // Writes the objects of font list entry index (from 0).
 void WritePDFFontObjects(TPrintPDF &pdf, int index);
 
-// Codes a character that Windows-1252 lacks for a font key: its byte and the
-// number ("/F" n) of the entry whose set holds it.
 // The code and font entry of a special character that the entries of key code
 // already, as EncodePDFSpecialChar would give them; false when coding it would add
 // to an entry.
 bool FindPDFSpecialChar(const TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber);
+// Codes a character that Windows-1252 lacks for a font key: its byte and the
+// number ("/F" n) of the entry whose set holds it.
 void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8 &code, int &fontNumber);
 
 } // namespace zolt

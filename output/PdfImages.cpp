@@ -40,11 +40,7 @@ qint64 rasterSide(double points)
 
 int TPrintPDF::WriteImage(const QImage &source, bool maskflag, int maskobject, float alpha, int softmaskobject)
 {
-    if (m_pageOnly) {
-        m_needsSerial = true;
-        return -1;
-    }
-    ++m_stateVersion;
+    if (!addsToDocument()) return -1;
     QImage bitmap = source.isNull() ? QImage(1, 1, QImage::Format_RGB32) : source;
     if (source.isNull())
         bitmap.fill(Qt::white);
@@ -125,11 +121,7 @@ int TPrintPDF::WriteImage(const QImage &source, bool maskflag, int maskobject, f
 int TPrintPDF::AddGraphic(const TPicture &graphic, int maskobject, float alpha, int softmaskobject, bool colorize,
                           TColor red, TColor green, TColor blue, float dx, float dy)
 {
-    if (m_pageOnly) {
-        m_needsSerial = true;
-        return -1;
-    }
-    ++m_stateVersion;
+    if (!addsToDocument()) return -1;
     if (graphic.kind() == TPicture::Kind::Bitmap) {
         if (colorize) {
             QImage copy = graphic.image().convertToFormat(QImage::Format_RGB32);
@@ -163,11 +155,7 @@ int TPrintPDF::AddGraphic(const TPicture &graphic, int maskobject, float alpha, 
 void TPrintPDF::DrawGraphic(float X, float Y, float dx, float dy, const TPicture &AGraphic, const QString &objectname,
                             bool colorize, TColor red, TColor green, TColor blue)
 {
-    if (m_pageOnly) {
-        m_needsSerial = true;
-        return;
-    }
-    ++m_stateVersion;
+    if (!addsToDocument()) return;
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
     int n = -1;
     if (!objectname.isEmpty()) {
@@ -195,11 +183,7 @@ void TPrintPDF::DrawGraphic(float X, float Y, float dx, float dy, const TPicture
 void TPrintPDF::DrawMaskedRectangle(float X, float Y, float dx, float dy, const QImage &AGraphic,
                                     const QString &objectname, TColor fillcolor, float Alpha)
 {
-    if (m_pageOnly) {
-        m_needsSerial = true;
-        return;
-    }
-    ++m_stateVersion;
+    if (!addsToDocument()) return;
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
     QImage grey = AGraphic;
     if (pixelKind(grey) != PixelKind::Grey)

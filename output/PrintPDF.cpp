@@ -234,10 +234,10 @@ void TPrintPDF::writePageStream()
         m_pending.push_back({n, done.get_future().share()});
     } else {
         auto job = std::make_shared<std::packaged_task<QByteArray()>>(
-        [content = std::move(m_canvas)] { return PDFDeflate(content); });
-    m_canvas = QByteArray();
-    m_pending.push_back({n, job->get_future().share()});
-    QThreadPool::globalInstance()->start([job] { (*job)(); });
+            [content = std::move(m_canvas)] { return PDFDeflate(content); });
+        m_canvas = QByteArray();
+        m_pending.push_back({n, job->get_future().share()});
+        QThreadPool::globalInstance()->start([job] { (*job)(); });
     }
     // A few pages per thread in flight keep the workers busy without holding the document.
     const size_t most = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) * 2);
@@ -426,11 +426,7 @@ int TPrintPDF::fontEntry(const QString &key)
     for (int i = 0; i < FFontsList.size(); ++i)
         if (FFontsList[i].key == key && !FFontsList[i].set)
             return i + 1;
-    if (m_pageOnly) {
-        m_needsSerial = true;
-        return 1;
-    }
-    ++m_stateVersion;
+    if (!addsToDocument()) return 1;
     FFontsList.append({key, nullptr});
     return int(FFontsList.size());
 }
@@ -461,11 +457,7 @@ bool TPrintPDF::encodeSpecial(const QString &key, char32_t c, int &byte, int &fo
     quint8 code = 0;
     if (!FindPDFSpecialChar(*this, key, c, code, font)) {
         // A character coded anew changes the entries every later page relies on.
-        if (m_pageOnly) {
-            m_needsSerial = true;
-            return false;
-        }
-        ++m_stateVersion;
+        if (!addsToDocument()) return false;
         EncodePDFSpecialChar(*this, key, c, code, font);
     }
     byte = code;
@@ -662,12 +654,8 @@ void TPrintPDF::DrawGradient(float x1, float y1, float x2, float y2, TColor fill
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
     const QString key = QString::fromLatin1(PDFColor(fillcolor) + " - " + PDFColor(gradientcolor));
     qsizetype idx = FShadingList.indexOf(key);
-    if (idx < 0 && m_pageOnly) {
-        m_needsSerial = true;
-        return;
-    }
     if (idx < 0) {
-        ++m_stateVersion;
+        if (!addsToDocument()) return;
         FShadingList.append(key);
         idx = FShadingList.size() - 1;
     }

@@ -143,6 +143,18 @@ private:
     // The font key that names a face, or nullptr when none leads back to it.
     const QString *fallbackKey(const TFontFace *face);
     void discardFile();
+    // Before anything every later page relies on is added (a font entry, a special
+    // character, a shading, an image): false for a page writer, which then needs the
+    // document's writer; the document's writer counts the change.
+    bool addsToDocument()
+    {
+        if (m_pageOnly) {
+            m_needsSerial = true;
+            return false;
+        }
+        ++m_stateVersion;
+        return true;
+    }
     // Codes a character outside Windows-1252 under key; false (a page writer) when
     // coding it needs the document's writer.
     bool encodeSpecial(const QString &key, char32_t c, int &byte, int &font);
