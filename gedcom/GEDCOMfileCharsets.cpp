@@ -264,8 +264,23 @@ qsizetype MacRomanToUnicode(const char *src, char16_t *dst, qsizetype count)
     return count;
 }
 
-qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count)
+namespace
 {
+
+// UTF-8 decoding; ill-formed parts, each one U+FFFD, are counted in bad. With
+// windows1252 each byte of such a part is read as a letter of Windows-1252 instead.
+qsizetype utf8ToUnicode(const char *src, char16_t *dst, qsizetype count, qsizetype &bad,
+                        bool windows1252 = false)
+{
+    const auto illFormed = [&](qsizetype from, qsizetype to, qsizetype &o) {
+        ++bad;
+        if (!windows1252) {
+            dst[o++] = 0xFFFD;
+            return;
+        }
+        for (qsizetype k = from; k < to; ++k)
+            o += AnsiToUnicode(src + k, dst + o, 1);
+    };
     const auto *s = reinterpret_cast<const quint8 *>(src);
     qsizetype i = 0;
     qsizetype o = 0;
@@ -311,10 +326,11 @@ qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            dst[o++] = 0xFFFD;
+            illFormed(i, i + 1, o);
             ++i;
             continue;
         }
+        const qsizetype start = i;
         ++i;
         int got = 0;
         while (got < need && i < count && s[i] >= lo && s[i] <= hi) {
@@ -325,7 +341,7 @@ qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count)
             ++got;
         }
         if (got < need) {
-            dst[o++] = 0xFFFD;
+            illFormed(start, i, o);
         } else if (cp >= 0x10000) {
             dst[o++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
             dst[o++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -335,6 +351,14 @@ qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count)
     }
     dst[o] = 0;
     return o;
+}
+
+} // namespace
+
+qsizetype UTF8TextToUnicode(const char *src, char16_t *dst, qsizetype count)
+{
+    qsizetype bad = 0;
+    return utf8ToUnicode(src, dst, count, bad);
 }
 
 qsizetype AnselToUnicode(const char *src, char16_t *dst, qsizetype count)
@@ -441,6 +465,35 @@ qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *ds
         break;
     }
     return AnsiToUnicode(src, dst, count);
+}
+
+qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t *dst,
+                               qsizetype count, TLineDecodeFaults &faults)
+{
+    faults = {};
+    qsizetype n;
+    if (encoding == TCharacterSet::UTF8) {
+        qsizetype bad = 0;
+        n = utf8ToUnicode(src, dst, count, bad);
+        if (bad > 0) {
+            // Letters of Windows-1252, as many programs write them whatever the header
+            // says: read so, not replaced. What is UTF-8 in the line stays UTF-8.
+            faults.notUtf8 = bad;
+            bad = 0;
+            n = utf8ToUnicode(src, dst, count, bad, true);
+        }
+    } else {
+        n = DecodeGEDCOMText(encoding, src, dst, count);
+    }
+    if (count > 0 && std::memchr(src, 0, size_t(count))) {
+        qsizetype o = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (dst[i] != 0) dst[o++] = dst[i];
+        faults.nul = n - o;
+        n = o;
+        dst[n] = 0;
+    }
+    return n;
 }
 
 QString DecodeGEDCOMText(TCharacterSet encoding, QByteArrayView bytes)

@@ -31,6 +31,16 @@ qsizetype AnselToUnicode(const char *src, char16_t *dst, qsizetype count);
 qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *dst, qsizetype count);
 QString DecodeGEDCOMText(TCharacterSet encoding, QByteArrayView bytes);
 
+// What decoding a line's value met that its text does not show.
+struct TLineDecodeFaults {
+    qsizetype notUtf8 = 0; // ill-formed parts of a UTF-8 line, read as Windows-1252 instead
+    qsizetype nul = 0;     // NUL bytes, dropped
+};
+// DecodeGEDCOMText for the value of a line: a line of a UTF-8 file that is not valid
+// UTF-8 is read as Windows-1252, and NUL bytes are dropped; faults tells of both.
+qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t *dst,
+                               qsizetype count, TLineDecodeFaults &faults);
+
 // The same decoders returning a string.
 QString AnsiToUnicode(QByteArrayView bytes);
 QString MacRomanToUnicode(QByteArrayView bytes);

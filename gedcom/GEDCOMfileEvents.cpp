@@ -189,6 +189,13 @@ public:
     {
         PushBackGEDCOMLine(context);
         start(ReadGEDCOMLine(context));
+        // The event's level while its lines are read; the enclosing one's after.
+        struct TLevelScope {
+            int &at;
+            const int outer;
+            ~TLevelScope() { at = outer; }
+        } scope{context.eventLevel, context.eventLevel};
+        context.eventLevel = level;
         for (;;) {
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= level) break;
@@ -224,7 +231,9 @@ private:
             // Written back with its own tag, not as EVEN.
             ownTag = ev->eventtype;
             SetKeptEventTag(ev->KeptLinesToFill(), ownTag);
-        } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR) {
+        } else if (!ev->happened || ev->code == evEVEN || ev->code == evDIV || ev->code == evMARR ||
+                   (ev->code >= evCAST && ev->code <= evTITL)) {
+            // An attribute's "Y" is its value.
             const QStringView type = firstValue.trimmed();
             if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
         }
@@ -496,6 +505,16 @@ private:
 
     // Witnesses, roles, godparents
 
+    // The current line stands below a _WITN line that named its witness by a pointer.
+    bool witnessLinkAbove() const { return parent == tag_WITN && witnessLink; }
+
+    static bool isPointer(QStringView v)
+    {
+        v = v.trimmed();
+        return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
+               !v.contains(u' ') && !v.startsWith(u"@#");
+    }
+
     void addWitness(QStringView value)
     {
         ev->XREFprepare();
@@ -509,7 +528,7 @@ private:
     {
         const QStringView value = line.value;
         if (line.tagCode == tagRELA) {
-            if (parent == tagASSO || parent == tag_ASSO)
+            if (parent == tagASSO || parent == tag_ASSO || witnessLinkAbove())
                 setLastRole(ev, value.toString());
             else
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
@@ -518,7 +537,7 @@ private:
         // TYPE below ASSO names the kind of the associated record.
         if (parent == tagREFN) {
             ev->SetLastUserReferenceNumberType(value.trimmed().toString());
-        } else if (parent == tag_WTN) {
+        } else if (parent == tag_WTN || witnessLinkAbove()) {
             setLastRole(ev, value.toString());
         } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
             // A value and a type both stay: an attribute keeps its value, an event
@@ -871,7 +890,12 @@ private:
                 links()->GEDlongitude = lon;
                 links()->GEDlatitude = lat;
             }
+        } else if (tag == "_WITN" && isPointer(value)) {
+            // A witness given by a pointer is an attendee, as with ASSO.
+            addWitness(value);
+            witnessLink = true;
         } else if (tag == "_WITN") {
+            witnessLink = false;
             if (ev->code == evMARR)
                 witnessNote =
                     newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
@@ -880,7 +904,8 @@ private:
                     newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value.toString());
             else
                 witnessNote = newEventNote(ev, value.toString());
-        } else if ((tag == "ROLE" && parent == tag_SHAR) || (tag == "_WGFM" && parent == tagASSO)) {
+        } else if ((tag == "ROLE" && (parent == tag_SHAR || witnessLinkAbove())) ||
+                   (tag == "_WGFM" && parent == tagASSO)) {
             setLastRole(ev, value.toString());
         } else if (tag == "FROM") {
             ev->FDate.SetGEDstrQuietly("FROM " + Windows1252Bytes(context, value));
@@ -916,6 +941,7 @@ private:
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
+    bool witnessLink = false;     // the last _WITN line gave a pointer
     QString ownTag; // the tag of an event line no event code has
 };
 

@@ -22,6 +22,8 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/StringHashTable.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 int ChildStatusNumber(const QString &text)
@@ -164,6 +166,13 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
+        if (lv - recordLevel == 1) witnessEvent = nullptr;
+        if (readWitnessRole(line)) return;
+        if (lv - recordLevel == 2 && belowMemberLink(line)) {
+            // Kept below the link (another program's mark, a note of the link).
+            logUnknown(line);
+            return;
+        }
         switch (line.tagCode) {
         case tagHUSB:
         case tagWIFE:
@@ -234,27 +243,92 @@ private:
 
     // Partners and children
 
+    // Whether the current line stands below a partner's or child's link and is none
+    // the model takes there; such a line is kept below the link.
+    bool belowMemberLink(const TGEDCOMLine &line) const
+    {
+        if (context.linkLevel != lv - 1 || context.linkCode != parent) return false;
+        switch (parent) {
+        case tagHUSB:
+        case tagWIFE:
+            return true;
+        case tagCHIL:
+            switch (line.tagCode) {
+            case tagPEDI:
+            case tag_FREL:
+            case tag_MREL:
+            case tagCSTA:
+                return false;
+            default:
+                return !IsEventTag(line.tagCode);
+            }
+        default:
+            return false;
+        }
+    }
+
+    // Whether lines below the current link tell the child's relation, which the model
+    // takes from any link.
+    bool tellsRelation()
+    {
+        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+            if (l.level == 2 && (l.tag == u"PEDI" || l.tag == u"_FREL" || l.tag == u"_MREL" ||
+                                 l.tag == u"CSTA"))
+                return true;
+        return false;
+    }
+
+    // A second CHIL link to the same child: the model holds one. The repeat goes back
+    // with its lines after that one while it stays (an anchor "CHIL+" for the child).
+    void keepRepeatedChild(const TGEDCOMLine &line)
+    {
+        const QString value = line.value.trimmed().toString();
+        TKeptLines below;
+        ReadGEDCOMStructureInto(context, below);
+        TKeptLines &kept = family->KeptLinesToFill();
+        kept.append(MakeKeptLine(context, 1, QStringLiteral("CHIL+"), value, true));
+        for (qsizetype i = 1; i < below.size(); ++i)
+            kept.append(std::move(below[i]));
+        child = nullptr;
+        context.linkLevel = -1;
+    }
+
+    void markLink(const TGEDCOMLine &line)
+    {
+        context.linkLevel = line.level;
+        context.linkCode = line.tagCode;
+        context.linkValue = line.value.trimmed().toString();
+    }
+
     void readMember(const TGEDCOMLine &line)
     {
         switch (line.tagCode) {
         case tagHUSB:
             x->HASHhusband = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            markLink(line);
             break;
         case tagWIFE:
             x->HASHwife = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            markLink(line);
             break;
         case tagCHIL: {
+            TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            if (lv - recordLevel == 1 && entry) {
+                if (childLinks.contains(entry) && !tellsRelation()) {
+                    keepRepeatedChild(line);
+                    break;
+                }
+                childLinks.append(entry);
+            }
             auto *link = new TFamilyChildXref;
-            link->hashchild = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            link->hashchild = entry;
             link->frel = link->mrel = csGenetic;
             if (!x->HASHchildren)
                 x->HASHchildren = std::make_unique<TOwningList<TFamilyChildXref>>();
             x->HASHchildren->append(link);
             child = link;
             // Lines below the link the model does not take (a sealing) are kept below it.
-            context.linkLevel = line.level;
-            context.linkCode = tagCHIL;
-            context.linkValue = line.value.trimmed().toString();
+            markLink(line);
             break;
         }
         case tagPEDI:
@@ -404,6 +478,21 @@ private:
         AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
         context.AttendeeLinks = true;
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
+        witnessEvent = ev;
+    }
+
+    // A TYPE, ROLE or RELA line directly below a witness line names the witness's role,
+    // as RELA below ASSO does; true when it did.
+    bool readWitnessRole(const TGEDCOMLine &line)
+    {
+        if (parent != tag_WITN && parent != tag_MWITN && parent != tag_RWITN) return false;
+        if (lv - recordLevel != 2 || !witnessEvent || !witnessEvent->xrec) return false;
+        if (line.tagCode != tagTYPE && line.tagCode != tagROLE && line.tagCode != tagRELA)
+            return false;
+        const QString role = line.value.trimmed().toString();
+        if (role.isEmpty() || witnessEvent->xrec->GEDwitnessfunc.isEmpty()) return false;
+        witnessEvent->xrec->GEDwitnessfunc.last() = role;
+        return true;
     }
 
     // Residence
@@ -452,7 +541,7 @@ private:
             const QString number = line.value.trimmed().toString();
             WriteImportLog(
                 1, QStringLiteral("RFN tag not supported in in FAMily. Converting to REFN:"), line,
-                context, family, true);
+                context, family, false); // not kept as well: it goes back once, as REFN
             family->AddUserReferenceNumber(number, QStringLiteral("RFN"));
             break;
         }
@@ -475,6 +564,8 @@ private:
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
             break;
         default: // _PREF
+            // Another program's mark of the family: nothing here uses it, it goes back.
+            if (lv - recordLevel == 1) ReadGEDCOMStructureInto(context, family->KeptLinesToFill());
             break;
         }
     }
@@ -502,10 +593,13 @@ private:
         add(ev);
         return ev;
     }
+    // The type names the event; the line's own value stays, as with a person's events.
     TEvent *readEvent(TEventCode code, const QString &type)
     {
+        const QString value = context.line.value.toString();
         TEvent *ev = readEvent(code);
         ev->eventtype = type;
+        KeepEventLineValue(ev, value);
         return ev;
     }
 
@@ -594,6 +688,8 @@ private:
     TFamilyXREF *x = nullptr;
     TFamilyChildXref *child = nullptr; // made by the last CHIL line
     TEvent *religiousMarriage = nullptr;
+    TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
+    QVarLengthArray<TStringHashTableEntry *, 8> childLinks; // named by the CHIL lines so far
     QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
 
     int recordLevel = 0;
@@ -648,9 +744,26 @@ void ReadGEDCOMPlace(TGedReadContext &context)
     place->XREFprepare(id);
 
     TFamTree *tree = context.tree;
+    quint8 top = 0; // the tag code of the last line directly below the record line
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= recordLevel) break;
+        if (line.level == recordLevel + 1) {
+            top = line.tagCode;
+        } else if (!(top == tagMAP && (line.tagCode == tagLATI || line.tagCode == tagLONG))) {
+            // A line below the name, the postal code or the map that the model does not
+            // take goes back below the same line, the name's while the name is the same.
+            const bool name = top == tagNAME || top == tagPLAC || top == tagTITL;
+            if (line.level == recordLevel + 2 && (name || top == tagPOST || top == tagMAP)) {
+                KeepGEDCOMStructureBelow(context, place->KeptLinesToFill(),
+                                         name ? QStringLiteral("NAME")
+                                              : QString::fromLatin1(GEDCOMTags[top].tag),
+                                         name ? place->name : QString());
+            } else {
+                WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+            }
+            continue;
+        }
         switch (line.tagCode) {
         case tagNAME:
         case tagPLAC:
@@ -661,6 +774,8 @@ void ReadGEDCOMPlace(TGedReadContext &context)
         case tagABBR:
             if (line.value.trimmed() != place->name)
                 WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+            else // says nothing new, but goes back as it came
+                ReadGEDCOMStructureInto(context, place->KeptLinesToFill());
             break;
         case tagPOST:
             place->zipcode = line.value.trimmed().toString();
@@ -710,9 +825,10 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             if (TSourceCit *cit = ReadSourceCitation(context)) place->AddSourceCit(cit);
             break;
         default:
-            if (line.tag == "_POST")
+            if (line.tag == "_POST") {
                 place->zipcode = line.value.trimmed().toString();
-            else
+                top = tagPOST;
+            } else
                 WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
             break;
         }

@@ -27,6 +27,7 @@
 #include "model/StringTools.h"
 
 #include <QAnyStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -415,6 +416,7 @@ private:
     {
         switch (line.tagCode) {
         case tagFAMC:
+            if (depth == 1 && keepRepeatedLink(famcLinks)) break;
             readFAMC(line.value);
             if (depth == 1) {
                 assign(linkValue, line.value.trimmed()); // the buffer keeps its memory
@@ -424,6 +426,8 @@ private:
         case tagFAMS:
             if (xrefKey(line.value).isEmpty()) {
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
+            } else if (depth == 1 && keepRepeatedLink(famsLinks)) {
+                break;
             } else {
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));
                 if (depth == 1) {
@@ -462,7 +466,10 @@ private:
             person->SetSexFast(QString::fromRawData(line.value.data(), line.value.size()));
             break;
         case tagRESN:
-            if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction)) readOther(line);
+            if (depth == 2 && path[1] == tagNAME && currentName)
+                keepBelowName(); // the name's own restriction goes back with it
+            else if (depth != 1 || !GEDCOMRestriction(line.value, person->restriction))
+                readOther(line);
             break;
         case tagRIN:
         case tagAFN:
@@ -969,6 +976,35 @@ private:
         return true;
     }
 
+    // A second FAMC or FAMS link of the person to the same family: the model holds one.
+    // The repeat goes back with its lines after that one while it stays (an anchor
+    // "FAMC+" or "FAMS+" for the family); true when the current line was one.
+    bool keepRepeatedLink(QVarLengthArray<TStringHashTableEntry *, 4> &seen)
+    {
+        const TGEDCOMLine &line = context.line;
+        TStringHashTableEntry *entry = RegisterImportReference(families, xrefKey(line.value));
+        if (!entry) return false;
+        if (!seen.contains(entry)) {
+            seen.append(entry);
+            return false;
+        }
+        const QString tag = GEDCOMTagText(context, line.tag) + u'+';
+        const QString value = line.value.trimmed().toString();
+        // A repeat that tells the child's relation is read as a link: the model takes it.
+        if (line.tagCode == tagFAMC)
+            for (const TKeptLine &l : PeekGEDCOMStructure(context))
+                if (l.level == 2 && (l.tag == u"PEDI" || l.tag == u"STAT" || l.tag == u"_FREL" ||
+                                     l.tag == u"_MREL"))
+                    return false;
+        TKeptLines below;
+        ReadGEDCOMStructureInto(context, below);
+        TKeptLines &kept = person->KeptLinesToFill();
+        kept.append(MakeKeptLine(context, 1, tag, value, true));
+        for (qsizetype i = 1; i < below.size(); ++i)
+            kept.append(std::move(below[i]));
+        return true;
+    }
+
     static void addEntry(std::unique_ptr<THashList> &list, TStringHashTableEntry *entry)
     {
         if (!list) list = std::make_unique<THashList>();
@@ -1275,6 +1311,10 @@ private:
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
             // Another program's event: a generic event named after its tag.
             readEventAs(value, QString(), true, true);
+        } else if (depth == 2 && path[1] == tagNAME && currentName) {
+            // Logged, and kept below the name where it stood rather than as a note.
+            WriteImportLog(2, msgUnknown(), p, trimmed, context, nullptr, false);
+            keepBelowName();
         } else {
             WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
         }
@@ -1335,6 +1375,8 @@ private:
     TName *currentPhonetic = nullptr;
     bool surnHadTarget = false;
     TStringHashTableEntry *famcEntry = nullptr;
+    // The families the record's own FAMC and FAMS lines named so far.
+    QVarLengthArray<TStringHashTableEntry *, 4> famcLinks, famsLinks;
     QString linkValue;         // the pointer of the current FAMC or FAMS line
     // The tags of the current name's lines (depth 2) before the current one and of
     // the current one; kNoLine for none.

@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileReadContext.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
@@ -52,7 +53,11 @@ bool read8BitLine(TGedReadContext &c)
     if (!ReadLine(c.reader, c.rawLine)) return false;
     const TSplit8BitLine split = Split8BitLine(c.rawLine);
     char16_t *value = reserveUnits(c.valueBuffer, split.restLength);
-    const qsizetype n = DecodeGEDCOMText(c.encoding, split.rest, value, split.restLength);
+    TLineDecodeFaults faults;
+    const qsizetype n =
+        DecodeGEDCOMLineText(c.encoding, split.rest, value, split.restLength, faults);
+    c.line.notUtf8 = int(faults.notUtf8);
+    c.line.nul = int(faults.nul);
     c.line.level = split.level;
     c.line.tag = split.tag;
     c.line.tagCode = split.tagCode;
@@ -157,6 +162,17 @@ bool read16BitLine(TGedReadContext &c)
     c.line.level = level;
     c.line.tag = QByteArrayView(c.tagBuffer.constData(), c.tagBuffer.size());
     c.line.tagCode = GEDCOMTagCode(c.tagBuffer.constData());
+    c.line.notUtf8 = 0;
+    c.line.nul = 0;
+    if (value.contains(QChar(0))) {
+        // NUL characters are dropped, as NUL bytes of 8-bit files are.
+        auto *units = const_cast<char16_t *>(value.utf16());
+        qsizetype o = 0;
+        for (const QChar ch : value)
+            if (ch.unicode() != 0) units[o++] = ch.unicode();
+        c.line.nul = int(value.size() - o);
+        value = value.first(o);
+    }
     c.line.value = value;
     return true;
 }
@@ -260,6 +276,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.tag = QByteArrayView(stored.tag);
         context.line.value = QStringView(stored.value);
         context.line.parsed = nullptr;
+        context.line.notUtf8 = context.line.nul = 0; // logged when first read
         // Lines read ahead have since set other parents; the line's own come back.
         if (stored.level < TGedReadContext::PathLevels) {
             context.levelTagCodes[stored.level] = stored.tagCode;
@@ -301,6 +318,8 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     if (!got) {
         context.line = kTrailer;
         context.trailerMadeUp = true;
+    } else if (context.line.notUtf8 > 0 || context.line.nul > 0) {
+        LogGEDCOMLineFaults(context);
     }
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     else if (context.line.value.startsWith(u"@@"))

@@ -48,6 +48,11 @@ struct TGEDCOMLine {
     // The value as the workers read it ahead (GEDCOMfileValues.h); none for most lines
     // and for every line of a read on one thread. Valid as long as the views.
     const TGEDCOMParsedValue *parsed = nullptr;
+    // What decoding the value met that it does not show (see DecodeGEDCOMLineText):
+    // ill-formed UTF-8 parts read as Windows-1252, NUL bytes dropped. Set only when
+    // the line is first read, so that it is logged once.
+    int notUtf8 = 0;
+    int nul = 0;
 };
 
 struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h

@@ -94,6 +94,21 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
 
+void LogGEDCOMLineFaults(TGedReadContext &context)
+{
+    const TGEDCOMLine &line = context.line;
+    // Read before logging: the log uses the buffers the line points into.
+    const QString tag = GEDCOMTagText(context, line.tag);
+    const QString value = line.value.toString();
+    if (line.notUtf8 > 0)
+        writeLogLine(context,
+                     QStringLiteral("%1 byte sequences not valid UTF-8, read as Windows-1252:")
+                         .arg(line.notUtf8),
+                     tag, value);
+    if (line.nul > 0)
+        writeLogLine(context, QStringLiteral("%1 NUL bytes dropped:").arg(line.nul), tag, value);
+}
+
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
@@ -146,7 +161,8 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
     const quint8 grand = context.levelTagCodes[level - 2];
     const bool event = dynamic_cast<const TEvent *>(record);
     // The record's own line is the grandparent: level 0 for a record, the event's line.
-    const bool belowRecord = event ? IsEventTag(grand) : level == 2;
+    // An event's own line may be another program's tag that no event code has.
+    const bool belowRecord = event ? IsEventTag(grand) || level - 2 == context.eventLevel : level == 2;
     if (!belowRecord || parent == 0) return false;
     if (context.linkLevel == level - 1 && context.linkCode == parent) {
         value = context.linkValue;

@@ -27,6 +27,11 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip);
 
+// Logs what decoding the current line met that its value does not show: bytes of a
+// UTF-8 file that are no UTF-8 (read as Windows-1252), and NUL bytes (dropped), with
+// their number.
+void LogGEDCOMLineFaults(TGedReadContext &context);
+
 // Passes over the lines below the current line. When unknown data is kept as notes,
 // they become lines of note (a new note of record, or a note without holder, when
 // note is none), each as tag, blank, value. Otherwise the line and those below it

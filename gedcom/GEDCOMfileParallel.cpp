@@ -48,6 +48,9 @@ struct TLine {
     qsizetype valueAt = 0;
     qsizetype valueLength = 0;
     qint32 parsedAt = -1; // in TChunk::parsed; -1 for a line with nothing read ahead
+    // See TGEDCOMLine; counts beyond the range stop at its end.
+    quint16 notUtf8 = 0;
+    quint16 nul = 0;
 };
 
 struct TChunk {
@@ -175,8 +178,12 @@ struct TGEDCOMLineSource::TState {
                 l.valueAt = qsizetype(c.values.size());
                 // The decoders end the text with a zero of their own.
                 c.values.resize(c.values.size() + size_t(split.restLength) + 1);
-                l.valueLength = DecodeGEDCOMText(encoding, split.rest, c.values.data() + l.valueAt,
-                                                 split.restLength);
+                TLineDecodeFaults faults;
+                l.valueLength = DecodeGEDCOMLineText(encoding, split.rest,
+                                                     c.values.data() + l.valueAt,
+                                                     split.restLength, faults);
+                l.notUtf8 = quint16(std::min<qsizetype>(faults.notUtf8, 0xFFFF));
+                l.nul = quint16(std::min<qsizetype>(faults.nul, 0xFFFF));
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
                 const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));
@@ -322,6 +329,8 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         line.tag = QByteArrayView(c->tags.data() + l.tagAt, l.tagLength);
         line.value = QStringView(c->values.data() + l.valueAt, l.valueLength);
         line.parsed = l.parsedAt >= 0 ? &c->parsed[size_t(l.parsedAt)] : nullptr;
+        line.notUtf8 = l.notUtf8;
+        line.nul = l.nul;
         reader.percent = l.percent;
         return 1;
     }

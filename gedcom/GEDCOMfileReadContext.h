@@ -110,6 +110,9 @@ struct TGedReadContext {
     int linkLevel = -1;
     quint8 linkCode = 0;
     QString linkValue;
+    // The level of the event line being read; -1 outside events. Lines two below it
+    // under a structure the writer writes itself (a place) are kept below that.
+    int eventLevel = -1;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
     // Numbers of the next inline media object and inline source.

@@ -432,6 +432,31 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
     }
 }
 
+void TGEDCOMRecordWriter::writeRepeatedLinks(int level, const TKeptLines *lines, QStringView tag,
+                                             const TRecord *target, const QByteArray &id)
+{
+    if (!lines || !target) return;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const TKeptLine &anchor = lines->at(i);
+        if (anchor.level != 1 || !IsKeptAnchor(anchor)) continue;
+        const QStringView t = KeptLineTag(anchor);
+        if (t.size() != tag.size() + 1 || !t.startsWith(tag) || !t.endsWith(u'+')) continue;
+        qsizetype end = i + 1;
+        while (end < lines->size() && lines->at(end).level > anchor.level)
+            ++end;
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(KeptTargetNumber(anchor), r, m);
+        if (r == target) {
+            QString head = tag.toString();
+            head += u' ';
+            writePointer(out, level, head, id);
+            writeKept(level + 1, level - anchor.level, *lines, i + 1, end, false);
+        }
+        i = end - 1;
+    }
+}
+
 bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag)
 {
     if (!lines) return false;
@@ -545,6 +570,7 @@ QStringView relationWord(TChildRelation rel)
 struct TRelationsRead {
     QString fatherTag, father, motherTag, mother;
     bool other = false;
+    bool repeated = false; // the family named the child more than once
 };
 
 QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
@@ -558,6 +584,11 @@ QHash<const TRecord *, TRelationsRead> relationsRead(const TKeptLines *lines)
             child = nullptr;
             if (IsKeptAnchor(l) && KeptLineTag(l) == u"CHIL")
                 KeptTargetOf(KeptTargetNumber(l), child, medium);
+            if (IsKeptAnchor(l) && KeptLineTag(l) == u"CHIL+") {
+                TRecord *repeated = nullptr;
+                KeptTargetOf(KeptTargetNumber(l), repeated, medium);
+                if (repeated) read[repeated].repeated = true;
+            }
             continue;
         }
         if (!child) continue;
@@ -788,11 +819,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         writePointer(out, 1, u"FAMC ", *famId);
         writeChildRelation(out, 2, person->GetFatherRel(i), person->GetMotherRel(i));
         writeAnchored(2, person->KeptLines(), u"FAMC", person->ChildOfFamilies.at(i));
+        writeRepeatedLinks(1, person->KeptLines(), u"FAMC", person->ChildOfFamilies.at(i), *famId);
     }
     for (int i = 0; i < person->MarriageCount(); ++i)
         if (const QByteArray *famId = familyId(person->GetMarriage(i), options)) {
             writePointer(out, 1, u"FAMS ", *famId);
             writeAnchored(2, person->KeptLines(), u"FAMS", person->GetMarriage(i));
+            writeRepeatedLinks(1, person->KeptLines(), u"FAMS", person->GetMarriage(i), *famId);
         }
 
     writeCitations(1, person);
@@ -824,8 +857,14 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeUIDs(out, 1, family);
     writeRinAndRefns(out, 1, family);
     writeRestriction(out, 1, family->restriction);
-    if (const QByteArray *h = personId(family->Husband)) writePointer(out, 1, u"HUSB ", *h);
-    if (const QByteArray *w = personId(family->wife)) writePointer(out, 1, u"WIFE ", *w);
+    if (const QByteArray *h = personId(family->Husband)) {
+        writePointer(out, 1, u"HUSB ", *h);
+        writeAnchored(2, family->KeptLines(), u"HUSB", family->Husband);
+    }
+    if (const QByteArray *w = personId(family->wife)) {
+        writePointer(out, 1, u"WIFE ", *w);
+        writeAnchored(2, family->KeptLines(), u"WIFE", family->wife);
+    }
     if (family->MarriageStatus == msUnmarried)
         writeLine(out, 1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)
@@ -854,6 +893,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
                     writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
                 // Only links with lines of their own: a walk over all kept lines each.
                 if (r.other) writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
+                if (r.repeated) writeRepeatedLinks(1, family->KeptLines(), u"CHIL", c->indi, *childId);
             }
     }
     notDivorced = family->MarriageStatus != msDivorced;
@@ -1005,8 +1045,15 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     if (!options.WholeTree && !place->usageflag) return;
     writeRecordLine(out, *id, u" _LOC");
     writeValue(out, 1, u"NAME", place->name);
-    if (!place->zipcode.isEmpty()) writeLine(out, 1, u"POST ", place->zipcode);
-    writeMap(out, 1, placeEntry(place));
+    const TKeptLines *kept = place->KeptLines();
+    writeAnchored(2, kept, u"NAME", nullptr, nullptr, {}, place->name);
+    if (!place->zipcode.isEmpty()) {
+        writeLine(out, 1, u"POST ", place->zipcode);
+        writeAnchored(2, kept, u"POST", nullptr);
+    }
+    const TGEDCOMPlaceEntry map = placeEntry(place);
+    writeMap(out, 1, map);
+    if (!map.latitude.isEmpty() || !map.longitude.isEmpty()) writeAnchored(2, kept, u"MAP", nullptr);
     writeCitations(1, place);
     writeNotePointers(out, 1, place, options);
     writeMediaLinks(1, place);
@@ -1209,8 +1256,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     } else if (!event->detail.isEmpty()) {
         writeValue(out, level, tag, event->detail.value());
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
-    } else if (event->happened && (type.isEmpty() || !isStatusCode(event->code))) {
-        // "Y" as it came: the event is known to have happened.
+    } else if (event->happened &&
+               (type.isEmpty() || !isStatusCode(event->code) || !ownTag.isEmpty())) {
+        // "Y" as it came: the event is known to have happened. Under a tag of its own
+        // ("1 FACT Y") the line's value is no type.
         writeLine(out, level, tag, u" Y");
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
@@ -1313,18 +1362,21 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         writeNumber(out, sub, u"QUAY ", citation->Quality);
     writeMediaLinks(sub, citation);
 
-    if (citation->eventcode != evNONE) {
-        writeLine(out, sub, u"EVEN ", eventTag(citation->eventcode));
+    // The role below the event, or, read without one, below the citation itself.
+    const bool event = citation->eventcode != evNONE;
+    if (event) writeLine(out, sub, u"EVEN ", eventTag(citation->eventcode));
+    {
+        const int at = event ? sub + 1 : sub;
         // The roles GEDCOM names, in the order of TSourceCitRole; others in parentheses.
         static constexpr const char16_t *roleLines[] = {nullptr,      u"ROLE CHIL", u"ROLE HUSB",
                                                         u"ROLE WIFE", u"ROLE MOTH", u"ROLE FATH",
                                                         u"ROLE SPOU"};
         const auto role = qsizetype(citation->role);
         if (role > 0 && role < qsizetype(std::size(roleLines)))
-            writeLine(out, sub + 1, QStringView(roleLines[role]));
+            writeLine(out, at, QStringView(roleLines[role]));
         else if (!citation->rolestring.isEmpty())
             // A role read without parentheses goes back as it came.
-            writeValue(out, sub + 1, u"ROLE",
+            writeValue(out, at, u"ROLE",
                        citation->roleBare ? citation->rolestring
                                           : u'(' + citation->rolestring + u')');
     }

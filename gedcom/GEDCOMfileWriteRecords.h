@@ -104,6 +104,11 @@ private:
                        const TRecord *record, const TMultimedia *medium = nullptr,
                        QStringView leaveOut = {}, QStringView value = {});
     static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
+    // The further links of the tag (FAMC, FAMS, CHIL) to target that a record repeated
+    // as it was read (kept below an anchor "tag+"), each with its own lines: written at
+    // level with id after the model's one link.
+    void writeRepeatedLinks(int level, const QList<struct TKeptLine> *lines, QStringView tag,
+                            const TRecord *target, const QByteArray &id);
     // The change date of a record or event, with what was kept below it.
     void writeChange(int level, double modification, const QList<struct TKeptLine> *lines);
     // The links to the media of rec, each with the lines kept below it.

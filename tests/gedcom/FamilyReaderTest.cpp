@@ -269,8 +269,6 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
               QStringList({
                   "Line #7:RFN tag not supported in in FAMily. Converting to REFN: RFN 123 ",
                   "Line #8:TYPE tag not supported in this context: TYPE stray",
-                  "Line #27:FAM Tag unknown: DEEP line",
-                  "Line #28:FAM Tag unknown:  continued text",
                   "Line #29:FAM Tag unknown: _XYZ foo",
                   "Line #33:FAM Tag unknown: ORDI ",
               }));

@@ -396,6 +396,57 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         {"a change time with a leading zero",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 2001\n3 TIME 09:48:17",
          {"1 CHAN", "2 DATE 1 JAN 2001", "3 TIME 09:48:17"}, {"3 TIME 9:48:17"}},
+        {"a name's restriction",
+         "0 @I1@ INDI\n1 NAME Ann /Test/\n2 RESN confidential\n2 _XNAME kept\n1 NAME Ann /Alt/",
+         {"1 NAME Ann /Test/", "2 RESN confidential", "2 _XNAME kept", "1 NAME Ann /Alt/"}},
+        {"witnesses given by pointers, their roles",
+         "0 @I1@ INDI\n1 NAME Ann /Test/\n1 CENS\n2 DATE 1900\n2 _WITN @I2@\n3 TYPE WitnessRole\n"
+         "1 BURI\n2 _WITN @I2@\n3 ROLE Bearer\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Bob /Test/\n"
+         "0 @F1@ FAM\n1 WIFE @I1@\n1 MARR\n2 DATE 1920\n1 _WITN @I2@\n2 TYPE Best man",
+         {"1 CENS", "2 DATE 1900", "2 _ASSO @I2@", "3 RELA WitnessRole", "1 BURI", "2 _ASSO @I2@",
+          "3 RELA Bearer", "0 @F1@ FAM", "1 MARR", "2 _ASSO @I2@", "3 RELA Best man"},
+         {"2 TYPE WitnessRole", "1 CENS WitnessRole", "1 NOTE @N1@"}},
+        {"values of facts and attributes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FACT Y\n2 TYPE CustomFactFlag\n1 OCCU Y\n1 FACT Blue\n"
+         "2 TYPE Eyes",
+         {"1 FACT Y", "2 TYPE CustomFactFlag", "1 FACT Blue", "2 TYPE Eyes", "1 OCCU Y"}},
+        {"lines below partners' and children's links",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n2 _PREF Y\n0 @I2@ INDI\n1 NAME C /B/\n"
+         "1 FAMS @F1@\n0 @I3@ INDI\n1 NAME D /B/\n1 FAMC @F1@\n2 _PREF N\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n2 _PREF Y\n1 WIFE @I1@\n2 _PREF Y\n3 _SINCE 1990\n"
+         "1 CHIL @I3@\n2 _PREF N\n2 _FREL Natural\n1 _PREF Y",
+         {"0 @I1@ INDI", "1 FAMS @F1@", "2 _PREF Y", "0 @I3@ INDI", "1 FAMC @F1@", "2 _PREF N",
+          "0 @F1@ FAM", "1 HUSB @I2@", "2 _PREF Y", "1 WIFE @I1@", "2 _PREF Y", "3 _SINCE 1990",
+          "1 CHIL @I3@", "2 _FREL Natural", "2 _PREF N", "1 _PREF Y"}},
+        {"lines below the lines of a place record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Stockholm, Sweden\n"
+         "0 _PLAC_DEFN\n1 PLAC Stockholm, Sweden\n2 ABBR Stockholm, Sweden\n2 _RESOLVED -1\n"
+         "1 MAP\n2 LATI N59.33\n2 LONG E18.06\n2 _ZOOM 7",
+         {"1 NAME Stockholm, Sweden", "2 ABBR Stockholm, Sweden", "2 _RESOLVED -1", "1 MAP",
+          "2 LATI N59.33", "2 LONG E18.06", "2 _ZOOM 7"}},
+        {"the form of the place of other programs' events",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Navy\n2 PLAC Kiel\n3 FORM City, Country\n"
+         "1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 _SEPR\n2 DATE 1946\n2 PLAC Bonn\n3 FORM City",
+         {"1 _MILT Navy", "2 PLAC Kiel", "3 FORM City, Country", "0 @F1@ FAM", "1 _SEPR",
+          "2 PLAC Bonn", "3 FORM City"}},
+        {"values of a family's events of the program's own tags",
+         "1 SOUR FTW\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 _SEPR after the war\n2 DATE 1946\n1 CLAW Rathaus Nord\n2 DATE 1940",
+         {"0 @F1@ FAM", "1 CLAW Rathaus Nord", "2 DATE 1940", "1 _SEPR after the war",
+          "2 DATE 1946"}},
+        {"a citation's role without event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3 ROLE (Godparent)\n"
+         "0 @S1@ SOUR\n1 TITL Book",
+         {"1 BIRT", "2 SOUR @S1@", "3 ROLE (Godparent)"}},
+        {"repeated links to one family",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 FAMS @F1@\n2 _PREF Y\n0 @I2@ INDI\n"
+         "1 NAME C /B/\n1 FAMC @F1@\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n"
+         "1 CHIL @I2@\n2 _MARK x",
+         {"0 @I1@ INDI", "1 FAMS @F1@", "1 FAMS @F1@", "2 _PREF Y", "0 @I2@ INDI", "1 FAMC @F1@",
+          "1 FAMC @F1@", "0 @F1@ FAM", "1 CHIL @I2@", "1 CHIL @I2@", "2 _MARK x"}},
+        {"a family's RFN once",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 RFN 42",
+         {"0 @F1@ FAM", "1 REFN 42", "2 TYPE RFN"}, {"1 RFN 42"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
@@ -510,6 +561,30 @@ TEST_F(FidelityTest, AFileWithoutCharLineInUtf8)
     f.close();
     const QStringList out = roundTripFile(in);
     EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Zoë /B/"_qs, u"1 NAME René /C/"_qs}));
+}
+
+// A file that says UTF-8 but holds Windows-1252 letters in some lines loses none of
+// them, NUL bytes are dropped, and the import log names the lines.
+TEST_F(FidelityTest, BadBytesOfAUtf8FileAreReadAndLogged)
+{
+    const QString in = dir.filePath(u"bad.ged"_qs);
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME J\xFCrgen /M\xFCller/\n"
+                       "1 OCCU Zo\xC3\xAB\n1 NOTE a\0b\n0 TRLR\n",
+                       85));
+    f.close();
+    const QStringList out = roundTripFile(in);
+    EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Jürgen /Müller/"_qs, u"1 OCCU Zoë"_qs}));
+    EXPECT_TRUE(out.contains(u"0 @N1@ NOTE ab"_qs)) << out.join(u'\n').toStdString();
+    QFile log(tree->LOGfilename);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(
+        u"Line #4:2 byte sequences not valid UTF-8, read as Windows-1252: NAME Jürgen /Müller/"_qs))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Line #6:1 NUL bytes dropped: NOTE ab"_qs)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Line #5:"_qs)) << text.toStdString();
 }
 
 TEST_F(FidelityTest, ADeathKnownOnlyByAnAgeIsNoLivingPerson)

@@ -390,14 +390,16 @@ TEST(GedcomLines, EncodingSamples)
     const auto utf8 = [&](const char *name) {
         return readFile(gedcomSample(QString::fromLatin1(name)), TCharacterSet::UTF8, true);
     };
+    // Bytes that are no UTF-8 are read as letters of Windows-1252, what is UTF-8 stays
+    // so, and a NUL byte is dropped.
     EXPECT_EQ(valueOf(utf8("encoding/utf8_bom_malformed.ged"), "MALFORMED"),
-              u"h\u00ea\ufffd\u00e9r"_qs);
+              u"h\u00ea\u00a9\u00e9r"_qs);
     EXPECT_EQ(valueOf(utf8("encoding/utf8_specified_malformed.ged"), "MALFORMED"),
-              QString(u"h\ufffd"_qs) + QChar(0) + u"\ufffdr\u00e9"_qs);
+              u"h\u00c3\u00a9r\u00e9"_qs);
     const std::vector<Line> noNewline = utf8("encoding/utf8_assumedversion_malformed.ged");
     ASSERT_FALSE(noNewline.empty());
     EXPECT_EQ(noNewline.back(), kTrlr);
-    EXPECT_EQ(valueOf(noNewline, "TEXT"), u"h\ufffd3\ufffdr\u00e9"_qs);
+    EXPECT_EQ(valueOf(noNewline, "TEXT"), u"h\u00c33\u00a9r\u00e9"_qs);
 
     EXPECT_EQ(readFile(gedcomSample(u"encoding/not_ged.ged"_qs)),
               (std::vector<Line>{{10, 0, "", u"Hello, world!"_qs}}));
