@@ -37,7 +37,7 @@ struct TPair {
     bool dangling = false; // a pointer to a record the file does not hold
     bool leaf = true;      // no lines below it
     bool oddName = false;  // a piece of a name cut by more than one pair of slashes
-    bool repeated = false; // a link or citation that repeats an earlier one of its record
+    bool repeated = false; // a citation that repeats an earlier one of its record
     bool inlineSource = false; // a source given in a citation's line, or a line below it
     bool prefixed = false; // a name line or given name of a name with NPFX or SPFX
     bool structured = false; // an address with structure lines (ADR1, CITY ...) below it
@@ -129,8 +129,7 @@ QList<TPair> pairsOf(const QString &path)
         for (qsizetype j = *record + 1; j < read && pairs[j].path.startsWith(u"OBJE."); ++j)
             pairs.append({prefix + pairs[j].path.mid(4), pairs[j].value});
     }
-    // Links to the same family or child and citations with the same lines below them
-    // that repeat within one record or event.
+    // Citations with the same lines below them that repeat within one record or event.
     {
         QSet<QString> seen;
         for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -139,9 +138,8 @@ QList<TPair> pairsOf(const QString &path)
                 seen.clear();
                 continue;
             }
-            const bool link = p.path == u"INDI.FAMC" || p.path == u"INDI.FAMS" || p.path == u"FAM.CHIL";
             const bool citation = p.path.endsWith(u".SOUR") && p.value.trimmed().startsWith(u'@');
-            if (!link && !citation) continue;
+            if (!citation) continue;
             qsizetype end = i + 1;
             QString key = p.key();
             const QString below = p.path + u'.';
@@ -307,9 +305,9 @@ const QList<TRule> &lossRules()
         // "Not divorced" is the family's marriage status: married.
         {"not divorced as the married status",
          [](const TPair &p) { return p.path == u"FAM.DIV" && p.value == u"N"; }},
-        // The model holds one link per family and child; the same citation twice within
-        // one record or event is one citation (the repeat's own link lines are lost).
-        {"repeated links and citations as one", [](const TPair &p) { return p.repeated; }},
+        // The same citation twice within one record or event is one citation (the
+        // repeat's own link lines are lost).
+        {"repeated citations as one", [](const TPair &p) { return p.repeated; }},
         // A citation below a note is a citation of the record or event that holds the
         // note.
         {"citations of notes with their holder",
@@ -447,7 +445,7 @@ const QHash<QString, double> &knownGaps()
 
 TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
 {
-    constexpr double floor = 95.0;
+    constexpr double floor = 99.5;
     QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
                     QDirIterator::Subdirectories);
     QStringList names;
@@ -481,5 +479,6 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
     }
     std::printf("mean over %d files: %.2f%% (%.2f%% of all pairs)\n", files,
                 files ? sum / files : 0.0, files ? allSum / files : 0.0);
+    EXPECT_GE(files ? sum / files : 0.0, 99.8);
 }
 
