@@ -1129,7 +1129,7 @@ void TIndiNewOrSelectForm::PreselectIndividuals()
                 sm->clearSelection();
             }
         }
-    } else if (!filter.Listed().isEmpty()) {
+    } else if (!filter.Listed().isEmpty() && !(refused && refused(filter.Listed().first()))) {
         sm->setCurrentIndex(ListModel->index(0), QItemSelectionModel::ClearAndSelect);
     }
     isfirst = false;
@@ -1249,9 +1249,11 @@ namespace
 
 QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGender sex,
                                 const QString &query, const QString &lastname,
-                                const QList<TIndividual *> &preselected)
+                                const QList<TIndividual *> &preselected,
+                                const std::function<bool(const TIndividual *)> &refused = {})
 {
     TIndiNewOrSelectForm form(mode, QApplication::activeWindow());
+    form.refused = refused;
     form.Setup(caption, sex, query, lastname, preselected);
     const int result = IndiSelectRunHook ? IndiSelectRunHook(&form) : form.exec();
     QList<TIndividual *> chosen;
@@ -1265,11 +1267,12 @@ QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGe
 
 TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGender sex,
                               const QString &query, const QString &lastname,
-                              TIndividual *preselected)
+                              TIndividual *preselected,
+                              const std::function<bool(const TIndividual *)> &refused)
 {
     QList<TIndividual *> pre;
     if (preselected) pre.append(preselected);
-    const QList<TIndividual *> chosen = RunChooser(mode, caption, sex, query, lastname, pre);
+    const QList<TIndividual *> chosen = RunChooser(mode, caption, sex, query, lastname, pre, refused);
     return chosen.isEmpty() ? nullptr : chosen.first();
 }
 

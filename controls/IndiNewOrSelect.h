@@ -214,6 +214,9 @@ public:
     QString genderstore = QStringLiteral("?");
     TSelectMode mode;
     TNewGender newgender = genderDontCare;
+    // A person the caller would refuse: without a preselection the first row is
+    // selected only when it is not one.
+    std::function<bool(const TIndividual *)> refused;
 
     void Setup(const QString &caption, TNewGender sex, const QString &query,
                const QString &lastname, const QList<TIndividual *> &preselected);
@@ -293,10 +296,12 @@ private:
     TFamTree *tree = nullptr;
 };
 
-// The person chosen or created, or nothing on cancel.
+// The person chosen or created, or nothing on cancel. refused names persons the
+// caller will not take; the first row is then not selected in advance.
 TIndividual *SelectIndividual(TSelectMode mode, const QString &caption, TNewGender sex,
                               const QString &query, const QString &lastname,
-                              TIndividual *preselected);
+                              TIndividual *preselected,
+                              const std::function<bool(const TIndividual *)> &refused = {});
 // A new list the caller owns: chosen persons in list order, the single new person or
 // nothing on cancel.
 TIndividuals *SelectIndividuals(TSelectMode mode, const QString &caption, TNewGender sex,

@@ -42,6 +42,8 @@ constexpr int kLevels = 100; // levels have at most two digits; 10 also marks co
 
 const QString kFamTagUnknown = QStringLiteral("FAM Tag unknown:");
 const QString kImplicitMarriage = QStringLiteral("implicit declaration of MARR");
+// The family is kept as it stands, so that the user can mend it.
+const QString kSameHusbandAndWife = QStringLiteral("FAM with one person as husband and wife:");
 const QString kLocationTagUnknown = QStringLiteral("Tag not supported in extended locations:");
 
 // Compares text in Latin-1 capitals with an upper-case ASCII word, without
@@ -300,15 +302,20 @@ private:
         context.linkValue = line.value.trimmed().toString();
     }
 
+    void readPartner(const TGEDCOMLine &line)
+    {
+        TStringHashTableEntry *&partner = line.tagCode == tagHUSB ? x->HASHhusband : x->HASHwife;
+        partner = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+        if (x->HASHhusband && x->HASHhusband == x->HASHwife)
+            WriteImportLog(0, kSameHusbandAndWife, line, context, nullptr, false);
+    }
+
     void readMember(const TGEDCOMLine &line)
     {
         switch (line.tagCode) {
         case tagHUSB:
-            x->HASHhusband = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
-            markLink(line);
-            break;
         case tagWIFE:
-            x->HASHwife = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+            readPartner(line);
             markLink(line);
             break;
         case tagCHIL: {

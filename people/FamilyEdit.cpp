@@ -86,6 +86,7 @@ bool IsSelfOrDescendant(const TIndividual *a, const TIndividual *b)
 
 TFamily *CreateMarriage(TFamTree *tree, TIndividual *partner1, TIndividual *partner2)
 {
+    if (partner1 && partner1 == partner2) return nullptr;
     auto *fam = new TFamily(tree);
     bool firstIsWife = false;
     if (partner1 && !partner2)
@@ -111,10 +112,12 @@ TFamily *CreateMarriage(TFamTree *tree, TIndividual *partner1, TIndividual *part
 
 // ------------------------------------------------------------------ parents
 
-TLinkCheck CheckParentChoice(const TIndividual *person, const TIndividual *parent)
+TLinkCheck CheckParentChoice(const TIndividual *person, const TIndividual *parent,
+                             const TIndividual *otherParent)
 {
     if (!person || !parent) return TLinkCheck::Ok;
     if (parent == person) return TLinkCheck::Self;
+    if (parent == otherParent) return TLinkCheck::BothSides;
     if (IsSelfOrDescendant(parent, person)) return TLinkCheck::OwnAncestor;
     return TLinkCheck::Ok;
 }
@@ -122,7 +125,7 @@ TLinkCheck CheckParentChoice(const TIndividual *person, const TIndividual *paren
 TFamily *SetParents(TIndividual *person, int index, TIndividual *father, TIndividual *mother,
                     TChildRelation frel, TChildRelation mrel)
 {
-    if (!person) return nullptr;
+    if (!person || (father && father == mother)) return nullptr;
     if (CheckParentChoice(person, father) != TLinkCheck::Ok) father = nullptr;
     if (CheckParentChoice(person, mother) != TLinkCheck::Ok) mother = nullptr;
     TFamTree *tree = person->Tree();
@@ -169,7 +172,7 @@ QList<TIndividual *> OtherParentCandidates(const TIndividual *person, const TInd
     for (int i = 0; i < parent->MarriageCount(); ++i) {
         TIndividual *q = parent->married_to(i);
         if (!q || out.contains(q)) continue;
-        if (CheckParentChoice(person, q) != TLinkCheck::Ok) continue;
+        if (CheckParentChoice(person, q, parent) != TLinkCheck::Ok) continue;
         out.append(q);
     }
     return out;

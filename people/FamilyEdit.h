@@ -7,8 +7,8 @@
 // spouse is left, or it holds nothing of its own (events, notes, media, citations,
 // reference numbers). A couple's family with its wedding stays with the couple.
 //
-// No link may make a person its own ancestor: the Check functions say why a choice
-// is refused before anything changes.
+// No link may make a person its own ancestor, and nobody stands on both sides of a
+// family: the Check functions say why a choice is refused before anything changes.
 
 #include "model/GEDCOMclassesFamily.h"
 
@@ -21,6 +21,7 @@ enum class TLinkCheck {
     Ok,
     Self,        // the person itself (or the partner, for a child)
     OwnAncestor, // the link would make someone his own ancestor
+    BothSides,   // the person is the family's other partner (father and mother at once)
 };
 
 int SpouseCount(const TFamily *fam);
@@ -36,14 +37,18 @@ bool IsSelfOrDescendant(const TIndividual *a, const TIndividual *b);
 
 // A new family of the two (either may be nil), in tree. partner1 is the wife when
 // partner1 is female and partner2 not, or partner1 not male and partner2 male (only
-// one given: by that one's sex); otherwise the husband.
+// one given: by that one's sex); otherwise the husband. Nil, with nothing made, when
+// both are the same person.
 TFamily *CreateMarriage(TFamTree *tree, TIndividual *partner1, TIndividual *partner2);
 
-// Parents.
-TLinkCheck CheckParentChoice(const TIndividual *person, const TIndividual *parent);
+// Parents. otherParent is the one on the other side of the family (the mother when
+// parent is chosen as father); parent may not be that one.
+TLinkCheck CheckParentChoice(const TIndividual *person, const TIndividual *parent,
+                             const TIndividual *otherParent = nullptr);
 // Makes father and mother the parents in parent family index (the new first one). The
 // old family goes when it is left childless and unused; a family of the two is reused.
-// Returns the family the person is now a child of.
+// Returns the family the person is now a child of; nil, with nothing changed, when
+// father and mother are the same person.
 TFamily *SetParents(TIndividual *person, int index, TIndividual *father, TIndividual *mother,
                     TChildRelation frel, TChildRelation mrel);
 // The partners of parent that may become the person's other parent: never the person

@@ -1095,23 +1095,45 @@ namespace
 // Why a chosen parent or child is refused; 0 when it is not.
 int refusal(TLinkCheck check)
 {
-    return check == TLinkCheck::Self ? 5095 : check == TLinkCheck::OwnAncestor ? 5093 : 0;
+    switch (check) {
+    case TLinkCheck::Self: return 5095;
+    case TLinkCheck::OwnAncestor: return 5093;
+    case TLinkCheck::BothSides: return 5091;
+    case TLinkCheck::Ok: break;
+    }
+    return 0;
 }
 } // namespace
+
+void TIndiForm::RefuseParent(TLinkCheck check, const TIndividual *person, const TIndividual *chosen)
+{
+    const int why = refusal(check);
+    if (why == 5093)
+        Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
+    else if (why == 5091)
+        Ask(GetText(5091).arg(chosen->namefirstlast()), QMessageBox::Ok);
+    else if (why)
+        RefuseLink(why);
+}
 
 void TIndiForm::ButtonSelectFatherClick()
 {
     GetIndividual();
     if (!currentindi) return;
     TIndividual *person = currentindi;
+    // The other parent of the parents shown: never the same person on both sides.
+    const auto otherParent = [this, person]() -> const TIndividual * {
+        const TFamily *f = person->ChildOfFamilies.GetItem(SelectedParents());
+        return f ? f->wife : nullptr;
+    };
+    const TIndividual *other = otherParent();
     TIndividual *chosen = SelectIndividual(modeBoth, GetText(3310) + u' ' + PersonNames(), genderMale, QString(),
-                                           person->GetLastName(), person->father());
+                                           person->GetLastName(), person->father(), [person, other](const TIndividual *p) {
+                                               return CheckParentChoice(person, p, other) != TLinkCheck::Ok;
+                                           });
     if (!chosen || currentindi != person) return;
-    if (const int why = refusal(CheckParentChoice(person, chosen))) {
-        if (why == 5093)
-            Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
-        else
-            RefuseLink(why);
+    if (const TLinkCheck check = CheckParentChoice(person, chosen, otherParent()); check != TLinkCheck::Ok) {
+        RefuseParent(check, person, chosen);
         return;
     }
     if (!person->ChildOfFamilies.isEmpty()) {
@@ -1134,14 +1156,19 @@ void TIndiForm::ButtonSelectMotherClick()
     GetIndividual();
     if (!currentindi) return;
     TIndividual *person = currentindi;
+    // The other parent of the parents shown: never the same person on both sides.
+    const auto otherParent = [this, person]() -> const TIndividual * {
+        const TFamily *f = person->ChildOfFamilies.GetItem(SelectedParents());
+        return f ? f->Husband : nullptr;
+    };
+    const TIndividual *other = otherParent();
     TIndividual *chosen = SelectIndividual(modeBoth, GetText(3320) + u' ' + PersonNames(), genderFemale, QString(),
-                                           QString(), person->mother());
+                                           QString(), person->mother(), [person, other](const TIndividual *p) {
+                                               return CheckParentChoice(person, p, other) != TLinkCheck::Ok;
+                                           });
     if (!chosen || currentindi != person) return;
-    if (const int why = refusal(CheckParentChoice(person, chosen))) {
-        if (why == 5093)
-            Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
-        else
-            RefuseLink(why);
+    if (const TLinkCheck check = CheckParentChoice(person, chosen, otherParent()); check != TLinkCheck::Ok) {
+        RefuseParent(check, person, chosen);
         return;
     }
     if (!person->ChildOfFamilies.isEmpty()) {
@@ -1367,7 +1394,7 @@ TFamily *TIndiForm::CreateMarriage(TIndividual *partner1, TIndividual *partner2)
 {
     TFamTree *tree = currenttree ? currenttree : CurrentTree();
     TFamily *fam = ::CreateMarriage(tree, partner1, partner2);
-    if (currentindi && (partner1 == currentindi || partner2 == currentindi)) SetMarriages(fam);
+    if (fam && currentindi && (partner1 == currentindi || partner2 == currentindi)) SetMarriages(fam);
     return fam;
 }
 
@@ -1394,13 +1421,16 @@ void TIndiForm::ButtonAddMarriageClick()
     TIndividual *person = currentindi;
     TIndividual *chosen = SelectIndividual(modeBoth, GetText(3340) + u' ' + PersonNames(),
                                            person->sex_code() == male ? genderFemale : genderMale, QString(),
-                                           QString(), nullptr);
+                                           QString(), nullptr, [person](const TIndividual *p) {
+                                               return CheckPartnerChoice(person, p) != TLinkCheck::Ok;
+                                           });
     if (!chosen || currentindi != person) return;
     if (CheckPartnerChoice(person, chosen) != TLinkCheck::Ok) {
         RefuseLink(5095);
         return;
     }
     TFamily *fam = CreateMarriage(person, chosen);
+    if (!fam) return;
     if (!KidsToOffer(person, fam).isEmpty()) CoSelectKids(fam);
     MarkTreeModified(currenttree);
     if (currentindi == person) ReloadIndividualWith(fam);

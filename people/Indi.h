@@ -19,6 +19,8 @@
 #include <array>
 #include <functional>
 
+enum class TLinkCheck; // people/FamilyEdit.h
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -425,6 +427,8 @@ private:
     // Message box of the editor (caption "Zolt!").
     QMessageBox::StandardButton Ask(const QString &text, QMessageBox::StandardButtons buttons);
     void RefuseLink(int why);
+    // The message for a parent chosen for person that the check refused.
+    void RefuseParent(TLinkCheck check, const TIndividual *person, const TIndividual *chosen);
     QString PersonNames() const;
     // The records shown in the lists and labels, by key.
     QSet<const void *> shownKeys;

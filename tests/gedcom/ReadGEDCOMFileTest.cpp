@@ -329,3 +329,23 @@ TEST_F(ReadFileTest, TheFirstBytesOfARealFileAreAHeadWithoutATrailer)
         EXPECT_GT(whole.Records, 0);
     }
 }
+
+// One person as husband and wife: logged, and the family is kept as the file has it
+// so that the user can mend it.
+TEST_F(ReadFileTest, AFamilyWithOnePersonOnBothSidesIsLoggedAndKept)
+{
+    ASSERT_TRUE(read(write("0 HEAD\n1 CHAR UTF-8\n0 @I5@ INDI\n1 NAME Ann /Rhode/\n1 FAMS @F1@\n"
+                           "0 @I6@ INDI\n1 NAME Kid /Rhode/\n1 FAMC @F1@\n"
+                           "0 @F1@ FAM\n1 HUSB @I5@\n1 WIFE @I5@\n1 CHIL @I6@\n0 TRLR\n")))
+        << error.toStdString();
+    EXPECT_TRUE(log().contains(u"Line #11:FAM with one person as husband and wife: WIFE @I5@"_qs))
+        << log().join(u'\n').toStdString();
+    ASSERT_EQ(tree->FAMilies.size(), 1);
+    const TFamily *fam = tree->FAMilies.first();
+    ASSERT_EQ(tree->INDIviduals.size(), 2);
+    TIndividual *ann = tree->INDIviduals.first();
+    EXPECT_EQ(fam->Husband, ann);
+    EXPECT_EQ(fam->wife, ann);
+    EXPECT_EQ(ann->MarriageCount(), 1);
+    EXPECT_EQ(fam->Children->count(), 1);
+}

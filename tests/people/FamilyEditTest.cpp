@@ -203,6 +203,26 @@ TEST_F(FamilyEditTest, NobodyBecomesHisOwnAncestor)
     EXPECT_FALSE(IsSelfOrDescendant(wife, kid));
 }
 
+TEST_F(FamilyEditTest, NobodyStandsOnBothSidesOfAFamily)
+{
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    addChild(addFamily(dad, nullptr), kid);
+    addFamily(dad, dad); // as a file may have it: never offered as the other parent
+    const QStringList before = families();
+
+    EXPECT_EQ(CheckParentChoice(kid, dad, dad), TLinkCheck::BothSides);
+    EXPECT_EQ(CheckParentChoice(kid, mum, dad), TLinkCheck::Ok);
+    EXPECT_EQ(CheckParentChoice(kid, kid, dad), TLinkCheck::Self);
+    EXPECT_EQ(CreateMarriage(tree, dad, dad), nullptr);
+    EXPECT_EQ(SetParents(kid, 0, dad, dad, csGenetic, csGenetic), nullptr);
+    EXPECT_EQ(families(), before);
+    EXPECT_EQ(kid->father(), dad);
+    EXPECT_TRUE(OtherParentCandidates(kid, dad).isEmpty());
+    expectConsistent();
+}
+
 TEST_F(FamilyEditTest, ANewPartnershipTakesInChosenChildren)
 {
     TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));

@@ -12,6 +12,7 @@
 #include "people/CoSelect.h"
 #include "people/FamilyEdit.h"
 #include "people/Indi.h"
+#include "templates/InfoExpressions.h"
 #include "model/GEDCOMclassesTask.h"
 
 #include <QApplication>
@@ -235,6 +236,75 @@ TEST_F(IndiFamilyTest, NobodyBecomesHisOwnParentPartnerOrChild)
     ASSERT_EQ(kid->MarriageCount(), 1);
     EXPECT_EQ(items(form->Children).size(), 1);
     EXPECT_EQ(grandkid->father(), kid);
+}
+
+// One person on both sides of a family: chosen as the other parent, or as his own
+// partner. Refused with its message and nothing written; the chooser does not open
+// on a person it would refuse.
+TEST_F(IndiFamilyTest, NobodyIsFatherAndMotherOrHisOwnPartner)
+{
+    InstallInfoExpressions(); // the chooser's list condition
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));
+    TIndividual *alone = person(QStringLiteral("Alone"), QStringLiteral("M"));
+    addChild(addFamily(dad, nullptr), kid);
+    TIndividual *sis = person(QStringLiteral("Sis"), QStringLiteral("F"));
+    addChild(addFamily(nullptr, mum), sis);
+    struct Case {
+        const char *what;
+        TIndividual *editing;
+        TIndividual *chosen;
+        void (TIndiForm::*button)();
+        QString message;
+        bool firstRowSelected; // the chooser's first row is "Rhode, Alone"
+    } const cases[] = {
+        {"father chosen as mother", kid, dad, &TIndiForm::ButtonSelectMotherClick,
+         GetText(5091).arg(QStringLiteral("Dad Rhode")), true},
+        {"mother chosen as father", sis, mum, &TIndiForm::ButtonSelectFatherClick,
+         GetText(5091).arg(QStringLiteral("Mum Rhode")), true},
+        {"his own partner", alone, alone, &TIndiForm::ButtonAddMarriageClick, GetText(5095), false},
+        {"his own mother", alone, alone, &TIndiForm::ButtonSelectMotherClick, GetText(5095), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SetIndividual(c.editing, nullptr);
+        const int families = tree->FAMilies.size();
+        const int before = messages.size();
+        bool firstRowSelected = false;
+        IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+            f->show(); // fills the list
+            firstRowSelected = f->List->currentIndex().isValid();
+            f->selected = {c.chosen};
+            return int(QDialog::Accepted);
+        };
+        (form->*c.button)();
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.last(), c.message);
+        EXPECT_EQ(firstRowSelected, c.firstRowSelected);
+        EXPECT_EQ(tree->FAMilies.size(), families);
+    }
+    EXPECT_EQ(kid->father(), dad);
+    EXPECT_EQ(kid->mother(), nullptr);
+    EXPECT_EQ(sis->mother(), mum);
+    EXPECT_EQ(sis->father(), nullptr);
+    EXPECT_EQ(alone->MarriageCount(), 0);
+    for (const TFamily *f : tree->FAMilies)
+        EXPECT_TRUE(!f->Husband || f->Husband != f->wife);
+
+    // The kid's first row is his father: the mother's chooser opens with none selected.
+    form->SetIndividual(kid, nullptr);
+    alone->SetLastName(QStringLiteral("Zander"));
+    bool firstRowSelected = true;
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+        f->show();
+        firstRowSelected = f->List->currentIndex().isValid();
+        return int(QDialog::Rejected);
+    };
+    form->ButtonSelectMotherClick();
+    EXPECT_FALSE(firstRowSelected);
+    form->ButtonSelectFatherClick();
+    EXPECT_TRUE(firstRowSelected);
 }
 
 TEST_F(IndiFamilyTest, PartnersAreAddedWithTheirChildrenAndRemoved)
