@@ -52,6 +52,20 @@ bool inCurrentTree(const TIndividual *p)
     return p && tree && p->Tree() == tree && tree->INDIviduals.contains(p);
 }
 
+// Why the two are not merged, for the window; empty while a side is still empty.
+QString refusalText(const TIndividual *keep, const TIndividual *merge)
+{
+    switch (MergeRefusal(keep, merge)) {
+    case TMergeRefusal::None:
+    case TMergeRefusal::Missing: return {};
+    case TMergeRefusal::Same: return GetText(5083);
+    case TMergeRefusal::Partners: return GetText(5085).arg(keep->namefirstlast(), merge->namefirstlast());
+    case TMergeRefusal::Descendant: return GetText(5086).arg(merge->namefirstlast(), keep->namefirstlast());
+    case TMergeRefusal::Ancestor: return GetText(5086).arg(keep->namefirstlast(), merge->namefirstlast());
+    }
+    return {};
+}
+
 } // namespace
 
 TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -87,6 +101,12 @@ TMergeForm::TMergeForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Windo
     persons->addWidget(arrow);
     panel(QStringLiteral("PanelMerge"), MergeLabel, ChooseMergeButton);
     top->addLayout(persons);
+
+    ReasonLabel = NewPlainLabel(this);
+    ReasonLabel->setObjectName(QStringLiteral("MergeReason"));
+    ReasonLabel->setWordWrap(true);
+    ReasonLabel->hide();
+    top->addWidget(ReasonLabel);
 
     TaskList = new QListWidget(this);
     TaskList->setObjectName(QStringLiteral("TaskList"));
@@ -210,7 +230,10 @@ void TMergeForm::Prepare()
     ShowPerson(KeepLabel, keepindi);
     ShowPerson(MergeLabel, mergeindi);
     MergeButton->setEnabled(false);
-    if (keepindi && mergeindi && keepindi != mergeindi && BuildMergeTasks(tasks, keepindi, mergeindi)) {
+    const QString reason = refusalText(keepindi, mergeindi);
+    ReasonLabel->setText(reason);
+    ReasonLabel->setVisible(!reason.isEmpty());
+    if (reason.isEmpty() && keepindi && mergeindi && BuildMergeTasks(tasks, keepindi, mergeindi)) {
         for (const TMergeTaskLine &line : std::as_const(tasks)) {
             auto *item = new QListWidgetItem(line.text, TaskList);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -57,6 +57,8 @@ public:
     QToolButton *ChooseKeepButton = nullptr;
     QToolButton *ChooseMergeButton = nullptr;
     QListWidget *TaskList = nullptr;
+    // Why no plan is offered for the two persons; hidden while there is a plan.
+    QLabel *ReasonLabel = nullptr;
     QPushButton *MergeButton = nullptr;
     QPushButton *CancelButton = nullptr;
 

@@ -514,12 +514,20 @@ bool IsNewMarriageTask(TTaskType typ)
            typ == ttAddNewMarriageSourceCit;
 }
 
+TMergeRefusal MergeRefusal(const TIndividual *keep, const TIndividual *merge)
+{
+    if (!keep || !merge) return TMergeRefusal::Missing;
+    if (keep == merge) return TMergeRefusal::Same;
+    for (int i = 0; i < keep->MarriageCount(); ++i)
+        if (partnerIn(keep->GetMarriage(i), keep) == merge) return TMergeRefusal::Partners;
+    if (descends(merge, keep)) return TMergeRefusal::Descendant;
+    if (descends(keep, merge)) return TMergeRefusal::Ancestor;
+    return TMergeRefusal::None;
+}
+
 bool BuildMergeTasks(TMergeTasks &tasks, TIndividual *keep, TIndividual *merge)
 {
-    if (!keep || !merge || keep == merge) return false;
-    for (int i = 0; i < keep->MarriageCount(); ++i)
-        if (partnerIn(keep->GetMarriage(i), keep) == merge) return false;
-    if (descends(keep, merge) || descends(merge, keep)) return false;
+    if (MergeRefusal(keep, merge) != TMergeRefusal::None) return false;
     TPlanner(tasks, keep, merge).run();
     return true;
 }

@@ -81,9 +81,15 @@ struct TMergeTaskLine {
 };
 using TMergeTasks = QList<TMergeTaskLine>;
 
+// Why two persons cannot be merged: either is missing, they are the same person,
+// they are partners of each other, or one descends from the other (the merge would
+// make a person its own ancestor).
+enum class TMergeRefusal { None, Missing, Same, Partners, Descendant, Ancestor };
+// Descendant: merge descends from keep; Ancestor: keep descends from merge.
+TMergeRefusal MergeRefusal(const TIndividual *keep, const TIndividual *merge);
+
 // Appends the plan for merging merge into keep. False, with nothing planned, when
-// either is missing, they are the same person, they are partners of each other,
-// or one descends from the other (the merge would make a person its own ancestor).
+// MergeRefusal refuses them.
 bool BuildMergeTasks(TMergeTasks &tasks, TIndividual *keep, TIndividual *merge);
 
 // Who hears of the deletion; by default the main window's BeforeIndiDelete and

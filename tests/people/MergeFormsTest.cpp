@@ -93,6 +93,37 @@ TEST_F(MergeFormsTest, MergeWindowPlansChecksAndMerges)
     EXPECT_EQ(form->MergeLabel->text(), QStringLiteral("-"));
 }
 
+// No plan for a person and his father: the window says why, and says nothing once
+// two persons that can be merged are chosen.
+TEST_F(MergeFormsTest, MergeWindowSaysWhyNoPlanIsOffered)
+{
+    TIndividual *dad = person(QStringLiteral("Meier"), QStringLiteral("Hans"));
+    TIndividual *son = person(QStringLiteral("Meier"), QStringLiteral("Hans"));
+    TIndividual *other = person(QStringLiteral("Meier"), QStringLiteral("Johann"));
+    addChild(addFamily(dad, nullptr), son);
+    TMergeForm *form = OpenMergeForm();
+    form->show();
+    EXPECT_FALSE(form->ReasonLabel->isVisible()) << "nobody chosen yet";
+    const struct {
+        const char *name;
+        TIndividual *keep, *merge;
+        QString reason;
+    } cases[] = {
+        {"a son with his father", son, dad, QStringLiteral("Hans Meier descends from Hans Meier: merged, one person would be his own ancestor. No plan is offered.")},
+        {"a father with his son", dad, son, GetText(5086).arg(son->namefirstlast(), dad->namefirstlast())},
+        {"the same person", dad, dad, GetText(5083)},
+        {"two that can be one", son, other, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ShowRecord(c.keep, c.merge);
+        EXPECT_EQ(form->ReasonLabel->text(), c.reason);
+        EXPECT_EQ(form->ReasonLabel->isVisible(), !c.reason.isEmpty());
+        EXPECT_EQ(form->MergeButton->isEnabled(), c.reason.isEmpty());
+        EXPECT_EQ(form->TaskList->count() > 0, c.reason.isEmpty());
+    }
+}
+
 TEST_F(MergeFormsTest, FinderHidesAPairAsDistinct)
 {
     TIndividual *a = person(QStringLiteral("Meier"), QStringLiteral("Hans"), QStringLiteral("M"), "1850");

@@ -150,12 +150,17 @@ TEST_F(MergeTasksTest, RefusesWhatCannotBeOnePerson)
     const struct {
         const char *name;
         TIndividual *keep, *merge;
-    } cases[] = {{"nobody", nullptr, son},         {"the same person", son, son},
-                 {"partners", wife, father},       {"a person with his father", son, father},
-                 {"a father with his son", father, son}, {"a grandson with his grandfather", grandson, father}};
+        TMergeRefusal why;
+    } cases[] = {{"nobody", nullptr, son, TMergeRefusal::Missing},
+                 {"the same person", son, son, TMergeRefusal::Same},
+                 {"partners", wife, father, TMergeRefusal::Partners},
+                 {"a person with his father", son, father, TMergeRefusal::Ancestor},
+                 {"a father with his son", father, son, TMergeRefusal::Descendant},
+                 {"a grandson with his grandfather", grandson, father, TMergeRefusal::Ancestor}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TMergeTasks tasks;
+        EXPECT_EQ(MergeRefusal(c.keep, c.merge), c.why);
         EXPECT_FALSE(BuildMergeTasks(tasks, c.keep, c.merge));
         EXPECT_TRUE(tasks.isEmpty());
     }
