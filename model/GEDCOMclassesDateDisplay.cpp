@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -79,6 +80,18 @@ const QString *normalizedMonthNames()
     return normalized;
 }
 
+// No text longer than this reads as a month: the names of the texts, and the
+// GEDCOM and other month words ParseMonth knows, are all shorter. Lets the typed-date
+// reader ask only the last characters of a long text.
+qsizetype monthWordMaxLength()
+{
+    qsizetype longest = 32;
+    const QString *names = normalizedMonthNames();
+    for (int i = 0; i < 24; ++i)
+        longest = std::max(longest, names[i].size());
+    return longest;
+}
+
 // Start of word as a whole word (bounded by blanks or the ends), any case; -1 if none.
 qsizetype findWholeWord(const QString &s, const QString &capsWord)
 {
@@ -91,15 +104,23 @@ qsizetype findWholeWord(const QString &s, const QString &capsWord)
     return -1;
 }
 
-// Moves the longest tail of head that reads as a month back in front of tail.
+// Moves the longest tail of head that reads as a month back in front of tail. Only
+// a tail whose letters end within the last few characters can be one. The blanks
+// before it go with it, but no sign: "<Mar 1850" stays before March 1850, and
+// "1850 - Mar 1860" keeps its dash.
 void giveBackMonth(QString &head, QString &tail)
 {
-    for (qsizetype i = 0; i < head.size(); ++i)
-        if (ParseMonth(head.mid(i), 0) != 0) {
-            tail = head.mid(i) + tail;
-            head.truncate(i);
-            return;
-        }
+    qsizetype end = head.size();
+    while (end > 0 && isSepChar(head[end - 1]))
+        --end;
+    for (qsizetype p = std::max<qsizetype>(0, end - monthWordMaxLength()); p < end; ++p) {
+        if (isSepChar(head[p]) || ParseMonth(head.mid(p, end - p), 0) == 0) continue;
+        while (p > 0 && head[p - 1].isSpace())
+            --p;
+        tail = head.mid(p) + tail;
+        head.truncate(p);
+        return;
+    }
 }
 
 // "?" followed by the first separator is an unknown leading part ("?/1850/03"),
@@ -338,12 +359,24 @@ bool TDate::readTyped(const QString &text)
     bool ok = true;
 
     // 1. The qualifier is what precedes the first digit, less a month word at its end.
-    QString prefix;
-    while (!s.isEmpty() && !isAsciiDigit(s[0]) && !startsWithUnknownPart(s, 0) &&
-           ParseMonth(prefix, 0) == 0) {
-        prefix += s[0];
-        s.remove(0, 1);
+    // The prefix collected so far is asked whether it is a month only when a letter
+    // joins it, and only while its letters are no longer than a month word, so that
+    // the text is read once.
+    const qsizetype longestMonth = monthWordMaxLength();
+    qsizetype taken = 0;
+    qsizetype firstLetter = -1;
+    bool prefixIsMonth = false;
+    while (taken < s.size() && !isAsciiDigit(s[taken]) && !startsWithUnknownPart(s, taken) &&
+           !prefixIsMonth) {
+        if (!isSepChar(s[taken])) {
+            if (firstLetter < 0) firstLetter = taken;
+            const qsizetype span = taken - firstLetter + 1;
+            prefixIsMonth = span <= longestMonth && ParseMonth(s.mid(firstLetter, span), 0) != 0;
+        }
+        ++taken;
     }
+    QString prefix = s.left(taken);
+    s.remove(0, taken);
     giveBackMonth(prefix, s);
     s = s.trimmed();
 
@@ -399,6 +432,7 @@ bool TDate::readTyped(const QString &text)
             while (k < s.size() && s[k] == u' ')
                 ++k;
             if (k < s.size() && s[k] == u'-') split = i;
+            i = k - 1; // each run of blanks once
         }
     }
     const auto firstWord = [&s](int textId, const char16_t *const *fixed, size_t count) {
@@ -512,14 +546,16 @@ public:
     bool read(int &outDay, int &outMonth, bool &outIsbc, bool &outIsdouble, int &outYear)
     {
         takeBC();
-        // A dual year alone ("1699/00") would otherwise be split at its slash.
-        static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
-        dualYearAlone = dualYear.match(t).hasMatch();
-        if (!dualYearAlone) {
-            separateDigits();
-            repairSeparators();
+        if (!readWithMonthWord()) {
+            // A dual year alone ("1699/00") would otherwise be split at its slash.
+            static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
+            dualYearAlone = dualYear.match(t).hasMatch();
+            if (!dualYearAlone) {
+                separateDigits();
+                repairSeparators();
+            }
+            readParts();
         }
-        readParts();
         checkMonth();
         widenYear();
         checkDay();
@@ -542,6 +578,74 @@ private:
             isbc = true;
             t = (t.left(p) + t.mid(p + bc.size())).trimmed();
         }
+    }
+
+    // A month word is the month wherever it stands ("12 Mar 1985", "March 12, 1985",
+    // "12. März 1985", "1985 MAR 12"): the numbers beside it are the day and the year.
+    // A number above 31, or written with three digits or more, is the year; else the
+    // order of the settings says which comes first. One number alone is the year when
+    // it can only be one ("Mai 1850"), else the day, and the year is missing. False,
+    // with nothing read, when no part is a month word; a second month word, another
+    // word or a third number leaves the result false.
+    bool readWithMonthWord()
+    {
+        QString text = t;
+        if (!st.Suffix.isEmpty() && text.endsWith(st.Suffix)) text.chop(st.Suffix.size());
+        int found = 0;
+        bool extra = false;
+        QStringList numbers;
+        for (qsizetype i = 0; i < text.size();) {
+            if (text[i] == u'?') { // an unknown part
+                numbers.append(QStringLiteral("?"));
+                ++i;
+                continue;
+            }
+            if (isSepChar(text[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            bool digits = true;
+            while (j < text.size() && !isSepChar(text[j]))
+                digits = isAsciiDigit(text[j++]) && digits;
+            // A dual year ("1699/00") is one part.
+            if (digits && j - i >= 3 && j - i <= 4 && j + 2 < text.size() && text[j] == u'/' &&
+                isAsciiDigit(text[j + 1]) && isAsciiDigit(text[j + 2]) &&
+                (j + 3 == text.size() || isSepChar(text[j + 3])))
+                j += 3;
+            const QString part = text.mid(i, j - i);
+            i = j;
+            if (digits) {
+                numbers.append(part);
+                continue;
+            }
+            const int m = ParseMonth(part, 0);
+            if (m != 0 && found == 0)
+                found = m;
+            else
+                extra = true;
+        }
+        if (found == 0) return false;
+        if (extra || numbers.size() > 2) ok = false;
+        month = found;
+        const auto isYear = [](const QString &n) {
+            const qsizetype slash = n.indexOf(u'/');
+            const auto v = readNumber(slash < 0 ? n : n.left(slash));
+            return n != "?"_L1 && ((slash < 0 ? n.size() : slash) >= 3 || (v && *v > 31));
+        };
+        QString dayText, yearText;
+        if (numbers.size() == 1) {
+            (isYear(numbers.first()) ? yearText : dayText) = numbers.first();
+        } else if (numbers.size() >= 2) {
+            const bool yearFirst = isYear(numbers[0])   ? true
+                                   : isYear(numbers[1]) ? false
+                                                        : st.order == YMD || st.order == YDM || st.order == MYD;
+            yearText = numbers[yearFirst ? 0 : 1];
+            dayText = numbers[yearFirst ? 1 : 0];
+        }
+        day = readDayPart(dayText, ok);
+        if (!yearText.isEmpty()) y = readYearPart(yearText, isdouble, ok, shortYear);
+        return true;
     }
 
     // Digits typed without the separators: other characters become "%", or the

@@ -755,6 +755,50 @@ TEST(TypedDate, OtherOrders)
     }
 }
 
+// A month word is the month wherever it stands; of two numbers one above 31 (or of
+// three digits or more) is the year, else the order decides which is first.
+TEST(TypedDate, MonthWordIsTheMonthWhereverItStands)
+{
+    struct Case {
+        const char *format;
+        TypedCase typed;
+    } const cases[] = {
+        {"M/d/yyyy", {"12 Mar 1985", true, rel_none, 12, 3, 1985, 0, 0, 0}},
+        {"M/d/yyyy", {"March 12, 1985", true, rel_none, 12, 3, 1985, 0, 0, 0}},
+        {"M/d/yyyy", {"Mar 12, 10", true, rel_none, 12, 3, 2010, 0, 0, 0}},
+        {"M/d/yyyy", {"?/Mar/1985", true, rel_none, 0, 3, 1985, 0, 0, 0}},
+        {"M/d/yyyy", {"<Mar 1985", true, rel_before, 0, 3, 1985, 0, 0, 0}},
+        {"M/d/yyyy", {"~ Mar 12, 1985", true, rel_about, 12, 3, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"1850 - Mar 1860", true, rel_from_to, 0, 0, 1850, 0, 3, 1860}},
+        {"M/d/yyyy", {"between 12 Mar 1985 and Apr 3, 1986", true, rel_between, 12, 3, 1985, 3, 4, 1986}},
+        {"dd.MM.yyyy", {"12 Mar 10", true, rel_none, 12, 3, 2010, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12 Mar 0010", true, rel_none, 12, 3, 10, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12 Mar 1699/00", true, rel_none, 12, 3, 1699, 0, 0, 0}},
+        {"dd.MM.yyyy", {"15 Mar 44 %BC%", true, rel_none, 15, 3, 44, 0, 0, 0, true}},
+        {"dd.MM.yyyy", {"31 Apr 1985", false, rel_none, 0, 4, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12 Mar", false, rel_none, 12, 3, 0, 0, 0, 0}},
+        {"M/d/yyyy", {"Mar 12", false, rel_none, 12, 3, 0, 0, 0, 0}},
+        {"dd.MM.yyyy", {"Mar 85", true, rel_none, 0, 3, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"Mar", false, rel_none, 0, 3, 0, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12th Mar 1985", false, rel_none, 0, 3, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"40 Mar 50", false, rel_none, 0, 3, 1940, 0, 0, 0}},
+        {"yyyy-MM-dd", {"10 Mar 12", true, rel_none, 12, 3, 2010, 0, 0, 0}},
+        {"yyyy-MM-dd", {"12. MÄRZ 1985", true, rel_none, 12, 3, 1985, 0, 0, 0}},
+        {"yyyy-MM-dd", {"from 1 jan. 1850 to 2 FEB 1860", true, rel_from_to, 1, 1, 1850, 2, 2, 1860}},
+        {"yyyy.dd.MM", {"10 Mar 12", true, rel_none, 12, 3, 2010, 0, 0, 0}},
+    };
+    for (const TLanguages lang : {lngENGLISH, lngGERMAN})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.format) + " / " + std::to_string(lang));
+            DateSettings pinned(lang, QString::fromLatin1(c.format));
+            // The B.C. word of the language.
+            const std::string typed = QString::fromUtf8(c.typed.in).replace(QStringLiteral("%BC%"), GetText(8096)).toStdString();
+            TypedCase withWord = c.typed;
+            withWord.in = typed.c_str();
+            expectTyped(withWord);
+        }
+}
+
 // Whatever is shown reads back as the same date, in every order and form.
 TEST(TypedDate, DisplayReadsBack)
 {

@@ -1,6 +1,7 @@
 #include "model/TreeFixture.h"
 
 #include "common/EnglishTexts.h"
+#include "common/MonthWordDateCases.h"
 #include "common/TypedDateCases.h"
 #include "controls/EditDate.h"
 #include "controls/EventCompletion.h"
@@ -339,6 +340,45 @@ TEST_F(IndiTest, TypedDatesWithTheDialogCancelled)
         EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), c.gedcom);
         if (!c.understood) EXPECT_EQ(row(1).Date->text(), QString::fromUtf8(c.typed));
     }
+}
+
+// The same through the quick row in each order of day, month and year and either
+// language: month words are the month wherever they stand; the dialog a text not
+// understood opens shows what was understood of it.
+TEST_F(IndiTest, TypedDatesInEveryOrderAndLanguage)
+{
+    TIndividual *p = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    addEvent(p, evBIRT, 1850, 3, 12);
+    form->SetIndividual(p, nullptr);
+    int dialogs = 0;
+    TDate offered;
+    EditDateRunHook = [&](TEditDateForm *f) {
+        ++dialogs;
+        offered = f->d;
+        f->CancelClick();
+        return f->mymodal;
+    };
+    zolt::test::ForEachDateLocale([&](const std::string &locale, const char *format) {
+        const auto check = [&](const zolt::test::TTypedDateCase &c) {
+            SCOPED_TRACE(std::string(c.typed) + " / " + locale);
+            dialogs = 0;
+            row(1).Date->setText(QString::fromUtf8(c.typed));
+            form->DayExit(row(1).Date);
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+            ASSERT_NE(p->GetPrimaryDate(evBIRT), nullptr);
+            EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), c.gedcom);
+        };
+        for (const zolt::test::TTypedDateCase &c : zolt::test::MonthWordDateCases)
+            check(c);
+        for (const zolt::test::TOrderDateCase &c : zolt::test::NumericDateCases)
+            if (qstrcmp(c.format, format) == 0) check(c.date);
+
+        row(1).Date->setText(QStringLiteral("12 Mar 1985 or so"));
+        form->DayExit(row(1).Date);
+        QApplication::processEvents();
+        EXPECT_EQ(QString::fromLatin1(offered.GetGEDstr()), QStringLiteral("12 MAR 1985")) << locale;
+    });
 }
 
 TEST_F(IndiTest, JulianBirthStaysJulian)

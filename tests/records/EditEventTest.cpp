@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
+#include "common/MonthWordDateCases.h"
 #include "common/TypedDateCases.h"
 #include "controls/EditDate.h"
 #include "controls/EventCompletion.h"
@@ -391,6 +392,35 @@ TEST_F(EditEventTest, TypedDatesWithTheDialogCancelled)
         closeEditor();
         EXPECT_EQ(hans()->FindPrimary(evDEAT)->date()->GetGEDstr(), c.gedcom);
     }
+}
+
+// The same in each order of day, month and year and either language.
+TEST_F(EditEventTest, TypedDatesInEveryOrderAndLanguage)
+{
+    read(kEventGed);
+    int dialogs = 0;
+    EditDateRunHook = [&](TEditDateForm *f) {
+        ++dialogs;
+        f->CancelClick();
+        return f->mymodal;
+    };
+    zolt::test::ForEachDateLocale([&](const std::string &locale, const char *format) {
+        const auto check = [&](const zolt::test::TTypedDateCase &c) {
+            SCOPED_TRACE(std::string(c.typed) + " / " + locale);
+            dialogs = 0;
+            auto *f = open(hans(), evDEAT);
+            edit(f->Date, QString::fromUtf8(c.typed));
+            f->DateExit();
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+            closeEditor();
+            EXPECT_EQ(hans()->FindPrimary(evDEAT)->date()->GetGEDstr(), c.gedcom);
+        };
+        for (const zolt::test::TTypedDateCase &c : zolt::test::MonthWordDateCases)
+            check(c);
+        for (const zolt::test::TOrderDateCase &c : zolt::test::NumericDateCases)
+            if (qstrcmp(c.format, format) == 0) check(c.date);
+    });
 }
 
 TEST_F(EditEventTest, NewEventIsAddedOnlyWithContent)
