@@ -338,9 +338,12 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     for (TRepository *r : std::as_const(tree.REPOsitories)) {
         r->XRef();
         NameRepositoryFromNote(r);
-        r->XREFdone();
     }
+    // While their import links last: the ids of the merged ones then name the kept
+    // ones for the links resolved later (tasks, kept lines).
     MergeSameNameRepositories(tree);
+    for (TRepository *r : std::as_const(tree.REPOsitories))
+        r->XREFdone();
 
     ReportGEDCOMProgress(context, 93);
     for (TLocation *l : std::as_const(tree.Locations))
@@ -446,6 +449,13 @@ void MergeSameNameRepositories(TFamTree &tree)
             for (qsizetype j = i + 1; j < group.size();) {
                 TRepository *other = group.at(j);
                 if (other->address && other->address->postal == keep->address->postal) {
+                    // During a read the merged one's id names the kept one from now on.
+                    if (other->xrec && other->xrec->HASHself &&
+                        other->xrec->HASHself->ptr() == static_cast<TRecord *>(other))
+                        other->xrec->HASHself->setPtr(static_cast<TRecord *>(keep));
+                    // What the model does not hold of it goes on with the kept one.
+                    if (const TKeptLines *lines = other->KeptLines(); lines && !lines->isEmpty())
+                        keep->KeptLinesToFill().append(*lines);
                     tree.MergeRepository(keep, other);
                     group.removeAt(j);
                 } else {

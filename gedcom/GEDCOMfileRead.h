@@ -72,4 +72,6 @@ TGEDCOMReadThreads GEDCOMReadThreads();
 
 // Groups the tree's repositories by name: those of one name with equal postal
 // addresses become one; the others of the name get " (2)", " (3)" ... appended.
+// During a read (import links still there) the id of a merged repository resolves to
+// the one it was merged into.
 void MergeSameNameRepositories(TFamTree &tree);
