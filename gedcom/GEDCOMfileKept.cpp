@@ -10,6 +10,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesRecord.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/RecordWatch.h"
 #include "model/StringHashTable.h"
@@ -101,37 +102,110 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
     return line;
 }
 
+namespace
+{
+
+// The record (or medium) of id key in the tree's tries; the source trie is asked only
+// when withSources.
+void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord *&record,
+                TMultimedia *&medium)
+{
+    const auto lookup = [](TStringHashTable *table, const QByteArray &key) -> void * {
+        return table ? table->GetPointer(key) : nullptr;
+    };
+    record = nullptr;
+    medium = nullptr;
+    // Person, family, place, source and repository tries hold records; the note
+    // and media tries their own objects.
+    for (TStringHashTable *table :
+         {tree.INDIviduals.IDhashTable.get(), tree.FAMilies.IDhashTable.get(),
+          withSources ? tree.SOURces.IDhashTable.get() : nullptr,
+          tree.REPOsitories.IDhashTable.get(), tree.Locations.IDhashTable.get()})
+        if (!record) record = static_cast<TRecord *>(lookup(table, key));
+    if (!record)
+        if (auto *note = static_cast<TNote *>(lookup(tree.Notes.IDhashTable.get(), key)))
+            record = note;
+    if (!record) medium = static_cast<TMultimedia *>(lookup(tree.Multimedias.IDhashTable.get(), key));
+    // A submitter keeps its id with the at signs it was read with.
+    if (!record && !medium) record = tree.SUBMitters.GetXRefID('@' + key + '@');
+    if (!record && !medium) record = tree.SUBMitters.GetXRefID(key);
+}
+
+} // namespace
+
 void ResolveKeptTargets(TGedReadContext &context)
 {
     TFamTree *tree = context.tree;
     if (!tree) return;
-    const auto lookup = [](TStringHashTable *table, const QByteArray &key) -> void * {
-        return table ? table->GetPointer(key) : nullptr;
-    };
     if (context.KeptTargets.isEmpty()) return;
     for (const auto &[number, key] : std::as_const(context.KeptTargets)) {
         TRecord *record = nullptr;
         TMultimedia *medium = nullptr;
-        // Person, family, place, source and repository tries hold records; the note
-        // and media tries their own objects.
-        for (TStringHashTable *table :
-             {tree->INDIviduals.IDhashTable.get(), tree->FAMilies.IDhashTable.get(),
-              tree->SOURces.IDhashTable.get(), tree->REPOsitories.IDhashTable.get(),
-              tree->Locations.IDhashTable.get()})
-            if (!record) record = static_cast<TRecord *>(lookup(table, key));
-        if (!record)
-            if (auto *note = static_cast<TNote *>(lookup(tree->Notes.IDhashTable.get(), key)))
-                record = note;
-        if (!record) medium = static_cast<TMultimedia *>(lookup(tree->Multimedias.IDhashTable.get(), key));
-        // A submitter keeps its id with the at signs it was read with.
-        if (!record && !medium) record = tree->SUBMitters.GetXRefID('@' + key + '@');
-        if (!record && !medium) record = tree->SUBMitters.GetXRefID(key);
+        findTarget(*tree, key, true, record, medium);
         QMutexLocker lock(&guardsMutex);
         TKeptTargetGuard &g = guards()[size_t(number)];
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
     }
     context.KeptTargets.clear();
+}
+
+void StandInForCitedOtherRecords(TGedReadContext &context)
+{
+    TFamTree *tree = context.tree;
+    const QHash<TStringHashTableEntry *, QByteArray> ids = std::exchange(context.CitedSourceIds, {});
+    if (!tree) return;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        TStringHashTableEntry *entry = it.key();
+        if (entry->ptr()) continue; // a source after all
+        TRecord *record = nullptr;
+        TMultimedia *medium = nullptr;
+        findTarget(*tree, it.value(), false, record, medium);
+        if (!record && !medium) continue; // names nothing: the citation gets an empty source
+        TCitationStandIn standIn{entry, nullptr, -1, u'@' + QString::fromUtf8(it.value()) + u'@'};
+        {
+            QMutexLocker lock(&guardsMutex);
+            standIn.guard = int(guards().size());
+            TKeptTargetGuard &g = guards().emplace_back();
+            if (record) g.record.reset(record, tree);
+            if (medium) g.medium.reset(medium, tree);
+        }
+        standIn.source = new TSource(nullptr);
+        entry->setPtr(static_cast<TRecord *>(standIn.source));
+        context.CitationStandIns.append(std::move(standIn));
+    }
+}
+
+void KeepCitationsOfOtherRecords(TGedReadContext &context)
+{
+    for (TCitationStandIn &standIn : context.CitationStandIns) {
+        // The id names the record again, for the kept lines resolved after this.
+        standIn.entry->setPtr(nullptr);
+        const QString tag = u"SOUR"_qs + KeptTargetMark + QString::number(standIn.guard);
+        const QList<TSourceCit *> citations = standIn.source->CitedBy();
+        for (TSourceCit *cit : citations)
+            cit->KeptLinesToFill().prepend({0, tag, standIn.value});
+        if (!citations.isEmpty()) {
+            const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own
+            WriteImportLog(1, QStringLiteral("citation of a record that is not a source:"),
+                           QStringLiteral("SOUR"), standIn.value, context, nullptr, false);
+            context.GEDCOMLineNumber = lines;
+        }
+        delete standIn.source; // its citations are left without source
+    }
+    context.CitationStandIns.clear();
+}
+
+QString KeptCitationTarget(const TKeptLines *lines, int &guard)
+{
+    guard = -1;
+    if (!lines) return {};
+    for (const TKeptLine &line : *lines)
+        if (line.level == 0 && KeptLineTag(line) == u"SOUR") {
+            guard = KeptTargetNumber(line);
+            return line.value;
+        }
+    return {};
 }
 
 void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)

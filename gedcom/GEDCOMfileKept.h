@@ -46,6 +46,19 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
 // none: the writer keeps the ids of kept records and leaves the others out.
 void ResolveKeptTargets(TGedReadContext &context);
 
+// A citation whose source id names a record of another kind (a note, a person...)
+// stays without source and keeps that link as read: a line of level 0 in its own list,
+// whose target the writer names in the citation's line.
+// Before the citations resolve: each such id of the read gets a stand-in source of no
+// tree (the ids that name a source or nothing keep what they name).
+void StandInForCitedOtherRecords(TGedReadContext &context);
+// After they resolved: the citations of each stand-in keep their link, and the
+// stand-in goes. Before ResolveKeptTargets.
+void KeepCitationsOfOtherRecords(TGedReadContext &context);
+// The link kept for a citation without source: the value as read and the guard
+// number of its record (-1 for none); an empty value when none was kept.
+QString KeptCitationTarget(const TKeptLines *lines, int &guard);
+
 // Reads the current line and every line below it into lines, levels counted from
 // the current line's parent (the current line at level 1).
 void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);

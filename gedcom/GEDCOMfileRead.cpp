@@ -344,6 +344,8 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     MergeSameNameRepositories(tree);
     for (TRepository *r : std::as_const(tree.REPOsitories))
         r->XREFdone();
+    // Before any citation resolves; the merged repositories' ids name the kept ones.
+    StandInForCitedOtherRecords(context);
 
     ReportGEDCOMProgress(context, 93);
     for (TLocation *l : std::as_const(tree.Locations))
@@ -702,6 +704,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
     resolveReferences(context, firstIndividual, firstFamily, mergeSource);
+    KeepCitationsOfOtherRecords(context);
     ResolveKeptTargets(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,7 +13,18 @@
 class TFamTree;
 class TGEDCOMLineSource;
 class TNote;
+class TSource;
 class TSourceCit;
+struct TStringHashTableEntry;
+
+// A source of no tree that stands in, while the ids resolve, for an id citations
+// named that names a record of another kind (see StandInForCitedOtherRecords).
+struct TCitationStandIn {
+    TStringHashTableEntry *entry = nullptr; // of the source trie
+    TSource *source = nullptr;
+    int guard = -1; // of the record named
+    QString value;  // the pointer as read
+};
 
 // A custom tag known for this read, with the name under which its events show.
 struct TSchemaTag {
@@ -104,6 +116,11 @@ struct TGedReadContext {
     // The guards made for pointers of kept lines, with the ids they are to find once
     // the whole file was read (see ResolveKeptTargets).
     QList<std::pair<int, QByteArray>> KeptTargets;
+    // The ids citations named as their source before a source of that id was read,
+    // by their entry of the source trie: an id that names a record of another kind
+    // once the whole file was read is kept as read (see StandInForCitedOtherRecords).
+    QHash<TStringHashTableEntry *, QByteArray> CitedSourceIds;
+    QList<TCitationStandIn> CitationStandIns;
     // The last link line whose lines below the reader may not all take (CHIL, REPO,
     // NAME...): its level, tag code and value. Lines below it that no reader takes are
     // kept below an anchor for it (see KeepGEDCOMStructureBelow).

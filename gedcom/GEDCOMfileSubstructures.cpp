@@ -355,9 +355,14 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     const QString head = first.value.trimmed().toString();
     QString titleTail = TrailingBlanks(first.value); // see AppendConcPart
     if (head.startsWith(u'@')) {
-        if (tree)
-            cit->xrec->HASHsource =
-                RegisterImportReference(tree->SOURces.IDhashTable, XrefKey(head));
+        if (tree) {
+            QByteArray key = XrefKey(head);
+            TStringHashTableEntry *entry = RegisterImportReference(tree->SOURces.IDhashTable, key);
+            cit->xrec->HASHsource = entry;
+            // Not a source read so far: it may name a record of another kind.
+            if (entry && !entry->ptr() && !context.CitedSourceIds.contains(entry))
+                context.CitedSourceIds.insert(entry, std::move(key));
+        }
     } else if (!head.isEmpty()) {
         inlineSource = newInlineSource(context, head);
         cit->SetSource(inlineSource);

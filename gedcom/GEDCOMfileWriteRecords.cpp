@@ -1353,7 +1353,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         if (!id) return;
         writePointer(out, level, u"SOUR ", *id);
     } else {
-        writeLine(out, level, u"SOUR");
+        // One that named a record of another kind names it again.
+        int guard = -1;
+        const QString asRead = KeptCitationTarget(citation->KeptLines(), guard);
+        if (const QByteArray *id = keptTargetId(guard); id && !asRead.isEmpty())
+            writePointer(out, level, u"SOUR ", *id);
+        else
+            writeLine(out, level, u"SOUR");
     }
     const int sub = level + 1;
     writeRinAndRefns(out, sub, citation);

@@ -117,6 +117,9 @@ public:
     std::unique_ptr<TSourceXREF> xrec;         // only while a file is read
     bool export_tag = false;
 
+    // The citations that name this source, in no particular order.
+    const QList<TSourceCit *> &CitedBy() const { return citedBy; }
+
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
     int InfoCount(const TInfoPath &path) override;

@@ -98,3 +98,24 @@ TEST_F(ReadRobustnessTest, LinksToAMergedRepositoryNameTheKeptOne)
     EXPECT_EQ(out.count(u"0 @R1@ REPO"_qs), 1) << joined(out).toStdString();
     EXPECT_TRUE(out.contains(u"1 _XYZ @R1@"_qs)) << joined(out).toStdString();
 }
+
+// A citation whose id names a note or a person stays as read, pointing there, and
+// makes no source: the saves neither add one nor change.
+TEST_F(ReadRobustnessTest, CitationsOfRecordsThatAreNoSourcesStay)
+{
+    const QStringList out = savedTwice(
+        "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @N2@\n2 PAGE 5\n1 NOTE @N1@\n1 BIRT\n2 SOUR @I2@\n"
+        "1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME C /D/\n"
+        "0 @N1@ NOTE hello\n1 SOUR @N2@\n"
+        "0 @N2@ NOTE text\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 SOUR @N2@\n"
+        "0 @S1@ SOUR\n1 TITL Book\n"
+        "0 @S2@ SOUR\n1 TITL Letter");
+    EXPECT_EQ(tree->SOURces.size(), 2);
+    EXPECT_EQ(out.filter(u" SOUR"_qs).filter(u"0 @"_qs).size(), 2) << joined(out).toStdString();
+    EXPECT_EQ(out.filter(u"SOUR @N2@"_qs).size(), out.filter(u" SOUR @"_qs).size() - 1)
+        << joined(out).toStdString();
+    EXPECT_TRUE(out.contains(u"2 SOUR @I2@"_qs)) << joined(out).toStdString();
+    EXPECT_TRUE(out.contains(u"2 PAGE 5"_qs));
+}
