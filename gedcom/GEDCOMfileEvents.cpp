@@ -668,9 +668,9 @@ private:
             if (ftwAttribute) {
                 ev->eventtype += value.trimmed();
             } else {
-                QString name = ev->place.name;
-                AppendConcPart(name, placeTail, value);
-                ev->place.name = name;
+                // Appended in place: a copy to append to would copy the whole name
+                // for every line.
+                AppendConcPart(ev->place.name, placeTail, value);
             }
         } else if (parent == tagCAUS && !lds) {
             ev->FCause += value;

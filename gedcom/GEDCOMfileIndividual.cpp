@@ -188,8 +188,10 @@ public:
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= recordLevel) break;
             enter(line);
+            if (continuedName && (line.tagCode != tagCONC || parent() != tagNAME)) nameContinued();
             handle(line);
         }
+        if (continuedName) nameContinued();
         close();
         PushBackGEDCOMLine(context);
     }
@@ -876,13 +878,20 @@ private:
         logSkipped(msgUnknown(), line);
     }
 
+    // The name that CONC lines continued takes their text.
+    void nameContinued()
+    {
+        std::exchange(continuedName, nullptr)->SetGEDname(nameText);
+    }
+
     void readCONC(const TGEDCOMLine &line)
     {
         const int up = parent();
         if (up == tagNAME) {
             nameText += line.value;
+            // The name is split once its last CONC line was read (nameContinued).
             if (currentName)
-                currentName->SetGEDname(nameText);
+                continuedName = currentName;
             else
                 logSkipped(QStringLiteral("Concatenation of Name failed"), line);
         } else if (up == tagSURN) {
@@ -892,7 +901,7 @@ private:
             if (!causeToDeath) {
                 pendingCause += line.value;
             } else if (TEvent *death = person->FindPrimary(evDEAT)) {
-                death->SetCause(death->Cause() + line.value.toString());
+                death->FCause += line.value; // in place: linear in the lines
             }
         } else if (up == tag_TITL2 && titl2) {
             titl2->eventtype += line.value;
@@ -1371,6 +1380,7 @@ private:
     qint16 path[kLevels]; // set as lines arrive (see enter)
 
     TName *currentName = nullptr;
+    TName *continuedName = nullptr; // its CONC lines not yet taken (nameContinued)
     TName *currentRomanized = nullptr;
     TName *currentPhonetic = nullptr;
     bool surnHadTarget = false;
