@@ -188,7 +188,10 @@ public:
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= recordLevel) break;
             enter(line);
-            if (continuedName && (line.tagCode != tagCONC || parent() != tagNAME)) nameContinued();
+            // CONT lines between a name's CONC lines take nothing of the name text.
+            if (continuedName &&
+                ((line.tagCode != tagCONC && line.tagCode != tagCONT) || parent() != tagNAME))
+                nameContinued();
             handle(line);
         }
         if (continuedName) nameContinued();

@@ -217,7 +217,9 @@ bool TName::HasSource(const TSource *s) const
 
 void TName::AddNote(TNote *n)
 {
-    if (!n || HasNote(n)) return;
+    // A note that no name or record holds (one just read) needs no search: a file
+    // may give a name many thousand notes.
+    if (!n || (n->data.usage > 0 && HasNote(n))) return;
     ext().FNotes.append(n);
     ++n->data.usage;
     MarkTreeModified(FTree);
