@@ -67,6 +67,8 @@ struct TMiniAttr {
 
 // Nesting beyond this reads the rest as text; a hostile text cannot exhaust the stack.
 constexpr int kMaxNesting = 32;
+// Longer than any tag name the reader knows.
+constexpr qsizetype kMaxTagName = 8;
 
 QString decodeEntities(const QString &s)
 {
@@ -104,28 +106,50 @@ public:
     {
     }
 
+    // Every search stays inside [from, to) or moves forward through the text
+    // once, and no tag is copied before its name is known: the reader is
+    // linear in its text, however many "<" it holds.
     void Parse(const QString &s, qsizetype from, qsizetype to, const TMiniAttr &a, int depth)
     {
+        const QStringView all(s);
+        const QStringView range = all.first(to);
         qsizetype i = from;
         while (i < to) {
             if (s[i] != u'<' || depth > kMaxNesting) {
-                qsizetype j = depth > kMaxNesting ? -1 : s.indexOf(u'<', i + 1);
-                if (j < 0 || j > to) j = to;
-                Append(decodeEntities(s.mid(i, j - i)), a);
-                if (j == to) BlockFormat(a);
+                qsizetype j = depth > kMaxNesting ? -1 : range.indexOf(u'<', i + 1);
+                if (j < 0) j = to;
+                Text(all.sliced(i, j - i));
+                if (j == to) {
+                    Flush(a);
+                    BlockFormat(a);
+                }
                 i = j;
                 continue;
             }
-            const qsizetype gt = s.indexOf(u'>', i);
+            qsizetype n = i + 1;
+            while (n < to && n - i <= kMaxTagName &&
+                   ((s[n].toUpper() >= u'A' && s[n].toUpper() <= u'Z') || (n > i + 1 && s[n].isDigit())))
+                ++n;
+            const QString name = all.sliced(i + 1, n - i - 1).toString().toUpper();
+            const bool number = i + 1 < to && s[i + 1].isDigit();
+            const bool divRight = name == u"DIV" &&
+                                  range.sliced(i).startsWith(QLatin1String("<DIV ALIGN=RIGHT"), Qt::CaseInsensitive);
+            static const QStringList known{QStringLiteral("FOCUS"), QStringLiteral("BR"), QStringLiteral("A"),
+                                           QStringLiteral("B"),     QStringLiteral("I"),  QStringLiteral("SMALL"),
+                                           QStringLiteral("CENTER"), QStringLiteral("LI"), QStringLiteral("H1")};
+            if (!number && !divRight && !known.contains(name)) {
+                // Unknown: the "<" is text, and reading goes on right after it.
+                Text(all.sliced(i, 1));
+                i += 1;
+                continue;
+            }
+            Flush(a);
+            const qsizetype gt = NextGt(s, i);
             const qsizetype tagEnd = gt < 0 || gt >= to ? to : gt + 1;
             const QString tag = s.mid(i, tagEnd - i);
-            const QString upper = tag.toUpper();
-            qsizetype n = 1;
-            while (n < upper.size() && ((upper[n] >= u'A' && upper[n] <= u'Z') || (n > 1 && upper[n].isDigit()))) ++n;
-            const QString name = upper.mid(1, n - 1);
             auto element = [&](const QString &close, const TMiniAttr &inner) {
-                qsizetype c = s.indexOf(close, tagEnd, Qt::CaseInsensitive);
-                if (c < 0 || c + close.size() > to) c = to;
+                qsizetype c = range.indexOf(close, tagEnd, Qt::CaseInsensitive);
+                if (c < 0) c = to;
                 Parse(s, tagEnd, c, inner, depth + 1);
                 return c >= to ? to : c + close.size();
             };
@@ -145,8 +169,8 @@ public:
                     const qsizetype q = attr.indexOf(u'"', h + 6);
                     href = attr.mid(h + 6, q < 0 ? attr.size() - h - 6 : q - h - 6);
                 }
-                qsizetype c = s.indexOf(QLatin1String("</A>"), tagEnd, Qt::CaseInsensitive);
-                if (c < 0 || c + 4 > to) c = to;
+                qsizetype c = range.indexOf(QLatin1String("</A>"), tagEnd, Qt::CaseInsensitive);
+                if (c < 0) c = to;
                 AppendLink(decodeEntities(s.mid(tagEnd, c - tagEnd)), href, a);
                 i = c >= to ? to : c + 4;
             } else if (name == u"B") {
@@ -169,7 +193,7 @@ public:
                 TMiniAttr in = a;
                 in.bullet = true;
                 i = element(QStringLiteral("</LI>"), in);
-            } else if (name == u"DIV" && upper.startsWith(QLatin1String("<DIV ALIGN=RIGHT"))) {
+            } else if (divRight) {
                 TMiniAttr in = a;
                 in.align = Qt::AlignRight;
                 i = element(QStringLiteral("</DIV>"), in);
@@ -180,19 +204,16 @@ public:
                 if (!cursor.document()->isEmpty() && !cursor.block().text().isEmpty()) Break(a);
                 i = element(QStringLiteral("</H1>"), in);
                 if (i < to && s[i] != u'\r' && s[i] != u'\n') Break(a);
-            } else if (upper.size() > 1 && upper[1].isDigit()) {
-                QString number = tag.mid(1);
-                if (number.endsWith(u'>')) number.chop(1);
-                bool ok = false;
-                const int id = number.toInt(&ok);
-                Append(caption && ok ? caption(id, number) : number, a);
-                i = tagEnd;
             } else {
-                // Unknown: the "<" is text, and reading goes on right after it.
-                Append(QStringLiteral("<"), a);
-                i += 1;
+                QString digits = tag.mid(1);
+                if (digits.endsWith(u'>')) digits.chop(1);
+                bool ok = false;
+                const int id = digits.toInt(&ok);
+                Append(caption && ok ? caption(id, digits) : digits, a);
+                i = tagEnd;
             }
         }
+        Flush(a);
     }
 
     void Finish()
@@ -221,6 +242,27 @@ private:
         bf.setAlignment(a.align);
         cursor.setBlockFormat(bf);
         if (a.bullet && !cursor.currentList()) cursor.createList(QTextListFormat::ListDisc);
+    }
+
+    // Text of one run is gathered and inserted at once; every other insertion
+    // flushes it first.
+    void Text(QStringView raw) { pending += raw; }
+
+    void Flush(const TMiniAttr &a)
+    {
+        if (pending.isEmpty()) return;
+        const QString text = decodeEntities(pending);
+        pending.clear();
+        Append(text, a);
+    }
+
+    // The first ">" at or after i; the reader only moves forward, so one search
+    // serves every "<" before it.
+    qsizetype NextGt(const QString &s, qsizetype i)
+    {
+        if (nextGt != kNotSearched && (nextGt < 0 || nextGt >= i)) return nextGt;
+        nextGt = s.indexOf(u'>', i);
+        return nextGt;
     }
 
     void Append(QString text, const TMiniAttr &a)
@@ -258,6 +300,9 @@ private:
 
     helppanel::TLinkList &links;
     const TTopicCaption &caption;
+    QString pending;
+    static constexpr qsizetype kNotSearched = -2;
+    qsizetype nextGt = kNotSearched;
 };
 
 QString escaped(const QString &s)

@@ -56,6 +56,15 @@ TEST(HelpPanelReaderTest, TagsEntitiesAndUnknownTags)
         {"", "", ""},
         {"<", "<\n", "&lt;<br>"},
         {"</B>", "</B>\n", "&lt;/B&gt;<br>"},
+        {"<<<x", "<<<x\n", "&lt;&lt;&lt;x<br>"},
+        {"<<B>x</B>", "<x\n", "&lt;<B>x</B><br>"},
+        {"<b>x</b><CENTERED>", "x<CENTERED>\n", "<B>x</B>&lt;CENTERED&gt;<br>"},
+        // A closing tag is looked for only inside the element around it.
+        {"<B><I>x</B>y</I>", "xy</I>\n", "<I><B>x</B></I>y&lt;/I&gt;<br>"},
+        {"<A HREF=\"u\"", "", ""},
+        {"<12", "12\n", "12<br>"},
+        {"<DIV ALIGN=RIGHT", "", ""},
+        {"x<DIV>y</DIV>", "x<DIV>y</DIV>\n", "x&lt;DIV&gt;y&lt;/DIV&gt;<br>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.markup);
@@ -71,6 +80,25 @@ TEST(HelpPanelReaderTest, TagsEntitiesAndUnknownTags)
     EXPECT_EQ(r.at(0).fontWeight(), QFont::Bold);
     EXPECT_FALSE(r.at(1).fontItalic());
     EXPECT_TRUE(r.at(2).fontItalic());
+}
+
+// Texts of many "<" read as the same text (the reader once copied the rest of the
+// text at every "<"; bench/HelpPanelBench.cpp measures it).
+TEST(HelpPanelReaderTest, ManyOpeningBracketsAreText)
+{
+    const int n = 20000;
+    for (const QString &tail : {QString(), QStringLiteral(">"), QStringLiteral("<B>end</B>")}) {
+        const QString markup = QString(n, u'<') + tail;
+        const Read r(markup);
+        const QString expected = QString(n, u'<') + (tail.startsWith(u'<') ? QStringLiteral("end") : tail);
+        EXPECT_EQ(r.text(), expected + u'\n');
+    }
+    QString nested;
+    for (int i = 0; i < n / 10; ++i) nested += QStringLiteral("<B><I>x</B>");
+    const Read r(nested + QStringLiteral("</I>"));
+    EXPECT_EQ(r.text(), QString(n / 10, u'x') + QStringLiteral("</I>\n"));
+    EXPECT_EQ(r.at(0).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(r.at(0).fontItalic());
 }
 
 TEST(HelpPanelReaderTest, LinksHeadingsAndTopics)
