@@ -37,8 +37,12 @@ bool TLayoutIni::Load(const QString &path, QString *error)
 void TLayoutIni::SetBytes(const QByteArray &bytes)
 {
     // Decoded once, so names and values are the characters the file meant.
+    // Control characters other than tab and line ends (a NUL, most often) are
+    // dropped: a template cannot hold them, and one that did would not load again.
+    QString text = DecodeCodePage(TCodePage::Windows1252, bytes);
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
     zolt::IniFile ini;
-    ini.setBytes(DecodeCodePage(TCodePage::Windows1252, bytes).toUtf8());
+    ini.setBytes(text.toUtf8());
     sections.clear();
     for (const QString &s : ini.sectionNames()) {
         const QString sk = s.toCaseFolded();

@@ -755,12 +755,37 @@ TEST(IniFile, NamesSizesAndCounts)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+// A NUL byte in an item's text is dropped on import, so the saved template loads.
+TEST(IniFile, NulInAnItemTextIsDropped)
+{
+    zolt::test::EnglishTexts english;
+    QFile f(zolt::test::fixture(QStringLiteral("ini-layouts/Trees.layout")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray data = f.readAll();
+    const QByteArray clean = "prefix.text=\"( \"";
+    ASSERT_TRUE(data.contains(clean));
+    data.replace(clean, QByteArray("prefix.text=\"(\0\x01 \"", 18));
+    TLayoutIni ini;
+    ini.SetBytes(data);
+    TRenderSettings t;
+    t.graphtype = gtAncestors;
+    ASSERT_TRUE(LoadFromIniFile(t, "Nul", "Trees", "AncestorsTree", &ini));
+    const QByteArray written = save(t);
+    EXPECT_FALSE(written.contains('\0'));
+    EXPECT_TRUE(written.contains("( ")) << written.constData();
+    TRenderSettings back;
+    back.graphtype = gtAncestors;
+    QString error;
+    EXPECT_TRUE(back.LoadFromXML(written, &error)) << s(error);
+    EXPECT_EQ(save(back), written);
+}
+
 // Damaged copies of the fixtures: every report reads without a crash or hang.
 TEST(IniFile, DamagedFilesRead)
 {
     zolt::test::EnglishTexts english;
     std::mt19937 rng(4711);
-    const char pieces[] = "=\"\\[]\r\n.e0x-\x86 ";
+    const char pieces[] = "=\"\\[]\r\n.e0x-\x86 \0\x01\x1f";
     for (const char *file : {"Trees.layout", "Lists.layout"}) {
         QFile f(zolt::test::fixture(QStringLiteral("ini-layouts/") + QLatin1StringView(file)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -790,7 +815,12 @@ TEST(IniFile, DamagedFilesRead)
             t.graphtype = type;
             ASSERT_TRUE(LoadFromIniFile(t, "Damaged", trees ? "Trees" : "Lists",
                                         GraphTypeName(type), &ini));
-            save(t);
+            // What it saves loads again.
+            const QByteArray written = save(t);
+            TRenderSettings back;
+            back.graphtype = type;
+            QString error;
+            ASSERT_TRUE(back.LoadFromXML(written, &error)) << s(error) << " in round " << round;
         }
     }
 }
