@@ -1,8 +1,7 @@
 #include "output/FrameRender.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "platform/HelperProgram.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QElapsedTimer>
@@ -38,16 +37,8 @@ QString findHelper()
 {
     if (!helperPath().isEmpty())
         return helperPath();
-    const QString dir = QCoreApplication::applicationDirPath();
-    // Beside the program; one folder up in the build tree, where tests and
-    // benchmarks live in folders of their own.
-    for (const QString &candidate : {dir + QLatin1Char('/') + QLatin1String(kHelperName),
-                                     dir + QStringLiteral("/../") + QLatin1String(kHelperName)}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.canonicalFilePath();
-    }
-    return QStandardPaths::findExecutable(QLatin1String(kHelperName));
+    const QString beside = zolt::FindHelperProgram(QLatin1String(kHelperName));
+    return beside.isEmpty() ? QStandardPaths::findExecutable(QLatin1String(kHelperName)) : beside;
 }
 
 } // namespace

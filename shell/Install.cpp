@@ -66,14 +66,24 @@ QString runningFolder()
     return QFileInfo(runningProgram()).absolutePath();
 }
 
-// The files an installation copies, as source and whether it is the program.
-QList<QPair<QString, bool>> programFiles()
+// The files an installation copies: the program, its helper programs (which
+// it finds beside itself), and its language files, manuals and plug-ins.
+struct TProgramFile {
+    QString source;
+    bool isProgram = false;
+    bool executable = false;
+};
+QList<TProgramFile> programFiles()
 {
-    QList<QPair<QString, bool>> files{{runningProgram(), true}};
+    QList<TProgramFile> files{{runningProgram(), true, true}};
     const QDir dir(runningFolder());
+    for (const char *helper : {"zolt-metafile", "zolt-pluginprobe"}) {
+        const QFileInfo info(dir.filePath(QLatin1String(helper)));
+        if (info.isFile() && info.isExecutable()) files.append({info.filePath(), false, true});
+    }
     for (const char *pattern : {"*.lng", "zolt-*.pdf", "zolt-*.so"})
         for (const QString &name : dir.entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name))
-            files.append({dir.filePath(name), false});
+            files.append({dir.filePath(name), false, false});
     return files;
 }
 
@@ -164,11 +174,11 @@ bool InstallToFolder(const QString &folder, const QString &language, QString *er
     }
     QList<zolt::install::ManifestEntry> manifest = zolt::install::readManifest();
     const QString program = target + u'/' + QLatin1String(kInstalledProgramName);
-    for (const auto &[source, isProgram] : programFiles()) {
+    for (const auto &[source, isProgram, executable] : programFiles()) {
         const QString to = isProgram ? program : target + u'/' + QFileInfo(source).fileName();
         const bool ownCopy = zolt::sameFile(source, to);
         QString why;
-        if (!zolt::installFileCopy(source, to, isProgram, &why))
+        if (!zolt::installFileCopy(source, to, executable, &why))
             problems.append(QStringLiteral("Cannot copy file ") + source + QStringLiteral(": ") + why);
         else if (!ownCopy || !inManifest(manifest, to))
             zolt::install::addToManifest(manifest, to);

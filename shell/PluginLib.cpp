@@ -1,16 +1,25 @@
 #include "shell/PluginLib.h"
 
 #include "platform/ElfSymbols.h"
+#include "platform/HelperProgram.h"
 #include "platform/PluginFiles.h"
 #include "shell/ZoltPluginApi.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -103,6 +112,90 @@ bool ValidPluginFilter(const QString &filter)
     return std::none_of(filter.cbegin(), filter.cend(), [](QChar c) { return isControl(c.unicode()); });
 }
 
+// ------------------------------------------------------------------ probe
+
+namespace
+{
+const char *const kProbeHelper = "zolt-pluginprobe";
+// The helper writes a few short lines; more is not a report.
+constexpr qint64 kMaxProbeOutput = 64 * 1024;
+// The kept record of refused libraries has at most this many entries.
+constexpr int kMaxRefused = 1000;
+
+QString crashedAt(const QByteArray &step)
+{
+    if (step == "load") return QStringLiteral("crashed while being loaded");
+    if (step == "info") return QStringLiteral("crashed in ZoltPluginInfo");
+    if (step == "filter") return QStringLiteral("crashed while giving its filter");
+    if (step == "actions") return QStringLiteral("crashed while listing its actions");
+    return QStringLiteral("crashed");
+}
+} // namespace
+
+TPluginProbe ProbePluginFile(const QString &file, const char *kind, int timeoutMs)
+{
+    TPluginProbe r;
+    const QString helper = zolt::FindHelperProgram(QLatin1String(kProbeHelper));
+    if (helper.isEmpty()) {
+        r.reason = QStringLiteral("the plug-in checker %1 is missing beside the program").arg(QLatin1String(kProbeHelper));
+        return r;
+    }
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(helper, {file, QLatin1String(kind)});
+    if (!process.waitForStarted(timeoutMs)) {
+        r.reason = QStringLiteral("the plug-in checker did not start: ") + process.errorString();
+        return r;
+    }
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    const QByteArray out = process.read(kMaxProbeOutput);
+    QByteArray lastStep, refused, unloadable;
+    bool ok = false;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("step ")) lastStep = line.mid(5);
+        else if (line.startsWith("refused ")) refused = line.mid(8);
+        else if (line.startsWith("unloadable ")) unloadable = line.mid(11);
+        else if (line == "ok") ok = true;
+        else if (line.startsWith("info ")) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3) {
+                r.answer = parts[1].toInt();
+                r.infoBlock = QByteArray::fromHex(parts[2]);
+            }
+        }
+    }
+    if (!finished) {
+        r.libraryFault = true;
+        r.reason = QStringLiteral("did not answer within %1 s when probed (step %2)")
+                       .arg(timeoutMs / 1000.0)
+                       .arg(QString::fromLatin1(lastStep));
+        return r;
+    }
+    const bool clean = process.exitStatus() == QProcess::NormalExit;
+    if (clean && process.exitCode() == 3 && !unloadable.isEmpty()) {
+        // Not a fault the file alone decides (a library it needs may come later).
+        r.reason = QStringLiteral("cannot be loaded: ") + QString::fromUtf8(unloadable);
+        return r;
+    }
+    r.libraryFault = true;
+    if (clean && process.exitCode() == 2 && !refused.isEmpty()) {
+        r.reason = QString::fromUtf8(refused);
+    } else if (!clean || process.exitCode() != 0 || !ok) {
+        r.reason = crashedAt(lastStep) + QStringLiteral(" when probed");
+    } else if (r.infoBlock.size() != qsizetype(sizeof(ZoltPluginInfoBlock))) {
+        r.reason = QStringLiteral("gave no readable report when probed");
+    } else {
+        r.ok = true;
+        r.libraryFault = false;
+    }
+    return r;
+}
+
 // ------------------------------------------------------------------ TZoltAction
 
 void TZoltAction::Run(void *app, void *mainwindow)
@@ -177,11 +270,21 @@ bool TZoltPlugin::Refuse(const QString &why)
 bool TZoltPlugin::Initialize(const QByteArray &bytes, const QString &cacheRoot)
 {
     FLoaded = false;
+    FProbeRefused = false;
     QString why;
-    // The bytes that were checked are the bytes that are loaded: a private
-    // copy that nobody else can swap, removed as soon as it is mapped.
+    // The bytes that were checked are the bytes that are probed and loaded: a
+    // private copy that nobody else can swap, removed as soon as it is mapped.
     const QString copy = zolt::WritePrivateCopy(cacheRoot, QFileInfo(FDLLFileName).fileName(), bytes, &why);
     if (copy.isEmpty()) return Refuse(why);
+    // A library that crashes the loader or its first call would take the
+    // program with it, at every start: it runs in a helper process first.
+    if (FOwner) ++FOwner->FProbesRun;
+    const TPluginProbe probe = ProbePluginFile(copy, ProbeKind(), FOwner ? FOwner->FProbeTimeoutMs : 10000);
+    if (!probe.ok) {
+        zolt::RemovePrivateCopy(copy);
+        FProbeRefused = probe.libraryFault;
+        return Refuse(probe.reason);
+    }
     FDLLHandle = std::make_unique<QLibrary>(copy);
     FDLLHandle->setLoadHints(QLibrary::ResolveAllSymbolsHint); // now, and local
     const bool loaded = FDLLHandle->load();
@@ -198,6 +301,11 @@ bool TZoltPlugin::Initialize(const QByteArray &bytes, const QString &cacheRoot)
         answer = info(&block, sizeof block);
     } catch (...) {
         return Refuse(QStringLiteral("ZoltPluginInfo failed"));
+    }
+    if (answer != probe.answer ||
+        std::memcmp(&block, probe.infoBlock.constData(), sizeof block) != 0) {
+        FProbeRefused = true;
+        return Refuse(QStringLiteral("ZoltPluginInfo answers otherwise when loaded than when probed"));
     }
     if (answer != 1) return Refuse(QStringLiteral("ZoltPluginInfo answered %1").arg(answer));
     if (block.abi != ZOLT_PLUGIN_ABI) return Refuse(QStringLiteral("made for plug-in interface %1").arg(block.abi));
@@ -470,8 +578,67 @@ void TPlugIns::ProbeDLL(const QString &folder, const QString &name)
         plugin = std::make_unique<TZoltActionPlugin>(path, this);
     else
         return Skip(path, QStringLiteral("no import or action export"));
-    if (!plugin->Initialize(bytes, FCacheDirectory) || !plugin->FLoaded) return Skip(path, plugin->FLastError);
+    // A library its probe refused stays refused until the file changes.
+    LoadRefused();
+    TRefused now;
+    now.size = bytes.size();
+    now.mtime = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    now.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    const auto known = FRefused.constFind(path);
+    if (known != FRefused.cend() && known->size == now.size && known->mtime == now.mtime && known->sha256 == now.sha256)
+        return Skip(path, known->reason + QStringLiteral(" (refused before; not tried again until the file changes)"));
+    if (!plugin->Initialize(bytes, FCacheDirectory) || !plugin->FLoaded) {
+        if (plugin->FProbeRefused) {
+            now.reason = plugin->FLastError;
+            FRefused.insert(path, now);
+            SaveRefused();
+        }
+        return Skip(path, plugin->FLastError);
+    }
+    if (FRefused.remove(path)) SaveRefused();
     FItems.push_back(std::move(plugin));
+}
+
+void TPlugIns::LoadRefused()
+{
+    const QString file = RefusedFile();
+    if (file == FRefusedLoadedFrom) return;
+    FRefusedLoadedFrom = file;
+    FRefused.clear();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(4 * 1024 * 1024));
+    const QJsonArray entries = doc.object().value(QStringLiteral("refused")).toArray();
+    for (const QJsonValue &v : entries) {
+        if (FRefused.size() >= kMaxRefused) break;
+        const QJsonObject o = v.toObject();
+        const QString path = o.value(QStringLiteral("path")).toString();
+        if (path.isEmpty()) continue;
+        TRefused r;
+        r.size = qint64(o.value(QStringLiteral("size")).toDouble());
+        r.mtime = qint64(o.value(QStringLiteral("mtime")).toDouble());
+        r.sha256 = o.value(QStringLiteral("sha256")).toString().toLatin1();
+        r.reason = o.value(QStringLiteral("reason")).toString().left(1000);
+        FRefused.insert(path, r);
+    }
+}
+
+void TPlugIns::SaveRefused()
+{
+    while (FRefused.size() > kMaxRefused) FRefused.erase(FRefused.begin());
+    QJsonArray entries;
+    for (auto it = FRefused.cbegin(); it != FRefused.cend(); ++it)
+        entries.append(QJsonObject{{QStringLiteral("path"), it.key()},
+                                   {QStringLiteral("size"), double(it->size)},
+                                   {QStringLiteral("mtime"), double(it->mtime)},
+                                   {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                                   {QStringLiteral("reason"), it->reason}});
+    const QString file = RefusedFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("refused"), entries}}).toJson()) < 0 || !f.commit())
+        qCWarning(lcPlugins).noquote() << "Cannot write" << file << f.errorString();
 }
 
 void TPlugIns::Remove(TZoltPlugin *plugin)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -65,13 +66,19 @@ public:
     QString AboutLine() const;
 
     // Loads the checked bytes of the file (through a private copy) and asks
-    // for the info block; false with FLastError set when refused.
+    // for the info block; false with FLastError set when refused. The copy is
+    // probed in a helper process first (see TPlugIns::FProbeTimeoutMs).
     virtual bool Initialize(const QByteArray &bytes, const QString &cacheRoot);
     // Leaves the list and releases the library.
     virtual void Unload();
     QString FLastError;
+    // Refused for what the library itself did: it crashed, hung or broke its
+    // contract when probed, or told the program other things than the probe.
+    bool FProbeRefused = false;
 
 protected:
+    // What the helper is told to call: "import", "action" or "info".
+    virtual const char *ProbeKind() const { return "info"; }
     void *Resolve(const char *symbol) const;
     bool Refuse(const QString &why);
     TPlugIns *FOwner;
@@ -83,6 +90,7 @@ class TZoltImportPlugin : public TZoltPlugin
 public:
     using TZoltPlugin::TZoltPlugin;
     bool Initialize(const QByteArray &bytes, const QString &cacheRoot) override;
+    const char *ProbeKind() const override { return "import"; }
 
     // "description|mask", asked again while it is empty; a text that would
     // break the open dialogs' filter list counts as empty.
@@ -108,6 +116,7 @@ class TZoltActionPlugin : public TZoltPlugin
 public:
     using TZoltPlugin::TZoltPlugin;
     bool Initialize(const QByteArray &bytes, const QString &cacheRoot) override;
+    const char *ProbeKind() const override { return "action"; }
     void Unload() override;
 
     // Asks the plug-in for its commands again; false (and no commands) when
@@ -154,6 +163,13 @@ public:
     QString FCacheDirectory;
     // Why files were skipped, one line each (also logged).
     QStringList FLog;
+    // How long a probe may take before the library counts as hanging, and how
+    // many probes ran (a library refused before is not probed again until its
+    // size, time or contents change).
+    int FProbeTimeoutMs = 10000;
+    int FProbesRun = 0;
+    // Where the libraries refused by their probe are remembered.
+    QString RefusedFile() const { return FCacheDirectory + QStringLiteral("-refused.json"); }
 
     // The process-wide list the main window loads (none before that).
     static TPlugIns *Current();
@@ -166,6 +182,16 @@ public:
 private:
     void ProbeDLL(const QString &folder, const QString &name);
     void Skip(const QString &file, const QString &why);
+    struct TRefused {
+        qint64 size = 0;
+        qint64 mtime = 0;
+        QByteArray sha256;
+        QString reason;
+    };
+    void LoadRefused();
+    void SaveRefused();
+    QMap<QString, TRefused> FRefused;
+    QString FRefusedLoadedFrom;
     QString FDirectory;
     QString FUserDirectory;
     std::vector<std::unique_ptr<TZoltPlugin>> FItems;
@@ -175,6 +201,17 @@ private:
 // Largest plug-in file that is read; at most 256 commands per plug-in.
 inline constexpr qint64 kMaxPluginFileSize = 64 * 1024 * 1024;
 inline constexpr int kMaxPluginActions = 256;
+
+// The outcome of probing one library in the helper process: ok, or a reason
+// and whether the library itself is to blame (it crashed, hung or lied).
+struct TPluginProbe {
+    bool ok = false;
+    bool libraryFault = false;
+    QString reason;
+    int answer = 0;        // of the info export
+    QByteArray infoBlock;  // as the library filled it
+};
+TPluginProbe ProbePluginFile(const QString &file, const char *kind, int timeoutMs);
 
 // A plug-in text as the program shows it: up to the first zero (the last
 // element counts as zero), invalid sequences replaced, control characters dropped.

@@ -2,7 +2,7 @@
 # Checks the folder layering: a code folder includes its own headers and those of
 # lower layers only, never a folder beside it or above it.
 #
-#   platform, metafile < model < gedcom, templates < output < controls
+#   platform, metafile, pluginprobe < model < gedcom, templates < output < controls
 #       < people, records, designer < shell
 #
 # Prints every offending include as "file:line: ..." and exits 1 when there is one.
@@ -13,7 +13,7 @@ cd "$root" || exit 2
 
 rank() {
     case "$1" in
-    platform | metafile) echo 0 ;;
+    platform | metafile | pluginprobe) echo 0 ;;
     model) echo 1 ;;
     gedcom | templates) echo 2 ;;
     output) echo 3 ;;
@@ -24,7 +24,7 @@ rank() {
     esac
 }
 
-folders="platform metafile model gedcom templates output controls people records designer shell"
+folders="platform metafile pluginprobe model gedcom templates output controls people records designer shell"
 bad=0
 for folder in $folders; do
     [ -d "$folder" ] || continue
@@ -34,7 +34,7 @@ for folder in $folders; do
         --include='*.h' --include='*.cpp' --include='*.hpp' --include='*.c' 2>/dev/null |
         awk -v folder="$folder" -v own="$own" '
         function rank(f) {
-            if (f == "platform" || f == "metafile") return 0
+            if (f == "platform" || f == "metafile" || f == "pluginprobe") return 0
             if (f == "model") return 1
             if (f == "gedcom" || f == "templates") return 2
             if (f == "output") return 3

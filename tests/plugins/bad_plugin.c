@@ -1,4 +1,7 @@
 /* Small plug-ins that misbehave, one per BAD_... definition, for the loader's tests. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,6 +27,37 @@ static void copy_text(char *to, size_t size, const char *text)
 {
     strncpy(to, text, size - 1);
 }
+#elif defined(BAD_INFO_CRASH) || defined(BAD_INFO_HANG) || defined(BAD_INFO_OVERRUN) || defined(BAD_INFO_TWOFACED)
+#include <unistd.h>
+static void copy_text(char *to, size_t size, const char *text)
+{
+    strncpy(to, text, size - 1);
+}
+/* The info export crashes, never returns, writes past its block, or tells the
+ * probe something else than the program. */
+ZOLT_PLUGIN_EXPORT int32_t ZoltPluginInfo(ZoltPluginInfoBlock *info, uint32_t size)
+{
+#if defined(BAD_INFO_CRASH)
+    (void)info;
+    (void)size;
+    raise(SIGSEGV);
+    return 1;
+#elif defined(BAD_INFO_HANG)
+    (void)info;
+    (void)size;
+    for (;;) pause();
+#elif defined(BAD_INFO_OVERRUN)
+    memset(info, 'x', size + 64);
+    info->abi = ZOLT_PLUGIN_ABI;
+    return 1;
+#else
+    (void)size;
+    info->abi = ZOLT_PLUGIN_ABI;
+    info->fileVersion[0] = strstr(program_invocation_short_name, "probe") ? 1 : 9;
+    copy_text(info->description, sizeof info->description, "Two-faced");
+    return 1;
+#endif
+}
 #else
 #if defined(BAD_WRONG_ABI)
 #define PLUGIN_ABI 2
@@ -38,11 +72,12 @@ static void copy_text(char *to, size_t size, const char *text)
 #endif
 
 #if defined(BAD_NO_INFO) || defined(BAD_WRONG_ABI) || defined(BAD_BOTH_KINDS) || defined(BAD_MANY_ACTIONS) || \
-    defined(BAD_TEXTS) || defined(BAD_HTML)
+    defined(BAD_TEXTS) || defined(BAD_HTML) || defined(BAD_INFO_CRASH) || defined(BAD_INFO_HANG) ||              \
+    defined(BAD_INFO_OVERRUN) || defined(BAD_INFO_TWOFACED) || defined(BAD_GET_OVERRUN)
 #define WITH_ACTIONS 1
 #endif
 #if defined(BAD_BOTH_KINDS) || defined(BAD_V1_V2) || defined(BAD_UNTERMINATED_FILTER) || defined(BAD_INJECTED_BAR) || \
-    defined(BAD_EMPTY_FILTER_ONCE) || defined(BAD_CONTROL_FILTER)
+    defined(BAD_EMPTY_FILTER_ONCE) || defined(BAD_CONTROL_FILTER) || defined(BAD_FILTER_CRASH)
 #define WITH_IMPORT_V1 1
 #endif
 #if defined(BAD_V1_V2)
@@ -76,6 +111,11 @@ ZOLT_PLUGIN_EXPORT void ZoltActionPluginV1Get(int32_t index, char *actionname, c
     *picture16filled = 1;
     for (int i = 0; i < 24 * 24; ++i) picture24[i] = 0xFFFF0000u;
     *picture24filled = 1;
+#elif defined(BAD_GET_OVERRUN)
+    (void)picture24;
+    (void)picture24filled;
+    memset(actionname, 'n', textsize + 32);
+    caption[0] = menuitem[0] = 0;
 #else
     (void)picture24;
     (void)picture24filled;
@@ -102,7 +142,10 @@ ZOLT_PLUGIN_EXPORT ZoltBool ZoltImportPluginV1CanHandleFile(const char *filename
 
 ZOLT_PLUGIN_EXPORT ZoltBool ZoltImportPluginV1GetFilter(char *filter, uint16_t fsize)
 {
-#if defined(BAD_UNTERMINATED_FILTER)
+#if defined(BAD_FILTER_CRASH)
+    (void)fsize;
+    *(volatile char *)0 = *filter;
+#elif defined(BAD_UNTERMINATED_FILTER)
     memset(filter, 'g', fsize);
     memcpy(filter, "Long|*.lon", 10);
 #elif defined(BAD_INJECTED_BAR)

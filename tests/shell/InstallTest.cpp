@@ -94,6 +94,10 @@ protected:
         writeFile(drive() + QStringLiteral("/bin/zolt-English-0-1.pdf"), "%PDF-1.4\n");
         writeFile(drive() + QStringLiteral("/bin/zolt-tool.so"), "not really a library");
         writeFile(drive() + QStringLiteral("/bin/notes.txt"), "not copied");
+        // A helper program goes along and stays executable.
+        writeFile(drive() + QStringLiteral("/bin/zolt-pluginprobe"), "#!/bin/sh\n");
+        QFile::setPermissions(drive() + QStringLiteral("/bin/zolt-pluginprobe"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ProgramStarter() = [this](const QString &p, const QStringList &a, const QString &dir) {
             started.append(p + u'|' + a.join(u',') + u'|' + dir);
             return true;
@@ -167,11 +171,12 @@ TEST_F(InstallTest, InstallsIntoAnAwkwardFolderThatTheDesktopAccepts)
     ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error, &warnings, [&] { ++steps; }))
         << error.toStdString();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(steps, 4);
-    for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-tool.so"})
+    EXPECT_EQ(steps, 5);
+    for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-tool.so", "zolt-pluginprobe"})
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QLatin1String(name))) << name;
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zolt")).isExecutable());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zolt-pluginprobe")).isExecutable());
 
     int code = -1;
     const QByteArray validate = runTool(QStringLiteral("desktop-file-validate"), {desktopFile()}, &code);

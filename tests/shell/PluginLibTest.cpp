@@ -196,6 +196,116 @@ TEST_F(PluginLibTest, BadPluginsAreRefusedOrTamed)
     qunsetenv("ZOLT_TEST_MARKER");
 }
 
+namespace
+{
+// A dynamic section whose string table lies far outside the library: the
+// system's loader reads it while it resolves the first symbol.
+QByteArray withStringTableMoved(QByteArray lib)
+{
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, lib.constData(), sizeof eh);
+    for (int i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        std::memcpy(&ph, lib.constData() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type != PT_DYNAMIC) continue;
+        for (quint64 at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d;
+            std::memcpy(&d, lib.constData() + at, sizeof d);
+            if (d.d_tag == DT_STRTAB) {
+                d.d_un.d_ptr += 0x40000000000ull;
+                std::memcpy(lib.data() + at, &d, sizeof d);
+                return lib;
+            }
+        }
+    }
+    ADD_FAILURE() << "no DT_STRTAB";
+    return {};
+}
+
+// The info export's symbol points at the program headers, which are not code
+// (0 would read as no symbol at all).
+QByteArray withInfoMoved(QByteArray lib)
+{
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, lib.constData(), sizeof eh);
+    for (int i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        std::memcpy(&sh, lib.constData() + eh.e_shoff + i * sizeof sh, sizeof sh);
+        if (sh.sh_type != SHT_DYNSYM) continue;
+        Elf64_Shdr str;
+        std::memcpy(&str, lib.constData() + eh.e_shoff + sh.sh_link * sizeof str, sizeof str);
+        for (quint64 at = sh.sh_offset; at < sh.sh_offset + sh.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, lib.constData() + at, sizeof sym);
+            if (std::strcmp(lib.constData() + str.sh_offset + sym.st_name, "ZoltPluginInfo") == 0) {
+                sym.st_value = sizeof(Elf64_Ehdr);
+                std::memcpy(lib.data() + at, &sym, sizeof sym);
+                return lib;
+            }
+        }
+    }
+    ADD_FAILURE() << "no ZoltPluginInfo symbol";
+    return {};
+}
+} // namespace
+
+// Libraries that would take the program down crash, hang or lie in the helper
+// process instead; each is skipped with its reason and remembered until it changes.
+TEST_F(PluginLibTest, LibrariesThatCrashHangOrLieAreRefusedByTheirProbe)
+{
+    const QByteArray example = readBytes(built(QStringLiteral("example_action")));
+    const struct {
+        const char *plugin; // a built one, or one of the patched copies below
+        const char *reason;
+    } cases[] = {
+        {"strtab_moved", "crashed while being loaded"},
+        {"info_moved", "crashed in ZoltPluginInfo"},
+        {"bad_info_crash", "crashed in ZoltPluginInfo"},
+        {"bad_filter_crash", "crashed while giving its filter"},
+        {"bad_info_hang", "did not answer within"},
+        {"bad_info_overrun", "wrote past its block"},
+        {"bad_get_overrun", "wrote past a buffer"},
+        {"bad_info_twofaced", "answers otherwise when loaded than when probed"},
+    };
+    list.FProbeTimeoutMs = 2000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plugin);
+        QDir(prog).removeRecursively();
+        makeFolder(prog);
+        const QString name = QLatin1String(c.plugin) + QStringLiteral(".so");
+        const QString path = QDir(prog).filePath(name);
+        if (std::strcmp(c.plugin, "strtab_moved") == 0) writeBytes(path, withStringTableMoved(example));
+        else if (std::strcmp(c.plugin, "info_moved") == 0) writeBytes(path, withInfoMoved(example));
+        else install(QLatin1String(c.plugin), prog, name);
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+        const int probes = list.FProbesRun;
+        list.FLog.clear();
+        list.Initialize(prog);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list.FProbesRun, probes + 1);
+        EXPECT_TRUE(logLine(name).contains(QLatin1String(c.reason))) << list.FLog.join(u'\n').toStdString();
+        EXPECT_TRUE(cacheIsEmpty());
+        // Not probed again while the file stays as it is, by this list or the next.
+        list.FLog.clear();
+        list.ReLoad();
+        EXPECT_EQ(list.FProbesRun, probes + 1);
+        EXPECT_TRUE(logLine(name).contains(QLatin1String(c.reason))) << list.FLog.join(u'\n').toStdString();
+        EXPECT_TRUE(logLine(name).contains(QLatin1String("not tried again"))) << list.FLog.join(u'\n').toStdString();
+    }
+    TPlugIns next;
+    next.FCacheDirectory = list.FCacheDirectory;
+    next.Initialize(prog);
+    EXPECT_EQ(next.FProbesRun, 0);
+    EXPECT_EQ(next.Count(), 0);
+    // A changed file is probed again, and a good one loads and is forgotten.
+    install(QStringLiteral("example_action"), prog, QStringLiteral("bad_info_twofaced.so"));
+    next.Unload();
+    next.Initialize(prog);
+    EXPECT_EQ(next.FProbesRun, 1);
+    EXPECT_EQ(next.Count(), 1);
+    EXPECT_FALSE(readBytes(next.RefusedFile()).contains("bad_info_twofaced"));
+}
+
 TEST_F(PluginLibTest, ImportPluginsByTheirInterface)
 {
     install(QStringLiteral("bad_both_kinds"), prog, QStringLiteral("a.so"));
