@@ -1220,7 +1220,9 @@ void TIndiNewOrSelectForm::MarkByLocation(const QString &place)
 {
     TFilter location;
     LocationSQL.clear();
-    if (!location.SetAsString(QStringLiteral("(LOCATIONUSE[") + place.trimmed() + QStringLiteral("]>=1)"))) return;
+    // The name is escaped, so that "=", "<=" or parentheses in it are part of the name.
+    if (!location.SetAsString(QStringLiteral("(LOCATIONUSE[") + FilterEscape(place.trimmed()) + QStringLiteral("]>=1)")))
+        return;
     LocationSQL = location.GetAsSQL();
     QList<TIndividual *> hits;
     for (TIndividual *indi : filter.Listed())

@@ -31,6 +31,70 @@ bool safeName(QStringView name)
     return true;
 }
 
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// "\" and two hex digits stand for one character (as in directory search
+// filters); a backslash without them is itself.
+bool isEscape(const QString &s, qsizetype i)
+{
+    return s[i] == u'\\' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0;
+}
+
+QString unescaped(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (isEscape(s, i)) {
+            out += QChar(char16_t(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2])));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// True when the parentheses of s pair up, so that s can stand in a group as it is.
+bool balanced(const QString &s)
+{
+    int level = 0;
+    for (QChar c : s) {
+        if (c == u'(') ++level;
+        else if (c == u')' && --level < 0) return false;
+    }
+    return level == 0;
+}
+
+QString escaped(const QString &s, const QString &special)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c == u'\\' || special.contains(c) || c.unicode() == 0)
+            out += u'\\' + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// As printed: a backslash always escaped, "=" in an attribute (where it would
+// end it), and parentheses that do not pair up.
+QString printed(const QString &s, bool attribute)
+{
+    QString special = attribute ? QStringLiteral("=") : QString();
+    if (!balanced(s)) special += QStringLiteral("()");
+    return escaped(s, special);
+}
+
 QString quoted(QString value)
 {
     value.replace(u'"', QStringLiteral("\"\""));
@@ -170,9 +234,19 @@ bool TFilter::SetAsString(const QString &text, QString *error, int depth)
     const QChar first = inside[0];
     if (first == u'&' || first == u'|' || first == u'!') {
         filtercomp = first == u'&' ? fcAND : first == u'|' ? fcOR : fcNOT;
-        return filterlist.SetAsString(inside.mid(1), error, depth);
+        if (!filterlist.SetAsString(inside.mid(1), error, depth)) return false;
+        // A NOT negates one condition; more would silently drop all but the first.
+        if (filtercomp == fcNOT && filterlist.Count() != 1) {
+            fail(error, "NOT needs exactly one condition");
+            return false;
+        }
+        return true;
     }
     for (qsizetype i = 0; i + 1 < inside.size(); ++i) {
+        if (isEscape(inside, i)) {
+            i += 2;
+            continue;
+        }
         TFilterComp comp = fcUNASSIGNED;
         int len = 1;
         if (inside[i] == u'=') comp = fcEQUALS;
@@ -184,8 +258,8 @@ bool TFilter::SetAsString(const QString &text, QString *error, int depth)
         }
         if (comp == fcUNASSIGNED) continue;
         filtercomp = comp;
-        simple_attributetype = inside.left(i);
-        simple_attributevalue = inside.mid(i + len);
+        simple_attributetype = unescaped(inside.left(i));
+        simple_attributevalue = unescaped(inside.mid(i + len));
         return true;
     }
     fail(error, "simple comparison missing");
@@ -203,9 +277,15 @@ QString TFilter::AsString() const
     case fcAPPROXIMATE:
     case fcLESSOREQUAL:
     case fcGREATEROREQUAL:
-        return u'(' + simple_attributetype + QString::fromLatin1(opText(filtercomp)) + simple_attributevalue + u')';
+        return u'(' + printed(simple_attributetype, true) + QString::fromLatin1(opText(filtercomp)) +
+               printed(simple_attributevalue, false) + u')';
     default: return {};
     }
+}
+
+QString FilterEscape(const QString &text)
+{
+    return escaped(text, QStringLiteral("()=<>~"));
 }
 
 QString TFilter::GetAsSQL() const

@@ -10,6 +10,11 @@
 #include <memory>
 #include <vector>
 
+// A text for a filter, to be read back literally: "\", "(", ")", "=", "<", ">",
+// "~" and NUL become "\" and two hex digits. The parser reads such
+// escapes in attributes and values and finds no operator in them.
+QString FilterEscape(const QString &text);
+
 enum TFilterComp { fcUNASSIGNED, fcAND, fcOR, fcNOT, fcEQUALS, fcAPPROXIMATE, fcLESSOREQUAL, fcGREATEROREQUAL };
 
 class TFilter;

@@ -37,6 +37,14 @@ TEST(LDAPfilterTest, ParsePrintAndSql)
         {"(&(a=1)(b=2)", "", ""},
         {"(&(a=1)junk)", "", ""},
         {"(&(a=1)((b=2))", "", ""},
+        // A NOT of more or fewer than one condition is refused.
+        {"(!(a=1)(b=2))", "", ""},
+        {"(!)", "", ""},
+        // Escapes: no operator and no parenthesis inside them; printed back
+        // escaped where needed.
+        {"(LOCATIONUSE[x\\3c\\3dy]>=1)", "(LOCATIONUSE[x<\\3dy]>=1)", " LOCATIONUSE[\"x<=y\"]>=\"1\" "},
+        {"(a=\\28b)", "(a=\\28b)", " a=\"(b\""},
+        {"(a=C:\\temp\\5c)", "(a=C:\\5ctemp\\5c)", " a=\"C:\\temp\\\""},
     };
     for (const FilterCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,6 +82,26 @@ TEST(LDAPfilterTest, ErrorsAndNodes)
     EXPECT_EQ(f.filterlist.Item(0)->simple_attributevalue, QStringLiteral("Meier"));
     EXPECT_EQ(f.filterlist.Item(1)->filtercomp, fcNOT);
     EXPECT_EQ(f.filterlist.Item(1)->filterlist.Item(0)->filtercomp, fcAPPROXIMATE);
+
+    error.clear();
+    EXPECT_FALSE(f.SetAsString(QStringLiteral("(!(a=1)(b=2))"), &error));
+    EXPECT_EQ(error, QStringLiteral("NOT needs exactly one condition"));
+
+    // Any text escaped reads back as itself, in the attribute's argument and as a value.
+    for (const char *text : {"A=B", "x<=y", "a>=b", "c~=d", "(", ")", "\\", "\\28", "a]b[", "\xc3\xa4 ~"}) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromUtf8(text);
+        ASSERT_TRUE(f.SetAsString(QStringLiteral("(LOCATIONUSE[") + FilterEscape(t) + QStringLiteral("]>=") +
+                                  FilterEscape(t) + u')'));
+        EXPECT_EQ(f.filtercomp, fcGREATEROREQUAL);
+        EXPECT_EQ(f.simple_attributetype, QStringLiteral("LOCATIONUSE[") + t + u']');
+        EXPECT_EQ(f.simple_attributevalue, t);
+        // And its printed form reads back the same.
+        TFilter again;
+        ASSERT_TRUE(again.SetAsString(f.AsString()));
+        EXPECT_EQ(again.simple_attributetype, f.simple_attributetype);
+        EXPECT_EQ(again.simple_attributevalue, f.simple_attributevalue);
+    }
 
     // Deep nesting ends with an error, never with the stack.
     QString deep;

@@ -673,6 +673,13 @@ TEST_F(ChooserDialogTest, ByLocationMarksThroughItsFilterAndSurnamesComplete)
         form->MarkByLocation(QStringLiteral("O\"Neill"));
         EXPECT_EQ(form->SelectedInList(), QList<TIndividual *>{bob});
         EXPECT_EQ(form->LocationSQL, QStringLiteral(" LOCATIONUSE[\"O\"\"Neill\"]>=\"1\" "));
+        // Operators, parentheses and backslashes in the name are part of the name.
+        for (const char *name : {"A=B", "x<=y", "a>=b", "c~=d", "Mitte (Nord", "C:\\28"}) {
+            SCOPED_TRACE(name);
+            ann->Event(0)->place.name = QString::fromUtf8(name);
+            form->MarkByLocation(QString::fromUtf8(name));
+            EXPECT_EQ(form->SelectedInList(), QList<TIndividual *>{ann});
+        }
 
         // The surname field completes from the tree's surnames.
         form->LastName->setFocus();
