@@ -559,7 +559,7 @@ void TEditLocationForm::Store()
     if (changed) {
         if (LocationsForm) LocationsForm->dorebuild = true;
         MarkTreeModified(tree);
-        if (MapForm) MapForm->Rebuild(rbAll);
+        if (MapForm) MapForm->PlaceChanged(location);
         if (MainWindow()) MainWindow()->DataChangedForLayout();
     }
 }

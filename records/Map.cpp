@@ -396,8 +396,31 @@ void TMapForm::SetLocationCoords(TLocation *loc, double lat, double lng)
     loc->Touch();
     MarkTreeModified(CurrentTree());
     if (EditLocationForm && EditLocationForm->location == loc) EditLocationForm->setupLongLat(lng, lat);
-    if (WebMapShown()) SendWebMarkers();
+    PlaceChanged(loc);
+}
+
+void TMapForm::PlaceChanged(TLocation *loc)
+{
+    if (WebMapShown() && !SendWebMarker(loc)) SendWebMarkers();
     Repaint();
+}
+
+bool TMapForm::SendWebMarker(TLocation *loc)
+{
+    double lat, lng;
+    if (!loc || !MapCoordinates(loc, lat, lng)) return false;
+    for (size_t i = 0; i < FWebMarkerRecords.size(); ++i) {
+        if (FWebMarkerRecords[i].place.get() != loc) continue;
+        TMapWebMarker &m = FWebMarkerList[i];
+        m.lat = loc->latitude;
+        m.lng = loc->longitude;
+        m.caption = loc->name;
+#if defined(ZOLT_WEB_MAP)
+        if (WebBrowser1) WebBrowser1->Bridge()->UpdateMarkers(MapMarkerJson({m}), MapMarkerJson(FWebMarkerList));
+#endif
+        return true;
+    }
+    return false;
 }
 
 void TMapForm::SendWebMarkers()
@@ -497,8 +520,13 @@ void TMapForm::AskMarkerMove(qint64 id, double lat, double lng)
     // The question ran the event loop: the marker is looked up again.
     r = WebMarkerRecord(id);
     if (FClosing) return;
-    if (!yes || !r || !r->place) {
+    if (!r || !r->place) {
         SendWebMarkers();
+        return;
+    }
+    // No: the page puts that marker back where the place is.
+    if (!yes) {
+        if (!SendWebMarker(r->place.get())) SendWebMarkers();
         return;
     }
     SetLocationCoords(r->place, lat, lng);

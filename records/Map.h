@@ -86,6 +86,10 @@ public:
     void SetLocationCoords(TLocation *loc, double lat, double lng);
     // Hands the web page the current markers (a new set of ids).
     void SendWebMarkers();
+    // A place's coordinates or name changed: its marker alone goes to the page
+    // (the whole set when the place gained or lost its marker), and the drawn
+    // map is painted again.
+    void PlaceChanged(TLocation *loc);
     // The web marker set: the places with coordinates in list order, then the
     // medium's marker; ids of older sets name nothing.
     std::vector<TMapWebMarker> WebMarkers() const { return FWebMarkerList; }
@@ -145,6 +149,9 @@ private:
         TRecordRef<TMultimedia> medium;
     };
     const TWebMarkerRecord *WebMarkerRecord(qint64 id) const;
+    // Sends the marker of loc from the current set as it now stands; false
+    // when loc has none there or no longer has coordinates.
+    bool SendWebMarker(TLocation *loc);
     void AskMarkerMove(qint64 id, double lat, double lng);
     void ShowWebMap(bool on);
     std::vector<TWebMarkerRecord> FWebMarkerRecords;

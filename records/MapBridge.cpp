@@ -79,6 +79,12 @@ void TMapBridge::SetMarkers(const QString &json)
     emit markersChanged(FMarkers);
 }
 
+void TMapBridge::UpdateMarkers(const QString &changed, const QString &all)
+{
+    FMarkers = all;
+    emit markersUpdated(changed);
+}
+
 void TMapBridge::refuse(const char *call)
 {
     ++FRefused;

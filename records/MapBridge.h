@@ -63,6 +63,10 @@ public:
     QString tiles() const { return FTiles; }
     // Hands the page a new marker set; it redraws its markers and calls loaded().
     void SetMarkers(const QString &json);
+    // Moves markers of the current set: only changed (the JSON of those
+    // markers) goes to the page; all is the whole set as it now stands, what a
+    // page that reads the set again gets.
+    void UpdateMarkers(const QString &changed, const QString &all);
 
     // Calls that came in and were refused, for the log and for tests.
     int Refused() const { return FRefused; }
@@ -76,6 +80,7 @@ public slots:
 
 signals:
     void markersChanged(const QString &json);
+    void markersUpdated(const QString &json);
 
 private:
     void refuse(const char *call);

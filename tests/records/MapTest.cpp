@@ -23,6 +23,9 @@
 
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -664,12 +667,14 @@ TEST_F(MapTest, AMovedWebMarkerIsAskedAboutFromTheEventLoopAndLookedUpAgain)
         return answer;
     });
 
-    // No: nothing stored, the page gets its markers back (a new set).
+    // No: nothing stored, the page gets that marker back (the same set).
     map->PageMarkerMoved(id, 10, 20);
     EXPECT_TRUE(asked.isEmpty()) << "no question inside the page's call";
     settle();
     EXPECT_EQ(asked, QList<int>{8526});
     EXPECT_FLOAT_EQ(a->latitude, 1);
+    EXPECT_EQ(map->WebMarkers().at(0).id, id);
+    map->SendWebMarkers();
     const qint64 second = map->WebMarkers().at(0).id;
     EXPECT_GT(second, id);
 
@@ -842,6 +847,7 @@ TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
     EXPECT_TRUE(map->WebMapShown());
     EXPECT_FALSE(map->PaintBox1->isVisible());
     EXPECT_EQ(js("markers.length").toInt(), names.size());
+    EXPECT_TRUE(js("layer instanceof L.MarkerClusterGroup").toBool()) << "markers are clustered";
     EXPECT_EQ(js("markers.map(function (m) { return m.options.title; })").toStringList(), names);
     EXPECT_EQ(js("markers[2].getLatLng().lat").toDouble(), 20);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
@@ -872,7 +878,15 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
     bool answer = false;
     int asked = 0;
     ConfirmGuard guard([&](int) { return ++asked, answer; });
+    place(QStringLiteral("Beta"))->latitude = 3;
+    place(QStringLiteral("Beta"))->longitude = 4;
     openWeb();
+    // Moving one marker sends that marker alone, never the whole set.
+    int sets = 0;
+    QStringList updates;
+    TMapBridge *bridge = map->WebBrowser1->Bridge();
+    QObject::connect(bridge, &TMapBridge::markersChanged, [&] { ++sets; });
+    QObject::connect(bridge, &TMapBridge::markersUpdated, [&](const QString &json) { updates << json; });
     const QString drag = QStringLiteral("markers[0].setLatLng([10, 20]); markers[0].fire('dragend'); 1");
     js(drag);
     ASSERT_TRUE(waitFor([&] { return asked == 1; }));
@@ -883,6 +897,14 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
     ASSERT_TRUE(waitFor([&] { return a->latitude == 10; }));
     EXPECT_FLOAT_EQ(a->longitude, 20);
     EXPECT_EQ(asked, 2);
+    EXPECT_EQ(sets, 0);
+    ASSERT_EQ(updates.size(), 2);
+    for (const QString &u : updates) EXPECT_EQ(QJsonDocument::fromJson(u.toUtf8()).array().size(), 1) << u.toStdString();
+    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 10).toDouble(), 10);
+    EXPECT_EQ(js("markers.length").toInt(), 2);
+    // A page that reads the set again gets the moved place where it is now.
+    EXPECT_EQ(QJsonDocument::fromJson(bridge->markers().toUtf8()).array().at(0).toObject().value("lat").toDouble(),
+              10);
 }
 
 TEST_F(MapWebTest, TheZoomAskedForStaysWithin0To20AndBadCallsStoreNothing)
