@@ -333,8 +333,12 @@ void LoadMiniHTML(QTextDocument *doc, const QString &markup, const QFont &font, 
     a.face = font.family();
     TMiniReader reader(doc, links, caption);
     reader.cursor.setCharFormat(QTextCharFormat());
+    // One edit block: without it every insertion lays out its whole paragraph
+    // again to place the cursor, and a paragraph of many tags reads in square time.
+    reader.cursor.beginEditBlock();
     reader.Parse(markup, 0, markup.size(), a, 0);
     reader.Finish();
+    reader.cursor.endEditBlock();
 }
 
 QString SaveMiniHTML(const QTextDocument *doc, const helppanel::TLinkList &links)
