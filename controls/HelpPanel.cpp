@@ -335,10 +335,14 @@ void LoadMiniHTML(QTextDocument *doc, const QString &markup, const QFont &font, 
     reader.cursor.setCharFormat(QTextCharFormat());
     // One edit block: without it every insertion lays out its whole paragraph
     // again to place the cursor, and a paragraph of many tags reads in square time.
+    // Nor is what was read a step that undo takes back.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     reader.cursor.beginEditBlock();
     reader.Parse(markup, 0, markup.size(), a, 0);
     reader.Finish();
     reader.cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
 }
 
 QString SaveMiniHTML(const QTextDocument *doc, const helppanel::TLinkList &links)

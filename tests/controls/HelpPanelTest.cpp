@@ -77,6 +77,7 @@ TEST(HelpPanelReaderTest, TagsEntitiesAndUnknownTags)
         EXPECT_EQ(again.saved(), r.saved());
     }
     const Read r(QStringLiteral("<B>x</B>&nbsp;&foo;<I>y</I>"));
+    EXPECT_FALSE(r.doc.isUndoAvailable()) << "what was read is no step to undo";
     EXPECT_EQ(r.at(0).fontWeight(), QFont::Bold);
     EXPECT_FALSE(r.at(1).fontItalic());
     EXPECT_TRUE(r.at(2).fontItalic());
