@@ -1,6 +1,5 @@
 # The web map kinds of the map window: Qt WebEngine and WebChannel, and
-# Leaflet and its marker clustering from Debian's libjs-leaflet and
-# libjs-leaflet.markercluster. Without them (or with ZOLT_WEB_MAP=OFF)
+# Leaflet from Debian's libjs-leaflet. Without them (or with ZOLT_WEB_MAP=OFF)
 # the program is built with the drawn map kinds only, and says so here.
 
 option(ZOLT_WEB_MAP "Build the web map kinds of the map window (Qt WebEngine)" ON)
@@ -8,12 +7,11 @@ set(ZOLT_HAS_WEB_MAP OFF)
 if(ZOLT_WEB_MAP)
   find_package(Qt6 QUIET COMPONENTS WebEngineWidgets WebChannel)
   find_path(ZOLT_LEAFLET_DIR leaflet.js PATHS /usr/share/javascript/leaflet NO_DEFAULT_PATH)
-  find_path(ZOLT_MARKERCLUSTER_DIR leaflet.markercluster.min.js PATHS /usr/share/javascript/leaflet NO_DEFAULT_PATH)
-  if(Qt6WebEngineWidgets_FOUND AND Qt6WebChannel_FOUND AND ZOLT_LEAFLET_DIR AND ZOLT_MARKERCLUSTER_DIR)
+  if(Qt6WebEngineWidgets_FOUND AND Qt6WebChannel_FOUND AND ZOLT_LEAFLET_DIR)
     set(ZOLT_HAS_WEB_MAP ON)
   else()
     message(WARNING "Qt WebEngine, Qt WebChannel or Leaflet was not found: building without the web map "
-                    "(install qt6-webengine-dev qt6-webchannel-dev libjs-leaflet libjs-leaflet.markercluster; "
+                    "(install qt6-webengine-dev qt6-webchannel-dev libjs-leaflet; "
                     "-DZOLT_WEB_MAP=OFF silences this).")
   endif()
 else()
@@ -31,12 +29,7 @@ function(zolt_add_web_map target)
   endforeach()
   configure_file("${ZOLT_LEAFLET_DIR}/leaflet.min.js" "${_dir}/leaflet/leaflet.js" COPYONLY)
   configure_file("${ZOLT_LEAFLET_DIR}/leaflet.css" "${_dir}/leaflet/leaflet.css" COPYONLY)
-  configure_file("${ZOLT_MARKERCLUSTER_DIR}/leaflet.markercluster.min.js" "${_dir}/leaflet/markercluster.js" COPYONLY)
-  foreach(_f MarkerCluster.css MarkerCluster.Default.css)
-    configure_file("${ZOLT_MARKERCLUSTER_DIR}/${_f}" "${_dir}/leaflet/${_f}" COPYONLY)
-  endforeach()
-  list(APPEND _files leaflet/leaflet.js leaflet/leaflet.css leaflet/markercluster.js leaflet/MarkerCluster.css
-       leaflet/MarkerCluster.Default.css)
+  list(APPEND _files leaflet/leaflet.js leaflet/leaflet.css)
   file(GLOB _images RELATIVE "${ZOLT_LEAFLET_DIR}" "${ZOLT_LEAFLET_DIR}/images/*.png")
   foreach(_f ${_images})
     configure_file("${ZOLT_LEAFLET_DIR}/${_f}" "${_dir}/leaflet/${_f}" COPYONLY)

@@ -16,7 +16,7 @@ PACKAGES=(
   xdg-utils libsodium-dev desktop-file-utils shared-mime-info libssl3
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev qt6-pdf-dev
-  qt6-webengine-dev qt6-webchannel-dev libjs-leaflet libjs-leaflet.markercluster
+  qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
 )
 
 missing=()

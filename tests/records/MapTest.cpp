@@ -847,8 +847,12 @@ TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
     EXPECT_TRUE(map->WebMapShown());
     EXPECT_FALSE(map->PaintBox1->isVisible());
     EXPECT_EQ(js("markers.length").toInt(), names.size());
-    EXPECT_TRUE(js("layer instanceof L.MarkerClusterGroup").toBool()) << "markers are clustered";
+    EXPECT_EQ(js("document.querySelectorAll('.leaflet-marker-icon').length").toInt(), 0)
+        << "markers are drawn on the canvas, not one page element each";
     EXPECT_EQ(js("markers.map(function (m) { return m.options.title; })").toStringList(), names);
+    // The caption shows as text in the shared tooltip.
+    EXPECT_EQ(js("layer.fire('mouseover', { layer: markers[0] }); caption.getElement().textContent").toString(), names[0]);
+    EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
     EXPECT_EQ(js("markers[2].getLatLng().lat").toDouble(), 20);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
     // The content security policy: no inline script runs.
@@ -887,9 +891,12 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
     TMapBridge *bridge = map->WebBrowser1->Bridge();
     QObject::connect(bridge, &TMapBridge::markersChanged, [&] { ++sets; });
     QObject::connect(bridge, &TMapBridge::markersUpdated, [&](const QString &json) { updates << json; });
-    const QString drag = QStringLiteral("markers[0].setLatLng([10, 20]); markers[0].fire('dragend'); 1");
-    js(drag);
+    // Dragged by the mouse: pressed on the marker, moved over the map, let go.
+    js("layer.fire('mousedown', { layer: markers[0] }); map.fire('mousemove', { latlng: L.latLng(10, 20) });"
+       "document.dispatchEvent(new MouseEvent('mouseup')); 1");
     ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+    EXPECT_TRUE(js("map.dragging.enabled()").toBool()) << "the map pans again after the drag";
+    const QString drag = QStringLiteral("markers[0].setLatLng([10, 20]); markers[0].fire('dragend'); 1");
     EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 1).toDouble(), 1) << "the marker is back";
     EXPECT_FLOAT_EQ(a->latitude, 1);
     answer = true;

@@ -2,17 +2,15 @@
 // the bridge to the program. Everything the program sends is data: numbers in
 // the calls below, the markers as a JSON text read from the bridge.
 //
-// Markers go into a clustering layer when Leaflet's marker clustering is
-// there: only the markers of the view that stand alone become page elements,
-// so tens of thousands of places draw at once. A marker the program moves
-// comes alone and moves alone.
+// Markers are drawn by Leaflet's canvas renderer, so tens of thousands of
+// places draw at once. A marker the program moves comes alone and moves alone.
 "use strict";
 
 var map = null;
 var bridge = null;
 var markers = [];      // the current set, in the program's order
 var markerById = {};   // id -> marker of the current set
-var layer = null;      // the clustering layer, or a plain group without it
+var layer = null;      // the group of the markers
 
 function num(v, fallback) {
     v = Number(v);
@@ -57,20 +55,68 @@ function positionAt(x, y) {
 // The map kinds share one street map.
 function setMode(mode) {}
 
+// Markers are circles drawn on one canvas: no page element per place. A
+// circle is dragged by hand (canvas paths have no dragging of their own), its
+// caption shows in one shared tooltip, as text, and the group of all markers
+// handles their mouse events.
 function addMarker(m) {
     if (!m || typeof m !== "object") return;
     var id = m.id, lat = Number(m.lat), lng = Number(m.lng);
     if (typeof id !== "number" || !isFinite(lat) || !isFinite(lng)) return;
-    // The caption is the marker's title attribute: text, never markup.
-    var marker = L.marker([lat, lng], { draggable: true, title: String(m.caption || ""), alt: "" });
-    marker.on("click", function () { bridge.markerClicked(id); });
-    marker.on("dragstart drag", function () { reportPosition(marker.getLatLng()); });
+    var marker = L.circleMarker([lat, lng], {
+        renderer: renderer, radius: 7, weight: 2, color: "#ffffff", fillColor: "#2a81cb", fillOpacity: 1,
+        title: String(m.caption || "")
+    });
+    marker.zoltId = id;
     marker.on("dragend", function () {
         var ll = marker.getLatLng();
         bridge.markerMoved(id, ll.lat, ll.lng);
     });
     markers.push(marker);
     markerById[id] = marker;
+}
+
+var renderer = null;
+var caption = null;   // the one tooltip
+var dragged = null;   // the marker being dragged
+
+function showCaption(e) {
+    var text = document.createElement("span");
+    text.textContent = e.layer.options.title;
+    caption.setLatLng(e.layer.getLatLng()).setContent(text);
+    if (!map.hasLayer(caption)) caption.addTo(map);
+}
+
+function hideCaption() {
+    if (map.hasLayer(caption)) caption.remove();
+}
+
+function clicked(e) {
+    if (!e.layer.moved) bridge.markerClicked(e.layer.zoltId);
+}
+
+function startDrag(e) {
+    dragged = e.layer;
+    dragged.moved = false;
+    map.dragging.disable();
+    hideCaption();
+    map.on("mousemove", dragMove);
+    L.DomEvent.on(document, "mouseup", endDrag);
+}
+
+function dragMove(e) {
+    dragged.setLatLng(e.latlng);
+    dragged.moved = true;
+    reportPosition(e.latlng);
+}
+
+function endDrag() {
+    map.off("mousemove", dragMove);
+    L.DomEvent.off(document, "mouseup", endDrag);
+    map.dragging.enable();
+    var marker = dragged;
+    dragged = null;
+    if (marker && marker.moved) marker.fire("dragend");
 }
 
 function parseList(json) {
@@ -88,42 +134,19 @@ function setMarkers(json) {
     markers = [];
     markerById = {};
     parseList(json).forEach(addMarker);
-    // Added in one go; the clustering layer reports when it has placed them all.
-    if (layer.addLayers && chunked) {
-        pendingLoaded = true;
-        layer.addLayers(markers);
-        if (markers.length === 0) finishLoading();
-    } else {
-        markers.forEach(function (m) { layer.addLayer(m); });
-        if (bridge) bridge.loaded();
-    }
-}
-
-var chunked = false;
-var pendingLoaded = false;
-
-function finishLoading() {
-    if (!pendingLoaded) return;
-    pendingLoaded = false;
+    markers.forEach(function (m) { layer.addLayer(m); });
     if (bridge) bridge.loaded();
 }
 
-// Markers of the current set that the program moved or put back: each is
-// taken out of its cluster and put in again at its new place.
+// Markers of the current set that the program moved or put back.
 function updateMarkers(json) {
     if (!map) return;
     parseList(json).forEach(function (m) {
         if (!m || typeof m !== "object" || typeof m.id !== "number") return;
         var marker = markerById[m.id], lat = Number(m.lat), lng = Number(m.lng);
         if (!marker || !isFinite(lat) || !isFinite(lng)) return;
-        layer.removeLayer(marker);
         marker.setLatLng([lat, lng]);
-        if (marker.options.title !== String(m.caption || "")) {
-            marker.options.title = String(m.caption || "");
-            var el = marker.getElement && marker.getElement();
-            if (el) el.title = marker.options.title;
-        }
-        layer.addLayer(marker);
+        marker.options.title = String(m.caption || "");
     });
 }
 
@@ -138,15 +161,13 @@ document.addEventListener("DOMContentLoaded", function () {
             maxZoom: 19,
             attribution: '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors'
         }).addTo(map);
-        if (L.markerClusterGroup) {
-            chunked = true;
-            layer = L.markerClusterGroup({
-                chunkedLoading: true,
-                chunkProgress: function (done, total) { if (done >= total) finishLoading(); }
-            });
-        } else {
-            layer = L.layerGroup();
-        }
+        renderer = L.canvas({ padding: 0.5 });
+        caption = L.tooltip({ direction: "top", offset: [0, -8] });
+        layer = L.featureGroup();
+        layer.on("click", clicked);
+        layer.on("mousedown", startDrag);
+        layer.on("mouseover", showCaption);
+        layer.on("mouseout", hideCaption);
         layer.addTo(map);
         map.on("mousemove", function (e) { reportPosition(e.latlng); });
         map.on("zoomend", reportZoom);
