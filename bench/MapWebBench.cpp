@@ -64,13 +64,13 @@ void BM_MapWebPageLoad(benchmark::State &state)
         static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
-    const QString json = MapMarkerJson(someMarkers(int(state.range(0))));
+    const std::vector<TMapWebMarker> markers = someMarkers(int(state.range(0)));
     for (auto _ : state) {
         LoadedHost host;
         auto *view = new TMapWebView(&host, QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
         view->resize(1200, 800);
         view->show();
-        view->Bridge()->SetMarkers(json);
+        view->Bridge()->SetMarkers(markers);
         view->LoadMapPage();
         QElapsedTimer t;
         t.start();

@@ -416,7 +416,7 @@ bool TMapForm::SendWebMarker(TLocation *loc)
         m.lng = loc->longitude;
         m.caption = loc->name;
 #if defined(ZOLT_WEB_MAP)
-        if (WebBrowser1) WebBrowser1->Bridge()->UpdateMarkers(MapMarkerJson({m}), MapMarkerJson(FWebMarkerList));
+        if (WebBrowser1) return WebBrowser1->Bridge()->UpdateMarker(m);
 #endif
         return true;
     }
@@ -441,7 +441,7 @@ void TMapForm::SendWebMarkers()
         FWebMarkerList.push_back({FNextWebMarkerId++, MediumLocLat, MediumLocLong, MediumLocMM->title});
     }
 #if defined(ZOLT_WEB_MAP)
-    if (WebBrowser1) WebBrowser1->Bridge()->SetMarkers(MapMarkerJson(FWebMarkerList));
+    if (WebBrowser1) WebBrowser1->Bridge()->SetMarkers(FWebMarkerList);
 #endif
 }
 

@@ -73,16 +73,32 @@ TMapBridge::TMapBridge(IMapPageHost *host, const QString &tileTemplate, QObject 
     setObjectName(QStringLiteral("zolt"));
 }
 
-void TMapBridge::SetMarkers(const QString &json)
+QString TMapBridge::markers() const
 {
-    FMarkers = json;
-    emit markersChanged(FMarkers);
+    if (FMarkersStale) {
+        FMarkers = MapMarkerJson(FList);
+        FMarkersStale = false;
+    }
+    return FMarkers;
 }
 
-void TMapBridge::UpdateMarkers(const QString &changed, const QString &all)
+void TMapBridge::SetMarkers(std::vector<TMapWebMarker> list)
 {
-    FMarkers = all;
-    emit markersUpdated(changed);
+    FList = std::move(list);
+    FMarkersStale = true;
+    emit markersChanged(markers());
+}
+
+bool TMapBridge::UpdateMarker(const TMapWebMarker &marker)
+{
+    // The ids of a set run on one by one.
+    if (FList.empty() || marker.id < FList.front().id) return false;
+    const qint64 at = marker.id - FList.front().id;
+    if (at >= qint64(FList.size()) || FList[size_t(at)].id != marker.id) return false;
+    FList[size_t(at)] = marker;
+    FMarkersStale = true;
+    emit markersUpdated(MapMarkerJson({marker}));
+    return true;
 }
 
 void TMapBridge::refuse(const char *call)
@@ -119,7 +135,7 @@ void TMapBridge::markerMoved(const QJsonValue &id, const QJsonValue &lat, const 
     if (!CheckPageMarkerId(id, n) || !CheckPagePosition(lat, lng, a, o)) {
         refuse("markerMoved");
         // The page shows the marker where it was dropped: put it back.
-        SetMarkers(FMarkers);
+        emit markersChanged(markers());
         return;
     }
     if (FHost) FHost->PageMarkerMoved(n, a, o);

@@ -59,14 +59,14 @@ public:
     TMapBridge(IMapPageHost *host, const QString &tileTemplate, QObject *parent = nullptr);
 
     void SetHost(IMapPageHost *host) { FHost = host; }
-    QString markers() const { return FMarkers; }
+    // The current set as JSON, made when asked for after a change.
+    QString markers() const;
     QString tiles() const { return FTiles; }
     // Hands the page a new marker set; it redraws its markers and calls loaded().
-    void SetMarkers(const QString &json);
-    // Moves markers of the current set: only changed (the JSON of those
-    // markers) goes to the page; all is the whole set as it now stands, what a
-    // page that reads the set again gets.
-    void UpdateMarkers(const QString &changed, const QString &all);
+    void SetMarkers(std::vector<TMapWebMarker> list);
+    // A marker of the current set moved or changed its caption: only that
+    // marker goes to the page. False for an id the set does not hold.
+    bool UpdateMarker(const TMapWebMarker &marker);
 
     // Calls that came in and were refused, for the log and for tests.
     int Refused() const { return FRefused; }
@@ -80,12 +80,15 @@ public slots:
 
 signals:
     void markersChanged(const QString &json);
+    // The JSON of the markers that changed, in the form of the whole set.
     void markersUpdated(const QString &json);
 
 private:
     void refuse(const char *call);
     IMapPageHost *FHost = nullptr;
     QString FTiles;
-    QString FMarkers = QStringLiteral("[]");
+    std::vector<TMapWebMarker> FList;
+    mutable QString FMarkers = QStringLiteral("[]");
+    mutable bool FMarkersStale = false;
     int FRefused = 0;
 };

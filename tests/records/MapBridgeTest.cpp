@@ -87,11 +87,14 @@ TEST(MapBridgeTest, OnlyCheckedCallsReachTheHostAndARefusedMovePutsTheMarkersBac
 {
     FakeHost host;
     TMapBridge bridge(&host, QStringLiteral("https://{s}.tiles/{z}/{x}/{y}.png"));
-    bridge.SetMarkers(QStringLiteral("[1]"));
+    const TMapWebMarker one{7, 1, 2, QStringLiteral("Seven")};
+    bridge.SetMarkers({one});
+    const QString json = MapMarkerJson({one});
+    EXPECT_EQ(bridge.markers(), json);
     int sent = 0;
-    QObject::connect(&bridge, &TMapBridge::markersChanged, [&](const QString &json) {
+    QObject::connect(&bridge, &TMapBridge::markersChanged, [&](const QString &sentJson) {
         ++sent;
-        EXPECT_EQ(json, QStringLiteral("[1]"));
+        EXPECT_EQ(sentJson, json);
     });
     bridge.mousePosition(nan, 0);
     bridge.mousePosition(10, 370);
@@ -113,6 +116,24 @@ TEST(MapBridgeTest, OnlyCheckedCallsReachTheHostAndARefusedMovePutsTheMarkersBac
     bridge.markerClicked(7);
     bridge.loaded();
     EXPECT_EQ(host.calls.size(), 5);
+}
+
+// A moved marker goes alone; the set the page reads again has it where it is now.
+TEST(MapBridgeTest, AnUpdatedMarkerGoesAlone)
+{
+    TMapBridge bridge(nullptr, QString());
+    std::vector<TMapWebMarker> set{{5, 1, 1, "A"}, {6, 2, 2, "B"}, {7, 3, 3, "C"}};
+    bridge.SetMarkers(set);
+    QStringList updates;
+    QObject::connect(&bridge, &TMapBridge::markersUpdated, [&](const QString &json) { updates << json; });
+    const TMapWebMarker moved{6, 20, 30, "B2"};
+    EXPECT_TRUE(bridge.UpdateMarker(moved));
+    EXPECT_EQ(updates, QStringList{MapMarkerJson({moved})});
+    set[1] = moved;
+    EXPECT_EQ(bridge.markers(), MapMarkerJson(set));
+    EXPECT_FALSE(bridge.UpdateMarker({4, 0, 0, "old"}));
+    EXPECT_FALSE(bridge.UpdateMarker({8, 0, 0, "none"}));
+    EXPECT_EQ(updates.size(), 1);
 }
 
 TEST(MapBridgeTest, MarkerJsonCarriesAnyCaptionAsData)
