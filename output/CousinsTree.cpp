@@ -46,6 +46,7 @@ TIndiRep *TCousinsTree::newBox(TIndividual *indi, int g)
 void TCousinsTree::Build()
 {
     budgetExhausted = false;
+    linkPathSteps = 0;
     preparedpages = 0;
     numpages = -1;
     onPath.clear();
@@ -155,6 +156,7 @@ void TCousinsTree::linkPerson(TIndividual *person, int gen, TIndiRep *&box, cons
 TFamRep *TCousinsTree::FindLinkPath(TFamily *F, TFamily *L, int depth, qint64 k_int, qint64 k_nr,
                                     const QString &prefix)
 {
+    ++linkPathSteps;
     if (!F || !L || budgetExhausted) return nullptr;
     if (F == L) {
         if (TFamRep *frame = findfamintree(L)) return frame;

@@ -28,6 +28,8 @@ public:
                        const QString &prefix, TSide side);
 
     TIndividual *startindi2;
+    // Calls of FindLinkPath in the last build: how much searching it took.
+    qint64 linkPathSteps = 0;
 
 private:
     TIndiRep *newBox(TIndividual *indi, int g);

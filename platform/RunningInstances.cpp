@@ -48,14 +48,27 @@ QList<qint64> OtherInstancesOf(const QString &programPath)
     return found;
 }
 
+TWaitClock TWaitClock::system()
+{
+    return {[] { return QDeadlineTimer::current().deadline(); },
+            [](int ms) { QThread::msleep(ulong(ms)); }};
+}
+
+bool WaitWhileOthersRun(const std::function<bool()> &othersRun, int timeoutMs, int pollMs,
+                        const TWaitClock &clock)
+{
+    const qint64 end = clock.nowMs() + std::max(0, timeoutMs);
+    for (;;) {
+        if (!othersRun()) return true;
+        const qint64 left = end - clock.nowMs();
+        if (left <= 0) return false;
+        clock.sleepMs(int(std::clamp<qint64>(std::min<qint64>(pollMs, left), 1, 1000)));
+    }
+}
+
 bool WaitForOtherInstances(const QString &programPath, int timeoutMs, int pollMs)
 {
-    const QDeadlineTimer deadline(std::max(0, timeoutMs));
-    for (;;) {
-        if (OtherInstancesOf(programPath).isEmpty()) return true;
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(ulong(std::clamp<qint64>(std::min<qint64>(pollMs, deadline.remainingTime()), 1, 1000)));
-    }
+    return WaitWhileOthersRun([&] { return !OtherInstancesOf(programPath).isEmpty(); }, timeoutMs, pollMs);
 }
 
 } // namespace zolt

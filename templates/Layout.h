@@ -240,6 +240,9 @@ public:
                          const TCSSstylesheet &stylesheet, QString *error = nullptr);
     void SaveStyleToXMLstream(QIODevice &AStream, const QString &prefix);
     void SaveContentToXMLstream(QIODevice &AStream, const QString &prefix) const;
+    // Gives each item its class name for saving: its info path's, numbered past the
+    // names taken already. Returns how many names were tried.
+    qint64 AssignCSSClasses() const;
 
     TDataMode datamode;
     std::unique_ptr<TRenderFrame> basicframe;

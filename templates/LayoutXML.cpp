@@ -736,8 +736,12 @@ QStringList blockConditions(const TRenderContents &b)
     return list;
 }
 
-void assignClasses(const TRenderContents &b)
+} // namespace
+
+qint64 TRenderContents::AssignCSSClasses() const
 {
+    const TRenderContents &b = *this;
+    qint64 tried = 0;
     QSet<QString> used;
     // The next number to try per base name: every lower one is taken already, so
     // many items of one info path cost one look-up each.
@@ -750,13 +754,20 @@ void assignClasses(const TRenderContents &b)
             auto it = next.find(base);
             if (it == next.end()) it = next.insert(base, 2);
             int &n = it.value();
-            do cls = base + QString::number(n++);
-            while (used.contains(cls));
+            do {
+                cls = base + QString::number(n++);
+                ++tried;
+            } while (used.contains(cls));
         }
+        ++tried;
         used.insert(cls);
         c->tmp_cssclass = cls;
     }
+    return tried;
 }
+
+namespace
+{
 
 // The loop styles that become groups: entries with texts over existing items, properly
 // nested, outer ones first.
@@ -971,7 +982,7 @@ void TRenderContent::SaveContentToXMLstream(QIODevice &AStream, const QString &)
 
 void TRenderContents::SaveStyleToXMLstream(QIODevice &AStream, const QString &prefix)
 {
-    assignClasses(*this);
+    AssignCSSClasses();
     const QStringList conditions = blockConditions(*this);
     const TRenderFont *inherited = Count() > 0 ? GetItem(0)->basicfont.get() : nullptr;
     writeRule(AStream, u'.' + prefix, [&] {
@@ -1011,7 +1022,7 @@ void TRenderContents::SaveStyleToXMLstream(QIODevice &AStream, const QString &pr
 
 void TRenderContents::SaveContentToXMLstream(QIODevice &AStream, const QString &prefix) const
 {
-    assignClasses(*this);
+    AssignCSSClasses();
     BlockContentWriter w(*this);
     const QByteArray bytes = w.write(prefix);
     if (AStream.write(bytes) != bytes.size()) throw std::runtime_error("the template could not be written");

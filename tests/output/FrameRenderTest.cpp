@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -475,7 +474,7 @@ TEST_F(FrameRenderTest, FailedMetafilesAreConvertedOncePerSource)
         QFile f(helper);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\ncat >/dev/null\necho run >> '" + runs.toUtf8() + "'\n"
-                "[ -n \"$ZOLT_TEST_HANG\" ] && exec sleep 30\nexit 1\n");
+                "[ -n \"$ZOLT_TEST_HANG\" ] && echo $$ > \"$ZOLT_TEST_HANG\" && exec sleep 100000\nexit 1\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -510,12 +509,16 @@ TEST_F(FrameRenderTest, FailedMetafilesAreConvertedOncePerSource)
     EXPECT_TRUE(LoadPictureSource(uri).isEmpty());
     EXPECT_EQ(count(), 4);
 
-    qputenv("ZOLT_TEST_HANG", "1");
-    QElapsedTimer timer;
-    timer.start();
+    // The hanging helper never ends by itself: the call returns only because it
+    // gives the helper up, and it leaves no process behind.
+    const QString pidFile = dir.filePath(QStringLiteral("hanging.pid"));
+    qputenv("ZOLT_TEST_HANG", QFile::encodeName(pidFile));
     EXPECT_TRUE(MetafileToPicture(wmfFixture()).isEmpty());
-    EXPECT_LT(timer.elapsed(), 5000);
     qunsetenv("ZOLT_TEST_HANG");
+    EXPECT_EQ(count(), 5) << "the helper ran";
+    const QByteArray pid = test::readFile(pidFile).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid))) << "the helper was ended";
     SetMetafileHelperPath(QString());
 }
 

@@ -12,7 +12,6 @@
 #include "output/OutputSteps.h"
 #include "output/TreeBalancer.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cmath>
 
@@ -597,7 +596,7 @@ TEST_F(CousinsTest, PartnerStandsBySexAndNoLinkIsReported)
 }
 
 // A person his own ancestor, and 30 generations of sibling marriages (2^30 paths up),
-// end quickly.
+// end after a search that grows with the families, not with the paths.
 TEST_F(CousinsTest, CircularAndDeepImplexDataEndQuickly)
 {
     // A is the child of B and W; B is the child of A and W2. W is a sister of Y.
@@ -608,10 +607,8 @@ TEST_F(CousinsTest, CircularAndDeepImplexDataEndQuickly)
     family(a, w2, {b});
     family(a, q, {x});
     family(lp, nullptr, {w, y});
-    QElapsedTimer timer;
-    timer.start();
     auto circ = cousins(x, y);
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(circ->linkPathSteps, 20);
     EXPECT_TRUE(host.messages.isEmpty());
     EXPECT_EQ(circ->findintree(y)->kekule_prefix, u"B");
     EXPECT_LT(circ->indiCount, 20);
@@ -632,9 +629,8 @@ TEST_F(CousinsTest, CircularAndDeepImplexDataEndQuickly)
     TIndividual *start = person("ST /I/");
     family(lf, nullptr, {lw, cousin});
     family(bottomH, lw, {start});
-    timer.restart();
     auto deep = cousins(start, cousin); // the implex ancestry leads nowhere
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(deep->linkPathSteps, 200) << "each dead-end family is searched once";
     EXPECT_FALSE(deep->budgetExhausted);
     EXPECT_EQ(deep->genmax, 2);
 
@@ -643,13 +639,12 @@ TEST_F(CousinsTest, CircularAndDeepImplexDataEndQuickly)
     TIndividual *late = person("LATE /I/");
     topFamily->Children->Add(late, csGenetic, csGenetic);
     late->AddParents(topFamily);
-    timer.restart();
     auto t = std::make_unique<TCousinsTree>(start, late);
     useStandardLayout(*t);
     t->boxBudget = 3000;
     host.messages.clear();
     t->Build();
-    EXPECT_LT(timer.elapsed(), 900);
+    EXPECT_LT(t->linkPathSteps, 10000) << "the box budget ends the walk";
     EXPECT_TRUE(t->budgetExhausted) << t->indiCount << " " << t->genmax;
     EXPECT_LE(t->indiCount, 3000);
     ASSERT_EQ(host.messages.size(), 1);

@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <chrono>
 
 using zolt::test::TreeTest;
 
@@ -102,12 +101,11 @@ TEST(PortraitDecode, RefusesWhatIsNoPictureOrTooLarge)
         {QStringLiteral("relative.png"), "relative name"},
     };
     for (const Case &c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        // Refused by its kind or header: the pipe has no writer, so a read of it would
+        // never return.
         QString reason;
         EXPECT_TRUE(DecodePortrait(c.path, &reason).isNull()) << c.what;
         EXPECT_FALSE(reason.isEmpty()) << c.what;
-        // Refused at once, never waiting on a pipe or decoding the huge picture.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
     }
 }
 

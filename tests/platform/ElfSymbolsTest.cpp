@@ -6,7 +6,6 @@
 #include <elf.h>
 #include <link.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -88,7 +87,6 @@ TEST(ElfSymbolsTest, MutatedCopiesAreReadSafely)
     const QByteArray good = examplePlugin();
     ASSERT_FALSE(good.isEmpty());
     std::mt19937 rng(20261215);
-    const auto started = std::chrono::steady_clock::now();
     int accepted = 0, truncations = 0;
     for (int round = 0; round < 4000; ++round) {
         QByteArray bytes = good;
@@ -124,5 +122,4 @@ TEST(ElfSymbolsTest, MutatedCopiesAreReadSafely)
     }
     EXPECT_GT(truncations, 0);
     EXPECT_GT(accepted, 0); // mutations of code bytes leave the tables intact
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }

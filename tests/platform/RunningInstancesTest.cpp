@@ -1,7 +1,6 @@
 #include "platform/RunningInstances.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,22 +72,40 @@ TEST_F(RunningInstancesTest, FindsTheProcessesOfOneProgramFile)
 
 TEST_F(RunningInstancesTest, WaitsUntilTheOthersHaveEnded)
 {
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(WaitForOtherInstances(program, 10000));
-    EXPECT_LT(clock.elapsed(), 1000) << "nothing runs: no wait";
-
-    run(QStringLiteral("0.7"));
-    clock.restart();
-    EXPECT_TRUE(WaitForOtherInstances(program, 10000));
-    EXPECT_GE(clock.elapsed(), 500);
-    EXPECT_LT(clock.elapsed(), 5000) << "returns when it has ended, not at the bound";
-
+    run(QStringLiteral("0.3"));
+    EXPECT_TRUE(WaitForOtherInstances(program, 60000)) << "returns when it has ended";
     run(QStringLiteral("30"));
-    clock.restart();
-    EXPECT_FALSE(WaitForOtherInstances(program, 300));
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(WaitForOtherInstances(program, 200));
+}
+
+// The wait on a clock of the test's: how often it looks and how long it sleeps.
+TEST(WaitWhileOthersRun, LooksUntilTheOthersEndOrTheTimeIsUp)
+{
+    struct Case {
+        int runsUntilMs; // the others end at this time (-1: never)
+        int timeoutMs, pollMs;
+        bool result;
+        int looks;
+        qint64 endMs;
+    } cases[] = {
+        {0, 10000, 100, true, 1, 0},        // nothing runs: no sleep
+        {700, 10000, 100, true, 8, 700},    // returns at the first look after the end
+        {-1, 300, 100, false, 4, 300},      // the bound: looks at 0, 100, 200, 300
+        {-1, 250, 100, false, 4, 250},      // the last sleep is cut to the bound
+        {-1, 0, 100, false, 1, 0},          // no time: one look
+        {50, 10000, 5000, true, 2, 1000},   // never sleeps more than a second at once
+    };
+    for (const Case &c : cases) {
+        qint64 now = 0;
+        int looks = 0;
+        const TWaitClock clock{[&] { return now; }, [&](int ms) { now += ms; }};
+        const bool r = WaitWhileOthersRun([&] { ++looks; return c.runsUntilMs < 0 || now < c.runsUntilMs; },
+                                          c.timeoutMs, c.pollMs, clock);
+        EXPECT_EQ(r, c.result) << c.runsUntilMs << " " << c.timeoutMs;
+        EXPECT_EQ(looks, c.looks) << c.runsUntilMs << " " << c.timeoutMs;
+        EXPECT_EQ(now, c.endMs) << c.runsUntilMs << " " << c.timeoutMs;
+    }
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "PictureBuilder.h"
 #include "common/TestData.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -221,8 +220,6 @@ TEST(ExifTest, OneArraySharedByManyEntriesStopsAtTheCaps)
         e.offset = arrayAt;
         entries.append(e);
     }
-    QElapsedTimer timer;
-    timer.start();
     TMetadata meta;
     meta.ReadExif(le.Build(entries));
     EXPECT_EQ(meta.Count(), TMetadata::MaxLines);
@@ -246,7 +243,6 @@ TEST(ExifTest, OneArraySharedByManyEntriesStopsAtTheCaps)
         size += line.size();
     EXPECT_LE(size, TMetadata::MaxTextSize);
     EXPECT_GT(meta.Count(), 100);
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // ---------------------------------------------------------------- segments

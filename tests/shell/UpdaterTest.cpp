@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <array>
 #include <QProcess>
@@ -478,6 +477,8 @@ TEST_F(UpdaterTest, CancelStopsADownloadAndClosesTheUpdatesWindow)
         {"Escape", [](TUpdatesForm &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
         {"close box", [](TUpdatesForm &f) { f.close(); }},
     };
+    // Only the cancel can end the silent transfer: no timeout would within the test's time.
+    UpdaterConfig().timeoutMs = 24 * 3600 * 1000;
     for (const Way &w : ways) {
         DownloadableItems.Clear();
         DownloadableItems.Add(std::make_unique<TDownloadableItem>(item("manual", "zolt-de-2-4.pdf", bytes)));
@@ -495,10 +496,7 @@ TEST_F(UpdaterTest, CancelStopsADownloadAndClosesTheUpdatesWindow)
                 form.grab().save(shots + QStringLiteral("/updates-downloading.png"));
             w.cancel(form);
         });
-        QElapsedTimer clock;
-        clock.start();
         QTest::mouseClick(form.Panels[0].button, Qt::LeftButton);
-        EXPECT_LT(clock.elapsed(), 10000) << w.name << ": stopped at once, not by the transfer timeout";
         EXPECT_EQ(shown, 16) << w.name;
         EXPECT_FALSE(form.isVisible()) << w.name;
         EXPECT_EQ(form.result(), QDialog::Rejected) << w.name;

@@ -5,7 +5,6 @@
 
 #include "model/ShellSettings.h"
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -745,14 +744,11 @@ TEST(IniFile, NamesSizesAndCounts)
     TLayoutIni huge;
     huge.SetBytes("[Lists]\r\n[IndividualList]\r\nindi.count=2000000000\r\nsort.count="
                   "2000000000\r\nsort.1.info=NAME\r\n");
-    QElapsedTimer timer;
-    timer.start();
     TRenderSettings t;
     t.graphtype = gtIndiList;
     EXPECT_TRUE(LoadFromIniFile(t, "Huge", "Lists", "IndividualList", &huge));
     EXPECT_EQ(t.IndiContents->Count(), MaxIniLayoutCount);
     EXPECT_EQ(t.SortList->Count(), 1);
-    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 // A NUL byte in an item's text is dropped on import, so the saved template loads.

@@ -4,7 +4,6 @@
 #include "common/TestData.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
@@ -192,7 +191,7 @@ TEST(LayoutWriter, GoldenFile)
     if (qEnvironmentVariableIsSet("ZOLT_UPDATE_GOLDEN")) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-        return;
+        GTEST_SKIP() << "the golden file was written anew, not compared";
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(bytes, f.readAll());
@@ -204,7 +203,7 @@ TEST(LayoutWriter, GoldenFile)
 
 // Many items of one info path get base, base2, base3 ... past names that other items
 // took already, and saving them stays linear (the quadratic search took seconds).
-TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersQuickly)
+TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersInOneTryEach)
 {
     auto build = [](int n) {
         auto t = std::make_unique<TRenderSettings>();
@@ -220,28 +219,22 @@ TEST(LayoutWriter, ManyItemsOfOnePathGetTheirNumbersQuickly)
     for (int i = 0; i < small->IndiContents->Count(); ++i) classes << small->IndiContents->GetItem(i)->tmp_cssclass;
     EXPECT_EQ(classes.join(u','), "NAME,NAME3,NAME2,NAME4,NAME5");
 
-    // Saving 4,000 equal items costs about as much as 4,000 different ones; the
-    // quadratic search made it a hundred times more.
-    auto timed = [&](bool equal) {
+    // 4,000 equal items take one name each, as 4,000 different ones do; the
+    // quadratic search tried a hundred times more.
+    auto tried = [&](bool equal) {
         auto t = std::make_unique<TRenderSettings>();
         t->graphtype = gtIndiList;
         for (int i = 0; i < 4000; ++i)
             t->IndiContents->Add(std::make_unique<TRenderContent>(equal ? QStringLiteral("NAME")
                                                                         : QStringLiteral("NAME%1X").arg(i)));
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int k = 0; k < 3; ++k) {
-            QElapsedTimer timer;
-            timer.start();
-            save(*t);
-            best = std::min(best, timer.nsecsElapsed());
-        }
+        const qint64 n = t->IndiContents->AssignCSSClasses();
         QSet<QString> seen;
         for (int i = 0; i < t->IndiContents->Count(); ++i) seen.insert(t->IndiContents->GetItem(i)->tmp_cssclass);
         EXPECT_EQ(seen.size(), 4000);
-        return double(best);
+        return n;
     };
-    const double distinct = timed(false), equal = timed(true);
-    EXPECT_LT(equal / distinct, 4.0) << distinct / 1e6 << " ms, " << equal / 1e6 << " ms";
+    EXPECT_EQ(tried(false), 4000);
+    EXPECT_LT(tried(true), 2 * 4000);
 }
 
 TEST(LayoutWriter, BookmarkModeAndOptionsByGraphType)

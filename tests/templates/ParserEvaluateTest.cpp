@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -176,14 +175,12 @@ TEST(ParserEvaluateTest, WholeExponentsBySquaring)
             EXPECT_EQ(GeneralNumberText(IntegerPower(base, -n)), GeneralNumberText(1 / repeated));
         }
 
-    const auto start = std::chrono::steady_clock::now();
+    // Powers by squaring: a loop of 1E14 steps would never end.
     EXPECT_EQ(valueOf(QStringLiteral("0.5^1E14")), QStringLiteral("0"));
     EXPECT_EQ(valueOf(QStringLiteral("1^1E300")), QStringLiteral("1"));
     EXPECT_EQ(valueOf(QStringLiteral("(0-1)^1E15")), QStringLiteral("1"));
     EXPECT_EQ(valueOf(QStringLiteral("(0-1)^(1E15+1)")), QStringLiteral("-1"));
     EXPECT_THROW(valueOf(QStringLiteral("1.0001^1E14")), std::runtime_error);
-    // A bound far above what these need, to tell a loop of 1E14 steps from squaring.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(ParserEvaluateTest, ArithmeticFailuresEndTheEvaluation)
