@@ -7,29 +7,91 @@ cmake -S . -B build -G Ninja
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
 
-# As root, files that cannot be written do not exist; the tests of those failures run
-# as an unprivileged user where one can reach the test program (first, so that the
-# summary of the whole run comes last).
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
+results="$(mktemp -d)"
+chmod 755 "$results"
+trap 'rm -rf "$results"' EXIT
+
+# Every test program writes its results per shard into $results (see TestMain).
+set +e
+ZOLT_TEST_RESULTS="$results" ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" |
+  tee "$results/ctest.log"
+ctest_rc=${PIPESTATUS[0]}
+set -e
+
+# Prints "STATUS classname.name" for each test case of the given result files,
+# STATUS being passed, failed or skipped.
+cases() {
+  [ $# -gt 0 ] || return 0
+  awk '
+    function flush() { if (id != "") print (failed ? "failed" : status), id; id = "" }
+    /<testcase / {
+      flush()
+      n = $0; sub(/.* name="/, "", n); sub(/".*/, "", n)
+      c = $0; sub(/.* classname="/, "", c); sub(/".*/, "", c)
+      id = c "." n; failed = 0
+      status = ($0 ~ /result="skipped"/) ? "skipped" : ($0 ~ /result="completed"/ ? "passed" : "")
+      if (status == "") id = ""
+    }
+    /<failure / { failed = 1 }
+    END { flush() }' "$@"
+}
+count() { local s="$1"; shift; cases "$@" | awk -v s="$s" '$1 == s' | wc -l; }
+
+shopt -s nullglob
+root_files=("$results"/*.xml)
+passed=$(count passed "${root_files[@]}")
+failed=$(count failed "${root_files[@]}")
+skipped=$(count skipped "${root_files[@]}")
+unprivileged_rc=0
+
+# As root, files that cannot be written do not exist: every test that skipped as
+# root runs again as an unprivileged user.
+if [ "$(id -u)" -eq 0 ] && [ "$skipped" -gt 0 ]; then
+  if ! command -v setpriv >/dev/null 2>&1 || ! id nobody >/dev/null 2>&1; then
+    echo "test.sh: $skipped tests skipped as root, and there is no user \"nobody\" (or no setpriv) to run them." >&2
+    exit 1
+  fi
   unprivileged=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
-  # Each test program with the tests that skip as root.
-  runs=(
-    "tests_gedcom|HeldFileTest.FilesThatCannotBeWrittenAreNotHeld:FileWriterTest.ANewVersionThatCannotBeHeldIsStillSaved:FailedSaveTest.ReadOnlyFolder"
-    "tests_designer|GraphFormTest.ReadOnlyFolderGivesOneMessage:LayoutFilesTest.ReadOnlyLayoutFolderKeepsTheOldFile"
-    "tests_platform|PluginFilesTest.*"
-    "tests_shell|PluginLibTest.*:PluginShellTest.*"
-  )
   scratch="$(mktemp -d)"
   chmod 1777 "$scratch"
-  trap 'rm -rf "$scratch"' EXIT
-  for run in "${runs[@]}"; do
-    program="$PWD/build/tests/${run%%|*}"
-    if "${unprivileged[@]}" test -x "$program"; then
-      "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$program" --gtest_filter="${run#*|}"
-    else
-      echo "The unprivileged user cannot reach $program: its write-failure tests stay skipped."
-    fi
+  trap 'rm -rf "$results" "$scratch"' EXIT
+  declare -A filters=()
+  for f in "${root_files[@]}"; do
+    program="$(basename "$f")"
+    program="${program%-*.xml}"
+    for c in $(cases "$f" | awk '$1 == "skipped" { print $2 }'); do
+      filters[$program]="${filters[$program]:+${filters[$program]}:}$c"
+    done
   done
+  echo
+  echo "== The tests skipped as root, run again as \"nobody\""
+  for program in "${!filters[@]}"; do
+    path="$PWD/build/tests/$program"
+    if ! "${unprivileged[@]}" test -x "$path"; then
+      echo "test.sh: the unprivileged user cannot reach $path, so the tests that skip as root cannot run." >&2
+      echo "Run the tests from a folder that every user may enter." >&2
+      exit 1
+    fi
+    set +e
+    "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$path" \
+      --gtest_filter="${filters[$program]}" --gtest_output="xml:$scratch/$program.xml"
+    rc=$?
+    set -e
+    [ "$rc" -eq 0 ] || unprivileged_rc=$rc
+  done
+  again=("$scratch"/*.xml)
+  now_passed=$(count passed "${again[@]}")
+  now_failed=$(count failed "${again[@]}")
+  passed=$((passed + now_passed))
+  failed=$((failed + now_failed))
+  skipped=$((skipped - now_passed - now_failed))
 fi
 
-ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
+# A program that crashed wrote no result: its ctest entries count as failures.
+if [ "$ctest_rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
+  failed=$(grep -c -E '\*\*\*(Failed|Exception|Timeout)|\(Failed\)|\(Subprocess aborted\)|\(SEGFAULT\)|\(Timeout\)' "$results/ctest.log" || true)
+  [ "$failed" -gt 0 ] || failed=1
+fi
+echo
+echo "Tests: $passed passed, $failed failed, $skipped skipped"
+[ "$ctest_rc" -eq 0 ] && [ "$unprivileged_rc" -eq 0 ]

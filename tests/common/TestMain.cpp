@@ -7,6 +7,7 @@
 #endif
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
@@ -34,6 +35,16 @@ int main(int argc, char **argv)
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
     InstallOutput();
 #endif
+    // test.sh collects every shard's results (which tests skipped as root);
+    // one file per program and shard, since the shards run at the same time.
+    const QByteArray results = qgetenv("ZOLT_TEST_RESULTS");
+    if (!results.isEmpty()) {
+        const QByteArray shard = qgetenv("GTEST_SHARD_INDEX");
+        ::testing::GTEST_FLAG(output) =
+            "xml:" + results.toStdString() + "/" +
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString() + "-" +
+            (shard.isEmpty() ? std::string("all") : shard.toStdString()) + ".xml";
+    }
     // The data paths compiled in are relative to the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     ::testing::InitGoogleTest(&argc, argv);

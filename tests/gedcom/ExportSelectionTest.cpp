@@ -409,11 +409,20 @@ TEST_F(PortableCopyTest, ATargetThatCannotTakeTheCopyIsReportedBeforeWriting)
     copyFails(dir.filePath(u"gone"_qs), {});
     writeAll(dir.filePath(u"blocked/ZoltToGo"_qs), "a file in the way");
     copyFails(dir.filePath(u"blocked"_qs), {});
-    if (geteuid() != 0) {
-        QDir().mkpath(dir.filePath(u"ro"_qs));
-        QFile::setPermissions(dir.filePath(u"ro"_qs), QFile::ReadOwner | QFile::ExeOwner);
-        copyFails(dir.filePath(u"ro"_qs), {});
-    }
+    tree->ClearAllTagsForExport();
+}
+
+TEST_F(PortableCopyTest, AReadOnlyTargetIsReportedBeforeWriting)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    QDir().mkpath(dir.filePath(u"ro"_qs));
+    QFile::setPermissions(dir.filePath(u"ro"_qs), QFile::ReadOwner | QFile::ExeOwner);
+    tree->MarkModified();
+    EXPECT_THROW(WritePortableCopy(*tree, dir.filePath(u"ro"_qs), u"ZoltToGo/"_qs, options, sources, {}),
+                 std::runtime_error);
+    EXPECT_TRUE(tree->Touched());
+    EXPECT_TRUE(QDir(dir.filePath(u"ro"_qs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QFile::setPermissions(dir.filePath(u"ro"_qs), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tree->ClearAllTagsForExport();
 }
 

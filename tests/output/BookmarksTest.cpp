@@ -189,15 +189,6 @@ TEST_F(BookmarksTest, SavingReplacesTheFileOrLeavesItAsItWas)
     EXPECT_EQ(back.Count(), 1);
 
     list.Add(std::unique_ptr<TBookmark>(outputBookmark(gtAncestors, QStringLiteral("two"))));
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    if (geteuid() != 0) {
-        EXPECT_FALSE(list.SaveToXMLfile(path, &error));
-        EXPECT_FALSE(error.isEmpty());
-        TBookmarks old;
-        ASSERT_TRUE(old.LoadFromXMLfile(path));
-        EXPECT_EQ(old.Count(), 1);
-    }
-    chmod(QFile::encodeName(dir.path()).constData(), 0755);
     // A target that cannot be replaced (a folder of that name) fails too, and the new
     // file written beside it goes again.
     const QString blocked = dir.filePath(QStringLiteral("blocked.ZoltBookmarks"));
@@ -207,6 +198,26 @@ TEST_F(BookmarksTest, SavingReplacesTheFileOrLeavesItAsItWas)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("tree.ZoltBookmarks")}));
+}
+
+// A folder that cannot be written: the save fails with a reason and the old file stays.
+TEST_F(BookmarksTest, SavingIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tree.ZoltBookmarks"));
+    TBookmarks list;
+    list.Add(std::unique_ptr<TBookmark>(outputBookmark(gtAncestors, QStringLiteral("one"))));
+    QString error;
+    ASSERT_TRUE(list.SaveToXMLfile(path, &error)) << error.toStdString();
+    list.Add(std::unique_ptr<TBookmark>(outputBookmark(gtAncestors, QStringLiteral("two"))));
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    EXPECT_FALSE(list.SaveToXMLfile(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    TBookmarks old;
+    EXPECT_TRUE(old.LoadFromXMLfile(path));
+    EXPECT_EQ(old.Count(), 1);
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
 }
 
 TEST_F(BookmarksTest, PersonWithoutUIDGetsOneWhenTheBookmarkIsMade)
