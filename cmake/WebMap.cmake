@@ -1,6 +1,7 @@
 # The web map kinds of the map window: Qt WebEngine and WebChannel, and
-# Leaflet from Debian's libjs-leaflet. Without them (or with ZOLT_WEB_MAP=OFF)
-# the program is built with the drawn map kinds only, and says so here.
+# Leaflet from Debian's libjs-leaflet. Missing pieces stop the configuration, so
+# that the web map and its tests are never dropped unnoticed; with
+# ZOLT_WEB_MAP=OFF the program is built with the drawn map kinds only.
 
 option(ZOLT_WEB_MAP "Build the web map kinds of the map window (Qt WebEngine)" ON)
 set(ZOLT_HAS_WEB_MAP OFF)
@@ -10,9 +11,9 @@ if(ZOLT_WEB_MAP)
   if(Qt6WebEngineWidgets_FOUND AND Qt6WebChannel_FOUND AND ZOLT_LEAFLET_DIR)
     set(ZOLT_HAS_WEB_MAP ON)
   else()
-    message(WARNING "Qt WebEngine, Qt WebChannel or Leaflet was not found: building without the web map "
-                    "(install qt6-webengine-dev qt6-webchannel-dev libjs-leaflet; "
-                    "-DZOLT_WEB_MAP=OFF silences this).")
+    message(FATAL_ERROR "Qt WebEngine, Qt WebChannel or Leaflet was not found "
+                        "(install qt6-webengine-dev qt6-webchannel-dev libjs-leaflet, "
+                        "or configure with -DZOLT_WEB_MAP=OFF to build without the web map).")
   endif()
 else()
   message(STATUS "Building without the web map (ZOLT_WEB_MAP=OFF).")
