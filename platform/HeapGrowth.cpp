@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -69,6 +70,16 @@ void growHeapInLargeSteps()
     });
 }
 
+namespace
+{
+std::atomic<int> runningThreads{0};
+} // namespace
+
+int THeapPrefault::running()
+{
+    return runningThreads.load();
+}
+
 struct THeapPrefault::TState {
     std::mutex mutex;
     std::condition_variable stopChanged;
@@ -107,8 +118,13 @@ struct THeapPrefault::TState {
 THeapPrefault::THeapPrefault() : state(std::make_unique<TState>())
 {
     try {
-        state->thread = std::thread([s = state.get()] { s->run(); });
+        runningThreads.fetch_add(1);
+        state->thread = std::thread([s = state.get()] {
+            s->run();
+            runningThreads.fetch_sub(1);
+        });
     } catch (const std::system_error &) {
+        runningThreads.fetch_sub(1);
         // No thread to be had: pages are faulted in where they are first used.
     }
 }

@@ -24,6 +24,9 @@ public:
     THeapPrefault(const THeapPrefault &) = delete;
     THeapPrefault &operator=(const THeapPrefault &) = delete;
 
+    // The prefault threads running now in this process.
+    static int running();
+
 private:
     struct TState;
     std::unique_ptr<TState> state;

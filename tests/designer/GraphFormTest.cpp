@@ -5,6 +5,7 @@
 #include "controls/QuorOfficeZoom.h"
 #include "controls/LanguageForms.h"
 #include "controls/PrintDocument.h"
+#include "controls/PrintLayout.h"
 #include "controls/ProgressForm.h"
 #include "controls/ShellDialogs.h"
 #include "designer/Graph.h"
@@ -22,12 +23,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -375,6 +379,56 @@ TEST_F(GraphFormTest, PrintsRangeCopiesAndTilesIntoTheFakePrinter)
     f.PrintExecute();
     EXPECT_EQ(messages.size(), 1);
     EXPECT_FALSE(QFile::exists(printers->pdfFile));
+}
+
+// The print set-up dialog itself: what is set in it is what reaches the printer.
+TEST_F(GraphFormTest, PrintSetupAnswersBecomeThePrintRequest)
+{
+    TGraphForm &f = openList(4);
+    f.AskPrint = nullptr;
+    struct Answer {
+        bool print, range;
+        const char *from, *to;
+        int copies;
+        bool collate;
+        int pages; // in the printed file; 0: nothing printed
+    } const answers[] = {
+        {true, true, "2", "3", 3, true, 6},
+        {true, true, "3", "3", 2, false, 2},
+        {true, false, "", "", 1, false, 4},
+        {false, true, "1", "4", 1, false, 0},
+    };
+    for (const Answer &a : answers) {
+        QFile::remove(printers->pdfFile);
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TPrintLayoutForm *dlg = PrintLayoutForm;
+            if (!dlg || !dlg->isVisible() || seen) return;
+            seen = true;
+            (a.range ? dlg->PrintRange : dlg->PrintAll)->setChecked(true);
+            if (a.range) {
+                dlg->FromPage->setText(QString::fromLatin1(a.from));
+                dlg->ToPage->setText(QString::fromLatin1(a.to));
+            }
+            dlg->Copies->setValue(a.copies);
+            dlg->Collate->setChecked(a.collate);
+            if (a.print) QTest::mouseClick(dlg->PrintButton, Qt::LeftButton);
+            else dlg->reject();
+        });
+        poll.start();
+        f.PrintExecute();
+        poll.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        if (a.pages == 0) {
+            EXPECT_FALSE(QFile::exists(printers->pdfFile));
+        } else {
+            EXPECT_QPDF_OK(printers->pdfFile);
+            EXPECT_EQ(pdfPages(printers->pdfFile), a.pages) << a.from << "-" << a.to << " x" << a.copies;
+        }
+    }
 }
 
 // A job that breaks on page 3 of 4 stops there with one message; the window is ready again.

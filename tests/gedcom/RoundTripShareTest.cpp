@@ -452,6 +452,7 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
     while (it.hasNext())
         names << it.next();
     names.sort();
+    ASSERT_GE(names.size(), 30) << "the public test files were not found in " << ZOLT_TESTDATA_DIR;
     double sum = 0, allSum = 0;
     int files = 0;
     for (const QString &path : std::as_const(names)) {

@@ -83,12 +83,15 @@ TEST_F(RoundTripTest, EverySampleInUtf8)
 {
     QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
                     QDirIterator::Subdirectories);
+    int files = 0;
     while (it.hasNext()) {
         const QString path = it.next();
         SCOPED_TRACE(path.toStdString());
         const auto [before, after] = roundTrip(path, TCharacterSet::UTF8);
         expectSame(before, after);
+        ++files;
     }
+    EXPECT_GE(files, 30) << "the public test files were not found in " << ZOLT_TESTDATA_DIR;
 }
 
 // The project's own fixtures, among them place records that no event names.
@@ -100,13 +103,16 @@ TEST_F(RoundTripTest, ProjectFixturesInUtf8)
     // reads back in last-first order: there are no first names to order.)
     const QStringList changed = {u"sources-sources.ged"_qs, u"labelled-notes.ged"_qs};
     QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
+    int files = 0;
     while (it.hasNext()) {
         const QString path = it.next();
         if (changed.contains(it.fileName())) continue;
         SCOPED_TRACE(path.toStdString());
         const auto [before, after] = roundTrip(path, TCharacterSet::UTF8);
         expectSame(before, after);
+        ++files;
     }
+    EXPECT_GE(files, 20) << "the project's fixtures were not found";
 }
 
 TEST_F(RoundTripTest, TortureFilesInAnsel)

@@ -230,7 +230,7 @@ TEST_F(ChartLayoutFixtureTest, BoxesAndLinesStayWhereTheyWere)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         for (const auto &[name, l] : got) f.write(name + ' ' + text(l) + '\n');
-        return;
+        GTEST_SKIP() << "the layouts were written anew, not compared";
     }
     const std::map<QByteArray, QByteArray> stored = storedLayouts(path);
     ASSERT_EQ(stored.size(), got.size()) << path.toStdString();

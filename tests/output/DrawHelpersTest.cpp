@@ -79,13 +79,41 @@ TEST(DrawHelpersTest, GradientOfARotatedBoxRunsAlongItsFirstSide)
     EXPECT_EQ(kGround, img.pixel(5, 5));
 }
 
+// Degenerate boxes and angles draw a few lines inside the box, or nothing; every
+// clip set is cleared again.
 TEST(DrawHelpersTest, GradientSurvivesDegenerateInput)
 {
-    for (double g : {0.0, 30.0, 90.0, 1e300, -1e18, std::nan("")}) {
+    struct Drawn {
+        int lines = 0, clips = 0, clears = 0;
+        bool inside = true;
+    };
+    auto draw = [](double x, double dx, double dy, double r, double g) {
         TRecordingCanvas canvas;
-        DrawLinearGradient(canvas, kRed, 0, 0, 0, 0, 0, g, kBlue);
-        DrawLinearGradient(canvas, kRed, 0, 0, 10, 0.1, 17, g, kBlue);
-        DrawLinearGradient(canvas, kRed, std::nan(""), 0, 10, 10, 0, g, kBlue);
+        DrawLinearGradient(canvas, kRed, x, 0, dx, dy, r, g, kBlue);
+        Drawn d;
+        for (const QString &call : canvas.calls) {
+            const QStringList w = call.split(u' ');
+            if (w[0] == u"line") {
+                ++d.lines;
+                for (int i = 1; i < w.size(); ++i)
+                    d.inside = d.inside && std::abs(w[i].toInt()) <= 12;
+            }
+            d.clips += w[0] == u"clip";
+            d.clears += w[0] == u"noclip";
+        }
+        return d;
+    };
+    for (double g : {0.0, 30.0, 90.0, 1e300, -1e18, std::nan("")}) {
+        const Drawn empty = draw(0, 0, 0, 0, g);
+        EXPECT_LE(empty.lines, 2) << g;
+        EXPECT_TRUE(empty.inside) << g;
+        EXPECT_EQ(empty.clips, empty.clears) << g;
+        const Drawn thin = draw(0, 10, 0.1, 17, g);
+        EXPECT_LE(thin.lines, 24) << g;
+        EXPECT_TRUE(thin.inside) << g;
+        EXPECT_EQ(thin.clips, thin.clears) << g;
+        const Drawn nan = draw(std::nan(""), 10, 10, 0, g);
+        EXPECT_EQ(nan.lines + nan.clips, 0) << g;
     }
 }
 

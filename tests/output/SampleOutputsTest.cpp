@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -167,7 +168,10 @@ protected:
             events.set(evOCCU);
         }
         std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, persons, events, nullptr);
-        if (!out) return; // the factory does not know the type
+        if (!out) { // the factory does not know the type
+            unbuilt.insert(int(gt));
+            return;
+        }
         ++made;
         ASSERT_TRUE(out->LoadLayout(QStringLiteral("Standard"), QString()));
         // The paper the output window gives an output without a printer.
@@ -251,6 +255,10 @@ protected:
         }
         finishAll();
         EXPECT_GE(made, 30);
+        // Every type but "none" has an output: none is passed over unnoticed.
+        for (int g : std::as_const(unbuilt))
+            EXPECT_EQ(g, int(gtNone)) << GraphTypeName(TGraphType(g)).toStdString() << " was not made";
+        EXPECT_TRUE(unbuilt.contains(int(gtNone)));
         std::printf("%s: %d outputs in %lld ms\n", qPrintable(relative), made, timer.elapsed());
     }
 
@@ -267,6 +275,7 @@ protected:
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
     int made = 0;
+    QSet<int> unbuilt;
 };
 
 } // namespace

@@ -1007,8 +1007,13 @@ TEST_F(TaskChecksTest, OddTreesEnd)
     dated(person("Eli"), evDEAT, "JAN");
 
     checks.RunForTree();
-    for (const TTask *t : std::as_const(tree->TASKs))
+    int cidTasks = 0;
+    for (const TTask *t : std::as_const(tree->TASKs)) {
         EXPECT_NE(t->autocheckrec, nameless) << t->Description.join(u'\n').toStdString();
+        cidTasks += t->autocheckrec == cid;
+    }
+    // The checks ran to the end: Cid's reversed birth range is among their findings.
+    EXPECT_GT(cidTasks, 0);
     cid->ChildOfFamilies.removeLast();
 }
 

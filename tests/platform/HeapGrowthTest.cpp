@@ -40,10 +40,15 @@ TEST(HeapGrowthTest, PagesFaultedInAheadKeepWhatIsWritten)
     }
 }
 
-TEST(HeapGrowthTest, EndsPromptlyWhenNothingGrows)
+// Each prefault ends its thread when it goes, also when nothing grew meanwhile.
+TEST(HeapGrowthTest, EndsItsThreadWhenNothingGrows)
 {
-    for (int i = 0; i < 20; ++i)
+    const int before = zolt::THeapPrefault::running();
+    for (int i = 0; i < 20; ++i) {
         zolt::THeapPrefault prefault;
+        EXPECT_LE(zolt::THeapPrefault::running(), before + 1);
+    }
+    EXPECT_EQ(zolt::THeapPrefault::running(), before);
 }
 
 } // namespace

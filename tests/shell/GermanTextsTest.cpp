@@ -18,6 +18,8 @@
 #include "records/Locations.h"
 #include "shell/SetupForm.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -141,6 +143,9 @@ protected:
 
     void Check(const QString &text, const QString &where)
     {
+        // Before the switch (a progress window shown while the first outputs are
+        // made, on a slow machine) English is right.
+        if (CurrentLanguage != lngGERMAN) return;
         const QStringList lines = text.split(u'\n');
         for (const QString &line : lines) {
             const QString n = Normal(line);
@@ -228,7 +233,10 @@ protected:
     void Run(const QString &action)
     {
         QAction *a = form->Action(action);
-        if (!a || !a->isEnabled()) return;
+        if (!a || !a->isEnabled()) {
+            notRun.append(action);
+            return;
+        }
         step = action;
         a->trigger();
         QTest::qWait(20);
@@ -237,6 +245,7 @@ protected:
     }
 
     std::unique_ptr<TMainForm> form;
+    QStringList notRun; // commands that are missing or disabled
     QSet<QString> englishOnly;
     QSet<QString> found;
     QSet<QString> qtButtons;
@@ -285,6 +294,15 @@ TEST_F(GermanTextsTest, EveryWindowAndDialogSpeaksGermanAfterTheSwitch)
             if (w != form.get() && w->isVisible() && !w->inherits("QMdiSubWindow")) w->close();
         QApplication::processEvents();
     }
+    // Only commands that need an output window, a medium or an open editor are left
+    // disabled here, and most commands ran.
+    const QStringList contextual = {u"Format"_qs, u"Frame"_qs, u"Layout"_qs, u"Media"_qs, u"Output"_qs};
+    const QStringList editorLists = {u"EditDeathCauses"_qs, u"EditMarriageTypes"_qs, u"EditWitnessRoles"_qs};
+    for (const QString &name : std::as_const(notRun))
+        EXPECT_TRUE(editorLists.contains(name) ||
+                    std::any_of(contextual.begin(), contextual.end(), [&](const QString &p) { return name.startsWith(p); }))
+            << name.toStdString() << " was not looked at";
+    EXPECT_GT(names.size() - notRun.size(), notRun.size()) << notRun.join(u", ").toStdString();
     for (TShellWindowKind kind : {TShellWindowKind::NotesList, TShellWindowKind::MediaList,
                                   TShellWindowKind::TaskList, TShellWindowKind::Status,
                                   TShellWindowKind::MergeAuto, TShellWindowKind::LastNamesList,

@@ -224,7 +224,6 @@ protected:
             ++questions;
             return answer;
         };
-        form->Prompts.saveFileName = [this] { return saveAs; };
         form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
         form->Prompts.askText = [this](const QString &, const QString &) -> std::optional<QString> {
             ++textQuestions;
@@ -291,7 +290,6 @@ protected:
     std::vector<std::unique_ptr<FakeWindow>> windows;
     QStringList log;
     QMessageBox::StandardButton answer = QMessageBox::No;
-    QString saveAs;
     QStringList messages;
     int questions = 0;
     int textQuestions = 0;
@@ -484,8 +482,12 @@ TEST_F(ShellCommandsTest, SaveAsWritesTheChosenEncodingAndAFailureChangesNothing
     // The same through the save question: Cancel, the tree as it was.
     answer = QMessageBox::Yes;
     UnlockGEDCOMFile();
-    saveAs = m_dir.filePath(QStringLiteral("gone/y.ged"));
+    // The question's file dialog offers GEDCOM files.
+    dialogs->filters.clear();
+    dialogs->next = TFileChoice{m_dir.filePath(QStringLiteral("gone/y.ged")), 1};
     EXPECT_FALSE(form->AskToSaveGEDCOM());
+    EXPECT_EQ(dialogs->filters, QStringList{GEDCOMFileFilter()});
+    dialogs->filters.clear();
     EXPECT_EQ(CurrentTree()->GEDfilename, path);
     EXPECT_TRUE(CurrentTree()->Touched());
 
