@@ -226,7 +226,9 @@ int WriteAllSynced(FileHandle h, const QByteArray &bytes)
 
 void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
 {
-    SiblingFile f = createSiblingFile(fileName);
+    // Layouts and exports keep no backup: a device or FIFO chosen as the file gets
+    // the data written into it.
+    SiblingFile f = createSiblingFile(fileName, SpecialTarget::WriteInto);
     auto fail = [&](int err) {
         fileClose(f.handle);
         fileRemove(f.path);
@@ -238,8 +240,7 @@ void WriteFileReplacing(const QString &fileName, const QByteArray &bytes)
         fileRemove(f.path);
         throw std::runtime_error(systemErrorText(err).toStdString());
     }
-    if (std::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        const int err = errno;
+    if (const int err = replaceBySibling(f)) {
         fileRemove(f.path);
         throw std::runtime_error(systemErrorText(err).toStdString());
     }

@@ -15,8 +15,11 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "platform/Clock.h"
+#include "platform/FileInstall.h"
+#include "platform/FileLock.h"
 #include "platform/FileReplace.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <charconv>
@@ -372,6 +375,17 @@ void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tr
     }
 }
 
+TGEDCOMWriteOptions writeOptions(const TFamTree &tree, const QString &fileName, bool WholeTree,
+                                 bool PrivacyForLiving, bool KeepPrivateNames, bool UseExportMediaNames)
+{
+    TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
+    // Media in the file's folder are named from it, also for a tree that gets its
+    // folder only now, at its first save.
+    if (!fileName.isEmpty()) options.FileFolder = QFileInfo(fileName).absolutePath();
+    if (QDir::isAbsolutePath(tree.GEDfilename)) options.TreeFolder = QFileInfo(tree.GEDfilename).absolutePath();
+    return options;
+}
+
 // The new file beside the target until it replaces the target: a failure on the way
 // closes and deletes it.
 class TNewVersion
@@ -392,21 +406,23 @@ public:
     const QString &path() const { return file.path; }
     zolt::FileHandle handle() const { return file.handle; }
 
-    // Brings the data to the disk and closes the file, so that no error can come
-    // after the rename.
+    // Brings the data to the disk, so that no error can come after the rename. The
+    // file stays open until it is in place: its lock tells other saves that it is
+    // no leftover of a killed save, even while a question waits.
     void close()
     {
-        const zolt::FileHandle h = std::exchange(file.handle, zolt::FileHandle{});
-        const int syncError = zolt::fileSync(h);
-        const bool closed = zolt::fileClose(h);
-        const int err = syncError ? syncError : closed ? 0 : zolt::lastFileError();
-        if (err)
+        if (const int err = zolt::fileSync(file.handle))
             throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
                                          .arg(file.path, zolt::systemErrorText(err))
                                          .toStdString());
     }
-    // The file is in its place: nothing to delete any more.
-    void committed() { file.path.clear(); }
+    // The file is in its place: nothing to delete any more. Once synced, closing
+    // has nothing left to report.
+    void committed()
+    {
+        file.path.clear();
+        zolt::fileClose(std::exchange(file.handle, zolt::FileHandle{}));
+    }
 
 private:
     zolt::SiblingFile file;
@@ -495,7 +511,10 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
 {
     if (unencodable) *unencodable = 0;
     if (fileName.isEmpty()) throw std::runtime_error("No file name to save the family tree as");
-    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
+    // A save keeps the old version as backup, which a device or FIFO cannot give.
+    if (zolt::isSpecialFile(fileName)) throw std::runtime_error(GetText(36790).arg(fileName).toStdString());
+    const TGEDCOMWriteOptions options = writeOptions(tree, fileName, WholeTree, PrivacyForLiving,
+                                                     KeepPrivateNames, UseExportMediaNames);
 
     TWriteIds ids{tree};
     TProgressCounter progress(progressControl, progressTaskbar, assignIds(tree, WholeTree));
@@ -517,9 +536,13 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
     // stay on the old version, which is now the backup.
     const bool targetHeld =
         IsGEDCOMFileLocked() &&
-        QFileInfo(HeldGEDCOMFileName).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
-    zolt::replaceFileKeepingBackup(newVersion.path(), fileName,
-                                   fileName + QStringLiteral(".backup"));
+        (QFileInfo(HeldGEDCOMFileName).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath() ||
+         zolt::sameFile(HeldGEDCOMFileName, fileName));
+    // Another instance may have opened the file since the name was chosen: its hold
+    // is asked for now, at the last moment before the file is replaced.
+    if (!targetHeld && zolt::fileIsHeld(fileName))
+        throw std::runtime_error(GetText(36791).arg(fileName).toStdString());
+    zolt::replaceFileKeepingBackup(newVersion.path(), fileName, QStringLiteral(".backup"));
     newVersion.committed();
 
     if (WholeTree) {
@@ -548,7 +571,8 @@ TGEDCOMWriteReport CheckGEDCOMWrite(TFamTree &tree, bool WholeTree, bool Privacy
                                     bool KeepPrivateNames, bool UseExportMediaNames,
                                     TCharacterSet encoding, const QString &fileName)
 {
-    const TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
+    const TGEDCOMWriteOptions options = writeOptions(tree, fileName, WholeTree, PrivacyForLiving,
+                                                     KeepPrivateNames, UseExportMediaNames);
 
     TWriteIds ids{tree};
     TProgressCounter progress(nullptr, nullptr, assignIds(tree, WholeTree));

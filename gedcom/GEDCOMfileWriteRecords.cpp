@@ -17,6 +17,7 @@
 #include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 
+#include <QDir>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -937,14 +938,36 @@ void TGEDCOMRecordWriter::WriteGEDCOMNoteRecord(TNote *note)
 
 // Media objects
 
+QString WrittenMediaName(const QString &name, const QString &treeFolder, const QString &fileFolder)
+{
+    if (name.isEmpty() || fileFolder.isEmpty()) return name;
+    const bool drive = name.size() >= 2 && name[1] == u':' && name[0].isLetter();
+    if (drive || name.contains(QStringLiteral("://"))) return name;
+    QString path = name;
+    if (!QDir::isAbsolutePath(path)) {
+        // Relative to the tree's folder; without one there is nothing to rebase.
+        if (treeFolder.isEmpty() || QDir::cleanPath(treeFolder) == QDir::cleanPath(fileFolder)) return name;
+        path = QDir(treeFolder).filePath(QString(name).replace(u'\\', u'/'));
+    }
+    path = QDir::cleanPath(path);
+    const QString folder = QDir::cleanPath(fileFolder);
+    const QString head = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (path.startsWith(head) && path.size() > head.size()) return path.mid(head.size());
+    return path;
+}
+
 void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
 {
     const QByteArray *id = mediumId(medium, options);
     if (!id) return;
     writeRecordLine(out, *id, u" OBJE");
     // Values, not lines: a long file name or title goes on in CONC lines, not cut.
+    // A link keeps its address; the other names are written from the new file's folder.
+    const bool link = medium->format.compare(u"URL", Qt::CaseInsensitive) == 0;
     writeValue(out, 1, u"FILE",
-               options.UseExportMediaNames ? medium->exportfilename : medium->filename);
+               options.UseExportMediaNames ? medium->exportfilename
+               : link                      ? medium->filename
+                                           : WrittenMediaName(medium->filename, options.TreeFolder, options.FileFolder));
     writeValue(out, 2, u"FORM", medium->format);
     writeValue(out, 2, u"TITL", medium->title);
     writeAnchored(2, &medium->KeptLines, u"FILE", nullptr);

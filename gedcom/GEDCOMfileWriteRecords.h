@@ -44,7 +44,19 @@ struct TGEDCOMWriteOptions {
     bool PrivacyForLiving = false;
     bool KeepPrivateNames = false;
     bool UseExportMediaNames = false;
+    // The folder of the file written: media files in it or below it are named
+    // relative to it. Empty: media names are written as they are.
+    QString FileFolder;
+    // The folder the tree's relative media names start from (its file's folder);
+    // empty while the tree has no file.
+    QString TreeFolder;
 };
+
+// The name a medium's file gets in a file written into fileFolder: relative to
+// that folder when the file lies in it or below it, else absolute; a relative name
+// of the tree is taken from treeFolder. Links and names of other systems (drive
+// letters) stay as they are.
+QString WrittenMediaName(const QString &name, const QString &treeFolder, const QString &fileFolder);
 
 // The record writers of one write: the records of tree, to output. Make one for
 // each write: it keeps the places of the tree by name from their first use on.

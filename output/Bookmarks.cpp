@@ -384,8 +384,7 @@ bool TBookmarks::SaveToXMLfile(const QString &AFilename, QString *error) const
         if (error) *error = AFilename + QStringLiteral(": ") + zolt::systemErrorText(rc);
         return false;
     }
-    if (std::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(AFilename).constData()) != 0) {
-        const int rc = errno;
+    if (const int rc = zolt::replaceBySibling(f)) {
         zolt::fileRemove(f.path);
         if (error) *error = AFilename + QStringLiteral(": ") + zolt::systemErrorText(rc);
         qCWarning(lcBookmarks) << "Bookmarks not saved:" << AFilename;

@@ -153,9 +153,11 @@ void TPrintPDF::BeginDoc()
     discardFile();
     if (FileName.isEmpty())
         throw std::runtime_error("no PDF file name");
-    SiblingFile f = createSiblingFile(FileName);
+    // A PDF sent to a device or FIFO goes straight into it.
+    SiblingFile f = createSiblingFile(FileName, SpecialTarget::WriteInto);
     m_file = f.handle;
     m_tempPath = f.path;
+    m_target = f.target;
     m_open = true;
     m_written = 0;
     m_offsets.clear();
@@ -399,9 +401,9 @@ void TPrintPDF::EndDoc()
         m_file = FileHandle();
         if (!closed)
             fail(QStringLiteral("cannot close"));
-        if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(FileName).constData()) != 0)
+        if (const int err = replaceBySibling({m_tempPath, FileHandle(), m_target}))
             throw std::runtime_error(
-                QStringLiteral("cannot replace %1: %2").arg(FileName, systemErrorText(errno)).toStdString());
+                QStringLiteral("cannot replace %1: %2").arg(FileName, systemErrorText(err)).toStdString());
         m_tempPath.clear();
         m_open = false;
     } catch (...) {

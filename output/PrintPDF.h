@@ -199,6 +199,7 @@ private:
 
     FileHandle m_file;
     QString m_tempPath;
+    QString m_target; // the file the new one replaces, its links followed
     QByteArray m_out;  // written, not yet in the file
     qint64 m_written = 0;
     bool m_open = false;

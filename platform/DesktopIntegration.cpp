@@ -3,6 +3,7 @@
 #include "platform/FileInstall.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -181,6 +182,97 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
         return false;
     }
     return true;
+}
+
+QString mimeAppsPath()
+{
+    const QString env = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString config =
+        !env.isEmpty() && QDir::isAbsolutePath(env) ? QDir::cleanPath(env) : homeFolder() + QStringLiteral("/.config");
+    return config + QStringLiteral("/mimeapps.list");
+}
+
+namespace
+{
+
+bool isGroupLine(const QByteArray &line)
+{
+    return line.trimmed().startsWith('[');
+}
+
+bool isDefaultsGroup(const QByteArray &line)
+{
+    return line.trimmed() == "[Default Applications]";
+}
+
+// The value when line is the GEDCOM type's key line.
+std::optional<QByteArray> gedcomValue(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0 || line.left(eq).trimmed() != kMimeType) return std::nullopt;
+    return line.mid(eq + 1).trimmed();
+}
+
+} // namespace
+
+std::optional<QString> defaultApplication()
+{
+    QFile f(mimeAppsPath());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool inDefaults = false;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (isGroupLine(line)) inDefaults = isDefaultsGroup(line);
+        else if (inDefaults)
+            if (const auto value = gedcomValue(line)) return QString::fromUtf8(*value);
+    }
+    return std::nullopt;
+}
+
+bool setDefaultApplication(const std::optional<QString> &value, QString *error)
+{
+    const QString path = mimeAppsPath();
+    QByteArray text;
+    {
+        QFile f(path);
+        if (f.exists() && !f.open(QIODevice::ReadOnly)) {
+            if (error) *error = QStringLiteral("Cannot read ") + path;
+            return false;
+        }
+        if (f.isOpen()) text = f.readAll();
+        else if (!value) return true;
+    }
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    QList<QByteArray> out;
+    bool inDefaults = false, changed = false;
+    qsizetype groupEnd = -1; // where a new line of the group goes
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (isGroupLine(line)) {
+            inDefaults = isDefaultsGroup(line);
+            if (inDefaults) groupEnd = out.size() + 1;
+        } else if (inDefaults) {
+            if (gedcomValue(line)) {
+                changed = true;
+                continue;
+            }
+            if (!line.trimmed().isEmpty()) groupEnd = out.size() + 1;
+        }
+        out.append(line);
+    }
+    if (value) {
+        const QByteArray entry = QByteArray(kMimeType) + '=' + value->toUtf8();
+        if (groupEnd < 0) {
+            if (!out.isEmpty() && !out.last().trimmed().isEmpty()) out.append(QByteArray());
+            out.append("[Default Applications]");
+            out.append(entry);
+        } else {
+            out.insert(groupEnd, entry);
+        }
+        changed = true;
+    }
+    if (!changed) return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeFileReplacing(path, out.join('\n') + '\n', error);
 }
 
 void refresh(QStringList *problems)

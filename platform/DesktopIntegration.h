@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The program's place in the user's desktop: the menu entry (with an Uninstall
 // action), the GEDCOM file type with its icons, and the program that opens
 // *.ged files. Everything goes below the user's own XDG folders; nothing needs
@@ -47,6 +49,16 @@ bool install(const Entry &entry, QStringList *written, QStringList *problems);
 
 // Runs the desktop's tools again after files were removed; problems as above.
 void refresh(QStringList *problems);
+
+// The user's mimeapps.list ($XDG_CONFIG_HOME, or ~/.config), where the desktop
+// keeps the program that opens each file type.
+QString mimeAppsPath();
+// The value of the GEDCOM type's line in the [Default Applications] group of
+// mimeapps.list; nullopt when there is no such line.
+std::optional<QString> defaultApplication();
+// Sets that line to value, or removes it for nullopt, leaving every other line
+// as it is; a file that would only get the line removed is left alone.
+bool setDefaultApplication(const std::optional<QString> &value, QString *error);
 
 // The paths install() writes (for removal by name).
 QStringList installedPaths();

@@ -46,8 +46,7 @@ bool replaceWith(const QString &target, mode_t mode, Fill fill, QString *error)
     if (::fchmod(sibling.handle.fd, mode) != 0) return failed(target + QStringLiteral(": ") + errnoText(errno));
     if (const int rc = fileSync(sibling.handle)) return failed(target + QStringLiteral(": ") + errnoText(rc));
     fileClose(sibling.handle);
-    if (::rename(QFile::encodeName(sibling.path).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int rc = errno;
+    if (const int rc = replaceBySibling(sibling)) {
         fileRemove(sibling.path);
         if (error) *error = target + QStringLiteral(": ") + errnoText(rc);
         return false;
@@ -104,6 +103,20 @@ bool installFileCopy(const QString &source, const QString &target, bool executab
         error);
     fileClose(in);
     return ok;
+}
+
+bool keepAside(const QString &path, const QString &aside)
+{
+    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(aside);
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    ::unlink(to.constData());
+    return ::link(from.constData(), to.constData()) == 0;
+}
+
+bool putBack(const QString &aside, const QString &path)
+{
+    return ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 bool fileDigest(const QString &path, qint64 *size, QByteArray *sha256Hex)

@@ -17,6 +17,14 @@ bool sameFile(const QString &a, const QString &b);
 // old target is then untouched.
 bool installFileCopy(const QString &source, const QString &target, bool executable, QString *error);
 
+// Keeps the file at path under the name aside as well (a hard link: nothing is
+// copied, and a later replacement of path leaves it), so that the replacement can
+// be undone. An older aside is replaced. False when path is no file or the link
+// cannot be made.
+bool keepAside(const QString &path, const QString &aside);
+// Renames aside back over path; false with nothing changed when it cannot.
+bool putBack(const QString &aside, const QString &path);
+
 // Size and SHA-256 (lower-case hex) of a file; false when it cannot be read.
 bool fileDigest(const QString &path, qint64 *size, QByteArray *sha256Hex);
 

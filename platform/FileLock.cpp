@@ -46,4 +46,22 @@ FileHandle fileHold(const QString &path, int *error)
     return FileHandle{fd};
 }
 
+bool fileIsHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool held = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        // The write stream's lock: a shared flock is refused while one is exclusive.
+        if (!held && ::flock(fd, LOCK_SH | LOCK_NB) != 0) held = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return held;
+}
+
 } // namespace zolt

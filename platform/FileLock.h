@@ -24,4 +24,9 @@ namespace zolt
 // system's error code. Nothing blocks.
 FileHandle fileHold(const QString &path, int *error = nullptr);
 
+// True when a holder (fileHold, from any process, this one included through
+// another handle) has the file at path. A file that is missing or cannot be
+// opened has no holder.
+bool fileIsHeld(const QString &path);
+
 } // namespace zolt

@@ -13,6 +13,22 @@ namespace zolt::install
 namespace
 {
 constexpr qint64 kMaxManifest = 4 * 1024 * 1024;
+
+// A value line: "=" key TAB value; file lines have three parts and never start so.
+QList<QByteArray> manifestLines()
+{
+    QFile f(manifestPath());
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxManifest) return {};
+    return f.readAll().split('\n');
+}
+
+QByteArray valueLines()
+{
+    QByteArray text;
+    for (const QByteArray &line : manifestLines())
+        if (line.startsWith('=')) text += line + '\n';
+    return text;
+}
 } // namespace
 
 QString recordPath()
@@ -69,9 +85,7 @@ bool removeRecord(QString *error)
 QList<ManifestEntry> readManifest()
 {
     QList<ManifestEntry> entries;
-    QFile f(manifestPath());
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxManifest) return entries;
-    for (const QByteArray &line : f.readAll().split('\n')) {
+    for (const QByteArray &line : manifestLines()) {
         const QList<QByteArray> parts = line.split('\t');
         if (parts.size() != 3) continue;
         bool ok = false;
@@ -87,7 +101,7 @@ QList<ManifestEntry> readManifest()
 
 bool writeManifest(const QList<ManifestEntry> &entries, QString *error)
 {
-    QByteArray text;
+    QByteArray text = valueLines();
     for (const ManifestEntry &e : entries)
         text += e.sha256 + '\t' + QByteArray::number(e.size) + '\t' + e.path.toUtf8() + '\n';
     QDir().mkpath(QFileInfo(manifestPath()).absolutePath());
@@ -117,6 +131,24 @@ bool appendToManifest(const QString &path, QString *error)
         return false;
     }
     return writeManifest(entries, error);
+}
+
+std::optional<QString> readManifestValue(const QString &key)
+{
+    const QByteArray head = '=' + key.toUtf8() + '\t';
+    for (const QByteArray &line : manifestLines())
+        if (line.startsWith(head)) return QString::fromUtf8(line.mid(head.size()));
+    return std::nullopt;
+}
+
+bool writeManifestValue(const QString &key, const QString &value, QString *error)
+{
+    const QByteArray head = '=' + key.toUtf8() + '\t';
+    QByteArray text = head + value.toUtf8().replace('\n', ' ') + '\n';
+    for (const QByteArray &line : manifestLines())
+        if (!line.isEmpty() && !line.startsWith(head)) text += line + '\n';
+    QDir().mkpath(QFileInfo(manifestPath()).absolutePath());
+    return writeFileReplacing(manifestPath(), text, error);
 }
 
 } // namespace zolt::install

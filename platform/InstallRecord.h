@@ -46,4 +46,9 @@ bool addToManifest(QList<ManifestEntry> &entries, const QString &path);
 // installation is recorded.
 bool appendToManifest(const QString &path, QString *error);
 
+// Values the manifest keeps besides its files (the default program for GEDCOM
+// files before the installation); writeManifest leaves them as they are.
+std::optional<QString> readManifestValue(const QString &key);
+bool writeManifestValue(const QString &key, const QString &value, QString *error);
+
 } // namespace zolt::install

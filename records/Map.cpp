@@ -121,7 +121,7 @@ bool WriteMapFile(const QString &path, const QByteArray &data, QString *error)
 {
     zolt::SiblingFile f;
     try {
-        f = zolt::createSiblingFile(path);
+        f = zolt::createSiblingFile(path, zolt::SpecialTarget::WriteInto);
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
         return false;
@@ -145,8 +145,7 @@ bool WriteMapFile(const QString &path, const QByteArray &data, QString *error)
         if (error) *error = path + QStringLiteral(": ") + zolt::systemErrorText(rc);
         return false;
     }
-    if (std::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int rc = errno;
+    if (const int rc = zolt::replaceBySibling(f)) {
         zolt::fileRemove(f.path);
         if (error) *error = path + QStringLiteral(": ") + zolt::systemErrorText(rc);
         return false;

@@ -5,7 +5,9 @@
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
+#include "gedcom/GEDCOMfileWriteRecords.h"
 #include "model/CachedFiles.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/Language.h"
 #include "model/TreeFixture.h"
 #include "platform/Clock.h"
@@ -19,7 +21,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <ostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -795,6 +801,139 @@ TEST_F(FileWriterTest, AFolderIsNeverReplaced)
     EXPECT_THROW(save(target), std::runtime_error);
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_EQ(files(), QStringList{"family.ged"});
+}
+
+// A tree kept elsewhere and reached through a link: the link stays, the file it
+// leads to gets the new version and keeps its backup beside it.
+TEST_F(FileWriterTest, SavingThroughALinkReplacesTheFileItLeadsTo)
+{
+    const QString real = dir.filePath(QStringLiteral("kept/real.ged"));
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    writeFile(real, "old version\r\n");
+    ASSERT_EQ(::symlink("kept/real.ged", QFile::encodeName(target).constData()), 0);
+
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, /*keepLocked=*/true), TGEDCOMFileHold::Held);
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_TRUE(readFile(real).endsWith("0 TRLR\r\n"));
+    EXPECT_EQ(readFile(real + ".backup"), "old version\r\n");
+    EXPECT_EQ(files(), (QStringList{"family.ged", "kept"}));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"real.ged", "real.ged.backup"}));
+    EXPECT_TRUE(heldByAnother(real));
+
+    // The next save through the link still reaches the same file.
+    const QByteArray first = readFile(real);
+    EXPECT_EQ(save(target, TCharacterSet::UTF8, true, true), TGEDCOMFileHold::Held);
+    EXPECT_EQ(readFile(real + ".backup"), first);
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+}
+
+// A device or FIFO chosen as the name is never renamed nor replaced; the save is
+// refused with its own message, since no backup could be kept.
+TEST_F(FileWriterTest, ADeviceOrFifoIsRefusedAndStaysWhatItIs)
+{
+    struct Node {
+        const char *name;
+        mode_t mode;
+    } const nodes[] = {{"pipe.ged", S_IFIFO | 0600}, {"null.ged", S_IFCHR | 0666}};
+    for (const Node &n : nodes) {
+        SCOPED_TRACE(n.name);
+        const QString path = dir.filePath(QLatin1String(n.name));
+        if (::mknod(QFile::encodeName(path).constData(), n.mode, makedev(1, 3)) != 0) {
+            // Only root makes device nodes; the FIFO covers the rest.
+            std::cout << "[  NOTE    ] " << n.name << " not made (not root): skipped\n";
+            continue;
+        }
+        try {
+            save(path);
+            ADD_FAILURE() << "saved into a special file";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), GetText(36790).arg(path));
+        }
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, n.mode & S_IFMT);
+        EXPECT_FALSE(QFileInfo::exists(path + ".backup"));
+        QFile::remove(path);
+    }
+    EXPECT_EQ(files(), QStringList());
+}
+
+// A file that another instance holds is not replaced, even when its name was
+// chosen before that instance opened it.
+TEST_F(FileWriterTest, AFileHeldByAnotherInstanceIsNotReplaced)
+{
+    writeFile(target, "theirs\r\n");
+    const zolt::FileHandle other = zolt::fileHold(target);
+    ASSERT_TRUE(other.isValid());
+    try {
+        save(target);
+        ADD_FAILURE() << "replaced a held file";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), GetText(36791).arg(target));
+    }
+    EXPECT_EQ(readFile(target), "theirs\r\n");
+    EXPECT_EQ(files(), QStringList{"family.ged"});
+    zolt::fileClose(other);
+    save(target);
+    EXPECT_TRUE(readFile(target).endsWith("0 TRLR\r\n"));
+}
+
+TEST(WrittenMediaNameTest, NamesInTheFilesFolderAreRelativeToIt)
+{
+    const struct {
+        const char *name, *treeFolder, *fileFolder, *written;
+    } cases[] = {
+        {"/home/u/tree/pics/a.jpg", "", "/home/u/tree", "pics/a.jpg"},        // first save: no folder before
+        {"/home/u/tree/a.jpg", "/home/u/tree", "/home/u/tree", "a.jpg"},
+        {"/home/u/tree/../tree/b.jpg", "", "/home/u/tree/", "b.jpg"},
+        {"/home/u/treasure/a.jpg", "", "/home/u/tree", "/home/u/treasure/a.jpg"}, // a name that only begins alike
+        {"/home/u/other/a.jpg", "/home/u/tree", "/home/u/tree", "/home/u/other/a.jpg"},
+        {"pics/a.jpg", "/home/u/tree", "/home/u/tree", "pics/a.jpg"},
+        {"pics/a.jpg", "/home/u/tree", "/home/u/copy", "/home/u/tree/pics/a.jpg"}, // saved elsewhere
+        {"pics/a.jpg", "/home/u/tree", "/home/u", "tree/pics/a.jpg"},
+        {"pics/a.jpg", "", "/home/u/tree", "pics/a.jpg"},
+        {"C:\\Fotos\\a.jpg", "/home/u/tree", "/home/u/copy", "C:\\Fotos\\a.jpg"},
+        {"https://example.org/a.jpg", "", "/home/u/tree", "https://example.org/a.jpg"},
+        {"", "", "/home/u/tree", ""},
+        {"/home/u/tree/a.jpg", "", "", "/home/u/tree/a.jpg"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WrittenMediaName(QString::fromUtf8(c.name), QString::fromUtf8(c.treeFolder),
+                                   QString::fromUtf8(c.fileFolder)),
+                  QString::fromUtf8(c.written))
+            << c.name << " from " << c.treeFolder << " into " << c.fileFolder;
+}
+
+// Media added before the first save are named from the folder the tree is then
+// saved in; a link keeps its address.
+TEST_F(FileWriterTest, MediaOfANewTreeAreWrittenRelativeToItsFirstFolder)
+{
+    tree->GEDfilename = QStringLiteral("\\unnamed");
+    const struct {
+        QString file, format;
+    } media[] = {{dir.filePath(QStringLiteral("pics/a.jpg")), QStringLiteral("JPG")},
+                 {QStringLiteral("/elsewhere/b.jpg"), QStringLiteral("JPG")},
+                 {QStringLiteral("https://example.org/c"), QStringLiteral("URL")}};
+    for (const auto &m : media) {
+        TMultimedia *medium = AddFromFile(tree->Multimedias, m.file, tree);
+        medium->xref_id = QByteArrayLiteral("@ADDED@");
+        medium->format = m.format;
+    }
+    save(target);
+    QStringList names;
+    for (const QString &line : linesOf(readFile(target)))
+        if (line.startsWith(QStringLiteral("1 FILE "))) names.append(line.mid(7));
+    // The first is the header's own file name.
+    EXPECT_EQ(names, (QStringList{"family.ged", "pics/a.jpg", "/elsewhere/b.jpg", "https://example.org/c"}));
+}
+
+TEST_F(FileWriterTest, TheLeftoverOfAKilledSaveIsRemovedByTheNextSave)
+{
+    writeFile(target, "old\r\n");
+    writeFile(dir.filePath(QStringLiteral("~family.ged.1b2c3d4e.tmp")), "0 HEAD\r\n1 CHAR UTF-8\r\n");
+    save(target);
+    EXPECT_EQ(files(), (QStringList{"family.ged", "family.ged.backup"}));
 }
 
 } // namespace
