@@ -243,8 +243,9 @@ bool setDefaultApplication(const std::optional<QString> &value, QString *error)
     }
     QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const QByteArray entry = value ? QByteArray(kMimeType) + '=' + value->toUtf8() : QByteArray();
     QList<QByteArray> out;
-    bool inDefaults = false, changed = false;
+    bool inDefaults = false, changed = false, placed = false;
     qsizetype groupEnd = -1; // where a new line of the group goes
     for (const QByteArray &line : std::as_const(lines)) {
         if (isGroupLine(line)) {
@@ -252,15 +253,19 @@ bool setDefaultApplication(const std::optional<QString> &value, QString *error)
             if (inDefaults) groupEnd = out.size() + 1;
         } else if (inDefaults) {
             if (gedcomValue(line)) {
+                // The new value takes the place of the first such line.
                 changed = true;
+                if (value && !placed) {
+                    out.append(entry);
+                    placed = true;
+                }
                 continue;
             }
             if (!line.trimmed().isEmpty()) groupEnd = out.size() + 1;
         }
         out.append(line);
     }
-    if (value) {
-        const QByteArray entry = QByteArray(kMimeType) + '=' + value->toUtf8();
+    if (value && !placed) {
         if (groupEnd < 0) {
             if (!out.isEmpty() && !out.last().trimmed().isEmpty()) out.append(QByteArray());
             out.append("[Default Applications]");

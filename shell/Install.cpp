@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
@@ -163,38 +164,164 @@ bool InstallerOfferedAtStart(const QString &programPath)
     return true;
 }
 
+namespace
+{
+
+// The manifest's key for the default program of GEDCOM files before the
+// installation ("" when there was none).
+const QString kPriorDefaultKey = QStringLiteral("prior-default ") + QLatin1String(zolt::desktop::kMimeType);
+constexpr const char *kAsideSuffix = ".zolt-previous";
+
+// What an installation changed, so that a failed step can take all of it back:
+// files it made are deleted, files it replaced get their previous version back,
+// and the desktop files, the default program, the manifest and the record are
+// as they were.
+class TInstallJournal
+{
+public:
+    ~TInstallJournal() { finish(); }
+
+    // Before the folder is made: the first missing folder on the way to it.
+    void folderWillBeMade(const QString &folder)
+    {
+        QString missing;
+        for (QString f = folder; !f.isEmpty() && !QFileInfo::exists(f); f = QFileInfo(f).absolutePath()) {
+            missing = f;
+            if (f == u"/") break;
+        }
+        firstMadeFolder = missing;
+        madeFolderLeaf = folder;
+    }
+    // Before a file is put into place.
+    void fileWillBeWritten(const QString &path)
+    {
+        // A folder in the way is no file of ours: the copy fails without touching it.
+        if (files.contains(path) || QFileInfo(path).isDir()) return;
+        if (!QFileInfo::exists(path)) files.insert(path, Earlier::None);
+        else if (zolt::keepAside(path, path + QLatin1String(kAsideSuffix))) files.insert(path, Earlier::Aside);
+        else files.insert(path, Earlier::Lost); // a file system without hard links
+
+    }
+    // Before the desktop files and the default program are written.
+    void desktopWillChange()
+    {
+        for (const QString &p : zolt::desktop::installedPaths()) {
+            QFile f(p);
+            desktopFiles.insert(p, f.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(f.readAll()) : std::nullopt);
+        }
+        priorDefault = zolt::desktop::defaultApplication();
+        desktopChanged = true;
+    }
+    void manifestWillChange()
+    {
+        QFile f(zolt::install::manifestPath());
+        manifest = f.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(f.readAll()) : std::nullopt;
+        manifestChanged = true;
+    }
+
+    // Takes back every change; problems of the undo itself are logged.
+    void undo()
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString aside = it.key() + QLatin1String(kAsideSuffix);
+            const bool undone = it.value() == Earlier::Aside  ? zolt::putBack(aside, it.key())
+                                : it.value() == Earlier::None ? !QFileInfo::exists(it.key()) || QFile::remove(it.key())
+                                                              : false;
+            if (!undone) qWarning().noquote() << "Zolt!: cannot undo the installation of" << it.key();
+        }
+        files.clear();
+        if (!firstMadeFolder.isEmpty()) {
+            // Only folders that are empty again go.
+            for (QString f = madeFolderLeaf; f.size() >= firstMadeFolder.size(); f = QFileInfo(f).absolutePath()) {
+                QDir().rmdir(f);
+                if (f == firstMadeFolder) break;
+            }
+        }
+        if (desktopChanged) {
+            for (auto it = desktopFiles.cbegin(); it != desktopFiles.cend(); ++it) {
+                QString why;
+                if (it.value()) zolt::writeFileReplacing(it.key(), *it.value(), &why);
+                else if (QFileInfo::exists(it.key())) QFile::remove(it.key());
+            }
+            QString why;
+            if (!zolt::desktop::setDefaultApplication(priorDefault, &why)) qWarning().noquote() << "Zolt!:" << why;
+            QStringList problems;
+            zolt::desktop::refresh(&problems);
+        }
+        if (manifestChanged) {
+            QString why;
+            if (manifest) zolt::writeFileReplacing(zolt::install::manifestPath(), *manifest, &why);
+            else QFile::remove(zolt::install::manifestPath());
+        }
+    }
+    // The installation stands: the previous versions go.
+    void finish()
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.value() == Earlier::Aside) QFile::remove(it.key() + QLatin1String(kAsideSuffix));
+        files.clear();
+    }
+
+    std::optional<QString> priorDefault;
+
+private:
+    QString firstMadeFolder, madeFolderLeaf;
+    // What each file written was before: missing, kept aside, or replaced for good.
+    enum class Earlier { None, Aside, Lost };
+    QMap<QString, Earlier> files;
+    QMap<QString, std::optional<QByteArray>> desktopFiles;
+    bool desktopChanged = false;
+    std::optional<QByteArray> manifest;
+    bool manifestChanged = false;
+};
+
+} // namespace
+
 bool InstallToFolder(const QString &folder, const QString &language, QString *error, QStringList *warnings,
                      const std::function<void()> &step)
 {
-    QStringList problems;
-    const QString target = QDir(folder).absolutePath();
-    if (!QDir().mkpath(target)) {
-        if (error) *error = QStringLiteral("Cannot create the folder ") + target;
+    TInstallJournal journal;
+    const auto failAt = [&](int stepText, const QString &why) {
+        journal.undo();
+        if (error) *error = GetText(36792).arg(GetText(stepText)) + u'\n' + why;
         return false;
-    }
+    };
+    const QString target = QDir(folder).absolutePath();
+    journal.folderWillBeMade(target);
+    if (!QDir().mkpath(target)) return failAt(36793, QStringLiteral("Cannot create the folder ") + target);
+
     QList<zolt::install::ManifestEntry> manifest = zolt::install::readManifest();
     const QString program = target + u'/' + QLatin1String(kInstalledProgramName);
     for (const auto &[source, isProgram, executable] : programFiles()) {
         const QString to = isProgram ? program : target + u'/' + QFileInfo(source).fileName();
         const bool ownCopy = zolt::sameFile(source, to);
         QString why;
+        if (!ownCopy) journal.fileWillBeWritten(to);
         if (!zolt::installFileCopy(source, to, executable, &why))
-            problems.append(QStringLiteral("Cannot copy file ") + source + QStringLiteral(": ") + why);
-        else if (!ownCopy || !inManifest(manifest, to))
-            zolt::install::addToManifest(manifest, to);
+            return failAt(36794, QStringLiteral("Cannot copy file ") + source + QStringLiteral(": ") + why);
+        if (!ownCopy || !inManifest(manifest, to)) zolt::install::addToManifest(manifest, to);
         if (step) step();
     }
+
+    journal.desktopWillChange();
     QStringList written, desktopProblems;
-    if (!zolt::desktop::install(desktopEntry(program), &written, &desktopProblems)) problems += desktopProblems;
-    else if (warnings) *warnings += desktopProblems;
+    if (!zolt::desktop::install(desktopEntry(program), &written, &desktopProblems))
+        return failAt(36795, desktopProblems.join(u'\n'));
+    if (warnings) *warnings += desktopProblems;
     for (const QString &w : std::as_const(written)) zolt::install::addToManifest(manifest, w);
+
+    journal.manifestWillChange();
     QString why;
-    if (!zolt::install::writeManifest(manifest, &why)) problems.append(why);
-    if (!zolt::install::writeRecord({ProgramVersion, target, language}, &why)) problems.append(why);
-    if (!problems.isEmpty()) {
-        if (error) *error = problems.join(u'\n');
-        return false;
-    }
+    if (!zolt::install::writeManifest(manifest, &why)) return failAt(36796, why);
+    // The default the user had before, for the uninstaller to give back; a
+    // reinstallation keeps the one recorded first.
+    const std::optional<QString> prior = journal.priorDefault;
+    const bool ours = prior && prior->contains(QLatin1String(zolt::desktop::kDesktopFileName));
+    if (!zolt::install::readManifestValue(kPriorDefaultKey) &&
+        !zolt::install::writeManifestValue(kPriorDefaultKey, ours ? QString() : prior.value_or(QString()), &why))
+        return failAt(36796, why);
+    if (!zolt::install::writeRecord({ProgramVersion, target, language}, &why)) return failAt(36797, why);
+    journal.finish();
     return true;
 }
 
@@ -241,6 +368,15 @@ bool UninstallProgram(QStringList *kept, QString *error)
 {
     QStringList problems;
     const auto record = zolt::install::readRecord();
+    // The association goes back to what it was before the installation, unless
+    // the user has chosen another program since.
+    const std::optional<QString> prior = zolt::install::readManifestValue(kPriorDefaultKey);
+    if (const std::optional<QString> now = zolt::desktop::defaultApplication();
+        now && now->contains(QLatin1String(zolt::desktop::kDesktopFileName))) {
+        QString why;
+        const std::optional<QString> back = prior && !prior->isEmpty() ? prior : std::nullopt;
+        if (!zolt::desktop::setDefaultApplication(back, &why)) problems.append(why);
+    }
     for (const zolt::install::ManifestEntry &e : zolt::install::readManifest()) {
         qint64 size = 0;
         QByteArray sha;

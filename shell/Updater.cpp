@@ -28,6 +28,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <optional>
 
 TDownloadableList DownloadableItems;
@@ -304,6 +305,51 @@ QString installedLanguageVersion(const QString &name, bool *exists)
     return header.version;
 }
 
+using TVersionParts = std::array<int, 4>;
+
+TVersionParts versionParts(const QString &text)
+{
+    TDownloadableItem v;
+    v.SetVersion(text);
+    return {v.MajorVersion, v.MinorVersion, v.SubMinorVersion, v.SubMinor2Version};
+}
+
+TVersionParts versionParts(const TDownloadableItem &item)
+{
+    return {item.MajorVersion, item.MinorVersion, item.SubMinorVersion, item.SubMinor2Version};
+}
+
+// A manual's language and version from its file name: zolt-en-2-3.pdf is the
+// English manual of version 2.3. False for names of another form.
+bool manualNameParts(const QString &fileName, QString *language, TVersionParts *version)
+{
+    static const QRegularExpression form(QStringLiteral("^zolt-([A-Za-z_]+)-(\\d+(?:-\\d+){0,3})\\.pdf$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(fileName);
+    if (!m.hasMatch()) return false;
+    *language = m.captured(1).toLower();
+    *version = versionParts(m.captured(2).replace(u'-', u'.'));
+    return true;
+}
+
+// The newest installed manual in the item's language, when its file names say.
+std::optional<TVersionParts> installedManualVersion(const QString &fileName)
+{
+    QString language;
+    TVersionParts version;
+    if (!manualNameParts(fileName, &language, &version)) return std::nullopt;
+    std::optional<TVersionParts> newest;
+    for (const QString &folder : itemFolders()) {
+        if (folder.isEmpty()) continue;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("zolt-*.pdf")}, QDir::Files)) {
+            QString l;
+            TVersionParts v;
+            if (manualNameParts(name, &l, &v) && l == language && (!newest || *newest < v)) newest = v;
+        }
+    }
+    return newest;
+}
+
 // Compares plug-in versions number by number: -1, 0, 1.
 int compareVersions(const TZoltPlugin &p, const TDownloadableItem &item)
 {
@@ -370,11 +416,19 @@ bool TDownloadableItem::IsValid() const
 bool TDownloadableItem::IsAlreadyInstalled()
 {
     filename = DownloadFileName(category, enclosure_url);
-    if (category == u"manual") return fileIn(itemFolders(), filename, nullptr);
+    // What is offered must be newer than what runs or is installed: a feed or a
+    // download replayed from an older release is signed too.
+    if (category == u"update" || category == u"upgrade")
+        return versionParts(*this) <= versionParts(ProgramVersion);
+    if (category == u"manual") {
+        if (fileIn(itemFolders(), filename, nullptr)) return true;
+        const std::optional<TVersionParts> installed = installedManualVersion(filename);
+        return installed && versionParts(*this) <= *installed;
+    }
     if (category == u"language") {
         bool exists = false;
         const QString v = installedLanguageVersion(filename, &exists);
-        return exists && v == Version();
+        return exists && versionParts(*this) <= versionParts(v);
     }
     if (category == u"plugin") {
         const TZoltPlugin *p = loadedPlugin(filename);
@@ -389,7 +443,7 @@ bool TDownloadableItem::IsUpdate()
     if (category == u"language") {
         bool exists = false;
         const QString v = installedLanguageVersion(filename, &exists);
-        return exists && v != Version();
+        return exists && versionParts(v) < versionParts(*this);
     }
     if (category == u"plugin") {
         const TZoltPlugin *p = loadedPlugin(filename);
@@ -499,7 +553,11 @@ bool ParseFeed(const QByteArray &xml, TDownloadableList &list)
                 qInfo().noquote() << "Zolt!: feed item skipped, its file name is not allowed:" << item->enclosure_url;
                 continue;
             }
-            if (item->IsAlreadyInstalled()) continue;
+            if (item->IsAlreadyInstalled()) {
+                qInfo().noquote() << "Zolt!: feed item not offered, it is not newer than what is installed:"
+                                  << item->category << item->filename << item->versionText;
+                continue;
+            }
             list.Add(std::move(item));
         }
     }
@@ -573,6 +631,9 @@ bool DownloadAndInstallItem(TDownloadableItem &item, QProgressBar *bar, QAbstrac
     if (item.enclosure_length <= 0) return report(QStringLiteral("No file length announced"));
     const QUrl url(item.enclosure_url);
     if (!UpdateUrlAllowed(url)) return report(QStringLiteral("Address refused: ") + item.enclosure_url);
+    // The version is part of what is signed: an older item stays older.
+    if (item.IsAlreadyInstalled())
+        return report(QStringLiteral("Not newer than what is installed: ") + name + u' ' + item.versionText);
     item.filename = name;
 
     struct Guard {

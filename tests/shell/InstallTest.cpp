@@ -229,17 +229,109 @@ TEST_F(InstallTest, ReinstallReplacesTheRunningCopyWithoutWritingIntoIt)
     EXPECT_EQ(it->size, 32);
 }
 
-TEST_F(InstallTest, FailedCopiesFailTheInstallation)
+// Whatever step fails, nothing of the installation remains: no files of it, no
+// menu entry, no association, no manifest and no record; a file it replaced has
+// its previous version back.
+TEST_F(InstallTest, AFailedStepUndoesEveryEarlierStep)
 {
-    // A folder where the program's file should be: the copy cannot be renamed
-    // over it (a refusal that holds even for root).
-    const QString folder = m_dir.filePath(QStringLiteral("blocked"));
-    QDir().mkpath(folder + QStringLiteral("/zolt"));
+    writeFile(zolt::desktop::mimeAppsPath(),
+              "[Default Applications]\ntext/plain=editor.desktop\napplication/x-gedcom=other.desktop\n");
+    const QByteArray mimeapps = readFile(zolt::desktop::mimeAppsPath());
+    struct Case {
+        const char *name;
+        int step; // text of the step that fails
+        std::function<void(const QString &folder)> block;
+    } const cases[] = {
+        // A folder where the last file should go: a refusal that holds even for root.
+        {"a file", 36794, [](const QString &folder) { QDir().mkpath(folder + QStringLiteral("/zolt-tool.so")); }},
+        {"the menu entry", 36795,
+         [this](const QString &) { QDir().mkpath(dataHome() + QStringLiteral("/applications/zolt.desktop")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // An earlier file in the folder of an older version, another one not.
+        const QString existing = m_dir.filePath(QStringLiteral("existing"));
+        QDir().mkpath(existing);
+        writeFile(existing + QStringLiteral("/Francais.lng"), "[Customizer]\n1=Francais old\n");
+        const QString fresh = m_dir.filePath(QStringLiteral("fresh/Zolt"));
+        for (const QString &folder : {existing, fresh}) {
+            c.block(folder);
+            QString error;
+            EXPECT_FALSE(InstallToFolder(folder, QStringLiteral("English"), &error));
+            EXPECT_TRUE(error.startsWith(GetText(36792).arg(GetText(c.step)))) << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt")));
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt-English-0-1.pdf")));
+            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.zolt-previous")}, QDir::AllEntries).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(dataHome() + QStringLiteral("/mime/packages/zolt-gedcom.xml")));
+            EXPECT_FALSE(QFileInfo::exists(dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/zolt.svg")));
+            EXPECT_FALSE(QFileInfo(desktopFile()).isFile());
+            EXPECT_EQ(readFile(zolt::desktop::mimeAppsPath()), mimeapps);
+            EXPECT_FALSE(zolt::install::readRecord());
+            EXPECT_FALSE(QFileInfo::exists(zolt::install::manifestPath()));
+        }
+        EXPECT_EQ(readFile(existing + QStringLiteral("/Francais.lng")), QByteArray("[Customizer]\n1=Francais old\n"));
+        // A folder the installation made is gone again, with the ones it made above it.
+        if (c.step == 36795) EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("fresh"))));
+        else EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"zolt-tool.so"});
+        QDir(m_dir.filePath(QStringLiteral("fresh"))).removeRecursively();
+        QDir(existing).removeRecursively();
+        QDir(dataHome() + QStringLiteral("/applications/zolt.desktop")).removeRecursively();
+    }
+}
+
+// Run as an unprivileged user (test.sh): a folder the user cannot write.
+TEST_F(InstallTest, AFolderTheUserCannotWriteLeavesNothingRegistered)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(folder).isWritable()) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore modes";
+    }
     QString error;
     EXPECT_FALSE(InstallToFolder(folder, QStringLiteral("English"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Cannot copy file"))) << error.toStdString();
-    // The other files were still copied.
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Francais.lng")));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(error.startsWith(GetText(36792).arg(GetText(36794)))) << error.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(desktopFile()));
+    EXPECT_FALSE(zolt::desktop::defaultApplication());
+    EXPECT_NE(FileAssociationStatus(), TAssociation::Ours);
+    EXPECT_FALSE(zolt::install::readRecord());
+    EXPECT_FALSE(QFileInfo::exists(zolt::install::manifestPath()));
+}
+
+// Uninstalling removes the association line it made and gives back the program
+// that opened GEDCOM files before, leaving the other lines alone.
+TEST_F(InstallTest, UninstallGivesBackThePriorDefault)
+{
+    const QString mimeapps = zolt::desktop::mimeAppsPath();
+    const struct {
+        const char *before, *after;
+    } cases[] = {
+        {"[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\napplication/x-gedcom=other.desktop\n"
+         "text/plain=editor.desktop\n",
+         "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\napplication/x-gedcom=other.desktop\n"
+         "text/plain=editor.desktop\n"},
+        {"[Default Applications]\ntext/plain=editor.desktop\n", "[Default Applications]\ntext/plain=editor.desktop\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        writeFile(mimeapps, c.before);
+        const QString folder = m_dir.filePath(QStringLiteral("Zolt"));
+        QString error;
+        ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+        ASSERT_EQ(FileAssociationStatus(), TAssociation::Ours);
+        // A second installation keeps the default of before the first.
+        ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error)) << error.toStdString();
+        QStringList kept;
+        EXPECT_TRUE(UninstallProgram(&kept, &error)) << error.toStdString();
+        EXPECT_FALSE(readFile(mimeapps).contains("zolt.desktop")) << readFile(mimeapps).constData();
+        const std::optional<QString> now = zolt::desktop::defaultApplication();
+        EXPECT_EQ(readFile(mimeapps), QByteArray(c.after));
+        if (QByteArray(c.before).contains("other.desktop")) EXPECT_EQ(now, QStringLiteral("other.desktop"));
+        else EXPECT_EQ(now, std::nullopt);
+    }
 }
 
 TEST_F(InstallTest, UninstallRemovesOnlyWhatIsUnchangedAndOurs)

@@ -231,6 +231,71 @@ TEST_F(UpdaterTest, FeedCases)
     EXPECT_EQ(list.Count(), 1000);
 }
 
+// A feed (or a download) replayed from an older release is validly signed, so the
+// version decides: only what is newer than the running program or the installed
+// file is offered, and an older item is not installed when asked for directly.
+TEST_F(UpdaterTest, OnlyNewerItemsAreOffered)
+{
+    const QString savedVersion = ProgramVersion;
+    ProgramVersion = QStringLiteral("2.3.0");
+    const QString prog = UpdaterConfig().programFolder;
+    writeFile(prog + QStringLiteral("/zolt-en-2-3.pdf"), "%PDF");
+    writeFile(prog + QStringLiteral("/Deutsch.lng"), "[Customizer]\n1=Deutsch\n5=1.2\n");
+    struct Offer {
+        const char *category, *name, *version;
+        bool offered;
+    } const offers[] = {
+        {"update", "zolt-2.3.0.run", "2.3.0", false},   // the running version
+        {"update", "zolt-2.2.9.run", "2.2.9", false},   // older
+        {"upgrade", "zolt-1.9.run", "1.9", false},      // older
+        {"update", "zolt-2.3.1.run", "2.3.1", true},    // newer in the last number
+        {"upgrade", "zolt-2.20.run", "2.20", true},     // numbers, not text: 20 > 3
+        {"language", "Deutsch.lng", "1.1", false},      // older than the installed file
+        {"language", "Deutsch.lng", "1.2", false},      // the installed one
+        {"language", "Deutsch.lng", "1.10", true},      // 10 > 2
+        {"manual", "zolt-en-2-2.pdf", "2.2", false},    // older manual of the language
+        {"manual", "zolt-en-2-4.pdf", "2.4", true},
+        {"manual", "zolt-de-2-2.pdf", "2.2", true},     // no German manual yet
+    };
+    QByteArray feed = "<rss><channel>";
+    std::vector<TDownloadableItem> items;
+    for (const Offer &o : offers) {
+        items.push_back(item(QLatin1String(o.category), QLatin1String(o.name), QByteArray("bytes of ") + o.name, {},
+                             QLatin1String(o.version)));
+        const TDownloadableItem &i = items.back();
+        feed += QStringLiteral("<item><title>%1</title><category>%2</category>"
+                               "<updateinfo:version>%3</updateinfo:version><updateinfo:signature>%4"
+                               "</updateinfo:signature><enclosure url=\"%5\" length=\"%6\"/></item>")
+                    .arg(i.title, i.category, i.versionText, i.signature, i.enclosure_url)
+                    .arg(i.enclosure_length)
+                    .toUtf8();
+    }
+    server.answer(QStringLiteral("/feed/en/updateinfo"), feed + "</channel></rss>");
+    FetchUpdateInfoNow(QStringLiteral("en"), QStringLiteral("zolt"), ProgramVersion);
+    ASSERT_TRUE(UpdateInfoLoaded);
+    QStringList offered, expected;
+    for (int i = 0; i < DownloadableItems.Count(); ++i)
+        offered.append(DownloadableItems.GetItem(i)->filename + u' ' + DownloadableItems.GetItem(i)->versionText);
+    for (const Offer &o : offers)
+        if (o.offered) expected.append(QLatin1String(o.name) + u' ' + QLatin1String(o.version));
+    EXPECT_EQ(offered, expected);
+
+    // Asked for directly, an item that is not newer is refused before anything
+    // is downloaded, written or run.
+    const qsizetype requests = server.requests.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (offers[i].offered) continue;
+        messages.clear();
+        EXPECT_FALSE(DownloadAndInstallItem(items[i], nullptr)) << offers[i].name;
+        EXPECT_EQ(messages.size(), 1) << offers[i].name;
+    }
+    EXPECT_EQ(server.requests.size(), requests);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(readFile(prog + QStringLiteral("/Deutsch.lng")), QByteArray("[Customizer]\n1=Deutsch\n5=1.2\n"));
+    EXPECT_FALSE(QFileInfo::exists(UpdaterConfig().downloadFolder + QStringLiteral("/Deutsch.lng")));
+    ProgramVersion = savedVersion;
+}
+
 TEST_F(UpdaterTest, TheFeedIsFetchedOnceAndCounted)
 {
     server.answer(QStringLiteral("/feed/en/updateinfo"),
