@@ -2,6 +2,7 @@
 
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "platform/FileReplace.h"
 #include "platform/KeyToggles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -696,10 +696,11 @@ QString THelpPanel::GetText() const
 
 bool THelpPanel::SaveToFile(const QString &Filename) const
 {
-    QSaveFile file(Filename);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(DocumentToRtf(FRichEdit->document()));
-    return file.commit();
+    QString error;
+    if (zolt::writeFileSafely(Filename, DocumentToRtf(FRichEdit->document()), zolt::SpecialTarget::WriteInto, &error))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
 }
 
 void THelpPanel::InsertText(const QString &s)

@@ -7,6 +7,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "platform/FileReplace.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -259,6 +260,11 @@ bool CopyFileLogged(const TCopyStep &step, QString *error)
     QFile in(step.source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error) *error = in.errorString();
+        return false;
+    }
+    // A new file would take the place of a device or FIFO.
+    if (zolt::isSpecialFile(step.target)) {
+        if (error) *error = step.target + QStringLiteral(": not a file");
         return false;
     }
     QSaveFile out(step.target);

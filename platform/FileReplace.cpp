@@ -265,6 +265,32 @@ int fileRemove(const QString &path)
     return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
 }
 
+bool writeFileSafely(const QString &target, const QByteArray &bytes, SpecialTarget special, QString *error)
+{
+    SiblingFile f;
+    try {
+        f = createSiblingFile(target, special);
+    } catch (const std::exception &e) {
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    int err = 0;
+    for (qint64 done = 0; done < bytes.size() && !err;) {
+        const qint64 n = fileWrite(f.handle, bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) err = n < 0 ? lastFileError() : ENOSPC;
+        else done += n;
+    }
+    if (!err) err = fileSync(f.handle);
+    if (!fileClose(f.handle) && !err) err = lastFileError();
+    if (!err) err = replaceBySibling(f);
+    if (err) {
+        fileRemove(f.path);
+        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(err));
+        return false;
+    }
+    return true;
+}
+
 void replaceFileKeepingBackup(const QString &source, const QString &linkedTarget,
                               const QString &backupSuffix)
 {

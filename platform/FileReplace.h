@@ -2,6 +2,7 @@
 
 #include "platform/FileHandle.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Replacing a file by a new version without ever leaving it half written: the new
@@ -63,6 +64,11 @@ void fileStartWriteback(FileHandle h);
 
 // Deletes path. Returns 0 or the system's error code.
 int fileRemove(const QString &path);
+
+// Writes bytes as the new version of target: through a new file beside it that
+// replaces it when complete, or, for a device or FIFO with WriteInto, into the
+// node itself. False with the reason in error.
+bool writeFileSafely(const QString &target, const QByteArray &bytes, SpecialTarget special, QString *error);
 
 // Puts the complete file source in the place of target. When target exists, its
 // current version is kept as backup first (the target's name plus backupSuffix),

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -122,6 +124,11 @@ QByteArray IniFile::bytes() const
 
 bool IniFile::save(const QString &path, QString *error) const
 {
+    // A save would put a new file in the place of a device or FIFO.
+    if (isSpecialFile(path)) {
+        if (error) *error = QStringLiteral("Cannot write %1: it is a device, pipe or socket, not a file").arg(path);
+        return false;
+    }
     QSaveFile f(path);
     const QByteArray data = bytes();
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {

@@ -479,7 +479,14 @@ void TMediaAddWizardForm::NextClick()
     if (!Sources->currentItem()) return;
     ScanFolder->clear();
     ScanFolder->addItems(MRUmediaFolders);
-    ScanFolder->setEditText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // A new account often has no documents folder yet: the tree's folder serves
+    // then; without one the documents folder is made when the scan starts.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(start).isDir())
+        if (const TFamTree *tree = CurrentTree(); tree && QDir::isAbsolutePath(tree->GEDfilename))
+            if (const QString folder = QFileInfo(tree->GEDfilename).absolutePath(); QFileInfo(folder).isDir())
+                start = folder;
+    ScanFolder->setEditText(start);
     ScanTitle->setText(QStringLiteral("Scan"));
     const QString device = Sources->currentItem()->data(PathRole).toString();
     FeederBox->setChecked(false);
@@ -493,8 +500,12 @@ void TMediaAddWizardForm::Next2Click()
 {
     if (FWorker || !Sources->currentItem()) return;
     const QString folder = ScanFolder->currentText().trimmed();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ScanMessage->setText(GetText(30918) + u' ' + folder);
+    QString refusal;
+    if (folder.isEmpty()) refusal = GetText(36799).arg(folder);
+    else if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir()) refusal = GetText(36799).arg(folder);
+    else if (!QFileInfo(folder).exists() && !QDir().mkpath(folder)) refusal = GetText(36798).arg(folder);
+    if (!refusal.isEmpty()) {
+        ScanMessage->setText(GetText(30918) + u' ' + refusal);
         BackToStart();
         return;
     }
@@ -535,12 +546,13 @@ void TMediaAddWizardForm::PictureAcquired(const QImage &image)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path)) continue;
             qWarning("scan not saved: %s: %s", qPrintable(path), qPrintable(file.errorString()));
-            ScanMessage->setText(GetText(30918) + u' ' + path);
+            ScanMessage->setText(GetText(30918) + u' ' + path + QStringLiteral(": ") + file.errorString());
             return;
         }
         if (!image.save(&file, "BMP")) {
+            const QString why = file.errorString();
             file.remove();
-            ScanMessage->setText(GetText(30918) + u' ' + path);
+            ScanMessage->setText(GetText(30918) + u' ' + path + QStringLiteral(": ") + why);
             return;
         }
         break;

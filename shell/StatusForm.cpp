@@ -12,6 +12,7 @@
 #include "model/InstanceCounts.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
+#include "platform/FileReplace.h"
 #include "platform/MallocInfo.h"
 #include "platform/ZoltEvents.h"
 
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringListModel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -450,12 +450,11 @@ void TStatusForm::SaveLogToFileClick()
     const std::optional<TFileChoice> choice =
         services.files->Save(this, QStringLiteral("Text|*.txt"), QString(), QStringLiteral("txt"));
     if (!choice) return;
-    QSaveFile out(choice->fileName);
-    if (out.open(QIODevice::WriteOnly)) {
-        for (const QString &line : ImportLogLines->stringList()) out.write((line + QStringLiteral("\r\n")).toUtf8());
-        if (out.commit()) return;
-    }
-    qWarning("The import log could not be saved to %s: %s", qPrintable(choice->fileName), qPrintable(out.errorString()));
+    QByteArray text;
+    for (const QString &line : ImportLogLines->stringList()) text += (line + QStringLiteral("\r\n")).toUtf8();
+    QString error;
+    if (zolt::writeFileSafely(choice->fileName, text, zolt::SpecialTarget::WriteInto, &error)) return;
+    qWarning("The import log could not be saved: %s", qPrintable(error));
 }
 
 void TStatusForm::SelectHomeIndividualClick()

@@ -21,6 +21,10 @@
 #include "platform/FileHandle.h"
 
 #include <QApplication>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QBuffer>
 #include <QCheckBox>
@@ -38,6 +42,9 @@
 #include <QToolButton>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -905,6 +912,58 @@ TEST_F(GraphFormTest, ReadOnlyFolderGivesOneMessage)
     }
     EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// An export over a link writes the file the link leads to; over a FIFO nobody
+// reads, it says so once; into a device node it writes without replacing it.
+TEST_F(GraphFormTest, ExportsFollowLinksAndNeverReplaceDevicesOrFifos)
+{
+    TGraphForm &f = openList(2);
+    QDir().mkpath(dir.filePath(QStringLiteral("kept")));
+    // A null device of our own (named with the export's extension).
+    const auto makeNull = [&](const char *ext) {
+        return ::mknod(QFile::encodeName(dir.filePath(QStringLiteral("null.") + QLatin1String(ext))).constData(),
+                       S_IFCHR | 0666, makedev(1, 3)) == 0;
+    };
+    const bool root = makeNull("txt");
+    if (!root) std::cout << "[  NOTE    ] device node not made (not root): only the link and the FIFO\n";
+    for (const char *ext : {"txt", "rtf", "pdf"}) {
+        SCOPED_TRACE(ext);
+        const QString real = dir.filePath(QStringLiteral("kept/list.") + QLatin1String(ext));
+        const QString link = dir.filePath(QStringLiteral("list.") + QLatin1String(ext));
+        {
+            QFile old(real);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old");
+        }
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(real, link));
+        messages.clear();
+        f.SavePrintoutExecute(link);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_GT(QFileInfo(real).size(), 3);
+
+        const QString fifo = dir.filePath(QStringLiteral("pipe.") + QLatin1String(ext));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        f.SavePrintoutExecute(fifo);
+        EXPECT_EQ(messages.size(), 1);
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        QFile::remove(fifo);
+
+        if (root) {
+            messages.clear();
+            const QString null = dir.filePath(QStringLiteral("null.") + QLatin1String(ext));
+            if (!QFileInfo::exists(null)) ASSERT_TRUE(makeNull(ext));
+            f.SavePrintoutExecute(null);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+            ASSERT_EQ(::lstat(QFile::encodeName(null).constData(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 // A chart that takes a while shows its progress window with Cancel; Cancel leaves an empty

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <sys/stat.h>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
@@ -269,6 +270,33 @@ TEST_F(LayoutFilesTest, ReadOnlyLayoutFolderKeepsTheOldFile)
     EXPECT_EQ(dialogMessages.size(), 1);
     EXPECT_EQ(readAll(chartFile(QStringLiteral("Mine"))), QByteArray("old version"));
     EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Standard"));
+}
+
+// A layout file kept elsewhere and linked stays linked; a FIFO in its place is
+// never replaced (nobody reads it: one message, the old layout name stays).
+TEST_F(LayoutFilesTest, ALinkedLayoutStaysLinkedAndAFifoIsNeverReplaced)
+{
+    TGraphForm *g = open("ChartDescendants");
+    ASSERT_NE(g, nullptr);
+    QDir().mkpath(UserLayoutDir);
+    const QString real = layouts.filePath(QStringLiteral("shared.xml"));
+    writeFile(real, "old version");
+    ASSERT_TRUE(QFile::link(real, chartFile(QStringLiteral("Linked"))));
+    answerSave(QStringLiteral("Linked"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_TRUE(dialogMessages.isEmpty()) << dialogMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(chartFile(QStringLiteral("Linked"))).isSymLink());
+    EXPECT_TRUE(readAll(real).contains("preview48x48"));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(chartFile(QStringLiteral("Piped"))).constData(), 0600), 0);
+    answerSave(QStringLiteral("Piped"));
+    form->Action(QStringLiteral("LayoutSave"))->trigger();
+    EXPECT_EQ(dialogMessages.size(), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(chartFile(QStringLiteral("Piped"))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(g->GraphOutput->LayoutName, QStringLiteral("Linked"));
+    EXPECT_TRUE(QDir(UserLayoutDir).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(LayoutFilesTest, PreviewRectanglesAndBands)

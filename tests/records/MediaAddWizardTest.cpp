@@ -9,6 +9,8 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellSettings.h"
 #include "platform/Scanner.h"
+
+#include <QStandardPaths>
 #include "records/EditMultimedia.h"
 #include "records/Media.h"
 
@@ -291,6 +293,56 @@ TEST_F(MediaAddWizardTest, ScanErrorsAndCancelReturnToTheStart)
     EXPECT_EQ(w.Step(), TMediaAddWizardForm::stStart);
     EXPECT_TRUE(w.Added.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.bmp")}).isEmpty());
+}
+
+// A new account often lacks the documents folder: the tree's folder is offered
+// then; a missing folder is made; a folder that cannot be one names the reason.
+TEST_F(MediaAddWizardTest, TheScanFolderIsMadeOrTheTreesFolderUsedAndFailuresSayWhy)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedDocs = qgetenv("XDG_DOCUMENTS_DIR"),
+                     savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    TMediaAddWizardForm w;
+    const auto folderOffered = [&] {
+        w.Prepare();
+        w.LinkScanner->click();
+        w.NextButton->click();
+        const QString offered = w.ScanFolder->currentText();
+        return offered;
+    };
+    EXPECT_EQ(folderOffered(), dir.path());
+    tree->GEDfilename = QStringLiteral("\\unnamed");
+    EXPECT_EQ(folderOffered(), documents);
+
+    // The documents folder offered to a tree without a file is made by the scan.
+    Scan(w, documents, false);
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+    ASSERT_EQ(w.Added.size(), 1);
+    EXPECT_EQ(w.Added[0]->filename, documents + QStringLiteral("/Scan.bmp"));
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", savedConfig);
+    if (!savedDocs.isNull()) qputenv("XDG_DOCUMENTS_DIR", savedDocs);
+
+    write(QStringLiteral("blocker"), "a file");
+    const struct {
+        QString folder, reason;
+    } refused[] = {
+        {dir.filePath(QStringLiteral("blocker")), GetText(36799).arg(dir.filePath(QStringLiteral("blocker")))},
+        {dir.filePath(QStringLiteral("blocker/sub")), GetText(36798).arg(dir.filePath(QStringLiteral("blocker/sub")))},
+    };
+    for (const auto &c : refused) {
+        TMediaAddWizardForm again;
+        Scan(again, c.folder, false);
+        EXPECT_EQ(again.Step(), TMediaAddWizardForm::stStart);
+        EXPECT_EQ(again.ScanMessage->text(), GetText(30918) + u' ' + c.reason);
+        EXPECT_TRUE(again.Added.isEmpty());
+    }
 }
 
 // The real SANE with its test backend behind the wizard.
