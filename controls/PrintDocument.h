@@ -1,19 +1,12 @@
 #pragma once
 
+#include "output/PageTiles.h"
+
 #include <QObject>
 #include <QPoint>
 #include <functional>
 
 class QPainter;
-
-// The overlap actually used between paper tiles: the given overlap, cut so
-// that one tile advances at least 1 mm past the previous one (margins and
-// overlap as large as the paper would otherwise give endless tiles).
-double EffectiveTileOverlap(double paper, double marginA, double marginB, double overlap);
-// Tiles needed for a sheet of the given size (1 when it fits on the paper).
-int TileCount(double size, double paper, double marginA, double marginB, double overlap);
-// Start of tile index (from 0) on the sheet, in mm.
-double TileStart(int index, int tiles, double paper, double marginA, double marginB, double overlap);
 
 // Page drawing handler: sender, canvas, page (from 1), device position of the
 // page's top-left corner, device pixels per mm across and down, zoom.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 #include <QUrl>
 
@@ -26,6 +27,49 @@ QString QtFileFilter(const QString &barFilter)
         out.append(QStringLiteral("%1 (%2)").arg(desc, masks.join(QLatin1Char(' '))));
     }
     return out.join(QStringLiteral(";;"));
+}
+
+namespace
+{
+// The masks of each type of a "desc|masks|desc|masks" filter.
+QList<QStringList> filterMasks(const QString &barFilter)
+{
+    const QStringList parts = barFilter.split(QLatin1Char('|'));
+    QList<QStringList> out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &m : masks) m = m.trimmed();
+        out.append(masks);
+    }
+    return out;
+}
+
+// "bmp" of "*.bmp"; empty for masks such as "*" or "*.*".
+QString maskSuffix(const QString &mask)
+{
+    if (!mask.startsWith(QStringLiteral("*.")) || mask.size() < 3) return QString();
+    const QString suffix = mask.mid(2);
+    return suffix.contains(u'*') || suffix.contains(u'?') ? QString() : suffix;
+}
+} // namespace
+
+QString SaveNameWithType(const QString &name, const QString &barFilter, int chosen, const QString &fallbackSuffix)
+{
+    const QList<QStringList> types = filterMasks(barFilter);
+    const QString fileName = QFileInfo(name).fileName();
+    if (fileName.isEmpty()) return name;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString typed = dot < 0 ? QString() : fileName.mid(dot + 1);
+    if (!typed.isEmpty())
+        for (const QStringList &masks : types)
+            for (const QString &m : masks)
+                if (maskSuffix(m).compare(typed, Qt::CaseInsensitive) == 0) return name;
+    QString suffix;
+    if (chosen >= 1 && chosen <= types.size() && !types[chosen - 1].isEmpty())
+        suffix = maskSuffix(types[chosen - 1].first());
+    if (suffix.isEmpty()) suffix = fallbackSuffix;
+    if (suffix.isEmpty()) return name;
+    return (name.endsWith(u'.') ? name : name + u'.') + suffix;
 }
 
 namespace
@@ -58,15 +102,56 @@ std::optional<TFileChoice> TQtFileDialogs::Open(QWidget *parent, const QString &
     return TFileChoice{name, filterNumber(qt, selected)};
 }
 
+namespace
+{
+// A save dialog in which the chosen type completes the typed name before the
+// dialog checks it, so that the question whether to replace a file asks about the
+// file that is written.
+class TTypedSaveDialog : public QFileDialog
+{
+public:
+    TTypedSaveDialog(QWidget *parent, const QString &folder, const QString &barFilter, const QString &fallback)
+        : QFileDialog(parent, QString(), folder, QtFileFilter(barFilter)), m_barFilter(barFilter), m_fallback(fallback)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+    }
+    int chosenType() const { return filterNumber(QtFileFilter(m_barFilter), selectedNameFilter()); }
+    QString completed(const QString &name) const { return SaveNameWithType(name, m_barFilter, chosenType(), m_fallback); }
+
+    void accept() override
+    {
+        // Qt's own dialog: the name field is ours to complete. A platform dialog
+        // has none; its answer is completed after it closed.
+        auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QStringList files = selectedFiles();
+        if (edit && files.size() == 1 && !QFileInfo(files.first()).isDir()) {
+            const QString name = completed(files.first());
+            if (name != files.first()) edit->setText(name);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_barFilter, m_fallback;
+};
+} // namespace
+
 std::optional<TFileChoice> TQtFileDialogs::Save(QWidget *parent, const QString &filter, const QString &folder,
                                                 const QString &defaultSuffix)
 {
-    const QString qt = QtFileFilter(filter);
-    QFileDialog dialog(parent, QString(), existingFolder(folder), qt);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return TFileChoice{dialog.selectedFiles().first(), filterNumber(qt, dialog.selectedNameFilter())};
+    TTypedSaveDialog dialog(parent, existingFolder(folder), filter, defaultSuffix);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = dialog.selectedFiles().first();
+        const QString name = dialog.completed(chosen);
+        // A platform dialog asked about the name as typed: a completed name that
+        // exists is shown again, for the dialog to ask about it.
+        if (name != chosen && QFileInfo::exists(name)) {
+            dialog.selectFile(name);
+            continue;
+        }
+        return TFileChoice{name, dialog.chosenType()};
+    }
 }
 
 bool TQtDesktopOpener::OpenFile(const QString &fileName)

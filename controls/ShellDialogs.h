@@ -36,6 +36,14 @@ public:
 // that already names its masks in brackets is not given them twice.
 QString QtFileFilter(const QString &barFilter);
 
+// The name a save dialog gives back: a name whose extension is one of the filter's
+// types stays as typed; any other gets the first mask of the chosen type appended,
+// so that the chosen type decides ("kchart2" with "*.bmp" chosen: "kchart2.bmp").
+// chosen counts from 1; a chosen type without an extension of its own ("*.*")
+// appends fallbackSuffix, when given.
+QString SaveNameWithType(const QString &name, const QString &barFilter, int chosen,
+                         const QString &fallbackSuffix = QString());
+
 // QFileDialog and QDesktopServices.
 class TQtFileDialogs : public IShellFileDialogs
 {

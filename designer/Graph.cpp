@@ -1,4 +1,5 @@
 #include "designer/Graph.h"
+#include "designer/GraphExport.h"
 
 #include "controls/LanguageTexts.h"
 #include "controls/QuorOfficeZoom.h"
@@ -15,6 +16,8 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "output/Canvas.h"
+#include "output/AncPage.h"
+#include "output/GraphBook.h"
 #include "output/GraphReps.h"
 #include "output/GraphTree.h"
 #include "output/OutputEscape.h"
@@ -54,6 +57,7 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 using namespace zolt;
@@ -67,6 +71,10 @@ constexpr int txtCannotWrite = 30102;
 constexpr int txtPictureTooLarge = 30103;
 constexpr int txtNoPrinter = 30104;
 constexpr int txtPrintFailed = 30105;
+constexpr int txtEnhancedMetafiles = 30110;
+constexpr int txtWindowsMetafiles = 30111;
+constexpr int txtWebPages = 30112;
+constexpr int txtPngPictures = 30113;
 
 int RoundPx(double v)
 {
@@ -1346,11 +1354,28 @@ QString TGraphForm::personalDir() const
     return dir;
 }
 
+bool TGraphForm::WritesText() const
+{
+    // A book's sections are lists: it has their text forms.
+    return GraphOutput && (GraphOutput->hasRTF || dynamic_cast<const TGraphBook *>(GraphOutput));
+}
+
+bool TGraphForm::WritesSVG() const
+{
+    // One picture: a chart's sheet, or the page of ancestor pages shown. A list or
+    // book has no drawing of its own to write.
+    return dynamic_cast<const TGraphTree *>(GraphOutput) || dynamic_cast<const TAncPage *>(GraphOutput);
+}
+
 QString TGraphForm::ExportFilter() const
 {
-    QString f = ChartExportFilter(GraphOutput && GraphOutput->hasRTF);
-    if (f.endsWith(u'|')) f.chop(1);
-    return f;
+    QStringList f{QStringLiteral("PDF (*.pdf)|*.pdf")};
+    if (WritesText()) f << GetText(8625) + QStringLiteral("|*.rtf") << QStringLiteral("TXT (*.txt)|*.txt");
+    if (WritesSVG()) f << QStringLiteral("Scalable Vector Graphics (*.svg)|*.svg");
+    f << GetText(txtEnhancedMetafiles) + QStringLiteral("|*.emf") << GetText(txtWindowsMetafiles) + QStringLiteral("|*.wmf")
+      << GetText(txtWebPages) + QStringLiteral("|*.html;*.htm") << GetText(txtPngPictures) + QStringLiteral("|*.png")
+      << GetText(8622) + QStringLiteral("|*.jpg;*.jpeg") << GetText(8621) + QStringLiteral("|*.bmp");
+    return f.join(u'|');
 }
 
 bool TGraphForm::writeGuarded(const QString &filename, const std::function<QByteArray()> &make)
@@ -1374,8 +1399,12 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
     if (filename.isEmpty()) {
         if (AskSaveFile) {
             filename = AskSaveFile(ExportFilter(), personalDir());
-        } else if (MainWindow() && MainWindow()->FileDialogs()) {
-            const auto c = MainWindow()->FileDialogs()->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
+        } else {
+            // The chosen type completes a name typed without one.
+            TQtFileDialogs own;
+            IShellFileDialogs *dialogs =
+                MainWindow() && MainWindow()->FileDialogs() ? MainWindow()->FileDialogs() : &own;
+            const auto c = dialogs->Save(this, ExportFilter(), personalDir(), QStringLiteral("pdf"));
             if (c) filename = c->fileName;
         }
     }
@@ -1387,7 +1416,7 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
         dpi = AskExportDpi(filename);
         if (!(dpi > 0)) return; // cancelled: nothing is written
     }
-    const bool rtf = GraphOutput->hasRTF;
+    const bool rtf = WritesText();
     printing = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // By the typed extension, whatever the output; RTF and plain text need a text
@@ -1397,7 +1426,7 @@ void TGraphForm::SavePrintoutExecute(const QString &chosen)
     else if (rtf && ext == u".TXT") SaveAsTXT(filename);
     else if (picture) SaveAsPicture(filename, dpi);
     else if (ext == u".EMF" || ext == u".WMF") SaveAsWMF(filename);
-    else if (ext == u".SVG") SaveAsSVG(filename);
+    else if (ext == u".SVG" && WritesSVG()) SaveAsSVG(filename);
     else if (ext == u".HTM" || ext == u".HTML") SaveAsHTML(filename);
     else message(GetText(txtUnknownFileType).arg(ext));
     printing = false;
@@ -1455,9 +1484,30 @@ bool TGraphForm::SaveAsPDF(const QString &filename)
     if (!GraphOutput) return false;
     TFormHost host(*this);
     GraphOutput->destcanvas = &measureCanvas().canvas;
+    // A chart too large for one PDF page goes on pages of paper as printing cuts it;
+    // the user sees how many and may choose a smaller scale.
+    std::optional<zolt::TPDFTiles> tiles;
+    PrepareAllPages();
+    if (zolt::PDFSheetTooLarge(GraphOutput->width, GraphOutput->height)) {
+        TGraphPdfTilesForm dlg(this);
+        dlg.widthmm = GraphOutput->width;
+        dlg.heightmm = GraphOutput->height;
+        const TQuorPrintDocument &doc = *QuorPrintDocument1;
+        dlg.tiles.paperWidth = doc.PaperWidth();
+        dlg.tiles.paperHeight = doc.PaperHeight();
+        dlg.tiles.left = doc.LeftMargin();
+        dlg.tiles.top = doc.TopMargin();
+        dlg.tiles.right = doc.RightMargin();
+        dlg.tiles.bottom = doc.BottomMargin();
+        dlg.tiles.overlap = doc.PageOverlap();
+        dlg.ComboScaleChange();
+        const int result = GraphPdfTilesRunHook ? GraphPdfTilesRunHook(&dlg) : dlg.exec();
+        if (result != QDialog::Accepted) return false;
+        tiles = dlg.tiles;
+    }
     bool ok = false;
     try {
-        ok = zolt::SaveAsPDF(*GraphOutput, filename);
+        ok = zolt::SaveAsPDF(*GraphOutput, filename, tiles ? &*tiles : nullptr);
     } catch (const std::exception &e) {
         HideProgressForm();
         message(GetText(txtCannotWrite).arg(QDir::toNativeSeparators(filename), QString::fromUtf8(e.what())));

@@ -407,8 +407,11 @@ public:
     QByteArray HtmlDocument();
     // Asks the resolution of a picture of the page; 0 when the user cancels.
     double AskExportDpi(const QString &filename);
-    // The export filter of this output: only formats that are written.
+    // The export filter of this output: exactly the formats it writes.
     QString ExportFilter() const;
+    // The output has an RTF and a plain-text form; it has an SVG picture.
+    bool WritesText() const;
+    bool WritesSVG() const;
     // The RTF document of the output.
     QByteArray RtfDocument();
     // The file name Save to Word / PDF write (ext "RTF" or "PDF").

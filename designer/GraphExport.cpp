@@ -24,10 +24,12 @@
 #include <optional>
 
 std::function<int(TGraphExportForm *)> GraphExportRunHook;
+std::function<int(TGraphPdfTilesForm *)> GraphPdfTilesRunHook;
 
 namespace
 {
 
+constexpr int txtPdfTooLarge = 30114, txtPdfScale = 30115, txtPdfPages = 30116;
 constexpr int txtResolution = 30106, txtPixelWidth = 30107, txtPixelHeight = 30108, txtUncompressed = 30109;
 constexpr double kMaxSide = 32767;
 constexpr double kMaxBytes = 64000000;
@@ -206,4 +208,67 @@ void TGraphExportForm::EditPixHeightChange()
     m_setting = false;
     showPixels();
     OKButton->setEnabled(true);
+}
+
+TGraphPdfTilesForm::TGraphPdfTilesForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GraphPdfTilesForm"));
+    setWindowTitle(PlainWindowTitle(GetText(5953)));
+    auto *main = new QVBoxLayout(this);
+    InfoLabel = NewPlainLabel(this);
+    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
+    InfoLabel->setWordWrap(true);
+    main->addWidget(InfoLabel);
+    auto *form = new QFormLayout;
+    ComboScale = new QComboBox(this);
+    ComboScale->setObjectName(QStringLiteral("ComboScale"));
+    ComboScale->setEditable(true);
+    ComboScale->addItems({QStringLiteral("100"), QStringLiteral("75"), QStringLiteral("50"), QStringLiteral("25"),
+                          QStringLiteral("10")});
+    auto *scaleLabel = NewPlainLabel(GetText(txtPdfScale), this);
+    scaleLabel->setBuddy(ComboScale);
+    form->addRow(scaleLabel, ComboScale);
+    PagesLabel = NewPlainLabel(this);
+    PagesLabel->setObjectName(QStringLiteral("PagesLabel"));
+    form->addRow(PagesLabel);
+    main->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OKButton = new QPushButton(GetText(3000), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(GetText(3001), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    main->addLayout(buttons);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ComboScale, &QComboBox::editTextChanged, this, [this] { ComboScaleChange(); });
+}
+
+void TGraphPdfTilesForm::showEvent(QShowEvent *event)
+{
+    setFont(DialogFont());
+    ComboScaleChange();
+    QDialog::showEvent(event);
+}
+
+void TGraphPdfTilesForm::ComboScaleChange()
+{
+    InfoLabel->setText(GetText(txtPdfTooLarge)
+                           .arg(numberText(std::round(widthmm)), numberText(std::round(heightmm)),
+                                numberText(std::round(tiles.paperWidth)), numberText(std::round(tiles.paperHeight))));
+    const std::optional<double> percent = readNumber(ComboScale->currentText());
+    const bool valid = percent && *percent >= 1 && *percent <= 100;
+    OKButton->setEnabled(valid);
+    if (!valid) {
+        PagesLabel->clear();
+        return;
+    }
+    tiles.scale = *percent / 100;
+    tiles = zolt::PDFTiles(widthmm, heightmm, tiles);
+    PagesLabel->setText(GetText(txtPdfPages).arg(QLocale().toString(qint64(tiles.columns) * tiles.rows))
+                            .arg(tiles.columns)
+                            .arg(tiles.rows));
 }

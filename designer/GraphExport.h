@@ -4,6 +4,8 @@
 // pixels and bytes. The caller sets the page size and the file name, and takes dpi
 // after OK.
 
+#include "output/OutputSteps.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -51,3 +53,29 @@ private:
 
 // Replaces exec() in tests; returns the dialog's result.
 extern std::function<int(TGraphExportForm *)> GraphExportRunHook;
+
+// Asks how a chart larger than a PDF page may be is written: on pages of paper as it is
+// printed, at its own size or a smaller scale, and says how many pages that gives. The
+// caller sets the sheet's size and the paper; after OK, tiles holds the scale chosen.
+class TGraphPdfTilesForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TGraphPdfTilesForm(QWidget *parent = nullptr);
+
+    double widthmm = 0, heightmm = 0;
+    zolt::TPDFTiles tiles; // the paper in, the tiles at the scale chosen out
+
+    QLabel *InfoLabel = nullptr, *PagesLabel = nullptr;
+    QComboBox *ComboScale = nullptr; // per cent of the chart's own size
+    QPushButton *OKButton = nullptr, *CancelButton = nullptr;
+
+    // The scale typed or chosen: 1 to 100 per cent; the pages it gives.
+    void ComboScaleChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// Replaces exec() in tests; returns the dialog's result.
+extern std::function<int(TGraphPdfTilesForm *)> GraphPdfTilesRunHook;

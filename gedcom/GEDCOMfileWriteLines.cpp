@@ -4,6 +4,7 @@
 #include "model/CachedFiles.h"
 #include "platform/FileReplace.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -149,12 +150,21 @@ QString TGEDCOMOutput::recordName() const
     return recordLabel ? (*recordLabel)() : QStringLiteral("HEAD");
 }
 
-void TGEDCOMOutput::noteCut(QStringView text)
+void TGEDCOMOutput::noteCut(QStringView text, QStringView kept)
 {
     if (report.Cut++ > 0) return;
-    const qsizetype blank = text.indexOf(u' ');
-    report.FirstCutTag = text.left(blank < 0 ? text.size() : blank).toString();
+    // A record line begins with the record's id: the tag follows it.
+    qsizetype at = 0;
+    if (text.startsWith(u'@')) {
+        const qsizetype blank = text.indexOf(u' ');
+        at = blank < 0 ? text.size() : blank + 1;
+    }
+    const qsizetype blank = text.indexOf(u' ', at);
+    const qsizetype end = blank < 0 ? text.size() : blank;
+    report.FirstCutTag = text.mid(at, end - at).toString();
     report.FirstCutRecord = recordName();
+    // What the user loses is told in characters of the value, not of the line.
+    report.FirstCutKept = std::max<qsizetype>(0, kept.size() - std::min(kept.size(), end + 1));
 }
 
 // Finds the first character of text that the set cannot hold.
@@ -187,12 +197,13 @@ TGEDCOMWriteReport TGEDCOMOutput::Report() const
 void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
 {
     if (text.size() > MaxLineText) {
-        noteCut(text);
+        const QStringView whole = text;
         // Without the blanks at the cut, which a reader drops: a second save of what
         // was read writes the same line.
         text = text.left(safeCut(text, MaxLineText));
         while (text.endsWith(u' '))
             text.chop(1);
+        noteCut(whole, text);
     }
     if (OutputEncoding == TCharacterSet::UTF8) {
         char *p = reservePending(MaxLineBytes);

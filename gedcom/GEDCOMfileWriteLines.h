@@ -48,6 +48,7 @@ struct TGEDCOMWriteReport {
     qsizetype Cut = 0;      // lines cut to 250 characters
     QString FirstCutTag;    // the tag of the first
     QString FirstCutRecord; // the record that holds it
+    qsizetype FirstCutKept = 0; // the characters of its value that are kept
     qsizetype Unencodable = 0;
     QString FirstUnencodable; // the first such character (two code units beyond the BMP)
     QString FirstUnencodableRecord;
@@ -119,7 +120,8 @@ private:
     static constexpr qsizetype PendingCapacity = 32768;
 
     void writeRaw(const char *bytes, qsizetype size);
-    void noteCut(QStringView text);
+    // Counts a cut line; kept is what of it is written.
+    void noteCut(QStringView text, QStringView kept);
     void noteUnencodable(QStringView text);
     QString recordName() const;
     void flushPending();

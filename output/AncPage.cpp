@@ -494,10 +494,12 @@ void TAncPage::RenderSVG(QIODevice &out)
 void TAncPage::RenderHTML(QIODevice &out)
 {
     PreparePage(destpage);
+    WriteHTMLPageStart(out);
     for (TOutputRep *r : {PageBackground(destpage), PageHeader(destpage), PageFooter(destpage)})
         if (r && r->contents) ::RenderHTML(*r->contents, out, r);
     for (TLayoutRep *rep : PageReps(destpage))
         if (!dynamic_cast<TConnectorRep *>(rep) && rep->contents) ::RenderHTML(*rep->contents, out, rep);
+    out.write("</div>");
 }
 
 void TAncPage::RenderPDF(TPrintPDF &PDF, const QStringList &)

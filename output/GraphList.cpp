@@ -5,6 +5,7 @@
 #include "output/BlockRender.h"
 #include "output/Bookmarks.h"
 #include "output/Connector.h"
+#include "output/FrameRender.h"
 #include "output/OutputHost.h"
 #include "output/ParallelFor.h"
 #include "output/PrintPDF.h"
@@ -769,12 +770,19 @@ void TGraphList::RenderHTML(QIODevice &out)
     for (int p = 1; p <= numpages; ++p) {
         OutputHost().ProcessPendingEvents();
         // Each page's boxes in a container of their own, closed after them.
-        out.write("<div>");
+        WriteHTMLPageStart(out);
         forEachOnPage(p, [&](TLayoutRep *rep) {
             if (rep->contents && !dynamic_cast<TConnectorRep *>(rep)) ::RenderHTML(*rep->contents, out, rep);
         });
         out.write("</div>");
     }
+}
+
+void TGraphList::WriteHTMLPageStart(QIODevice &out) const
+{
+    const QString style = QStringLiteral("position:relative; width:") + zolt::MMToCSS(paperwidth) +
+                          QStringLiteral("; height:") + zolt::MMToCSS(paperheight);
+    out.write("<div style=\"" + style.toUtf8() + "\">");
 }
 
 void TGraphList::RenderTXT(QIODevice &out)

@@ -35,6 +35,9 @@ public:
     void Render(double zoom, bool showselection, bool hideshadows) override;
     void RenderSVG(QIODevice &) override {}
     void RenderHTML(QIODevice &outstream) override;
+    // The container of one page in HTML: positioned and of the paper's size, so that
+    // the page's boxes, placed from its top, follow the pages before it as on paper.
+    void WriteHTMLPageStart(QIODevice &outstream) const;
     void RenderTXT(QIODevice &outstream) override;
     void RenderRTF(QIODevice &outstream, const QStringList &fonts, const QStringList &colors) override;
     void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;

@@ -164,6 +164,10 @@ public:
     std::unique_ptr<TRenderSettings> rendersettings;
     TOptionalFields optionalfields;
     double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    // While a sheet too large for one PDF page is written in pieces: the part of the
+    // sheet (mm, left, top, right, bottom) the page shows, so that a chart writes only
+    // what meets it; pdfpiece[2] < pdfpiece[0] when the whole sheet is written.
+    double pdfpiece[4] = {0, 0, -1, -1};
     int offx = 0, offy = 0;
     int destpage = 0;
     bool hasRTF = false;

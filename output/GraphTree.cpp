@@ -539,6 +539,37 @@ void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
             for (TRep *r : *l) drawBox(*static_cast<TLayoutRep *>(r));
 }
 
+void TGraphTree::renderPDFPiece(TPrintPDF &PDF)
+{
+    const double x0 = pdfpiece[0], y0 = pdfpiece[1], x1 = pdfpiece[2], y1 = pdfpiece[3];
+    auto lineMeets = [&](const TConnectorRep &c) {
+        return !lineBoxHolds(c) || !(c.posx - kLineMargin > x1 || c.posx + c.dx + kLineMargin < x0 ||
+                                     c.posy - kLineMargin > y1 || c.posy + c.dy + kLineMargin < y0);
+    };
+    auto boxMeets = [&](const TLayoutRep &r) {
+        return !(r.MinX() > x1 || r.MaxX() < x0 || r.MinY() > y1 || r.MaxY() < y0);
+    };
+    // Each of the many pages of a large chart visits only the reps near it, in the
+    // order of the whole drawing: all lines, then each row's boxes.
+    std::vector<TLayoutRep *> near;
+    bool indexed = false;
+    if (!drawIndex) makeDrawIndex();
+    {
+        const double keep[4] = {minx, miny, maxx, maxy};
+        minx = x0, miny = y0, maxx = x1, maxy = y1;
+        indexed = drawCandidates(near);
+        minx = keep[0], miny = keep[1], maxx = keep[2], maxy = keep[3];
+    }
+    if (!indexed) near = drawIndex->reps;
+    for (TLayoutRep *r : near) {
+        if (auto *c = dynamic_cast<TConnectorRep *>(r)) {
+            if (c->style && lineMeets(*c)) zolt::RenderPDF(*c->style, PDF, *c, true);
+        } else if (r->contents && boxMeets(*r)) {
+            ::RenderPDF(*r->contents, PDF, r, false);
+        }
+    }
+}
+
 void TGraphTree::RenderSVG(QIODevice &out)
 {
     out.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
@@ -588,6 +619,10 @@ void TGraphTree::RenderPDF(TPrintPDF &PDF, const QStringList &)
     PreparePage(destpage);
     for (TOutputRep *r : {backgroundrep.get(), headerrep.get(), footerrep.get()})
         if (r && r->contents) ::RenderPDF(*r->contents, PDF, r, true);
+    if (pdfpiece[2] >= pdfpiece[0]) {
+        renderPDFPiece(PDF);
+        return;
+    }
     for (int g = genmin; g <= genmax; ++g) {
         OutputHost().UpdateProgress(
             int(std::lround(double(g - genmin) / double(genmax - genmin + 1) * 100)),

@@ -123,6 +123,8 @@ private:
     // The reps to try for the visible region in drawing order; false when the region
     // covers most of the sheet and a plain walk serves better.
     bool drawCandidates(std::vector<TLayoutRep *> &out) const;
+    // The lines and boxes that meet pdfpiece.
+    void renderPDFPiece(zolt::TPrintPDF &PDF);
     // Who is linked to whom, read once per balancing run: the lines do not change while
     // boxes move.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;

@@ -7,6 +7,7 @@
 #include "output/EmfCanvas.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
+#include "output/PageTiles.h"
 #include "output/PrintPDF.h"
 
 #include <QThreadPool>
@@ -49,9 +50,79 @@ void PrepareAllPages(TGraphOutput &output)
     if (output.numpages == -1) output.PreparePage(std::numeric_limits<int>::max());
 }
 
-bool SaveAsPDF(TGraphOutput &output, const QString &filename)
+bool PDFSheetTooLarge(double widthMm, double heightMm)
+{
+    return widthMm > PDFMaxPageMm || heightMm > PDFMaxPageMm;
+}
+
+TPDFTiles PDFTiles(double sheetWidth, double sheetHeight, TPDFTiles paper)
+{
+    const double s = paper.scale > 0 && std::isfinite(paper.scale) ? paper.scale : 1;
+    paper.scale = s;
+    paper.columns = TileCount(sheetWidth * s, paper.paperWidth, paper.left, paper.right, paper.overlap);
+    paper.rows = TileCount(sheetHeight * s, paper.paperHeight, paper.top, paper.bottom, paper.overlap);
+    return paper;
+}
+
+TPDFTiles PDFPaperTiles(const TGraphOutput &output)
+{
+    const TRenderSettings &rs = *output.rendersettings;
+    TPDFTiles t;
+    t.paperWidth = rs.PaperWidth;
+    t.paperHeight = rs.PaperHeight;
+    t.left = rs.LeftMargin;
+    t.top = rs.TopMargin;
+    t.right = rs.RightMargin;
+    t.bottom = rs.BottomMargin;
+    return PDFTiles(output.width, output.height, t);
+}
+
+namespace
+{
+// The tiles of a sheet, one PDF page each in reading order: the sheet scaled and
+// moved so that the tile's part lies in the page's printable area, clipped to it.
+void writeTiles(TGraphOutput &output, TPrintPDF &pdf, const QStringList &fonts, const TPDFTiles &t)
+{
+    constexpr double pt = 72 / 25.4;
+    const double stepX = t.paperWidth - t.left - t.right - EffectiveTileOverlap(t.paperWidth, t.left, t.right, t.overlap);
+    const double stepY =
+        t.paperHeight - t.top - t.bottom - EffectiveTileOverlap(t.paperHeight, t.top, t.bottom, t.overlap);
+    const double H = t.paperHeight * pt;
+    const int pages = t.Count();
+    struct Restore {
+        TGraphOutput &o;
+        ~Restore() { o.pdfpiece[0] = 0, o.pdfpiece[1] = 0, o.pdfpiece[2] = -1, o.pdfpiece[3] = -1; }
+    } restore{output};
+    for (int row = 0; row < t.rows; ++row)
+        for (int col = 0; col < t.columns; ++col) {
+            const int p = row * t.columns + col + 1;
+            OutputHost().UpdateProgress(int(qint64(p) * 100 / pages), GetText(3976) + u' ' + QString::number(p));
+            OutputHost().ProcessPendingEvents();
+            if (p > 1) pdf.NewPage();
+            // Paper point (x, y) shows the scaled sheet's point (x + col * stepX, y + row * stepY).
+            const double ax = col * stepX, ay = row * stepY;
+            output.pdfpiece[0] = (t.left + ax) / t.scale;
+            output.pdfpiece[1] = (t.top + ay) / t.scale;
+            output.pdfpiece[2] = (t.paperWidth - t.right + ax) / t.scale;
+            output.pdfpiece[3] = (t.paperHeight - t.bottom + ay) / t.scale;
+            pdf.PushStack();
+            pdf.ClipRectangle(float(t.left * pt), float(t.top * pt), float((t.paperWidth - t.right) * pt),
+                              float((t.paperHeight - t.bottom) * pt));
+            pdf.CurrentTransformationMatrix(float(t.scale), 0, 0, float(t.scale), float(-ax * pt),
+                                            float(H - t.scale * H + ay * pt));
+            output.destpage = 1;
+            output.RenderPDF(pdf, fonts);
+            pdf.PopStack();
+        }
+}
+} // namespace
+
+bool SaveAsPDF(TGraphOutput &output, const QString &filename, const TPDFTiles *tiles)
 {
     PrepareAllPages(output);
+    const bool tiled = tiles || PDFSheetTooLarge(output.width, output.height);
+    const TPDFTiles paperTiles = tiled && !tiles ? PDFPaperTiles(output) : TPDFTiles();
+    if (tiled && !tiles) tiles = &paperTiles;
     auto pdf = std::make_unique<TPrintPDF>();
     pdf->FileName = filename;
     pdf->DocumentInformation.Title = output.caption(1);
@@ -60,13 +131,10 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
     TFamTree *tree = output.startindi ? output.startindi->Tree() : CurrentTree();
     if (tree && tree->SUBMitters.Count() > 0 && tree->SUBMitters.GetItem(0))
         pdf->DocumentInformation.Author = tree->SUBMitters.GetItem(0)->Name;
-    const double w = output.width * 72 / 25.4, h = output.height * 72 / 25.4;
-    // PDF viewers refuse pages above 14400 units; larger sheets get a user unit.
-    double unit = 1;
-    if (w > 14400 || h > 14400) unit = std::trunc(std::max(w / 14400, h / 14400)) + 1;
-    pdf->PageUserUnit = float(unit);
-    pdf->PageWidth = float(w);
-    pdf->PageHeight = float(h);
+    // A sheet too large for one page goes on pages of paper at its own size (or the
+    // scale asked for), never onto one page shrunk until its text cannot be read.
+    pdf->PageWidth = float((tiles ? tiles->paperWidth : output.width) * 72 / 25.4);
+    pdf->PageHeight = float((tiles ? tiles->paperHeight : output.height) * 72 / 25.4);
     const QStringList fonts = output.EnumFontNames(true);
     pdf->SetFontsList(fonts);
     // All of the writer's lines in one box, not one box per line.
@@ -78,6 +146,13 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename)
         pdf->BeginDoc();
         const int pages = std::max(output.numpages, 1);
         OutputHost().ShowProgress(output.caption(1));
+        if (tiles) {
+            writeTiles(output, *pdf, fonts, *tiles);
+            OutputHost().HideProgress();
+            pdf->EndDoc();
+            showErrors();
+            return pdf->ErrorList.isEmpty();
+        }
         // Pages are drawn ahead on worker threads where the output allows it; each is
         // taken in page order, or drawn here when its writer could not draw it alone.
         struct Ahead {

@@ -692,6 +692,16 @@ void TPrintPDF::PopStack()
     appendCanvas("Q\r\n");
 }
 
+void TPrintPDF::ClipRectangle(float x1, float y1, float x2, float y2)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    num(x1 / u);
+    num((PageHeight - y2) / u);
+    num((x2 - x1) / u);
+    num((y2 - y1) / u);
+    appendCanvas("re W n\r\n");
+}
+
 void TPrintPDF::CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, float r2c2, float r1c3, float r2c3)
 {
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;

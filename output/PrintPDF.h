@@ -88,6 +88,9 @@ public:
                              TColor fillcolor, float Alpha);
     void PushStack();
     void PopStack();
+    // Limits what is drawn after it (until the PopStack of the state around it) to the
+    // rectangle; points as for drawing.
+    void ClipRectangle(float x1, float y1, float x2, float y2);
     void CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, float r2c2, float r1c3, float r2c3);
 
     // The font key of a family and style: "-Bold", "-BoldItalic" or "-Italic" appended.

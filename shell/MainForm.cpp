@@ -516,6 +516,12 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 
 void TMainForm::FreeForms()
 {
+    FreeEditorForms();
+    FreeOutputForms();
+}
+
+void TMainForm::FreeEditorForms()
+{
     using K = TShellWindowKind;
     for (K kind : {K::Map, K::Status, K::EventEditor, K::PersonEditor, K::NameEditor, K::TaskList, K::PlacesList,
                    K::PlaceEditor, K::NotesList, K::MediaList, K::SourcesList, K::SourceEditor, K::MergeManual,
@@ -525,6 +531,10 @@ void TMainForm::FreeForms()
     for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->Close();
     MediumViewers.clear();
     RepositoryEditors.clear();
+}
+
+void TMainForm::FreeOutputForms()
+{
     for (int k = int(GraphList.size()) - 1; k >= 0; --k) {
         TOutputWindowView *g = GraphList[k];
         QWidget *w = g->Widget();
@@ -541,8 +551,11 @@ void TMainForm::FreeForms()
 
 bool TMainForm::PrepareToClose()
 {
-    FreeForms();
+    // Editors close first, so that what they hold is in the tree the question is
+    // about; output windows only once the user did not cancel.
+    FreeEditorForms();
     if (!AskToSaveGEDCOM()) return false;
+    FreeOutputForms();
     // A tree whose read failed has no name: the broken file is not tried again.
     if (TFamTree *tree = CurrentTree(); tree && tree->GEDfilename != kUnnamed) LastGedcomFile = tree->GEDfilename;
     return true;

@@ -200,6 +200,10 @@ public:
     // False only when the user cancelled.
     bool AskToSaveGEDCOM();
     void FreeForms();
+    // The two halves of FreeForms: editors and lists (whose fields are written back
+    // as they close), output windows.
+    void FreeEditorForms();
+    void FreeOutputForms();
     // False when the close was cancelled.
     bool PrepareToClose();
     void AddFileToMRU(const QString &fileName);

@@ -373,7 +373,10 @@ bool TMainForm::WriteTree(const QString &fileName, TCharacterSet encoding)
             return false;
         }
         return Prompts.askYesNo &&
-               Prompts.askYesNo(GetText(35408).arg(report.Cut).arg(report.FirstCutTag, report.FirstCutRecord));
+               Prompts.askYesNo(GetText(35408)
+                                    .arg(report.Cut)
+                                    .arg(report.FirstCutTag, report.FirstCutRecord)
+                                    .arg(report.FirstCutKept));
     };
     try {
         TGEDCOMFileHold hold =

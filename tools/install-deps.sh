@@ -17,6 +17,7 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev qt6-pdf-dev
   qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
+  chromium
 )
 
 missing=()

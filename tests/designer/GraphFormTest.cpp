@@ -474,8 +474,8 @@ TEST_F(GraphFormTest, SavesChartInEveryOfferedFormat)
 {
     zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
     TGraphForm &f = open(chart(3));
-    EXPECT_EQ(f.ExportFilter().count(u'|'), 9);
-    EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("|*.wmf;*.emf|")));
+    EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("|*.emf|")));
+    EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("|*.wmf|")));
     GraphExportRunHook = [](TGraphExportForm *d) {
         d->ComboDPI->setEditText(QStringLiteral("96"));
         return int(QDialog::Accepted);
@@ -558,7 +558,7 @@ TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
     TGraphForm &f = open(chart(3));
     QString next;
     f.AskSaveFile = [&](const QString &filter, const QString &) {
-        EXPECT_TRUE(filter.contains(QStringLiteral("*.wmf;*.emf")));
+        EXPECT_TRUE(filter.contains(QStringLiteral("|*.emf|")));
         return next;
     };
     auto save = [&](const char *name) {
@@ -686,7 +686,7 @@ TEST_F(GraphFormTest, RtfAndTextOfAList)
 {
     TGraphForm &f = openList(3);
     EXPECT_TRUE(f.ExportFilter().contains(QStringLiteral("*.rtf")));
-    EXPECT_FALSE(f.ExportFilter().contains(QStringLiteral("*.bmp")));
+    EXPECT_FALSE(f.ExportFilter().contains(QStringLiteral("*.svg")));
     ASSERT_TRUE(f.GraphOutput->EnumColors().contains(QStringLiteral("FF8000")));
     const QString rtf = dir.filePath(QStringLiteral("list.rtf"));
     f.SavePrintoutExecute(rtf);

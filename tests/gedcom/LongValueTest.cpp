@@ -218,6 +218,9 @@ TEST_F(LongValueTest, ASecondSaveWritesTheSameBytesAndKeepsEveryValue)
         EXPECT_EQ(before.Cut, cut);
         EXPECT_EQ(before.FirstCutTag, u"RIN"_qs); // the submitter's, in the header
         EXPECT_EQ(before.FirstCutRecord, v);
+        // "1 RIN " and the value: 250 characters hold the tag, its blank and 246 of the
+        // value, less the blanks a reader would drop at the cut.
+        EXPECT_EQ(before.FirstCutKept, v.left(246).trimmed().size());
         EXPECT_EQ(before.Unencodable, 0);
         // Both saves under one name: the header names the file.
         write(path("1/out.ged"), encoding);

@@ -706,7 +706,7 @@ TEST_F(GraphListTest, WritersKeepEntriesOnceAndDocumentsWellFormed)
         out->destpage = 1;
         out->RenderHTML(b);
     }
-    EXPECT_EQ(html.count("<div>"), out->numpages);
+    EXPECT_EQ(html.count("<div style=\"position:relative; width:210mm; height:297mm\">"), out->numpages);
     QTemporaryDir dir;
     {
         QFile f(dir.filePath(QStringLiteral("l.html")));

@@ -354,7 +354,7 @@ TEST_F(GraphTreeTest, SheetSizeAndHeaderCentring)
 }
 
 // A sheet wider than PDF pages may be gets a user unit and stays a valid file.
-TEST_F(GraphTreeTest, WideChartSavesWithUserUnit)
+TEST_F(GraphTreeTest, WideChartSavesOnPagesOfPaper)
 {
     test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
     TIndividual *p = person("P /X/");
@@ -374,7 +374,14 @@ TEST_F(GraphTreeTest, WideChartSavesWithUserUnit)
     EXPECT_TRUE(SaveAsPDF(*t, path));
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
     EXPECT_QPDF_OK(path);
-    EXPECT_TRUE(test::readFile(path).contains("/UserUnit"));
+    // Not one page shrunk by a user unit: the paper's pages at the chart's own size, as
+    // many as printing takes.
+    EXPECT_FALSE(test::readFile(path).contains("/UserUnit"));
+    const TPDFTiles tiles = PDFPaperTiles(*t);
+    EXPECT_GT(tiles.Count(), 1);
+    const QString info = test::runTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(tiles.Count()))))
+        << info.toStdString();
 }
 
 // The father's line leaves mothers out, the mother's line fathers.

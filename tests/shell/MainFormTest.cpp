@@ -265,6 +265,10 @@ TEST_F(MainFormTest, ClosingAModifiedTree)
         questions = 0;
         answer = c.answer;
         start({path});
+        // An open output window stays open and listed until the user did not cancel.
+        FakeOutput chart;
+        chart.stepsNeeded = 0;
+        form->AddGraphForm(&chart);
         MarkTreeModified();
         QApplication::processEvents();
         EXPECT_EQ(form->windowTitle(), QStringLiteral("tree* - Zolt!"));
@@ -274,6 +278,8 @@ TEST_F(MainFormTest, ClosingAModifiedTree)
         }
         EXPECT_EQ(closeForm(), c.closes);
         EXPECT_EQ(questions, 1);
+        EXPECT_EQ(chart.closed, c.closes ? 1 : 0);
+        EXPECT_EQ(form->GraphList.contains(&chart), !c.closes);
         EXPECT_EQ(QFile::exists(path + QStringLiteral(".backup")), c.written);
         if (c.unwritableFolder) {
             EXPECT_EQ(messages.size(), 1);

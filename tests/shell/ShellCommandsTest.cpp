@@ -459,6 +459,9 @@ TEST_F(ShellCommandsTest, AnAnsiSaveAsksBeforeLosingCharacters)
     ASSERT_EQ(cutQuestions.size(), 1);
     EXPECT_TRUE(cutQuestions[0].startsWith(QStringLiteral("1 values"))) << cutQuestions[0].toStdString();
     EXPECT_TRUE(cutQuestions[0].contains(QStringLiteral("RIN"))) << cutQuestions[0].toStdString();
+    // It names what is kept of the value (the line holds the tag too), never the line's 250.
+    EXPECT_TRUE(cutQuestions[0].contains(QStringLiteral(" 246 "))) << cutQuestions[0].toStdString();
+    EXPECT_FALSE(cutQuestions[0].contains(QStringLiteral("250"))) << cutQuestions[0].toStdString();
     EXPECT_EQ(readAll(ansel), saved);
     EXPECT_TRUE(CurrentTree()->Touched());
     cutAnyway = true;
