@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/PageTiles.h"
+#include "templates/PageTiles.h"
 
 #include <QObject>
 #include <QPoint>

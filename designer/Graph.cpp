@@ -1492,14 +1492,9 @@ bool TGraphForm::SaveAsPDF(const QString &filename)
         TGraphPdfTilesForm dlg(this);
         dlg.widthmm = GraphOutput->width;
         dlg.heightmm = GraphOutput->height;
-        const TQuorPrintDocument &doc = *QuorPrintDocument1;
-        dlg.tiles.paperWidth = doc.PaperWidth();
-        dlg.tiles.paperHeight = doc.PaperHeight();
-        dlg.tiles.left = doc.LeftMargin();
-        dlg.tiles.top = doc.TopMargin();
-        dlg.tiles.right = doc.RightMargin();
-        dlg.tiles.bottom = doc.BottomMargin();
-        dlg.tiles.overlap = doc.PageOverlap();
+        // The layout's paper and margins, which printing uses too, with its overlap.
+        dlg.tiles = zolt::PDFPaperTiles(*GraphOutput);
+        dlg.tiles.overlap = QuorPrintDocument1->PageOverlap();
         dlg.ComboScaleChange();
         const int result = GraphPdfTilesRunHook ? GraphPdfTilesRunHook(&dlg) : dlg.exec();
         if (result != QDialog::Accepted) return false;

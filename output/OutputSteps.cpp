@@ -7,7 +7,7 @@
 #include "output/EmfCanvas.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
-#include "output/PageTiles.h"
+#include "templates/PageTiles.h"
 #include "output/PrintPDF.h"
 
 #include <QThreadPool>
@@ -74,6 +74,16 @@ TPDFTiles PDFPaperTiles(const TGraphOutput &output)
     t.top = rs.TopMargin;
     t.right = rs.RightMargin;
     t.bottom = rs.BottomMargin;
+    // A layout that names no paper (or margins that leave none of it) would give
+    // tiles a millimetre apart: A4 with 10 mm margins instead.
+    const auto usable = [](double paper, double a, double b) {
+        return paper >= 50 && paper <= PDFMaxPageMm && a >= 0 && b >= 0 && paper - a - b >= 20;
+    };
+    if (!usable(t.paperWidth, t.left, t.right) || !usable(t.paperHeight, t.top, t.bottom)) {
+        t.paperWidth = 210;
+        t.paperHeight = 297;
+        t.left = t.top = t.right = t.bottom = 10;
+    }
     return PDFTiles(output.width, output.height, t);
 }
 

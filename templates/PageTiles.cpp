@@ -1,4 +1,4 @@
-#include "output/PageTiles.h"
+#include "templates/PageTiles.h"
 
 #include <algorithm>
 #include <climits>
