@@ -4,6 +4,7 @@
 
 #include "controls/ProgressForm.h"
 #include "model/GEDCOMclassesText.h"
+#include "model/Language.h"
 #include "output/GraphOutput.h"
 #include "output/OutputEscape.h"
 #include "output/OutputSteps.h"
@@ -12,6 +13,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace
+{
+constexpr int txtWmfCharsReplaced = 30110;
+} // namespace
 
 double TGraphForm::AskExportDpi(const QString &filename)
 {
@@ -31,12 +37,15 @@ bool TGraphForm::SaveAsWMF(const QString &filename)
     // old format and refuse anything else in it.
     const bool wmf = QFileInfo(filename).suffix().compare(QStringLiteral("wmf"), Qt::CaseInsensitive) == 0;
     ShowProgressForm(0, std::max(1, GraphOutput->numpages));
+    int replaced = 0;
     const bool ok = writeGuarded(filename, [&] {
         const int page = IsTreeGraph() ? 1 : curpage;
         return zolt::RenderMetafile(*GraphOutput, page, wmf ? zolt::TMetafileKind::Wmf : zolt::TMetafileKind::Emf,
-                                    StripCallNameMarks(GraphOutput->caption(page)));
+                                    StripCallNameMarks(GraphOutput->caption(page)), &replaced);
     });
     HideProgressForm();
+    if (ok && replaced > 0)
+        message(GetText(txtWmfCharsReplaced).arg(replaced));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "output/Canvas.h"
 
 #include "output/Picture.h"
+#include "output/TextShaping.h"
 
 #include <QGlyphRun>
 #include <QPaintDevice>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 namespace zolt
 {
@@ -60,6 +62,19 @@ QList<int> TCanvas::charAdvances(const QString &text) const
     // Rounded running sums, so that the advances add up to the rounded width.
     double sum = 0;
     long prev = 0;
+    if (NeedsShaping(text)) {
+        // A cluster's advance goes to its first unit, in the text's logical order.
+        QList<double> cluster(text.size(), 0.0);
+        for (const TShapedGlyph &g : ShapeText(*face, text))
+            cluster[g.cluster] += g.advance;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            sum += cluster[i] * scale;
+            const long now = std::lround(sum);
+            out[i] = int(now - prev);
+            prev = now;
+        }
+        return out;
+    }
     for (qsizetype i = 0; i < text.size();) {
         int units = 1;
         const char32_t c = codePointAt(text, i, units);
@@ -191,7 +206,7 @@ void TPainterCanvas::textOut(int x, int y, const QString &text, const QList<int>
         m_painter->shear(-0.2, 0);
     m_painter->setPen(ToQColor(m_font.color));
 
-    // One glyph run per stretch of characters that one face draws.
+    // One glyph run per stretch of glyphs that one face draws.
     double pos = 0;
     const TFontFace *runFace = nullptr;
     QList<quint32> indexes;
@@ -209,24 +224,51 @@ void TPainterCanvas::textOut(int x, int y, const QString &text, const QList<int>
         indexes.clear();
         positions.clear();
     };
-    for (qsizetype i = 0; i < text.size();) {
-        int units = 1;
-        const char32_t c = codePointAt(text, i, units);
-        const TFontFace::Glyph &g = face->glyph((c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
-        if (g.face != runFace) {
+    auto place = [&](const TFontFace *gface, quint32 index, QPointF at) {
+        if (gface != runFace) {
             flush();
-            runFace = g.face;
+            runFace = gface;
         }
-        indexes.append(g.index);
-        positions.append(QPointF(pos, 0));
-        if (advances && i < advances->size()) {
-            pos += (*advances)[i];
-            if (units == 2 && i + 1 < advances->size())
-                pos += (*advances)[i + 1];
-        } else {
-            pos += g.advance * scale;
+        indexes.append(index);
+        positions.append(at);
+    };
+    // The advances given for a range of units, or nothing when none are given.
+    auto given = [&](qsizetype from, qsizetype to) -> std::optional<double> {
+        if (!advances || to > advances->size())
+            return std::nullopt;
+        double sum = 0;
+        for (qsizetype k = from; k < to; ++k)
+            sum += (*advances)[k];
+        return sum;
+    };
+    if (NeedsShaping(text)) {
+        // In visual order; a cluster takes the room its units were given, its
+        // glyphs placed from its left edge.
+        const QList<TShapedGlyph> glyphs = ShapeText(*face, text);
+        for (qsizetype k = 0; k < glyphs.size();) {
+            qsizetype end = k + 1;
+            while (end < glyphs.size() && glyphs[end].cluster == glyphs[k].cluster)
+                ++end;
+            double x = pos, natural = 0;
+            for (qsizetype j = k; j < end; ++j) {
+                const TShapedGlyph &g = glyphs[j];
+                if (g.face)
+                    place(g.face, g.index, QPointF(x + g.xOffset * scale, -g.yOffset * scale));
+                x += g.advance * scale;
+                natural += g.advance * scale;
+            }
+            pos += given(glyphs[k].cluster, glyphs[k].clusterEnd).value_or(natural);
+            k = end;
         }
-        i += units;
+    } else {
+        for (qsizetype i = 0; i < text.size();) {
+            int units = 1;
+            const char32_t c = codePointAt(text, i, units);
+            const TFontFace::Glyph &g = face->glyph((c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+            place(g.face, g.index, QPointF(pos, 0));
+            pos += given(i, std::min(text.size(), i + units)).value_or(g.advance * scale);
+            i += units;
+        }
     }
     flush();
     if (m_font.style & (fsUnderline | fsStrikeOut)) {

@@ -10,11 +10,13 @@
 #include "output/Canvas.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSize>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zolt
@@ -107,9 +109,10 @@ private:
 };
 
 // The same drawing as a placeable WMF. Coordinates are 16-bit: pages wider than
-// 32767 pixels are written in units of several pixels. Text is 8-bit (Windows-1252,
-// characters it lacks become "?"); clip polygons become their bounding rectangle;
-// pictures are composed onto white.
+// 32767 pixels are written in units of several pixels. Text is written in the
+// Windows code pages, each run in the font character set of one that holds it;
+// characters none holds become "?" and are counted. Clip polygons become their
+// bounding rectangle; pictures are composed onto white.
 class TWmfCanvas : public TCanvas
 {
 public:
@@ -136,6 +139,8 @@ public:
     void drawImage(int x, int y, const QImage &image, int constantAlpha = 255) override;
 
     QByteArray finish();
+    // Characters of the texts that no code page held, written as "?".
+    int replacedChars() const { return m_replaced; }
 
 private:
     struct Object {
@@ -144,7 +149,10 @@ private:
         bool pinned = false;
     };
     enum Slot { PenSlot, BrushSlot, FontSlot };
+    class CodePages;
 
+    // The bytes of a character in code page cp of the list, empty when it lacks it.
+    const QByteArray &encoded(int cp, char32_t c);
     qsizetype begin(quint16 function);
     void end(qsizetype at);
     qint16 c(int v) const; // a device pixel in file units, clamped to 16 bits
@@ -154,10 +162,14 @@ private:
     void select(Slot slot, const QByteArray &key, const std::function<void()> &create);
     void usePen(bool stroke);
     void useBrush(bool fill);
-    void useFont();
+    void useFont(quint8 charset);
     void useTextColor();
     void restoreState();
     void dib(int x, int y, int w, int h, const QImage &rgb, quint32 rop);
+
+    std::unique_ptr<CodePages> m_codePages;
+    QHash<quint64, QByteArray> m_encoded;
+    int m_replaced = 0;
 
     TLeBytes m_out;
     QSize m_pagePx;

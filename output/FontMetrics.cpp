@@ -1,6 +1,7 @@
 #include "output/FontMetrics.h"
 
 #include "output/FontTables.h"
+#include "output/TextShaping.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 namespace zolt
 {
@@ -287,6 +289,8 @@ TFontFace::Glyph TFontFace::ownGlyph(char32_t c) const
 
 TFontFace::~TFontFace()
 {
+    if (m_hb)
+        hb_font_destroy(m_hb);
     for (auto &b : m_blocks)
         delete[] b.load(std::memory_order_relaxed);
 }
@@ -319,8 +323,31 @@ const TFontFace::Glyph &TFontFace::glyph(char32_t c) const
     return *it;
 }
 
+hb_font_t *TFontFace::hbFont() const
+{
+    std::call_once(m_hbOnce, [this] {
+        // The blob reads the face's own bytes, which live as long as the face.
+        hb_blob_t *blob = hb_blob_create(m_sfnt.constData(), unsigned(m_sfnt.size()), HB_MEMORY_MODE_READONLY,
+                                         nullptr, nullptr);
+        hb_face_t *face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        if (hb_face_get_glyph_count(face) > 0) {
+            m_hb = hb_font_create(face);
+            hb_font_set_scale(m_hb, m_unitsPerEm, m_unitsPerEm);
+        }
+        hb_face_destroy(face);
+    });
+    return m_hb;
+}
+
 double TFontFace::textWidth(QStringView text, double emSize) const
 {
+    if (NeedsShaping(text)) {
+        double sum = 0;
+        for (const TShapedGlyph &g : ShapeText(*this, text))
+            sum += g.advance;
+        return sum * emSize / m_unitsPerEm;
+    }
     double sum = 0;
     const qsizetype n = text.size();
     const char16_t *p = text.utf16();

@@ -11,12 +11,16 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+struct hb_font_t;
+
 // The one text measurer of all outputs. Widths are the fonts' design advances
-// from their cmap and hmtx, scaled linearly with the size: no hinting, kerning or
-// shaping, so a text is exactly as wide on screen at any zoom, on paper, in PDF,
-// SVG and HTML.
+// from their cmap and hmtx, scaled linearly with the size: no hinting or kerning,
+// so a text is exactly as wide on screen at any zoom, on paper, in PDF, SVG and
+// HTML. Texts in right-to-left and joining scripts are measured by their shaped
+// glyphs (TextShaping.h).
 namespace zolt
 {
 
@@ -112,6 +116,9 @@ public:
     const QByteArray &sfntData() const { return m_sfnt; }
     // The face at a pixel size, for drawing glyph runs.
     QRawFont rawFontAt(double pixelSize) const;
+    // The face for HarfBuzz, at a scale of its units per em; nullptr when HarfBuzz
+    // cannot read it.
+    hb_font_t *hbFont() const;
     const QRawFont &designFont() const { return m_raw; }
 
 private:
@@ -140,6 +147,8 @@ private:
     mutable std::array<std::atomic<Glyph *>, 256> m_blocks{};
     mutable QHash<char32_t, Glyph> m_astral;
     mutable QHash<int, QRawFont> m_sized;
+    mutable std::once_flag m_hbOnce;
+    mutable hb_font_t *m_hb = nullptr;
 };
 
 // Faces by family and style, loaded once. Layout and drawing run on one thread;

@@ -225,7 +225,8 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename, const TPDFTiles *t
     return pdf->ErrorList.isEmpty();
 }
 
-QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title)
+QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title,
+                          int *replacedChars)
 {
     TCanvas *const before = output.destcanvas;
     const double horz = output.destHorzDpmm, vert = output.destVertDpmm;
@@ -250,6 +251,8 @@ QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, co
             TWmfCanvas canvas(output.width, output.height);
             draw(canvas);
             bytes = canvas.finish();
+            if (replacedChars)
+                *replacedChars = canvas.replacedChars();
         }
     } catch (...) {
         output.destcanvas = before;

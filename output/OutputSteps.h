@@ -51,6 +51,7 @@ enum class TMetafileKind { Emf, Wmf };
 // Draws one page (of a tree sheet: the sheet, page 1) at 96 dpi, shadows included, on a
 // metafile of the output's size and returns the file's bytes. title goes into the EMF
 // header. The output's canvas is as before afterwards.
-QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title = QString());
+QByteArray RenderMetafile(TGraphOutput &output, int page, TMetafileKind kind, const QString &title = QString(),
+                          int *replacedChars = nullptr);
 
 } // namespace zolt

@@ -76,6 +76,49 @@ QByteArray hex4(quint16 v)
 
 } // namespace
 
+qint64 PDFGlyphWidth(const TFontFace &face, quint32 glyph)
+{
+    QPointF adv;
+    face.designFont().advancesForGlyphIndexes(&glyph, &adv, 1, QRawFont::UseDesignMetrics);
+    const double w = adv.x() * 1000.0 / face.unitsPerEm();
+    return std::isfinite(w) && w >= 0 && w < 1e6 ? qint64(std::nearbyint(w)) : 0;
+}
+
+namespace
+{
+
+QByteArray utf16Hex(const QString &text)
+{
+    QByteArray out;
+    for (const QChar ch : text)
+        out += hex4(ch.unicode());
+    return out;
+}
+
+} // namespace
+
+QByteArray ToUnicodeCMap(const TPDFGlyphSet &set)
+{
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    QList<std::pair<quint16, QString>> mapped;
+    for (int code = 1; code <= set.Count(); ++code)
+        if (!set.text(code).isEmpty())
+            mapped.append({quint16(code), set.text(code).left(256)});
+    // At most 100 mappings per block.
+    for (qsizetype first = 0; first < mapped.size(); first += 100) {
+        const qsizetype count = std::min<qsizetype>(100, mapped.size() - first);
+        out += QByteArray::number(count) + " beginbfchar\n";
+        for (qsizetype i = first; i < first + count; ++i)
+            out += "<" + hex4(mapped[i].first) + "> <" + utf16Hex(mapped[i].second) + ">\n";
+        out += "endbfchar\n";
+    }
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
 QByteArray ToUnicodeCMap(const TPDFSetOfEncodedCharacters &set)
 {
     QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -168,7 +211,7 @@ QByteArray usedGlyphsOnly(const TPrintPDF &pdf, const QString &key, const TFontF
             glyphs.insert(g.index);
     };
     for (const TPDFFontEntry &e : pdf.FontsList()) {
-        if (e.key != key)
+        if (e.key != key || e.glyphs)
             continue;
         if (e.set) {
             for (int i = 0; i < e.set->Count(); ++i)
@@ -183,9 +226,127 @@ QByteArray usedGlyphsOnly(const TPrintPDF &pdf, const QString &key, const TFontF
 
 } // namespace
 
+namespace
+{
+
+// A stream object of its own, compressed when the document is.
+void writeStreamObject(TPrintPDF &pdf, const QByteArray &content, const QByteArray &extra = QByteArray())
+{
+    const QByteArray data = pdf.Compress ? PDFDeflate(content) : content;
+    pdf.StartObject(TPdfObjectType::poNodelimiter);
+    QByteArray head = "<<\r\n/Length " + num(data.size()) + "\r\n" + extra;
+    if (pdf.Compress)
+        head.append("/Filter [/FlateDecode]\r\n");
+    head.append(">>\r\nstream\r\n");
+    pdf.WriteToObject(head);
+    pdf.WriteToObject(data);
+    pdf.WriteToObject("\r\nendstream\r\n");
+    pdf.EndObject();
+}
+
+// A glyph entry: a composite font whose two-byte codes are its set's codes
+// (Identity-H), mapped to the glyphs of the embedded face.
+void writeGlyphFontObjects(TPrintPDF &pdf, int index, const TPDFGlyphSet &set)
+{
+    const int n = index + 1;
+    const TFontFace *face = set.face();
+    if (!face)
+        return;
+    if (FontEmbeddingPermission(*face) == 2)
+        pdf.ErrorList.append(QStringLiteral("<%1> cannot be embedded.").arg(face->family()));
+    QSet<quint32> used;
+    QByteArray cidToGid(2 * (qsizetype(set.Count()) + 1), '\0');
+    for (int code = 1; code <= set.Count(); ++code) {
+        used.insert(set.glyph(code));
+        PutU16(cidToGid.data() + 2 * code, set.glyph(code));
+    }
+    const QByteArray fontFile = SubsetTrueTypeGlyphs(face->sfntData(), used);
+
+    TttfInfo info;
+    ReadTTFNameTableData(face->fontTable("name"), info);
+    QString psName = info.PostScriptName;
+    if (psName.isEmpty())
+        psName = face->family();
+    psName.remove(u' ');
+    if (face->simulatedBold() || face->simulatedItalic())
+        psName += face->simulatedBold() && face->simulatedItalic() ? QStringLiteral(",BoldItalic")
+                  : face->simulatedBold()                          ? QStringLiteral(",Bold")
+                                                                   : QStringLiteral(",Italic");
+    const QByteArray baseName = PDFName(psName.toUtf8());
+
+    int next = pdf.CurrentObject() + 1;
+    const int F = next++;
+    const int C = next++;
+    const int D = next++;
+    const int P = next++;
+    const int U = next++;
+    const int G = next++;
+
+    {
+        TPDFobject f(&pdf, TPdfObjectType::poDictionary);
+        f.WriteLn("/Type /Font");
+        f.WriteLn("/Name /F" + num(n));
+        f.WriteLn("/Subtype /Type0");
+        f.WriteLn("/BaseFont /" + baseName);
+        f.WriteLn("/Encoding /Identity-H");
+        f.WriteLn("/DescendantFonts [" + num(C) + " 0 R]");
+        f.WriteLn("/ToUnicode " + num(U) + " 0 R");
+        f.Flush();
+        pdf.FontObjectList.add(n, QString(), F, -1, D, P);
+    }
+    {
+        TPDFobject c(&pdf, TPdfObjectType::poDictionary);
+        c.WriteLn("/Type /Font");
+        c.WriteLn("/Subtype /CIDFontType2");
+        c.WriteLn("/BaseFont /" + baseName);
+        c.WriteLn("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>");
+        c.WriteLn("/FontDescriptor " + num(D) + " 0 R");
+        c.WriteLn("/CIDToGIDMap " + num(G) + " 0 R");
+        c.WriteLn("/DW 0");
+        QByteArray widths = "/W [ 1 [";
+        for (int code = 1; code <= set.Count(); ++code)
+            widths += (code % 16 ? " " : "\r\n") + num(PDFGlyphWidth(*face, set.glyph(code)));
+        c.WriteLn(widths + " ] ]");
+        c.Flush();
+    }
+    {
+        const double scale = 1000.0 / face->unitsPerEm();
+        TBigEndianReader head(face->fontTable("head"));
+        auto r = [&](double v) { return num(std::isfinite(v) ? qint64(std::nearbyint(v * scale)) : 0); };
+        const bool box = head.has(36, 8);
+        double italicAngle = 0;
+        TBigEndianReader post(face->fontTable("post"));
+        if (post.has(4, 4))
+            italicAngle = qint32(post.u32(4)) / 65536.0;
+        TPDFobject d(&pdf, TPdfObjectType::poDictionary);
+        d.WriteLn("/Type /FontDescriptor");
+        d.WriteLn("/FontName /" + baseName);
+        d.WriteLn("/Flags 4");
+        d.WriteLn("/FontBBox [" + r(box ? qint16(head.u16(36)) : 0) + " " + r(box ? qint16(head.u16(38)) : 0) + " " +
+                  r(box ? qint16(head.u16(40)) : face->unitsPerEm()) + " " +
+                  r(box ? qint16(head.u16(42)) : face->unitsPerEm()) + "]");
+        d.WriteLn("/ItalicAngle " + QByteArray::number(italicAngle, 'g', 6));
+        d.WriteLn("/Ascent " + r(face->ascent()));
+        d.WriteLn("/Descent -" + r(face->descent()));
+        d.WriteLn("/CapHeight " + r(face->ascent()));
+        d.WriteLn("/StemV 80");
+        d.WriteLn("/FontFile2 " + num(P) + " 0 R");
+        d.Flush();
+    }
+    writeStreamObject(pdf, fontFile, "/Length1 " + num(fontFile.size()) + "\r\n");
+    writeStreamObject(pdf, ToUnicodeCMap(set));
+    writeStreamObject(pdf, cidToGid);
+}
+
+} // namespace
+
 void WritePDFFontObjects(TPrintPDF &pdf, int index)
 {
     const TPDFFontEntry entry = pdf.FontsList().at(index);
+    if (entry.glyphs) {
+        writeGlyphFontObjects(pdf, index, *entry.glyphs);
+        return;
+    }
     const QString &K = entry.key;
     const TPDFSetOfEncodedCharacters *set = entry.set.get();
     const int n = index + 1;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 // The font entries of the PDF writer: sets of characters outside Windows-1252
@@ -25,6 +27,43 @@ public:
 private:
     QList<char32_t> codetable;
 };
+
+class TFontFace;
+
+// The glyphs of one face that shaped text draws. Each code (from 1) stands for a
+// glyph together with the text it shows, so that copying and searching give the
+// text even where one glyph stands for different texts in different places.
+class TPDFGlyphSet
+{
+public:
+    static constexpr int kMaxCount = 0xFFFF;
+    explicit TPDFGlyphSet(const TFontFace *face) : m_face(face) {}
+    const TFontFace *face() const { return m_face; }
+    // The code of a glyph with a text, made when missing; -1 when the set is full.
+    int code(quint16 glyph, const QString &text)
+    {
+        const auto key = qMakePair(glyph, text);
+        if (auto it = m_index.constFind(key); it != m_index.constEnd())
+            return *it;
+        if (m_codes.size() >= kMaxCount)
+            return -1;
+        m_codes.append(key);
+        m_index.insert(key, int(m_codes.size()));
+        return int(m_codes.size());
+    }
+    int Count() const { return int(m_codes.size()); }
+    quint16 glyph(int code) const { return m_codes.at(code - 1).first; }
+    const QString &text(int code) const { return m_codes.at(code - 1).second; }
+
+private:
+    const TFontFace *m_face;
+    QList<QPair<quint16, QString>> m_codes;
+    QHash<QPair<quint16, QString>, int> m_index;
+};
+
+// The advance of a glyph in thousandths of its face's em, rounded as the PDF's
+// widths have it.
+qint64 PDFGlyphWidth(const TFontFace &face, quint32 glyph);
 
 struct TPDFFontObject {
     int FontID = 0;
@@ -55,6 +94,8 @@ bool IsStandardLatinChar(char32_t c);
 
 // The ToUnicode CMap of an encoded-character entry: code i to the set's character i.
 QByteArray ToUnicodeCMap(const TPDFSetOfEncodedCharacters &set);
+// The ToUnicode CMap of a glyph entry: its two-byte codes to their texts.
+QByteArray ToUnicodeCMap(const TPDFGlyphSet &set);
 
 // Writes the objects of font list entry index (from 0).
 void WritePDFFontObjects(TPrintPDF &pdf, int index);

@@ -2,6 +2,7 @@
 
 #include "model/CodePages.h"
 #include "output/FontFuncs.h"
+#include "output/TextShaping.h"
 #include "platform/Clock.h"
 #include "platform/FileReplace.h"
 
@@ -171,7 +172,7 @@ void TPrintPDF::BeginDoc()
     ErrorList.clear();
     // Entries of characters sets made by an earlier document go; the keys stay.
     FFontsList.erase(std::remove_if(FFontsList.begin(), FFontsList.end(),
-                                    [](const TPDFFontEntry &e) { return e.set != nullptr; }),
+                                    [](const TPDFFontEntry &e) { return e.set || e.glyphs; }),
                      FFontsList.end());
     m_textFontBase = 0;
     m_fallbackKeys.clear();
@@ -250,7 +251,7 @@ void TPrintPDF::writePageStream()
 std::unique_ptr<TPrintPDF> TPrintPDF::PageWriter(int page)
 {
     for (const TPDFFontEntry &e : std::as_const(FFontsList))
-        if (!e.set && !m_keyFaces.contains(e.key))
+        if (!e.set && !e.glyphs && !m_keyFaces.contains(e.key))
             m_keyFaces.insert(e.key, FaceFromPDFName(e.key));
     auto w = std::make_unique<TPrintPDF>();
     w->m_pageOnly = true;
@@ -263,9 +264,12 @@ std::unique_ptr<TPrintPDF> TPrintPDF::PageWriter(int page)
     w->Font = Font;
     // The sets of special characters grow here while the page is drawn there.
     w->FFontsList = FFontsList;
-    for (TPDFFontEntry &e : w->FFontsList)
+    for (TPDFFontEntry &e : w->FFontsList) {
         if (e.set)
             e.set = std::make_shared<TPDFSetOfEncodedCharacters>(*e.set);
+        if (e.glyphs)
+            e.glyphs = std::make_shared<TPDFGlyphSet>(*e.glyphs);
+    }
     w->FShadingList = FShadingList;
     w->m_fallbackKeys = m_fallbackKeys;
     w->m_keyFaces = m_keyFaces;
@@ -426,7 +430,7 @@ void TPrintPDF::numEnd(double v)
 int TPrintPDF::fontEntry(const QString &key)
 {
     for (int i = 0; i < FFontsList.size(); ++i)
-        if (FFontsList[i].key == key && !FFontsList[i].set)
+        if (FFontsList[i].key == key && !FFontsList[i].set && !FFontsList[i].glyphs)
             return i + 1;
     if (!addsToDocument()) return 1;
     FFontsList.append({key, nullptr});
@@ -506,6 +510,16 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         m_textStandardLatin = !standard.isEmpty() && standard != u"Symbol" && standard != u"ZapfDingBats";
         m_textFaceKnown = true;
     }
+    if (m_textFace && NeedsShaping(Text)) {
+        // Shaping belongs to the document's thread, and so do the glyph entries.
+        if (m_pageOnly) {
+            m_needsSerial = true;
+            return;
+        }
+        shapedTextOut(Text, key);
+        appendCanvas("ET\r\n");
+        return;
+    }
     QByteArray size;
     AppendPDFNumber(size, Font.Size / u);
     // The bytes of the run in one font; at most kMaxRunChars.
@@ -579,6 +593,103 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     }
     flush();
     appendCanvas("ET\r\n");
+}
+
+int TPrintPDF::glyphEntry(const TFontFace *face, const QString &key)
+{
+    // The last entry of the face: earlier ones are full.
+    for (qsizetype i = FFontsList.size() - 1; i >= 0; --i)
+        if (FFontsList[i].glyphs && FFontsList[i].glyphs->face() == face &&
+            FFontsList[i].glyphs->Count() < TPDFGlyphSet::kMaxCount)
+            return int(i + 1);
+    ++m_stateVersion;
+    FFontsList.append({key, nullptr, std::make_shared<TPDFGlyphSet>(face)});
+    return int(FFontsList.size());
+}
+
+void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
+{
+    const double u = PageUserUnit > 0 ? PageUserUnit : 1;
+    const double size = Font.Size / u;
+    const double perUnit = size / m_textFace->unitsPerEm(); // text space per design unit
+    const QList<TShapedGlyph> glyphs = ShapeText(*m_textFace, text);
+    int entry = -1;
+    double pen = 0, at = 0, rise = 0; // where the glyph goes, where the text position is
+    bool open = false;                 // a TJ array, and in it a hex string
+    bool inHex = false;
+    auto closeArray = [&] {
+        if (inHex)
+            appendCanvas(">");
+        if (open)
+            appendCanvas("] TJ\r\n");
+        open = inHex = false;
+    };
+    qsizetype lastCluster = -1;
+    for (const TShapedGlyph &g : glyphs) {
+        const double advance = g.advance * perUnit;
+        if (!g.face || g.index > 0xFFFF) {
+            pen += advance;
+            continue;
+        }
+        // The first glyph of a cluster stands for its text. Readers take the glyphs of
+        // a right-to-left run as drawn, from the left, and turn the run round: the
+        // text of a glyph there goes in backwards, so that a ligature comes out right.
+        QString glyphText;
+        if (g.cluster != lastCluster) {
+            glyphText = text.mid(g.cluster, g.clusterEnd - g.cluster);
+            if (g.rightToLeft && glyphText.size() > 1) {
+                QList<uint> points = glyphText.toUcs4();
+                std::reverse(points.begin(), points.end());
+                glyphText = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+            }
+        }
+        lastCluster = g.cluster;
+        const QString name = g.face == m_textFace ? key : FontKey(g.face->family(), g.face->style());
+        int e = glyphEntry(g.face, name);
+        int code = FFontsList[e - 1].glyphs->code(quint16(g.index), glyphText);
+        if (code < 0) { // that entry is full now
+            e = glyphEntry(g.face, name);
+            code = FFontsList[e - 1].glyphs->code(quint16(g.index), glyphText);
+        }
+        if (e != entry) {
+            closeArray();
+            entry = e;
+            appendCanvas("/F");
+            m_canvas.append(QByteArray::number(e));
+            appendCanvas(" ");
+            num(size);
+            appendCanvas("Tf\r\n");
+        }
+        const double y = g.yOffset * perUnit;
+        if (std::abs(y - rise) > 1e-6) {
+            closeArray();
+            numEnd(y);
+            appendCanvas(" Ts\r\n");
+            rise = y;
+        }
+        if (!open) {
+            appendCanvas("[");
+            open = true;
+        }
+        const double want = pen + g.xOffset * perUnit;
+        if (std::abs(want - at) > 1e-6 && size > 0) {
+            if (inHex)
+                appendCanvas(">");
+            inHex = false;
+            numEnd(-(want - at) * 1000 / size);
+            at = want;
+        }
+        if (!inHex) {
+            appendCanvas("<");
+            inHex = true;
+        }
+        m_canvas.append(QByteArray::number(code, 16).toUpper().rightJustified(4, '0'));
+        at += PDFGlyphWidth(*g.face, g.index) / 1000.0 * size;
+        pen += advance;
+    }
+    closeArray();
+    if (rise != 0)
+        appendCanvas("0 Ts\r\n");
 }
 
 void TPrintPDF::DrawLine(float x1, float y1, float x2, float y2, TColor color)

@@ -35,10 +35,12 @@ struct TPDFDocumentInformation {
 };
 
 // One entry of the font list: a font key and, for characters outside
-// Windows-1252, the set of characters this entry's font codes.
+// Windows-1252, the set of characters this entry's font codes; or, for shaped
+// text, the glyphs of a face by their numbers (the key then only names it).
 struct TPDFFontEntry {
     QString key;
     std::shared_ptr<TPDFSetOfEncodedCharacters> set;
+    std::shared_ptr<TPDFGlyphSet> glyphs;
 };
 
 // The program's own PDF writer. Drawing takes points from the page's top-left
@@ -161,6 +163,11 @@ private:
     // Codes a character outside Windows-1252 under key; false (a page writer) when
     // coding it needs the document's writer.
     bool encodeSpecial(const QString &key, char32_t c, int &byte, int &font);
+    // Text in right-to-left and joining scripts: its shaped glyphs in visual order,
+    // inside BT .. ET, marked with the logical text for copying.
+    void shapedTextOut(const QString &text, const QString &key);
+    // The number of the glyph entry of a face, appended when missing.
+    int glyphEntry(const TFontFace *face, const QString &key);
 
     QList<TPDFFontEntry> FFontsList;
     // The font entry of the last text, so that runs in one font skip building its key.

@@ -6,8 +6,13 @@
 
 #include <QPainter>
 
+#include <unicode/ucnv.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 namespace zolt
 {
@@ -49,6 +54,110 @@ constexpr int kPlaceableSize = 22;
 constexpr int kMaxTextChunk = 8000;
 constexpr quint32 kSrcCopy = 0x00CC0020;
 constexpr quint32 kSrcAnd = 0x008800C6;
+
+// The code pages a WMF text can be written in, with the font character set that
+// names each; 1252 first, then the others in the order they are tried.
+struct WmfCodePage {
+    quint8 charset;
+    const char *icuName;        // for those the program has no table of its own
+    std::optional<TCodePage> own;
+};
+const WmfCodePage kWmfCodePages[] = {
+    {0, nullptr, TCodePage::Windows1252},     // ANSI_CHARSET
+    {238, nullptr, TCodePage::Windows1250},   // EASTEUROPE_CHARSET
+    {204, nullptr, TCodePage::Windows1251},   // RUSSIAN_CHARSET
+    {161, nullptr, TCodePage::Windows1253},   // GREEK_CHARSET
+    {162, "windows-1254", std::nullopt},      // TURKISH_CHARSET
+    {186, "windows-1257", std::nullopt},      // BALTIC_CHARSET
+    {163, "windows-1258", std::nullopt},      // VIETNAMESE_CHARSET
+    {177, "windows-1255", std::nullopt},      // HEBREW_CHARSET
+    {178, "windows-1256", std::nullopt},      // ARABIC_CHARSET
+    {222, "windows-874", std::nullopt},       // THAI_CHARSET
+    {128, "windows-31j", std::nullopt},       // SHIFTJIS_CHARSET (932)
+    {134, "windows-936", std::nullopt},       // GB2312_CHARSET
+    {129, "windows-949", std::nullopt},       // HANGUL_CHARSET
+    {136, "windows-950", std::nullopt},       // CHINESEBIG5_CHARSET
+};
+constexpr int kWmfCodePageCount = int(std::size(kWmfCodePages));
+
+} // namespace
+
+// Encodes characters in the WMF code pages: ICU converters for those without a
+// table of their own, opened once per canvas; a character counts as held only
+// when it comes back the same.
+class TWmfCanvas::CodePages
+{
+public:
+    CodePages() = default;
+    ~CodePages()
+    {
+        for (UConverter *c : m_conv)
+            if (c)
+                ucnv_close(c);
+    }
+
+    // The bytes of c in code page cp; empty when cp does not hold it.
+    QByteArray encode(int cp, char32_t c)
+    {
+        const WmfCodePage &page = kWmfCodePages[cp];
+        if (page.own) {
+            const int b = c <= 0xFFFF ? CodePageByte(*page.own, char16_t(c)) : -1;
+            return b >= 0x20 ? QByteArray(1, char(b)) : QByteArray();
+        }
+        UConverter *conv = converter(cp);
+        if (!conv)
+            return {};
+        UChar in[2];
+        int32_t n = 1;
+        if (c > 0xFFFF) {
+            in[0] = QChar::highSurrogate(c);
+            in[1] = QChar::lowSurrogate(c);
+            n = 2;
+        } else {
+            in[0] = UChar(c);
+        }
+        char out[8];
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(conv);
+        const int32_t len = ucnv_fromUChars(conv, out, sizeof out, in, n, &err);
+        if (U_FAILURE(err) || len <= 0 || len > 2 || quint8(out[0]) < 0x20)
+            return {};
+        UChar back[4];
+        err = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv);
+        const int32_t blen = ucnv_toUChars(conv, back, 4, out, len, &err);
+        if (U_FAILURE(err) || blen != n || back[0] != in[0] || (n == 2 && back[1] != in[1]))
+            return {};
+        return QByteArray(out, len);
+    }
+
+private:
+    UConverter *converter(int cp)
+    {
+        if (!m_tried[cp]) {
+            m_tried[cp] = true;
+            UErrorCode err = U_ZERO_ERROR;
+            UConverter *c = ucnv_open(kWmfCodePages[cp].icuName, &err);
+            if (c && U_SUCCESS(err)) {
+                // Characters a code page lacks must fail, not come out as a look-alike.
+                err = U_ZERO_ERROR;
+                ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+                err = U_ZERO_ERROR;
+                ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+                ucnv_setFallback(c, false);
+                m_conv[cp] = c;
+            } else if (c) {
+                ucnv_close(c);
+            }
+        }
+        return m_conv[cp];
+    }
+    std::array<UConverter *, kWmfCodePageCount> m_conv{};
+    std::array<bool, kWmfCodePageCount> m_tried{};
+};
+
+namespace
+{
 
 // Composes a premultiplied raster onto white.
 QImage onWhite(const QImage &argb, int constantAlpha)
@@ -107,6 +216,17 @@ TWmfCanvas::TWmfCanvas(double widthMM, double heightMM)
 }
 
 TWmfCanvas::~TWmfCanvas() = default;
+
+const QByteArray &TWmfCanvas::encoded(int cp, char32_t c)
+{
+    if (!m_codePages)
+        m_codePages = std::make_unique<CodePages>();
+    const quint64 key = (quint64(c) << 8) | quint64(cp);
+    auto it = m_encoded.constFind(key);
+    if (it == m_encoded.constEnd())
+        it = m_encoded.insert(key, m_codePages->encode(cp, c));
+    return *it;
+}
 
 qsizetype TWmfCanvas::begin(quint16 function)
 {
@@ -205,14 +325,14 @@ void TWmfCanvas::useBrush(bool fill)
     });
 }
 
-void TWmfCanvas::useFont()
+void TWmfCanvas::useFont(quint8 charset)
 {
     const double px = fontPixelSize() / m_unit;
     const qint16 height = qint16(-std::clamp(std::nearbyint(std::isfinite(px) ? px : 0.0), 0.0, 32767.0));
     const qint16 esc = qint16(m_font.orientation % 3600);
     const QByteArray face = EncodeCodePage(TCodePage::Windows1252, MetafileFaceName(m_font.name)).left(31);
     const QByteArray key = QByteArray::number(height) + ' ' + QByteArray::number(esc) + ' ' +
-                           QByteArray::number(m_font.style) + ' ' + face;
+                           QByteArray::number(m_font.style) + ' ' + QByteArray::number(charset) + ' ' + face;
     select(FontSlot, key, [&] {
         const qsizetype at = begin(META_CREATEFONTINDIRECT);
         m_out.i16(height);
@@ -223,7 +343,7 @@ void TWmfCanvas::useFont()
         m_out.u8((m_font.style & fsItalic) ? 1 : 0);
         m_out.u8((m_font.style & fsUnderline) ? 1 : 0);
         m_out.u8((m_font.style & fsStrikeOut) ? 1 : 0);
-        m_out.u8(0); // ANSI_CHARSET
+        m_out.u8(charset);
         m_out.u8(0);
         m_out.u8(0);
         m_out.u8(0);
@@ -342,43 +462,91 @@ void TWmfCanvas::textOut(int x, int y, const QString &text, const QList<int> *ad
     QList<int> dx = advances && advances->size() >= t.size() ? *advances : charAdvances(t);
     if (dx.size() < t.size())
         dx.resize(t.size(), 0);
-    // One byte per character: a pair becomes one "?". The advances only place the
-    // pieces of a long text: with advances in the records, libwmf puts every letter
-    // at the start of the text, so readers space the letters by their own fonts.
-    QByteArray bytes;
-    QList<int> pos; // pixel offset after each byte
-    bytes.reserve(t.size());
+    // Runs of characters that one code page holds, each written in its own font
+    // character set. A run keeps its code page while the next character is in it,
+    // and a new run takes the code page that holds the most characters from there.
+    // The advances only place the runs and the pieces of a long text: with advances
+    // in the records, libwmf puts every letter at the start of the text, so readers
+    // space the letters by their own fonts.
+    struct Unit {
+        char32_t c;
+        int along; // pixel offset after the character
+    };
+    QList<Unit> units;
+    units.reserve(t.size());
     int along = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar ch = t.at(i);
+        char32_t ch = t.at(i).unicode();
         along += dx[i];
-        if (ch.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+        if (t.at(i).isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(t.at(i).unicode(), t.at(i + 1).unicode());
             ++i;
             along += dx[i];
-            bytes.append('?');
-        } else {
-            const int b = CodePageByte(TCodePage::Windows1252, ch.unicode());
-            bytes.append(b >= 0x20 ? char(b) : '?');
         }
-        pos.append(along);
+        units.append({ch, along});
     }
-    useFont();
+    auto held = [&](int cp, qsizetype from) {
+        qsizetype k = from;
+        while (k < units.size() && !encoded(cp, units[k].c).isEmpty())
+            ++k;
+        return k - from;
+    };
     useTextColor();
     const double a = m_font.orientation / 10.0 * M_PI / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
-    for (qsizetype from = 0; from < bytes.size(); from += kMaxTextChunk) {
-        const qsizetype n = std::min<qsizetype>(kMaxTextChunk, bytes.size() - from);
-        const int start = from ? pos[from - 1] : 0;
+    auto write = [&](quint8 charset, const QByteArray &bytes, int start) {
+        if (bytes.isEmpty())
+            return;
+        useFont(charset);
         const qsizetype at = begin(META_EXTTEXTOUT);
         m_out.i16(c(clampCoord(y - start * sa)));
         m_out.i16(c(clampCoord(x + start * ca)));
-        m_out.i16(qint16(n));
+        m_out.i16(qint16(bytes.size()));
         m_out.u16(0);
-        m_out.data.append(bytes.constData() + from, n);
-        if (n % 2)
+        m_out.data.append(bytes);
+        if (bytes.size() % 2)
             m_out.data.append('\0');
         end(at);
+    };
+    int cp = -1;
+    QByteArray bytes;
+    int start = 0;
+    for (qsizetype k = 0; k < units.size(); ++k) {
+        const int before = k ? units[k - 1].along : 0;
+        QByteArray b = cp >= 0 ? encoded(cp, units[k].c) : QByteArray();
+        if (b.isEmpty()) {
+            int best = -1;
+            qsizetype most = 0;
+            for (int p = 0; p < kWmfCodePageCount; ++p)
+                if (const qsizetype n = held(p, k); n > most) {
+                    most = n;
+                    best = p;
+                }
+            if (best < 0) {
+                // No code page holds it: a question mark in the run's code page.
+                ++m_replaced;
+                b = "?";
+                if (cp < 0) {
+                    cp = 0;
+                    start = before;
+                }
+            } else {
+                write(kWmfCodePages[cp < 0 ? 0 : cp].charset, bytes, start);
+                bytes.clear();
+                cp = best;
+                start = before;
+                b = encoded(cp, units[k].c);
+            }
+        }
+        if (bytes.size() + b.size() > kMaxTextChunk) {
+            write(kWmfCodePages[cp].charset, bytes, start);
+            bytes.clear();
+            start = before;
+        }
+        bytes += b;
     }
+    if (cp >= 0)
+        write(kWmfCodePages[cp].charset, bytes, start);
 }
 
 void TWmfCanvas::setClipPolygon(const QPolygon &points)

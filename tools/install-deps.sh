@@ -7,10 +7,10 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
   qt6-translations-l10n
-  zlib1g-dev libfontconfig-dev libpugixml-dev
+  zlib1g-dev libfontconfig-dev libpugixml-dev libharfbuzz-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
-  qpdf poppler-utils unrtf
+  qpdf poppler-utils unrtf libwmf-bin
   libemf2svg-dev libwmf-dev libjpeg-dev libpng-dev libexpat1-dev
   fonts-urw-base35 libxml2-utils
   xdg-utils libsodium-dev desktop-file-utils shared-mime-info libssl3

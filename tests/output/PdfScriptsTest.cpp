@@ -112,3 +112,48 @@ TEST_F(PdfScriptsTest, ChartNamesInEveryScriptHaveInkAndText)
             }
     EXPECT_EQ(boxes, 5);
 }
+
+// A chart of names in right-to-left, Cyrillic, Greek and Han scripts: every box is
+// wide enough for its name, and the PDF gives every name back as it was typed.
+TEST_F(PdfScriptsTest, RightToLeftNamesAreShapedAndCopyable)
+{
+    TIndividual *c = person("محمد /الحسيني/", male);
+    TIndividual *f = person("שרה /לוי/", female), *m = person("Иван /Петров/", male);
+    TIndividual *ff = person("Σοφία /Παπαδοπούλου/", female), *fm = person("李 /王/", male);
+    TFamily *parents = addFamily(m, f);
+    addChild(parents, c);
+    TFamily *grand = addFamily(fm, ff);
+    addChild(grand, m);
+
+    auto t = std::make_unique<TAncDescTree>(c, atAncestors);
+    ASSERT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+    t->rendersettings->GenerationLimitAncestors = 3;
+    t->rendersettings->Condition.clear();
+    t->Build();
+    TRecordingCanvas canvas(96, 96);
+    LayoutOutput(*t, &canvas, 96, 96);
+    const QString pdf = dir.filePath(QStringLiteral("rtl.pdf"));
+    ASSERT_TRUE(SaveAsPDF(*t, pdf));
+    EXPECT_QPDF_OK(pdf);
+
+    QString text = zolt::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+    for (const char *name : {"محمد", "الحسيني", "שרה", "לוי", "Петров", "Παπαδοπούλου", "李", "王"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
+
+    // The name's glyphs lie inside its box.
+    const QString png = dir.filePath(QStringLiteral("rtl"));
+    zolt::test::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                     QStringLiteral("144"), QStringLiteral("-singlefile"), pdf, png});
+    const QImage img(png + QStringLiteral(".png"));
+    ASSERT_FALSE(img.isNull());
+    const double pxPerMm = 144 / 25.4;
+    int boxes = 0;
+    for (int g = t->genmin; g <= t->genmax; ++g)
+        for (TRep *r : t->Generation(g))
+            if (auto *ir = dynamic_cast<TIndiRep *>(r)) {
+                ++boxes;
+                EXPECT_GT(inkInBox(img, *ir, pxPerMm), 20) << ir->indi->name().toStdString();
+            }
+    EXPECT_EQ(boxes, 5);
+}
