@@ -1,13 +1,16 @@
 // The metafile canvases: exact bytes of the records that office programs read most,
 // the structure of files made from awkward drawings, and a round trip through the
 // program's own converter helper.
+#include "model/CodePages.h"
 #include "output/DrawHelpers.h"
 #include "output/EmfCanvas.h"
 #include "output/MetafileCheck.h"
 #include "output/OutputTestSupport.h"
 #include "output/Picture.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -314,4 +317,61 @@ TEST(EmfCanvas, RoundTripThroughTheConverter)
     ASSERT_FALSE(wsvg.isEmpty());
     for (const char *name : {"Anna Berger", "Carl Dorn", "Eva Fuchs"})
         EXPECT_TRUE(wsvg.contains(QLatin1String(name))) << name << "\n" << wsvg.left(3000).toStdString();
+}
+
+// Each text run goes in the code page that holds it, under its font character set,
+// so that a reader gives back the letters; what no code page holds is counted.
+TEST(EmfCanvas, WmfTextKeepsEveryScriptACodePageHolds)
+{
+    struct Line {
+        const char *text;
+        TCodePage codePage;
+        quint8 charset;
+    };
+    const Line lines[] = {
+        {"Иван Петров", TCodePage::Windows1251, 204},
+        {"Σοφία Παπαδοπούλου", TCodePage::Windows1253, 161},
+        {"Łucja Żółć", TCodePage::Windows1250, 238},
+        {"Anna Müller", TCodePage::Windows1252, 0},
+    };
+    TWmfCanvas wmf(200, 60);
+    TCanvasFont font;
+    font.name = QStringLiteral("DejaVu Sans");
+    wmf.setFont(font);
+    for (int i = 0; i < 4; ++i)
+        wmf.textOut(10, 40 + 40 * i, QString::fromUtf8(lines[i].text));
+    // Han in an East Asian code page; the fleuron and the tree are in none.
+    wmf.textOut(10, 200, QString::fromUtf8("李 ☙ Ann 🌳"));
+    EXPECT_EQ(wmf.replacedChars(), 2);
+    const QByteArray bytes = wmf.finish();
+    QList<int> charsets;
+    EXPECT_TRUE(zolt::test::CheckWmf(bytes, [&](quint16 function, qsizetype at, quint32) {
+                    if (function == 0x02FB) // CREATEFONTINDIRECT: the character set after 5 words and 3 bytes
+                        charsets << quint8(bytes[at + 6 + 13]);
+                }).isEmpty());
+    for (const Line &l : lines)
+        EXPECT_TRUE(charsets.contains(l.charset)) << int(l.charset);
+
+    // libwmf hands the bytes on as they are: each text, decoded in its code page,
+    // is the name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.wmf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString exe = zolt::test::requireTool(QStringLiteral("wmf2svg"));
+    ASSERT_FALSE(exe.isEmpty());
+    QProcess p;
+    p.start(exe, {path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString svg = QString::fromLatin1(p.readAllStandardOutput());
+    QList<QByteArray> texts;
+    static const QRegularExpression textRe(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto m = textRe.globalMatch(svg); m.hasNext();)
+        texts << m.next().captured(1).trimmed().toLatin1();
+    ASSERT_GE(texts.size(), 4) << svg.toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(DecodeCodePage(lines[i].codePage, texts[i]), QString::fromUtf8(lines[i].text));
 }
