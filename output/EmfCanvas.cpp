@@ -763,8 +763,21 @@ void TEmfCanvas::drawImage(int x, int y, const QImage &image, int constantAlpha)
 {
     if (m_finished || image.isNull() || constantAlpha <= 0)
         return;
-    const QImage argb = toArgb(image);
-    dibRecord(x, y, argb.width(), argb.height(), argb, constantAlpha);
+    QImage argb = toArgb(image);
+    // The overall opacity goes into the pixels: some readers take the pixels' alpha
+    // but not the record's constant one, and would draw a shadow solid.
+    if (constantAlpha < 255) {
+        const int k = std::clamp(constantAlpha, 0, 255);
+        for (int yy = 0; yy < argb.height(); ++yy) {
+            QRgb *row = reinterpret_cast<QRgb *>(argb.scanLine(yy));
+            for (int xx = 0; xx < argb.width(); ++xx) {
+                const QRgb p = row[xx];
+                auto f = [k](int v) { return (2 * v * k + 255) / 510; };
+                row[xx] = qRgba(f(qRed(p)), f(qGreen(p)), f(qBlue(p)), f(qAlpha(p)));
+            }
+        }
+    }
+    dibRecord(x, y, argb.width(), argb.height(), argb, 255);
 }
 
 QByteArray TEmfCanvas::finish()

@@ -7,6 +7,7 @@
 #include "output/MetafileCheck.h"
 #include "output/OutputTestSupport.h"
 #include "output/Picture.h"
+#include "output/ShadowFuncs.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -374,4 +375,28 @@ TEST(EmfCanvas, WmfTextKeepsEveryScriptACodePageHolds)
     ASSERT_GE(texts.size(), 4) << svg.toStdString();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(DecodeCodePage(lines[i].codePage, texts[i]), QString::fromUtf8(lines[i].text));
+}
+
+// A half-transparent shadow carries its opacity in the pixels, with a constant
+// alpha of 255: readers that take only the pixels' alpha then draw it as light as
+// the program does, not solid.
+TEST(EmfCanvas, ShadowOpacityIsInThePixels)
+{
+    TEmfCanvas emf(60, 40);
+    DrawDropShadow(emf, 40, 30, 100, 60, nullptr, 0.5f, 4, FromRgb(0, 0, 0));
+    const QByteArray d = emf.finish();
+    int blends = 0;
+    EXPECT_TRUE(zolt::test::CheckEmf(d, [&](quint32 type, qsizetype at, quint32 size) {
+                    if (type != 114) // EMR_ALPHABLEND
+                        return;
+                    ++blends;
+                    EXPECT_EQ(quint8(d[at + 42]), 255) << "constant alpha";
+                    const quint32 bits = zolt::test::le32(d, at + 92), count = zolt::test::le32(d, at + 96);
+                    ASSERT_LE(qsizetype(bits) + count, size);
+                    int most = 0;
+                    for (quint32 i = 3; i < count; i += 4)
+                        most = std::max(most, int(quint8(d[at + bits + i])));
+                    EXPECT_NEAR(most, 128, 1) << "the shadow's core at half opacity";
+                }).isEmpty());
+    EXPECT_EQ(blends, 1);
 }
