@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int txtWmfCharsReplaced = 30110;
+constexpr int txtWmfCharsReplaced = 30117;
 } // namespace
 
 double TGraphForm::AskExportDpi(const QString &filename)
