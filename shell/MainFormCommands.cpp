@@ -438,14 +438,13 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
         else if (found.size() > 1 && ChooseManual) manual = ChooseManual(found);
         else if (found.isEmpty() && !UpdaterConfigured())
             // Without an update server there is nothing to offer.
-            Prompts.message(QStringLiteral("No manual was found in:\n") + ManualFolders.join(QLatin1Char('\n')),
+            Prompts.message(GetText(36681) + u'\n' + ManualFolders.join(QLatin1Char('\n')),
                             QStringLiteral("Zolt!"));
         else if (found.isEmpty() && ConfirmManualDownload())
             HelpDownloadExecute();
     }
     if (!manual.isEmpty() && !(Desktop && Desktop->OpenFile(manual)))
-        Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) +
-                            QStringLiteral("\nNo program to show PDF files was found."),
+        Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) + u'\n' + GetText(36682),
                         GetText(36602));
     return true;
 }
