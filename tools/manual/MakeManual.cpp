@@ -126,8 +126,9 @@ int main(int argc, char **argv)
             doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
             double w = picture.width() * kDpi / kPictureDpi, h = picture.height() * kDpi / kPictureDpi;
             const double scale = std::min({1.0, body.width() / w, body.height() * 0.8 / h});
-            image.setWidth(w * scale);
-            image.setHeight(h * scale);
+            // Like tab positions, image sizes count in screen pixels.
+            image.setWidth(w * scale * 96.0 / kDpi);
+            image.setHeight(h * scale * 96.0 / kDpi);
             QTextCursor c(&doc);
             c.setPosition(fragment.position());
             c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
@@ -144,6 +145,19 @@ int main(int argc, char **argv)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             c.setBlockFormat(f);
         }
+
+    // A picture is never cut by a page break: its block goes to the next page.
+    // In document order, as each move shifts what follows.
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        bool picture = false;
+        for (auto it = b.begin(); !it.atEnd() && !picture; ++it) picture = it.fragment().charFormat().isImageFormat();
+        if (!picture) continue;
+        const QRectF r = doc.documentLayout()->blockBoundingRect(b);
+        if (int(r.top() / body.height()) == int((r.bottom() - 1) / body.height())) continue;
+        QTextBlockFormat f = b.blockFormat();
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(b).setBlockFormat(f);
+    }
 
     // Title page and contents, a document of their own in front of the chapters;
     // the page numbers are filled in once both are laid out, in a right-aligned
@@ -208,6 +222,8 @@ int main(int argc, char **argv)
     if (front.pageCount() != frontPages) fail(QStringLiteral("the page numbers moved the contents"));
 
     QPainter painter(&writer);
+    // Screenshots stay sharp: no JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const QFont footerFont(QStringLiteral("DejaVu Sans"), 8);
     int sheet = 0;
     for (QTextDocument *part : {&front, &doc})

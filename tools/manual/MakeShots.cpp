@@ -157,14 +157,18 @@ int main(int argc, char **argv)
         };
         form.OpenUrl = [](const QUrl &) { return true; };
         form.setWindowState(Qt::WindowNoState);
-        form.resize(1200, 760);
+        form.resize(1200, 640);
         form.show();
         if (!QTest::qWaitFor([&] { return !form.firstrun; }, 20000)) fail(QStringLiteral("the program did not start"));
         TFamTree *tree = CurrentTree();
         if (!tree || tree->INDIviduals.Count() < 2) fail(QStringLiteral("the sample was not read"));
         TIndividual *home = tree->HomeIndividual ? tree->HomeIndividual : tree->INDIviduals.GetItem(0);
-        form.resize(1200, 760);
+        form.resize(1200, 640);
         save(&form, out, QStringLiteral("main-window.png"));
+        // The status window the program opens after reading a file.
+        auto *status = dynamic_cast<QWidget *>(form.Window(TShellWindowKind::Status));
+        if (!status) fail(QStringLiteral("the status window did not open"));
+        save(status, out, QStringLiteral("status-window.png"));
 
         // The person editor on the home person.
         IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
