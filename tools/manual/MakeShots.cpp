@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,7 +63,10 @@ QString markdownText(QString text)
 
 // The reference chapter: every page of the ribbon with a picture of it, and each
 // group's commands by the captions they show.
-QString ribbonChapter(TMainForm &form, bool german, const QString &folder)
+// Some commands show only while no output window is open, others only while one
+// is: earlier holds the ribbon as it was before, merged into the ribbon as it is.
+QString ribbonChapter(TMainForm &form, bool german, const QString &folder,
+                      const QList<zolt::manual::TRibbonPageCommands> &earlier)
 {
     TQuorRibbon *ribbon = form.Ribbon1;
     QString md = german ? QStringLiteral("# Befehle des Menübands\n\n"
@@ -78,6 +82,23 @@ QString ribbonChapter(TMainForm &form, bool german, const QString &folder)
     pages.append(zolt::manual::ApplicationMenuCommands(
         ribbon, german ? QStringLiteral("Programmmenü") : QStringLiteral("Application Menu")));
     pages += zolt::manual::RibbonCommands(ribbon);
+    for (const auto &before : earlier) {
+        auto page = std::find_if(pages.begin(), pages.end(), [&](const auto &p) { return p.name == before.name; });
+        if (page == pages.end()) {
+            pages.append(before);
+            continue;
+        }
+        for (const auto &group : before.groups) {
+            auto g = std::find_if(page->groups.begin(), page->groups.end(),
+                                  [&](const auto &x) { return x.caption == group.caption; });
+            if (g == page->groups.end()) {
+                page->groups.append(group);
+                continue;
+            }
+            for (const QString &c : group.commands)
+                if (!g->commands.contains(c)) g->commands.append(c);
+        }
+    }
     for (const auto &page : std::as_const(pages)) {
         md += QStringLiteral("## ") + markdownText(page.caption) + QStringLiteral("\n\n");
         if (TQuorRibbonPage *p = ribbon->PageByName(page.name)) {
@@ -196,6 +217,8 @@ int main(int argc, char **argv)
             w->close();
         }
 
+        const QList<zolt::manual::TRibbonPageCommands> withoutOutput = zolt::manual::RibbonCommands(form.Ribbon1);
+
         // A descendant chart of the home person in the output window.
         form.SelectIndividual = [&](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
             return QList<TIndividual *>{home};
@@ -206,7 +229,7 @@ int main(int argc, char **argv)
         save(&form, out, QStringLiteral("chart-window.png"));
 
         QFile chapter(QDir(out).filePath(QStringLiteral("90-ribbon.md")));
-        if (!chapter.open(QIODevice::WriteOnly) || chapter.write(ribbonChapter(form, german, out).toUtf8()) < 0)
+        if (!chapter.open(QIODevice::WriteOnly) || chapter.write(ribbonChapter(form, german, out, withoutOutput).toUtf8()) < 0)
             fail(QStringLiteral("cannot write ") + chapter.fileName());
         chapter.close();
 
