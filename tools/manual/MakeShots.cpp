@@ -10,6 +10,7 @@
 
 #include "RibbonWalk.h"
 
+#include "controls/EditDate.h"
 #include "controls/IndiNewOrSelect.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -20,7 +21,9 @@
 #include "model/ShellSettings.h"
 #include "people/Indi.h"
 #include "platform/SettingsStore.h"
+#include "shell/ExportWizard.h"
 #include "shell/MainForm.h"
+#include "shell/SetupForm.h"
 #include "shell/ZoltApplication.h"
 
 #include <QCommandLineParser>
@@ -111,9 +114,10 @@ QString ribbonChapter(TMainForm &form, bool german, const QString &folder,
             if (!tab) ribbon->HideTab(p);
         }
         for (const auto &group : page.groups) {
-            if (!group.caption.isEmpty()) md += QStringLiteral("**") + markdownText(group.caption) + QStringLiteral("**\n\n");
-            for (const QString &c : group.commands) md += QStringLiteral("- ") + markdownText(c) + u'\n';
-            md += u'\n';
+            QStringList commands;
+            for (const QString &c : group.commands) commands.append(markdownText(c));
+            if (!group.caption.isEmpty()) md += QStringLiteral("**") + markdownText(group.caption) + QStringLiteral("**: ");
+            md += commands.join(QStringLiteral(", ")) + QStringLiteral("\n\n");
         }
     }
     ribbon->SetActivePage(form.PageStart);
@@ -215,6 +219,27 @@ int main(int argc, char **argv)
             if (!w->parentWidget()) w->resize(900, 600);
             save(w, out, QLatin1String(name));
             w->close();
+        }
+
+        // Dialogs shown without their own loop, so that nothing waits for a click.
+        {
+            TEditDateForm date(mmDate, &form);
+            date.Fill(german ? QStringLiteral("12 Mär 1871") : QStringLiteral("12 Mar 1871"));
+            date.show();
+            save(&date, out, QStringLiteral("date-dialog.png"));
+            date.hide();
+        }
+        {
+            TExportWizardForm wizard(tree, exportToFile, TExportWizardServices{}, &form);
+            wizard.show();
+            save(&wizard, out, QStringLiteral("export-wizard.png"));
+            wizard.hide();
+        }
+        {
+            TSetupForm setup(&form);
+            setup.show();
+            save(&setup, out, QStringLiteral("settings-window.png"));
+            setup.hide();
         }
 
         const QList<zolt::manual::TRibbonPageCommands> withoutOutput = zolt::manual::RibbonCommands(form.Ribbon1);
