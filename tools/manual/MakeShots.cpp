@@ -207,11 +207,12 @@ int main(int argc, char **argv)
         IndiForm->close();
         IndiSelectRunHook = nullptr;
 
-        // The lists of places, sources, notes, media and tasks, and the map.
+        // The lists of places, sources and tasks, and the map.
         const std::pair<TShellWindowKind, const char *> lists[] = {
-            {TShellWindowKind::PlacesList, "places-list.png"}, {TShellWindowKind::SourcesList, "sources-list.png"},
-            {TShellWindowKind::NotesList, "notes-list.png"},   {TShellWindowKind::MediaList, "media-list.png"},
-            {TShellWindowKind::TaskList, "tasks-list.png"},    {TShellWindowKind::Map, "map-window.png"}};
+            {TShellWindowKind::PlacesList, "places-list.png"},
+            {TShellWindowKind::SourcesList, "sources-list.png"},
+            {TShellWindowKind::TaskList, "tasks-list.png"},
+            {TShellWindowKind::Map, "map-window.png"}};
         for (const auto &[kind, name] : lists) {
             auto *w = dynamic_cast<QWidget *>(form.OpenWindow(kind));
             if (!w) fail(QStringLiteral("no window for ") + QLatin1String(name));
