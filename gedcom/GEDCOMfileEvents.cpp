@@ -520,6 +520,7 @@ private:
         ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses,
                            tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
+        KeepGEDCOMAttendeeLink(ev, value);
         context.AttendeeLinks = true;
         ev->xrec->GEDwitnessfunc.append(QString());
     }

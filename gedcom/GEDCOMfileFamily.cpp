@@ -483,6 +483,7 @@ private:
     {
         ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
+        KeepGEDCOMAttendeeLink(ev, id);
         context.AttendeeLinks = true;
         ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
         witnessEvent = ev;

@@ -1257,6 +1257,7 @@ private:
             return;
         }
         AddImportReference(chr->xrec->HASHwitnesses, individuals, xrefKey(line.value));
+        KeepGEDCOMAttendeeLink(chr, line.value);
         context.AttendeeLinks = true;
         chr->xrec->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
     }

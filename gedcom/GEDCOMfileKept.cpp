@@ -7,6 +7,9 @@
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesRecord.h"
@@ -30,7 +33,15 @@ namespace
 struct TKeptTargetGuard {
     TRecordRef<TRecord> record;
     TRecordRef<TMultimedia> medium;
+    bool unresolved = false; // no record had the id read
 };
+
+// The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
+const QString &attendeeNoteTag()
+{
+    static const QString tag = KeptAnchorMark + u"_ASSO"_qs;
+    return tag;
+}
 
 QMutex guardsMutex;
 std::deque<TKeptTargetGuard> &guards() // a deque: a guard never moves once made
@@ -82,6 +93,47 @@ void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium)
     const TKeptTargetGuard &g = guards()[size_t(number)];
     record = g.record.get();
     medium = g.medium.get();
+}
+
+bool KeptTargetUnresolved(int number)
+{
+    QMutexLocker lock(&guardsMutex);
+    return number >= 0 && size_t(number) < guards().size() && guards()[size_t(number)].unresolved;
+}
+
+void KeepGEDCOMAttendeeLink(TEvent *event, QStringView value)
+{
+    // An anchor: the writer passes over it while it stands.
+    event->KeptLinesToFill().append({1, attendeeNoteTag(), value.trimmed().toString()});
+}
+
+void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TRecord *owner)
+{
+    if (!event->KeptLines()) return;
+    TKeptLines *lines = &event->KeptLinesToFill();
+    const auto isNote = [](const TKeptLine &l) { return l.level == 1 && l.tag == attendeeNoteTag(); };
+    const qsizetype notes = std::count_if(lines->cbegin(), lines->cend(), isNote);
+    if (notes == 0) return;
+    const THashList *attendees = event->xrec ? event->xrec->HASHwitnesses.get() : nullptr;
+    // In step with the attendees read, or not used at all.
+    const bool inStep = attendees && attendees->size() == notes;
+    TKeptLines settled;
+    settled.reserve(lines->size());
+    qsizetype at = 0;
+    for (const TKeptLine &l : std::as_const(*lines)) {
+        if (!isNote(l)) {
+            settled.append(l);
+            continue;
+        }
+        const qsizetype i = at++;
+        if (!inStep) continue;
+        const auto *attendee = ResolvedRecord<TIndividual>(attendees->at(i));
+        if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
+        settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
+        if (const QString role = event->xrec->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
+            settled.append({2, QStringLiteral("RELA"), role});
+    }
+    *lines = std::move(settled);
 }
 
 TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
@@ -146,6 +198,7 @@ void ResolveKeptTargets(TGedReadContext &context)
         TKeptTargetGuard &g = guards()[size_t(number)];
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
+        g.unresolved = !record && !medium;
     }
     context.KeptTargets.clear();
 }

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 
+class TEvent;
 class TFamTree;
 class TMultimedia;
 class TNote;
@@ -41,6 +42,19 @@ void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium);
 // filled when the whole file was read (ResolveKeptTargets).
 TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
                        const QString &value, bool anchor = false);
+// Whether the guard's line pointed to no record when the file was read: the writer
+// gives such a link back as it was read (a guard whose record has gone since is left
+// out instead).
+bool KeptTargetUnresolved(int number);
+
+// Notes the attendee link (a pointer as read) that an event line just gave, in step
+// with the event's attendees read; KeepGEDCOMBadAttendees settles them.
+void KeepGEDCOMAttendeeLink(TEvent *event, QStringView value);
+// Before the event resolves its links: the attendee links that name no person, or the
+// event's own person (owner), stay with the event as kept lines ("_ASSO" and its role
+// as RELA), as an attendee is written; the other notes go.
+void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TRecord *owner);
+
 // Fills the guards made during the read from the id tries, which must still exist.
 // A pointer to no record of the model (one of a kept record, or to nothing) finds
 // none: the writer keeps the ids of kept records and leaves the others out.

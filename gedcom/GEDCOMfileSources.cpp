@@ -503,10 +503,11 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         const QByteArray path = paths.enter(line);
-        if (line.tagCode == tagCOMM || line.tagCode == tagNOTE) {
-            const bool own = line.level == level + 1;
-            TNote *note = ReadGEDCOMNote(context, subm);
-            if (own) notesRead.append(note);
+        // Only the record's own notes are its notes: one below another line (an
+        // address, a line of another program) stays a line of the record as read,
+        // written back from there, not a note record besides.
+        if ((line.tagCode == tagCOMM || line.tagCode == tagNOTE) && line.level == level + 1) {
+            notesRead.append(ReadGEDCOMNote(context, subm));
             continue;
         }
         // Values the writer continues in CONC lines are read whole; the address is a

@@ -327,10 +327,36 @@ const QByteArray *TGEDCOMRecordWriter::keptTargetId(int number) const
     return nullptr;
 }
 
+bool TGEDCOMRecordWriter::isSaveId(const QString &value)
+{
+    if (!saveIds) {
+        saveIds = std::make_unique<QSet<QByteArray>>();
+        const auto add = [this](const QByteArray *id) {
+            if (id) saveIds->insert(*id);
+        };
+        for (const TIndividual *p : std::as_const(tree.INDIviduals))
+            add(personId(p));
+        for (const TFamily *f : std::as_const(tree.FAMilies))
+            add(familyId(f, options));
+        for (const TNote *n : std::as_const(tree.Notes))
+            add(noteId(n, options));
+        for (const TSource *s : std::as_const(tree.SOURces))
+            add(sourceId(s, options));
+        for (const TRepository *r : std::as_const(tree.REPOsitories))
+            add(repositoryId(r, options));
+        for (const TMultimedia *m : std::as_const(tree.Multimedias))
+            add(mediumId(m, options));
+        for (const TLocation *l : std::as_const(tree.Locations))
+            add(placeId(l, options));
+        saveIds->insert(QByteArrayLiteral("@SUBM@"));
+    }
+    return saveIds->contains(value.toUtf8());
+}
+
 void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &lines,
                                     qsizetype from, qsizetype to, bool records)
 {
-    int previous = level - 1;
+    bool first = true;
     int leftOut = -1; // the level of a line left out, whose lines below go with it
     QString text;
     for (qsizetype i = from; i < to; ++i) {
@@ -347,23 +373,30 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         const bool pointer = isKeptPointer(line.value);
         const QByteArray *id = nullptr;
         if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
-            id = keptTargetId(KeptTargetNumber(line));
-            if (!id) {
+            const int number = KeptTargetNumber(line);
+            id = keptTargetId(number);
+            // A link to nothing goes back as it was read, unless a record of this
+            // save has that id; one whose record has gone since goes.
+            if (!id && !(KeptTargetUnresolved(number) && !isSaveId(line.value))) {
                 leftOut = line.level;
                 continue;
             }
         }
-        // Level 0 only in the tree's list of records.
+        // Level 0 only in the tree's list of records. The first line opens the
+        // structure; below it levels go as they were read, skipped levels included:
+        // closing a gap would give a line a parent it did not have.
         const int lowest = line.level == 0 ? level - 1 : level;
-        const int at = std::clamp(line.level + shift, lowest, std::max(lowest, previous + 1));
-        previous = at;
+        const int at = first ? lowest : std::max(line.level + shift, lowest);
+        first = false;
         text.resize(0);
         const QStringView tag = KeptLineTag(line);
-        if (at == 0 && pointer) {
-            // A record line with its id: "0 @X1@ TAG".
+        if (at == 0 && line.value.startsWith(u'@')) {
+            // A record line with its id as it was read, a blank one too: "0 @X1@ TAG".
             text.append(line.value).append(u' ').append(tag);
         } else {
-            text.append(tag.isEmpty() ? QStringView(u"CONT") : tag);
+            // A line of a level alone stays one; a text without a tag (a line
+            // without a level read as the one before's continuation) goes as CONT.
+            text.append(tag.isEmpty() && !line.value.isEmpty() ? QStringView(u"CONT") : tag);
             if (id) {
                 text.append(u' ').append(QLatin1StringView(*id));
             } else if (!line.value.isEmpty()) {

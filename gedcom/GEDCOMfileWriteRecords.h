@@ -135,6 +135,9 @@ private:
     TFamTree &tree;
     const TGEDCOMWriteOptions options;
     QSet<QString> keptIds; // the ids of the tree's kept records
+    // The ids of the records this save writes; made when first asked (isSaveId).
+    std::unique_ptr<QSet<QByteArray>> saveIds;
+    bool isSaveId(const QString &value);
     std::unique_ptr<TGEDCOMPlaceIndex> placeIndex;
     // Names are the most frequent structure: their parts are decoded into buffers
     // that keep their memory, and the value is built in place.

@@ -651,3 +651,58 @@ TEST_F(FidelityTest, TheFilesSubmitterComesBackUntilChanged)
     EXPECT_TRUE(holdsInOrder(changed, {u"0 @SUBM@ SUBM"_qs, u"1 NAME Bob Lee"_qs, u"1 _MYOWN x"_qs}));
     EXPECT_FALSE(changed.contains(u"1 NAME Ann Lee"_qs));
 }
+
+// Lines of tags nothing here knows go back as they were read, with their ids, levels
+// and empty values, and never become records of their own: a second save gives the
+// same file.
+TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
+{
+    struct Case {
+        const char *name;
+        QByteArray in;
+        QStringList out;
+        QStringList absent;
+    } const cases[] = {
+        {"a note below the submitter's address",
+         "0 @U1@ SUBM\n1 NAME Me\n1 ADDR\n2 NOTE hello\n0 @I1@ INDI\n1 NAME A /B/",
+         {"0 @SUBM@ SUBM", "1 NAME Me", "1 ADDR", "2 NOTE hello"},
+         {"0 @N1@ NOTE hello"}},
+        {"a record with a blank id",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @ @ INDI\n1 NAME C /D/",
+         {"0 @I1@ INDI", "1 NAME A /B/"},
+         {"0 @ INDI @@"}},
+        {"attendee links to no person and to the event's own person",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BAPM\n2 DATE 1900\n2 ASSO @I1@\n"
+         "3 RELA Godfather\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I7@\n3 RELA Witness",
+         {"0 @I1@ INDI", "1 BAPM", "2 DATE 1900", "2 _ASSO @I1@", "3 RELA Godfather",
+          "0 @F1@ FAM", "1 MARR Y", "2 _ASSO @I7@", "3 RELA Witness"}},
+        {"a level skipped below another program's line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ text\n3 DATE 1979",
+         {"0 @I1@ INDI", "1 _XYZ text", "3 DATE 1979"},
+         {"2 DATE 1979"}},
+        {"an empty line below a citation",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3\n3 PAGE 4\n0 @S1@ SOUR\n1 TITL Book",
+         {"1 BIRT", "2 SOUR @S1@", "3 PAGE 4", "3 "},
+         {"3 CONT", "0 @S2@ SOUR"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        ExceptionsToNotes = 2;
+        const QStringList out = roundTrip(c.in);
+        EXPECT_TRUE(holdsInOrder(out, c.out));
+        for (const QString &line : c.absent)
+            EXPECT_FALSE(out.contains(line)) << line.toStdString() << " in:\n"
+                                             << out.join(u'\n').toStdString();
+        const QString again = dir.filePath(u"again.ged"_qs);
+        QFile::remove(again);
+        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+        ExceptionsToNotes = 0;
+    }
+}
