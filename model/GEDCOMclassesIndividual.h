@@ -8,6 +8,7 @@
 #include "model/LinkLookup.h"
 
 #include <QByteArray>
+#include <QSet>
 
 class THashList;
 class TRenderContents;
@@ -226,9 +227,9 @@ public:
     int EstimateBirthYear(const TIndividual *callfrom) const;
 
     // Relations; only blood links (unknown, genetic, unsecured) are followed.
-    // checkedlist nil: the call keeps its own visited list.
+    // checked nil: the call keeps its own set of the persons visited.
     bool IsDescendentOf(const TIndividual *someone, int maxRecurse,
-                        QList<const TIndividual *> *checkedlist = nullptr) const;
+                        QSet<const TIndividual *> *checked = nullptr) const;
     // Ancestor number relative to reference, 0 when not an ancestor within maxRecurse
     // steps. The depth is capped at 63 generations so the number fits 64 bits.
     quint64 GetKekule(const TIndividual *reference, int maxRecurse) const;

@@ -46,21 +46,21 @@ constexpr int kMaxKekuleDepth = 63;
 } // namespace
 
 bool TIndividual::IsDescendentOf(const TIndividual *someone, int maxRecurse,
-                                 QList<const TIndividual *> *checkedlist) const
+                                 QSet<const TIndividual *> *checked) const
 {
-    QList<const TIndividual *> own;
-    if (!checkedlist) checkedlist = &own;
-    if (checkedlist->contains(this)) return false;
-    checkedlist->append(this);
+    QSet<const TIndividual *> own;
+    if (!checked) checked = &own;
+    if (checked->contains(this)) return false;
+    checked->insert(this);
     bool found = false;
     for (const TFamily *fam : ChildOfFamilies) {
         if (maxRecurse <= 0 || found) break;
         if (fam->Husband)
             found = fam->Husband == someone ||
-                    fam->Husband->IsDescendentOf(someone, maxRecurse - 1, checkedlist);
+                    fam->Husband->IsDescendentOf(someone, maxRecurse - 1, checked);
         if (!found && fam->wife)
             found = fam->wife == someone ||
-                    fam->wife->IsDescendentOf(someone, maxRecurse - 1, checkedlist);
+                    fam->wife->IsDescendentOf(someone, maxRecurse - 1, checked);
     }
     return found;
 }
@@ -115,87 +115,17 @@ void TIndividual::FindClosestLinkingFamily(const TIndividual *other, bool allowi
                                            int &Distance1, int &Distance2, bool &inlaw1,
                                            bool &inlaw2) const
 {
-    LinkingFamily = nullptr;
-    LinkingIndividual = nullptr;
-    Distance1 = Distance2 = -1;
-    inlaw1 = inlaw2 = false;
-    if (!other) return;
-    if (other == this) {
-        LinkingIndividual = const_cast<TIndividual *>(this);
-        Distance1 = Distance2 = 0;
+    // Chart boxes ask this once per box; the hashed search keeps each call linear in
+    // the two ancestries instead of quadratic.
+    if (!other || other == this) {
+        LinkingFamily = nullptr;
+        LinkingIndividual = other ? const_cast<TIndividual *>(this) : nullptr;
+        Distance1 = Distance2 = other ? 0 : -1;
+        inlaw1 = inlaw2 = false;
         return;
     }
-
-    TIndiDistList p1;
-    TFamilyDistList f1;
-    p1.Add(this, 0, false);
-    for (int i = 0; i < MarriageCount(); ++i)
-        f1.Add(GetMarriage(i), 0, false);
-    if (allowinlaws)
-        for (int i = 0; i < MarriageCount(); ++i)
-            if (const TIndividual *partner = married_to(i)) p1.Add(partner, 0, true);
-
-    for (int k = 0; k < p1.size(); ++k) {
-        const TIndiDist e = p1.at(k);
-        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
-            const TFamily *fam = e.indi->ChildOfFamilies.at(i);
-            const bool fl = followed(e.indi->GetFatherRel(i));
-            const bool ml = followed(e.indi->GetMotherRel(i));
-            if (fl && ml) f1.Add(fam, e.dist + 1, e.inlaw);
-            if (fam->Husband && fl && p1.IndexOf(fam->Husband) < 0)
-                p1.Add(fam->Husband, e.dist + 1, e.inlaw);
-            if (fam->wife && ml && p1.IndexOf(fam->wife) < 0)
-                p1.Add(fam->wife, e.dist + 1, e.inlaw);
-        }
-    }
-
-    TIndiDistList p2;
-    p2.Add(other, 0, false);
-    if (allowinlaws)
-        for (int i = 0; i < other->MarriageCount(); ++i)
-            if (const TIndividual *partner = other->married_to(i)) p2.Add(partner, 0, true);
-
-    TFamilyRelationList c;
-    for (int i = 0; i < other->MarriageCount(); ++i) {
-        TFamily *g = other->GetMarriage(i);
-        if (const int at = f1.IndexOf(g); at >= 0)
-            c.Add(g, nullptr, f1.at(at).dist, 0, f1.at(at).inlaw, false);
-    }
-    if (c.isEmpty()) {
-        for (int k = 0; k < p2.size(); ++k) {
-            const TIndiDist e = p2.at(k);
-            if (const int at = p1.IndexOf(e.indi); at >= 0) {
-                c.Add(nullptr, const_cast<TIndividual *>(e.indi), p1.at(at).dist, e.dist,
-                      p1.at(at).inlaw, e.inlaw);
-                continue;
-            }
-            for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
-                TFamily *fam = e.indi->ChildOfFamilies.at(i);
-                const bool fl = followed(e.indi->GetFatherRel(i));
-                const bool ml = followed(e.indi->GetMotherRel(i));
-                if (fl && ml) {
-                    if (const int at = f1.IndexOf(fam); at >= 0) {
-                        c.Add(fam, nullptr, f1.at(at).dist, e.dist + 1, f1.at(at).inlaw, e.inlaw);
-                        continue;
-                    }
-                }
-                if (fam->Husband && fl && p2.IndexOf(fam->Husband) < 0)
-                    p2.Add(fam->Husband, e.dist + 1, e.inlaw);
-                if (fam->wife && ml && p2.IndexOf(fam->wife) < 0)
-                    p2.Add(fam->wife, e.dist + 1, e.inlaw);
-            }
-        }
-    }
-
-    if (c.isEmpty()) return;
-    std::sort(c.begin(), c.end(), CompareRelationsByDegree);
-    const TFamilyRelation &best = c.first();
-    LinkingFamily = best.fam;
-    LinkingIndividual = best.indi;
-    Distance1 = best.dist1;
-    Distance2 = best.dist2;
-    inlaw1 = best.inlaw1;
-    inlaw2 = best.inlaw2;
+    TRelationSearch(this, allowinlaws)
+        .Find(other, LinkingFamily, LinkingIndividual, Distance1, Distance2, inlaw1, inlaw2);
 }
 
 int TIndividual::RelationDegree(const TIndividual *otherindi) const

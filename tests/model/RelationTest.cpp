@@ -270,3 +270,128 @@ TEST_F(RelationTest, ImplexTakesTheCloserLine)
     EXPECT_EQ(*line, (TIndividuals{cousin1, sonA, gf}));
     delete line;
 }
+
+namespace
+{
+
+int firstIndex(const QList<TIndiDist> &l, const TIndividual *p)
+{
+    for (int i = 0; i < l.size(); ++i)
+        if (l[i].indi == p) return i;
+    return -1;
+}
+
+int firstIndex(const QList<TFamilyDist> &l, const TFamily *f)
+{
+    for (int i = 0; i < l.size(); ++i)
+        if (l[i].fam == f) return i;
+    return -1;
+}
+
+bool blood(TChildRelation r)
+{
+    return r == csUnknown || r == csGenetic || r == csUnsecured;
+}
+
+// The plain list-scanning search the hashed one replaced: the reference of its answers.
+TFamilyRelation referenceLink(const TIndividual *a, const TIndividual *b)
+{
+    TFamilyRelation none;
+    none.dist1 = none.dist2 = -1;
+    if (a == b) return {nullptr, const_cast<TIndividual *>(a), 0, 0, 0, false, false};
+    TIndiDistList p1;
+    TFamilyDistList f1;
+    p1.Add(a, 0, false);
+    for (int i = 0; i < a->MarriageCount(); ++i) f1.Add(a->GetMarriage(i), 0, false);
+    for (int i = 0; i < a->MarriageCount(); ++i)
+        if (const TIndividual *p = a->married_to(i)) p1.Add(p, 0, true);
+    for (int k = 0; k < p1.size(); ++k) {
+        const TIndiDist e = p1.at(k);
+        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+            const TFamily *fam = e.indi->ChildOfFamilies.at(i);
+            const bool fl = blood(e.indi->GetFatherRel(i)), ml = blood(e.indi->GetMotherRel(i));
+            if (fl && ml) f1.Add(fam, e.dist + 1, e.inlaw);
+            if (fam->Husband && fl && firstIndex(p1, fam->Husband) < 0)
+                p1.Add(fam->Husband, e.dist + 1, e.inlaw);
+            if (fam->wife && ml && firstIndex(p1, fam->wife) < 0)
+                p1.Add(fam->wife, e.dist + 1, e.inlaw);
+        }
+    }
+    TIndiDistList p2;
+    p2.Add(b, 0, false);
+    for (int i = 0; i < b->MarriageCount(); ++i)
+        if (const TIndividual *p = b->married_to(i)) p2.Add(p, 0, true);
+    TFamilyRelationList c;
+    for (int i = 0; i < b->MarriageCount(); ++i)
+        if (const int at = firstIndex(f1, b->GetMarriage(i)); at >= 0)
+            c.Add(b->GetMarriage(i), nullptr, f1[at].dist, 0, f1[at].inlaw, false);
+    const bool viaMarriage = !c.isEmpty();
+    for (int k = 0; !viaMarriage && k < p2.size(); ++k) {
+        const TIndiDist e = p2.at(k);
+        if (const int at = firstIndex(p1, e.indi); at >= 0) {
+            c.Add(nullptr, const_cast<TIndividual *>(e.indi), p1[at].dist, e.dist, p1[at].inlaw,
+                  e.inlaw);
+            continue;
+        }
+        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+            TFamily *fam = e.indi->ChildOfFamilies.at(i);
+            const bool fl = blood(e.indi->GetFatherRel(i)), ml = blood(e.indi->GetMotherRel(i));
+            if (fl && ml) {
+                if (const int at = firstIndex(f1, fam); at >= 0) {
+                    c.Add(fam, nullptr, f1[at].dist, e.dist + 1, f1[at].inlaw, e.inlaw);
+                    continue;
+                }
+            }
+            if (fam->Husband && fl && firstIndex(p2, fam->Husband) < 0)
+                p2.Add(fam->Husband, e.dist + 1, e.inlaw);
+            if (fam->wife && ml && firstIndex(p2, fam->wife) < 0)
+                p2.Add(fam->wife, e.dist + 1, e.inlaw);
+        }
+    }
+    if (c.isEmpty()) return none;
+    std::sort(c.begin(), c.end(), CompareRelationsByDegree);
+    return c.first();
+}
+
+} // namespace
+
+// A random tree with remarriages, cousin marriages, adoptions and half siblings: every
+// pair is answered as the list-scanning search answered it.
+TEST_F(RelationTest, HashedSearchAnswersAsTheListScan)
+{
+    quint32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    QList<TIndividual *> people;
+    for (int i = 0; i < 12; ++i) people.append(person(i % 2 ? female : male));
+    const TChildRelation rels[] = {csGenetic, csGenetic, csGenetic, csAdoptive, csUnknown, csFoster};
+    for (int round = 0; round < 400 && people.size() < 150; ++round) {
+        TIndividual *h = people[next(int(people.size()))];
+        TIndividual *w = people[next(int(people.size()))];
+        if (h == w || h->Fsex != male || w->Fsex != female) continue;
+        TFamily *fam = addFamily(next(7) ? h : nullptr, w);
+        for (int k = next(4); k > 0; --k) {
+            TIndividual *kid = person(next(2) ? female : male);
+            fam->Children->Add(kid, rels[next(6)], rels[next(6)]);
+            kid->AddParents(fam);
+            people.append(kid);
+        }
+    }
+    ASSERT_GT(people.size(), 60);
+    int linked = 0;
+    for (const TIndividual *a : people)
+        for (const TIndividual *b : people) {
+            const TFamilyRelation want = referenceLink(a, b);
+            TFamilyRelation got;
+            a->FindClosestLinkingFamily(b, true, got.fam, got.indi, got.dist1, got.dist2,
+                                        got.inlaw1, got.inlaw2);
+            ASSERT_TRUE(want.fam == got.fam && want.indi == got.indi && want.dist1 == got.dist1 &&
+                        want.dist2 == got.dist2 && want.inlaw1 == got.inlaw1 &&
+                        want.inlaw2 == got.inlaw2)
+                << people.indexOf(a) << " to " << people.indexOf(b);
+            linked += got.fam || got.indi;
+        }
+    EXPECT_GT(linked, int(people.size()) * 4);
+}
