@@ -21,8 +21,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <charconv>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -38,6 +43,9 @@ constexpr int OutputCacheSize = 65536;
 constexpr int ProgressStep = 1000;
 
 TGEDCOMOutputStreamFactory OutputStreamFactory;
+
+std::mutex WriteThreadsMutex;
+TGEDCOMWriteThreads WriteThreads;
 
 std::unique_ptr<TWriteCachedFileStream> makeOutputStream(const QString &fileName,
                                                          zolt::FileHandle handle)
@@ -293,35 +301,231 @@ bool taskIsWritten(const TTask *task, bool WholeTree)
     return false;
 }
 
-void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tree, bool whole,
-                  TProgressCounter &progress)
+// A stream that gathers the bytes in memory: the lines a worker formats.
+class TMemoryStream : public TBaseCachedFileStream
 {
-    // Index loops: a body may add to other lists (a UID, a note) but never to these.
-    for (qsizetype i = 0; i < tree.INDIviduals.size(); ++i) {
-        prefetchRecord(tree.INDIviduals, i + 2);
-        TIndividual *indi = tree.INDIviduals.at(i);
-        if (!indi->TempExport()) continue;
-        writeGuarded(
-            out, "Error writing individual record for ", [indi] { return indi->namefirstlast(); },
-            [&] { records.WriteGEDCOMIndividual(indi); });
-        progress.step();
+public:
+    TMemoryStream() : TBaseCachedFileStream(QString(), 1, zolt::FileHandle{}) {}
+    qint64 Write(const void *buffer, qint64 count) override
+    {
+        bytes.append(static_cast<const char *>(buffer), count);
+        return count;
     }
-    for (qsizetype i = 0; i < tree.FAMilies.size(); ++i) {
-        prefetchRecord(tree.FAMilies, i + 2);
-        // The partners' ids of the next family, which is at hand by now.
-        if (i + 1 < tree.FAMilies.size()) {
-            const TFamily *next = tree.FAMilies.at(i + 1);
-            if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
-            if (next->wife) __builtin_prefetch(&next->wife->tempptr);
-            if (next->Children) __builtin_prefetch(next->Children.get());
+    qint64 GetFileSize() override { return bytes.size(); }
+    QByteArray take() { return std::exchange(bytes, QByteArray()); }
+
+protected:
+    zolt::FileHandle CreateHandle() override { return {}; }
+
+private:
+    QByteArray bytes;
+};
+
+// One piece of a record list as a worker formatted it: the lines of each record
+// written, in list order.
+struct TFormattedPiece {
+    QByteArray lines;
+    std::vector<std::pair<qsizetype, qsizetype>> records; // list index, end in lines
+    TGEDCOMWriteReport report;
+    std::exception_ptr error; // what stopped it after the records before
+    bool done = false;
+};
+
+// The workers of one list: piece k holds records [k * size, (k + 1) * size). A worker
+// stays at most a few pieces ahead of the one being written, so that the formatted
+// lines never all sit in memory.
+class TPieceWorkers
+{
+public:
+    using TFormat = std::function<void(qsizetype from, qsizetype to, TFormattedPiece &piece,
+                                       TGEDCOMOutput &out, TMemoryStream &stream,
+                                       TGEDCOMRecordWriter &records)>;
+
+    TPieceWorkers(TFamTree &tree, const TGEDCOMWriteOptions &options, TCharacterSet encoding,
+                  qsizetype count, int pieceSize, int threads, TFormat format)
+        : count(count), pieceSize(pieceSize), ahead(size_t(threads) * 3),
+          pieces(size_t((count + pieceSize - 1) / pieceSize)), format(std::move(format))
+    {
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([this, &tree, options, encoding] { work(tree, options, encoding); });
+    }
+    ~TPieceWorkers()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
         }
-        TFamily *fam = tree.FAMilies.at(i);
-        if (!fam->xrec || fam->xrec->export_id.isEmpty()) continue;
-        writeGuarded(
-            out, "Error writing family record for ", [fam] { return fam->Names(); },
-            [&] { records.WriteGEDCOMFamily(fam); });
-        progress.step();
+        roomChanged.notify_all();
+        for (std::thread &t : workers)
+            t.join();
     }
+    TPieceWorkers(const TPieceWorkers &) = delete;
+    TPieceWorkers &operator=(const TPieceWorkers &) = delete;
+
+    size_t Pieces() const { return pieces.size(); }
+    // Piece k once it is formatted; the pieces before it are given up.
+    TFormattedPiece Take(size_t k)
+    {
+        std::unique_lock lock(mutex);
+        taking = k;
+        roomChanged.notify_all();
+        pieceDone.wait(lock, [&] { return pieces[k].done; });
+        return std::exchange(pieces[k], TFormattedPiece());
+    }
+
+private:
+    void work(TFamTree &tree, const TGEDCOMWriteOptions &options, TCharacterSet encoding)
+    {
+        TMemoryStream stream;
+        TGEDCOMOutput out(stream, encoding);
+        TGEDCOMRecordWriter records(out, tree, options);
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock lock(mutex);
+                roomChanged.wait(lock, [&] {
+                    return stopping || next >= pieces.size() || next < taking + ahead;
+                });
+                if (stopping || next >= pieces.size()) return;
+                k = next++;
+            }
+            TFormattedPiece piece;
+            const qsizetype from = qsizetype(k) * pieceSize;
+            try {
+                format(from, std::min(count, from + pieceSize), piece, out, stream, records);
+            } catch (...) {
+                piece.error = std::current_exception();
+            }
+            piece.lines = stream.take();
+            piece.report = out.TakeReport();
+            piece.done = true;
+            const bool failed = bool(piece.error);
+            {
+                std::lock_guard lock(mutex);
+                pieces[k] = std::move(piece);
+            }
+            pieceDone.notify_all();
+            // The write ends at this piece, and the output may hold a part of a record.
+            if (failed) return;
+        }
+    }
+
+    const qsizetype count;
+    const int pieceSize;
+    const size_t ahead;
+    std::mutex mutex;
+    std::condition_variable roomChanged, pieceDone;
+    std::vector<TFormattedPiece> pieces; // guarded by mutex
+    size_t next = 0;                     // guarded by mutex
+    size_t taking = 0;                   // guarded by mutex
+    bool stopping = false;               // guarded by mutex
+    TFormat format;
+    std::vector<std::thread> workers; // last: started once the rest is made
+};
+
+// The threads that format a list of count records, 0 for none.
+int formattingThreads(qsizetype count, bool whole)
+{
+    const TGEDCOMWriteThreads settings = GEDCOMWriteThreads();
+    const int threads = settings.Threads > 0 ? settings.Threads
+                                             : std::min(QThread::idealThreadCount(), 8);
+    if (!whole || threads <= 1 || count < settings.MinimumRecords) return 0;
+    return std::min(threads, 64);
+}
+
+// The records of list that wanted picks, each written by body under writeGuarded
+// with prefix and label: on the calling thread or, for a long list of the whole tree,
+// formatted on workers and written here in list order, each record's lines handed to
+// the stream as its own, so that a refusal names it. The workers share the tree,
+// which nothing changes while they run; what a record's writer reads of other
+// records is only read.
+template <class List, class Wanted, class Label, class Body>
+void writeList(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tree,
+               const TGEDCOMWriteOptions &options, const List &list, TProgressCounter &progress,
+               const char *prefix, Wanted wanted, Label label, Body body)
+{
+    const int threads = formattingThreads(list.size(), options.WholeTree);
+    if (threads == 0) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            prefetchRecord(list, i + 2);
+            auto *rec = list.at(i);
+            if (!wanted(list, i)) continue;
+            writeGuarded(out, prefix, [&] { return label(rec); }, [&] { body(records, rec); });
+            progress.step();
+        }
+        return;
+    }
+    TPieceWorkers workers(
+        tree, options, out.Encoding(), list.size(), std::max(GEDCOMWriteThreads().PieceRecords, 1),
+        threads,
+        [&](qsizetype from, qsizetype to, TFormattedPiece &piece, TGEDCOMOutput &pieceOut,
+            TMemoryStream &stream, TGEDCOMRecordWriter &pieceRecords) {
+            for (qsizetype i = from; i < to; ++i) {
+                prefetchRecord(list, i + 2);
+                auto *rec = list.at(i);
+                if (!wanted(list, i)) continue;
+                writeGuarded(pieceOut, prefix, [&] { return label(rec); },
+                             [&] { body(pieceRecords, rec); });
+                piece.records.emplace_back(i, stream.GetFileSize());
+            }
+        });
+    for (size_t k = 0; k < workers.Pieces(); ++k) {
+        const TFormattedPiece piece = workers.Take(k);
+        out.AddReport(piece.report);
+        qsizetype start = 0;
+        for (const auto &[i, end] : piece.records) {
+            auto *rec = list.at(i);
+            const QByteArrayView lines(piece.lines.constData() + start, end - start);
+            writeGuarded(out, prefix, [&] { return label(rec); },
+                         [&] { out.WriteFormatted(lines); });
+            start = end;
+            progress.step();
+        }
+        if (piece.error) std::rethrow_exception(piece.error);
+    }
+}
+
+// Makes what the record writers look up in the tree ready before threads share it:
+// the positions of the children of large families are otherwise made on first use.
+void prepareSharedLookups(TFamTree &tree)
+{
+    for (TFamily *fam : std::as_const(tree.FAMilies))
+        if (fam->Children) fam->Children->IndexOf(nullptr);
+    // The places an event names are all written with the whole tree; their usage mark,
+    // which only a selection heeds, is set ahead, so that the writers only read it.
+    for (TLocation *place : std::as_const(tree.Locations))
+        place->usageflag = true;
+}
+
+void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tree,
+                  const TGEDCOMWriteOptions &options, TProgressCounter &progress)
+{
+    const bool whole = options.WholeTree;
+    // Index loops: a body may add to other lists (a UID, a note) but never to these.
+    if (whole && (formattingThreads(tree.INDIviduals.size(), whole) > 0 ||
+                  formattingThreads(tree.FAMilies.size(), whole) > 0))
+        prepareSharedLookups(tree);
+    writeList(
+        out, records, tree, options, tree.INDIviduals, progress,
+        "Error writing individual record for ",
+        [](const TIndividuals &list, qsizetype i) { return list.at(i)->TempExport() != nullptr; },
+        [](const TIndividual *indi) { return indi->namefirstlast(); },
+        [](TGEDCOMRecordWriter &w, TIndividual *indi) { w.WriteGEDCOMIndividual(indi); });
+    writeList(
+        out, records, tree, options, tree.FAMilies, progress, "Error writing family record for ",
+        [](const TFamilies &list, qsizetype i) {
+            // The partners' ids of the next family, which is at hand by now.
+            if (i + 1 < list.size()) {
+                const TFamily *next = list.at(i + 1);
+                if (next->Husband) __builtin_prefetch(&next->Husband->tempptr);
+                if (next->wife) __builtin_prefetch(&next->wife->tempptr);
+                if (next->Children) __builtin_prefetch(next->Children.get());
+            }
+            const TFamily *fam = list.at(i);
+            return fam->xrec && !fam->xrec->export_id.isEmpty();
+        },
+        [](const TFamily *fam) { return fam->Names(); },
+        [](TGEDCOMRecordWriter &w, TFamily *fam) { w.WriteGEDCOMFamily(fam); });
     for (qsizetype i = 0; i < tree.Notes.size(); ++i) {
         TNote *note = tree.Notes.at(i);
         if (note->data.export_id.isEmpty()) continue;
@@ -453,7 +657,7 @@ void writeFileLines(TGEDCOMOutput &out, TFamTree &tree, const QString &fileName,
     }
     writeHeader(out, records, tree, fileName);
     out.Flush();
-    writeRecords(out, records, tree, options.WholeTree, progress);
+    writeRecords(out, records, tree, options, progress);
     // Records of other programs that nothing here holds go back into a save of the
     // whole tree; a selection cannot tell what they belong to.
     if (options.WholeTree) records.WriteKeptRecords();
@@ -501,6 +705,18 @@ private:
 void SetGEDCOMOutputStreamFactory(TGEDCOMOutputStreamFactory factory)
 {
     OutputStreamFactory = std::move(factory);
+}
+
+void SetGEDCOMWriteThreads(const TGEDCOMWriteThreads &threads)
+{
+    std::lock_guard lock(WriteThreadsMutex);
+    WriteThreads = threads;
+}
+
+TGEDCOMWriteThreads GEDCOMWriteThreads()
+{
+    std::lock_guard lock(WriteThreadsMutex);
+    return WriteThreads;
 }
 
 TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,

@@ -92,6 +92,19 @@ TGEDCOMFileHold WriteGEDCOMFile(const QString &fileName, IGEDCOMProgress *progre
                                 bool UseExportMediaNames, bool KeepLocked, TCharacterSet encoding,
                                 qsizetype *unencodable = nullptr);
 
+// How a write of the whole tree spreads over threads: with at least MinimumRecords
+// persons or families, the records of that list are formatted by Threads worker
+// threads in pieces of PieceRecords, and written in list order in one pass: the bytes
+// are those of a write on one thread. Threads 0: one per core, at most 8; 1: the
+// calling thread alone. A write of a selection stays on the calling thread.
+struct TGEDCOMWriteThreads {
+    int Threads = 0;
+    int MinimumRecords = 2000;
+    int PieceRecords = 500;
+};
+void SetGEDCOMWriteThreads(const TGEDCOMWriteThreads &threads);
+TGEDCOMWriteThreads GEDCOMWriteThreads();
+
 // What a write of tree with these options would have to cut or could not encode,
 // found by writing to nowhere: the caller asks before the file is touched. The ids
 // are assigned and released as by a write; persons without UID get one, as a write

@@ -99,11 +99,20 @@ void TGEDCOMOutput::flushPending()
 {
     // Emptied first: after a refusal nothing is handed over twice.
     const qsizetype n = std::exchange(pendingSize, 0);
-    if (n <= 0) return;
-    writeRaw(pending, n);
-    if (handedOver / WritebackStep != (handedOver + n) / WritebackStep)
+    if (n > 0) handOver(pending, n);
+}
+
+void TGEDCOMOutput::handOver(const char *bytes, qsizetype size)
+{
+    writeRaw(bytes, size);
+    if (handedOver / WritebackStep != (handedOver + size) / WritebackStep)
         zolt::fileStartWriteback(writeback);
-    handedOver += n;
+    handedOver += size;
+}
+
+void TGEDCOMOutput::WriteFormatted(QByteArrayView lines)
+{
+    appendPending(lines.data(), lines.size());
 }
 
 // Room for size bytes at the end of the pending lines (size <= PendingCapacity).
@@ -118,7 +127,7 @@ void TGEDCOMOutput::appendPending(const char *bytes, qsizetype size)
 {
     if (size > PendingCapacity) {
         flushPending();
-        writeRaw(bytes, size);
+        handOver(bytes, size);
         return;
     }
     char *p = reservePending(size);
@@ -192,6 +201,27 @@ TGEDCOMWriteReport TGEDCOMOutput::Report() const
     TGEDCOMWriteReport r = report;
     r.Unencodable = unencodable;
     return r;
+}
+
+TGEDCOMWriteReport TGEDCOMOutput::TakeReport()
+{
+    TGEDCOMWriteReport r = std::exchange(report, {});
+    r.Unencodable = std::exchange(unencodable, 0);
+    return r;
+}
+
+void TGEDCOMOutput::AddReport(const TGEDCOMWriteReport &later)
+{
+    if (later.Cut > 0 && report.Cut == 0) {
+        report.FirstCutTag = later.FirstCutTag;
+        report.FirstCutRecord = later.FirstCutRecord;
+    }
+    report.Cut += later.Cut;
+    if (report.FirstUnencodable.isEmpty() && !later.FirstUnencodable.isEmpty()) {
+        report.FirstUnencodable = later.FirstUnencodable;
+        report.FirstUnencodableRecord = later.FirstUnencodableRecord;
+    }
+    unencodable += later.Unencodable;
 }
 
 void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)

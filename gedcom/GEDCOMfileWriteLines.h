@@ -93,6 +93,13 @@ public:
     qsizetype Unencodable() const { return unencodable; }
     // What the lines so far lost: cuts and characters the set cannot hold.
     TGEDCOMWriteReport Report() const;
+    // What the lines since the last call lost, starting afresh: a write on several
+    // threads takes the report of each piece it formats.
+    TGEDCOMWriteReport TakeReport();
+    // Counts what lines formatted elsewhere lost, written after the lines so far.
+    void AddReport(const TGEDCOMWriteReport &later);
+    // Lines formatted by another output, handed over after those gathered.
+    void WriteFormatted(QByteArrayView lines);
     // The record the next lines belong to (none: the header).
     void SetRecordLabel(const TGEDCOMRecordLabel *label) { recordLabel = label; }
     void Flush();
@@ -125,6 +132,7 @@ private:
     void noteUnencodable(QStringView text);
     QString recordName() const;
     void flushPending();
+    void handOver(const char *bytes, qsizetype size);
     char *reservePending(qsizetype size);
     void commitPending(const char *end) { pendingSize = end - pending; }
     void appendPending(const char *bytes, qsizetype size);

@@ -1340,7 +1340,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
             writeMap(out, sub + 1, *e);
             if (const QByteArray *id = placeId(e->place, options))
                 writePointer(out, sub + 1, u"_LOC ", *id);
-            e->place->usageflag = true;
+            // Left alone once set: writers on several threads then only read it.
+            if (!e->place->usageflag) e->place->usageflag = true;
         }
         writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr, nullptr, u"NOTE");
         placeNotes = notesReadBelow(event, event->KeptLines(), u"PLAC", nullptr);

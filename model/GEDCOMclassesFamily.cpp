@@ -45,14 +45,17 @@ void TChildren::Add(TIndividual *indi, TChildRelation frel, TChildRelation mrel)
     const auto entry = quint16(fhighest + 1);
     fhighest = std::max<int>(fhighest, entry);
     flist.append(new TChildRecord{indi, mrel, frel, entry});
-    if (!fpositions.isEmpty()) fpositions.insert(indi, flist.size() - 1);
+    if (fpositionsFor == flist.size() - 1) {
+        fpositions.insert(indi, flist.size() - 1);
+        fpositionsFor = flist.size();
+    }
 }
 
 int TChildren::IndexOf(const TIndividual *indi) const
 {
     if (flist.size() > ChildrenScanUpTo) {
         auto it = fpositions.constFind(indi);
-        if (fpositions.size() == flist.size()) {
+        if (fpositionsFor == flist.size()) {
             if (it == fpositions.cend()) return -1;
             if (flist.at(*it)->indi == indi) return int(*it);
         }
@@ -61,6 +64,7 @@ int TChildren::IndexOf(const TIndividual *indi) const
         fpositions.reserve(flist.size());
         for (qsizetype i = flist.size() - 1; i >= 0; --i)
             fpositions.insert(flist.at(i)->indi, i);
+        fpositionsFor = flist.size();
         it = fpositions.constFind(indi);
         return it == fpositions.cend() ? -1 : int(*it);
     }
@@ -93,6 +97,7 @@ void TChildren::Clear()
 void TChildren::changed()
 {
     fpositions = {};
+    fpositionsFor = -1;
 }
 
 void TChildren::Exchange(int index1, int index2)

@@ -60,6 +60,9 @@ private:
     // not scan. The birth order code moves entries of flist: a position is checked
     // before it is used, and the whole is made again when it no longer fits.
     mutable QHash<const TIndividual *, qsizetype> fpositions;
+    // The size of flist the positions were made for: with a child listed twice they
+    // are fewer, and still no reason to make them again (threads may share them).
+    mutable qsizetype fpositionsFor = -1;
     // The highest entry number, -1 when it must be looked up.
     int fhighest = -1;
 };

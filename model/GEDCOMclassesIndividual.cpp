@@ -971,7 +971,7 @@ constexpr int kOpenMin = -9999;
 constexpr int kOpenMax = 9999;
 
 // Depth of the estimate's recursion through relatives.
-int estimateDepth = 0;
+thread_local int estimateDepth = 0;
 
 // The year of the first date of the primary event of code, 0 when it has none.
 int primaryYear(const TRecordWithEvents *rec, TEventCode code)

@@ -1,6 +1,8 @@
 // A read whose lines are split on worker threads gives the tree, the import log and
 // the questions of a read on one thread: every public sample and a few files made
-// for the cut points are read both ways, saved, and compared byte for byte.
+// for the cut points are read both ways, saved, and compared byte for byte. The
+// parallel read is saved by a write that formats its records on worker threads, in
+// pieces of a few records, the other by a write on one thread.
 
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
@@ -43,12 +45,14 @@ public:
     {
         TreeTest::SetUp();
         saved = GEDCOMReadThreads();
+        savedWrite = GEDCOMWriteThreads();
         zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
     {
         SetGEDCOMReadThreads(saved);
+        SetGEDCOMWriteThreads(savedWrite);
         SetConfirmYesNoHandler({});
         zolt::Clock::setSource({});
         ExceptionsToNotes = 0;
@@ -61,6 +65,7 @@ public:
     TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256)
     {
         SetGEDCOMReadThreads({threads, 0, chunkBytes, 300});
+        SetGEDCOMWriteThreads({threads, 1, 3});
         ExceptionsToNotes = 0;
         TReadOutcome out;
         SetConfirmYesNoHandler([&out](int) {
@@ -132,6 +137,7 @@ public:
 
     QTemporaryDir dir;
     TGEDCOMReadThreads saved;
+    TGEDCOMWriteThreads savedWrite;
 };
 
 // Persons and a family whose dates and UIDs take every path of their readers; umlaut

@@ -673,6 +673,80 @@ TEST_F(FileWriterTest, ANewVersionThatCannotBeHeldIsStillSaved)
     EXPECT_EQ(HeldGEDCOMFileName, QString());
 }
 
+// A write that formats its records on worker threads, in pieces of a few records,
+// gives the bytes, the losses and the refusals of a write on one thread.
+TEST_F(FileWriterTest, WorkerThreadsWriteWhatOneThreadWrites)
+{
+    const TGEDCOMWriteThreads saved = GEDCOMWriteThreads();
+    struct TRestore {
+        TGEDCOMWriteThreads saved;
+        ~TRestore() { SetGEDCOMWriteThreads(saved); }
+    } restore{saved};
+    QList<TIndividual *> persons;
+    for (int i = 0; i < 40; ++i) {
+        auto *p = new TIndividual;
+        const QString last = QStringLiteral("B%1").arg(i);
+        p->SetName((i % 9 == 4 ? QStringLiteral("\u0141ukasz /") : QStringLiteral("Anna /")) +
+                   last + u'/');
+        if (i % 13 == 6) p->SetAutomatedRecordID(QString(300, u'7')); // cut to one line
+        persons.append(p);
+        if (i % 3 == 2) {
+            TFamily *fam = addFamily(persons[i - 2], persons[i - 1]);
+            addChild(fam, p);
+        }
+    }
+    const auto writeWith = [&](TGEDCOMWriteThreads threads, TCharacterSet encoding) {
+        SetGEDCOMWriteThreads(threads);
+        TGEDCOMWriteReport report;
+        WriteGEDCOMFile(*tree, target, nullptr, nullptr, true, false, false, false, false,
+                        encoding, nullptr, [&report](const TGEDCOMWriteReport &r) {
+                            report = r;
+                            return true;
+                        });
+        return std::pair{readFile(target), report};
+    };
+    for (const TCharacterSet encoding : {TCharacterSet::ANSI, TCharacterSet::UTF8}) {
+        SCOPED_TRACE(int(encoding));
+        const auto [alone, aloneReport] = writeWith({1}, encoding);
+        EXPECT_GT(aloneReport.Cut, 0);
+        for (const int piece : {1, 3, 100}) {
+            const auto [spread, spreadReport] = writeWith({4, 1, piece}, encoding);
+            EXPECT_TRUE(spread == alone) << piece;
+            EXPECT_EQ(spreadReport.Cut, aloneReport.Cut);
+            EXPECT_EQ(spreadReport.FirstCutTag, aloneReport.FirstCutTag);
+            EXPECT_EQ(spreadReport.FirstCutRecord, aloneReport.FirstCutRecord);
+            EXPECT_EQ(spreadReport.Unencodable, aloneReport.Unencodable);
+            EXPECT_EQ(spreadReport.FirstUnencodable, aloneReport.FirstUnencodable);
+            EXPECT_EQ(spreadReport.FirstUnencodableRecord, aloneReport.FirstUnencodableRecord);
+        }
+    }
+
+    // The stream refuses the lines of the fourth person: the refusal names that person
+    // however the records were formatted.
+    SetGEDCOMOutputStreamFactory([](const QString &name, zolt::FileHandle h, int cache) {
+        struct TRefusing : TWriteCachedFileStream {
+            using TWriteCachedFileStream::TWriteCachedFileStream;
+            qint64 Write(const void *buffer, qint64 count) override
+            {
+                if (QByteArrayView(static_cast<const char *>(buffer), count).contains("/B3/"))
+                    return 0;
+                return TWriteCachedFileStream::Write(buffer, count);
+            }
+        };
+        return std::make_unique<TRefusing>(name, cache, h);
+    });
+    for (const TGEDCOMWriteThreads threads : {TGEDCOMWriteThreads{1}, TGEDCOMWriteThreads{4, 1, 2}}) {
+        SetGEDCOMWriteThreads(threads);
+        try {
+            save(target);
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "Error writing individual record for \"Anna B3\" :Could not "
+                                   "write the GEDCOM file");
+        }
+    }
+}
+
 // Every failure leaves the file and its backup as they were, no new file behind,
 // the hold and the tree's file facts unchanged, and no person in export mode.
 class FailedSaveTest : public FileWriterTest
