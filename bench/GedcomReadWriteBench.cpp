@@ -131,11 +131,17 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
         state.SkipWithError("the file could not be read");
         return;
     }
+    const TGEDCOMWriteThreads saved = GEDCOMWriteThreads();
+    TGEDCOMWriteThreads threads = saved;
+    threads.Threads = int(state.range(1));
+    SetGEDCOMWriteThreads(threads);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.ged"));
     for (auto _ : state)
         WriteGEDCOMFile(*tree, out, nullptr, nullptr, true, false, false, false, false,
                         TCharacterSet::UTF8);
+    SetGEDCOMWriteThreads(saved);
+    state.counters["threads"] = double(threads.Threads);
     state.counters["persons"] = tree->INDIviduals.Count();
     state.counters["bytes"] = double(QFile(out).size());
     state.counters["peakRSS_MB"] = peakRssMB();
@@ -154,4 +160,13 @@ BENCHMARK(BM_ReadGEDCOMFile)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteGEDCOMFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: the file, and the threads the write may use (1: the calling thread alone).
+BENCHMARK(BM_WriteGEDCOMFile)
+    ->ArgNames({"file", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 8})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);

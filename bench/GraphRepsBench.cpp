@@ -82,4 +82,43 @@ void BM_PersonBoxesAnswerPaths(benchmark::State &state)
 }
 BENCHMARK(BM_PersonBoxesAnswerPaths)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The relationship of one ancestor chart box to the chart's person, in a full pedigree
+// of the given number of ancestors: the box of the father (the search meets early)
+// and of the last ancestor of the top generation (it meets late).
+void BM_RelationOfAncestorBox(benchmark::State &state)
+{
+    const int ancestors = int(state.range(0));
+    TFamTree tree;
+    TFamTree *before = CurrentTree();
+    SetCurrentTree(&tree);
+    std::vector<TIndividual *> kekule(size_t(ancestors) + 2, nullptr);
+    for (int k = 1; k <= ancestors + 1; ++k) {
+        kekule[size_t(k)] = new TIndividual;
+        kekule[size_t(k)]->Fsex = k % 2 ? female : male;
+    }
+    kekule[1]->Fsex = male;
+    for (int k = 1; 2 * k + 1 <= ancestors + 1; ++k) {
+        auto *fam = new TFamily(&tree);
+        fam->Husband = kekule[size_t(2 * k)];
+        fam->wife = kekule[size_t(2 * k + 1)];
+        fam->Husband->AddMarriage(fam);
+        fam->wife->AddMarriage(fam);
+        fam->Children->Add(kekule[size_t(k)], csGenetic, csGenetic);
+        kekule[size_t(k)]->AddParents(fam);
+    }
+    const TIndividual *box = state.range(1) ? kekule[size_t(ancestors + 1)] : kekule[2];
+    qint64 chars = 0;
+    for (auto _ : state)
+        chars += box->RelationName(kekule[1]).size();
+    benchmark::DoNotOptimize(chars);
+    SetCurrentTree(before);
+}
+BENCHMARK(BM_RelationOfAncestorBox)
+    ->ArgNames({"ancestors", "top"})
+    ->Args({4094, 0})
+    ->Args({4094, 1})
+    ->Args({16382, 1})
+    ->Args({65534, 1})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
