@@ -8,6 +8,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/ReadableColors.h"
 #include "controls/RegistryFuncs.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -573,7 +574,8 @@ public:
         doc.setDefaultFont(option.font);
         doc.setDocumentMargin(1);
         const QString html = index.data(TPersonListModel::HtmlRole).toString();
-        doc.setHtml(sel ? QStringLiteral("<span style=\"color:#ffffff\">") + html + QStringLiteral("</span>") : html);
+        doc.setHtml(sel ? HtmlReadableOn(html, option.palette.highlightedText().color(), option.palette.highlight().color())
+                        : html);
         painter->translate(option.rect.topLeft());
         doc.drawContents(painter, QRectF(0, 0, option.rect.width() - 34, option.rect.height()));
         painter->restore();

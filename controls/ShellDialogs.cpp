@@ -1,10 +1,15 @@
 #include "controls/ShellDialogs.h"
 
+#include "controls/RegistryFuncs.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -86,12 +91,45 @@ QString existingFolder(QString folder)
     return folder;
 }
 
+const QString kFolderSection = QStringLiteral("Folders");
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isAbsolute() && QFileInfo(path).isDir();
+}
+
 int filterNumber(const QString &qtFilter, const QString &selected)
 {
     const int at = int(qtFilter.split(QStringLiteral(";;")).indexOf(selected));
     return at < 0 ? 1 : at + 1;
 }
 } // namespace
+
+QString DialogStartFolder(const QString &kind)
+{
+    const QString last = ReadSettingPath(kFolderSection, kind, QString());
+    if (isFolder(last)) return QDir::cleanPath(last);
+    if (const TFamTree *tree = CurrentTree()) {
+        const QString file = tree->GEDfilename;
+        if (!file.startsWith(QLatin1Char('\\')) && QFileInfo(file).isAbsolute()) {
+            const QString folder = QFileInfo(file).absolutePath();
+            if (isFolder(folder)) return folder;
+        }
+    }
+    if (isFolder(PersonalDir)) return QDir::cleanPath(PersonalDir);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (isFolder(documents)) return documents;
+    return QDir::homePath();
+}
+
+void RememberDialogFolder(const QString &kind, const QString &chosen)
+{
+    if (chosen.isEmpty()) return;
+    const QFileInfo info(chosen);
+    if (!info.isAbsolute()) return;
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (isFolder(folder)) WriteSettingPath(kFolderSection, kind, QDir::cleanPath(folder));
+}
 
 std::optional<TFileChoice> TQtFileDialogs::Open(QWidget *parent, const QString &filter, const QString &folder)
 {

@@ -32,6 +32,19 @@ public:
     virtual bool OpenFile(const QString &fileName) = 0;
 };
 
+// The folder a file dialog for one kind of file starts in: the folder last
+// used for that kind, else the folder of the open tree's file, else the
+// personal (documents) folder; never the program's working folder. Only
+// folders that exist count.
+QString DialogStartFolder(const QString &kind);
+// Keeps the folder of a file (or the folder itself) chosen in a dialog of that
+// kind for the next dialog of the kind.
+void RememberDialogFolder(const QString &kind, const QString &chosen);
+// The kinds of files whose dialogs keep their own folder.
+inline constexpr char DialogFolderTree[] = "Tree";     // trees and GEDCOM files
+inline constexpr char DialogFolderMedia[] = "Media";   // pictures, sounds, scanned folders
+inline constexpr char DialogFolderExport[] = "Export"; // PDF, map and text files written
+
 // "desc|*.a;*.b|all|*.*" in Qt's form "desc (*.a *.b);;all (*)"; a description
 // that already names its masks in brackets is not given them twice.
 QString QtFileFilter(const QString &barFilter);

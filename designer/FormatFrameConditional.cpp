@@ -4,10 +4,11 @@
 #include "controls/PlainText.h"
 #include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
-#include "designer/ColorPicker.h"
-#include "designer/FormatGradient.h"
+#include "controls/ShellDialogs.h"
 #include "designer/BoxPresetPictures.h"
+#include "designer/ColorPicker.h"
 #include "designer/ConditionalRows.h"
+#include "designer/FormatGradient.h"
 #include "designer/Graph.h"
 #include "designer/GraphShadow.h"
 #include "model/Language.h"
@@ -361,7 +362,7 @@ void TFormatFrameConditionalForm::BoxBackgroundImageExecute()
         AskPictureFile
             ? AskPictureFile()
             : QFileDialog::getOpenFileName(
-                  this, GetText(3675), QString(),
+                  this, GetText(3675), DialogStartFolder(DialogFolderMedia),
                   QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg *.emf *.wmf)"));
     if (file.isEmpty()) return;
     // Read it once first: a file that is no picture is reported and changes nothing.

@@ -9,6 +9,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/ReadableColors.h"
 #include "controls/RichEditLine.h"
 #include "controls/SetupConfirm.h"
 #include "people/CoSelect.h"
@@ -128,11 +129,8 @@ public:
         }
         QString html = index.data(IndiItemHtmlRole).toString();
         if (index.data(IndiItemUncertainRole).toBool())
-            html = QStringLiteral("<span style=\"color:%1\">").arg(sel ? QStringLiteral("#ffa0a0") : QStringLiteral("#ff0000")) +
-                   html + QStringLiteral("</span>");
-        else if (sel)
-            html = QStringLiteral("<span style=\"color:%1\">").arg(option.palette.highlightedText().color().name()) +
-                   html + QStringLiteral("</span>");
+            html = QStringLiteral("<span style=\"color:#ff0000\">") + html + QStringLiteral("</span>");
+        if (sel) html = HtmlReadableOn(html, option.palette.highlightedText().color(), option.palette.highlight().color());
         TSafeTextDocument doc;
         doc.setDefaultFont(option.font);
         doc.setDocumentMargin(1);
@@ -320,19 +318,8 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     }
     EditMainNameButton = new QToolButton(this);
     EditMainNameButton->setObjectName(QStringLiteral("EditMainNameButton"));
-    EditMainNameButton->setPopupMode(QToolButton::InstantPopup);
-    NamesMenu = new QMenu(EditMainNameButton);
-    {
-        QAction *more = NamesMenu->addAction(GetText(3203));
-        more->setObjectName(QStringLiteral("MoreNames"));
-        connect(more, &QAction::triggered, this, [this] {
-            if (!currentindi || !StillInTree()) return;
-            GetIndividual();
-            EditPersonNames(currentindi);
-            ReloadIndividual();
-        });
-    }
-    EditMainNameButton->setMenu(NamesMenu);
+    EditMainNameButton->setToolTip(PlainToolTip(GetText(3203)));
+    connect(EditMainNameButton, &QToolButton::clicked, this, &TIndiForm::EditMainNameButtonClick);
     names->addWidget(PersonButton);
     {
         // Last and first names side by side, equally wide (placed by AlignNames).
@@ -756,6 +743,14 @@ TIndiForm *OpenIndiForm()
 {
     if (!IndiForm) new TIndiForm;
     return IndiForm;
+}
+
+void TIndiForm::EditMainNameButtonClick()
+{
+    if (!currentindi || !StillInTree()) return;
+    GetIndividual();
+    EditPersonNames(currentindi);
+    ReloadIndividual();
 }
 
 // ------------------------------------------------------------------ helpers
@@ -2130,10 +2125,7 @@ void TIndiForm::PostLanguageChange()
         for (QAction *a : MarriageStatusMenu->actions())
             if (a->data().isValid()) a->setText(GetText(8120 + a->data().toInt()));
     if (MarriageStatus) UpdateStatusButton();
-    if (auto *more = findChild<QAction *>(QStringLiteral("MoreNames"))) {
-        more->setText(GetText(3203));
-        more->setToolTip(PlainToolTip(GetText(12018)));
-    }
+    EditMainNameButton->setToolTip(PlainToolTip(GetText(3203)));
     // Reloaded with its texts; the partnership selected stays selected.
     if (currentindi && StillInTree()) {
         SetIndividual(currentindi, currentMarr());

@@ -167,7 +167,6 @@ public:
     QToolButton *EditMainNameButton = nullptr;
     QToolButton *ButtonUnderlineName = nullptr;
     QLabel *LabelChangeDate = nullptr;
-    QMenu *NamesMenu = nullptr;
     QTabWidget *IndiPageControl = nullptr;
     QListWidget *IndiEvents = nullptr;
     QTabWidget *MarriagePageControl = nullptr;
@@ -238,6 +237,8 @@ public:
     void UnknownClick();
     void SetasHomePerson1Click();
     void ButtonUnderlineNameClick();
+    // Opens the name editor on the person.
+    void EditMainNameButtonClick();
     void PreLanguageChange();
     void PostLanguageChange();
     // The field menu's date editor on a date field.

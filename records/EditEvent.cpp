@@ -21,6 +21,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
+#include "controls/ReadableColors.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/Language.h"
@@ -580,8 +581,7 @@ void TEditEventForm::ApplyLayout()
     const bool typed = evcode == evEVEN || (evcode >= evCAST && evcode <= evTITL) || evcode == evMARR;
     EventType->setVisible(typed);
     EventTypeLabel->setVisible(typed);
-    const QString of = QLatin1Char(' ') + GetText(8200) + QLatin1Char(' ') + cap;
-    setWindowTitle(PlainWindowTitle((evcode == evEVEN ? evtype : codeText(evcode)) + of));
+    setWindowTitle(PlainWindowTitle(EventEditorCaption(evcode, evtype, cap)));
     const bool age1 = evcode != evBIRT && evcode != evRESI;
     const bool age2 = !person && evcode != evRESI;
     Age1.Label->setVisible(age1);
@@ -990,6 +990,15 @@ void TEditEventForm::GoToPersonClick()
     }
 }
 
+QString EventEditorCaption(TEventCode code, const QString &type, const QString &owner)
+{
+    // An event of no given type (a new one, before its type is typed) is
+    // named by its kind rather than by a blank.
+    QString kind = code == evEVEN ? type.trimmed() : QString();
+    if (kind.isEmpty()) kind = codeText(code);
+    return kind + QLatin1Char(' ') + GetText(8200) + QLatin1Char(' ') + owner;
+}
+
 void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
 {
     if (!event) return;
@@ -1042,7 +1051,8 @@ public:
         TSafeTextDocument doc;
         doc.setDefaultFont(opt.font);
         doc.setDocumentMargin(1);
-        doc.setHtml(QStringLiteral("<span style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</span>"));
+        doc.setHtml(selected ? HtmlReadableOn(html, ink, opt.palette.color(QPalette::Highlight))
+                             : QStringLiteral("<span style=\"color:%1\">").arg(ink.name()) + html + QStringLiteral("</span>"));
         const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
         painter->save();
         painter->setClipRect(text);

@@ -209,6 +209,9 @@ extern TEditEventForm *EditEventForm;
 // Closes an open event editor (saving it) and opens a new one on event. isNew: the
 // caller made the event and has not added it to owner; the editor adds it when it
 // is saved with content, and frees it otherwise.
+// The editor's caption: the event's kind (its type text for an other event
+// that has one), "of" and the owner's name.
+QString EventEditorCaption(TEventCode code, const QString &type, const QString &owner);
 void ShowEventEditor(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner,
                      bool isNew);
 

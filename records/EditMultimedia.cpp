@@ -796,9 +796,11 @@ void TEditMultimediaForm::SetPlayButtons()
     const bool running = OwnsPlayer() && mediaplayer->Running();
     const bool playable = style == mfsSound || style == mfsVideo;
     const bool exists = playable && curmm && QFileInfo(GetFilename()).isFile();
+    // A paused sound can still be stopped and so rewound.
+    const bool paused = OwnsPlayer() && mediaplayer->State() == IMediaPlayer::Mode::Paused;
     WavPlay->setEnabled(exists && !running);
     WavPause->setEnabled(exists && running);
-    WavStop->setEnabled(exists && running);
+    WavStop->setEnabled(exists && (running || paused));
 }
 
 void TEditMultimediaForm::ShowPlayingTime()

@@ -622,6 +622,15 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
         if (!setup && column != 1) RecordedEventCellEdited(row, column);
     });
 
+    // Like the other editors, the window closes (and keeps what was typed) with OK.
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    OKButton = new QPushButton(GetText(31207), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    bottom->addWidget(OKButton);
+    top->addLayout(bottom);
+    connect(OKButton, &QPushButton::clicked, this, &QWidget::close);
+
     EditSourceForm = this;
     UpdateCaption();
 }

@@ -163,6 +163,7 @@ public:
     QToolButton *RemoveRepository = nullptr;
     QToolButton *EditRepository = nullptr;
     QPushButton *CallNumbersButton = nullptr;
+    QPushButton *OKButton = nullptr;
     QListWidget *CallNumbers = nullptr;
     QToolButton *AddCallNumber = nullptr;
     QToolButton *EditCallNumber = nullptr;

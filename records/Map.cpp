@@ -736,8 +736,10 @@ void TMapForm::ExportToFileExecute()
     IShellFileDialogs *dialogs = MainWindow() ? MainWindow()->FileDialogs() : nullptr;
     if (!dialogs) return;
     const std::optional<TFileChoice> choice =
-        dialogs->Save(this, QStringLiteral("Google Maps / Earth|*.kml"), PersonalDir, QStringLiteral("kml"));
+        dialogs->Save(this, QStringLiteral("Google Maps / Earth|*.kml"), DialogStartFolder(DialogFolderExport),
+                      QStringLiteral("kml"));
     if (!choice || choice->fileName.isEmpty()) return;
+    RememberDialogFolder(DialogFolderExport, choice->fileName);
     QString error;
     if (!WriteMapFile(choice->fileName, MapKML(places), &error)) {
         qCWarning(lcGis) << "KML not written:" << error;

@@ -33,7 +33,7 @@ class TQtPictureOpenDialog : public IPictureOpenDialog
 public:
     QStringList Execute(QWidget *parent, const QString &barFilter) override
     {
-        QFileDialog dialog(parent);
+        QFileDialog dialog(parent, QString(), DialogStartFolder(DialogFolderMedia));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setNameFilter(QString());
         dialog.setNameFilters(QtFileFilter(barFilter).split(QStringLiteral(";;")));
@@ -60,6 +60,7 @@ public:
         QStringList files;
         for (const QString &f : dialog.selectedFiles())
             if (QFileInfo(f).isFile()) files.append(f);
+        if (!files.isEmpty()) RememberDialogFolder(DialogFolderMedia, files.first());
         return files;
     }
 };

@@ -6,12 +6,13 @@
 #include "controls/LanguageTexts.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/RegistryFuncs.h"
+#include "controls/ShellDialogs.h"
 #include "controls/WizardButtons.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
-#include "controls/RegistryFuncs.h"
 #include "model/ShellSettings.h"
 #include "platform/IniFile.h"
 #include "platform/Scanner.h"
@@ -87,7 +88,11 @@ void TScanWorker::run()
 
 std::function<QString(QWidget *, const QString &)> TMediaAddWizardForm::ChooseFolder =
     [](QWidget *parent, const QString &start) {
-        return QFileDialog::getExistingDirectory(parent, GetText(5711), start, QFileDialog::DontUseNativeDialog);
+        const QString folder = QFileDialog::getExistingDirectory(
+            parent, GetText(5711), start.trimmed().isEmpty() ? DialogStartFolder(DialogFolderMedia) : start,
+            QFileDialog::DontUseNativeDialog);
+        RememberDialogFolder(DialogFolderMedia, folder);
+        return folder;
     };
 
 std::function<int(TMediaAddWizardForm &)> ExecMediaAddWizard = [](TMediaAddWizardForm &form) { return form.exec(); };

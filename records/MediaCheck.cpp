@@ -6,13 +6,14 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/SetupConfirm.h"
+#include "controls/ShellDialogs.h"
 #include "controls/WizardButtons.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "platform/FolderWalk.h"
-#include "records/BusyAnimation.h"
 #include "platform/MountedVolumes.h"
+#include "records/BusyAnimation.h"
 #include "records/Media.h"
 #include "records/QuorMediaFuncs.h"
 
@@ -157,12 +158,20 @@ std::function<bool()> TMediaCheckForm::ConfirmRemove = [] { return ConfirmDelete
 std::function<void()> TMediaCheckForm::RemoveDone = [] { ConfirmDone(); };
 std::function<QString(QWidget *, const QString &)> TMediaCheckForm::ChooseFile =
     [](QWidget *parent, const QString &startName) {
-        return QFileDialog::getOpenFileName(parent, QString(), startName, QString(), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+        const QString file = QFileDialog::getOpenFileName(
+            parent, QString(),
+            QFileInfo(startName).isAbsolute() ? startName : QDir(DialogStartFolder(DialogFolderMedia)).filePath(startName),
+            QString(), nullptr, QFileDialog::DontUseNativeDialog);
+        RememberDialogFolder(DialogFolderMedia, file);
+        return file;
     };
 std::function<QString(QWidget *, const QString &)> TMediaCheckForm::ChooseFolder =
     [](QWidget *parent, const QString &start) {
-        return QFileDialog::getExistingDirectory(parent, GetText(20271), start, QFileDialog::DontUseNativeDialog);
+        const QString folder = QFileDialog::getExistingDirectory(
+            parent, GetText(20271), start.trimmed().isEmpty() ? DialogStartFolder(DialogFolderMedia) : start,
+            QFileDialog::DontUseNativeDialog);
+        RememberDialogFolder(DialogFolderMedia, folder);
+        return folder;
     };
 
 TMediaCheckForm::TMediaCheckForm(QWidget *parent) : QDialog(parent ? parent : MainWindowWidget())

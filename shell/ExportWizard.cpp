@@ -561,12 +561,14 @@ bool TExportWizardForm::ExportToFile()
     if (!services.files) return false;
     hide();
     const std::optional<TFileChoice> choice =
-        services.files->Save(parentWidget(), GEDCOMSaveFilter(), QString(), QStringLiteral("ged"));
+        services.files->Save(parentWidget(), GEDCOMSaveFilter(), DialogStartFolder(DialogFolderTree),
+                             QStringLiteral("ged"));
     if (!choice) {
         show();
         ReturnToOptions();
         return false;
     }
+    RememberDialogFolder(DialogFolderTree, choice->fileName);
     const QList<TIndividual *> selection = ExportedIndividuals(*tree);
     try {
         // Always UTF-8, whichever filter was chosen.

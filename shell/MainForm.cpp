@@ -102,7 +102,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     SetMainWindow(FMainWindow.get());
     setObjectName(QStringLiteral("MainForm"));
     Prompts.askSave = [this] {
-        return AppMessageBox(GetText(8520), QStringLiteral("Quor Zolt!"),
+        return AppMessageBox(GetText(8520), QStringLiteral("Zolt!"),
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
     };
     FileDialogs = std::make_unique<TQtFileDialogs>();
@@ -110,7 +110,9 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     // The one player of sound and video, made when a viewer first needs it.
     InstallSharedMediaPlayer(this);
     Prompts.saveFileName = [this] {
-        const std::optional<TFileChoice> c = FileDialogs->Save(this, GEDCOMFileFilter(), PersonalDir, QStringLiteral("ged"));
+        const std::optional<TFileChoice> c =
+            FileDialogs->Save(this, GEDCOMFileFilter(), DialogStartFolder(DialogFolderTree), QStringLiteral("ged"));
+        if (c) RememberDialogFolder(DialogFolderTree, c->fileName);
         return c ? c->fileName : QString();
     };
     Prompts.message = [](const QString &text, const QString &caption) {

@@ -326,8 +326,10 @@ void TMainForm::FileOpenExecute()
 {
     if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (!AskToSaveGEDCOM()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
+    const std::optional<TFileChoice> choice =
+        FileDialogs->Open(this, importFilter(PlugIns.get()), DialogStartFolder(DialogFolderTree));
     if (!choice) return;
+    RememberDialogFolder(DialogFolderTree, choice->fileName);
     AnimationOff();
     if (!LoadFile(choice->fileName, choice->filterIndex, true)) return;
     WarnWhenNotHeld();
@@ -467,8 +469,9 @@ bool TMainForm::FileSaveAsExecute()
     if (!tree || tree->GEDfilename.isEmpty()) return false;
     if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     const std::optional<TFileChoice> choice =
-        FileDialogs->Save(this, GEDCOMSaveFilter(), PersonalDir, QStringLiteral("ged"));
+        FileDialogs->Save(this, GEDCOMSaveFilter(), DialogStartFolder(DialogFolderTree), QStringLiteral("ged"));
     if (!choice) return false;
+    RememberDialogFolder(DialogFolderTree, choice->fileName);
     const TCharacterSet encoding = choice->filterIndex == 2   ? TCharacterSet::ANSI
                                    : choice->filterIndex == 3 ? TCharacterSet::ANSEL
                                                               : TCharacterSet::UTF8;
@@ -528,8 +531,10 @@ void TMainForm::FileMergeExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return;
-    const std::optional<TFileChoice> choice = FileDialogs->Open(this, importFilter(PlugIns.get()), PersonalDir);
+    const std::optional<TFileChoice> choice =
+        FileDialogs->Open(this, importFilter(PlugIns.get()), DialogStartFolder(DialogFolderTree));
     if (!choice) return;
+    RememberDialogFolder(DialogFolderTree, choice->fileName);
     const QString fileName = choice->fileName;
     if (!TryMergeFile(fileName)) return;
     bool added = false;

@@ -3,13 +3,14 @@
 // border widths.
 #include "controls/QuorColorSwatch.h"
 #include "controls/QuorRibbonGallery.h"
+#include "controls/ShellDialogs.h"
+#include "designer/BoxPresetPictures.h"
 #include "designer/ColorPicker.h"
 #include "designer/FormatGradient.h"
 #include "designer/FormatParagraph.h"
 #include "designer/Graph.h"
 #include "model/Language.h"
 #include "shell/MainForm.h"
-#include "designer/BoxPresetPictures.h"
 #include "shell/RibbonPictures.h"
 
 #include <QAction>
@@ -493,8 +494,9 @@ void TMainForm::BoxBackgroundImageExecute()
     if (AskPictureFile) {
         file = AskPictureFile();
     } else {
-        file = QFileDialog::getOpenFileName(this, GetText(3675), QString(),
+        file = QFileDialog::getOpenFileName(this, GetText(3675), DialogStartFolder(DialogFolderMedia),
                                             QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg *.emf *.wmf)"));
+        RememberDialogFolder(DialogFolderMedia, file);
     }
     if (!file.isEmpty()) g->SetFrameBackgroundImage(file);
     EnableMenus(false);

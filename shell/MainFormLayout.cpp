@@ -471,8 +471,10 @@ void TMainForm::LayoutExportToPDFExecute()
         return;
     }
     const std::optional<TFileChoice> choice =
-        FileDialogs->Save(this, QStringLiteral("PDF (*.pdf)|*.pdf"), PersonalDir, QStringLiteral("pdf"));
+        FileDialogs->Save(this, QStringLiteral("PDF (*.pdf)|*.pdf"), DialogStartFolder(DialogFolderExport),
+                          QStringLiteral("pdf"));
     if (!choice || choice->fileName.isEmpty()) return;
+    RememberDialogFolder(DialogFolderExport, choice->fileName);
     QString file = choice->fileName;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -448,8 +448,10 @@ void TStatusForm::SaveLogToFileClick()
 {
     if (!services.files) return;
     const std::optional<TFileChoice> choice =
-        services.files->Save(this, QStringLiteral("Text|*.txt"), QString(), QStringLiteral("txt"));
+        services.files->Save(this, QStringLiteral("Text|*.txt"), DialogStartFolder(DialogFolderExport),
+                             QStringLiteral("txt"));
     if (!choice) return;
+    RememberDialogFolder(DialogFolderExport, choice->fileName);
     QByteArray text;
     for (const QString &line : ImportLogLines->stringList()) text += (line + QStringLiteral("\r\n")).toUtf8();
     QString error;

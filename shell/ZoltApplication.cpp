@@ -3,6 +3,8 @@
 #include "controls/ConfirmForm.h"
 #include "controls/DialogFonts.h"
 #include "controls/PlainText.h"
+#include "controls/ReadableColors.h"
+#include "controls/WindowKeeper.h"
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
@@ -50,6 +52,10 @@ void InitZoltProgram()
     InstallConfirmDialogs();
     InstallTaskChecks();
     InstallOutput();
+    InstallWindowKeeper();
+    QPalette palette = QApplication::palette();
+    MakeSelectionReadable(palette);
+    QApplication::setPalette(palette);
 }
 
 int RunZoltProgram()

@@ -475,17 +475,17 @@ TEST_F(EditNameTest, CitationAndNoteOfANameAddedAndRemoved)
     EXPECT_EQ(v->NoteCount(), 0);
 }
 
-TEST_F(EditNameTest, MoreNamesOfThePersonEditorOpensTheEditorAndOkReloadsIt)
+TEST_F(EditNameTest, NamesButtonOfThePersonEditorOpensTheEditorAndOkReloadsIt)
 {
     TIndividual *p = person(QStringLiteral("Hans /Meier/"));
     TIndividual *q = person(QStringLiteral("Anna /Roth/"));
     TIndiForm *indi = OpenIndiForm();
     indi->show();
     indi->SetIndividual(p, nullptr);
-    QAction *more = indi->NamesMenu->findChild<QAction *>(QStringLiteral("MoreNames"));
-    ASSERT_NE(more, nullptr);
-    ASSERT_TRUE(more->isEnabled());
-    more->trigger();
+    // One click, no menu in between.
+    EXPECT_EQ(indi->EditMainNameButton->menu(), nullptr);
+    ASSERT_TRUE(indi->EditMainNameButton->isEnabled());
+    indi->EditMainNameButton->click();
     ASSERT_NE(EditNameForm, nullptr);
     EXPECT_EQ(main.Window(TShellWindowKind::NameEditor), static_cast<IShellWindow *>(EditNameForm));
     EXPECT_EQ(EditNameForm->EditedRecord(), p);

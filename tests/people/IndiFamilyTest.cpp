@@ -557,9 +557,8 @@ TEST_F(IndiFamilyTest, AFamilyIsShownWithItsPartnershipAndFieldsMakeTasks)
     EXPECT_NE(wedding->title, birth->title);
     EXPECT_TRUE(tree->Touched());
 
-    // The names button offers more names.
-    ASSERT_NE(form->NamesMenu, nullptr);
-    EXPECT_EQ(form->NamesMenu->actions().value(0)->text(), GetText(3203));
+    // The names button opens the name editor itself, without a menu.
+    EXPECT_EQ(form->EditMainNameButton->menu(), nullptr);
 }
 
 } // namespace

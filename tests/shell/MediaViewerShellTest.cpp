@@ -372,6 +372,13 @@ TEST_F(MediaViewerShellTest, SoundPlaysThroughTheSharedPlayerAndTheRibbonFollows
     EXPECT_EQ(player.State(), IMediaPlayer::Mode::Paused);
     EXPECT_TRUE(RibbonEnabled("MediaPlay"));
     EXPECT_FALSE(RibbonEnabled("MediaPause"));
+    // Pause leaves Stop alone: a paused sound can be rewound.
+    EXPECT_TRUE(RibbonEnabled("MediaStop"));
+    EXPECT_TRUE(sound->WavStop->isEnabled());
+    form->Action(QStringLiteral("MediaStop"))->trigger();
+    EXPECT_EQ(player.State(), IMediaPlayer::Mode::Stopped);
+    EXPECT_EQ(player.Position(), 0);
+    EXPECT_FALSE(sound->WavStop->isEnabled());
     form->Action(QStringLiteral("MediaPlay"))->trigger();
     EXPECT_EQ(player.State(), IMediaPlayer::Mode::Playing);
     form->Action(QStringLiteral("MediaStop"))->trigger();
