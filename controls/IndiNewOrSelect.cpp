@@ -764,6 +764,11 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     CreateButton = new QPushButton(GetText(3010), CreatePanel);
     cl->addWidget(CreateButton, 2, 3);
     cl->setColumnStretch(1, 1);
+    // The name fields keep room for a whole name however long the sex buttons'
+    // texts are in a language; the dialog grows instead.
+    const int nameWidth = QFontMetrics(DialogFont()).horizontalAdvance(QLatin1Char('x')) * 24;
+    LastName->setMinimumWidth(nameWidth);
+    FirstNames->setMinimumWidth(nameWidth);
     outer->addWidget(CreatePanel);
 
 

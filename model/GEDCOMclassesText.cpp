@@ -276,3 +276,8 @@ QString PlaceDisplayText(const QString &name)
         if (const QString t = p.trimmed(); !t.isEmpty()) shown.append(t);
     return shown.join(QStringLiteral(", "));
 }
+
+QString PlaceFromDisplayText(const QString &shown, const QString &stored)
+{
+    return shown == PlaceDisplayText(stored) ? stored : shown;
+}

@@ -38,6 +38,10 @@ QString EscapeHTML(const QString &s);
 // empty part is returned as it stands. The stored name (the key of the place
 // record and what files hold) is never changed.
 QString PlaceDisplayText(const QString &name);
+// What a place field that shows PlaceDisplayText(stored) stands for: the stored
+// name while the field still shows that text (its empty levels kept), else the
+// text as typed.
+QString PlaceFromDisplayText(const QString &shown, const QString &stored);
 
 // n preceded by blanks to width characters; 0 gives blanks only.
 QString PadLeft(int n, int width);

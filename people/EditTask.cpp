@@ -28,11 +28,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,10 +158,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     };
     HelpPanel->OnTitleChange = [this](QObject *) { TextTyped(); };
     HelpPanel->OnTextChange = [this](QObject *) { TextTyped(); };
-    HelpPanel->OnHyperlink = [](QObject *, const QString &href) {
-        if (href.startsWith(QStringLiteral("UID")) && MainWindow())
-            MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
-    };
+    HelpPanel->OnHyperlink = [](QObject *, const QString &href) { OpenTaskLink(href); };
     tv->addWidget(HelpPanel, 1);
     auto *linkRow = new QHBoxLayout;
     PersonLinkButton = new QToolButton(pageText);
@@ -739,4 +738,22 @@ void DropTaskEditorIfGone()
     if (!EditTaskForm->Task) return;
     TFamTree *tree = CurrentTree();
     if (!tree || !tree->TASKs.contains(EditTaskForm->Task.get())) EditTaskForm->DropTask();
+}
+
+std::function<bool(const QUrl &)> OpenWebAddress = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+bool OpenTaskLink(const QString &href)
+{
+    if (href.startsWith(QStringLiteral("UID"))) {
+        if (!MainWindow()) return false;
+        MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
+        return true;
+    }
+    // Only addresses a browser or mail program opens; never a local file or program.
+    const QUrl url(href.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    const bool mail = scheme == u"mailto" && !url.path().isEmpty();
+    if (!url.isValid() || !(web || mail) || !OpenWebAddress) return false;
+    return OpenWebAddress(url);
 }

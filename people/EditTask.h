@@ -25,6 +25,7 @@ class QTabWidget;
 class QTextEdit;
 class THelpPanel;
 class QToolButton;
+class QUrl;
 class TRepository;
 class TSource;
 class TNote;
@@ -145,3 +146,10 @@ void OpenTaskEditor(TTask *task);
 void DropTaskEditorOn(TTask *task);
 // Frees an editor whose task is no longer in the current tree.
 void DropTaskEditorIfGone();
+
+// Opens a link of a task's text: "UID" and a record's UID shows the record; a
+// web or mail address (http, https, mailto only) goes to the desktop's program
+// for it; anything else (files, programs) is ignored. True when it was opened.
+bool OpenTaskLink(const QString &href);
+// The desktop's opener of web and mail addresses; tests replace it.
+extern std::function<bool(const QUrl &)> OpenWebAddress;

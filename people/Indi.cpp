@@ -1310,7 +1310,7 @@ void TIndiForm::SetupEventEditor(int indifam, int num)
     const TRecordWithEvents *r = RowRecord(indifam);
     if (r && c != evNONE) {
         row.Date->setText(r->GetPrimaryDateStr(c));
-        row.Place->setText(r->GetPrimaryLocation(c));
+        row.Place->setText(PlaceDisplayText(r->GetPrimaryLocation(c)));
         row.Type->setText(r->GetPrimaryEventType(c));
     } else {
         row.Date->clear();
@@ -1773,7 +1773,9 @@ void TIndiForm::GetIndividual()
         if (c == evNONE) continue;
         const TEventEditorRow &row = IndiEventEditors[size_t(n - 1)];
         currentindi->SetPrimaryDateStr(c, row.Date->text());
-        currentindi->SetPrimaryLocation(c, row.Place->text());
+        // A place shown without its empty levels keeps them while it is not changed.
+        currentindi->SetPrimaryLocation(c,
+                                        PlaceFromDisplayText(row.Place->text(), currentindi->GetPrimaryLocation(c)));
         currentindi->SetPrimaryEventType(c, row.Type->text());
     }
     if (fam) {
@@ -1782,7 +1784,8 @@ void TIndiForm::GetIndividual()
             if (c == evNONE) continue;
             const TEventEditorRow &row = FamEventEditors[size_t(n - 1)];
             fam->SetPrimaryDateStr(c, row.Date->text());
-            fam->SetPrimaryLocation(c, row.Place->text());
+            fam->SetPrimaryLocation(c,
+                                    PlaceFromDisplayText(row.Place->text(), fam->GetPrimaryLocation(c)));
             fam->SetPrimaryEventType(c, row.Type->text());
         }
     }
@@ -1852,13 +1855,15 @@ void TIndiForm::LocationExit()
     bool changed = false;
     for (int n = 1; n <= 8 && !changed; ++n) {
         const TEventCode c = RowCode(1, n);
-        if (c != evNONE && IndiEventEditors[size_t(n - 1)].Place->text() != currentindi->GetPrimaryLocation(c))
+        if (c != evNONE && IndiEventEditors[size_t(n - 1)].Place->text() !=
+                               PlaceDisplayText(currentindi->GetPrimaryLocation(c)))
             changed = true;
     }
     if (TFamily *fam = currentMarr())
         for (int n = 1; n <= 4 && !changed; ++n) {
             const TEventCode c = RowCode(2, n);
-            if (c != evNONE && FamEventEditors[size_t(n - 1)].Place->text() != fam->GetPrimaryLocation(c))
+            if (c != evNONE && FamEventEditors[size_t(n - 1)].Place->text() !=
+                                   PlaceDisplayText(fam->GetPrimaryLocation(c)))
                 changed = true;
         }
     if (!changed) return;

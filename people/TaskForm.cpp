@@ -599,7 +599,7 @@ void TTaskForm::SetShowDone(bool on)
 
 void TTaskForm::LinkClick(const QString &href)
 {
-    if (href.startsWith(QStringLiteral("UID")) && MainWindow()) MainWindow()->ShowObjectByUID(href.mid(3, 36).toLatin1());
+    OpenTaskLink(href);
 }
 
 QString TTaskForm::LinkAt(const QPoint &pos) const

@@ -15,6 +15,7 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesDate.h"
 #include "controls/DialogFonts.h"
@@ -304,8 +305,8 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         Location->OnRightButtonClick = [this] {
             // What was typed is stored first.
             LocationExit();
-            if (!Location->text().isEmpty() && tree && CurrentTree() == tree)
-                ShowLocationEditor(tree->Locations.GetItemByName(Location->text(), tree));
+            if (!Location->text().isEmpty() && tree && CurrentTree() == tree && EventAlive())
+                ShowLocationEditor(tree->Locations.GetItemByName(currentEvent->place.name, tree));
         };
         grid->addWidget(LocationLabel, 4, 0);
         grid->addWidget(Location, 4, 1);
@@ -516,7 +517,7 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
         }
         LDSTemple->setCurrentIndex(found);
     }
-    Location->setText(event->place.name);
+    Location->setText(PlaceDisplayText(event->place.name));
     Agency->setText(event->Agency());
     Cause->setText(event->Cause());
     Address->setPlainText(event->address ? event->address->postal.join(u'\n') : QString());
@@ -777,13 +778,14 @@ IShellWindow *personEditorOf(TIndividual *indi, TFamily *f)
 void TEditEventForm::LocationExit()
 {
     UpdateButtons();
-    if (!EventAlive() || Location->text() == currentEvent->place.name) return;
+    if (!EventAlive() || PlaceFromDisplayText(Location->text(), currentEvent->place.name) == currentEvent->place.name)
+        return;
     // The person editor writes its own fields first, so that its older place does
     // not overwrite this one.
     IShellWindow *indi = personEditorOf(ownerIndi, ownerFam);
     if (indi) indi->WriteBack();
     if (!EventAlive()) return;
-    currentEvent->place.name = Location->text();
+    currentEvent->place.name = PlaceFromDisplayText(Location->text(), currentEvent->place.name);
     currentEvent->Touch();
     if (indi && ShellWindow(TShellWindowKind::PersonEditor) == indi) indi->Reload();
     if (LocationsForm) LocationsForm->Rebuild();
@@ -843,8 +845,8 @@ void TEditEventForm::SaveData(bool createifempty)
     storeAge(person ? ev->Age : ev->HusbAge, makeAge(Age1, age1relation));
     storeAge(ev->WifeAge, person ? nullptr : makeAge(Age2, age2relation));
 
-    if (ev->place.name != Location->text()) {
-        ev->place.name = Location->text();
+    if (const QString place = PlaceFromDisplayText(Location->text(), ev->place.name); ev->place.name != place) {
+        ev->place.name = place;
         touch = true;
     }
     if (TempleShown()) {

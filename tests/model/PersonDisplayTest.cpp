@@ -171,6 +171,9 @@ TEST_F(PersonDisplayTest, PlacesShowOnlyTheirFilledParts)
         const QString stored = QString::fromUtf8(c.stored), shown = QString::fromUtf8(c.shown);
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(PlaceDisplayText(stored), shown);
+        // A field that shows the place stands for the stored name until it is changed.
+        EXPECT_EQ(PlaceFromDisplayText(shown, stored), stored);
+        EXPECT_EQ(PlaceFromDisplayText(QStringLiteral("Cork, Ireland"), stored), QStringLiteral("Cork, Ireland"));
 
         auto *p = new TIndividual;
         p->SetFirstName(QStringLiteral("Anna"));

@@ -101,6 +101,27 @@ TEST_F(ChooserTest, SortsAsTheLocaleSortsNames)
     }
 }
 
+// A name typed whole comes before the longer names it begins, in every language.
+TEST_F(ChooserTest, ExactNameComesBeforeLongerNames)
+{
+    TIndividual *longer = person(QStringLiteral("Jones"), QStringLiteral("Hans Karl"));
+    addEvent(longer, evBIRT, 1850);
+    TIndividual *exact = person(QStringLiteral("Jones"), QStringLiteral("Hans"));
+    addEvent(exact, evBIRT, 1950);
+    person(QStringLiteral("Jones"), QStringLiteral("Hanna"), QStringLiteral("F"));
+    for (const char *locale : {"en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        QCollator collator{QLocale(QString::fromLatin1(locale))};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        TPersonFilter f;
+        f.Prepare(tree, collator);
+        const QList<TIndividual *> listed = fill(f, QStringLiteral("NAMEMATCH(\"Jones, Hans\")"));
+        ASSERT_FALSE(listed.isEmpty());
+        EXPECT_EQ(listed.first(), exact) << firstNames(listed).join(u'|').toStdString();
+        EXPECT_LT(listed.indexOf(exact), listed.indexOf(longer));
+    }
+}
+
 TEST_F(ChooserTest, SameNamesSortByFirstDateUndatedFirst)
 {
     TIndividual *late = person(QStringLiteral("Doe"), QStringLiteral("Jon"));

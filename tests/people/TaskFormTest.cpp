@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QTextCursor>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -630,3 +631,47 @@ TEST_F(TaskWindowsTest, PersonLinkGoesToTheCaretAndIsWrittenBack)
     ASSERT_EQ(e->HelpPanel->Links().FList.size(), 1);
     EXPECT_EQ(e->HelpPanel->Links().FList[0], (helppanel::TLink{4, 7, href}));
 }
+
+namespace
+{
+// Web and mail links of a task's text go to the desktop's program; records to
+// their editor; anything that could start a local file or program nowhere.
+TEST(TaskLinksTest, WebAndMailAddressesOpenNothingElseDoes)
+{
+    QList<QUrl> opened;
+    const auto saved = std::exchange(OpenWebAddress, [&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    struct Case {
+        const char *href;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.org/parish/register?year=1850", true},
+        {"http://example.org", true},
+        {"HTTPS://EXAMPLE.ORG/", true},
+        {"mailto:archive@example.org", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/file", false},
+        {"http://", false},
+        {"mailto:", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.href);
+        opened.clear();
+        EXPECT_EQ(OpenTaskLink(QString::fromLatin1(c.href)), c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+    // A record link goes to the main window, never to the browser.
+    TFakeMainWindow main;
+    opened.clear();
+    EXPECT_TRUE(OpenTaskLink(QStringLiteral("UID0123456789ABCDEF0123456789ABCDEF0123")));
+    EXPECT_TRUE(main.Calls.contains(QStringLiteral("ShowObjectByUID")));
+    EXPECT_TRUE(opened.isEmpty());
+    OpenWebAddress = saved;
+}
+} // namespace

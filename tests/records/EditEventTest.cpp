@@ -261,6 +261,22 @@ TEST_F(EditEventTest, UnchangedOpenOfEveryEventOfASampleFileChangesNothing)
     EXPECT_FALSE(tree->Touched());
 }
 
+// A place's empty levels are not shown, and kept while the place is not changed.
+TEST_F(EditEventTest, PlaceFieldShowsNoEmptyLevels)
+{
+    read(kEventGed);
+    hans()->FindPrimary(evDEAT)->place.name = QStringLiteral(", , , , Ireland");
+    auto *f = open(hans(), evDEAT);
+    EXPECT_EQ(f->Location->text(), QStringLiteral("Ireland"));
+    f->LocationExit();
+    closeEditor();
+    EXPECT_EQ(hans()->FindPrimary(evDEAT)->place.name, QStringLiteral(", , , , Ireland"));
+    f = open(hans(), evDEAT);
+    edit(f->Location, QStringLiteral("Cork, Ireland"));
+    closeEditor();
+    EXPECT_EQ(hans()->FindPrimary(evDEAT)->place.name, QStringLiteral("Cork, Ireland"));
+}
+
 TEST_F(EditEventTest, LoadShowsEveryField)
 {
     read(kEventGed);
@@ -502,6 +518,11 @@ TEST_F(EditEventTest, CaptionOfOtherEventFollowsItsType)
     EXPECT_EQ(hans()->FindPrimary(evEVEN)->eventtype, QStringLiteral("Ratsherr"));
     f = open(hans(), evDEAT);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Death of Owner"));
+    // An other event with no type yet (a new one) is named by its kind, never by a blank.
+    for (const QString &type : {QString(), QStringLiteral("  ")})
+        EXPECT_EQ(EventEditorCaption(evEVEN, type, QStringLiteral("Paul Otto Brenner")),
+                  QStringLiteral("other Event of Paul Otto Brenner"));
+    EXPECT_EQ(EventEditorCaption(evEVEN, QStringLiteral("Amt"), QStringLiteral("Paul")), QStringLiteral("Amt of Paul"));
 }
 
 TEST_F(EditEventTest, CausesAreSuggestedFromTheThirdCharacterUpToNineteen)
