@@ -107,7 +107,11 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
 
 void TConfirmForm::SetQuestion(int textId)
 {
-    Label1->setText(questionText(GetText(textId)));
+    QString text = questionText(GetText(textId));
+    // The thing asked about, on a line of its own.
+    if (const QString subject = ConfirmSubject().trimmed(); !subject.isEmpty())
+        text += QStringLiteral("\n\n") + subject;
+    Label1->setText(text);
 }
 
 void TConfirmForm::showEvent(QShowEvent *event)

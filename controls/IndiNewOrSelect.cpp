@@ -958,7 +958,12 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
         if (mode != modeNew) FillListBox(true);
         Progress->hide();
     }
-    if (canCreate) LastName->setFocus();
+    if (canCreate) {
+        LastName->setFocus();
+    } else if (auto *name = Frame->RowsHost ? Frame->RowsHost->findChild<QLineEdit *>() : nullptr) {
+        // Choosing only: the typing goes into the name to search for, not into the list.
+        name->setFocus();
+    }
     isfirst = true;
     FillTimer->stop();
 }

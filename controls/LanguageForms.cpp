@@ -48,7 +48,9 @@ QTabWidget *tabOfPage(QWidget *w)
 void translateAction(QAction *a, int t)
 {
     if (qobject_cast<QMenu *>(a->parent())) {
-        a->setText(ReplacePercentPlaceholders(GetText(t), QStringLiteral("(...)")));
+        // A section header of a menu is a heading, not a command: no "...".
+        const QString text = a->isSeparator() ? StripEllipsis(GetText(t)) : GetText(t);
+        a->setText(ReplacePercentPlaceholders(text, QStringLiteral("(...)")));
         a->setToolTip(PlainToolTip(hint(GetHintText(t + 1000))));
         return;
     }

@@ -76,9 +76,9 @@ bool ConfirmEventChange()
 {
     return ConfirmYesNo(8510);
 }
-bool ConfirmLocationChange(const QString &)
+bool ConfirmLocationChange(const QString &name)
 {
-    return ConfirmYesNo(8526);
+    return ConfirmYesNo(8526, name);
 }
 bool ConfirmDeleteLayout()
 {

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -76,11 +75,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous())
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate) {
+            if (auto *w = qobject_cast<QWidget *>(watched); w && w->isWindow()) Activated(w);
             return false;
+        }
+        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous()) return false;
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || !keptWindow(w)) return false;
-        if (event->type() == QEvent::Show) Shown(w);
+        if (type == QEvent::Show) Shown(w);
         else Hidden(w);
         return false;
     }
@@ -88,6 +91,33 @@ protected:
 private:
     // Modal windows and the window that was active when each came up.
     std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> returns;
+    // The editor and list windows, the one active last at the end.
+    std::vector<QPointer<QWidget>> owned;
+    bool raising = false;
+
+    static bool isOwned(const QWidget *w)
+    {
+        const QWidget *main = MainWindowWidget();
+        return w->windowType() == Qt::Window && !w->parentWidget() && main && main != w;
+    }
+
+    // The editors belong to the main window: whenever it comes to the front
+    // (a click into it, a medium opening in its work area) they are put back
+    // above it, in the order they were used. The window manager keeps only
+    // dialogs above their owner by itself.
+    void Activated(QWidget *w)
+    {
+        std::erase_if(owned, [w](const QPointer<QWidget> &o) { return !o || o == w; });
+        if (isOwned(w)) {
+            owned.emplace_back(w);
+            return;
+        }
+        if (w != MainWindowWidget() || raising) return;
+        raising = true;
+        for (const QPointer<QWidget> &o : std::vector<QPointer<QWidget>>(owned))
+            if (o && o->isVisible() && !o->isMinimized()) o->raise();
+        raising = false;
+    }
 
     void Shown(QWidget *w)
     {
@@ -96,11 +126,9 @@ private:
             QWidget *active = QApplication::activeWindow();
             if (active && active != w) returns.emplace_back(w, active);
         }
-        QWidget *main = MainWindowWidget();
-        if (w->windowType() == Qt::Window && !w->parentWidget() && main && main != w && main->windowHandle()) {
-            w->winId(); // the native window, so that the transient parent reaches the window manager
-            if (QWindow *handle = w->windowHandle(); handle && !handle->transientParent())
-                handle->setTransientParent(main->windowHandle());
+        if (isOwned(w)) {
+            std::erase_if(owned, [w](const QPointer<QWidget> &o) { return !o || o == w; });
+            owned.emplace_back(w);
         }
         PlaceOnOwnerScreen(w, w->testAttribute(Qt::WA_Moved));
         // The frame and the window manager's placement are known only once the

@@ -7,8 +7,8 @@ class QWidget;
 // Keeps the program's windows where a user expects them, for every window at
 // once (an application-wide event filter):
 // - an editor or list window without a parent stays in front of the main
-//   window (the window manager keeps it above as a transient of the main
-//   window), so that a window opening inside the main window never hides it;
+//   window: when the main window comes to the front, they are raised above it
+//   again, so that a window opening inside the main window never hides them;
 // - a window that a modal dialog (chooser, file dialog, question) returns to
 //   is raised and activated again when the dialog closes, so that the window
 //   manager does not hand the focus to the main window instead;

@@ -1,5 +1,7 @@
 #include "model/ShellServices.h"
 
+#include <utility>
+
 quint8 ExceptionsToNotes = 0;
 
 namespace
@@ -9,6 +11,7 @@ TConfirmYesNoHandler &confirmHandler()
     static TConfirmYesNoHandler handler;
     return handler;
 }
+QString confirmSubject;
 TTaskCheckRunner *taskCheckRunner = nullptr;
 TTaskCheckStorage *taskCheckStorage = nullptr;
 } // namespace
@@ -17,6 +20,19 @@ bool ConfirmYesNo(int textId)
 {
     const TConfirmYesNoHandler &handler = confirmHandler();
     return handler ? handler(textId) : false;
+}
+
+bool ConfirmYesNo(int textId, const QString &subject)
+{
+    const QString outer = std::exchange(confirmSubject, subject);
+    const bool yes = ConfirmYesNo(textId);
+    confirmSubject = outer;
+    return yes;
+}
+
+QString ConfirmSubject()
+{
+    return confirmSubject;
 }
 
 void SetConfirmYesNoHandler(TConfirmYesNoHandler handler)

@@ -12,6 +12,7 @@
 #include "model/EventCodes.h"
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -24,6 +25,11 @@ extern quint8 ExceptionsToNotes;
 // Asks a yes/no question whose text is the UI text of textId; true for Yes.
 // Without an installed dialog the answer is No.
 bool ConfirmYesNo(int textId);
+// The same question about one thing (a place by its name): the dialog shows
+// subject below the question. Handlers get textId as always and can read the
+// subject from ConfirmSubject while they run.
+bool ConfirmYesNo(int textId, const QString &subject);
+QString ConfirmSubject();
 using TConfirmYesNoHandler = std::function<bool(int textId)>;
 // An empty handler restores the default.
 void SetConfirmYesNoHandler(TConfirmYesNoHandler handler);

@@ -298,11 +298,11 @@ void TMainForm::BuildOutputGalleries()
         if (!menu) continue;
         // Wizard first, then each section's gallery, then the favourites.
         if (QAction *wizard = Action(QLatin1String(wizards[m])); wizard && menu->actions().contains(wizard))
-            menu->insertSection(wizard, GetText(1309))->setProperty("Tag", 1309);
+            menu->insertSection(wizard, StripEllipsis(GetText(1309)))->setProperty("Tag", 1309);
         QAction *before = FFavoritesHeaders[m];
         for (const GalleryDef &g : kGalleries) {
             if (g.kind != m) continue;
-            menu->insertSection(before, GetText(g.section))->setProperty("Tag", g.section);
+            menu->insertSection(before, StripEllipsis(GetText(g.section)))->setProperty("Tag", g.section);
             auto *gallery = new TOutputMenuGallery(kPictureSize[g.kind]);
             gallery->setObjectName(QLatin1String(g.name));
             gallery->SetImages(*images[g.kind]);

@@ -13,6 +13,8 @@
 #include "shell/SetupForm.h"
 
 #include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace
@@ -108,6 +110,14 @@ public:
         if (!CurrentTree()) return {};
         QList<TMultimedia *> added;
         ::AddMediumWithWizard(record, parent, &added);
+        // A medium opened in the work area activates the main window: the
+        // window the medium was added from gets the focus back.
+        if (QWidget *back = parent ? parent->window() : nullptr; back && back != f)
+            QTimer::singleShot(0, back, [guard = QPointer<QWidget>(back)] {
+                if (!guard || !guard->isVisible()) return;
+                guard->raise();
+                guard->activateWindow();
+            });
         return added;
     }
     void OpenMedium(TMultimedia *medium, QWidget *parent) override

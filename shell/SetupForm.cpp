@@ -275,10 +275,13 @@ public:
         if (l && !l->bitmap.isNull()) painter->drawImage(option.rect.topLeft() + QPoint(2, 4), l->bitmap);
         const QRect textRect = option.rect.adjusted(21, 0, -4, 0);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
-        if (l && !l->internal) {
+        // Version and author where the entry has them; the row that fetches the
+        // list of languages has neither.
+        if (l && !l->internal && !l->noInfo && (!l->version.isEmpty() || !l->author.isEmpty())) {
             if (!selected) painter->setPen(option.palette.placeholderText().color());
-            painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignRight,
-                              QStringLiteral("V") + l->version + QStringLiteral(" by ") + l->author);
+            QString details = l->version.isEmpty() ? QString() : QStringLiteral("V") + l->version;
+            if (!l->author.isEmpty()) details += QStringLiteral(" by ") + l->author;
+            painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, details.trimmed());
         }
         painter->restore();
     }
@@ -920,7 +923,8 @@ std::vector<std::unique_ptr<TLanguageInfo>> BuildLanguageList()
             info->downloadableitem = item;
             list.push_back(std::move(info));
         }
-    } else {
+    } else if (UpdaterConfigured()) {
+        // Without an update server there is nowhere to fetch more languages from.
         auto info = std::make_unique<TLanguageInfo>();
         info->name = GetText(UpdateInfoFailed ? 5746 : 5745);
         info->noInfo = true;

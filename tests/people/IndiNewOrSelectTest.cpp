@@ -122,6 +122,28 @@ TEST_F(ChooserTest, ExactNameComesBeforeLongerNames)
     }
 }
 
+// Typing starts in a name field: the new person's surname where a person can
+// be made, the name to search for where one is only chosen.
+TEST_F(ChooserTest, TheFocusStartsInANameField)
+{
+    person(QStringLiteral("Jones"), QStringLiteral("Hans"));
+    QString focused;
+    IndiSelectRunHook = [&focused](TIndiNewOrSelectForm *f) {
+        f->show();
+        QWidget *w = f->focusWidget();
+        focused = !w                              ? QStringLiteral("none")
+                  : w == f->LastName              ? QStringLiteral("surname")
+                  : f->Frame->isAncestorOf(w) && qobject_cast<QLineEdit *>(w) ? QStringLiteral("search name")
+                                                                              : w->metaObject()->className();
+        return int(QDialog::Rejected);
+    };
+    SelectIndividual(modeSelect, QStringLiteral("Person"), genderDontCare, QString(), QString(), nullptr);
+    EXPECT_EQ(focused, QStringLiteral("search name"));
+    SelectIndividual(modeBoth, QStringLiteral("Father"), genderMale, QString(), QString(), nullptr);
+    EXPECT_EQ(focused, QStringLiteral("surname"));
+    IndiSelectRunHook = nullptr;
+}
+
 TEST_F(ChooserTest, SameNamesSortByFirstDateUndatedFirst)
 {
     TIndividual *late = person(QStringLiteral("Doe"), QStringLiteral("Jon"));

@@ -659,10 +659,12 @@ TEST_F(MapTest, AMovedWebMarkerIsAskedAboutFromTheEventLoopAndLookedUpAgain)
     map->SendWebMarkers();
     const qint64 id = map->WebMarkers().at(0).id;
     QList<int> asked;
+    QStringList about;
     bool answer = false;
     std::function<void()> whileAsking;
     ConfirmGuard guard([&](int textId) {
         asked << textId;
+        about << ConfirmSubject();
         if (whileAsking) whileAsking();
         return answer;
     });
@@ -672,6 +674,8 @@ TEST_F(MapTest, AMovedWebMarkerIsAskedAboutFromTheEventLoopAndLookedUpAgain)
     EXPECT_TRUE(asked.isEmpty()) << "no question inside the page's call";
     settle();
     EXPECT_EQ(asked, QList<int>{8526});
+    EXPECT_EQ(about, QStringList{QStringLiteral("Alpha")}); // the question names the place
+    EXPECT_TRUE(ConfirmSubject().isEmpty());
     EXPECT_FLOAT_EQ(a->latitude, 1);
     EXPECT_EQ(map->WebMarkers().at(0).id, id);
     map->SendWebMarkers();

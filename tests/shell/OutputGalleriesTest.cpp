@@ -154,23 +154,23 @@ TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
 {
     start();
     EXPECT_EQ(layout("OutputChart"),
-              QStringList({"[Wizard...]", "OutputChartWizard", "[Ancestors...]",
-                           "{ChartAncestors ChartAncestorsPage ChartAncestorsFan}", "[Descendants...]",
-                           "{ChartDescendants}", "[Hourglass...]",
+              QStringList({"[Wizard]", "OutputChartWizard", "[Ancestors]",
+                           "{ChartAncestors ChartAncestorsPage ChartAncestorsFan}", "[Descendants]",
+                           "{ChartDescendants}", "[Hourglass]",
                            "{ChartHourglass ChartHourglassSingleFamily ChartHourglassAllRelatives}", "ChartCousins",
                            "[Favorites]", "OutputChartBookmarks"}));
     EXPECT_EQ(layout("OutputList"),
-              QStringList({"[Wizard...]", "OutputListWizard", "[Ancestors...]",
-                           "{ReportAncestors ReportAhnentafel ReportAncestorsTOL}", "[Descendants...]",
-                           "{ReportDescendants ReportDescendantsOutline ReportRegister}", "[Persons...]",
+              QStringList({"[Wizard]", "OutputListWizard", "[Ancestors]",
+                           "{ReportAncestors ReportAhnentafel ReportAncestorsTOL}", "[Descendants]",
+                           "{ReportDescendants ReportDescendantsOutline ReportRegister}", "[Persons]",
                            "{ReportListOfPersons ReportPersonalRecordSheet ReportListOfFamilies "
                            "ReportFamilyGroupSheets ReportFamilyBook}",
-                           "ReportListOfRelatives", "[Other Lists...]",
+                           "ReportListOfRelatives", "[Other Lists]",
                            "{ReportEvents ReportBirthdays ReportLocations ReportSources ReportTasks}", "[Favorites]",
                            "OutputListBookmarks"}));
     EXPECT_EQ(layout("OutputBook"),
-              QStringList({"[Wizard...]", "OutputBookWizard", "[Ancestors...]", "{BookOfAncestors}",
-                           "[Descendants...]", "{BookOfDescendants}", "[Persons...]", "{BookOfPersons}", "[Favorites]",
+              QStringList({"[Wizard]", "OutputBookWizard", "[Ancestors]", "{BookOfAncestors}",
+                           "[Descendants]", "{BookOfDescendants}", "[Persons]", "{BookOfPersons}", "[Favorites]",
                            "OutputBookBookmarks"}));
 
     // Every item has its own picture, at the size of its kind.
@@ -210,8 +210,8 @@ TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
     EXPECT_EQ(captions("ChartGalleryAncestors"), QStringList({"Vorfahren", "Ahnenseite", "Fächerdiagramm"}));
     EXPECT_EQ(captions("BookGalleryPersons"), QStringList({"Familienbuch"}));
     EXPECT_EQ(layout("OutputList").mid(4, 3),
-              QStringList({"[Nachkommen...]", "{ReportDescendants ReportDescendantsOutline ReportRegister}",
-                           "[Personen...]"}));
+              QStringList({"[Nachkommen]", "{ReportDescendants ReportDescendantsOutline ReportRegister}",
+                           "[Personen]"}));
     TQuorRibbonGallery *other = gallery("ReportGalleryOther");
     for (const TGalleryItem &i : other->Items())
         EXPECT_LE(other->fontMetrics().horizontalAdvance(i.caption), other->ItemWidth() - 4)

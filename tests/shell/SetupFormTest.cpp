@@ -12,6 +12,7 @@
 #include "people/TaskClasses.h"
 #include "platform/ZoltEvents.h"
 #include "shell/MainForm.h"
+#include "shell/Updater.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -617,4 +618,24 @@ TEST_F(SetupFormTest, ALinkOfTheTaskListIsClickedWithTheMouse)
     QTest::mouseClick(setup->TaskChecksListbox->viewport(), Qt::LeftButton, {}, at);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(checks.Item(0)->date1, cdIndiFirstKnownDate);
+}
+
+// The row that fetches more languages is offered only where there is a server
+// to fetch them from.
+TEST_F(SetupFormTest, MoreLanguagesOnlyWithAnUpdateServer)
+{
+    const TUpdaterConfig saved = UpdaterConfig();
+    const bool loaded = std::exchange(UpdateInfoLoaded, false);
+    auto fetchRows = [] {
+        int n = 0;
+        for (const auto &l : BuildLanguageList()) n += l->noInfo ? 1 : 0;
+        return n;
+    };
+    UpdaterConfig().baseUrl.clear();
+    EXPECT_EQ(fetchRows(), 0);
+    UpdaterConfig().baseUrl = QStringLiteral("https://updates.example.org/");
+    UpdaterConfig().publicKey = QByteArray("a2V5");
+    EXPECT_EQ(fetchRows(), 1);
+    UpdaterConfig() = saved;
+    UpdateInfoLoaded = loaded;
 }

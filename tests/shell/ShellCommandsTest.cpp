@@ -1070,20 +1070,20 @@ TEST_F(ShellCommandsTest, TheOutputMenusListTheirCommandsUnderTheirHeaders)
 {
     start({writeTree(QStringLiteral("family.ged"))});
     EXPECT_EQ(outputMenu(form.get(), "OutputChart"),
-              QStringList({"[Wizard...]", "OutputChartWizard", "[Ancestors...]", "ChartAncestors", "ChartAncestorsPage",
-                           "ChartAncestorsFan", "[Descendants...]", "ChartDescendants", "[Hourglass...]",
+              QStringList({"[Wizard]", "OutputChartWizard", "[Ancestors]", "ChartAncestors", "ChartAncestorsPage",
+                           "ChartAncestorsFan", "[Descendants]", "ChartDescendants", "[Hourglass]",
                            "ChartHourglass", "ChartHourglassSingleFamily", "ChartHourglassAllRelatives",
                            "ChartCousins", "[Favorites]", "OutputChartBookmarks"}));
     EXPECT_EQ(outputMenu(form.get(), "OutputList"),
-              QStringList({"[Wizard...]", "OutputListWizard", "[Ancestors...]", "ReportAncestors", "ReportAhnentafel",
-                           "ReportAncestorsTOL", "[Descendants...]", "ReportDescendants", "ReportDescendantsOutline",
-                           "ReportRegister", "[Persons...]", "ReportListOfPersons", "ReportPersonalRecordSheet",
+              QStringList({"[Wizard]", "OutputListWizard", "[Ancestors]", "ReportAncestors", "ReportAhnentafel",
+                           "ReportAncestorsTOL", "[Descendants]", "ReportDescendants", "ReportDescendantsOutline",
+                           "ReportRegister", "[Persons]", "ReportListOfPersons", "ReportPersonalRecordSheet",
                            "ReportListOfFamilies", "ReportFamilyGroupSheets", "ReportFamilyBook",
-                           "ReportListOfRelatives", "[Other Lists...]", "ReportEvents", "ReportBirthdays",
+                           "ReportListOfRelatives", "[Other Lists]", "ReportEvents", "ReportBirthdays",
                            "ReportLocations", "ReportSources", "ReportTasks", "[Favorites]", "OutputListBookmarks"}));
     EXPECT_EQ(outputMenu(form.get(), "OutputBook"),
-              QStringList({"[Wizard...]", "OutputBookWizard", "[Ancestors...]", "BookOfAncestors", "[Descendants...]",
-                           "BookOfDescendants", "[Persons...]", "BookOfPersons", "[Favorites]",
+              QStringList({"[Wizard]", "OutputBookWizard", "[Ancestors]", "BookOfAncestors", "[Descendants]",
+                           "BookOfDescendants", "[Persons]", "BookOfPersons", "[Favorites]",
                            "OutputBookBookmarks"}));
     for (const char *n : {"OutputList", "OutputBook", "LayoutAddBookmark"}) {
         EXPECT_FALSE(form->NotYetAvailable(QLatin1String(n))) << n;
@@ -1094,7 +1094,7 @@ TEST_F(ShellCommandsTest, TheOutputMenusListTheirCommandsUnderTheirHeaders)
     // Headers and entries follow a language switch.
     LoadLanguageFile(lngGERMAN, QString());
     TranslateForm(form.get());
-    EXPECT_EQ(outputMenu(form.get(), "OutputBook").mid(0, 3), QStringList({"[Assistent...]", "OutputBookWizard", "[Vorfahren...]"}));
+    EXPECT_EQ(outputMenu(form.get(), "OutputBook").mid(0, 3), QStringList({"[Assistent]", "OutputBookWizard", "[Vorfahren]"}));
     EXPECT_EQ(form->Action(QStringLiteral("ChartCousins"))->text(), QStringLiteral("Cousinendiagramm"));
     LoadLanguageFile(lngENGLISH, QString());
     TranslateForm(form.get());
