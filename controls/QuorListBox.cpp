@@ -203,9 +203,15 @@ void styleHeader(QListWidgetItem *item, bool on)
 }
 } // namespace
 
-void PaintNoItemsText(QAbstractItemView *view, const QString &text)
+void PaintNoItemsText(QAbstractItemView *view, const QString &text, const QRect &painted)
 {
     QWidget *vp = view->viewport();
+    // The last row going repaints only its own place; the text in the middle
+    // needs the whole list.
+    if (!painted.contains(vp->rect())) {
+        vp->update();
+        return;
+    }
     QPainter p(vp);
     const QRect r = vp->rect();
     p.fillRect(r, view->palette().color(QPalette::Base));
@@ -261,7 +267,7 @@ void TQuorListBox::SetHintAuto(bool on)
 void TQuorListBox::paintEvent(QPaintEvent *event)
 {
     QListWidget::paintEvent(event);
-    if (count() == 0 && !FNoItemsText.isEmpty()) PaintNoItemsText(this, FNoItemsText);
+    if (count() == 0 && !FNoItemsText.isEmpty()) PaintNoItemsText(this, FNoItemsText, event->rect());
 }
 
 const std::function<void(TQuorListBox *)> *TQuorListBox::Hotkey(const QKeyEvent *e) const
@@ -456,5 +462,5 @@ void TQuorCheckListBox::SetState(int row, Qt::CheckState state)
 void TQuorCheckListBox::paintEvent(QPaintEvent *event)
 {
     QListWidget::paintEvent(event);
-    if (count() == 0 && !FNoItemsText.isEmpty()) PaintNoItemsText(this, FNoItemsText);
+    if (count() == 0 && !FNoItemsText.isEmpty()) PaintNoItemsText(this, FNoItemsText, event->rect());
 }

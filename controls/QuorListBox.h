@@ -112,4 +112,5 @@ private:
 bool TranslateNoItemsText(QWidget *w);
 
 // The empty-list text of both: fills the client area and draws text centred in grey.
-void PaintNoItemsText(QAbstractItemView *view, const QString &text);
+// painted: the part being repainted; less than the whole list asks for all of it.
+void PaintNoItemsText(QAbstractItemView *view, const QString &text, const QRect &painted);

@@ -220,6 +220,21 @@ TEST_F(AttachmentEditorsTest, EventEditorKeepsCitationNoteMediumAndAttendees)
     f->DeleteWitnessClick();
     EXPECT_EQ(rows(f->Witnesses), QStringList{"Godfather: Roth, Karl"});
     EXPECT_EQ(person(1)->EventCount(), 1);
+    // Without attendees the list says how to add one.
+    f->Witnesses->setCurrentRow(0);
+    f->DeleteWitnessClick();
+    EXPECT_EQ(f->Witnesses->count(), 0);
+    EXPECT_EQ(f->Witnesses->NoItemsText(), GetText(5509));
+    f->resize(700, 600);
+    f->show();
+    for (int i = 0; i < f->Pages->count(); ++i)
+        if (f->Pages->widget(i)->isAncestorOf(f->Witnesses)) f->Pages->setCurrentIndex(i);
+    const QImage shot = f->Witnesses->viewport()->grab().toImage();
+    const QColor base = f->Witnesses->palette().color(QPalette::Base);
+    int ink = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixelColor(x, shot.height() / 2) != base) ++ink;
+    EXPECT_GT(ink, 0) << "the empty-list text is drawn across the middle";
 }
 
 TEST_F(AttachmentEditorsTest, PlaceDroppedOnTheEventEditorBecomesItsPlace)
