@@ -755,7 +755,7 @@ TGEDCOMFileHold WriteGEDCOMFile(TFamTree &tree, const QString &fileName,
         (QFileInfo(HeldGEDCOMFileName).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath() ||
          zolt::sameFile(HeldGEDCOMFileName, fileName));
     // Another instance may have opened the file since the name was chosen: its hold
-    // is asked for now, at the last moment before the file is replaced.
+    // is asked here, at the last moment before the file is replaced.
     if (!targetHeld && zolt::fileIsHeld(fileName))
         throw std::runtime_error(GetText(36791).arg(fileName).toStdString());
     zolt::replaceFileKeepingBackup(newVersion.path(), fileName, QStringLiteral(".backup"));
