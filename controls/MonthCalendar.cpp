@@ -1,6 +1,7 @@
 #include "controls/MonthCalendar.h"
 
 #include "controls/DateConversion.h"
+#include "model/QtTranslations.h"
 #include "platform/Clock.h"
 
 #include <QKeyEvent>
@@ -99,7 +100,7 @@ QString TMonthCalendar::CellText(int col, int row) const
     if (row == 0) {
         // QLocale counts 1 Monday .. 7 Sunday.
         const int weekday = (FStartOfWeek + col) % 7;
-        return QLocale().dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat);
+        return LanguageLocale().dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat);
     }
     const int d = FMonthOffset + col + (row - 1) * 7;
     return d >= 1 && d <= ShownMonthLength() ? QString::number(d) : QString();

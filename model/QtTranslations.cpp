@@ -41,6 +41,14 @@ QString QtTranslationCode()
     }
 }
 
+QLocale LanguageLocale()
+{
+    const QString code = QtTranslationCode();
+    const QLocale locale(code);
+    return code.isEmpty() || locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                             : locale;
+}
+
 QStringList QtTranslationFolders()
 {
     // Qt's own catalogues, then a folder beside the program for a copy that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -13,3 +14,7 @@ bool LoadQtTranslations();
 // it is a plain code such as "pl" or "pt_BR", empty for English.
 QString QtTranslationCode();
 QStringList QtTranslationFolders();
+// The locale of the UI language, for the names of days and months that windows
+// show: the interface speaks its language, whatever the system locale is.
+// English when the language names no code Qt knows.
+QLocale LanguageLocale();

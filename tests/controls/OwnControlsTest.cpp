@@ -4,6 +4,8 @@
 #include "controls/QuorOfficeZoom.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/SizeGrip.h"
+#include "model/Language.h"
+#include "model/QtTranslations.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -226,7 +228,7 @@ TEST(MonthCalendarTest, MonthPlacedInTheGrid)
         EXPECT_EQ(cal.Row(), 1);
         for (int col = 0; col < m.firstCol; ++col) EXPECT_TRUE(cal.CellText(col, 1).isEmpty());
         EXPECT_EQ(dayCell(cal, cal.ShownMonthLength()).y(), m.lastRow);
-        EXPECT_TRUE(cal.CellText(0, 0) == QLocale().dayName(m.startOfWeek == 0 ? 7 : 1, QLocale::ShortFormat));
+        EXPECT_TRUE(cal.CellText(0, 0) == LanguageLocale().dayName(m.startOfWeek == 0 ? 7 : 1, QLocale::ShortFormat));
     }
     EXPECT_TRUE(cal.CellText(7, 1).isEmpty());
     EXPECT_EQ(cal.GetDatePart(0), -1);
@@ -236,6 +238,31 @@ TEST(MonthCalendarTest, MonthPlacedInTheGrid)
     jul.SetCalendarDate(QDate(1900, 2, 1));
     EXPECT_EQ(dayCell(jul, 1), QPoint(2, 1));
     EXPECT_EQ(dayCell(jul, 29), QPoint(2, 5));
+}
+
+// The weekdays speak the interface's language, not the system's: a German
+// interface on an English system and the other way round.
+TEST(MonthCalendarTest, WeekdaysInTheInterfaceLanguage)
+{
+    const QLocale system;
+    const struct {
+        TLanguages language;
+        QLocale::Language systemLanguage;
+        const char *monday, *sunday;
+    } cases[] = {{lngGERMAN, QLocale::English, "Mo.", "So."},
+                 {lngGERMAN, QLocale::C, "Mo.", "So."},
+                 {lngENGLISH, QLocale::German, "Mon", "Sun"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.monday);
+        QLocale::setDefault(QLocale(c.systemLanguage));
+        LoadLanguageFile(c.language, QString());
+        TXCalendar cal;
+        cal.SetStartOfWeek(1);
+        EXPECT_EQ(cal.CellText(0, 0), QLatin1String(c.monday));
+        EXPECT_EQ(cal.CellText(6, 0), QLatin1String(c.sunday));
+    }
+    QLocale::setDefault(system);
+    LoadLanguageFile(lngENGLISH, QString());
 }
 
 TEST(MonthCalendarTest, ClicksChooseTheDayUnlessReadOnly)
