@@ -92,6 +92,7 @@ protected:
         QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         writeFile(drive() + QStringLiteral("/bin/Francais.lng"), "[Customizer]\n1=Francais\n5=1.0\n");
         writeFile(drive() + QStringLiteral("/bin/zolt-English-0-1.pdf"), "%PDF-1.4\n");
+        writeFile(drive() + QStringLiteral("/bin/zolt-German-0-1.pdf"), "%PDF-1.4\n");
         writeFile(drive() + QStringLiteral("/bin/zolt-tool.so"), "not really a library");
         writeFile(drive() + QStringLiteral("/bin/notes.txt"), "not copied");
         // A helper program goes along and stays executable.
@@ -172,7 +173,8 @@ TEST_F(InstallTest, InstallsIntoAnAwkwardFolderThatTheDesktopAccepts)
         << error.toStdString();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     EXPECT_EQ(steps, 5);
-    for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-tool.so", "zolt-pluginprobe"})
+    for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-German-0-1.pdf", "zolt-tool.so",
+                             "zolt-pluginprobe"})
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QLatin1String(name))) << name;
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zolt")).isExecutable());
@@ -349,6 +351,7 @@ TEST_F(InstallTest, UninstallRemovesOnlyWhatIsUnchangedAndOurs)
         EXPECT_TRUE(UninstallProgram(&kept, &error)) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt")));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt-English-0-1.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zolt-German-0-1.pdf")));
         EXPECT_FALSE(QFileInfo::exists(desktopFile()));
         EXPECT_FALSE(QFileInfo::exists(zolt::install::recordPath()));
         EXPECT_FALSE(QFileInfo::exists(QSettings(QSettings::UserScope, "Quor", "Zolt").fileName()));

@@ -1,7 +1,7 @@
 // The manuals the build makes from resources/manual: both languages are valid PDF
 // files, hold every section and every ribbon command in their language, have a
-// bookmark per section and every picture they name, and F1 opens the manual of
-// the interface's language.
+// bookmark per section and every picture they name, name every window by its
+// caption, and F1 opens the manual of the interface's language.
 
 #include "shell/MainForm.h"
 
@@ -11,6 +11,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "tools/manual/RibbonWalk.h"
+#include "tools/manual/WindowWalk.h"
 
 #include <QAction>
 #include <QDir>
@@ -64,6 +65,12 @@ QString searchable(const QString &text)
 }
 
 // The Markdown of one language: the chapters and the generated ribbon chapter.
+QString manualText(const char *name)
+{
+    return searchable(QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), manualFile(name), QStringLiteral("-")})));
+}
+
 QStringList markdownFiles(const char *code)
 {
     QStringList files;
@@ -151,8 +158,7 @@ TEST_F(ManualTest, BothManualsAreValidAndHoldEverySectionBookmarkPictureAndRibbo
         const QString pdf = manualFile(l.name);
         ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
         run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-        const QString text =
-            searchable(QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})));
+        const QString text = manualText(l.name);
 
         QStringList headings;
         int pictures = 0;
@@ -192,6 +198,29 @@ TEST_F(ManualTest, BothManualsAreValidAndHoldEverySectionBookmarkPictureAndRibbo
         // The captions are the language's own: "Person bearbeiten", not "Edit Person".
         EXPECT_TRUE(text.contains(searchable(GetText(1111))));
         EXPECT_EQ(l.language == lngGERMAN, text.contains(QStringLiteral("Person bearbeiten")));
+        form.reset();
+    }
+}
+
+// Each window as the program makes it in that language: its caption, or the fixed
+// parts of a caption that names a record ("Father of" of "Father of %s").
+TEST_F(ManualTest, BothManualsNameEveryWindowByItsCaption)
+{
+    for (const TManualLanguage &l : kLanguages) {
+        SCOPED_TRACE(l.name);
+        const QString text = manualText(l.name);
+        start(l.language);
+        const QList<zolt::manual::TWindowCaption> windows = zolt::manual::WindowCaptions(*form, CurrentTree());
+        QStringList checked;
+        for (const auto &w : windows)
+            for (const QString &part : zolt::manual::CaptionFixedParts(w.caption)) {
+                checked.append(part);
+                EXPECT_TRUE(text.contains(searchable(part))) << w.name.toStdString() << ": " << part.toStdString();
+            }
+        EXPECT_GT(checked.size(), 60);
+        // The captions are the language's own.
+        EXPECT_EQ(l.language == lngGERMAN, checked.contains(QStringLiteral("Einstellungen")));
+        EXPECT_EQ(l.language == lngGERMAN, checked.contains(QStringLiteral("Vater von")));
         form.reset();
     }
 }

@@ -9,6 +9,7 @@
 // never wait for a click.
 
 #include "RibbonWalk.h"
+#include "WindowWalk.h"
 
 #include "controls/EditDate.h"
 #include "controls/IndiNewOrSelect.h"
@@ -122,6 +123,177 @@ QString ribbonChapter(TMainForm &form, bool german, const QString &folder,
     }
     ribbon->SetActivePage(form.PageStart);
     return md;
+}
+
+// What each window is for, in both languages, keyed by the names WindowWalk gives.
+struct TWindowText
+{
+    const char *name, *english, *german;
+};
+const TWindowText kWindowTexts[] = {
+    {"MainWindow", "The main window with the ribbon; the tree's lists, editors and outputs open inside it.",
+     "Das Hauptfenster mit dem Menüband; Listen, Editoren und Ausgaben des Stammbaums öffnen sich darin."},
+    {"StatusWindow", "Shows what a read or a save found: counts of records, warnings and the import log.",
+     "Zeigt, was beim Lesen oder Speichern gefunden wurde: Anzahl der Datensätze, Warnungen und das Importprotokoll."},
+    {"ExportWizard", "Saves the whole tree or chosen persons as a GEDCOM file, with the privacy options.",
+     "Speichert den ganzen Stammbaum oder gewählte Personen als GEDCOM-Datei, mit den Optionen zum Datenschutz."},
+    {"PortableCopy", "Copies the program, its settings and the tree to a removable drive.",
+     "Kopiert das Programm, seine Einstellungen und den Stammbaum auf einen Wechseldatenträger."},
+    {"MailExport", "Sends the tree or chosen persons as a GEDCOM file attached to an e-mail.",
+     "Verschickt den Stammbaum oder gewählte Personen als GEDCOM-Datei im Anhang einer E-Mail."},
+    {"PersonEditor", "The person editor: its title bar shows the person's name; its pages hold names, events, "
+                     "parents, partners, children, sources, notes and media.",
+     "Der Personeneditor: Seine Titelleiste zeigt den Namen der Person; seine Seiten enthalten Namen, Ereignisse, "
+     "Eltern, Partner, Kinder, Quellen, Notizen und Medien."},
+    {"PersonChooser", "The person chooser: finds a person by name or filter, or adds a new one.",
+     "Die Personenauswahl: findet eine Person nach Namen oder Filter oder legt eine neue an."},
+    {"PersonChooserFor", "The person chooser when a parent or partner is added to the person named.",
+     "Die Personenauswahl, wenn der genannten Person ein Elternteil oder Partner hinzugefügt wird."},
+    {"NameEditor", "Edits one name of a person with its parts, type and sources.",
+     "Bearbeitet einen Namen einer Person mit seinen Teilen, seiner Art und seinen Quellen."},
+    {"EventEditor", "Edits an event (here an event of the person or family named): date, place, "
+                    "attendees, sources, notes and media. The attendee dialog has the same title.",
+     "Bearbeitet ein Ereignis (hier eines der genannten Person oder Familie): Datum, Ort, Beteiligte, "
+     "Quellen, Notizen und Medien. Der Dialog der Beteiligten trägt denselben Titel."},
+    {"EventChooser", "Chooses an event of the tree or the kind of a new one.",
+     "Wählt ein Ereignis des Stammbaums oder die Art eines neuen."},
+    {"EventType", "Changes the kind of an event, for example from a baptism to a birth.",
+     "Ändert die Art eines Ereignisses, zum Beispiel von einer Taufe in eine Geburt."},
+    {"DateDialog", "The date dialog: one date or a range in the Gregorian, Julian, Hebrew or French "
+                   "Republican calendar, each with a month view.",
+     "Der Datumsdialog: ein Datum oder ein Zeitraum im gregorianischen, julianischen, hebräischen oder "
+     "französischen Revolutionskalender, jeweils mit einer Monatsansicht."},
+    {"NoteEditor", "Edits a note and shows which records it is linked to.",
+     "Bearbeitet eine Notiz und zeigt, mit welchen Datensätzen sie verknüpft ist."},
+    {"NotesList", "Lists every note of the tree.", "Listet jede Notiz des Stammbaums auf."},
+    {"ValueList", "The value lists: every value the tree uses, with the persons that use it; a value is "
+                  "changed for all of them at once.",
+     "Die Wertelisten: jeder Wert, den der Stammbaum verwendet, mit den Personen, die ihn verwenden; ein Wert "
+     "wird für alle auf einmal geändert."},
+    {"PlacesList", "Lists the places with their events and persons.",
+     "Listet die Orte mit ihren Ereignissen und Personen auf."},
+    {"PlaceEditor", "Edits a place: name, position on the map, sources, notes and media.",
+     "Bearbeitet einen Ort: Name, Lage auf der Karte, Quellen, Notizen und Medien."},
+    {"Map", "Shows the places on the built-in map or the street map.",
+     "Zeigt die Orte auf der eingebauten Karte oder der Straßenkarte."},
+    {"SourcesList", "Lists the sources by repository with the number of citations and the persons citing them.",
+     "Listet die Quellen nach Archiven mit der Zahl der Zitate und den zitierenden Personen auf."},
+    {"SourceEditor", "Edits a source and the citation that refers to it; the title adds the source's short title.",
+     "Bearbeitet eine Quelle und das Zitat, das auf sie verweist; der Titel nennt zusätzlich den Kurztitel der Quelle."},
+    {"SourceChooser", "Chooses a source for a citation or starts a new one.",
+     "Wählt eine Quelle für ein Zitat oder legt eine neue an."},
+    {"RepositoryChooser", "Chooses the repository that keeps a source.",
+     "Wählt das Archiv, das eine Quelle aufbewahrt."},
+    {"CallNumber", "Edits the call number of a source in a repository.",
+     "Bearbeitet die Signatur einer Quelle in einem Archiv."},
+    {"RepositoryEditor", "Edits a repository: name, address and contact.",
+     "Bearbeitet ein Archiv: Name, Anschrift und Kontakt."},
+    {"MediaList", "Lists the pictures, sounds, videos and documents of the tree.",
+     "Listet die Bilder, Klänge, Videos und Dokumente des Stammbaums auf."},
+    {"MediumViewer", "Shows a medium with its title, marks the persons on a picture and runs the slide show.",
+     "Zeigt ein Medium mit seinem Titel, markiert die Personen auf einem Bild und zeigt die Diaschau."},
+    {"MediaWizard", "Adds media files, one or many, and links them to persons.",
+     "Fügt Mediendateien hinzu, eine oder viele, und verknüpft sie mit Personen."},
+    {"MediaCheck", "Looks for media files that are missing or have moved.",
+     "Sucht Mediendateien, die fehlen oder verschoben wurden."},
+    {"MediumMetadata", "Shows the information stored inside a picture file.",
+     "Zeigt die in einer Bilddatei gespeicherten Angaben."},
+    {"TaskList", "Lists the research tasks and the findings of the automatic checks.",
+     "Listet die Forschungsaufgaben und die Funde der automatischen Prüfungen auf."},
+    {"TaskEditor", "Edits a research task: title, text, priority, progress, due date, expenses and repository.",
+     "Bearbeitet eine Forschungsaufgabe: Titel, Text, Priorität, Fortschritt, Termin, Kosten und Archiv."},
+    {"Merge", "Merges two persons field by field.", "Führt zwei Personen Feld für Feld zusammen."},
+    {"Duplicates", "The duplicate finder: pairs of persons that may be the same.",
+     "Die Duplikatsuche: Paare von Personen, die dieselben sein könnten."},
+    {"OutputWindow", "The output window of a chart, list, report or book: its title bar names the output and "
+                     "its layout.",
+     "Das Ausgabefenster einer Grafik, Liste, eines Berichts oder Buchs: Seine Titelleiste nennt die Ausgabe "
+     "und ihr Layout."},
+    {"ListWizard", "Builds a new list step by step.", "Erstellt Schritt für Schritt eine neue Liste."},
+    {"ChartContent", "Chooses what the boxes of an output show.", "Wählt, was die Kästchen einer Ausgabe zeigen."},
+    {"ChartOptions", "Sets the generations and the options of a chart.",
+     "Legt die Generationen und die Optionen einer Grafik fest."},
+    {"ChartLines", "Sets the lines between the boxes.", "Legt die Linien zwischen den Kästchen fest."},
+    {"ChartDistances", "Sets the distances between boxes and generations.",
+     "Legt die Abstände zwischen Kästchen und Generationen fest."},
+    {"ChartShadow", "Sets the shadow of the boxes.", "Legt den Schatten der Kästchen fest."},
+    {"ChartSymbol", "Chooses a symbol or text for a box.", "Wählt ein Symbol oder einen Text für ein Kästchen."},
+    {"Gradient", "Sets a colour gradient.", "Legt einen Farbverlauf fest."},
+    {"Paragraph", "Sets the indents and spacing of a paragraph.", "Legt Einzüge und Abstände eines Absatzes fest."},
+    {"ConditionalFont", "Formats text by conditions.", "Formatiert Text nach Bedingungen."},
+    {"ConditionalFrame", "Formats box frames by conditions.", "Formatiert Kästchenrahmen nach Bedingungen."},
+    {"ConditionEditor", "Edits the condition of a format or filter.",
+     "Bearbeitet die Bedingung eines Formats oder Filters."},
+    {"Layouts", "Manages the stored layouts.", "Verwaltet die gespeicherten Layouts."},
+    {"SaveLayout", "Saves the current layout under a name.", "Speichert das aktuelle Layout unter einem Namen."},
+    {"LayoutImport", "Imports layouts of earlier versions.", "Importiert Layouts früherer Versionen."},
+    {"BookComposer", "Composes a book from charts, lists and reports.",
+     "Stellt ein Buch aus Grafiken, Listen und Berichten zusammen."},
+    {"BookSection", "Sets the options of one section of a book.", "Legt die Optionen eines Buchabschnitts fest."},
+    {"SaveDiagram", "Saves an output as a picture or PDF file.", "Speichert eine Ausgabe als Bild- oder PDF-Datei."},
+    {"PdfTiles", "Splits a large chart into pages of a PDF file.",
+     "Teilt eine große Grafik auf die Seiten einer PDF-Datei auf."},
+    {"PageSetup", "Sets paper, orientation and margins.", "Legt Papier, Ausrichtung und Ränder fest."},
+    {"Progress", "Shows the progress of a long task and lets you cancel it.",
+     "Zeigt den Fortschritt einer langen Arbeit und erlaubt, sie abzubrechen."},
+    {"Bookmarks", "Lists the bookmarks of the outputs.", "Listet die Lesezeichen der Ausgaben auf."},
+    {"BookmarkAdd", "Adds the current output to the bookmarks.", "Fügt die aktuelle Ausgabe zu den Lesezeichen hinzu."},
+    {"Settings", "The program's settings on several pages.", "Die Einstellungen des Programms auf mehreren Seiten."},
+    {"ManualChooser", "Chooses a manual when more than one is found.",
+     "Wählt ein Handbuch, wenn mehr als eines gefunden wird."},
+    {"Install", "Installs the program, makes a portable copy or uninstalls it.",
+     "Installiert das Programm, erstellt eine mobile Kopie oder deinstalliert es."},
+    {"Updates", "Looks for updates and more languages.", "Sucht nach Aktualisierungen und weiteren Sprachen."},
+};
+
+// Section headings, before the first window of each.
+struct TWindowSection
+{
+    const char *first, *english, *german;
+};
+const TWindowSection kWindowSections[] = {
+    {"MainWindow", "Program and Files", "Programm und Dateien"},
+    {"PersonEditor", "Persons, Events and Notes", "Personen, Ereignisse und Notizen"},
+    {"PlacesList", "Places, Sources and Media", "Orte, Quellen und Medien"},
+    {"TaskList", "Research and Merging", "Forschung und Zusammenführen"},
+    {"OutputWindow", "Outputs", "Ausgaben"},
+    {"Settings", "Settings and Installation", "Einstellungen und Installation"},
+};
+
+// The reference chapter of the windows: each window's caption as its title bar
+// shows it, and what it is for.
+QString windowsChapter(TMainForm &form, TFamTree *tree, bool german)
+{
+    QString md = german ? QStringLiteral("# Fenster und Dialoge\n\n"
+                                         "Dieses Kapitel nennt jedes Fenster und jeden Dialog mit dem Titel, den "
+                                         "seine Titelleiste zeigt. Wo der Titel einen Datensatz nennt, steht "
+                                         "dafür „…“.\n\n")
+                        : QStringLiteral("# Windows and Dialogs\n\n"
+                                         "This chapter names every window and dialog by the title its title bar "
+                                         "shows. Where the title names a record, \"…\" stands for it.\n\n");
+    const QList<zolt::manual::TWindowCaption> windows = zolt::manual::WindowCaptions(form, tree);
+    for (qsizetype i = 0; i < windows.size();) {
+        const QString name = windows[i].name;
+        for (const TWindowSection &section : kWindowSections)
+            if (name == QLatin1String(section.first))
+                md += QStringLiteral("\n## ") + QString::fromUtf8(german ? section.german : section.english) +
+                      QStringLiteral("\n\n");
+        // Windows of one kind with several captions share their text.
+        QStringList captions;
+        for (; i < windows.size() && windows[i].name == name; ++i)
+            if (!zolt::manual::CaptionFixedParts(windows[i].caption).isEmpty())
+                captions.append(QStringLiteral("**") +
+                                markdownText(windows[i].caption).replace(QStringLiteral("%s"), QStringLiteral("…")) +
+                                QStringLiteral("**"));
+        const auto text = std::find_if(std::begin(kWindowTexts), std::end(kWindowTexts),
+                                       [&](const TWindowText &t) { return name == QLatin1String(t.name); });
+        if (text == std::end(kWindowTexts)) fail(QStringLiteral("no text for the window ") + name);
+        const QString what = QString::fromUtf8(german ? text->german : text->english);
+        md += captions.isEmpty() ? QStringLiteral("- ") + what + QStringLiteral("\n")
+                                 : QStringLiteral("- ") + captions.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                                       what + QStringLiteral("\n");
+    }
+    return md + QStringLiteral("\n");
 }
 
 } // namespace
@@ -253,6 +425,11 @@ int main(int argc, char **argv)
         if (form.GraphList.isEmpty()) fail(QStringLiteral("the chart did not open"));
         QTest::qWait(300);
         save(&form, out, QStringLiteral("chart-window.png"));
+
+        QFile windows(QDir(out).filePath(QStringLiteral("91-windows.md")));
+        if (!windows.open(QIODevice::WriteOnly) || windows.write(windowsChapter(form, tree, german).toUtf8()) < 0)
+            fail(QStringLiteral("cannot write ") + windows.fileName());
+        windows.close();
 
         QFile chapter(QDir(out).filePath(QStringLiteral("90-ribbon.md")));
         if (!chapter.open(QIODevice::WriteOnly) || chapter.write(ribbonChapter(form, german, out, withoutOutput).toUtf8()) < 0)
