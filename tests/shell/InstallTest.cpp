@@ -172,7 +172,7 @@ TEST_F(InstallTest, InstallsIntoAnAwkwardFolderThatTheDesktopAccepts)
     ASSERT_TRUE(InstallToFolder(folder, QStringLiteral("English"), &error, &warnings, [&] { ++steps; }))
         << error.toStdString();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(steps, 5);
+    EXPECT_EQ(steps, 6); // one step per file copied
     for (const char *name : {"zolt", "Francais.lng", "zolt-English-0-1.pdf", "zolt-German-0-1.pdf", "zolt-tool.so",
                              "zolt-pluginprobe"})
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + QLatin1String(name))) << name;
