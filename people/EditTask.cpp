@@ -16,6 +16,7 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/QtTranslations.h"
 #include "people/EditNote.h"
 #include "people/Indi.h"
 #include "people/NotesForm.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -215,6 +217,9 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     DatePicker = new QDateEdit(pageDetails);
     DatePicker->setObjectName(QStringLiteral("DatePicker"));
     DatePicker->setCalendarPopup(true);
+    // The popup's month and weekday names speak the interface's language; the
+    // date itself keeps the user's regional format.
+    DatePicker->calendarWidget()->setLocale(LanguageLocale());
     DatePicker->setDisplayFormat(dateFormat());
     DateLabel = NewPlainLabel(pageDetails);
     ProgressCaption = NewPlainLabel(GetText(5363), pageDetails);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFile>
 #include <QTextCursor>
@@ -326,6 +327,23 @@ TEST_F(TaskWindowsTest, EditorCreatesEditsAndCompletesATask)
     OpenTaskEditor(t);
     EXPECT_EQ(EditTaskForm->ProgressBar->value(), 10);
     EXPECT_FALSE(EditTaskForm->PriorityBox->isEnabled());
+}
+
+// The due date's calendar names months and weekdays in the interface's language,
+// whatever the system locale is.
+TEST_F(TaskWindowsTest, DueDateCalendarSpeaksTheInterfaceLanguage)
+{
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::English));
+    LoadLanguageFile(lngGERMAN, QString());
+    {
+        TEditTaskForm editor;
+        const QCalendarWidget *calendar = editor.DatePicker->calendarWidget();
+        EXPECT_EQ(calendar->locale().language(), QLocale::German);
+        EXPECT_EQ(calendar->locale().monthName(3), QStringLiteral("März"));
+    }
+    QLocale::setDefault(system);
+    LoadLanguageFile(lngENGLISH, QString());
 }
 
 TEST_F(TaskWindowsTest, EditingAnAutomaticTextProtectsItUntilReleased)
