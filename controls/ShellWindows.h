@@ -85,10 +85,12 @@ public:
     virtual TRecord *EditedRecord() const { return nullptr; }
     // Event editor: the event it shows.
     virtual TEvent *EditedEvent() const { return nullptr; }
+    // Editors: writes what the fields hold into the records and stays open as it
+    // is. Windows without pending fields do nothing.
+    virtual void WriteBack() {}
     // Person editor. Reload shows the person again from the records without
     // writing the fields back first: for a caller that wrote them back and then
     // changed the records.
-    virtual void WriteBack() {}
     virtual void Reload() {}
     virtual TIndividual *Individual() const { return nullptr; }
     virtual void SetIndividual(TIndividual *indi) { Q_UNUSED(indi); }

@@ -66,6 +66,7 @@ public:
     void Rebuild(unsigned parts) override;
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
+    void WriteBack() override { SaveData(); }
     void ShowRecord(TRecord *rec, TRecord *selected = nullptr) override;
     TRecord *EditedRecord() const override;
 

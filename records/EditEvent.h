@@ -66,6 +66,11 @@ public:
     void Rebuild(unsigned parts) override;
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
+    // A new event still empty stays unadded, as it would on closing.
+    void WriteBack() override
+    {
+        if (!saved) SaveData(false);
+    }
     TRecord *EditedRecord() const override;
     TEvent *EditedEvent() const override { return currentEvent.get(); }
 

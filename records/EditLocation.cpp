@@ -564,6 +564,14 @@ void TEditLocationForm::Store()
     }
 }
 
+void TEditLocationForm::WriteBack()
+{
+    // Stores once for the closing; an editor that stays open stores again later.
+    if (stored) return;
+    Store();
+    stored = false;
+}
+
 void TEditLocationForm::MapButtonClick()
 {
     if (!LocationAlive() || !maplat.IsSet() || !maplong.IsSet()) return;

@@ -63,6 +63,7 @@ public:
     void Rebuild(unsigned parts) override;
     void Close() override { close(); }
     QWidget *Widget() override { return this; }
+    void WriteBack() override;
     void ShowRecord(TRecord *rec, TRecord *selected = nullptr) override;
     TRecord *EditedRecord() const override;
 

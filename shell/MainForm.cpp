@@ -522,13 +522,26 @@ void TMainForm::FreeForms()
     FreeOutputForms();
 }
 
+namespace
+{
+using K = TShellWindowKind;
+// The order editors write back and close in: the event editor before the person
+// editor it reloads.
+constexpr K kEditorOrder[] = {K::Map,        K::Status,      K::EventEditor, K::PersonEditor, K::NameEditor,
+                              K::TaskList,   K::PlacesList,  K::PlaceEditor, K::NotesList,    K::MediaList,
+                              K::SourcesList, K::SourceEditor, K::MergeManual, K::MergeAuto,  K::TaskEditor};
+} // namespace
+
+void TMainForm::WriteBackEditors()
+{
+    for (K kind : kEditorOrder)
+        if (IShellWindow *w = Window(kind)) w->WriteBack();
+    for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->WriteBack();
+}
+
 void TMainForm::FreeEditorForms()
 {
-    using K = TShellWindowKind;
-    for (K kind : {K::Map, K::Status, K::EventEditor, K::PersonEditor, K::NameEditor, K::TaskList, K::PlacesList,
-                   K::PlaceEditor, K::NotesList, K::MediaList, K::SourcesList, K::SourceEditor, K::MergeManual,
-                   K::MergeAuto, K::TaskEditor})
-        CloseWindow(kind);
+    for (K kind : kEditorOrder) CloseWindow(kind);
     for (int mode = 1; mode <= 12; ++mode) CloseWindow(ValueListKind(mode));
     for (IShellWindow *w : QList<IShellWindow *>(MediumViewers) + RepositoryEditors) w->Close();
     MediumViewers.clear();
@@ -553,11 +566,10 @@ void TMainForm::FreeOutputForms()
 
 bool TMainForm::PrepareToClose()
 {
-    // Editors close first, so that what they hold is in the tree the question is
-    // about; output windows only once the user did not cancel.
-    FreeEditorForms();
+    // The question writes the editors' fields back first; every window closes only
+    // once the user did not cancel, so Cancel leaves them all as they were.
     if (!AskToSaveGEDCOM()) return false;
-    FreeOutputForms();
+    FreeForms();
     // A tree whose read failed has no name: the broken file is not tried again.
     if (TFamTree *tree = CurrentTree(); tree && tree->GEDfilename != kUnnamed) LastGedcomFile = tree->GEDfilename;
     return true;

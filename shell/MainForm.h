@@ -197,8 +197,11 @@ public:
     void SetTitle();
     // Reads a file into a new tree; false when it could not be read.
     bool LoadFile(const QString &fileName, int filterIndex, bool addToRecent);
-    // False only when the user cancelled.
+    // False only when the user cancelled. The open editors write their fields back
+    // first, so that the question knows of every change.
     bool AskToSaveGEDCOM();
+    // Writes what every open editor's fields hold into the records; they stay open.
+    void WriteBackEditors();
     void FreeForms();
     // The two halves of FreeForms: editors and lists (whose fields are written back
     // as they close), output windows.

@@ -324,7 +324,6 @@ void TMainForm::FileNewExecute()
 
 void TMainForm::FileOpenExecute()
 {
-    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
     if (!AskToSaveGEDCOM()) return;
     const std::optional<TFileChoice> choice =
         FileDialogs->Open(this, importFilter(PlugIns.get()), DialogStartFolder(DialogFolderTree));
@@ -414,6 +413,7 @@ bool TMainForm::MayOverwriteDamaged(const QString &fileName)
 
 bool TMainForm::AskToSaveGEDCOM()
 {
+    WriteBackEditors();
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     TFamTree *tree = CurrentTree();
     if (tree && !tree->GEDfilename.isEmpty() && tree->Touched()) {
@@ -446,7 +446,7 @@ bool TMainForm::FileSaveExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return false;
-    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
+    WriteBackEditors();
     if (isUnnamed(tree) || !IsGEDCOMFileLocked()) return FileSaveAsExecute();
     QString path = tree->GEDfilename;
     if (!path.contains(QLatin1Char('/'))) path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
@@ -467,7 +467,7 @@ bool TMainForm::FileSaveAsExecute()
 {
     TFamTree *tree = CurrentTree();
     if (!tree || tree->GEDfilename.isEmpty()) return false;
-    if (IShellWindow *editor = Window(TShellWindowKind::PersonEditor)) editor->WriteBack();
+    WriteBackEditors();
     const std::optional<TFileChoice> choice =
         FileDialogs->Save(this, GEDCOMSaveFilter(), DialogStartFolder(DialogFolderTree), QStringLiteral("ged"));
     if (!choice) return false;

@@ -3,11 +3,18 @@
 #include "SettingsFixture.h"
 #include "common/FailingDevice.h"
 #include "controls/LanguageForms.h"
+#include "controls/QuorSmartEdit.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/ShellSettings.h"
+#include "people/Indi.h"
+#include "records/EditEvent.h"
+#include "records/EditLocation.h"
 #include "records/Map.h"
 #include "platform/ZoltEvents.h"
 #include "shell/CommandLine.h"
@@ -291,6 +298,75 @@ TEST_F(MainFormTest, ClosingAModifiedTree)
             ClearTreeModified();
             EXPECT_TRUE(closeForm());
         }
+        form.reset();
+        UnlockGEDCOMFile();
+        delete CurrentTree();
+        SetCurrentTree(nullptr);
+    }
+}
+
+// Editors, a list and a chart stay open and as they were when exit is cancelled,
+// though what their fields held counted for the question; they close once answered.
+TEST_F(MainFormTest, CancelAtTheExitQuestionKeepsEveryWindowAndItsEdits)
+{
+    const QByteArray tree = "0 HEAD\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Ada /Kessler/\n1 SEX F\n1 BIRT\n2 DATE 1900\n2 PLAC Bonn\n"
+                            "0 @I2@ INDI\n1 NAME Jonas /Kessler/\n1 SEX M\n1 BIRT\n2 PLAC Köln\n0 TRLR\n";
+    using K = TShellWindowKind;
+    for (const QMessageBox::StandardButton last : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(last == QMessageBox::Yes ? "Yes" : "No");
+        const QString path = writeTree(QStringLiteral("exit.ged"), tree);
+        questions = 0;
+        start({path});
+        TIndividual *ada = CurrentTree()->INDIviduals.value(0);
+        ASSERT_TRUE(ada && ada->EventCount() == 1);
+        form->SelectIndividual = [ada](const TChooserRequest &) { return QList<TIndividual *>{ada}; };
+        form->ShowObject(ada);
+        ShowEventEditor(ada->Event(0), false, QStringLiteral("event"), ada, false);
+        form->ShowObject(CurrentTree()->Locations.GetItemByName(QStringLiteral("Köln"), CurrentTree()));
+        form->OpenWindow(K::PlacesList)->Widget()->show();
+        form->Action(QStringLiteral("ChartAncestors"))->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(IndiForm && EditEventForm && EditLocationForm);
+        ASSERT_EQ(form->GraphList.size(), 1);
+        IShellWindow *places = form->Window(K::PlacesList);
+        // Only the fields typed into below hold changes.
+        ClearTreeModified();
+        IndiForm->Lastname->setText(QStringLiteral("Neuname"));
+        EditEventForm->Date->setText(QStringLiteral("1901"));
+        EditLocationForm->Edit1->setText(QStringLiteral("Koeln"));
+        ASSERT_FALSE(CurrentTree()->Touched());
+
+        answer = QMessageBox::Cancel;
+        EXPECT_FALSE(closeForm());
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_TRUE(IndiForm && EditEventForm && EditLocationForm);
+        EXPECT_TRUE(IndiForm->isVisible() && EditEventForm->isVisible() && EditLocationForm->isVisible());
+        EXPECT_EQ(form->Window(K::PlacesList), places);
+        EXPECT_TRUE(places->IsVisible());
+        EXPECT_EQ(form->GraphList.size(), 1);
+        EXPECT_EQ(IndiForm->Lastname->text(), QStringLiteral("Neuname"));
+        EXPECT_EQ(EditEventForm->Date->text(), QStringLiteral("1901"));
+        EXPECT_EQ(EditLocationForm->Edit1->text(), QStringLiteral("Koeln"));
+        EXPECT_EQ(ada->GetLastName(), QStringLiteral("Neuname"));
+        EXPECT_EQ(ada->GetPrimaryDateStr(evBIRT), QStringLiteral("1901"));
+        EXPECT_TRUE(CurrentTree()->Touched());
+
+        // Typed on after the cancel: the close writes that too.
+        EditEventForm->Date->setText(QStringLiteral("1902"));
+        EditLocationForm->Edit1->setText(QStringLiteral("Cologne"));
+        answer = last;
+        EXPECT_TRUE(closeForm());
+        EXPECT_EQ(questions, 2);
+        EXPECT_FALSE(IndiForm || EditEventForm || EditLocationForm);
+        EXPECT_EQ(form->Window(K::PlacesList), nullptr);
+        EXPECT_TRUE(form->GraphList.isEmpty());
+        const QByteArray written = readFile(path);
+        const bool saved = last == QMessageBox::Yes;
+        for (const char *text : {"Neuname", "2 DATE 1902", "PLAC Cologne"})
+            EXPECT_EQ(written.contains(text), saved) << text;
+        EXPECT_EQ(written.contains("Ada /Kessler/"), !saved);
         form.reset();
         UnlockGEDCOMFile();
         delete CurrentTree();

@@ -763,8 +763,10 @@ TEST_F(ShellCommandsTest, DroppedFiles)
     // A picture, then a GEDCOM file, then one more: the picture is added and
     // announced, the question comes, the second file replaces the tree.
     form->DropFiles({picture, other, third});
-    // The list is told, then closed with the tree it showed.
-    EXPECT_EQ(log, (QStringList{QStringLiteral("media:1"), QStringLiteral("media:close")}));
+    // The list is told, written back before the question, then closed with the tree
+    // it showed.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("media:1"), QStringLiteral("media:writeback"),
+                                QStringLiteral("media:close")}));
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(CurrentTree()->GEDfilename, other);
     EXPECT_EQ(CurrentTree()->INDIviduals.size(), 1);
