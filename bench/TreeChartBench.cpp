@@ -8,12 +8,15 @@
 #include "model/ShellServices.h"
 #include "output/AncDescTree.h"
 #include "output/Canvas.h"
+#include "output/Connector.h"
 #include "output/InstallOutput.h"
 #include "output/OutputSteps.h"
+#include "output/PrintPDF.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -286,5 +289,48 @@ void BM_TreeChartDrawTiles(benchmark::State &state)
     state.counters["longest_tile_ms"] = longest;
 }
 BENCHMARK(BM_TreeChartDrawTiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first person's chart saved as PDF: far too large for one PDF page, it goes on
+// pages of paper as printing tiles it. ms_per_page is what one page costs; the longest
+// line is the connector with the most route points and the widest reach.
+void BM_TreeChartTiledPdf(benchmark::State &state)
+{
+    TFamTree *tree = treeOf("ZOLT_BENCH_GEDCOM");
+    TIndividual *first = tree && tree->INDIviduals.Count() ? tree->INDIviduals.GetItem(0) : nullptr;
+    if (!first) {
+        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        return;
+    }
+    SetCurrentTree(tree);
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    zolt::TPainterCanvas canvas(&painter, 96, 96);
+    auto t = makeChart(first);
+    t->Build();
+    zolt::LayoutOutput(*t, &canvas, 96, 96);
+    size_t points = 0;
+    double reach = 0;
+    for (int g = t->genmin; g <= t->genmax; ++g)
+        for (TRep *r : t->Connectors(g)) {
+            const auto *c = static_cast<TConnectorRep *>(r);
+            points = std::max(points, c->pointlist.size());
+            reach = std::max(reach, c->maxx() - c->minx());
+        }
+    const int pages = zolt::PDFSheetTooLarge(t->width, t->height) ? zolt::PDFPaperTiles(*t).Count() : 1;
+    QTemporaryDir dir;
+    double ms = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        zolt::SaveAsPDF(*t, dir.filePath(QStringLiteral("chart.pdf")));
+        ms = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["pages"] = pages;
+    state.counters["ms_per_page"] = ms / pages;
+    state.counters["line_points"] = double(points);
+    state.counters["line_reach_m"] = reach / 1000;
+    state.counters["pdf_mb"] = double(QFileInfo(dir.filePath(QStringLiteral("chart.pdf"))).size()) / 1e6;
+}
+BENCHMARK(BM_TreeChartTiledPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "templates/LayoutText.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -514,15 +516,30 @@ void CalcArcEnds(const TRenderConnector &s, tdoublepoint prevpt, tdoublepoint pt
     arccenter = {pt.x - f * uix + f * uox, pt.y - f * uiy + f * uoy};
 }
 
-std::vector<TConnectorStep> WalkRoute(const TRenderConnector &s, const TConnectorRep &rep)
+std::vector<TConnectorStep> WalkRoute(const TRenderConnector &s, const TConnectorRep &rep,
+                                      const TConnectorClip *clip)
 {
     std::vector<TConnectorStep> steps;
     const TConnectorPointList &p = rep.pointlist;
     if (p.empty()) return steps;
+    // What a step draws stays within the box of its points, but for a circle's arrow
+    // and number.
+    constexpr double margin = 3 * kCircleMM;
+    auto meets = [&](std::initializer_list<tdoublepoint> pts) {
+        if (!clip) return true;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const tdoublepoint &q : pts) {
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+        }
+        return !(x0 - margin > clip->x1 || x1 + margin < clip->x0 || y0 - margin > clip->y1 ||
+                 y1 + margin < clip->y0);
+    };
     // A box placed at no finite position leaves its pieces out, so that no renderer sees them.
-    auto push = [&](const TConnectorStep &st) {
+    auto push = [&](const TConnectorStep &st, std::initializer_list<tdoublepoint> box) {
         if (std::isfinite(st.a.x + st.a.y + st.b.x + st.b.y + st.pt.x + st.pt.y + st.center.x +
-                          st.center.y + st.radius + st.angle))
+                          st.center.y + st.radius + st.angle) &&
+            meets(box))
             steps.push_back(st);
     };
     tdoublepoint cur = at(p[0]), nextstart = cur, prevstop;
@@ -535,22 +552,25 @@ std::vector<TConnectorStep> WalkRoute(const TRenderConnector &s, const TConnecto
             cur = pt;
             prevstop = pt;
             nextstart = last ? pt : toward(pt, at(p[i + 1]));
+        } else if (!last && !meets({at(p[i - 1]), pt, at(p[i + 1])})) {
+            // Neither segment at this corner meets the clip: its ends are not needed.
+            prevstop = nextstart = pt;
         } else if (!last) {
             TConnectorStep corner{TConnectorStep::Corner, {}, {}, pt, {}, 0, 0};
             CalcArcEnds(s, at(p[i - 1]), pt, at(p[i + 1]), corner.radius, corner.center, prevstop,
                         nextstart);
             corner.a = prevstop;
             corner.b = nextstart;
-            push(corner);
+            push(corner, {corner.a, pt, corner.b});
         } else {
             prevstop = nextstart = pt;
         }
-        if (differs(cur, prevstop)) push({TConnectorStep::Segment, cur, prevstop, {}, {}, 0, 0});
+        if (differs(cur, prevstop)) push({TConnectorStep::Segment, cur, prevstop, {}, {}, 0, 0}, {cur, prevstop});
         if (p[i].xrefstart || p[i].xrefend) {
             // The arrow tip points toward the other circle.
             const TConnectorPoint *to = p[i].xrefstart ? (last ? nullptr : &p[i + 1]) : &p[i - 1];
             const double B = to ? VectorAngle(to->x - pt.x, to->y - pt.y) : 0;
-            push({TConnectorStep::Circle, {}, {}, pt, {}, 0, B});
+            push({TConnectorStep::Circle, {}, {}, pt, {}, 0, B}, {pt});
         }
         cur = nextstart;
     }
@@ -651,12 +671,18 @@ void Render(const TRenderConnector &s, TCanvas &canvas, double horzdpmm, double 
         DrawPositionMark(canvas, lastPx.x(), lastPx.y());
 }
 
-void RenderPDF(const TRenderConnector &s, TPrintPDF &pdf, TConnectorRep &rep, bool)
+void RenderPDF(const TRenderConnector &s, TPrintPDF &pdf, TConnectorRep &rep, bool, const TConnectorClip *piece)
 {
     const double k = 72 / 25.4;
     pdf.LineWidth = float(s.linewidth / 10.0 * k);
     auto P = [&](double v) { return float(v * k); };
-    for (const TConnectorStep &st : WalkRoute(s, rep)) {
+    // A wide line reaches past the piece by half its width.
+    TConnectorClip clip;
+    if (piece) {
+        const double w = std::max(0.0, s.linewidth / 20.0);
+        clip = {piece->x0 - w, piece->y0 - w, piece->x1 + w, piece->y1 + w};
+    }
+    for (const TConnectorStep &st : WalkRoute(s, rep, piece ? &clip : nullptr)) {
         switch (st.kind) {
         case TConnectorStep::Segment:
             pdf.DrawLine(P(st.a.x), P(st.a.y), P(st.b.x), P(st.b.y), rep.color);

@@ -125,13 +125,24 @@ struct TConnectorStep {
     double radius = 0;   // Corner
     double angle = 0;    // Circle: direction of the arrow tip (page, y down)
 };
-std::vector<TConnectorStep> WalkRoute(const TRenderConnector &style, const TConnectorRep &rep);
+// The part of a sheet a renderer draws, in millimetres; what lies wholly outside it is
+// left out.
+struct TConnectorClip {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// With a clip, only the steps that meet it; the steps given are the same as those of
+// the whole walk.
+std::vector<TConnectorStep> WalkRoute(const TRenderConnector &style, const TConnectorRep &rep,
+                                      const TConnectorClip *clip = nullptr);
 
 void Render(const TRenderConnector &style, TCanvas &canvas, double horzdpmm, double vertdpmm,
             double zoom, double offx, double offy, TConnectorRep &rep, bool RemoveEmptyLines,
             bool showselection, bool hidecircle);
+// piece: the part of the sheet the page shows (a page of a chart cut onto paper); only
+// the pieces of the line on it are written, so that a line across the whole sheet
+// costs each page only what lies on it.
 void RenderPDF(const TRenderConnector &style, TPrintPDF &pdf, TConnectorRep &rep,
-               bool RemoveEmptyLines);
+               bool RemoveEmptyLines, const TConnectorClip *piece = nullptr);
 void RenderSVG(const TRenderConnector &style, QIODevice &outstream, TConnectorRep &rep);
 
 } // namespace zolt

@@ -542,6 +542,7 @@ void TGraphTree::Render(double zoom, bool showselection, bool hideshadows)
 void TGraphTree::renderPDFPiece(TPrintPDF &PDF)
 {
     const double x0 = pdfpiece[0], y0 = pdfpiece[1], x1 = pdfpiece[2], y1 = pdfpiece[3];
+    const zolt::TConnectorClip piece{x0, y0, x1, y1};
     auto lineMeets = [&](const TConnectorRep &c) {
         return !lineBoxHolds(c) || !(c.posx - kLineMargin > x1 || c.posx + c.dx + kLineMargin < x0 ||
                                      c.posy - kLineMargin > y1 || c.posy + c.dy + kLineMargin < y0);
@@ -563,7 +564,7 @@ void TGraphTree::renderPDFPiece(TPrintPDF &PDF)
     if (!indexed) near = drawIndex->reps;
     for (TLayoutRep *r : near) {
         if (auto *c = dynamic_cast<TConnectorRep *>(r)) {
-            if (c->style && lineMeets(*c)) zolt::RenderPDF(*c->style, PDF, *c, true);
+            if (c->style && lineMeets(*c)) zolt::RenderPDF(*c->style, PDF, *c, true, &piece);
         } else if (r->contents && boxMeets(*r)) {
             ::RenderPDF(*r->contents, PDF, r, false);
         }

@@ -749,4 +749,45 @@ TEST_F(ConnectorTest, PdfOfAFewConnectors)
     EXPECT_GT(gap.red() + gap.green() + gap.blue(), 600) << "no line between the circles";
 }
 
+// A page of a chart cut onto paper gets the pieces of a line that lie on it: the same
+// pieces the whole walk gives, every one that meets the page and none far from it.
+TEST_F(ConnectorTest, ARouteCutToAPieceKeepsThePiecesOnIt)
+{
+    style.lineradius = 20;
+    // A staircase across 2 m with a cross-link in its middle.
+    TConnectorRep *r = route({});
+    for (int i = 0; i <= 200; ++i) {
+        r->pointlist.push_back(pt(i * 10, (i % 2) * 10));
+        if (i == 100) r->pointlist.push_back(pt(i * 10 + 5, 10, true));
+        if (i == 100) r->pointlist.push_back(pt(i * 10 + 5, 40, false, true));
+    }
+    const std::vector<TConnectorStep> whole = WalkRoute(style, *r);
+    auto same = [](const TConnectorStep &a, const TConnectorStep &b) {
+        return a.kind == b.kind && a.a.x == b.a.x && a.a.y == b.a.y && a.b.x == b.b.x && a.b.y == b.b.y &&
+               a.pt.x == b.pt.x && a.pt.y == b.pt.y && a.radius == b.radius && a.angle == b.angle;
+    };
+    // Whether the step's own points lie in the piece.
+    auto inside = [](const TConnectorStep &st, const TConnectorClip &c) {
+        const tdoublepoint p = st.kind == TConnectorStep::Circle ? st.pt : st.a;
+        return p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1;
+    };
+    const TConnectorClip pieces[] = {
+        {-5, -5, 100, 50}, {995, 0, 1020, 45}, {1500, -20, 1700, 60}, {1990, 5, 2100, 8}, {0, 500, 2000, 900},
+    };
+    for (const TConnectorClip &c : pieces) {
+        SCOPED_TRACE(c.x0);
+        const std::vector<TConnectorStep> cut = WalkRoute(style, *r, &c);
+        size_t at = 0;
+        for (const TConnectorStep &st : whole) {
+            const bool kept = at < cut.size() && same(st, cut[at]);
+            if (kept) ++at;
+            if (inside(st, c)) EXPECT_TRUE(kept) << st.kind << " " << st.a.x;
+            if (st.kind != TConnectorStep::Circle && std::min(st.a.x, st.b.x) > c.x1 + 20) EXPECT_FALSE(kept);
+        }
+        EXPECT_EQ(at, cut.size()) << "a piece the whole walk does not give, or out of order";
+        EXPECT_LT(cut.size(), whole.size() / 4);
+        if (c.y0 >= 500) EXPECT_TRUE(cut.empty());
+    }
+}
+
 } // namespace
