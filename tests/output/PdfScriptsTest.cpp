@@ -132,7 +132,9 @@ TEST_F(PdfScriptsTest, RightToLeftNamesAreShapedAndCopyable)
     t->Build();
     TRecordingCanvas canvas(96, 96);
     LayoutOutput(*t, &canvas, 96, 96);
-    const QString pdf = dir.filePath(QStringLiteral("rtl.pdf"));
+    // To look at it: ZOLT_KEEP_PDF=file keeps the PDF there.
+    const QString pdf = qEnvironmentVariableIsSet("ZOLT_KEEP_PDF") ? qEnvironmentVariable("ZOLT_KEEP_PDF")
+                                                                    : dir.filePath(QStringLiteral("rtl.pdf"));
     ASSERT_TRUE(SaveAsPDF(*t, pdf));
     EXPECT_QPDF_OK(pdf);
 
