@@ -261,6 +261,41 @@ QString KeptCitationTarget(const TKeptLines *lines, int &guard)
     return {};
 }
 
+void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *note,
+                              const QString &pointer)
+{
+    if (!cit || !context.tree) return;
+    if (!note) {
+        if (!isPointer(pointer)) return;
+        cit->KeptLinesToFill().prepend(MakeKeptLine(context, 0, QStringLiteral("NOTE"), pointer));
+        return;
+    }
+    // A note of its own has no id to look up: its guard is filled now.
+    TKeptLine line{0, QStringLiteral("NOTE"), QStringLiteral("@@")};
+    {
+        QMutexLocker lock(&guardsMutex);
+        const int number = int(guards().size());
+        guards().emplace_back().record.reset(note, context.tree);
+        line.tag += KeptTargetMark;
+        line.tag += QString::number(number);
+    }
+    cit->KeptLinesToFill().prepend(std::move(line));
+}
+
+const TNote *KeptCitationNote(const TSourceCit *cit)
+{
+    const TKeptLines *lines = cit ? cit->KeptLines() : nullptr;
+    if (!lines) return nullptr;
+    for (const TKeptLine &line : *lines) {
+        if (line.level != 0 || KeptLineTag(line) != u"NOTE") continue;
+        TRecord *record = nullptr;
+        TMultimedia *medium = nullptr;
+        KeptTargetOf(KeptTargetNumber(line), record, medium);
+        return dynamic_cast<const TNote *>(record);
+    }
+    return nullptr;
+}
+
 void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)
 {
     PushBackGEDCOMLine(context);

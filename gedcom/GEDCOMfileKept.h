@@ -22,6 +22,7 @@ class TFamTree;
 class TMultimedia;
 class TNote;
 class TRecord;
+class TSourceCit;
 class TSubmitter;
 struct TGedReadContext;
 struct TKeptLine;
@@ -72,6 +73,15 @@ void KeepCitationsOfOtherRecords(TGedReadContext &context);
 // The link kept for a citation without source: the value as read and the guard
 // number of its record (-1 for none); an empty value when none was kept.
 QString KeptCitationTarget(const TKeptLines *lines, int &guard);
+
+// Marks cit, read below a NOTE line of its holder, as a citation of that note, so that
+// it goes back below the note: note when the line gave a note of its own, else the
+// note record pointer names. A level-0 line in the citation's own list.
+void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *note,
+                              const QString &pointer);
+// The note cit was read below (MarkGEDCOMCitationOfNote); nil for none, or once that
+// note has gone.
+const TNote *KeptCitationNote(const TSourceCit *cit);
 
 // Reads the current line and every line below it into lines, levels counted from
 // the current line's parent (the current line at level 1).

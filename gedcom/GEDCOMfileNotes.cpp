@@ -128,21 +128,22 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
 }
 
 void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
-                      bool record)
+                      bool record, const QString &pointer)
 {
     if (record && note) {
-        // The citation goes to the records that use the note; its lines also stay
-        // with the note record, to go back there on save.
-        TKeptLines &kept = note->KeptLinesToFill();
-        for (const TKeptLine &l : PeekGEDCOMStructure(context))
-            kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
+        // The note record's citation stays the note's: its lines go back below the
+        // record, and the records that use the note do not cite the source themselves.
+        ReadGEDCOMStructureInto(context, note->KeptLinesToFill());
+        // Without a citation: only a note found empty logs its loss (discardNote).
+        context.NoteSourceLinks.append({note, nullptr, context.GEDCOMLineNumber - 1, 0});
+        return;
     }
     TSourceCit *cit = ReadSourceCitation(context);
     auto *holder = dynamic_cast<TRecordWithMMandNotesAndSources *>(owner.record);
-    if (holder) {
+    if (holder && cit) {
+        // Shown with the holder's citations; the writer puts it back below the note.
+        MarkGEDCOMCitationOfNote(context, cit, note, pointer);
         holder->AddSourceCit(cit);
-        WriteImportLog(1, QStringLiteral("Source to note moved to main record"), QString(),
-                       QString(), context, nullptr, false);
         return;
     }
     const int lineno = context.GEDCOMLineNumber - 1;
@@ -167,6 +168,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     const quint8 firstCode = first.tagCode;
     TNote *note = nullptr;
     QByteArray recordId;
+    QString pointer; // the id of a note linked to
 
     const bool recordLine =
         level == 0 && (firstCode == tagNOTE || firstCode == tagCOMM || firstCode == tag_COM ||
@@ -187,6 +189,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ')) {
         // A pointer; a text that begins with "@" (written "@@") is a note of its own.
         queueNoteLink(context.tree, owner, XrefKey(first.value));
+        pointer = v.toString();
     } else {
         note = new TNote({}, context.tree);
         attachNote(owner, note);
@@ -261,7 +264,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                                unknownHolder, true);
             break;
         case tagSOUR:
-            readNoteCitation(context, owner, note, recordLine);
+            readNoteCitation(context, owner, note, recordLine, pointer);
             break;
         case tagTITL:
             if (note) note->Text.prepend(line.value.toString());

@@ -734,8 +734,41 @@ void TGEDCOMRecordWriter::writeCitations(int level, const TRecordWithMMandNotesA
                                          bool placeWritten)
 {
     const int n = rec->SourceCitsCount();
-    for (int i = 0; i < n; ++i)
-        if (!placeWritten || !rec->SourceCit(i)->belowPlace) WriteGEDCOMCitation(level, rec->SourceCit(i));
+    for (int i = 0; i < n; ++i) {
+        TSourceCit *c = rec->SourceCit(i);
+        if ((!placeWritten || !c->belowPlace) && !citesNoteOf(rec, c)) WriteGEDCOMCitation(level, c);
+    }
+}
+
+bool TGEDCOMRecordWriter::citesNoteOf(const TRecordWithMMandNotesAndSources *rec,
+                                      const TSourceCit *citation)
+{
+    if (!citation->KeptLines()) return false; // most citations: no lookup
+    const TNote *note = KeptCitationNote(citation);
+    if (!note || !noteId(note, options)) return false;
+    for (int i = 0, n = rec->NotesCount(); i < n; ++i)
+        if (rec->Note(i) == note) return true;
+    return false;
+}
+
+void TGEDCOMRecordWriter::writeNotesWithCitations(int level,
+                                                  const TRecordWithMMandNotesAndSources *rec,
+                                                  const QList<const TNote *> &elsewhere,
+                                                  const QList<const TNote *> *notes)
+{
+    const int count = notes ? int(notes->size()) : rec->NotesCount();
+    const int cits = rec->SourceCitsCount();
+    for (int i = 0; i < count; ++i) {
+        const TNote *note = notes ? notes->at(i) : rec->Note(i);
+        if (!notes && !elsewhere.isEmpty() && elsewhere.contains(note)) continue;
+        const QByteArray *id = noteId(note, options);
+        if (!id) continue;
+        writePointer(out, level, u"NOTE ", *id);
+        for (int c = 0; c < cits; ++c) {
+            TSourceCit *cit = rec->SourceCit(c);
+            if (cit->KeptLines() && KeptCitationNote(cit) == note) WriteGEDCOMCitation(level + 1, cit);
+        }
+    }
 }
 
 const TGEDCOMPlaceEntry *TGEDCOMRecordWriter::findPlace(const QString &name)
@@ -863,7 +896,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         }
 
     writeCitations(1, person);
-    writeNotePointers(out, 1, person, options);
+    writeNotesWithCitations(1, person);
     writeMediaLinks(1, person);
     if (const TKeptLines *kept = person->KeptLines(); kept && person->MediaCount() > 0)
         for (const TKeptLine &l : *kept) {
@@ -940,7 +973,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     if (family->MarriageStatus == msDivorced && !family->FindPrimary(evDIV))
         writeLine(out, 1, u"DIV Y");
     writeCitations(1, family);
-    writeNotePointers(out, 1, family, options);
+    writeNotesWithCitations(1, family);
     writeMediaLinks(1, family);
     WriteKeptLines(1, family->KeptLines());
     writeChange(1, family->Modification(), family->KeptLines());
@@ -1111,7 +1144,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeMap(out, 1, map);
     if (!map.latitude.isEmpty() || !map.longitude.isEmpty()) writeAnchored(2, kept, u"MAP", nullptr);
     writeCitations(1, place);
-    writeNotePointers(out, 1, place, options);
+    writeNotesWithCitations(1, place);
     writeMediaLinks(1, place);
     WriteKeptLines(1, place->KeptLines());
     writeChange(1, place->Modification(), place->KeptLines());
@@ -1345,7 +1378,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
         writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr, nullptr, u"NOTE");
         placeNotes = notesReadBelow(event, event->KeptLines(), u"PLAC", nullptr);
-        writeNotesOf(out, sub + 1, placeNotes, options);
+        writeNotesWithCitations(sub + 1, event, {}, &placeNotes);
         for (int i = 0; i < event->SourceCitsCount(); ++i)
             if (event->SourceCit(i)->belowPlace) WriteGEDCOMCitation(sub + 1, event->SourceCit(i));
     }
@@ -1392,7 +1425,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 
     writeCitations(sub, event, !event->place.name.isEmpty());
     writeMediaLinks(sub, event);
-    writeNotePointers(out, sub, event, options, placeNotes);
+    writeNotesWithCitations(sub, event, placeNotes);
     if (event->isprimary) writeLine(out, sub, u"_PRI");
     WriteKeptLines(sub, event->KeptLines());
     writeChange(sub, event->Modification(), event->KeptLines());

@@ -126,8 +126,15 @@ private:
     // The links to the media of rec, each with the lines kept below it.
     void writeMediaLinks(int level, const TRecordWithMMandNotes *rec);
     // placeWritten: the citations of the event's place were written below it.
+    // Citations read below a note of rec go below that note instead, while rec has it.
     void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
                         bool placeWritten = false);
+    // The links to notes of rec, each with the citations of rec read below it; with
+    // notes, those notes, else every note of rec but those of elsewhere.
+    void writeNotesWithCitations(int level, const TRecordWithMMandNotesAndSources *rec,
+                                 const QList<const TNote *> &elsewhere = {},
+                                 const QList<const TNote *> *notes = nullptr);
+    bool citesNoteOf(const TRecordWithMMandNotesAndSources *rec, const TSourceCit *citation);
     const TGEDCOMPlaceEntry *findPlace(const QString &name);
     QStringView decodeNamePart(QString &buffer, const QByteArray &utf8);
 

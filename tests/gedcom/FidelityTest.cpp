@@ -447,6 +447,14 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         {"a family's RFN once",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 RFN 42",
          {"0 @F1@ FAM", "1 REFN 42", "2 TYPE RFN"}, {"1 RFN 42"}},
+        {"citations below notes of persons, events and note records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n2 SOUR @S1@\n3 PAGE 4\n1 NOTE inline text\n"
+         "2 SOUR @S1@\n1 BIRT\n2 PLAC Rom\n3 NOTE in the place\n4 SOUR @S1@\n2 NOTE on the birth\n"
+         "3 SOUR @S1@\n4 PAGE 5\n0 @N1@ NOTE shared\n1 SOUR @S1@\n2 PAGE 7\n"
+         "0 @S1@ SOUR\n1 TITL Book",
+         {"1 NAME A /B/", "2 SURN B", "1 NOTE @N1@", "2 SOUR @S1@", "1 NOTE @N4@", "2 SOUR @S1@",
+          "3 PAGE 4", "1 BIRT", "2 PLAC Rom", "3 NOTE @N2@", "4 SOUR @S1@", "2 NOTE @N3@",
+          "3 SOUR @S1@", "4 PAGE 5", "0 @N4@ NOTE shared", "1 SOUR @S1@", "2 PAGE 7", "0 @S1@ SOUR"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",

@@ -61,10 +61,13 @@ TEST_F(NoteReaderTest, NoteRecords)
     TNote *n5 = ReadGEDCOMNote(context);
     ASSERT_TRUE(n5);
     EXPECT_EQ(n5->Text, QStringList({"Heading", "Citing"}));
+    // The record's citation stays with it, to go back below it; no holder cites it.
+    ASSERT_TRUE(n5->KeptLines());
+    EXPECT_EQ(n5->KeptLines()->size(), 2);
+    EXPECT_EQ(n5->KeptLines()->at(1).value, u"9");
     ASSERT_EQ(context.NoteSourceLinks.size(), 1);
     EXPECT_EQ(context.NoteSourceLinks[0].note, n5);
-    EXPECT_EQ(context.NoteSourceLinks[0].lineno, 22);
-    EXPECT_EQ(context.NoteSourceLinks[0].sourcecit->page, u"9");
+    EXPECT_EQ(context.NoteSourceLinks[0].sourcecit, nullptr);
 
     next();
     TNote *plain = ReadGEDCOMNote(context);
@@ -139,8 +142,11 @@ TEST_F(NoteReaderTest, NotesOfRecordsNamesAndEvents)
     EXPECT_EQ(person->NotesCount(), 3);
     EXPECT_EQ(next().tagCode, tagTITL);
 
-    EXPECT_EQ(logLines(), QStringList({"Line #30:Source to note moved to main record  ",
-                                       "Line #33:Source to note moved to main record  "}));
+    // Citations below the notes of a person or an event are theirs, marked as the
+    // note's: nothing moved, nothing logged.
+    EXPECT_EQ(person->SourceCitsCount(), 1);
+    EXPECT_NE(person->SourceCit(0)->KeptLines(), nullptr);
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
 TEST_F(NoteReaderTest, CitationOfAnEmptyNoteIsNotLeftBehind)

@@ -202,14 +202,17 @@ TEST_F(ReadFileTest, RepositoriesOfOneName)
     EXPECT_EQ(tree->SOURces.first()->Repository, tree->REPOsitories.at(1));
 }
 
-TEST_F(ReadFileTest, UnusedNoteCitationIsLogged)
+// A note record's citation stays the note's, used or not: nothing to resolve.
+TEST_F(ReadFileTest, UnusedNoteKeepsItsCitation)
 {
     const QString path = write("0 @N1@ NOTE Lonely note\n1 SOUR @S1@\n"
                                "0 @S1@ SOUR\n1 TITL T\n0 TRLR\n");
     ASSERT_TRUE(read(path));
+    ASSERT_EQ(tree->Notes.size(), 1);
+    ASSERT_TRUE(tree->Notes.at(0)->KeptLines());
+    EXPECT_EQ(tree->Notes.at(0)->KeptLines()->size(), 1);
     const QStringList lines = log();
-    EXPECT_TRUE(lines.contains(u"Could not resolve SOURce to NOTE from line #2  "_qs))
-        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(u"Could not resolve"_qs)) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ReadFileTest, FailureMidwayIsReported)

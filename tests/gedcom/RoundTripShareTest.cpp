@@ -308,10 +308,6 @@ const QList<TRule> &lossRules()
         // The same citation twice within one record or event is one citation (the
         // repeat's own link lines are lost).
         {"repeated citations as one", [](const TPair &p) { return p.repeated; }},
-        // A citation below a note is a citation of the record or event that holds the
-        // note.
-        {"citations of notes with their holder",
-         [](const TPair &p) { return p.path.endsWith(u".NOTE.SOUR"); }},
         // Another program's comment on the submitter is read as a note of it: it goes
         // back as one.
         {"a submitter's comment as its note", [](const TPair &p) { return p.path == u"SUBM.COMM"; }},
