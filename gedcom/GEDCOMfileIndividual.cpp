@@ -265,6 +265,7 @@ private:
             inLink = false;
             linkAnchored = false;
             nameLineBefore = nameLineLast = kNoLine;
+            closeNameAsRead();
         } else if (depth == 2 && path[1] == tagNAME) {
             nameLineBefore = nameLineLast;
             nameLineLast = line.tagCode;
@@ -381,9 +382,23 @@ private:
         // of it would not be found among the others (a spare name, a call name put
         // in front of the given names).
         if (line.tagCode != tagTYPE && line.tagCode != tagCONC) JoinGEDCOMConcLines(context);
+        const bool part = depth == 2 && parent() == tagNAME && noteNamePartAsRead(line);
+        const int names = person->NameCount();
+        struct TMadeNames { // the names a part line read as it came makes
+            TIndividualReader &r;
+            const bool part;
+            const int before;
+            ~TMadeNames()
+            {
+                if (part && r.asReadName)
+                    for (int i = before; i < r.person->NameCount(); ++i)
+                        r.asReadMade.append(r.person->NameGet(i));
+            }
+        } made{*this, part, names};
         switch (line.tagCode) {
         case tagNAME:
             readNAME(line.value);
+            if (depth == 1) openNameAsRead(line.value);
             break;
         case tagROMN:
         case tagFONE:
@@ -657,6 +672,81 @@ private:
             if (!name && person->NameCount() == 0) name = person->NameAdd(namUnspecified, nameText);
         }
         currentName = name ? name : person->NameAdd(namAlias, nameText);
+    }
+
+    // A NAME line of the record with more than one pair of slashes, with a SPFX, or with
+    // a SURN of several parts given with commas is kept as read, with its part lines:
+    // the writer gives them back while the name keeps the parts read (GEDCOMNameKey),
+    // as the model's form would cut the name anew.
+    void openNameAsRead(QStringView value)
+    {
+        asReadName = currentName;
+        assign(asReadValue, value); // the buffers keep their memory from name to name
+        asReadCount = 0;
+        asReadOdd = value.count(u'/') > 2;
+        asReadMade.clear();
+    }
+
+    // Whether the line is a part line of the name read as it came.
+    bool noteNamePartAsRead(const TGEDCOMLine &line)
+    {
+        if (!asReadName) return false;
+        const quint8 code = line.tagCode;
+        if (code == tagCONC || code == tagCONT) {
+            asReadName = nullptr; // the name line goes on: the model's form it is
+            return false;
+        }
+        if (code != tagGIVN && code != tagSURN && code != tagNPFX && code != tagNSFX &&
+            code != tagSPFX)
+            return false;
+        if (asReadCount == qsizetype(std::size(asReadParts))) {
+            asReadName = nullptr;
+            return false;
+        }
+        asReadTags[asReadCount] = code;
+        assign(asReadParts[asReadCount++], line.value);
+        asReadOdd = asReadOdd || code == tagSPFX || (code == tagSURN && line.value.contains(u','));
+        return true;
+    }
+
+    void closeNameAsRead()
+    {
+        TName *name = std::exchange(asReadName, nullptr);
+        if (!name || !asReadOdd) return;
+        TNameAsRead &read = namesAsRead.emplace_back();
+        read.name = name;
+        read.made = asReadMade;
+        read.lines.append({2, QStringLiteral("NAME"), asReadValue});
+        for (qsizetype i = 0; i < asReadCount; ++i)
+            read.lines.append({2, QString::fromLatin1(GEDCOMTags[asReadTags[i]].tag), asReadParts[i]});
+    }
+
+    // Once the record is read: what a name holds now is what the kept lines stand for.
+    void keepNamesAsRead()
+    {
+        closeNameAsRead();
+        const auto indexOf = [this](const TName *name) {
+            int i = person->NameCount() - 1;
+            while (i >= 0 && person->NameGet(i) != name)
+                --i;
+            return i;
+        };
+        for (const TNameAsRead &read : std::as_const(namesAsRead)) {
+            const int i = indexOf(read.name);
+            if (i < 0) continue;
+            TKeptLines &kept = person->KeptLinesToFill();
+            kept.append({1, KeptAnchorMark + u"NAME"_qs,
+                         QString::number(i) + u'=' + GEDCOMNameKey(*read.name)});
+            kept.append(read.lines);
+            // A further name its part lines made is made again by them: "3~1~key", name
+            // 3 made by name 1's lines, is not written while it holds what was read.
+            for (const TName *made : read.made)
+                if (const int j = indexOf(made); j > i)
+                    kept.append({1, KeptAnchorMark + u"NAME"_qs,
+                                 QString::number(j) + u'~' + QString::number(i) + u'~' +
+                                     GEDCOMNameKey(*made)});
+        }
+        namesAsRead.clear();
     }
 
     void readVariant(const TGEDCOMLine &line)
@@ -1337,6 +1427,7 @@ private:
 
     void close()
     {
+        keepNamesAsRead();
         if (!photoId.isEmpty()) {
             // The primary photo leads the person's media.
             TStringHashTableEntry *entry = RegisterImportReference(media, XrefKey(photoId));
@@ -1388,6 +1479,20 @@ private:
     TName *currentRomanized = nullptr;
     TName *currentPhonetic = nullptr;
     bool surnHadTarget = false;
+    // The NAME line read as it came (openNameAsRead).
+    TName *asReadName = nullptr;
+    QString asReadValue;
+    QString asReadParts[8];
+    quint8 asReadTags[8] = {};
+    qsizetype asReadCount = 0;
+    bool asReadOdd = false;
+    QList<const TName *> asReadMade; // further names its part lines made
+    struct TNameAsRead {
+        TName *name = nullptr;
+        TKeptLines lines;
+        QList<const TName *> made;
+    };
+    QList<TNameAsRead> namesAsRead;
     TStringHashTableEntry *famcEntry = nullptr;
     // The families the record's own FAMC and FAMS lines named so far.
     QVarLengthArray<TStringHashTableEntry *, 4> famcLinks, famsLinks;

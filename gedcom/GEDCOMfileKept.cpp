@@ -11,6 +11,7 @@
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
+#include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesRecord.h"
 #include "model/GEDCOMclassesSource.h"
@@ -265,6 +266,7 @@ void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *
                               const QString &pointer)
 {
     if (!cit || !context.tree) return;
+    context.NoteCitationsMarked = true;
     if (!note) {
         if (!isPointer(pointer)) return;
         cit->KeptLinesToFill().prepend(MakeKeptLine(context, 0, QStringLiteral("NOTE"), pointer));
@@ -421,6 +423,20 @@ QString KeptUpdateTime(const TKeptLines *lines, double modification)
             seconds(ParseGEDCOMDateTime(l.value)) == seconds(modification))
             return l.value;
     return {};
+}
+
+QString GEDCOMNameKey(const TName &name)
+{
+    const TNameExtension *ext = name.extension.get();
+    QString key = QString::fromUtf8(name.FFirstName);
+    for (const QByteArray *part : {&name.FLastName, ext ? &ext->FNPFX : nullptr,
+                                   ext ? &ext->FSPFX : nullptr, ext ? &ext->FNSFX : nullptr}) {
+        key += KeptTargetMark;
+        if (part) key += QString::fromUtf8(*part);
+    }
+    key += KeptTargetMark;
+    key += name.CulturalOrder() == namFirstLast ? u'F' : u'L';
+    return key;
 }
 
 QString GEDCOMSubmitterKey(const TSubmitter &s)

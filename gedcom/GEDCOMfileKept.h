@@ -20,6 +20,7 @@
 class TEvent;
 class TFamTree;
 class TMultimedia;
+class TName;
 class TNote;
 class TRecord;
 class TSourceCit;
@@ -122,6 +123,10 @@ QString GEDCOMSubmitterKey(const TSubmitter &submitter);
 // inline note goes back as a pointer to the note read from it.
 void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
                                const TKeptLines &lines, const QList<TNote *> &notes);
+
+// What the model holds of a name that its NAME line and part lines are written from,
+// in one text: equal while none of it changed.
+QString GEDCOMNameKey(const TName &name);
 
 // A record's time of change read from another program's "_UPD" line: kept as read (an
 // anchor at level 1), so that a save writes that line back while the record's time

@@ -288,6 +288,35 @@ void MoveNoteCitationsToUsers(TGedReadContext &context)
     }
 }
 
+// A save writes the citations read below a note after the holder's own ones, below
+// each note in the holder's order: the read puts them in that order, so that a save
+// and a read leave the order alone. After the kept lines' targets were resolved.
+void PutNoteCitationsLast(TGedReadContext &context)
+{
+    if (!context.NoteCitationsMarked) return;
+    TFamTree &tree = *context.tree;
+    const auto order = [](TRecordWithMMandNotesAndSources *holder) {
+        if (holder->SourceCitsCount() < 2) return;
+        holder->OrderSourceCits([holder](const TSourceCit *c) {
+            const TNote *note = c->KeptLines() ? KeptCitationNote(c) : nullptr;
+            for (int i = 0, n = note ? holder->NotesCount() : 0; i < n; ++i)
+                if (holder->Note(i) == note) return i + 1;
+            return 0;
+        });
+    };
+    const auto withEvents = [&order](TRecordWithEvents *rec) {
+        order(rec);
+        for (int e = 0, n = rec->EventCount(); e < n; ++e)
+            order(rec->Event(e));
+    };
+    for (TIndividual *indi : std::as_const(tree.INDIviduals))
+        withEvents(indi);
+    for (TFamily *fam : std::as_const(tree.FAMilies))
+        withEvents(fam);
+    for (TLocation *place : std::as_const(tree.Locations))
+        order(place);
+}
+
 // Whether the repository still holds links of a note that described it under a
 // source's REPO line; its one-line note then becomes its name.
 void NameRepositoryFromNote(TRepository *repo)
@@ -707,6 +736,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     resolveReferences(context, firstIndividual, firstFamily, mergeSource);
     KeepCitationsOfOtherRecords(context);
     ResolveKeptTargets(context);
+    PutNoteCitationsLast(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree);

@@ -132,6 +132,8 @@ struct TGedReadContext {
     int eventLevel = -1;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
+    // Some citations were read below a note of their holder (MarkGEDCOMCitationOfNote).
+    bool NoteCitationsMarked = false;
     // Numbers of the next inline media object and inline source.
     int InlineObjectNumber = 1;
     int InlineSourceNumber = 1;

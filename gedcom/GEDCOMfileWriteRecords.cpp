@@ -827,6 +827,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
     for (int i = 0; i < names; ++i) {
         TName *name = person->NameGet(i);
         if (!name) continue;
+        // Made again by the part lines of a name written as read.
+        if (!isProtected && madeByNameAsRead(person, i)) continue;
         if (i > 0 && name->FMarriedNameLine && name->code() == namMarried &&
             name->FFirstName.isEmpty() && !name->FLastName.isEmpty() && !name->extension) {
             writeValue(out, 2, u"_MARNM", decodeNamePart(lastBuffer, name->FLastName));
@@ -1244,6 +1246,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         appendJoinedTrimmed(v, givn, nsfx);
         value = v;
     }
+    // A name another program cut in its own way goes back as read while unchanged.
+    const auto [asReadFrom, asReadTo] = nameAsRead(name);
+    if (asReadFrom < asReadTo) value = nameKept->at(asReadFrom).value;
     writeValue(out, level, tag, value);
 
     const int sub = level + 1;
@@ -1256,6 +1261,13 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         writeKeptBelowName(sub, line);
     };
     after(u"");
+    if (asReadFrom < asReadTo) {
+        for (qsizetype i = asReadFrom + 1; i < asReadTo; ++i) {
+            const TKeptLine &part = nameKept->at(i);
+            writeValue(out, sub, part.tag, part.value);
+            after(part.tag);
+        }
+    } else {
     if (!npfx.isEmpty()) {
         writeValue(out, sub, u"NPFX", npfx);
         after(u"NPFX");
@@ -1275,6 +1287,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
     if (!nsfx.isEmpty() && !surnameForm) {
         writeValue(out, sub, u"NSFX", nsfx);
         after(u"NSFX");
+    }
     }
     if (!isProtected) {
         // A further name without type would read back as an alias.
@@ -1299,6 +1312,57 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         if (!ext->FSourceCits.isEmpty()) after(u"SOUR");
     }
     if (kept) writeKeptBelowNameRest(sub, written);
+}
+
+std::pair<qsizetype, qsizetype> TGEDCOMRecordWriter::nameAsRead(const TName *name)
+{
+    if (!nameKept || nameAnchor.isEmpty()) return {0, 0};
+    // "2/" names the lines kept below the third name, "2=" its lines as read.
+    return nameAsRead(*nameKept, QStringView(nameAnchor).chopped(1), name);
+}
+
+std::pair<qsizetype, qsizetype> TGEDCOMRecordWriter::nameAsRead(const TKeptLines &lines,
+                                                                QStringView prefix,
+                                                                const TName *name)
+{
+    const TKeptLines *nameKept = &lines;
+    QString key;
+    for (qsizetype i = 0; i < nameKept->size(); ++i) {
+        const TKeptLine &anchor = nameKept->at(i);
+        if (anchor.level != 1 || !IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"NAME") continue;
+        const QStringView v = anchor.value;
+        if (!v.startsWith(prefix) || v.size() <= prefix.size() || v[prefix.size()] != u'=') continue;
+        if (key.isNull()) key = GEDCOMNameKey(*name);
+        if (v.sliced(prefix.size() + 1) != key) continue;
+        qsizetype end = i + 1;
+        while (end < nameKept->size() && nameKept->at(end).level > 1)
+            ++end;
+        if (end > i + 1) return {i + 1, end};
+    }
+    return {0, 0};
+}
+
+bool TGEDCOMRecordWriter::madeByNameAsRead(const TIndividual *person, int index)
+{
+    const TKeptLines *lines = person->KeptLines();
+    if (!lines) return false;
+    const QString prefix = QString::number(index) + u'~';
+    for (const TKeptLine &l : *lines) {
+        if (l.level != 1 || !IsKeptAnchor(l) || !l.value.startsWith(prefix) ||
+            KeptLineTag(l) != u"NAME")
+            continue;
+        const QStringView rest = QStringView(l.value).sliced(prefix.size());
+        const qsizetype mark = rest.indexOf(u'~');
+        if (mark < 0) continue;
+        bool ok = false;
+        const int maker = rest.first(mark).toInt(&ok);
+        if (!ok || maker >= index || rest.sliced(mark + 1) != GEDCOMNameKey(*person->NameGet(index)))
+            continue;
+        const QString makerPrefix = QString::number(maker);
+        const auto [from, to] = nameAsRead(*lines, makerPrefix, person->NameGet(maker));
+        if (from < to) return true;
+    }
+    return false;
 }
 
 void TGEDCOMRecordWriter::writeKeptBelowName(int level, QStringView after)

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <utility>
 
 class TAddress;
 class TEvent;
@@ -155,6 +156,14 @@ private:
     const QList<struct TKeptLine> *nameKept = nullptr;
     QString nameAnchor;
     void writeKeptBelowName(int level, QStringView after);
+    // The lines of nameKept that hold the name as read (its NAME line first) while it
+    // still holds the parts read; an empty range for none.
+    std::pair<qsizetype, qsizetype> nameAsRead(const TName *name);
+    static std::pair<qsizetype, qsizetype> nameAsRead(const QList<struct TKeptLine> &lines,
+                                                      QStringView prefix, const TName *name);
+    // Whether the person's name index is one that the part lines of an earlier name
+    // written as read make again when read.
+    static bool madeByNameAsRead(const TIndividual *person, int index);
     void writeKeptBelowNameRest(int level, const QList<QStringView> &written);
     bool notDivorced = false; // the family whose events are written is not divorced
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};

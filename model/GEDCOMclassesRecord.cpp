@@ -10,8 +10,10 @@
 #include "platform/Clock.h"
 
 #include <QCollator>
+#include <algorithm>
 #include <QUuid>
 #include <cctype>
+#include <vector>
 
 // UIDs
 
@@ -447,6 +449,20 @@ void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
         CleanUpSourceCits(*FSourceCits);
         FSourceCits->lookup.forget();
     }
+}
+
+void TRecordWithMMandNotesAndSources::OrderSourceCits(
+    const std::function<int(const TSourceCit *)> &rank)
+{
+    if (!FSourceCits || FSourceCits->size() < 2) return;
+    std::vector<std::pair<int, TSourceCit *>> ranked;
+    ranked.reserve(size_t(FSourceCits->size()));
+    for (TSourceCit *c : std::as_const(*FSourceCits))
+        ranked.emplace_back(rank(c), c);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < FSourceCits->size(); ++i)
+        (*FSourceCits)[i] = ranked[size_t(i)].second;
 }
 
 void TRecordWithMMandNotesAndSources::AddSourceCit(TSourceCit *s)

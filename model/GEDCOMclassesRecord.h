@@ -240,6 +240,8 @@ public:
     TSourceCit *SourceCit(int i) const;
     bool HasSource(const TSource *s) const;
     bool HasAnySource(const TSources *list) const;
+    // Orders the citations by rank, those of the same rank as they were.
+    void OrderSourceCits(const std::function<int(const TSourceCit *)> &rank);
     QList<TSourceCitListLine> SourceCitList(const QString &prefix, const TTextWidth &textWidth = {},
                                             int width = 0);
 

@@ -455,6 +455,20 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          {"1 NAME A /B/", "2 SURN B", "1 NOTE @N1@", "2 SOUR @S1@", "1 NOTE @N4@", "2 SOUR @S1@",
           "3 PAGE 4", "1 BIRT", "2 PLAC Rom", "3 NOTE @N2@", "4 SOUR @S1@", "2 NOTE @N3@",
           "3 SOUR @S1@", "4 PAGE 5", "0 @N4@ NOTE shared", "1 SOUR @S1@", "2 PAGE 7", "0 @S1@ SOUR"}},
+        {"names with several surname parts",
+         "0 @I1@ INDI\n1 NAME Juan /García/ /López/\n0 @I2@ INDI\n1 NAME /van/ /Beethoven/ Ludwig\n"
+         "0 @I3@ INDI\n1 NAME Juan /García López/\n2 GIVN Juan\n2 SURN García, López\n"
+         "0 @I4@ INDI\n1 NAME Ludwig /van Beethoven/\n2 GIVN Ludwig\n2 SPFX van\n2 SURN Beethoven\n"
+         "2 NOTE kept below",
+         {"1 NAME Juan /García/ /López/", "1 NAME /van/ /Beethoven/ Ludwig",
+          "1 NAME Juan /García López/", "2 GIVN Juan", "2 SURN García, López",
+          "1 NAME Ludwig /van Beethoven/", "2 GIVN Ludwig", "2 SPFX van", "2 SURN Beethoven",
+          "2 NOTE @N1@"}},
+        {"a name whose part lines make a further name",
+         "0 @I1@ INDI\n1 NAME Bertha/Bertrada of Laon /Bertrada of Laon //\n"
+         "2 GIVN Bertha/Bertrada of Laon\n2 SURN Bertrada of Laon /\n1 NAME Berta /Laon/",
+         {"1 NAME Bertha/Bertrada of Laon /Bertrada of Laon //", "2 GIVN Bertha/Bertrada of Laon",
+          "2 SURN Bertrada of Laon /", "1 NAME Berta /Laon/"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
@@ -536,6 +550,25 @@ TEST_F(FidelityTest, CharactersAnEightBitSetCannotHoldAreCounted)
                         false, encoding, &count);
         EXPECT_EQ(count, lost * 2) << int(encoding); // the name and its GIVN and SURN lines
     }
+}
+
+// A name cut in another program's way goes back in the program's own form once its
+// parts changed.
+TEST_F(FidelityTest, ANameCutInAnotherWayComesBackAsReadUntilChanged)
+{
+    roundTrip("0 @I1@ INDI\n1 NAME Juan /García/ /López/\n0 @I2@ INDI\n1 NAME Ana /Ruiz/ /Gil/");
+    ASSERT_EQ(tree->INDIviduals.Count(), 2);
+    tree->INDIviduals.at(0)->NameGet(0)->SetLastname(u"Pérez"_qs);
+    const QString out = dir.filePath(u"changed.ged"_qs);
+    WriteGEDCOMFile(out, nullptr, nullptr, true, false, false, false, false, TCharacterSet::UTF8);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u"\r\n"_qs);
+    const QStringList names = lines.filter(QRegularExpression(u"^1 NAME (Juan|Ana)"_qs));
+    ASSERT_EQ(names.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(names[0].contains(u"García"_qs)) << names[0].toStdString();
+    EXPECT_TRUE(names[0].contains(u"/Pérez/"_qs)) << names[0].toStdString();
+    EXPECT_EQ(names[1], u"1 NAME Ana /Ruiz/ /Gil/"_qs);
 }
 
 // Asked before a save, the writer names what an 8-bit set would lose, and writes

@@ -36,7 +36,6 @@ struct TPair {
     QString value;
     bool dangling = false; // a pointer to a record the file does not hold
     bool leaf = true;      // no lines below it
-    bool oddName = false;  // a piece of a name cut by more than one pair of slashes
     bool repeated = false; // a citation that repeats an earlier one of its record
     bool inlineSource = false; // a source given in a citation's line, or a line below it
     bool prefixed = false; // a name line or given name of a name with NPFX or SPFX
@@ -177,12 +176,6 @@ QList<TPair> pairsOf(const QString &path)
             if (name && (j == i || pairs[j].path == u"INDI.NAME.GIVN")) pairs[j].prefixed = true;
         }
     }
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].path != u"INDI.NAME" || pairs[i].value.count(u'/') <= 2) continue;
-        pairs[i].oddName = true;
-        for (qsizetype j = i + 1; j < pairs.size() && pairs[j].path.startsWith(u"INDI.NAME."); ++j)
-            pairs[j].oddName = true;
-    }
     for (TPair &p : pairs) {
         // A note in its own record or in the line that uses it is the same note.
         if (p.path.endsWith(u".NOTE") && noteRecords.contains(p.value.trimmed()))
@@ -299,9 +292,6 @@ const QList<TRule> &lossRules()
          [](const TPair &p) { return p.path.endsWith(u"OBJE._PHOTO_RIN"); }},
         // A note of the header becomes a note of the tree: a note record.
         {"the header's note as a note record", [](const TPair &p) { return p.path == u"HEAD.NOTE"; }},
-        // A name cut by more than one pair of slashes has one surname in the model: its
-        // words are re-cut into given name, surname and suffix.
-        {"names with several surname parts re-cut", [](const TPair &p) { return p.oddName; }},
         // "Not divorced" is the family's marriage status: married.
         {"not divorced as the married status",
          [](const TPair &p) { return p.path == u"FAM.DIV" && p.value == u"N"; }},
