@@ -536,7 +536,9 @@ private:
             return;
         }
         // TYPE below ASSO names the kind of the associated record.
-        if (parent == tagREFN) {
+        if (roleOfWitnessText(line)) {
+            return;
+        } else if (parent == tagREFN) {
             ev->SetLastUserReferenceNumberType(value.trimmed().toString());
         } else if (parent == tag_WTN || witnessLinkAbove()) {
             setLastRole(ev, value.toString());
@@ -559,6 +561,21 @@ private:
                 ev->eventtype = context.sharedTexts.get(value);
             }
         }
+    }
+
+    // A role (TYPE, ROLE) below a witness, deponent or godparent given as text: it goes
+    // with that text, in parentheses, and is no type of the event. True when it was one.
+    bool roleOfWitnessText(const TGEDCOMLine &line)
+    {
+        if (witnessLinkAbove() || (parent != tag_WITN && parent != tag_DEP && parent != tag_GODP))
+            return false;
+        TNote *note = parent == tag_GODP ? godparentNote : witnessNote;
+        const QStringView role = line.value.trimmed();
+        if (!note || note->Text.isEmpty())
+            logUnknown(line);
+        else if (!role.isEmpty())
+            note->Text.last().append(u" (").append(role).append(u')');
+        return true;
     }
 
     void readWitnessNote(quint8 code, QStringView value)
@@ -905,6 +922,7 @@ private:
                     newEventNote(ev, GetText(9201) + QStringLiteral(": ") + value.toString());
             else
                 witnessNote = newEventNote(ev, value.toString());
+        } else if (tag == "ROLE" && roleOfWitnessText(line)) {
         } else if ((tag == "ROLE" && (parent == tag_SHAR || witnessLinkAbove())) ||
                    (tag == "_WGFM" && parent == tagASSO)) {
             setLastRole(ev, value.toString());

@@ -463,6 +463,10 @@ private:
                 break;
             }
             addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
+            if (depth == 1) {
+                assign(linkValue, line.value.trimmed());
+                inLink = true;
+            }
             break;
         case tagRELA:
             if (parent() == tagASSO && imp->Asso && !imp->Asso->isEmpty())
@@ -1047,13 +1051,17 @@ private:
             }
     }
 
-    // A line below a FAMC or FAMS link that the model does not take (a note of the
-    // link, another program's mark) is kept below that link; true when it was.
+    // A line below a FAMC or FAMS link, or below an association the model knows, that
+    // the model does not take (a note of the link, another program's mark) is kept
+    // below that link; true when it was.
     bool keepBelowLink(const TGEDCOMLine &line)
     {
         const quint8 link = quint8(parent());
-        if (link != tagFAMC && link != tagFAMS) return false;
+        if (link != tagFAMC && link != tagFAMS && link != tagASSO) return false;
         switch (line.tagCode) {
+        case tagRELA:
+            if (link == tagASSO) return false;
+            break;
         case tagPEDI:
         case tagSTAT:
         case tag_FREL:

@@ -862,6 +862,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
             if (!otherId) continue;
             writePointer(out, 1, u"ASSO ", *otherId);
             writeLine(out, 2, u"RELA DISTINCT_FROM");
+            writeAnchored(2, person->KeptLines(), u"ASSO", other);
         }
     }
 
@@ -912,6 +913,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMIndividual(TIndividual *person)
         }
     for (TEvent *ev : person->Events())
         if (ev->code != evWITN) WriteGEDCOMEvent(1, ev);
+    // Before the kept lines: read again, these links are kept among them.
+    if (!isProtected) writeAssociationLines(person);
     WriteKeptLines(1, person->KeptLines());
     writeChange(1, person->Modification(), person->KeptLines());
 }
@@ -1340,6 +1343,29 @@ std::pair<qsizetype, qsizetype> TGEDCOMRecordWriter::nameAsRead(const TKeptLines
         if (end > i + 1) return {i + 1, end};
     }
     return {0, 0};
+}
+
+void TGEDCOMRecordWriter::writeAssociationLines(const TIndividual *person)
+{
+    // The lines read below an association that the model holds in another form (a
+    // godparent, a child's relation to a family) go back below a link of their own.
+    const TKeptLines *lines = person->KeptLines();
+    if (!lines) return;
+    QList<const TRecord *> written;
+    for (const TKeptLine &anchor : *lines) {
+        if (anchor.level != 1 || !IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"ASSO") continue;
+        TRecord *target = nullptr;
+        TMultimedia *medium = nullptr;
+        KeptTargetOf(KeptTargetNumber(anchor), target, medium);
+        const auto *other = dynamic_cast<const TIndividual *>(target);
+        if (!other || written.contains(other)) continue;
+        written.append(other);
+        if (person->DistinctFrom() && person->DistinctFrom()->contains(other)) continue;
+        const QByteArray *id = personId(other);
+        if (!id) continue;
+        writePointer(out, 1, u"ASSO ", *id);
+        writeAnchored(2, lines, u"ASSO", other);
+    }
 }
 
 bool TGEDCOMRecordWriter::madeByNameAsRead(const TIndividual *person, int index)

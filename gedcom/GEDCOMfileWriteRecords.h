@@ -164,6 +164,7 @@ private:
     // Whether the person's name index is one that the part lines of an earlier name
     // written as read make again when read.
     static bool madeByNameAsRead(const TIndividual *person, int index);
+    void writeAssociationLines(const TIndividual *person);
     void writeKeptBelowNameRest(int level, const QList<QStringView> &written);
     bool notDivorced = false; // the family whose events are written is not divorced
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};

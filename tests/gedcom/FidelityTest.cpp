@@ -469,6 +469,19 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "2 GIVN Bertha/Bertrada of Laon\n2 SURN Bertrada of Laon /\n1 NAME Berta /Laon/",
          {"1 NAME Bertha/Bertrada of Laon /Bertrada of Laon //", "2 GIVN Bertha/Bertrada of Laon",
           "2 SURN Bertrada of Laon /", "1 NAME Berta /Laon/"}},
+        {"a role below a witness given as text",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CENS\n2 DATE 1900\n2 _WITN John Smith\n3 TYPE Neighbour\n"
+         "1 BURI\n2 _WITN Mary Smith\n3 ROLE Mourner",
+         {"1 CENS", "2 DATE 1900", "2 NOTE @N1@", "1 BURI", "2 NOTE @N2@",
+          "0 @N1@ NOTE John Smith (Neighbour)", "0 @N2@ NOTE Mary Smith (Mourner)"},
+         {"2 TYPE Neighbour"}},
+        {"lines below associations the model knows",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO @I2@\n2 RELA DISTINCT_FROM\n2 NOTE same name, other man\n"
+         "2 SOUR @S1@\n2 _MARK x\n0 @I2@ INDI\n1 NAME A /B/\n0 @I3@ INDI\n1 NAME C /D/\n"
+         "1 ASSO @I1@\n2 RELA Godfather\n2 NOTE godfather note\n2 _MARK y\n0 @S1@ SOUR\n1 TITL Book",
+         {"0 @I1@ INDI", "1 ASSO @I2@", "2 RELA DISTINCT_FROM", "2 NOTE same name, other man",
+          "2 SOUR @S1@", "2 _MARK x", "0 @I3@ INDI", "2 _ASSO @I1@", "3 RELA GODPARENT",
+          "1 ASSO @I1@", "2 NOTE godfather note", "2 _MARK y"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
