@@ -94,10 +94,10 @@ TEST_F(ListPdfBytesTest, PersonListOfASampleTreeKeepsItsBytes)
 QByteArray trickyTree(int persons)
 {
     static const char *const names[] = {"Anna /Berg/", "Jo_hn_ /Sm_ith/", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD /\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2/",
-                                        "", "Zo\xC3\xAB /M\xC3\xBCller-L\xC3\xBCdenscheid von und zu Hohenstein-Ernstthal/",
+                                        "", "Zo\xC3\xAB /M\xC3\xBCller-L\xC3\xBC" "denscheid von und zu Hohenstein-Ernstthal/",
                                         "/Berg/", "\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB1\xCE\xBD\xCE\xB4\xCF\x81\xCE\xBF\xCF\x82 /Papadopoulos/"};
     static const char *const dates[] = {"12 MAR 1901", "ABT 1850", "BET 1700 AND 1710", "(in spring)", "", "1 JAN 2000"};
-    static const char *const places[] = {"Berlin, Germany", ",,Hamburg,", "@@Home", "", "K\xC3\xB8benhavn"};
+    static const char *const places[] = {"Berlin, Germany", ",,Hamburg,", "@@Home", "", "K\xC3\xB8" "benhavn"};
     QByteArray g = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 0; i < persons; ++i) {
         g += "0 @I" + QByteArray::number(i) + "@ INDI\n";
