@@ -4,6 +4,7 @@
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
 #include "model/StringTools.h"
+#include "platform/ReleasableBytes.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -71,6 +72,7 @@ struct TChunk {
 
 struct TGEDCOMLineSource::TState {
     const QByteArray &data;
+    zolt::TReleasableBytes *releasable = nullptr;
     TCharacterSet encoding;
     qint64 blockBase = 0;
     std::vector<TChunk> chunks;
@@ -252,6 +254,10 @@ struct TGEDCOMLineSource::TState {
         ++current;
         line = 0;
         chunk = nullptr;
+        // Workers are at this chunk or later, and NextIsConc and the byte reader look
+        // no further back than the start of a block.
+        if (releasable && current < chunks.size())
+            releasable->ReleaseBefore(chunks[current].begin - TLineReader::BlockSize);
         {
             std::lock_guard lock(mutex);
             reading = current;
@@ -273,9 +279,11 @@ struct TGEDCOMLineSource::TState {
 };
 
 TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
-                                     TCharacterSet encoding, int workers, qint64 chunkBytes)
+                                     TCharacterSet encoding, int workers, qint64 chunkBytes,
+                                     zolt::TReleasableBytes *releasable)
     : state(std::make_unique<TState>(data, encoding)), blockBase(blockBase), resumeOffset(from)
 {
+    state->releasable = releasable;
     state->blockBase = blockBase;
     const qint64 size = data.size();
     const char *bytes = data.constData();
@@ -289,7 +297,10 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         at = end;
     }
     workers = std::max(1, workers);
-    state->window = size_t(workers) * 4 + 2;
+    // A chunk's lines take several times its bytes: the window is kept to about a
+    // megabyte of the file whatever the thread count, and gives each worker a chunk
+    // or two to fill while the reader takes the one it is in.
+    state->window = std::clamp<size_t>(size_t((qint64(1) << 20) / chunkBytes), 2, size_t(workers) + 2);
     try {
         for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
             state->threads.emplace_back([s = state.get()] { s->work(); });

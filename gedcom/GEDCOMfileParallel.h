@@ -7,6 +7,10 @@
 #include <memory>
 
 struct TLineReader;
+namespace zolt
+{
+class TReleasableBytes;
+}
 
 // The lines of an 8-bit GEDCOM file split and decoded on worker threads, handed out
 // in file order to the one thread that builds the records. The bytes from a start
@@ -15,15 +19,19 @@ struct TLineReader;
 // that depend on nothing but their text read ahead: see GEDCOMfileValues.h), and the
 // reader takes them chunk by chunk. Workers stay a bounded number of chunks ahead, and a
 // chunk is freed once the reader has passed the one after it, so the lines of a
-// large file never all sit in memory.
+// large file never all sit in memory; nor do its bytes, when they are releasable.
 class TGEDCOMLineSource
 {
 public:
     // data must outlive the source. workers: threads besides the caller's (at least
     // one); chunkBytes: the size a chunk is cut at (at the next line start after it).
     // blockBase: where the byte reader began its blocks (after a byte-order mark).
+    // releasable, when given, holds data: the bytes the reader has passed go back to
+    // the system, all but a block before the chunk it is in (the byte reader may take
+    // up the lines there from the start of their block).
     TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
-                      TCharacterSet encoding, int workers, qint64 chunkBytes);
+                      TCharacterSet encoding, int workers, qint64 chunkBytes,
+                      zolt::TReleasableBytes *releasable = nullptr);
     ~TGEDCOMLineSource();
     TGEDCOMLineSource(const TGEDCOMLineSource &) = delete;
     TGEDCOMLineSource &operator=(const TGEDCOMLineSource &) = delete;

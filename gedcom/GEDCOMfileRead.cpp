@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/FileHandle.h"
 #include "platform/HeapGrowth.h"
+#include "platform/ReleasableBytes.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -75,7 +76,7 @@ std::unique_ptr<QIODevice> openForReading(const QString &fileName)
 // Reads the whole file into bytes (sized to the file already). A large file is read
 // in pieces on several threads: the fresh memory is faulted in and filled in
 // parallel. False when any piece came short or failed.
-bool readWhole(QFile &file, QByteArray &bytes, int threads, qint64 pieceBytes)
+bool readWhole(QFile &file, zolt::TReleasableBytes &bytes, int threads, qint64 pieceBytes)
 {
     const qint64 size = bytes.size();
     const zolt::FileHandle handle{file.handle()};
@@ -665,7 +666,10 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // can split and decode its lines ahead of the records being built.
     const TGEDCOMReadThreads threads = GEDCOMReadThreads();
     const int workers = workerThreads(threads);
-    QByteArray bytes;
+    // Passed pages go back to the system as the workers and the reader move on: the
+    // bytes of a large file would otherwise sit in memory beside the whole tree.
+    std::optional<zolt::TReleasableBytes> fileBytes;
+    QByteArray bytes; // fileBytes, not copied
     QBuffer memory;
     std::optional<zolt::THeapPrefault> prefault;
     if (auto *plain = qobject_cast<QFile *>(file.get());
@@ -675,17 +679,18 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         zolt::growHeapInLargeSteps();
         prefault.emplace();
         try {
-            bytes.resize(plain->size());
-            if (readWhole(*plain, bytes, workers + 1, threads.PieceBytes)) {
+            fileBytes.emplace(plain->size());
+            if (readWhole(*plain, *fileBytes, workers + 1, threads.PieceBytes)) {
+                bytes = fileBytes->bytes();
                 memory.setBuffer(&bytes);
                 memory.open(QIODevice::ReadOnly);
             } else {
                 // The device reports its own error when it is read again.
-                bytes = QByteArray();
+                fileBytes.reset();
                 plain->seek(0);
             }
         } catch (const std::bad_alloc &) {
-            bytes = QByteArray();
+            fileBytes.reset();
             plain->seek(0);
         }
     }
@@ -700,7 +705,8 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {
             lineSource = std::make_unique<TGEDCOMLineSource>(
-                bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes);
+                bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes,
+                &*fileBytes);
             context.lineSource = lineSource.get();
             shape.Threads = workers + 1;
         } catch (const std::exception &e) {
@@ -729,6 +735,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     lineSource.reset();
     memory.close();
     bytes = QByteArray();
+    fileBytes.reset();
     file.reset();
 
     // What was read is linked among itself also after a failure, so the tree stays

@@ -31,7 +31,7 @@ namespace
 constexpr int kMB = 1024 * 1024;
 constexpr std::uintptr_t kStep = 2 * kMB;
 // What the heap grows by beyond each request.
-constexpr std::uintptr_t kTopPad = 32 * kMB;
+constexpr std::uintptr_t kTopPad = 8 * kMB;
 
 std::once_flag HeapSettingsOnce;
 
@@ -53,8 +53,9 @@ std::uintptr_t heapEnd()
 void growHeapInLargeSteps()
 {
     std::call_once(HeapSettingsOnce, [] {
-        // Each time the heap grows, it grows by 32 MB more than asked: fewer, larger
-        // steps, which THeapPrefault fills ahead of use.
+        // Each time the heap grows, it grows by 8 MB more than asked: fewer, larger
+        // steps, which THeapPrefault fills ahead of use. More would stay resident
+        // unused at the top, a fair share of a 100,000-person tree.
         mallopt(M_TOP_PAD, int(kTopPad));
         // Up to 64 MB free at the top of the heap stay with the process, so that the
         // next file read finds part of its memory resident; the rest goes back.
