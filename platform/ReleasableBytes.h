@@ -21,11 +21,13 @@ public:
     qint64 size() const { return length; }
     // The bytes, not copied; valid while this lives.
     const QByteArray &bytes() const { return view; }
-    // Hands the whole pages before offset back; they read as zeros afterwards. Only
-    // the thread that owns the order of reading calls it.
+    // Hands pages wholly before offset back once they make up a few megabytes, and
+    // all bytes for an offset at the end; they read as zeros afterwards. Only the
+    // thread that owns the order of reading calls it.
     void ReleaseBefore(qint64 offset);
 
 private:
+    char *mapping = nullptr; // base lies in it, aligned to a large page
     char *base = nullptr;
     qint64 length = 0;
     qint64 mapped = 0;

@@ -242,15 +242,6 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
                 " /B/\r\n1 NOTE a long note \r\n2 CONC continued\r\n2 CONT next line\r\n"
                 "1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town" + QByteArray::number(i % 7) +
                 "\r\n1 _ODD unknown\r\n2 _ODDER deeper\r\n";
-    // Long enough that the bytes the reader has passed go back to the system before
-    // the encoding changes: the byte reader takes up the lines from their block.
-    QByteArray lateChange = many;
-    for (int i = 301; i <= 1500; ++i)
-        lateChange += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME A" +
-                      QByteArray::number(i) + " /B/\r\n1 BIRT\r\n2 DATE 1 JAN 1900\r\n"
-                      "2 PLAC Town\xe9\r\n1 NOTE a note that makes the record longer\r\n";
-    lateChange += "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I9999@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n"
-                  "0 TRLR\r\n";
     many += "0 TRLR\r\n";
     QByteArray crOnly = many;
     crOnly.replace("\r\n", "\r");
@@ -274,7 +265,6 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
          head + "0 @I1@ INDI\r\n1 NAME Ren\xe9 /M\xfcller/\r\n0 HEAD\r\n1 CHAR UTF-8\r\n"
                 "0 @I2@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n0 @I3@ INDI\r\n"
                 "1 NAME Zo\xc3\xab /X/\r\n0 TRLR\r\n"},
-        {"encodingchangelate", lateChange},
         // Dates and UIDs the workers read ahead: in their usual forms, the ones read
         // otherwise (a second date of an event, a date continued in a CONC line, a
         // change date), and every kind of refused UID with its log line.
@@ -311,4 +301,18 @@ TEST_F(ParallelReadTest, AnOverlongLineStopsBothReadsAlike)
     EXPECT_EQ(parallel.error, alone.error);
     EXPECT_EQ(parallel.saved.toStdString(), alone.saved.toStdString());
     EXPECT_EQ(parallel.log.toStdString(), alone.log.toStdString());
+}
+
+// The bytes the reader has passed go back to the system while it reads on: a change
+// of encoding after several megabytes is still read from where the lines stand.
+TEST_F(ParallelReadTest, AnEncodingChangeAfterMegabytesReadsAlike)
+{
+    QByteArray bytes = "0 HEAD\r\n1 SOUR T\r\n1 CHAR ANSI\r\n";
+    for (int i = 1; bytes.size() < (qint64(9) << 19); ++i)
+        bytes += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME A" + QByteArray::number(i) +
+                 " /B/\r\n1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town\xe9\r\n"
+                 "1 NOTE a note that makes the record longer\r\n";
+    bytes += "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I0@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n"
+             "0 TRLR\r\n";
+    expectSameReads(write(u"latechange"_qs, bytes), {64 * 1024}, true);
 }

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace
 {
 
-// Only whole pages before the offset go back: the bytes from the offset on, also
-// those sharing its page, keep what was written, and a release further back than
-// one before it changes nothing.
-TEST(ReleasableBytesTest, ReleasesWholePagesBeforeTheOffsetOnly)
+constexpr qint64 kMB = qint64(1) << 20;
+
+// Only bytes before the offset go back, in steps of a few megabytes: the bytes from
+// the offset on keep what was written, a release further back changes nothing, and
+// one at the end hands back the rest.
+TEST(ReleasableBytesTest, ReleasesOnlyBytesBeforeTheOffset)
 {
-    const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 size = 4 * page + 123;
+    const qint64 size = 10 * kMB + 123;
     zolt::TReleasableBytes bytes(size);
     ASSERT_EQ(bytes.size(), size);
     ASSERT_EQ(bytes.bytes().size(), size);
@@ -26,16 +25,15 @@ TEST(ReleasableBytesTest, ReleasesWholePagesBeforeTheOffsetOnly)
         return true;
     };
 
-    bytes.ReleaseBefore(page - 1); // no whole page before it
+    bytes.ReleaseBefore(kMB / 2); // too little to be worth a release
     EXPECT_TRUE(intactFrom(0));
-    bytes.ReleaseBefore(2 * page + 10);
-    EXPECT_TRUE(intactFrom(2 * page));
+    bytes.ReleaseBefore(6 * kMB + 10);
+    EXPECT_TRUE(intactFrom(6 * kMB + 10));
     EXPECT_EQ(bytes.bytes()[0], '\0');
-    EXPECT_EQ(bytes.bytes()[2 * page - 1], '\0');
-    bytes.ReleaseBefore(page);
-    EXPECT_TRUE(intactFrom(2 * page));
-    bytes.ReleaseBefore(size * 2); // the tail page is whole only up to the end
-    EXPECT_TRUE(intactFrom(4 * page));
+    bytes.ReleaseBefore(kMB);
+    EXPECT_TRUE(intactFrom(6 * kMB + 10));
+    bytes.ReleaseBefore(size);
+    EXPECT_EQ(bytes.bytes()[size - 1], '\0');
 }
 
 TEST(ReleasableBytesTest, AnEmptyRunIsUsable)
