@@ -242,6 +242,9 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
+            // Here, not on the worker that takes the buffers next: the values read
+            // ahead share their texts with the records built from them.
+            old.parsed.clear();
             TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values),
                        std::move(old.parsed)};
             old.lines = {};
