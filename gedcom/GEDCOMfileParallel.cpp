@@ -300,10 +300,10 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         at = end;
     }
     workers = std::max(1, workers);
-    // A chunk's lines take several times its bytes: the window is kept to about a
-    // megabyte of the file whatever the thread count, and gives each worker a chunk
-    // or two to fill while the reader takes the one it is in.
-    state->window = std::clamp<size_t>(size_t((qint64(1) << 20) / chunkBytes), 2, size_t(workers) + 2);
+    // A chunk's lines take several times its bytes: the window is kept to about half
+    // a megabyte of the file whatever the thread count. Workers fill chunks several
+    // times faster than the records are built from them, so a few suffice.
+    state->window = std::clamp<size_t>(size_t((qint64(1) << 19) / chunkBytes), 2, size_t(workers) + 2);
     try {
         for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
             state->threads.emplace_back([s = state.get()] { s->work(); });

@@ -64,7 +64,7 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 struct TGEDCOMReadThreads {
     int Threads = 0;
     qint64 MinimumBytes = qint64(1) << 20;
-    qint64 ChunkBytes = qint64(64) << 10;
+    qint64 ChunkBytes = qint64(256) << 10;
     qint64 PieceBytes = qint64(8) << 20;
 };
 void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads);
