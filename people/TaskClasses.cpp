@@ -660,13 +660,23 @@ public:
         copyStale = false;
     }
     // At the start of a part: whether the tree's list is still the one of the copy.
-    bool Matches(const TFamTree *t) const
+    // With sameTasks (no record of the tree was freed since the copy) a task at the
+    // same place is the same object, whose filing fields only the checks write: the
+    // pointers alone are compared, without reading each of hundreds of thousands of
+    // tasks.
+    bool Matches(const TFamTree *t, bool sameTasks) const
     {
         if (t != tree || copyStale || t->TASKs.size() != qsizetype(copy.size())) return false;
+        if (sameTasks) {
+            for (qsizetype i = 0; i < t->TASKs.size(); ++i)
+                if (t->TASKs.at(i) != copy[size_t(i)].task) return false;
+            return true;
+        }
         for (qsizetype i = 0; i < t->TASKs.size(); ++i)
             if (!(filed(t->TASKs.at(i)) == copy[size_t(i)])) return false;
         return true;
     }
+    bool HasCopy() const { return !copyStale && tree->TASKs.size() == expected; }
 
 private:
     using Key = QPair<int, const TRecord *>;
@@ -762,10 +772,14 @@ public:
     // looked up among the tree's tasks before it is touched.
     QList<TTask *> open;
     qsizetype nextOpen = 0;
+    // No record of the tree was freed since the index took its copy: an address in
+    // the list cannot have been reused for another task.
+    bool nothingFreed = false;
 
 private:
     void RecordEnding(const void *record) override
     {
+        nothingFreed = false;
         if (!personsDone) ended.insert(record);
     }
     void TreeEnding() override { tree = nullptr; }
@@ -1054,7 +1068,7 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
     clock.start();
     FRunTree = tree;
     ++FRunStamp;
-    if (run.index && run.index->Matches(tree))
+    if (run.index && run.index->Matches(tree, run.nothingFreed))
         FIndex = std::move(run.index);
     else
         FIndex = std::make_unique<TAutoTaskIndex>(tree);
@@ -1067,8 +1081,10 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
         {
             run.tasksAdded = run.tasksAdded || list->FTasksAdded;
             list->FTasksAdded = false;
+            run.nothingFreed = false;
             if (list->FIndex && run.tree) {
                 list->FIndex->TakeCopy();
+                run.nothingFreed = list->FIndex->HasCopy();
                 run.index = std::move(list->FIndex);
             }
             list->FIndex.reset();

@@ -943,7 +943,8 @@ TEST_F(TaskChecksTest, RunInPartsOutlivesEditsAndTheTree)
 }
 
 // A task moved to another person between parts (as merging persons does, the list
-// keeping its length) is the one that person's check finds: no second task for her.
+// keeping its length, the merged person freed) is the one that person's check finds:
+// no second task for her.
 TEST_F(TaskChecksTest, TaskMovedBetweenPartsIsFoundAtItsNewPerson)
 {
     QList<TIndividual *> failing;
@@ -960,6 +961,7 @@ TEST_F(TaskChecksTest, TaskMovedBetweenPartsIsFoundAtItsNewPerson)
     TTask *moved = tree->TASKs.first();
     ASSERT_EQ(moved->autocheckrec, failing[0]);
     moved->autocheckrec = failing[3];
+    delete failing[0];
     while (!checks.StepTreeRun(0)) {}
     int forDee = 0;
     for (const TTask *t : std::as_const(tree->TASKs)) forDee += t->autocheckrec == failing[3];
