@@ -14,6 +14,7 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
@@ -263,10 +264,21 @@ void TPersonFilter::FinishPrepare(TPersonSortJob &job)
     upperNames = std::move(job.upperNames);
 }
 
+namespace
+{
+// The chooser's condition with an empty name: every person passes it.
+bool passesEveryone(const QString &conditionCode)
+{
+    QString code = conditionCode;
+    code.remove(u' ');
+    return code == u"NAMEMATCH(\"\")" && InfoExpressionEngine();
+}
+} // namespace
+
 void TPersonFilter::Start(const QString &conditionCode)
 {
     condition.reset();
-    if (!conditionCode.trimmed().isEmpty()) {
+    if (!conditionCode.trimmed().isEmpty() && !passesEveryone(conditionCode)) {
         TParserErrorLines errors;
         auto tree = std::make_unique<TParserTree>(conditionCode, 0,
                                                   TParserErrorSink{&errors, ParserLogError});

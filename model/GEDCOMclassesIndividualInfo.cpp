@@ -451,31 +451,33 @@ void TIndividual::PerformNameMatch(TParserTree *p)
 {
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!engine) return;
-    QStringList search;
-    SplitNameWords(engine->StringParameter(p, 0), search, 0);
-    auto removeWords = [&](const QString &text) {
-        if (search.isEmpty()) return;
-        QStringList words;
-        SplitNameWords(text, words, 0);
-        RemoveMatchingWords(words, search);
-    };
-    removeWords(GetLastName() + u' ' + GetFirstName());
-    for (int i = 0; i < MarriageCount() && !search.isEmpty(); ++i)
+    // Every search word must match a word of the person's names, a partner's or a
+    // child's surname or a title. A person list is searched a million persons at a
+    // time: no text is read once every word matched.
+    TNameWordSearch search(engine->StringParameter(p, 0));
+    auto removeWords = [&](const QString &text) { search.Remove(text); };
+    if (!search.AllMatched()) {
+        removeWords(GetLastName());
+        removeWords(GetFirstName());
+    }
+    for (int i = 0; i < MarriageCount() && !search.AllMatched(); ++i)
         if (const TIndividual *partner = married_to(i))
-            for (int k = 0; k < partner->NameCount(); ++k)
+            for (int k = 0; k < partner->NameCount() && !search.AllMatched(); ++k)
                 removeWords(partner->NameGet(k)->Lastname());
-    for (int i = 0; i < MarriageCount() && !search.isEmpty(); ++i)
+    for (int i = 0; i < MarriageCount() && !search.AllMatched(); ++i)
         if (const TFamily *fam = GetMarriage(i); fam->Children)
-            for (int k = 0; k < fam->Children->count(); ++k)
+            for (int k = 0; k < fam->Children->count() && !search.AllMatched(); ++k)
                 if (const TIndividual *child = fam->Children->GetIndi(k))
                     removeWords(child->GetLastName());
-    for (const TEvent *ev : Events())
+    for (const TEvent *ev : Events()) {
+        if (search.AllMatched()) break;
         if (ev->code == evTITL) removeWords(ev->eventtype);
-    for (int k = 0; k < NameCount(); ++k)
+    }
+    for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
         removeWords(NameGet(k)->Lastname());
-    for (int k = 0; k < NameCount(); ++k)
+    for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
         removeWords(NameGet(k)->Firstname());
-    engine->SetBooleanValue(p, search.isEmpty());
+    engine->SetBooleanValue(p, search.AllMatched());
 }
 
 void TIndividual::PerformEventMatch(TParserTree *p)

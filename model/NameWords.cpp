@@ -180,3 +180,27 @@ void RemoveMatchingWords(const QStringList &words, QStringList &searchwords)
             }
     }
 }
+
+TNameWordSearch::TNameWordSearch(const QString &search)
+{
+    QStringList words;
+    SplitNameWords(search, words, 0);
+    FOpen.reserve(size_t(words.size()));
+    for (const QString &w : std::as_const(words)) FOpen.emplace_back(w);
+}
+
+void TNameWordSearch::Remove(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && !FOpen.empty()) {
+        while (i < n && isSeparator(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isSeparator(text.at(i)))
+            ++i;
+        if (i == start) continue;
+        const QStringView word = text.mid(start, i - start);
+        std::erase_if(FOpen, [&](const TWildcardPattern &p) { return p.Matches(word); });
+    }
+}

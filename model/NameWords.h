@@ -3,8 +3,11 @@
 // Name words for name searches: splitting a text into words, the phonetic key
 // of a word, and dropping search words that other words already match.
 
+#include "model/StringTools.h"
+
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TStringHashTable;
 
@@ -27,3 +30,18 @@ QString NormaliseWordPhonetic(const QString &word, int mode);
 // Deletes every search word that matches at least one of words as a
 // WildcardMatch pattern (so a search word matches the words it begins).
 void RemoveMatchingWords(const QStringList &words, QStringList &searchwords);
+
+// The search words of one search (split as SplitNameWords does in mode 0) that no
+// word of the texts given so far matched, as RemoveMatchingWords leaves them: for
+// checking many texts against one search without allocating for every word.
+class TNameWordSearch
+{
+public:
+    explicit TNameWordSearch(const QString &search);
+    // Drops the search words that a word of text matches.
+    void Remove(QStringView text);
+    bool AllMatched() const { return FOpen.empty(); }
+
+private:
+    std::vector<TWildcardPattern> FOpen;
+};

@@ -1,8 +1,11 @@
 #include "model/StringTools.h"
 
+#include <QVarLengthArray>
+
 #include "platform/TempFiles.h"
 
 #include <QIODevice>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -221,20 +224,34 @@ QString ProperCaseLatin1(const QString &s)
 
 bool WildcardMatch(const QString &text, const QString &pattern)
 {
-    if (pattern == QLatin1String("*")) return true;
-    if (pattern.isEmpty()) return false;
-    QString pat = UpperCaseLatin1(pattern);
-    if (!pat.endsWith(QLatin1Char('*')) && !pat.endsWith(QLatin1Char('.'))) pat += QLatin1Char('*');
-    const QString txt = UpperCaseLatin1(text);
-    const qsizetype n = txt.size();
+    return TWildcardPattern(pattern).Matches(text);
+}
+
+TWildcardPattern::TWildcardPattern(const QString &pattern)
+{
+    FAll = pattern == QLatin1String("*");
+    FNone = pattern.isEmpty();
+    if (FAll || FNone) return;
+    FPattern = UpperCaseLatin1(pattern);
+    if (!FPattern.endsWith(QLatin1Char('*')) && !FPattern.endsWith(QLatin1Char('.'))) FPattern += QLatin1Char('*');
+}
+
+bool TWildcardPattern::Matches(QStringView text) const
+{
+    if (FAll) return true;
+    if (FNone) return false;
+    const qsizetype n = text.size();
 
     // reach[i]: the pattern so far can end with the text position at i. A "?"
     // may step past the end of the text, which counts like the end itself.
     // One pass per pattern character keeps the cost at text × pattern length.
-    std::vector<char> reach(size_t(n) + 1, 0), next(size_t(n) + 1, 0);
+    QVarLengthArray<char, 256> buffer(2 * (n + 1));
+    char *reach = buffer.data();
+    char *next = reach + n + 1;
+    std::fill(reach, next, 0);
     reach[0] = 1;
-    for (const QChar pc : std::as_const(pat)) {
-        std::fill(next.begin(), next.end(), 0);
+    for (const QChar pc : std::as_const(FPattern)) {
+        std::fill(next, next + n + 1, 0);
         bool any = false;
         if (pc == QLatin1Char('?')) {
             for (qsizetype i = 0; i <= n; ++i)
@@ -247,12 +264,12 @@ bool WildcardMatch(const QString &text, const QString &pattern)
             }
         } else {
             for (qsizetype i = 0; i < n; ++i)
-                if (reach[i] && txt.at(i) == pc) next[i + 1] = 1;
+                if (reach[i] && toUpper1(text.at(i).unicode()) == pc.unicode()) next[i + 1] = 1;
         }
-        for (const char v : next)
-            any |= v != 0;
+        for (qsizetype i = 0; i <= n; ++i)
+            any |= next[i] != 0;
         if (!any) return false;
-        reach.swap(next);
+        std::swap(reach, next);
     }
     return reach[n] != 0;
 }

@@ -72,3 +72,17 @@ QString ProperCaseLatin1(const QString &s);
 // Filter-box match, case-insensitive: "?" is one character, "*" and "." any
 // run; a pattern not ending in "*" or "." matches prefixes.
 bool WildcardMatch(const QString &text, const QString &pattern);
+
+// A WildcardMatch pattern made ready once for many texts: matching then allocates
+// nothing for texts of usual length.
+class TWildcardPattern
+{
+public:
+    explicit TWildcardPattern(const QString &pattern);
+    bool Matches(QStringView text) const;
+
+private:
+    QString FPattern; // upper case, with the "*" a prefix match adds
+    bool FAll = false;
+    bool FNone = false;
+};

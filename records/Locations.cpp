@@ -225,6 +225,7 @@ struct TPlaceNameList::TBuild {
     int lastEntry = -1;
     int phase = 0; // persons, their look-up sets, families, place records, sorting
     int next = 0;
+    qsizetype inner = 0; // the next person of the entry whose look-up set is being made
 };
 
 TPlaceNameList::TPlaceNameList() = default;
@@ -294,9 +295,20 @@ bool TPlaceNameList::BuildStep(int budgetMs)
     if (b.phase == 1) {
         // The persons of the families may be listed already: the look-up sets are
         // made for what the persons gave, in one go per entry.
+        // A place of a large tree has hundreds of thousands of persons: its set is
+        // made over several steps.
         while (b.next < FEntries.size()) {
-            TLocationEntry &e = FEntries[b.next++];
-            e.members = QSet<TIndividual *>(e.persons.cbegin(), e.persons.cend());
+            TLocationEntry &e = FEntries[b.next];
+            if (b.inner == 0) {
+                e.members.clear();
+                e.members.reserve(e.persons.size());
+            }
+            while (b.inner < e.persons.size()) {
+                e.members.insert(e.persons.at(b.inner++));
+                if ((b.inner & 4095) == 0 && clock.elapsed() >= budgetMs) return false;
+            }
+            b.inner = 0;
+            ++b.next;
             if (clock.elapsed() >= budgetMs) return false;
         }
         nextPhase();

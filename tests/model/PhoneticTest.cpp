@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -100,6 +102,39 @@ TEST(PhoneticTest, RemoveMatchingWords)
     QStringList untouched{QStringLiteral("x")};
     RemoveMatchingWords({}, untouched);
     EXPECT_EQ(untouched, QStringList({"x"}));
+}
+
+// A search made ready once leaves, text after text, the search words that splitting
+// the texts and RemoveMatchingWords would leave.
+TEST(PhoneticTest, NameWordSearchLeavesWhatRemoveMatchingWordsLeaves)
+{
+    struct Case {
+        const char16_t *search;
+        std::vector<const char16_t *> texts;
+    };
+    const Case cases[] = {
+        {u"Mül Otto Hans", {u"Müller", u"Hans-Peter"}},
+        {u"hans. MÜLLER Ma?er", {u"Hansen (müller)", u"Mayr"}},
+        {u"Schmidt", {u"", u"Schmid", u"von_Schmidtke"}},
+        {u"", {u"Anna"}},
+        {u" - ", {u"Anna"}},
+        {u"*", {u""}},
+        {u"Anna \"Ann\"", {u"Ann,Anna"}},
+        {u"Joh. Ma*", {u"Johann", u"Mayer"}},
+    };
+    for (const Case &c : cases) {
+        QStringList expected;
+        SplitNameWords(QString::fromUtf16(c.search), expected, 0);
+        TNameWordSearch search(QString::fromUtf16(c.search));
+        for (const char16_t *text : c.texts) {
+            QStringList words;
+            SplitNameWords(QString::fromUtf16(text), words, 0);
+            RemoveMatchingWords(words, expected);
+            search.Remove(QString::fromUtf16(text));
+            EXPECT_EQ(search.AllMatched(), expected.isEmpty())
+                << QString::fromUtf16(c.search).toStdString() << " / " << QString::fromUtf16(text).toStdString();
+        }
+    }
 }
 
 } // namespace
