@@ -76,7 +76,9 @@ inline QString qpdfCheck(const QString &path)
         return QStringLiteral("no PDF to check: %1 is missing or empty").arg(path);
     QProcess p;
     p.start(qpdf, {QStringLiteral("--check"), path});
-    if (!p.waitForFinished(60000))
+    // Only a guard against a hung checker: a check of thousands of pages on a busy
+    // machine takes minutes.
+    if (!p.waitForFinished(600000))
         return QStringLiteral("qpdf did not finish");
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
