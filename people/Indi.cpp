@@ -730,6 +730,9 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
         QLineEdit *date = row.Date;
         connect(date, &QLineEdit::editingFinished, this, [this, date] { DayExit(date); });
         connect(row.Place, &QLineEdit::editingFinished, this, &TIndiForm::LocationExit);
+        row.Place->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
+            e->Items = PlaceNames.Complete(currenttree, s);
+        };
         if (!family) {
             row.Type->OnBuildItems = [this, i](TQuorSmartEdit *e, const QString &s) {
                 if (s.size() >= 3 && currentindi)
@@ -737,6 +740,14 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
             };
         }
     }
+}
+
+QString TIndiForm::TypedPlace(const TEventEditorRow &row, const QString &stored) const
+{
+    // A place shown without its empty levels keeps them while it is not changed.
+    const QString place = PlaceFromDisplayText(row.Place->text(), stored);
+    // A name picked from the completion names the place it was offered for.
+    return place == stored ? place : PlaceNames.StoredName(place);
 }
 
 TIndiForm *OpenIndiForm()
@@ -832,6 +843,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     reloadPending = false;
     currentindi = indi;
     currenttree = indi ? indi->Tree() : nullptr;
+    PlaceNames.Reset();
     shownIndi.reset(indi);
     shownKeys.clear();
     WatchTree(currenttree);
@@ -1773,9 +1785,7 @@ void TIndiForm::GetIndividual()
         if (c == evNONE) continue;
         const TEventEditorRow &row = IndiEventEditors[size_t(n - 1)];
         currentindi->SetPrimaryDateStr(c, row.Date->text());
-        // A place shown without its empty levels keeps them while it is not changed.
-        currentindi->SetPrimaryLocation(c,
-                                        PlaceFromDisplayText(row.Place->text(), currentindi->GetPrimaryLocation(c)));
+        currentindi->SetPrimaryLocation(c, TypedPlace(row, currentindi->GetPrimaryLocation(c)));
         currentindi->SetPrimaryEventType(c, row.Type->text());
     }
     if (fam) {
@@ -1784,8 +1794,7 @@ void TIndiForm::GetIndividual()
             if (c == evNONE) continue;
             const TEventEditorRow &row = FamEventEditors[size_t(n - 1)];
             fam->SetPrimaryDateStr(c, row.Date->text());
-            fam->SetPrimaryLocation(c,
-                                    PlaceFromDisplayText(row.Place->text(), fam->GetPrimaryLocation(c)));
+            fam->SetPrimaryLocation(c, TypedPlace(row, fam->GetPrimaryLocation(c)));
             fam->SetPrimaryEventType(c, row.Type->text());
         }
     }

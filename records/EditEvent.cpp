@@ -300,7 +300,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         LocationButton = Location->RightButton();
         LocationButton->setObjectName(QStringLiteral("LocationButton"));
         Location->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
-            e->Items = OwnerAlive() ? CollectPlaceNames(tree, s) : QStringList();
+            e->Items = OwnerAlive() ? LocationNames.Complete(tree, s) : QStringList();
         };
         Location->OnRightButtonClick = [this] {
             // What was typed is stored first.
@@ -481,6 +481,7 @@ void TEditEventForm::BuildKindList()
 void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
 {
     currentEvent = event;
+    LocationNames.Reset();
     evcode = event->code;
     add = isNew;
     addto = owner;
@@ -775,17 +776,24 @@ IShellWindow *personEditorOf(TIndividual *indi, TFamily *f)
 }
 } // namespace
 
+QString TEditEventForm::TypedPlace(const QString &stored) const
+{
+    const QString place = PlaceFromDisplayText(Location->text(), stored);
+    // A name picked from the completion names the place it was offered for.
+    return place == stored ? place : LocationNames.StoredName(place);
+}
+
 void TEditEventForm::LocationExit()
 {
     UpdateButtons();
-    if (!EventAlive() || PlaceFromDisplayText(Location->text(), currentEvent->place.name) == currentEvent->place.name)
+    if (!EventAlive() || TypedPlace(currentEvent->place.name) == currentEvent->place.name)
         return;
     // The person editor writes its own fields first, so that its older place does
     // not overwrite this one.
     IShellWindow *indi = personEditorOf(ownerIndi, ownerFam);
     if (indi) indi->WriteBack();
     if (!EventAlive()) return;
-    currentEvent->place.name = PlaceFromDisplayText(Location->text(), currentEvent->place.name);
+    currentEvent->place.name = TypedPlace(currentEvent->place.name);
     currentEvent->Touch();
     if (indi && ShellWindow(TShellWindowKind::PersonEditor) == indi) indi->Reload();
     if (LocationsForm) LocationsForm->Rebuild();
@@ -845,7 +853,7 @@ void TEditEventForm::SaveData(bool createifempty)
     storeAge(person ? ev->Age : ev->HusbAge, makeAge(Age1, age1relation));
     storeAge(ev->WifeAge, person ? nullptr : makeAge(Age2, age2relation));
 
-    if (const QString place = PlaceFromDisplayText(Location->text(), ev->place.name); ev->place.name != place) {
+    if (const QString place = TypedPlace(ev->place.name); ev->place.name != place) {
         ev->place.name = place;
         touch = true;
     }

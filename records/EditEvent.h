@@ -7,6 +7,7 @@
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
+#include "model/PlaceNames.h"
 #include "model/RecordWatch.h"
 
 #include <QString>
@@ -146,6 +147,8 @@ public:
     QComboBox *LDSTemple = nullptr;
     QLabel *LDSTempleLabel = nullptr;
     TQuorSmartEdit *Location = nullptr;
+    // The tree's place names the field completes from, gathered once per event shown.
+    TPlaceNameIndex LocationNames;
     // The place field's right button: opens the place editor.
     QAction *LocationButton = nullptr;
     QLabel *LocationLabel = nullptr;
@@ -179,6 +182,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The place the field stands for, where stored is the event's place now.
+    QString TypedPlace(const QString &stored) const;
     void BuildKindList();
     void ShowDate();
     void UpdateButtons();

@@ -108,32 +108,6 @@ void sortByName(QList<T> &items, Key key)
     items = std::move(sorted);
 }
 
-// Inserts text into a list sorted without regard to case; a text already there
-// in any case is dropped.
-void insertSorted(QStringList &list, const QString &text, const QCollator &collator)
-{
-    const auto it = std::lower_bound(list.begin(), list.end(), text,
-                                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    if (it != list.end() && (it->compare(text, Qt::CaseInsensitive) == 0 || collator.compare(*it, text) == 0))
-        return;
-    list.insert(it, text);
-}
-
-// Whether the Latin-1 upper-case form of text begins with up. Runs for every
-// event of the tree on each keystroke, so ASCII is compared without a copy.
-bool startsWithUpper(const QString &text, const QString &up)
-{
-    const qsizetype n = up.size();
-    if (text.size() < n) return false;
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = text[k].unicode();
-        if (c >= 0x80 || up[k].unicode() >= 0x80) return UpperCaseLatin1(text.left(n)) == up;
-        if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != up[k].unicode()) return false;
-    }
-    return true;
-}
-
-// The event chooser, offering the events of choice and the creation of a new one.
 std::optional<QList<TEvent *>> chooseEventsDialog(const TPlaceEventChoice &choice)
 {
     TEventNewOrSelectForm form(MainWindowWidget());
@@ -361,44 +335,6 @@ QStringList TPlaceNameList::Names() const
 int TPlaceNameList::IndexOf(const QString &name) const
 {
     return FIndex.value(name.toCaseFolded(), -1);
-}
-
-// ------------------------------------------------------------------ completion
-
-void CollectPlaceNames(QStringList &list, const QString &text, const TFamTree *tree)
-{
-    if (!tree || text.size() <= 2) return;
-    const QString p = UpperCaseLatin1(text);
-    const QCollator collator = nameCollator();
-    QStringList candidates;
-    auto events = [&](const auto &records) {
-        for (int i = 0; i < records.Count() && candidates.size() <= 20; ++i) {
-            const TRecordWithEvents *rec = records.GetItem(i);
-            if (!rec) continue;
-            for (int e = 0; e < rec->EventCount(); ++e)
-                if (const TEvent *ev = rec->Event(e); ev && startsWithUpper(ev->place.name, p))
-                    insertSorted(candidates, ev->place.name, collator);
-        }
-    };
-    events(tree->INDIviduals);
-    events(tree->FAMilies);
-    for (int i = 0; i < tree->Locations.Count() && candidates.size() <= 20; ++i) {
-        const TLocation *l = tree->Locations.GetItem(i);
-        if (!l) continue;
-        if (startsWithUpper(l->name, p)) insertSorted(candidates, l->name, collator);
-        for (const QString &n : l->morenames)
-            if (startsWithUpper(n, p)) insertSorted(candidates, n, collator);
-    }
-    // So many names are no help.
-    if (candidates.size() >= 20) return;
-    list.append(candidates);
-}
-
-QStringList CollectPlaceNames(const TFamTree *tree, const QString &text)
-{
-    QStringList list;
-    CollectPlaceNames(list, text, tree);
-    return list;
 }
 
 // ------------------------------------------------------------------ the window

@@ -86,15 +86,6 @@ private:
     QHash<QString, int> FIndex; // case-folded name -> entry
 };
 
-// Place names for the suggestion list of a place field, beginning with text in
-// any case (Latin-1 case map): event places of all persons, of all families,
-// then the names and other names of all place records; sorted without regard to
-// case, each once. Texts of 2 characters or fewer, and 20 or more matches, give
-// nothing.
-QStringList CollectPlaceNames(const TFamTree *tree, const QString &text);
-// The same, appended to list.
-void CollectPlaceNames(QStringList &list, const QString &text, const TFamTree *tree);
-
 // What the event chooser is asked when persons are attached to a place.
 struct TPlaceEventChoice {
     TIndividual *person = nullptr;

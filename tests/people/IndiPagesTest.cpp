@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -526,6 +527,41 @@ TEST_F(IndiPagesTest, DropsOnThePartnershipAndOnPlaceFields)
     EXPECT_TRUE(form->LocationDragDrop(marrPlace, noteData.get()));
     EXPECT_TRUE(fam->HasNote(n));
     EXPECT_FALSE(hans->HasNote(n));
+}
+
+TEST_F(IndiPagesTest, QuickRowPlacesCompleteFromTheTreesPlacesAsTheFieldsShowThem)
+{
+    TIndividual *anna = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    addEvent(anna, evDEAT, 1900)->place.name = QStringLiteral("Dublin, , , Ireland");
+    addEvent(anna, evRESI, 1880)->place.name = QStringLiteral("Dundee, Scotland");
+    TFamily *fam = addFamily(hans, anna);
+    addEvent(fam, evMARR, 1875)->place.name = QStringLiteral("Durham");
+    form->show();
+    form->SetIndividual(hans, nullptr);
+
+    // The first match completes what is typed; the rest are offered.
+    TQuorSmartEdit *birthPlace = form->IndiEventEditors[0].Place;
+    birthPlace->setFocus();
+    QTest::keyClicks(birthPlace, QStringLiteral("du"));
+    EXPECT_TRUE(birthPlace->Items.isEmpty()) << "two letters are too few";
+    QTest::keyClicks(birthPlace, QStringLiteral("b"));
+    EXPECT_EQ(birthPlace->Items, QStringList{QStringLiteral("Dublin, Ireland")});
+    EXPECT_EQ(birthPlace->text(), QStringLiteral("Dublin, Ireland"));
+    // Taken, the place is the one it was offered for, empty levels and all.
+    form->WriteBack();
+    EXPECT_EQ(hans->GetPrimaryLocation(evBIRT), QStringLiteral("Dublin, , , Ireland"));
+
+    // The partnership's rows offer the same names, family places included.
+    TQuorSmartEdit *marrPlace = form->FamEventEditors[0].Place;
+    marrPlace->setFocus();
+    EXPECT_EQ(marrPlace->text(), QStringLiteral("Durham"));
+    marrPlace->clear();
+    QTest::keyClicks(marrPlace, QStringLiteral("DU"));
+    QTest::keyClicks(marrPlace, QStringLiteral("n"));
+    EXPECT_EQ(marrPlace->Items, QStringList{QStringLiteral("Dundee, Scotland")});
+    marrPlace->clear();
+    QTest::keyClicks(marrPlace, QStringLiteral("dur"));
+    EXPECT_EQ(marrPlace->Items, QStringList{QStringLiteral("Durham")});
 }
 
 TEST_F(IndiPagesTest, ShellRebuildCallsShowWhatChangedElsewhere)

@@ -211,6 +211,7 @@ TEST_F(LocationsTest, CompletionGivesNothingForTwentyOrMoreNames)
 TEST_F(LocationsTest, EventEditorPlaceFieldOffersPlaceNames)
 {
     read();
+    place(QStringLiteral("Oberursel, , Hessen"));
     TIndividual *hans = person(0);
     ShowEventEditor(hans->FindPrimary(evBIRT), false, QStringLiteral("Hans"), hans, false);
     ASSERT_NE(EditEventForm, nullptr);
@@ -220,6 +221,12 @@ TEST_F(LocationsTest, EventEditorPlaceFieldOffersPlaceNames)
     EXPECT_EQ(field->Items, QStringList{"Neumünster"});
     field->OnBuildItems(field, QStringLiteral("ne"));
     EXPECT_TRUE(field->Items.isEmpty());
+    // Offered as the field shows places; taken, it names the place it was offered for.
+    field->OnBuildItems(field, QStringLiteral("obe"));
+    EXPECT_EQ(field->Items, QStringList{"Oberursel, Hessen"});
+    field->setText(field->Items.value(0));
+    EditEventForm->LocationExit();
+    EXPECT_EQ(hans->FindPrimary(evBIRT)->place.name, QStringLiteral("Oberursel, , Hessen"));
 }
 
 TEST_F(LocationsTest, WindowSelectsFiltersAndShowsPersons)

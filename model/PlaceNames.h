@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class TFamTree;
+
+// The place names of a tree for completing place fields, as those fields show
+// them (PlaceDisplayText: without empty levels). Gathered once, at the first
+// completion asked for after Reset, since a large tree holds millions of events.
+class TPlaceNameIndex
+{
+public:
+    // Forgets what was gathered; the next Complete gathers again.
+    void Reset();
+    // Names beginning with text in any case (Latin-1 case map): event places of
+    // all persons, of all families, then the names and other names of all place
+    // records; sorted without regard to case, each once, spelled as met first.
+    // Texts of 2 characters or fewer, and 20 or more matches, give nothing.
+    QStringList Complete(const TFamTree *tree, const QString &text);
+    // The stored name of a place that a field shows as shown (its first one met),
+    // so that picking a shown name names that place; shown itself when no name
+    // gathered shows so.
+    QString StoredName(const QString &shown) const;
+
+private:
+    void gather(const TFamTree *tree);
+
+    const TFamTree *FTree = nullptr;
+    bool FGathered = false;
+    // (Latin-1 upper-case form, shown name), ordered by the first.
+    std::vector<std::pair<QString, QString>> FNames;
+    QHash<QString, QString> FStored; // shown name -> stored name
+};
+
+// Completion of a place field without keeping the names (see TPlaceNameIndex).
+QStringList CollectPlaceNames(const TFamTree *tree, const QString &text);
+// The same, appended to list.
+void CollectPlaceNames(QStringList &list, const QString &text, const TFamTree *tree);
