@@ -1,5 +1,5 @@
 // The web map: the marker JSON for 10,000 places, and the page loaded with
-// 1,000 and 50,000 markers until it reports loaded() (offscreen, no network; run alone:
+// 1,000 to 50,000 markers until it reports loaded() (offscreen, no network; run alone:
 // --benchmark_filter=MapWebPage, it needs a widget application).
 #include "records/MapBridge.h"
 #if defined(ZOLT_WEB_MAP)
@@ -82,7 +82,7 @@ void BM_MapWebPageLoad(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MapWebPageLoad)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MapWebPageLoad)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif
 
 } // namespace

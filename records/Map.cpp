@@ -216,6 +216,17 @@ void TMapForm::BuildForm()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    TileNotice = new QLabel(GetText(35582), this);
+    TileNotice->setObjectName(QStringLiteral("TileNotice"));
+    TileNotice->setProperty("Tag", 35582);
+    TileNotice->setTextFormat(Qt::PlainText);
+    TileNotice->setWordWrap(true);
+    TileNotice->setMargin(6);
+    TileNotice->setAutoFillBackground(true);
+    TileNotice->setBackgroundRole(QPalette::ToolTipBase);
+    TileNotice->setForegroundRole(QPalette::ToolTipText);
+    TileNotice->hide();
+    layout->addWidget(TileNotice);
     PaintBox1 = new QWidget(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setMouseTracking(true);
@@ -279,8 +290,10 @@ bool TMapForm::WebMapShown() const
 void TMapForm::ShowWebMap(bool on)
 {
     PaintBox1->setVisible(!on);
+    if (!on) TileNotice->hide();
 #if defined(ZOLT_WEB_MAP)
     if (WebBrowser1) WebBrowser1->setVisible(on);
+    if (on && FTilesFailed) TileNotice->show();
 #endif
 }
 
@@ -306,6 +319,7 @@ void TMapForm::SetMapType(int type)
                 ILinkOpener &opener = LinkOpener();
                 return opener.Confirm(this, url.toDisplayString()) && opener.OpenUrl(url);
             };
+            // Below the tile notice, in place of the drawn map.
             static_cast<QVBoxLayout *>(layout())->insertWidget(1, WebBrowser1, 1);
             maptypeid = type;
             WebScriptIsLoaded = false;
@@ -475,6 +489,12 @@ void TMapForm::PageLoaded()
     }
 #endif
     if (first) FWebBoundsPending = false;
+}
+
+void TMapForm::PageTiles(bool failed)
+{
+    FTilesFailed = failed;
+    TileNotice->setVisible(failed && WebMapShown());
 }
 
 void TMapForm::PageMarkerClicked(qint64 id)

@@ -61,6 +61,8 @@ public:
     QWidget *PaintBox1 = nullptr;
     // The web map page, made the first time a web kind is chosen.
     TMapWebView *WebBrowser1 = nullptr;
+    // Shown above the street map while its tiles cannot be loaded.
+    QLabel *TileNotice = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QPushButton *CloseButton = nullptr;
@@ -127,6 +129,7 @@ public:
     void PageMarkerClicked(qint64 id) override;
     void PageMarkerMoved(qint64 id, double lat, double lng) override;
     void PageLoaded() override;
+    void PageTiles(bool failed) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -160,6 +163,8 @@ private:
     qint64 FNextWebMarkerId = 1;
     bool FMoveAsking = false;
     bool FWebBoundsPending = false;
+    // The page told that its tiles cannot be loaded (and not that they load again).
+    bool FTilesFailed = false;
     QImage FMarkers[2];
     QPoint FPressPoint;
     bool FPressed = false, FDragged = false;

@@ -145,3 +145,19 @@ void TMapBridge::loaded()
 {
     if (FHost) FHost->PageLoaded();
 }
+
+void TMapBridge::tilesFailed()
+{
+    // A page sends it for every tile that fails; the host hears of the change.
+    if (FTilesFailed) return;
+    FTilesFailed = true;
+    qCInfo(lcMapPage) << "map tiles could not be loaded";
+    if (FHost) FHost->PageTiles(true);
+}
+
+void TMapBridge::tilesLoaded()
+{
+    if (!FTilesFailed) return;
+    FTilesFailed = false;
+    if (FHost) FHost->PageTiles(false);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one object the web map page may call. Its five slots are all the page
+// The one object the web map page may call. Its slots are all the page
 // can do in the program; every argument is checked before the map window sees
 // it (finite numbers, latitude within the poles, longitude folded onto the
 // globe, zoom 0..20, marker ids as whole numbers). The page reads the markers
@@ -24,6 +24,8 @@ public:
     virtual void PageMarkerClicked(qint64 id) = 0;
     virtual void PageMarkerMoved(qint64 id, double lat, double lng) = 0;
     virtual void PageLoaded() = 0;
+    // The street map's tiles could not be loaded (failed), or loaded again after that.
+    virtual void PageTiles(bool failed) { (void)failed; }
 };
 
 // One marker as the page gets it.
@@ -77,6 +79,9 @@ public slots:
     void markerClicked(const QJsonValue &id);
     void markerMoved(const QJsonValue &id, const QJsonValue &lat, const QJsonValue &lng);
     void loaded();
+    // A tile could not be loaded / a tile loaded; each told once per change.
+    void tilesFailed();
+    void tilesLoaded();
 
 signals:
     void markersChanged(const QString &json);
@@ -91,4 +96,5 @@ private:
     mutable QString FMarkers = QStringLiteral("[]");
     mutable bool FMarkersStale = false;
     int FRefused = 0;
+    bool FTilesFailed = false;
 };

@@ -81,7 +81,22 @@ struct FakeHost : IMapPageHost {
         calls << QStringLiteral("move %1 %2 %3").arg(id).arg(lat).arg(lng);
     }
     void PageLoaded() override { calls << QStringLiteral("loaded"); }
+    void PageTiles(bool failed) override { calls << (failed ? QStringLiteral("tiles failed") : QStringLiteral("tiles loaded")); }
 };
+
+// A page reports every tile; the host hears only of the changes.
+TEST(MapBridgeTest, TileFailuresReachTheHostOncePerChange)
+{
+    FakeHost host;
+    TMapBridge bridge(&host, QString());
+    bridge.tilesLoaded();
+    bridge.tilesFailed();
+    bridge.tilesFailed();
+    bridge.tilesLoaded();
+    bridge.tilesLoaded();
+    bridge.tilesFailed();
+    EXPECT_EQ(host.calls, (QStringList{"tiles failed", "tiles loaded", "tiles failed"}));
+}
 
 TEST(MapBridgeTest, OnlyCheckedCallsReachTheHostAndARefusedMovePutsTheMarkersBack)
 {

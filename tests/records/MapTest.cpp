@@ -851,13 +851,14 @@ TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
     EXPECT_TRUE(map->WebMapShown());
     EXPECT_FALSE(map->PaintBox1->isVisible());
     EXPECT_EQ(js("markers.length").toInt(), names.size());
-    EXPECT_EQ(js("document.querySelectorAll('.leaflet-marker-icon').length").toInt(), 0)
-        << "markers are drawn on the canvas, not one page element each";
-    EXPECT_EQ(js("markers.map(function (m) { return m.options.title; })").toStringList(), names);
+    EXPECT_EQ(js("document.querySelectorAll('.leaflet-marker-icon, .leaflet-interactive').length").toInt(), 0)
+        << "markers are drawn on the canvas, not one page element or map layer each";
+    EXPECT_EQ(js("markers.map(function (m) { return m.caption; })").toStringList(), names);
     // The caption shows as text in the shared tooltip.
-    EXPECT_EQ(js("layer.fire('mouseover', { layer: markers[0] }); caption.getElement().textContent").toString(), names[0]);
+    EXPECT_EQ(js("map.fire('mousemove', { latlng: L.latLng(0, 0), containerPoint: map.latLngToContainerPoint([0, 0]) });"
+                 "caption.getElement().textContent").toString(), names[0]);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
-    EXPECT_EQ(js("markers[2].getLatLng().lat").toDouble(), 20);
+    EXPECT_EQ(js("markers[2].lat").toDouble(), 20);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
     // The content security policy: no inline script runs.
     EXPECT_FALSE(js("var s = document.createElement('script'); s.textContent = 'window.injected = 1';"
@@ -874,7 +875,7 @@ TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
     EXPECT_FALSE(map->WebMapShown());
     place(names[0])->latitude = 45;
     map->SetMapType(2);
-    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 45).toDouble(), 45);
+    EXPECT_EQ(jsUntil("markers[0].lat", 45).toDouble(), 45);
     EXPECT_EQ(js("window.stays").toInt(), 1);
 }
 
@@ -896,12 +897,14 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
     QObject::connect(bridge, &TMapBridge::markersChanged, [&] { ++sets; });
     QObject::connect(bridge, &TMapBridge::markersUpdated, [&](const QString &json) { updates << json; });
     // Dragged by the mouse: pressed on the marker, moved over the map, let go.
-    js("layer.fire('mousedown', { layer: markers[0] }); map.fire('mousemove', { latlng: L.latLng(10, 20) });"
-       "document.dispatchEvent(new MouseEvent('mouseup')); 1");
+    js("map.fire('mousedown', { containerPoint: map.latLngToContainerPoint([1, 2]) });"
+       "map.fire('mousemove', { latlng: L.latLng(10, 20), containerPoint: map.latLngToContainerPoint([10, 20]) });"
+       "document.dispatchEvent(new MouseEvent('mouseup'));"
+       "map.fire('click', { containerPoint: map.latLngToContainerPoint([10, 20]) }); 1");
     ASSERT_TRUE(waitFor([&] { return asked == 1; }));
     EXPECT_TRUE(js("map.dragging.enabled()").toBool()) << "the map pans again after the drag";
-    const QString drag = QStringLiteral("markers[0].setLatLng([10, 20]); markers[0].fire('dragend'); 1");
-    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 1).toDouble(), 1) << "the marker is back";
+    const QString drag = QStringLiteral("markers[0].lat = 10; markers[0].lng = 20; markerDropped(markers[0]); 1");
+    EXPECT_EQ(jsUntil("markers[0].lat", 1).toDouble(), 1) << "the marker is back";
     EXPECT_FLOAT_EQ(a->latitude, 1);
     answer = true;
     js(drag);
@@ -911,11 +914,38 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
     EXPECT_EQ(sets, 0);
     ASSERT_EQ(updates.size(), 2);
     for (const QString &u : updates) EXPECT_EQ(QJsonDocument::fromJson(u.toUtf8()).array().size(), 1) << u.toStdString();
-    EXPECT_EQ(jsUntil("markers[0].getLatLng().lat", 10).toDouble(), 10);
+    EXPECT_EQ(jsUntil("markers[0].lat", 10).toDouble(), 10);
     EXPECT_EQ(js("markers.length").toInt(), 2);
+    EXPECT_TRUE(main.Shown.isEmpty()) << "letting go after a drag is no click";
+    // A click on a marker opens its place, a click beside it nothing.
+    js("map.fire('click', { containerPoint: map.latLngToContainerPoint([10, 20]).add([3, 3]) }); 1");
+    ASSERT_TRUE(waitFor([&] { return main.Shown.size() == 1; }));
+    EXPECT_EQ(main.Shown[0], a);
+    js("map.fire('click', { containerPoint: map.latLngToContainerPoint([10, 20]).add([30, 0]) }); 1");
+    settle(200);
+    EXPECT_EQ(main.Shown.size(), 1);
     // A page that reads the set again gets the moved place where it is now.
     EXPECT_EQ(QJsonDocument::fromJson(bridge->markers().toUtf8()).array().at(0).toObject().value("lat").toDouble(),
               10);
+}
+
+TEST_F(MapWebTest, TilesThatCannotBeLoadedShowANoticeUntilTheyLoad)
+{
+    openWeb();
+    // The tiles of the closed port fail.
+    ASSERT_TRUE(waitFor([&] { return map->TileNotice->isVisible(); })) << "no notice for failing tiles";
+    EXPECT_EQ(map->TileNotice->text(),
+              QStringLiteral("The street map could not be loaded from the map server. Check the connection to the internet."));
+    // A tile that loads (the connection back) takes the notice away.
+    js("bridge.tilesLoaded(); 1");
+    ASSERT_TRUE(waitFor([&] { return !map->TileNotice->isVisible(); }));
+    js("bridge.tilesFailed(); 1");
+    ASSERT_TRUE(waitFor([&] { return map->TileNotice->isVisible(); }));
+    // The drawn map needs no tiles.
+    map->SetMapType(0);
+    EXPECT_FALSE(map->TileNotice->isVisible());
+    map->SetMapType(2);
+    EXPECT_TRUE(map->TileNotice->isVisible());
 }
 
 TEST_F(MapWebTest, TheZoomAskedForStaysWithin0To20AndBadCallsStoreNothing)
