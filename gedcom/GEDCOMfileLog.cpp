@@ -9,6 +9,7 @@
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/Language.h"
 #include "model/ShellServices.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ namespace
 {
 
 constexpr int kUnknownDataQuestion = 8530;
+constexpr int kUnknownDataCount = 8531;
 
 // Appends text as the log's 8-bit form (UTF-8 here); plain ASCII needs no
 // intermediate string.
@@ -64,12 +66,43 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
                                      .toStdString());
 }
 
-TNote *newUnknownDataNote(TFamTree *tree, TRecordWithNotes *record, const QString &firstLine)
+// Whether unknown data becomes notes: for good, or until the question is answered.
+bool unknownDataToNotes(const TGedReadContext &context)
 {
-    auto *note = new TNote({}, tree);
+    return context.UnknownDataAnswer == 1 || context.UnknownDataAnswer == 3;
+}
+
+TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, const QString &firstLine)
+{
+    auto *note = new TNote({}, context.tree);
     note->Text.append(firstLine);
     if (record) record->AddNote(note);
+    if (context.UnknownDataAnswer == 3) {
+        TPendingUnknownNote pending;
+        pending.note = note;
+        pending.holder = record;
+        pending.held = record != nullptr;
+        context.PendingUnknownNotes.append(std::move(pending));
+    }
     return note;
+}
+
+// What the answer No keeps in place of the pending note: lines kept as they came.
+void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
+                     const QString &anchorValue, TKeptLines &&kept)
+{
+    QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
+    for (qsizetype i = pending.size() - 1; i >= 0; --i) {
+        TPendingUnknownNote &p = pending[i];
+        if (p.note.get() != note) continue;
+        if (!into) return;
+        p.into = into;
+        p.at = into->size();
+        p.anchorTag = anchorTag;
+        p.anchorValue = anchorValue;
+        p.kept = std::move(kept);
+        return;
+    }
 }
 
 } // namespace
@@ -88,8 +121,8 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         AskConvertUnknownToNotes(context);
 
     TNote *note = nullptr;
-    if (context.UnknownDataAnswer == 1 && record && (!tag.isEmpty() || !value.isEmpty()))
-        note = newUnknownDataNote(context.tree, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
+    if (unknownDataToNotes(context) && record && (!tag.isEmpty() || !value.isEmpty()))
+        note = newUnknownDataNote(context, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
@@ -223,18 +256,23 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         if (line.level <= level) break;
         if (skipped == 0 && keep) {
             if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
-            if (context.UnknownDataAnswer == 1 && !note)
-                note = newUnknownDataNote(context.tree, record, tag + u' ' + value);
+            if (unknownDataToNotes(context) && !note)
+                note = newUnknownDataNote(context, record, tag + u' ' + value);
         }
         ++skipped;
         if (note)
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
-        else
+        // While the question waits, the lines are kept too, for the answer No.
+        if (!note || context.UnknownDataAnswer == 3)
             kept.append(keptLine(context, line.level + shift, line));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
-    if (note) return;
+    if (note) {
+        if (context.UnknownDataAnswer == 3)
+            keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
+        return;
+    }
     if (!into) return;
     if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
     into->append(std::move(kept));
@@ -269,7 +307,55 @@ void AskConvertUnknownToNotes(TGedReadContext &context)
         answer = 2;
     else if (ExceptionsToNotes == 1)
         answer = 1;
-    if (answer == 0) answer = ConfirmYesNo(kUnknownDataQuestion) ? 1 : 2;
+    // Asked once the read knows how much there is (SettleUnknownDataQuestion).
+    if (answer == 0) answer = 3;
+}
+
+void SettleUnknownDataQuestion(TGedReadContext &context)
+{
+    if (context.UnknownDataAnswer != 3) return;
+    QList<TPendingUnknownNote> pending = std::move(context.PendingUnknownNotes);
+    context.PendingUnknownNotes.clear();
+    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(pending.size()));
+    context.UnknownDataAnswer = yes ? 1 : 2;
+    if (yes) return;
+    // In file order, each list's later places moved on by the lines put in before them.
+    QHash<TKeptLines *, qsizetype> shifted;
+    for (TPendingUnknownNote &p : pending) {
+        TNote *note = p.note.get();
+        TRecordWithNotes *holder = p.holder.get();
+        if (note) {
+            if (holder) holder->DropNote(note);
+            delete note;
+        }
+        if (!p.into || (p.held && !holder)) continue;
+        TKeptLines &lines = *p.into;
+        const qsizetype at = std::min(p.at + shifted.value(p.into), lines.size());
+        TKeptLines block;
+        qsizetype removed = 0;
+        if (!p.anchorTag.isEmpty()) {
+            const auto isAnchor = [&](const TKeptLine &l) {
+                return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == p.anchorTag && l.value == p.anchorValue;
+            };
+            // The anchor as the lines before would have had it: once for a run below it.
+            bool anchored = false;
+            for (qsizetype i = at - 1; i >= 0; --i) {
+                if (lines.at(i).level > 1) continue;
+                anchored = isAnchor(lines.at(i));
+                break;
+            }
+            if (!anchored) block.append(MakeKeptLine(context, 1, p.anchorTag, p.anchorValue, true));
+            // A later run below the same anchor follows on this one and needs none of its own.
+            if (at < lines.size() && isAnchor(lines.at(at))) {
+                lines.remove(at);
+                removed = 1;
+            }
+        }
+        block.append(std::move(p.kept));
+        lines.insert(at, block.size(), TKeptLine{});
+        std::move(block.begin(), block.end(), lines.begin() + at);
+        shifted[p.into] += block.size() - removed;
+    }
 }
 
 QString ImportLogFileName(const QString &fileName)

@@ -44,10 +44,15 @@ void SkipGEDCOMStructure(TGedReadContext &context);
 // them in the tree's header lines, to be written back in the header of a save.
 void KeepGEDCOMHeaderStructure(TGedReadContext &context);
 
-// Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes, or by
-// asking the user (UI text 8530) when the setting says to ask; asked at most once
-// per read.
+// Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes. When the
+// setting says to ask, unknown data becomes notes for now, each noted with the lines
+// that the answer No keeps instead, and SettleUnknownDataQuestion asks.
 void AskConvertUnknownToNotes(TGedReadContext &context);
+// After the last line of a read that met unknown data to ask about: asks the user
+// once (UI text 8530, with the number of notes as its subject, text 8531). Yes keeps
+// the notes; No frees them and puts their lines back among the kept lines where
+// they would have gone. Does nothing when nothing was to be asked.
+void SettleUnknownDataQuestion(TGedReadContext &context);
 
 // The tag text of a line as a string, decoded like a value of the file.
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);

@@ -728,6 +728,8 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     }
     const QString failure =
         readRecords(context, mergeSource, shape.Records, shape.TrailerFound, startWorkers);
+    // Before anything is linked or merged: the notes asked about still have their holders.
+    SettleUnknownDataQuestion(context);
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gedcom/GEDCOMfileLines.h"
+#include "model/GEDCOMclassesTree.h"
+#include "model/RecordWatch.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,6 +26,20 @@ struct TCitationStandIn {
     TSource *source = nullptr;
     int guard = -1; // of the record named
     QString value;  // the pointer as read
+};
+
+// A note made of unknown data while the question whether to keep such data as notes
+// waits for the end of the read, with what the answer No keeps in its place.
+struct TPendingUnknownNote {
+    TRecordRef<TNote> note;
+    TRecordRef<TRecordWithNotes> holder; // none for a note of its own
+    bool held = false;                   // it had a holder
+    // The kept lines that the data goes to instead (none: it is dropped), the place
+    // among them, and the anchor the lines go below, if any.
+    TKeptLines *into = nullptr;
+    qsizetype at = 0;
+    QString anchorTag, anchorValue;
+    TKeptLines kept;
 };
 
 // A custom tag known for this read, with the name under which its events show.
@@ -103,8 +119,11 @@ struct TGedReadContext {
     IGEDCOMProgress *ProgressTaskbar = nullptr;
     double ProgressStartTime = 0;
 
-    // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped.
+    // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped
+    // (kept as lines), 3 notes for now, the user asked at the end of the read (see
+    // SettleUnknownDataQuestion) with the number of notes made.
     quint8 UnknownDataAnswer = 0;
+    QList<TPendingUnknownNote> PendingUnknownNotes;
     // Lines skipped as sub-structure of unknown elements.
     int SkippedLineCount = 0;
     // Whether an event named an attendee: only then are the links looked at for ones

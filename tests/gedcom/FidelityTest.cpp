@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "model/ShellServices.h"
+#include "common/EnglishTexts.h"
 #include "common/TestData.h"
 #include "model/TreeFixture.h"
 
@@ -215,6 +216,65 @@ TEST_F(FidelityTest, OtherProgramsLinesComeBackWhole)
         if (!out[i].isEmpty() && !out[i - 1].isEmpty())
             EXPECT_LE(out[i].section(u' ', 0, 0).toInt(), out[i - 1].section(u' ', 0, 0).toInt() + 1)
                 << out[i - 1].toStdString() << " / " << out[i].toStdString();
+}
+
+// The question whether unknown data becomes notes comes once, after the lines were
+// read, with the number of notes it is about; Yes reads as the setting "always", No
+// as "never", line for line.
+TEST_F(FidelityTest, TheUnknownDataQuestionCountsTheElementsAndEitherAnswerReadsAsTheSetting)
+{
+    EnglishTexts english;
+    int questions = 0;
+    int lastQuestion = 0;
+    QString subject;
+    bool answer = false;
+    SetConfirmYesNoHandler([&](int id) {
+        ++questions;
+        lastQuestion = id;
+        subject = ConfirmSubject();
+        return answer;
+    });
+    // Without the time of the save and the ids made for persons that had none.
+    const auto read = [&](const QString &path, int &notes) {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        QStringList out = roundTripFile(path);
+        notes = tree->Notes.Count();
+        out.removeIf([](const QString &l) { return l.startsWith(u"1 DATE "_qs) || l.startsWith(u"2 TIME "_qs) || l.startsWith(u"1 _UID "_qs); });
+        return out;
+    };
+    const QStringList files = {fixture(u"gedcom/other-programs.ged"_qs), fixture(u"gedcom/other-programs-links.ged"_qs),
+                               fixture(u"gedcom/events-unknown.ged"_qs), fixture(u"gedcom/indi-custom.ged"_qs),
+                               gedcomSample(u"samples/allged.ged"_qs)};
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        int never = 0, always = 0, no = 0, yes = 0;
+        ExceptionsToNotes = 2;
+        const QStringList asNever = read(path, never);
+        ExceptionsToNotes = 1;
+        const QStringList asAlways = read(path, always);
+        EXPECT_EQ(questions, 0);
+        ASSERT_GT(always, never) << "the file has unknown data";
+
+        ExceptionsToNotes = 0;
+        answer = false;
+        EXPECT_EQ(read(path, no), asNever);
+        EXPECT_EQ(no, never);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(lastQuestion, 8530);
+        EXPECT_EQ(subject, u"Elements to convert: %1"_qs.arg(always - never));
+        answer = true;
+        EXPECT_EQ(read(path, yes), asAlways);
+        EXPECT_EQ(yes, always);
+        EXPECT_EQ(questions, 2);
+        questions = 0;
+    }
+    // A file without unknown data asks nothing.
+    ExceptionsToNotes = 0;
+    roundTrip("0 @I1@ INDI\n1 NAME Anna /Roth/");
+    EXPECT_EQ(questions, 0);
+    SetConfirmYesNoHandler({});
 }
 
 // Lines of other programs that the model holds only in part come back whole: custom

@@ -67,9 +67,13 @@ TEST_F(ImportLogTest, AskedOnceAndTheAnswerHoldsForTheRead)
     auto *person = new TIndividual;
     const TGEDCOMLine &first = open("1 _ONE a\n1 _TWO b\n2 CONT c\n1 NAME x\n");
     WriteImportLog(2, QStringLiteral("unknown:"), first, context, person, true);
+    WriteImportLog(2, QStringLiteral("unknown:"), next(), context, person, true);
+    // Asked after the last line, once.
+    EXPECT_EQ(questions, 0);
+    SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(lastQuestion, 8530);
-    WriteImportLog(2, QStringLiteral("unknown:"), next(), context, person, true);
+    SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 1);
     ASSERT_EQ(person->NotesCount(), 2);
     EXPECT_EQ(person->Note(1)->Text, QStringList({"_TWO b", "CONT c"}));
@@ -86,6 +90,7 @@ TEST_F(ImportLogTest, AnswerNoAndSettingNeverKeepNothing)
         auto *person = new TIndividual;
         const TGEDCOMLine &line = open(kUnknownWithSubLines);
         WriteImportLog(2, QStringLiteral("x"), line, context, person, true);
+        SettleUnknownDataQuestion(context);
         EXPECT_EQ(person->NotesCount(), 0);
         EXPECT_EQ(tree->Notes.Count(), 0);
         EXPECT_EQ(context.SkippedLineCount, 2);
@@ -100,9 +105,11 @@ TEST_F(ImportLogTest, SeverityZeroAsksOnlyForSubLines)
     auto *person = new TIndividual;
     const TGEDCOMLine &line = open("1 _A x\n1 _B y\n2 _C z\n");
     WriteImportLog(0, QStringLiteral("x"), line, context, person, true);
+    SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(person->NotesCount(), 0);
     WriteImportLog(0, QStringLiteral("x"), next(), context, person, true);
+    SettleUnknownDataQuestion(context);
     EXPECT_EQ(questions, 1);
     ASSERT_EQ(person->NotesCount(), 1);
     EXPECT_EQ(person->Note(0)->Text, QStringList({"_B y", "_C z"}));
