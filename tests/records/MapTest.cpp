@@ -859,6 +859,14 @@ TEST_F(MapWebTest, ThePageShowsMarkersFromTheirJsonWithCaptionsAsText)
                  "caption.getElement().textContent").toString(), names[0]);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
     EXPECT_EQ(js("markers[2].lat").toDouble(), 20);
+    // Drawn: the canvas is the markers' blue at each marker's centre, and clear beside.
+    const QString pixel = QStringLiteral(
+        "(function (lat, lng, dx) { var p = map.latLngToContainerPoint([lat, lng]);"
+        " var c = layer._canvas, r = window.devicePixelRatio || 1, o = L.DomUtil.getPosition(c),"
+        " q = map.containerPointToLayerPoint(p).subtract(o);"
+        " return Array.from(c.getContext('2d').getImageData(Math.round((q.x + dx) * r), Math.round(q.y * r), 1, 1).data); })");
+    EXPECT_EQ(js(pixel + "(20, 10, 0)").toList(), (QVariantList{42, 129, 203, 255}));
+    EXPECT_EQ(js(pixel + "(20, 10, 20)").toList().value(3).toInt(), 0);
     EXPECT_EQ(js("document.querySelectorAll('b').length").toInt(), 0) << "a caption is never markup";
     // The content security policy: no inline script runs.
     EXPECT_FALSE(js("var s = document.createElement('script'); s.textContent = 'window.injected = 1';"
