@@ -38,6 +38,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -226,7 +227,6 @@ void TMapForm::BuildForm()
     TileNotice->setBackgroundRole(QPalette::ToolTipBase);
     TileNotice->setForegroundRole(QPalette::ToolTipText);
     TileNotice->hide();
-    layout->addWidget(TileNotice);
     PaintBox1 = new QWidget(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setMouseTracking(true);
@@ -293,7 +293,7 @@ void TMapForm::ShowWebMap(bool on)
     if (!on) TileNotice->hide();
 #if defined(ZOLT_WEB_MAP)
     if (WebBrowser1) WebBrowser1->setVisible(on);
-    if (on && FTilesFailed) TileNotice->show();
+    if (on && FTilesFailed) PlaceTileNotice();
 #endif
 }
 
@@ -319,8 +319,9 @@ void TMapForm::SetMapType(int type)
                 ILinkOpener &opener = LinkOpener();
                 return opener.Confirm(this, url.toDisplayString()) && opener.OpenUrl(url);
             };
-            // Below the tile notice, in place of the drawn map.
             static_cast<QVBoxLayout *>(layout())->insertWidget(1, WebBrowser1, 1);
+            // The tile notice lies over the map's top: the map keeps its size and place.
+            WebBrowser1->installEventFilter(this);
             maptypeid = type;
             WebScriptIsLoaded = false;
             FWebBoundsPending = false;
@@ -494,7 +495,27 @@ void TMapForm::PageLoaded()
 void TMapForm::PageTiles(bool failed)
 {
     FTilesFailed = failed;
-    TileNotice->setVisible(failed && WebMapShown());
+    if (failed && WebMapShown())
+        PlaceTileNotice();
+    else
+        TileNotice->hide();
+}
+
+void TMapForm::PlaceTileNotice()
+{
+#if defined(ZOLT_WEB_MAP)
+    if (!WebBrowser1) return;
+    // Centred at the top, clear of the page's zoom buttons in its top left corner.
+    const QRect r = WebBrowser1->geometry();
+    constexpr int kZoomButtons = 56;
+    // On one line where the map is wide enough (a wrapped label's own hint is narrow).
+    const int noticeWidth = TileNotice->fontMetrics().horizontalAdvance(TileNotice->text()) +
+                            2 * (TileNotice->margin() + TileNotice->frameWidth()) + 4;
+    const int w = std::max(1, std::min(r.width() - 2 * kZoomButtons, noticeWidth));
+    TileNotice->setGeometry(r.x() + (r.width() - w) / 2, r.y(), w, TileNotice->heightForWidth(w));
+    TileNotice->show();
+    TileNotice->raise();
+#endif
 }
 
 void TMapForm::PageMarkerClicked(qint64 id)
@@ -710,6 +731,11 @@ void TMapForm::PaintBox1Paint()
 
 bool TMapForm::eventFilter(QObject *watched, QEvent *event)
 {
+#if defined(ZOLT_WEB_MAP)
+    if (watched == WebBrowser1 && TileNotice->isVisible() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceTileNotice();
+#endif
     if (watched != PaintBox1) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Paint: PaintBox1Paint(); return true;

@@ -61,7 +61,7 @@ public:
     QWidget *PaintBox1 = nullptr;
     // The web map page, made the first time a web kind is chosen.
     TMapWebView *WebBrowser1 = nullptr;
-    // Shown above the street map while its tiles cannot be loaded.
+    // Shown over the top of the street map while its tiles cannot be loaded.
     QLabel *TileNotice = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
@@ -157,6 +157,8 @@ private:
     bool SendWebMarker(TLocation *loc);
     void AskMarkerMove(qint64 id, double lat, double lng);
     void ShowWebMap(bool on);
+    // Shows the tile notice over the top of the street map.
+    void PlaceTileNotice();
     std::vector<TWebMarkerRecord> FWebMarkerRecords;
     std::vector<TMapWebMarker> FWebMarkerList;
     qint64 FWebMarkerFirst = 1;

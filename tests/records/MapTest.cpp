@@ -940,8 +940,20 @@ TEST_F(MapWebTest, ADragEndReachesMarkerMovedAndARefusalPutsTheMarkerBack)
 TEST_F(MapWebTest, TilesThatCannotBeLoadedShowANoticeUntilTheyLoad)
 {
     openWeb();
+    const QRect view = map->WebBrowser1->geometry();
     // The tiles of the closed port fail.
     ASSERT_TRUE(waitFor([&] { return map->TileNotice->isVisible(); })) << "no notice for failing tiles";
+    // It lies over the map's top, in its middle; the map keeps its place and size.
+    settle(100);
+    EXPECT_EQ(map->WebBrowser1->geometry(), view);
+    const auto centred = [&] {
+        const QRect n = map->TileNotice->geometry(), v = map->WebBrowser1->geometry();
+        return n.top() == v.top() && v.contains(n) && std::abs(n.center().x() - v.center().x()) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    map->resize(map->width() + 50, map->height());
+    settle(100);
+    EXPECT_TRUE(centred());
     EXPECT_EQ(map->TileNotice->text(),
               QStringLiteral("The street map could not be loaded from the map server. Check the connection to the internet."));
     // A tile that loads (the connection back) takes the notice away.
