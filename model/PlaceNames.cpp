@@ -25,6 +25,31 @@ void TPlaceNameIndex::Reset()
     FGathered = false;
     FNames.clear();
     FStored.clear();
+    FFolded.clear();
+}
+
+void TPlaceNameIndex::add(const QString &stored)
+{
+    const QString shown = PlaceDisplayText(stored);
+    const QString folded = shown.toCaseFolded();
+    if (FFolded.contains(folded)) return;
+    FFolded.insert(folded, 0);
+    FNames.emplace_back(UpperCaseLatin1(shown), shown);
+    FStored.insert(shown, stored);
+}
+
+void TPlaceNameIndex::AddName(const TFamTree *tree, const QString &stored)
+{
+    if (!FGathered || !tree || tree != FTree || stored.isEmpty()) return;
+    const qsizetype before = qsizetype(FNames.size());
+    add(stored);
+    if (qsizetype(FNames.size()) == before) return;
+    // Into its place among the sorted names.
+    auto entry = std::move(FNames.back());
+    FNames.pop_back();
+    const auto at = std::upper_bound(FNames.begin(), FNames.end(), entry.first,
+                                     [](const QString &key, const auto &e) { return key < e.first; });
+    FNames.insert(at, std::move(entry));
 }
 
 void TPlaceNameIndex::gather(const TFamTree *tree)
@@ -32,26 +57,21 @@ void TPlaceNameIndex::gather(const TFamTree *tree)
     Reset();
     FTree = tree;
     FGathered = true;
+    WatchTree(const_cast<TFamTree *>(tree));
     if (!tree) return;
     // Most events share few names: each stored name is looked at once.
     QSet<QString> seen;
-    QHash<QString, int> byFolded; // case-folded shown name -> index in FNames
-    auto add = [&](const QString &stored) {
+    auto take = [&](const QString &stored) {
         if (seen.contains(stored)) return;
         seen.insert(stored);
-        const QString shown = PlaceDisplayText(stored);
-        const QString folded = shown.toCaseFolded();
-        if (byFolded.contains(folded)) return;
-        byFolded.insert(folded, int(FNames.size()));
-        FNames.emplace_back(UpperCaseLatin1(shown), shown);
-        FStored.insert(shown, stored);
+        add(stored);
     };
     auto events = [&](const auto &records) {
         for (int i = 0; i < records.Count(); ++i) {
             const TRecordWithEvents *rec = records.GetItem(i);
             if (!rec) continue;
             for (int e = 0; e < rec->EventCount(); ++e)
-                if (const TEvent *ev = rec->Event(e); ev && !ev->place.name.isEmpty()) add(ev->place.name);
+                if (const TEvent *ev = rec->Event(e); ev && !ev->place.name.isEmpty()) take(ev->place.name);
         }
     };
     events(tree->INDIviduals);
@@ -59,8 +79,8 @@ void TPlaceNameIndex::gather(const TFamTree *tree)
     for (int i = 0; i < tree->Locations.Count(); ++i) {
         const TLocation *l = tree->Locations.GetItem(i);
         if (!l) continue;
-        add(l->name);
-        for (const QString &n : l->morenames) add(n);
+        take(l->name);
+        for (const QString &n : l->morenames) take(n);
     }
     std::stable_sort(FNames.begin(), FNames.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -85,9 +105,16 @@ QStringList TPlaceNameIndex::Complete(const TFamTree *tree, const QString &text)
     return found;
 }
 
-QString TPlaceNameIndex::StoredName(const QString &shown) const
+QString TPlaceNameIndex::StoredName(const TFamTree *tree, const QString &shown) const
 {
+    if (!FGathered || !tree || tree != FTree) return shown;
     return FStored.value(shown, shown);
+}
+
+TPlaceNameIndex &EditorPlaceNames()
+{
+    static TPlaceNameIndex index;
+    return index;
 }
 
 QStringList CollectPlaceNames(const TFamTree *tree, const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RecordWatch.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,13 +12,16 @@
 class TFamTree;
 
 // The place names of a tree for completing place fields, as those fields show
-// them (PlaceDisplayText: without empty levels). Gathered once, at the first
-// completion asked for after Reset, since a large tree holds millions of events.
-class TPlaceNameIndex
+// them (PlaceDisplayText: without empty levels). Gathered once per tree, at the
+// first completion asked for, since a large tree holds millions of events; names
+// the editors store later are added with AddName.
+class TPlaceNameIndex : private TRecordWatcher
 {
 public:
     // Forgets what was gathered; the next Complete gathers again.
     void Reset();
+    // A name stored in tree, offered from now on (when tree is the one gathered from).
+    void AddName(const TFamTree *tree, const QString &stored);
     // Names beginning with text in any case (Latin-1 case map): event places of
     // all persons, of all families, then the names and other names of all place
     // records; sorted without regard to case, each once, spelled as met first.
@@ -24,18 +29,25 @@ public:
     QStringList Complete(const TFamTree *tree, const QString &text);
     // The stored name of a place that a field shows as shown (its first one met),
     // so that picking a shown name names that place; shown itself when no name
-    // gathered shows so.
-    QString StoredName(const QString &shown) const;
+    // gathered from tree shows so.
+    QString StoredName(const TFamTree *tree, const QString &shown) const;
 
 private:
     void gather(const TFamTree *tree);
+    void add(const QString &stored);
+    void RecordEnding(const void *) override {}
+    void TreeEnding() override { Reset(); }
 
     const TFamTree *FTree = nullptr;
     bool FGathered = false;
     // (Latin-1 upper-case form, shown name), ordered by the first.
     std::vector<std::pair<QString, QString>> FNames;
     QHash<QString, QString> FStored; // shown name -> stored name
+    QHash<QString, int> FFolded;     // case-folded shown names
 };
+
+// The index the editors' place fields share: the names of the tree last asked for.
+TPlaceNameIndex &EditorPlaceNames();
 
 // Completion of a place field without keeping the names (see TPlaceNameIndex).
 QStringList CollectPlaceNames(const TFamTree *tree, const QString &text);

@@ -1,5 +1,7 @@
 #include "people/Indi.h"
 
+#include "model/PlaceNames.h"
+
 #include "controls/DialogFonts.h"
 #include "controls/EditDate.h"
 #include "controls/EventCompletion.h"
@@ -731,7 +733,7 @@ void TIndiForm::BuildRows(QWidget *page, bool family)
         connect(date, &QLineEdit::editingFinished, this, [this, date] { DayExit(date); });
         connect(row.Place, &QLineEdit::editingFinished, this, &TIndiForm::LocationExit);
         row.Place->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
-            e->Items = PlaceNames.Complete(currenttree, s);
+            e->Items = EditorPlaceNames().Complete(currenttree, s);
         };
         if (!family) {
             row.Type->OnBuildItems = [this, i](TQuorSmartEdit *e, const QString &s) {
@@ -746,8 +748,12 @@ QString TIndiForm::TypedPlace(const TEventEditorRow &row, const QString &stored)
 {
     // A place shown without its empty levels keeps them while it is not changed.
     const QString place = PlaceFromDisplayText(row.Place->text(), stored);
-    // A name picked from the completion names the place it was offered for.
-    return place == stored ? place : PlaceNames.StoredName(place);
+    if (place == stored) return place;
+    // A name picked from the completion names the place it was offered for; a new
+    // one is offered from now on.
+    const QString name = EditorPlaceNames().StoredName(currenttree, place);
+    EditorPlaceNames().AddName(currenttree, name);
+    return name;
 }
 
 TIndiForm *OpenIndiForm()
@@ -843,7 +849,6 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     reloadPending = false;
     currentindi = indi;
     currenttree = indi ? indi->Tree() : nullptr;
-    PlaceNames.Reset();
     shownIndi.reset(indi);
     shownKeys.clear();
     WatchTree(currenttree);

@@ -9,7 +9,6 @@
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesFamily.h"
-#include "model/PlaceNames.h"
 #include "model/RecordWatch.h"
 
 #include <QImage>
@@ -390,8 +389,6 @@ protected:
 private:
     // The place a quick row's place field stands for, where stored is the place now.
     QString TypedPlace(const TEventEditorRow &row, const QString &stored) const;
-    // The tree's place names the quick rows complete from, gathered once per person shown.
-    TPlaceNameIndex PlaceNames;
     void BuildRows(QWidget *page, bool family);
     // The four list pages of a side, added to its tab widget.
     void BuildPages(bool family);

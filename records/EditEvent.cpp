@@ -33,6 +33,7 @@
 #include "platform/ZoltEvents.h"
 #include "records/EditLocation.h"
 #include "records/Locations.h"
+#include "model/PlaceNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -300,7 +301,7 @@ TEditEventForm::TEditEventForm(QWidget *parent) : QWidget(parent, Qt::Window)
         LocationButton = Location->RightButton();
         LocationButton->setObjectName(QStringLiteral("LocationButton"));
         Location->OnBuildItems = [this](TQuorSmartEdit *e, const QString &s) {
-            e->Items = OwnerAlive() ? LocationNames.Complete(tree, s) : QStringList();
+            e->Items = OwnerAlive() ? EditorPlaceNames().Complete(tree, s) : QStringList();
         };
         Location->OnRightButtonClick = [this] {
             // What was typed is stored first.
@@ -481,7 +482,6 @@ void TEditEventForm::BuildKindList()
 void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &caption, TRecord *owner, bool isNew)
 {
     currentEvent = event;
-    LocationNames.Reset();
     evcode = event->code;
     add = isNew;
     addto = owner;
@@ -779,8 +779,12 @@ IShellWindow *personEditorOf(TIndividual *indi, TFamily *f)
 QString TEditEventForm::TypedPlace(const QString &stored) const
 {
     const QString place = PlaceFromDisplayText(Location->text(), stored);
-    // A name picked from the completion names the place it was offered for.
-    return place == stored ? place : LocationNames.StoredName(place);
+    if (place == stored) return place;
+    // A name picked from the completion names the place it was offered for; a new
+    // one is offered from now on.
+    const QString name = EditorPlaceNames().StoredName(tree, place);
+    EditorPlaceNames().AddName(tree, name);
+    return name;
 }
 
 void TEditEventForm::LocationExit()

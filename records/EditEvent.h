@@ -7,7 +7,6 @@
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
-#include "model/PlaceNames.h"
 #include "model/RecordWatch.h"
 
 #include <QString>
@@ -147,8 +146,6 @@ public:
     QComboBox *LDSTemple = nullptr;
     QLabel *LDSTempleLabel = nullptr;
     TQuorSmartEdit *Location = nullptr;
-    // The tree's place names the field completes from, gathered once per event shown.
-    TPlaceNameIndex LocationNames;
     // The place field's right button: opens the place editor.
     QAction *LocationButton = nullptr;
     QLabel *LocationLabel = nullptr;

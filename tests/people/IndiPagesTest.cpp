@@ -562,6 +562,17 @@ TEST_F(IndiPagesTest, QuickRowPlacesCompleteFromTheTreesPlacesAsTheFieldsShowThe
     marrPlace->clear();
     QTest::keyClicks(marrPlace, QStringLiteral("dur"));
     EXPECT_EQ(marrPlace->Items, QStringList{QStringLiteral("Durham")});
+
+    // A place stored anew is offered from then on.
+    birthPlace->setFocus();
+    birthPlace->clear();
+    QTest::keyClicks(birthPlace, QStringLiteral("Dresden"));
+    form->WriteBack();
+    EXPECT_EQ(hans->GetPrimaryLocation(evBIRT), QStringLiteral("Dresden"));
+    marrPlace->setFocus();
+    marrPlace->clear();
+    QTest::keyClicks(marrPlace, QStringLiteral("dre"));
+    EXPECT_EQ(marrPlace->Items, QStringList{QStringLiteral("Dresden")});
 }
 
 TEST_F(IndiPagesTest, ShellRebuildCallsShowWhatChangedElsewhere)

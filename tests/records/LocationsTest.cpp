@@ -7,6 +7,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/PlaceNames.h"
 
 #include <QCollator>
 #include <QLabel>
