@@ -825,6 +825,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             ReadGEDCOMNote(context, place);
             break;
         case tagOBJE:
+            if (tree) KeepGEDCOMLinkUntilResolved(context, place, tree->Multimedias.IDhashTable.get());
             AddImportReference(place->xrec->HASHmultimedias,
                                tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                                ReadGEDCOMObject(context));

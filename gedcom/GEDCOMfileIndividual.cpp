@@ -462,6 +462,7 @@ private:
                 ReadGEDCOMStructureInto(context, person->KeptLinesToFill());
                 break;
             }
+            if (depth == 1) KeepGEDCOMLinkUntilResolved(context, person, individuals, true);
             addAsso(RegisterImportReference(individuals, xrefKey(line.value)), QString());
             if (depth == 1) {
                 assign(linkValue, line.value.trimmed());

@@ -186,6 +186,66 @@ void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord
 
 } // namespace
 
+void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
+                                 bool withLinesBelow)
+{
+    if (!holder || !trie || !context.tree) return;
+    const QStringView value = context.line.value.trimmed();
+    if (!isPointer(value)) return;
+    TStringHashTableEntry *entry = trie->Add(XrefKey(value), 0);
+    if (!entry) return;
+    TPendingKeptLink link;
+    link.holder.reset(holder);
+    link.entry = entry;
+    link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
+    if (withLinesBelow) {
+        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+            link.lines.append({l.level, l.tag, l.value});
+    } else {
+        link.lines.append({1, GEDCOMTagText(context, context.line.tag), value.toString()});
+    }
+    context.PendingKeptLinks.append(std::move(link));
+}
+
+void SettleGEDCOMLinks(TGedReadContext &context)
+{
+    QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
+    // From the last: a line put in goes before the lines of the holder's later links.
+    for (qsizetype i = links.size() - 1; i >= 0; --i) {
+        TPendingKeptLink &link = links[i];
+        TRecord *holder = link.holder.get();
+        if (!holder || link.entry->ptr() || link.lines.isEmpty()) continue;
+        TKeptLines &kept = holder->KeptLinesToFill();
+        const qsizetype at = std::min(link.at, kept.size());
+        const auto &[level, tag, value] = link.lines.first();
+        // The lines kept below an anchor for the link: the link's own from now on.
+        qsizetype anchor = -1;
+        for (qsizetype j = at; j < kept.size(); ++j) {
+            const TKeptLine &l = kept.at(j);
+            if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == tag && l.value.trimmed() == value) {
+                anchor = j;
+                break;
+            }
+        }
+        if (anchor >= 0 && link.lines.size() == 1) {
+            kept[anchor].tag.remove(0, 1);
+            continue;
+        }
+        if (anchor >= 0) {
+            // The lines were read with the link already.
+            qsizetype end = anchor + 1;
+            while (end < kept.size() && kept.at(end).level > 1)
+                ++end;
+            kept.remove(anchor, end - anchor);
+        }
+        TKeptLines lines;
+        for (const auto &[l, t, v] : std::as_const(link.lines))
+            lines.append(MakeKeptLine(context, l, t, v));
+        for (qsizetype j = 0; j < lines.size(); ++j)
+            kept.insert(at + j, lines.at(j));
+    }
+}
+
 void ResolveKeptTargets(TGedReadContext &context)
 {
     TFamTree *tree = context.tree;
@@ -343,7 +403,10 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
 {
     const QString noteValue = context.line.value.trimmed().toString();
     const bool pointer = isPointer(noteValue);
+    // A pointer is kept below the line here, whatever it names.
+    const bool keepLinks = std::exchange(context.keepNoteLinks, false);
     TNote *note = ReadGEDCOMNote(context, holder);
+    context.keepNoteLinks = keepLinks;
     if (!pointer && !note) return nullptr;
     AppendKeptAnchor(context, lines, tag, value);
     if (pointer) {

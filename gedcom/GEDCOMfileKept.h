@@ -25,6 +25,7 @@ class TNote;
 class TRecord;
 class TSourceCit;
 class TSubmitter;
+class TStringHashTable;
 struct TGedReadContext;
 struct TKeptLine;
 using TKeptLines = QList<TKeptLine>;
@@ -56,6 +57,19 @@ void KeepGEDCOMAttendeeLink(TEvent *event, QStringView value);
 // event's own person (owner), stay with the event as kept lines ("_ASSO" and its role
 // as RELA), as an attendee is written; the other notes go.
 void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TRecord *owner);
+
+// The current line is a link of holder (directly below its line) to a record of the
+// kind trie holds. When the id names no record of that kind once the whole file was
+// read, the model has no link to write: the line goes back as read instead, a kept
+// line of holder, with the lines below it when withLinesBelow (lines the model would
+// have taken with the link); lines kept below an anchor for the link come with it.
+// Does nothing for a value that is not a pointer.
+void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
+                                 bool withLinesBelow = false);
+// Right after the last record was read, before any link resolves or a record is
+// merged: the links noted by KeepGEDCOMLinkUntilResolved that name no record of their
+// kind become kept lines of their holders.
+void SettleGEDCOMLinks(TGedReadContext &context);
 
 // Fills the guards made during the read from the id tries, which must still exist.
 // A pointer to no record of the model (one of a kept record, or to nothing) finds

@@ -148,7 +148,7 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
     }
     const int lineno = context.GEDCOMLineNumber - 1;
     if (note) {
-        context.NoteSourceLinks.append({note, cit, lineno, 0});
+        context.NoteSourceLinks.append({note, cit, lineno, 0, record});
         return;
     }
     // Below a note reference with a holder that takes no citations.
@@ -188,6 +188,10 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     } else if (const QStringView v = first.value.trimmed();
                v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ')) {
         // A pointer; a text that begins with "@" (written "@@") is a note of its own.
+        // A submitter's lines go back as read anyway.
+        if (context.keepNoteLinks && context.tree && owner.record &&
+            !dynamic_cast<TSubmitter *>(owner.record))
+            KeepGEDCOMLinkUntilResolved(context, owner.record, context.tree->Notes.IDhashTable.get());
         queueNoteLink(context.tree, owner, XrefKey(first.value));
         pointer = v.toString();
     } else {
@@ -320,6 +324,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
     }
 
     if (!object && holder && !id.isEmpty()) {
+        if (context.tree)
+            KeepGEDCOMLinkUntilResolved(context, holder, context.tree->Multimedias.IDhashTable.get());
         TKeptLines below;
         ReadGEDCOMStructureInto(context, below);
         if (below.size() > 1) {

@@ -266,6 +266,18 @@ void MoveNoteCitationsToUsers(TGedReadContext &context)
     };
     for (TNoteSourceLink &link : links) {
         if (!link.sourcecit) continue;
+        // A citation of no source would get a new empty source at every read: it
+        // stays with its note record as read.
+        if (link.keptWithNote && !link.sourcecit->source() && link.sourcecit->xrec &&
+            link.sourcecit->xrec->HASHsource && !link.sourcecit->xrec->HASHsource->ptr()) {
+            const int lines = std::exchange(context.GEDCOMLineNumber, 0);
+            logSafely(context, 1,
+                      QStringLiteral("citation of no source kept with its note from line #") +
+                          QString::number(link.lineno),
+                      {}, {}, false);
+            context.GEDCOMLineNumber = lines;
+            continue;
+        }
         link.sourcecit->XRef(nullptr);
         const auto it = holders.find(link.note);
         bool cited = false;
@@ -733,6 +745,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);
+    SettleGEDCOMLinks(context);
     context.lineSource = nullptr;
     lineSource.reset();
     memory.close();

@@ -10,11 +10,13 @@
 #include <QList>
 #include <QString>
 
+#include <tuple>
 #include <utility>
 
 class TFamTree;
 class TGEDCOMLineSource;
 class TNote;
+class TRecord;
 class TSource;
 class TSourceCit;
 struct TStringHashTableEntry;
@@ -40,6 +42,16 @@ struct TPendingUnknownNote {
     qsizetype at = 0;
     QString anchorTag, anchorValue;
     TKeptLines kept;
+};
+
+// A link a record reader read that the model holds only when it names a record of
+// its kind once the whole file was read (see KeepGEDCOMLinkUntilResolved).
+struct TPendingKeptLink {
+    TRecordRef<TRecord> holder;
+    TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
+    qsizetype at = 0;                       // the size of holder's kept lines then
+    // The link line and the lines below it as read: level (from 1), tag and value.
+    QList<std::tuple<int, QString, QString>> lines;
 };
 
 // A custom tag known for this read, with the name under which its events show.
@@ -71,6 +83,7 @@ struct TNoteSourceLink {
     TSourceCit *sourcecit = nullptr; // owned until it is handed to a holder
     int lineno = 0;                  // the citation's last line, for the log
     int holders = 0;                 // holders the citation was handed to
+    bool keptWithNote = false;       // its lines go back below the note record
 
     // The citation for one more holder: the citation itself for the first, a copy
     // for every further one, since a citation belongs to exactly one holder.
@@ -140,6 +153,10 @@ struct TGedReadContext {
     // once the whole file was read is kept as read (see StandInForCitedOtherRecords).
     QHash<TStringHashTableEntry *, QByteArray> CitedSourceIds;
     QList<TCitationStandIn> CitationStandIns;
+    // The links that go back as read unless they name a record of their kind.
+    QList<TPendingKeptLink> PendingKeptLinks;
+    // Off while a reader keeps a NOTE pointer in a place of its own.
+    bool keepNoteLinks = true;
     // The last link line whose lines below the reader may not all take (CHIL, REPO,
     // NAME...): its level, tag code and value. Lines below it that no reader takes are
     // kept below an anchor for it (see KeepGEDCOMStructureBelow).

@@ -201,6 +201,7 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
             // it came, with its call numbers and notes.
             ReadGEDCOMStructureInto(context, s->KeptLinesToFill());
         } else if (name.startsWith(u'@')) {
+            KeepGEDCOMLinkUntilResolved(context, s, repositoryIds(context.tree), true);
             s->xrec->HASHrepository =
                 RegisterImportReference(repositoryIds(context.tree), XrefKey(name));
             // Media and other programs' lines below the link have no place in the

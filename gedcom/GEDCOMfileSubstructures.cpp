@@ -443,6 +443,8 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagOBJE: {
+            if (tree && !inlineSource)
+                KeepGEDCOMLinkUntilResolved(context, cit, tree->Multimedias.IDhashTable.get());
             const QByteArray id = ReadGEDCOMObject(context);
             if (!tree) continue;
             std::unique_ptr<THashList> &media = inlineSource && inlineSource->xrec

@@ -766,9 +766,9 @@ TEST_F(FidelityTest, TheFilesSubmitterComesBackUntilChanged)
     EXPECT_FALSE(changed.contains(u"1 NAME Ann Lee"_qs));
 }
 
-// Lines of tags nothing here knows go back as they were read, with their ids, levels
-// and empty values, and never become records of their own: a second save gives the
-// same file.
+// Lines of tags nothing here knows, and links to nothing or to a record of another
+// kind, go back as they were read, with their ids, levels and empty values, and never
+// become records of their own: a second save gives the same file.
 TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
 {
     struct Case {
@@ -798,6 +798,35 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 SOUR @S1@\n3\n3 PAGE 4\n0 @S1@ SOUR\n1 TITL Book",
          {"1 BIRT", "2 SOUR @S1@", "3 PAGE 4", "3 "},
          {"3 CONT", "0 @S2@ SOUR"}},
+        {"a medium of a divorce that is not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 DIV N\n2 OBJE @F611@",
+         {"0 @F1@ FAM", "1 DIV N", "2 OBJE @F611@"}},
+        {"links of an event to nothing and to a person",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n2 NOTE @N9@\n2 OBJE @I1@\n3 _CROP x",
+         {"1 BIRT", "2 DATE 1900", "2 NOTE @N9@", "2 OBJE @I1@", "3 _CROP x"}},
+        {"links of a person to nothing and to a note",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE @M9@\n1 NOTE @I1@\n1 ASSO @I9@\n2 RELA Godfather\n"
+         "1 ASSO @N1@\n2 RELA Friend\n0 @N1@ NOTE text",
+         {"0 @I1@ INDI", "1 OBJE @M9@", "1 NOTE @I1@", "1 ASSO @I9@", "2 RELA Godfather",
+          "1 ASSO @N1@", "2 RELA Friend"}},
+        {"links of a family, a source, a repository and a citation to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 SOUR @S1@\n3 PAGE 4\n3 NOTE @N8@\n"
+         "3 OBJE @M8@\n0 @F1@ FAM\n1 HUSB @I1@\n1 OBJE @M9@\n1 NOTE @N9@\n"
+         "0 @S1@ SOUR\n1 TITL Book\n1 REPO @R9@\n2 CALN 12\n2 _SHELF 4\n1 NOTE @N7@\n1 OBJE @M7@\n"
+         "0 @S2@ SOUR\n1 TITL Letters\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Library\n1 NOTE @N6@",
+         {"1 BIRT", "2 SOUR @S1@", "3 PAGE 4", "3 NOTE @N8@", "3 OBJE @M8@", "0 @F1@ FAM",
+          "1 OBJE @M9@", "1 NOTE @N9@", "0 @S1@ SOUR", "1 REPO @R9@", "2 CALN 12", "2 _SHELF 4",
+          "1 NOTE @N7@", "1 OBJE @M7@", "0 @R1@ REPO", "1 NAME Library", "1 NOTE @N6@"},
+         {"0 @R2@ REPO"}},
+        {"a source's repository link to a person",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Book\n1 REPO @I1@",
+         {"0 @S1@ SOUR", "1 REPO @I1@"}, {"0 @R1@ REPO"}},
+        {"citations of no source in a note record and below an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 BIRT\n2 SOUR @S9@\n3 PAGE 4\n"
+         "0 @N1@ NOTE text\n1 SOUR @S8@\n2 PAGE 3",
+         {"1 BIRT", "2 SOUR @S1@", "3 PAGE 4", "0 @N1@ NOTE text", "1 SOUR @S8@", "2 PAGE 3",
+          "0 @S1@ SOUR"},
+         {"0 @S2@ SOUR", "1 SOUR @S2@"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
