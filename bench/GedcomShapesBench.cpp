@@ -124,19 +124,19 @@ void BM_ReadLongContinuation(benchmark::State &state)
     }
 }
 
-// Continuation lines by count, to show the read linear in them. Argument 0: the
-// shape (0 a NAME whose CONC lines a CONT line interrupts in turn, 1 a PLAC of CONC
-// lines); argument 1: the number of continuation lines.
-void BM_ReadContinuationLines(benchmark::State &state)
+// Continuation lines by count, to show the read linear in them: shape 0 a NAME
+// whose CONC lines a CONT line interrupts in turn, 1 a PLAC of CONC lines, 2 a PLAC
+// whose CONC lines a CONT line interrupts in turn; the argument: the number of
+// continuation lines. Each shape gets its own fit of the cost to that number.
+void BM_ReadContinuationLines(benchmark::State &state, int shape)
 {
-    const int shape = int(state.range(0));
-    const int lines = int(state.range(1));
+    const int lines = int(state.range(0));
     const QByteArray head = shape == 0 ? QByteArray("0 @I1@ INDI\n1 NAME A /B/\n")
                                        : QByteArray("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n");
     const QByteArray name = "cont-" + QByteArray::number(shape) + '-' + QByteArray::number(lines);
     QByteArray g = "0 HEAD\n1 CHAR UTF-8\n" + head;
     for (int i = 0; i < lines; ++i) {
-        const QByteArray tag = shape == 0 && i % 2 ? "CONT" : "CONC";
+        const QByteArray tag = shape != 1 && i % 2 ? "CONT" : "CONC";
         g += QByteArray::number(shape == 0 ? 2 : 3) + ' ' + tag + " p" + QByteArray::number(i) + '\n';
     }
     g += "0 TRLR\n";
@@ -150,13 +150,25 @@ void BM_ReadContinuationLines(benchmark::State &state)
     }
     readShape(state, path);
     state.counters["lines"] = lines;
+    state.SetComplexityN(lines);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadContinuationLines)
-    ->ArgNames({"shape", "lines"})
-    ->ArgsProduct({{0, 1}, {10000, 20000, 50000, 100000}})
+BENCHMARK_CAPTURE(BM_ReadContinuationLines, NAME, 0)
+    ->ArgName("lines")
+    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadContinuationLines, PLAC, 1)
+    ->ArgName("lines")
+    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadContinuationLines, PLAC_CONT, 2)
+    ->ArgName("lines")
+    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
+    ->Complexity()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBigFamily)->ArgName("pedi")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLongContinuation)

@@ -44,13 +44,13 @@ QString markup(int shape, int n)
     return s;
 }
 
-void BM_HelpPanelReadMarkup(benchmark::State &state)
+void BM_HelpPanelReadMarkup(benchmark::State &state, int shape)
 {
     if (!guiApp()) {
         state.SkipWithError("needs a GUI application");
         return;
     }
-    const QString text = markup(int(state.range(0)), int(state.range(1)));
+    const QString text = markup(shape, int(state.range(0)));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(10);
     for (auto _ : state) {
@@ -59,10 +59,17 @@ void BM_HelpPanelReadMarkup(benchmark::State &state)
         LoadMiniHTML(&doc, text, font, QColor(), links);
         benchmark::DoNotOptimize(doc.characterCount());
     }
-    state.SetComplexityN(state.range(1));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_HelpPanelReadMarkup)
-    ->ArgsProduct({{0, 1, 2, 3}, {10000, 30000, 100000}})
-    ->Unit(benchmark::kMillisecond);
+// One family per shape, each with its own fit of the cost to the text's length.
+#define ZOLT_HELP_PANEL_SHAPE(name, shape)                                                           \
+    BENCHMARK_CAPTURE(BM_HelpPanelReadMarkup, name, shape)                                          \
+        ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)                                           \
+        ->Complexity()                                                                             \
+        ->Unit(benchmark::kMillisecond)
+ZOLT_HELP_PANEL_SHAPE(bare, 0);
+ZOLT_HELP_PANEL_SHAPE(closedAtEnd, 1);
+ZOLT_HELP_PANEL_SHAPE(unclosedElements, 2);
+ZOLT_HELP_PANEL_SHAPE(withoutClose, 3);
 
 } // namespace

@@ -377,13 +377,28 @@ void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines)
 void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
                       const QString &value)
 {
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const TKeptLine &l = lines.at(i);
-        if (l.level > 1) continue;
-        if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == tag && l.value == value) return;
-        break;
+    // The last line of level 1 (or 0): past the lines seen below the anchor of the
+    // last call, when that anchor still stands where it stood.
+    const qsizetype remembered = context.anchorAt;
+    const bool known = context.anchorList == &lines && remembered >= 0 &&
+                       remembered < context.anchorSeen && context.anchorSeen <= lines.size() &&
+                       lines.at(remembered).tag.constData() == context.anchorTag;
+    qsizetype last = -1;
+    for (qsizetype i = lines.size() - 1; i >= (known ? context.anchorSeen : 0); --i)
+        if (lines.at(i).level <= 1) {
+            last = i;
+            break;
+        }
+    if (last < 0 && known) last = remembered;
+    if (last < 0 || !(lines.at(last).level == 1 && IsKeptAnchor(lines.at(last)) &&
+                      KeptLineTag(lines.at(last)) == tag && lines.at(last).value == value)) {
+        lines.append(MakeKeptLine(context, 1, tag, value, true));
+        last = lines.size() - 1;
     }
-    lines.append(MakeKeptLine(context, 1, tag, value, true));
+    context.anchorList = &lines;
+    context.anchorAt = last;
+    context.anchorTag = lines.at(last).tag.constData();
+    context.anchorSeen = lines.size();
 }
 
 void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const QString &tag,

@@ -161,6 +161,14 @@ struct TGedReadContext {
     // NAME...): its level, tag code and value. Lines below it that no reader takes are
     // kept below an anchor for it (see KeepGEDCOMStructureBelow).
     int linkLevel = -1;
+    // The anchor AppendKeptAnchor found or made last: its list, its index, its tag's
+    // text (to tell that the index still holds it) and the size of the list up to
+    // which every line after it lies deeper. Many lines kept below one anchor then
+    // cost no walk back over them.
+    const void *anchorList = nullptr;
+    qsizetype anchorAt = -1;
+    const QChar *anchorTag = nullptr;
+    qsizetype anchorSeen = 0;
     quint8 linkCode = 0;
     QString linkValue;
     // The level of the event line being read; -1 outside events. Lines two below it
