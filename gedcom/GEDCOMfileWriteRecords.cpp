@@ -289,6 +289,17 @@ QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLine
     return held;
 }
 
+// Whether a kept line's guard names a note, which goes back through its holder's notes;
+// a link to nothing or to another kind of record goes back as a line of its own.
+bool namesNote(const TKeptLine &line)
+{
+    TRecord *r = nullptr;
+    TMultimedia *m = nullptr;
+    const int number = KeptTargetNumber(line);
+    KeptTargetOf(number, r, m);
+    return !KeptTargetUnresolved(number) && !m && (!r || dynamic_cast<TNote *>(r));
+}
+
 void writeNotesOf(TGEDCOMOutput &out, int level, const QList<const TNote *> &notes,
                   const TGEDCOMWriteOptions &o)
 {
@@ -457,7 +468,7 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
                 while (to < end && lines->at(to).level > lines->at(from).level)
                     ++to;
                 if (leaveOut.isEmpty() || lines->at(from).level != anchor.level + 1 ||
-                    KeptLineTag(lines->at(from)) != leaveOut)
+                    KeptLineTag(lines->at(from)) != leaveOut || !namesNote(lines->at(from)))
                     writeKept(level, level - anchor.level - 1, *lines, from, to, false);
                 from = to;
             }

@@ -111,7 +111,8 @@ private:
     // The lines kept below the link tag (FAMC, FAMS, OBJE, CHIL, REPO) to target, written
     // below that link of the save at level; with no target, those kept below the
     // structure tag (PLAC, CHAN, DATA). A kept line with the tag leaveOut directly below
-    // the anchor is left out (the writer wrote it itself). With value, only anchors of
+    // the anchor is left out while it names a note (the writer wrote it itself with
+    // the holder's notes); a link to nothing or to another kind is written. With value, only anchors of
     // that value count.
     void writeAnchored(int level, const QList<struct TKeptLine> *lines, QStringView tag,
                        const TRecord *record, const TMultimedia *medium = nullptr,
