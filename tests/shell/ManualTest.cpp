@@ -14,6 +14,7 @@
 #include "tools/manual/WindowWalk.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -122,6 +123,10 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
+        // A list window another test left open (they are one per process) keeps
+        // the caption of the language it was made in.
+        QApplication::closeAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StartProgramAsMainDoes();
     }
     void TearDown() override
