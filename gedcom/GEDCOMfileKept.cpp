@@ -8,6 +8,7 @@
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -244,6 +245,174 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         for (qsizetype j = 0; j < lines.size(); ++j)
             kept.insert(at + j, lines.at(j));
     }
+}
+
+namespace
+{
+
+bool namesNothing(const TStringHashTableEntry *e)
+{
+    return e && !e->ptr();
+}
+
+// A family or member link of a record that names no record of its kind.
+struct TLinkToNothing {
+    TRecord *holder = nullptr;
+    QString tag;
+    const TStringHashTableEntry *entry = nullptr;
+    int count = 1; // the record's own lines with this link
+    int name = -1; // for a note of a person's name: the name's number
+    // Lines below the link that the model took from it (a child's pedigree), level 2.
+    QList<std::pair<QString, QString>> below;
+};
+
+void addLink(QList<TLinkToNothing> &links, TRecord *holder, const QString &tag,
+             const TStringHashTableEntry *entry, int name = -1)
+{
+    // A holder's links come together, at the end.
+    for (qsizetype i = links.size() - 1; i >= 0 && links.at(i).holder == holder; --i) {
+        TLinkToNothing &l = links[i];
+        if (l.entry == entry && l.tag == tag && l.name == name) {
+            ++l.count;
+            return;
+        }
+    }
+    links.append({holder, tag, entry, 1, name});
+}
+
+void collectPersonLinks(TIndividual *person, QList<TLinkToNothing> &links)
+{
+    TIndividualTempImport *imp = person->TempImport();
+    if (!imp) return;
+    for (int i = 0; i < person->NameCount(); ++i) {
+        const TName *name = person->NameGet(i);
+        if (name && name->extension && name->extension->FIDhashNotes)
+            for (const TStringHashTableEntry *e : std::as_const(*name->extension->FIDhashNotes))
+                if (namesNothing(e)) addLink(links, person, QStringLiteral("NOTE"), e, i);
+    }
+    const qsizetype first = links.size();
+    if (namesNothing(imp->HASHfirstparents))
+        addLink(links, person, QStringLiteral("FAMC"), imp->HASHfirstparents);
+    if (imp->HASHmoreparents)
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
+            if (namesNothing(e)) addLink(links, person, QStringLiteral("FAMC"), e);
+    if (imp->HASHmarriages)
+        for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages))
+            if (namesNothing(e)) addLink(links, person, QStringLiteral("FAMS"), e);
+    if (links.size() == first || !imp->Asso) return;
+    // A FAMC below an event goes back with the event; a pedigree the person's own link
+    // told is written below that link.
+    static const QString implied = QStringLiteral("EVENT:");
+    for (const TAssoTemp *asso : std::as_const(*imp->Asso)) {
+        for (qsizetype i = first; i < links.size(); ++i) {
+            TLinkToNothing &l = links[i];
+            if (l.entry != asso->HASHobject || l.tag != u"FAMC") continue;
+            const QString &r = asso->relation;
+            if (r.startsWith(implied))
+                --l.count;
+            else if (r == u"ADOPTED" || r == u"BIRTH" || r == u"FOSTER")
+                l.below.append({QStringLiteral("PEDI"), r.toLower()});
+            else if (r == u"UNCERTAIN")
+                l.below.append({QStringLiteral("STAT"), QStringLiteral("challenged")});
+            else if (r.startsWith(u"FATHER-"))
+                l.below.append({QStringLiteral("_FREL"), r.mid(7)});
+            else if (r.startsWith(u"MOTHER-"))
+                l.below.append({QStringLiteral("_MREL"), r.mid(7)});
+            break;
+        }
+    }
+}
+
+void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
+{
+    TFamilyXREF *x = family->xrec.get();
+    if (!x) return;
+    if (namesNothing(x->HASHhusband)) addLink(links, family, QStringLiteral("HUSB"), x->HASHhusband);
+    if (namesNothing(x->HASHwife)) addLink(links, family, QStringLiteral("WIFE"), x->HASHwife);
+    if (x->HASHchildren)
+        for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
+            if (namesNothing(c->hashchild)) addLink(links, family, QStringLiteral("CHIL"), c->hashchild);
+}
+
+// The link goes back as read: anchors kept for it (lines read below it, repeats of it)
+// become its lines, and lines of it that have none are added after the holder's
+// other kept lines.
+void keepLinkAsRead(TGedReadContext &context, const TLinkToNothing &link, const QByteArray &key)
+{
+    TKeptLines &kept = link.holder->KeptLinesToFill();
+    if (link.name >= 0) {
+        // Below the name, right after its NAME line.
+        AppendKeptAnchor(context, kept, QStringLiteral("NAME"), QString::number(link.name) + u'/');
+        for (int i = 0; i < link.count; ++i)
+            kept.append(MakeKeptLine(context, 2, link.tag, u'@' + QString::fromUtf8(key) + u'@'));
+        return;
+    }
+    const QString repeat = link.tag + u'+';
+    int left = link.count;
+    qsizetype belowAt = -1; // where the lines the model took go
+    QString value;
+    for (qsizetype j = 0; j < kept.size(); ++j) {
+        TKeptLine &l = kept[j];
+        if (l.level != 1 || !IsKeptAnchor(l)) continue;
+        const QStringView tag = KeptLineTag(l);
+        const bool own = tag == link.tag;
+        if ((!own || left == 0) && tag != repeat) continue;
+        if (XrefKey(l.value) != key) continue;
+        if (own) --left;
+        if (value.isEmpty()) value = l.value.trimmed();
+        l.tag.remove(0, 1);
+        if (!own) l.tag.remove(l.tag.indexOf(u'+'), 1);
+        if (own && belowAt < 0) belowAt = j + 1;
+        qsizetype end = j + 1;
+        for (; end < kept.size() && kept.at(end).level > 1; ++end)
+            if (kept.at(end).level == 2 && IsKeptAnchor(kept.at(end))) kept[end].tag.remove(0, 1);
+        j = end - 1;
+    }
+    if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
+    for (; left > 0; --left) {
+        kept.append(MakeKeptLine(context, 1, link.tag, value));
+        if (belowAt < 0) belowAt = kept.size();
+    }
+    for (const auto &[tag, v] : link.below)
+        kept.insert(belowAt++, MakeKeptLine(context, 2, tag, v));
+}
+
+} // namespace
+
+void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int firstFamily)
+{
+    TFamTree *tree = context.tree;
+    if (!tree) return;
+    QList<TLinkToNothing> links;
+    for (int i = firstIndividual; i < tree->INDIviduals.Count(); ++i)
+        collectPersonLinks(tree->INDIviduals.at(i), links);
+    for (int i = firstFamily; i < tree->FAMilies.Count(); ++i)
+        collectFamilyLinks(tree->FAMilies.at(i), links);
+    if (links.isEmpty()) return;
+    // The ids as read: the trie nodes know no keys of their own.
+    QHash<const TStringHashTableEntry *, QByteArray> keys;
+    for (const TLinkToNothing &l : std::as_const(links))
+        keys.insert(l.entry, QByteArray());
+    for (TStringHashTable *trie : {tree->INDIviduals.IDhashTable.get(), tree->FAMilies.IDhashTable.get(),
+                                   tree->Notes.IDhashTable.get()})
+        if (trie)
+            trie->WalkKeys([&keys](const QByteArray &key, const TStringHashTableEntry *node) {
+                if (const auto it = keys.find(node); it != keys.end()) *it = key;
+            });
+    const int lines = std::exchange(context.GEDCOMLineNumber, 0);
+    for (const TLinkToNothing &l : std::as_const(links)) {
+        const QByteArray key = keys.value(l.entry);
+        if (key.isEmpty() || l.count <= 0) continue;
+        keepLinkAsRead(context, l, key);
+        try {
+            WriteImportLog(1, QStringLiteral("link to no record kept as read"), l.tag,
+                           u'@' + QString::fromUtf8(key) + u'@', context, nullptr, false);
+        } catch (const std::exception &e) {
+            qWarning("GEDCOM import log disabled: %s", e.what());
+            context.importLog = nullptr;
+        }
+    }
+    context.GEDCOMLineNumber = lines;
 }
 
 void ResolveKeptTargets(TGedReadContext &context)

@@ -71,6 +71,13 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
 // kind become kept lines of their holders.
 void SettleGEDCOMLinks(TGedReadContext &context);
 
+// After SettleGEDCOMLinks: the FAMC and FAMS links and the names' NOTE links of the
+// persons read and the HUSB, WIFE and CHIL links of the families read (from the given
+// indexes on) that name no record of their kind go back as read, kept lines of their holders with the lines
+// below them, each with a line in the import log. Links that resolve cost a look at
+// their entry and nothing more.
+void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int firstFamily);
+
 // Fills the guards made during the read from the id tries, which must still exist.
 // A pointer to no record of the model (one of a kept record, or to nothing) finds
 // none: the writer keeps the ids of kept records and leaves the others out.

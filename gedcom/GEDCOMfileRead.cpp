@@ -746,6 +746,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);
     SettleGEDCOMLinks(context);
+    KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
     context.lineSource = nullptr;
     lineSource.reset();
     memory.close();

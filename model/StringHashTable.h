@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // A character trie for 8-bit keys (despite the name, no hashing is involved):
@@ -90,6 +91,23 @@ public:
                   const_cast<void *>(static_cast<const void *>(std::addressof(walk))));
     }
 
+    // Calls walk(key, node) once per node, with or without payload, key being the
+    // characters from the root to node.
+    template <typename F> void WalkKeys(F &&walk) const
+    {
+        std::vector<std::pair<const TStringHashTableEntry *, qsizetype>> pending;
+        QByteArray key;
+        if (root->down) pending.emplace_back(root->down, 0);
+        while (!pending.empty()) {
+            const auto [node, depth] = pending.back();
+            pending.pop_back();
+            key.truncate(depth);
+            key.append(char(node->character));
+            walk(std::as_const(key), node);
+            if (node->next) pending.emplace_back(node->next, depth);
+            if (node->down) pending.emplace_back(node->down, depth + 1);
+        }
+    }
     // Number of nodes with a payload.
     int Count() const;
     // Nodes made since construction or the last Clear, the root included.

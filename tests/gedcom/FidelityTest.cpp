@@ -830,6 +830,21 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
          {"1 BIRT", "2 SOUR @S1@", "3 PAGE 4", "0 @N1@ NOTE text", "1 SOUR @S8@", "2 PAGE 3",
           "0 @S1@ SOUR"},
          {"0 @S2@ SOUR", "1 SOUR @S2@"}},
+        {"family links of a person to nothing and to a person",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F9@\n2 PEDI adopted\n2 _X y\n1 FAMC @F9@\n"
+         "1 FAMS @F8@\n1 FAMS @I1@\n2 NOTE @N9@\n1 BIRT\n2 FAMC @F7@",
+         {"0 @I1@ INDI", "1 BIRT", "2 FAMC @F7@", "1 FAMC @F9@", "2 PEDI adopted", "2 _X y",
+          "1 FAMC @F9@", "1 FAMS @I1@", "2 NOTE @N9@", "1 FAMS @F8@"},
+         {"1 FAMC @F7@", "0 @F1@ FAM"}},
+        {"member links of a family to nothing and to a family",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I8@\n"
+         "2 _AGE 30\n1 CHIL @I9@\n2 _FREL Adopted\n1 CHIL @F1@\n1 CHIL @I9@",
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I8@", "2 _AGE 30", "1 CHIL @I9@",
+          "2 _FREL Adopted", "1 CHIL @I9@", "1 CHIL @F1@"},
+         {"0 @I2@ INDI"}},
+        {"a note below a name that is not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N9@\n2 SURN B",
+         {"0 @I1@ INDI", "1 NAME A /B/", "2 NOTE @N9@"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,7 +165,7 @@ TEST_F(ReadFileTest, LevelZeroDispatchAndLog)
 TEST_F(ReadFileTest, ChildStatesBelongToTheFileThatDefinesThem)
 {
     // "@C12@" is status 9; a status without text is logged as an unknown line.
-    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C9@\n";
+    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C9@\n0 @I1@ INDI\n";
     ASSERT_TRUE(read(write("0 @C12@ CSTA\n1 NAME Pflegekind\n" + family + "0 TRLR\n")));
     EXPECT_EQ(log(), QStringList());
     ASSERT_TRUE(read(write(family + "0 TRLR\n", u"plain.ged"_qs)));
@@ -176,9 +176,25 @@ TEST_F(ReadFileTest, CstaReadsOnlyItsOwnLines)
 {
     // The definition is missing: the next record is not eaten.
     ASSERT_TRUE(read(write("0 @C3@ CSTA\n0 @S1@ SOUR\n1 TITL Kept\n"
-                           "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C3@\n0 TRLR\n")));
+                           "0 @F1@ FAM\n1 CHIL @I1@\n2 CSTA @C3@\n0 @I1@ INDI\n0 TRLR\n")));
     EXPECT_EQ(sourceTitles(), QStringList{u"Kept"_qs});
     EXPECT_EQ(log(), QStringList{u"Line #6:FAM Tag unknown: CSTA @C3@"_qs});
+}
+
+TEST_F(ReadFileTest, LinksToNoRecordAreLogged)
+{
+    // A link to a record of another kind names no record of its own kind either; a
+    // FAMC below an event goes back with the event and is not told.
+    ASSERT_TRUE(read(write("0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N9@\n1 FAMC @F9@\n1 FAMS @I1@\n"
+                           "1 BIRT\n2 FAMC @F7@\n0 @F1@ FAM\n1 HUSB @F1@\n1 CHIL @I1@\n"
+                           "1 CHIL @I9@\n0 TRLR\n")));
+    QStringList logged = log();
+    logged.sort();
+    EXPECT_EQ(logged, (QStringList{u"link to no record kept as read CHIL @I9@"_qs,
+                                   u"link to no record kept as read FAMC @F9@"_qs,
+                                   u"link to no record kept as read FAMS @I1@"_qs,
+                                   u"link to no record kept as read HUSB @F1@"_qs,
+                                   u"link to no record kept as read NOTE @N9@"_qs}));
 }
 
 TEST_F(ReadFileTest, RepositoriesOfOneName)
