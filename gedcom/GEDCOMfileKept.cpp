@@ -327,11 +327,13 @@ void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
 {
     TFamilyXREF *x = family->xrec.get();
     if (!x) return;
-    if (namesNothing(x->HASHhusband)) addLink(links, family, QStringLiteral("HUSB"), x->HASHhusband);
+    if (namesNothing(x->HASHhusband))
+        addLink(links, family, QStringLiteral("HUSB"), x->HASHhusband);
     if (namesNothing(x->HASHwife)) addLink(links, family, QStringLiteral("WIFE"), x->HASHwife);
     if (x->HASHchildren)
         for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
-            if (namesNothing(c->hashchild)) addLink(links, family, QStringLiteral("CHIL"), c->hashchild);
+            if (namesNothing(c->hashchild))
+                addLink(links, family, QStringLiteral("CHIL"), c->hashchild);
 }
 
 // The link goes back as read: anchors kept for it (lines read below it, repeats of it)
@@ -393,8 +395,8 @@ void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int
     QHash<const TStringHashTableEntry *, QByteArray> keys;
     for (const TLinkToNothing &l : std::as_const(links))
         keys.insert(l.entry, QByteArray());
-    for (TStringHashTable *trie : {tree->INDIviduals.IDhashTable.get(), tree->FAMilies.IDhashTable.get(),
-                                   tree->Notes.IDhashTable.get()})
+    for (TStringHashTable *trie : {tree->INDIviduals.IDhashTable.get(),
+                                   tree->FAMilies.IDhashTable.get(), tree->Notes.IDhashTable.get()})
         if (trie)
             trie->WalkKeys([&keys](const QByteArray &key, const TStringHashTableEntry *node) {
                 if (const auto it = keys.find(node); it != keys.end()) *it = key;

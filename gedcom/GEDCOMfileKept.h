@@ -73,9 +73,9 @@ void SettleGEDCOMLinks(TGedReadContext &context);
 
 // After SettleGEDCOMLinks: the FAMC and FAMS links and the names' NOTE links of the
 // persons read and the HUSB, WIFE and CHIL links of the families read (from the given
-// indexes on) that name no record of their kind go back as read, kept lines of their holders with the lines
-// below them, each with a line in the import log. Links that resolve cost a look at
-// their entry and nothing more.
+// indexes on) that name no record of their kind go back as read, kept lines of their
+// holders with the lines below them, each with a line in the import log. Links that
+// resolve cost a look at their entry and nothing more.
 void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int firstFamily);
 
 // Fills the guards made during the read from the id tries, which must still exist.
