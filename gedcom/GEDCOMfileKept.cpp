@@ -266,17 +266,19 @@ struct TLinkToNothing {
     QList<std::pair<QString, QString>> below;
 };
 
-void addLink(QList<TLinkToNothing> &links, TRecord *holder, const QString &tag,
+// The holder's links found so far, by what they link and how: a record with many
+// links to nothing costs one look per link.
+using TLinkIndex = QHash<std::pair<const void *, QString>, qsizetype>;
+
+void addLink(QList<TLinkToNothing> &links, TLinkIndex &index, TRecord *holder, const QString &tag,
              const TStringHashTableEntry *entry, int name = -1)
 {
-    // A holder's links come together, at the end.
-    for (qsizetype i = links.size() - 1; i >= 0 && links.at(i).holder == holder; --i) {
-        TLinkToNothing &l = links[i];
-        if (l.entry == entry && l.tag == tag && l.name == name) {
-            ++l.count;
-            return;
-        }
+    const std::pair<const void *, QString> key{entry, tag + u'/' + QString::number(name)};
+    if (const auto it = index.constFind(key); it != index.cend()) {
+        ++links[*it].count;
+        return;
     }
+    index.insert(key, links.size());
     links.append({holder, tag, entry, 1, name});
 }
 
@@ -284,29 +286,30 @@ void collectPersonLinks(TIndividual *person, QList<TLinkToNothing> &links)
 {
     TIndividualTempImport *imp = person->TempImport();
     if (!imp) return;
+    TLinkIndex index;
     for (int i = 0; i < person->NameCount(); ++i) {
         const TName *name = person->NameGet(i);
         if (name && name->extension && name->extension->FIDhashNotes)
             for (const TStringHashTableEntry *e : std::as_const(*name->extension->FIDhashNotes))
-                if (namesNothing(e)) addLink(links, person, QStringLiteral("NOTE"), e, i);
+                if (namesNothing(e)) addLink(links, index, person, QStringLiteral("NOTE"), e, i);
     }
     const qsizetype first = links.size();
     if (namesNothing(imp->HASHfirstparents))
-        addLink(links, person, QStringLiteral("FAMC"), imp->HASHfirstparents);
+        addLink(links, index, person, QStringLiteral("FAMC"), imp->HASHfirstparents);
     if (imp->HASHmoreparents)
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmoreparents))
-            if (namesNothing(e)) addLink(links, person, QStringLiteral("FAMC"), e);
+            if (namesNothing(e)) addLink(links, index, person, QStringLiteral("FAMC"), e);
     if (imp->HASHmarriages)
         for (const TStringHashTableEntry *e : std::as_const(*imp->HASHmarriages))
-            if (namesNothing(e)) addLink(links, person, QStringLiteral("FAMS"), e);
+            if (namesNothing(e)) addLink(links, index, person, QStringLiteral("FAMS"), e);
     if (links.size() == first || !imp->Asso) return;
     // A FAMC below an event goes back with the event; a pedigree the person's own link
     // told is written below that link.
     static const QString implied = QStringLiteral("EVENT:");
     for (const TAssoTemp *asso : std::as_const(*imp->Asso)) {
-        for (qsizetype i = first; i < links.size(); ++i) {
+        const qsizetype i = index.value({asso->HASHobject, QStringLiteral("FAMC/-1")}, -1);
+        if (i >= first) {
             TLinkToNothing &l = links[i];
-            if (l.entry != asso->HASHobject || l.tag != u"FAMC") continue;
             const QString &r = asso->relation;
             if (r.startsWith(implied))
                 --l.count;
@@ -318,7 +321,6 @@ void collectPersonLinks(TIndividual *person, QList<TLinkToNothing> &links)
                 l.below.append({QStringLiteral("_FREL"), r.mid(7)});
             else if (r.startsWith(u"MOTHER-"))
                 l.below.append({QStringLiteral("_MREL"), r.mid(7)});
-            break;
         }
     }
 }
@@ -327,56 +329,82 @@ void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
 {
     TFamilyXREF *x = family->xrec.get();
     if (!x) return;
+    TLinkIndex index;
     if (namesNothing(x->HASHhusband))
-        addLink(links, family, QStringLiteral("HUSB"), x->HASHhusband);
-    if (namesNothing(x->HASHwife)) addLink(links, family, QStringLiteral("WIFE"), x->HASHwife);
+        addLink(links, index, family, QStringLiteral("HUSB"), x->HASHhusband);
+    if (namesNothing(x->HASHwife)) addLink(links, index, family, QStringLiteral("WIFE"), x->HASHwife);
     if (x->HASHchildren)
         for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
             if (namesNothing(c->hashchild))
-                addLink(links, family, QStringLiteral("CHIL"), c->hashchild);
+                addLink(links, index, family, QStringLiteral("CHIL"), c->hashchild);
 }
 
-// The link goes back as read: anchors kept for it (lines read below it, repeats of it)
-// become its lines, and lines of it that have none are added after the holder's
-// other kept lines.
-void keepLinkAsRead(TGedReadContext &context, const TLinkToNothing &link, const QByteArray &key)
+// The links of one holder go back as read: anchors kept for a link (lines read below
+// it, repeats of it) become its lines, and lines of it that have none are added after
+// the holder's other kept lines. One pass over the kept lines finds the anchors by the
+// id they name, and the lines a link's pedigree adds are merged in at the end, so a
+// record with thousands of links to nothing costs no more per link than one with one.
+void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsizetype count,
+                     const QHash<const TStringHashTableEntry *, QByteArray> &keys)
 {
-    TKeptLines &kept = link.holder->KeptLinesToFill();
-    if (link.name >= 0) {
-        // Below the name, right after its NAME line.
-        AppendKeptAnchor(context, kept, QStringLiteral("NAME"), QString::number(link.name) + u'/');
-        for (int i = 0; i < link.count; ++i)
-            kept.append(MakeKeptLine(context, 2, link.tag, u'@' + QString::fromUtf8(key) + u'@'));
-        return;
-    }
-    const QString repeat = link.tag + u'+';
-    int left = link.count;
-    qsizetype belowAt = -1; // where the lines the model took go
-    QString value;
+    TKeptLines &kept = links[0].holder->KeptLinesToFill();
+    QHash<QByteArray, QList<qsizetype>> anchors;
+    QByteArray buffer;
     for (qsizetype j = 0; j < kept.size(); ++j) {
-        TKeptLine &l = kept[j];
-        if (l.level != 1 || !IsKeptAnchor(l)) continue;
-        const QStringView tag = KeptLineTag(l);
-        const bool own = tag == link.tag;
-        if ((!own || left == 0) && tag != repeat) continue;
-        if (XrefKey(l.value) != key) continue;
-        if (own) --left;
-        if (value.isEmpty()) value = l.value.trimmed();
-        l.tag.remove(0, 1);
-        if (!own) l.tag.remove(l.tag.indexOf(u'+'), 1);
-        if (own && belowAt < 0) belowAt = j + 1;
-        qsizetype end = j + 1;
-        for (; end < kept.size() && kept.at(end).level > 1; ++end)
-            if (kept.at(end).level == 2 && IsKeptAnchor(kept.at(end))) kept[end].tag.remove(0, 1);
-        j = end - 1;
+        const TKeptLine &l = kept.at(j);
+        if (l.level == 1 && IsKeptAnchor(l)) anchors[XrefKey(l.value, buffer)].append(j);
     }
-    if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
-    for (; left > 0; --left) {
-        kept.append(MakeKeptLine(context, 1, link.tag, value));
-        if (belowAt < 0) belowAt = kept.size();
+    // Lines to insert before the kept line of that index, in order.
+    QList<std::pair<qsizetype, TKeptLine>> inserts;
+    for (qsizetype n = 0; n < count; ++n) {
+        const TLinkToNothing &link = links[n];
+        const QByteArray key = keys.value(link.entry);
+        if (key.isEmpty() || link.count <= 0) continue;
+        if (link.name >= 0) {
+            // Below the name, right after its NAME line.
+            AppendKeptAnchor(context, kept, QStringLiteral("NAME"), QString::number(link.name) + u'/');
+            for (int i = 0; i < link.count; ++i)
+                kept.append(MakeKeptLine(context, 2, link.tag, u'@' + QString::fromUtf8(key) + u'@'));
+            continue;
+        }
+        const QString repeat = link.tag + u'+';
+        int left = link.count;
+        qsizetype belowAt = -1; // where the lines the model took go
+        QString value;
+        for (const qsizetype j : anchors.value(key)) {
+            TKeptLine &l = kept[j];
+            if (l.level != 1 || !IsKeptAnchor(l)) continue; // taken by another link
+            const QStringView tag = KeptLineTag(l);
+            const bool own = tag == link.tag;
+            if ((!own || left == 0) && tag != repeat) continue;
+            if (own) --left;
+            if (value.isEmpty()) value = l.value.trimmed();
+            l.tag.remove(0, 1);
+            if (!own) l.tag.remove(l.tag.indexOf(u'+'), 1);
+            if (own && belowAt < 0) belowAt = j + 1;
+            for (qsizetype end = j + 1; end < kept.size() && kept.at(end).level > 1; ++end)
+                if (kept.at(end).level == 2 && IsKeptAnchor(kept.at(end))) kept[end].tag.remove(0, 1);
+        }
+        if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
+        for (; left > 0; --left) {
+            kept.append(MakeKeptLine(context, 1, link.tag, value));
+            if (belowAt < 0) belowAt = kept.size();
+        }
+        for (const auto &[tag, v] : link.below)
+            inserts.append({belowAt, MakeKeptLine(context, 2, tag, v)});
     }
-    for (const auto &[tag, v] : link.below)
-        kept.insert(belowAt++, MakeKeptLine(context, 2, tag, v));
+    if (inserts.isEmpty()) return;
+    std::stable_sort(inserts.begin(), inserts.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    TKeptLines merged;
+    merged.reserve(kept.size() + inserts.size());
+    qsizetype next = 0;
+    for (qsizetype j = 0; j <= kept.size(); ++j) {
+        for (; next < inserts.size() && inserts.at(next).first == j; ++next)
+            merged.append(inserts.at(next).second);
+        if (j < kept.size()) merged.append(kept.at(j));
+    }
+    kept = std::move(merged);
 }
 
 } // namespace
@@ -402,16 +430,22 @@ void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int
                 if (const auto it = keys.find(node); it != keys.end()) *it = key;
             });
     const int lines = std::exchange(context.GEDCOMLineNumber, 0);
-    for (const TLinkToNothing &l : std::as_const(links)) {
-        const QByteArray key = keys.value(l.entry);
-        if (key.isEmpty() || l.count <= 0) continue;
-        keepLinkAsRead(context, l, key);
-        try {
-            WriteImportLog(1, QStringLiteral("link to no record kept as read"), l.tag,
-                           u'@' + QString::fromUtf8(key) + u'@', context, nullptr, false);
-        } catch (const std::exception &e) {
-            qWarning("GEDCOM import log disabled: %s", e.what());
-            context.importLog = nullptr;
+    for (qsizetype first = 0; first < links.size();) {
+        qsizetype end = first + 1;
+        while (end < links.size() && links.at(end).holder == links.at(first).holder)
+            ++end;
+        keepLinksAsRead(context, links.constData() + first, end - first, keys);
+        for (; first < end; ++first) {
+            const TLinkToNothing &l = links.at(first);
+            const QByteArray key = keys.value(l.entry);
+            if (key.isEmpty() || l.count <= 0) continue;
+            try {
+                WriteImportLog(1, QStringLiteral("link to no record kept as read"), l.tag,
+                               u'@' + QString::fromUtf8(key) + u'@', context, nullptr, false);
+            } catch (const std::exception &e) {
+                qWarning("GEDCOM import log disabled: %s", e.what());
+                context.importLog = nullptr;
+            }
         }
     }
     context.GEDCOMLineNumber = lines;
