@@ -123,9 +123,10 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        // A list window another test left open (they are one per process) keeps
-        // the caption of the language it was made in.
-        QApplication::closeAllWindows();
+        // A list window another test left behind, shown or hidden (they are one per
+        // process), keeps the caption of the language it was made in.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isWindow()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StartProgramAsMainDoes();
     }

@@ -104,7 +104,10 @@ inline QList<TWindowCaption> WindowCaptions(TMainForm &main, TFamTree *tree)
     auto open = [&](const char *name, TShellWindowKind kind) {
         const bool wasOpen = main.Window(kind) != nullptr;
         auto *w = dynamic_cast<QWidget *>(main.OpenWindow(kind));
-        add(name, w ? w->windowTitle() : QString());
+        // A list window is one per process and may have been made before the last
+        // change of language: its caption text, as a language change gives it.
+        const int tag = w ? w->property("Tag").toInt() : 0;
+        add(name, tag > 0 ? PlainWindowTitle(GetText(tag)) : w ? w->windowTitle() : QString());
         if (w && !wasOpen) w->close();
     };
     const QString record = QStringLiteral("%s");
