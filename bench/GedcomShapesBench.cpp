@@ -153,6 +153,31 @@ void BM_ReadContinuationLines(benchmark::State &state, int shape)
     state.SetComplexityN(lines);
 }
 
+// One person and one family with thousands of links each, to families and children
+// the file does not hold, every one with a line below it.
+void BM_ReadLinksToNothing(benchmark::State &state)
+{
+    const int links = int(state.range(0));
+    QByteArray g = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n";
+    for (int i = 0; i < links; ++i)
+        g += "1 FAMC @F" + QByteArray::number(i + 100) + "@\n2 PEDI adopted\n";
+    g += "0 @F1@ FAM\n";
+    for (int i = 0; i < links; ++i)
+        g += "1 CHIL @I" + QByteArray::number(i + 100) + "@\n2 _X y\n";
+    g += "0 TRLR\n";
+    const QString path = shapesDir().filePath(QStringLiteral("nothing-%1.ged").arg(links));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(g) != g.size()) {
+            state.SkipWithError("the file could not be made");
+            return;
+        }
+    }
+    readShape(state, path);
+    state.counters["links"] = links;
+    state.SetComplexityN(links);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ReadContinuationLines, NAME, 0)
@@ -167,6 +192,11 @@ BENCHMARK_CAPTURE(BM_ReadContinuationLines, PLAC, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadContinuationLines, PLAC_CONT, 2)
     ->ArgName("lines")
+    ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLinksToNothing)
+    ->ArgName("links")
     ->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);

@@ -321,11 +321,10 @@ private:
         case tagCHIL: {
             TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
             if (lv - recordLevel == 1 && entry) {
-                if (childLinks.contains(entry) && !tellsRelation()) {
+                if (childLinks.Seen(entry) && !tellsRelation()) {
                     keepRepeatedChild(line);
                     break;
                 }
-                childLinks.append(entry);
             }
             auto *link = new TFamilyChildXref;
             link->hashchild = entry;
@@ -697,7 +696,7 @@ private:
     TFamilyChildXref *child = nullptr; // made by the last CHIL line
     TEvent *religiousMarriage = nullptr;
     TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
-    QVarLengthArray<TStringHashTableEntry *, 8> childLinks; // named by the CHIL lines so far
+    TSeenLinks childLinks; // named by the CHIL lines so far
     QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
 
     int recordLevel = 0;

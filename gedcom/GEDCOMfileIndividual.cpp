@@ -1090,15 +1090,12 @@ private:
     // A second FAMC or FAMS link of the person to the same family: the model holds one.
     // The repeat goes back with its lines after that one while it stays (an anchor
     // "FAMC+" or "FAMS+" for the family); true when the current line was one.
-    bool keepRepeatedLink(QVarLengthArray<TStringHashTableEntry *, 4> &seen)
+    bool keepRepeatedLink(TSeenLinks &seen)
     {
         const TGEDCOMLine &line = context.line;
         TStringHashTableEntry *entry = RegisterImportReference(families, xrefKey(line.value));
         if (!entry) return false;
-        if (!seen.contains(entry)) {
-            seen.append(entry);
-            return false;
-        }
+        if (!seen.Seen(entry)) return false;
         const QString tag = GEDCOMTagText(context, line.tag) + u'+';
         const QString value = line.value.trimmed().toString();
         // A repeat that tells the child's relation is read as a link: the model takes it.
@@ -1504,7 +1501,7 @@ private:
     QList<TNameAsRead> namesAsRead;
     TStringHashTableEntry *famcEntry = nullptr;
     // The families the record's own FAMC and FAMS lines named so far.
-    QVarLengthArray<TStringHashTableEntry *, 4> famcLinks, famsLinks;
+    TSeenLinks famcLinks, famsLinks;
     QString linkValue;         // the pointer of the current FAMC or FAMS line
     // The tags of the current name's lines (depth 2) before the current one and of
     // the current one; kNoLine for none.

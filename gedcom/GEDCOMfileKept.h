@@ -14,8 +14,39 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+// The links one record named so far: a few are looked through, many are hashed, so
+// a record with thousands of links costs one look per link.
+class TSeenLinks
+{
+public:
+    // Whether entry was named before; else it is noted.
+    bool Seen(const void *entry)
+    {
+        if (many.isEmpty()) {
+            if (std::find(few.cbegin(), few.cend(), entry) != few.cend()) return true;
+            if (few.size() < kFew) {
+                few.append(entry);
+                return false;
+            }
+            for (const void *e : std::as_const(few)) many.insert(e);
+        }
+        if (many.contains(entry)) return true;
+        many.insert(entry);
+        return false;
+    }
+
+private:
+    static constexpr qsizetype kFew = 16;
+    QVarLengthArray<const void *, kFew> few;
+    QSet<const void *> many;
+};
 
 class TEvent;
 class TFamTree;
