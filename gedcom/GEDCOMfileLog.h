@@ -45,7 +45,7 @@ void SkipGEDCOMStructure(TGedReadContext &context);
 void KeepGEDCOMHeaderStructure(TGedReadContext &context);
 
 // Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes. When the
-// setting says to ask, unknown data becomes notes for now, each noted with the lines
+// setting says to ask, unknown data becomes notes until the answer, each noted with the lines
 // that the answer No keeps instead, and SettleUnknownDataQuestion asks.
 void AskConvertUnknownToNotes(TGedReadContext &context);
 // After the last line of a read that met unknown data to ask about: asks the user

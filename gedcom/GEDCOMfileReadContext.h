@@ -133,7 +133,7 @@ struct TGedReadContext {
     double ProgressStartTime = 0;
 
     // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped
-    // (kept as lines), 3 notes for now, the user asked at the end of the read (see
+    // (kept as lines), 3 notes until the user answers at the end of the read (see
     // SettleUnknownDataQuestion) with the number of notes made.
     quint8 UnknownDataAnswer = 0;
     QList<TPendingUnknownNote> PendingUnknownNotes;

@@ -153,7 +153,10 @@ QString NormaliseWordPhonetic(const QString &word, int mode)
     return r;
 }
 
-void SplitNameWords(const QString &text, QStringList &list, int mode)
+namespace
+{
+// Calls each(word) for the words of text in order while it returns true.
+template <class Each> void forEachNameWord(QStringView text, Each &&each)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -163,10 +166,18 @@ void SplitNameWords(const QString &text, QStringList &list, int mode)
         const qsizetype start = i;
         while (i < n && !isSeparator(text.at(i)))
             ++i;
-        if (i == start) continue;
-        const QString word = text.mid(start, i - start);
-        list.append(mode == 0 ? word : NormaliseWordPhonetic(word, mode));
+        if (i > start && !each(text.mid(start, i - start))) return;
     }
+}
+} // namespace
+
+void SplitNameWords(const QString &text, QStringList &list, int mode)
+{
+    forEachNameWord(text, [&](QStringView view) {
+        const QString word = view.toString();
+        list.append(mode == 0 ? word : NormaliseWordPhonetic(word, mode));
+        return true;
+    });
 }
 
 void RemoveMatchingWords(const QStringList &words, QStringList &searchwords)
@@ -191,16 +202,9 @@ TNameWordSearch::TNameWordSearch(const QString &search)
 
 void TNameWordSearch::Remove(QStringView text)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && !FOpen.empty()) {
-        while (i < n && isSeparator(text.at(i)))
-            ++i;
-        const qsizetype start = i;
-        while (i < n && !isSeparator(text.at(i)))
-            ++i;
-        if (i == start) continue;
-        const QStringView word = text.mid(start, i - start);
+    if (FOpen.empty()) return;
+    forEachNameWord(text, [this](QStringView word) {
         std::erase_if(FOpen, [&](const TWildcardPattern &p) { return p.Matches(word); });
-    }
+        return !FOpen.empty();
+    });
 }

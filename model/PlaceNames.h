@@ -35,6 +35,7 @@ public:
 private:
     void gather(const TFamTree *tree);
     void add(const QString &stored);
+    // Names are held as texts, not records: a freed record leaves nothing to drop.
     void RecordEnding(const void *) override {}
     void TreeEnding() override { Reset(); }
 
