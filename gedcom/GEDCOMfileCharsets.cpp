@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -269,8 +270,9 @@ namespace
 
 // UTF-8 decoding; ill-formed parts, each one U+FFFD, are counted in bad. With
 // windows1252 each byte of such a part is read as a letter of Windows-1252 instead.
+// With nul, NUL bytes are dropped and counted there.
 qsizetype utf8ToUnicode(const char *src, char16_t *dst, qsizetype count, qsizetype &bad,
-                        bool windows1252 = false)
+                        bool windows1252 = false, qsizetype *nul = nullptr)
 {
     const auto illFormed = [&](qsizetype from, qsizetype to, qsizetype &o) {
         ++bad;
@@ -285,11 +287,26 @@ qsizetype utf8ToUnicode(const char *src, char16_t *dst, qsizetype count, qsizety
     qsizetype i = 0;
     qsizetype o = 0;
     while (i < count) {
-        // Runs of ASCII eight bytes at a time.
+        // Runs of ASCII other than NUL many bytes at a time. Never more characters
+        // come out than bytes went in, so o + 16 <= i + 16 <= count stays in dst.
+#if defined(__SSE2__)
+        while (count - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            const __m128i zero = _mm_setzero_si128();
+            const int stop = _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o + 8), _mm_unpackhi_epi8(v, zero));
+            const int ascii = stop ? std::countr_zero(unsigned(stop)) : 16;
+            i += ascii;
+            o += ascii;
+            if (stop) break;
+        }
+#endif
         while (count - i >= 8) {
             quint64 word;
             std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull) break;
+            const quint64 zeroByte = (word - 0x0101010101010101ull) & ~word;
+            if ((word | zeroByte) & 0x8080808080808080ull) break;
             for (int k = 0; k < 8; ++k)
                 dst[o + k] = s[i + k];
             i += 8;
@@ -298,6 +315,11 @@ qsizetype utf8ToUnicode(const char *src, char16_t *dst, qsizetype count, qsizety
         if (i == count) break;
         const quint8 b = s[i];
         if (b < 0x80) {
+            if (b == 0 && nul) {
+                ++*nul;
+                ++i;
+                continue;
+            }
             dst[o++] = b;
             ++i;
             continue;
@@ -474,17 +496,21 @@ qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t
     qsizetype n;
     if (encoding == TCharacterSet::UTF8) {
         qsizetype bad = 0;
-        n = utf8ToUnicode(src, dst, count, bad);
+        qsizetype nul = 0;
+        n = utf8ToUnicode(src, dst, count, bad, false, &nul);
         if (bad > 0) {
             // Letters of Windows-1252, as many programs write them whatever the header
             // says: read so, not replaced. What is UTF-8 in the line stays UTF-8.
             faults.notUtf8 = bad;
             bad = 0;
-            n = utf8ToUnicode(src, dst, count, bad, true);
+            nul = 0;
+            n = utf8ToUnicode(src, dst, count, bad, true, &nul);
         }
-    } else {
-        n = DecodeGEDCOMText(encoding, src, dst, count);
+        faults.nul = nul;
+        dst[n] = 0;
+        return n;
     }
+    n = DecodeGEDCOMText(encoding, src, dst, count);
     if (count > 0 && std::memchr(src, 0, size_t(count))) {
         qsizetype o = 0;
         for (qsizetype i = 0; i < n; ++i)

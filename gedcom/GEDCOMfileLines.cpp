@@ -388,23 +388,28 @@ void ToLatin1Bytes(QStringView text, QByteArray &out)
 
 void ToWindows1252Bytes(QStringView text, QByteArray &out)
 {
-    out.resize(0);
+    // Never more bytes than characters: written in place, no append per byte.
     const qsizetype n = text.size();
+    out.resize(n);
+    char *d = out.data();
+    const char16_t *s = text.utf16();
+    qsizetype o = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ch = text[i].unicode();
+        const char16_t ch = s[i];
         if (ch < 0x80) {
-            out.append(char(ch));
+            d[o++] = char(ch);
             continue;
         }
         const int b = CodePageByte(TCodePage::Windows1252, ch);
         if (b >= 0) {
-            out.append(char(b));
+            d[o++] = char(b);
             continue;
         }
-        out.append('?');
+        d[o++] = '?';
         // A character beyond the BMP is one '?', not two.
-        if (QChar::isHighSurrogate(ch) && i + 1 < n && text[i + 1].isLowSurrogate()) ++i;
+        if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) ++i;
     }
+    out.resize(o);
 }
 
 const QByteArray &Latin1Bytes(TGedReadContext &context, QStringView text)

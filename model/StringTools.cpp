@@ -8,9 +8,14 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 // ---- temporary folder and files
@@ -66,31 +71,53 @@ void ReadNextBlock(TLineReader &c)
     }
 }
 
+namespace
+{
+// The first CR or LF in [p, end), or end.
+inline const char *findLineEnd(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits) return p + std::countr_zero(unsigned(hits));
+        p += 16;
+    }
+#endif
+    // Most bytes are above CR, so one comparison usually settles a byte.
+    while (p != end && (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n')))
+        ++p;
+    return p;
+}
+} // namespace
+
 bool ReadLine(TLineReader &c, QByteArray &line)
 {
     if (c.position >= c.blockCount) {
         ReadNextBlock(c);
         if (c.eof) return false;
     }
-    line.truncate(0);
+    bool first = true;
     for (;;) {
         const char *buf = c.block.constData();
-        const char *p = buf + c.position;
+        const char *start = buf + c.position;
         const char *end = buf + c.blockCount;
-        const char *start = p;
-        // Most bytes are above CR, so one comparison usually settles a byte.
-        while (p != end && (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n')))
-            ++p;
-        if (p != start) {
-            if (line.size() + (p - start) > TLineReader::MaxLineLength) {
-                c.failed = true;
-                throw std::runtime_error(
-                    QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
-                        .arg(TLineReader::MaxLineLength)
-                        .toStdString());
-            }
-            line.append(start, p - start);
+        const char *p = findLineEnd(start, end);
+        // One resize per piece: the line's buffer keeps its memory from line to line.
+        const qsizetype had = first ? 0 : line.size();
+        first = false;
+        if (had + (p - start) > TLineReader::MaxLineLength) {
+            c.failed = true;
+            throw std::runtime_error(
+                QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
+                    .arg(TLineReader::MaxLineLength)
+                    .toStdString());
         }
+        line.resize(had + (p - start));
+        if (p != start) std::memcpy(line.data() + had, start, size_t(p - start));
         c.position = int(p - buf);
         if (p != end) break;
         ReadNextBlock(c);

@@ -146,6 +146,40 @@ TEST(GedcomCharsets, Utf8DecodesWellFormedTextAndMarksTheRest)
     EXPECT_EQ(UTF8TextToUnicode(UnicodeToUTF8(text)), text);
 }
 
+// The value decoder takes runs of ASCII many bytes at a time: a letter, a NUL or a
+// Windows-1252 byte at any place of a long value, before, across and after such runs.
+TEST(GedcomCharsets, LineValuesDecodeAlikeAtEveryPlace)
+{
+    struct Insert {
+        QByteArray bytes;
+        QString text;
+        qsizetype notUtf8;
+        qsizetype nul;
+    };
+    const Insert inserts[] = {
+        {bytes({0xC3, 0xA9}), units({0x00E9}), 0, 0},
+        {bytes({0x00}), QString(), 0, 1},
+        {bytes({0xFC}), units({0x00FC}), 1, 0},
+        {bytes({0x00, 0x00, 0xE2, 0x82, 0xAC}), units({0x20AC}), 0, 2},
+    };
+    const QByteArray ascii = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+    for (const Insert &ins : inserts) {
+        for (qsizetype at = 0; at <= ascii.size(); ++at) {
+            const QByteArray in = ascii.left(at) + ins.bytes + ascii.mid(at);
+            std::vector<char16_t> out(size_t(in.size()) + 1, u'#');
+            TLineDecodeFaults faults;
+            const qsizetype n =
+                DecodeGEDCOMLineText(TCharacterSet::UTF8, in.constData(), out.data(), in.size(), faults);
+            const QString want = QString::fromLatin1(ascii.left(at)) + ins.text +
+                                 QString::fromLatin1(ascii.mid(at));
+            EXPECT_EQ(QStringView(out.data(), n).toString(), want) << hex(in);
+            EXPECT_EQ(out[size_t(n)], u'\0') << hex(in);
+            EXPECT_EQ(faults.notUtf8, ins.notUtf8) << hex(in);
+            EXPECT_EQ(faults.nul, ins.nul) << hex(in);
+        }
+    }
+}
+
 TEST(GedcomCharsets, Utf16InBothByteOrders)
 {
     const QString text = units({0xFEFF, u'A', 0x03C9, 0x00E4});
