@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace zolt::datedetail
 {
@@ -140,11 +141,17 @@ bool isPlainDateText(QByteArrayView text)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == ' '))
             return false;
-    // The era written without its points ("44 BC") is read by SplitDateParts.
-    if (text.endsWith(" BC") || text.endsWith(" bc") || text.contains(" BC ") ||
-        text.contains(" bc "))
-        return false;
-    return !text.contains(" bis ");
+    // The era written without its points ("44 BC") is read by SplitDateParts, and
+    // so is "von 1850 bis 1860". One look at each word after a blank.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != ' ') continue;
+        const QByteArrayView rest = text.sliced(i + 1);
+        const bool bc = rest.startsWith("BC") || rest.startsWith("bc");
+        if (bc && (rest.size() == 2 || rest[2] == ' ')) return false;
+        if (rest.startsWith("bis ")) return false;
+    }
+    return true;
 }
 
 // Position of word (upper-case) in text compared without case, or -1.
@@ -667,16 +674,17 @@ bool dateWordsUnderstood(QByteArrayView text)
         if (unescaped.contains('@')) return false;
         text = unescaped;
     }
-    static const char *const qualifiers[] = {
-        "INT", "ABT", "ABT.", "UM",   "CIRCA", "CA.", "BEF",  "BEF.", "VOR",  "AFT",  "AFT.",
-        "NACH", "FROM", "VON", "TO",  "EST",   "EST.", "CAL", "CAL.", "ERR.", "BET", "BET."};
-    static const char *const separators[] = {"AND", "TO", "-", "BIS", "/", "B", "B.C.", "BC"};
+    // Views with their lengths: no strlen for each word and candidate.
+    static constexpr std::string_view qualifiers[] = {
+        "INT",  "ABT",  "ABT.", "UM", "CIRCA", "CA.",  "BEF", "BEF.", "VOR",  "AFT", "AFT.",
+        "NACH", "FROM", "VON",  "TO", "EST",   "EST.", "CAL", "CAL.", "ERR.", "BET", "BET."};
+    static constexpr std::string_view separators[] = {"AND", "TO", "-",    "BIS",
+                                                      "/",   "B",  "B.C.", "BC"};
     const auto in = [](QByteArrayView w, const auto &list) {
-        for (const char *x : list) {
-            const QByteArrayView u(x);
-            if (w.size() != u.size()) continue;
-            qsizetype i = 0;
-            while (i < u.size() && upperByte(w[i]) == u[i])
+        for (const std::string_view u : list) {
+            if (w.size() != qsizetype(u.size())) continue;
+            size_t i = 0;
+            while (i < u.size() && upperByte(w[qsizetype(i)]) == u[i])
                 ++i;
             if (i == u.size()) return true;
         }
