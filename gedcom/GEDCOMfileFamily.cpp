@@ -338,8 +338,9 @@ private:
             break;
         }
         case tagPEDI:
-            if (child && isWordInCapitals(line.value, "BIOLOGICAL"))
-                child->frel = child->mrel = csGenetic;
+            if (!child) break;
+            if (isWordInCapitals(line.value, "BIOLOGICAL")) child->frel = child->mrel = csGenetic;
+            child->readBelow.append({QStringLiteral("PEDI"), line.value.trimmed().toString()});
             break;
         case tag_FREL:
             if (!child) break;
@@ -356,10 +357,12 @@ private:
             // would be an empty note.
             const QString &text =
                 context.ChildStatusTexts[ChildStatusNumber(line.value.toString())];
-            if (child && !text.isEmpty())
+            if (child && !text.isEmpty()) {
                 childStatus(text);
-            else
+                child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});
+            } else {
                 logUnknown(line);
+            }
             break;
         }
         }

@@ -335,8 +335,14 @@ void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
     if (namesNothing(x->HASHwife)) addLink(links, index, family, QStringLiteral("WIFE"), x->HASHwife);
     if (x->HASHchildren)
         for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
-            if (namesNothing(c->hashchild))
+            if (namesNothing(c->hashchild)) {
+                const qsizetype had = links.size();
                 addLink(links, index, family, QStringLiteral("CHIL"), c->hashchild);
+                // The pedigree and status the link told go back below it.
+                if (!c->readBelow.isEmpty())
+                    links[links.size() > had ? had : index.value({c->hashchild, u"CHIL/-1"_qs})]
+                        .below.append(c->readBelow);
+            }
 }
 
 // The links of one holder go back as read: anchors kept for a link (lines read below

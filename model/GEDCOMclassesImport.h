@@ -13,9 +13,11 @@
 #include "model/StringHashTable.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 class TFamTree;
 class TNote;
@@ -31,6 +33,9 @@ public:
     TChildRelation frel = csUnknown;
     TChildRelation mrel = csUnknown;
     TStringHashTableEntry *hashchild = nullptr;
+    // The PEDI and CSTA lines read below the link, tag and value: should the link name
+    // no person, they go back with it.
+    QList<std::pair<QString, QString>> readBelow;
 };
 
 // One association or pedigree line of a person.

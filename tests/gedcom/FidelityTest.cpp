@@ -842,6 +842,10 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
          {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I8@", "2 _AGE 30", "1 CHIL @I9@",
           "2 _FREL Adopted", "1 CHIL @I9@", "1 CHIL @F1@"},
          {"0 @I2@ INDI"}},
+        {"a child's pedigree and status below a link to nothing",
+         "0 @C3@ CSTA\n1 NAME Zwilling\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n"
+         "1 HUSB @I1@\n1 CHIL @I9@\n2 PEDI BIOLOGICAL\n2 CSTA @C3@\n1 CHIL @I1@\n2 PEDI birth",
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I9@", "2 PEDI BIOLOGICAL", "2 CSTA @C3@"}},
         {"a note below a name that is not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N9@\n2 SURN B",
          {"0 @I1@ INDI", "1 NAME A /B/", "2 NOTE @N9@"}},
