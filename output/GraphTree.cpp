@@ -8,12 +8,14 @@
 #include "output/BlockLayout.h"
 #include "output/BlockRender.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 #include "output/PrintPDF.h"
 #include "templates/Parser.h"
 
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 using namespace zolt;
 
@@ -183,10 +185,11 @@ TConnectorRep *TGraphTree::AddConnector(int generation, TLayoutRep *rep1, TLayou
     return c;
 }
 
-void TGraphTree::measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines)
+void TGraphTree::measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines,
+                         TPrebuiltList *prebuilt)
 {
     double dx = 0, dy = 0;
-    Calc(contents, destcanvas, destHorzDpmm, destVertDpmm, rep, removeEmptyLines, 0, 0, dx, dy);
+    Calc(contents, destcanvas, destHorzDpmm, destVertDpmm, rep, removeEmptyLines, 0, 0, dx, dy, -1, prebuilt);
     rep->dx = dx;
     rep->dy = dy;
 }
@@ -230,13 +233,41 @@ void TGraphTree::PreparePage(int PreparePage)
     for (int g = genmin; g <= genmax; ++g) boxes += Generation(g).size() + GenerationFam(g).size();
     // Measuring is the second tenth of the work, after building.
     auto tick = [&] { return pacer.Tick(20 + int(measured++ * 10 / std::max<qsizetype>(boxes, 1))); };
+    // The display lists of plain person boxes are built on several threads first, in
+    // the order of the loop below; their texts are measured in that loop, as the font
+    // measurer serves one thread.
+    std::vector<TLayoutRep *> aheadReps;
+    std::vector<TPrebuiltList> aheadLists;
+    if (boxes >= AheadMinBoxes) {
+        std::vector<std::pair<const TRenderContents *, bool>> can;
+        auto canBuild = [&](const TRenderContents *c) {
+            for (const auto &k : can)
+                if (k.first == c) return k.second;
+            can.emplace_back(c, CanBuildAhead(*c));
+            return can.back().second;
+        };
+        for (int g = genmax; g >= genmin; --g)
+            for (TRep *r : Generation(g))
+                // Kinds derived from the person box answer paths of their own.
+                if (r->contents && typeid(*r) == typeid(TIndiRep) && canBuild(r->contents))
+                    aheadReps.push_back(static_cast<TLayoutRep *>(r));
+        aheadLists.resize(aheadReps.size());
+        zolt::ParallelFor(qsizetype(aheadReps.size()), 256, [&](qsizetype b, qsizetype e) {
+            for (qsizetype k = b; k < e; ++k)
+                BuildDisplayListAhead(*aheadReps[size_t(k)]->contents, aheadReps[size_t(k)], false,
+                                      aheadLists[size_t(k)]);
+        });
+    }
+    size_t nextAhead = 0;
     for (int g = genmax; g >= genmin; --g) {
         double x = x0;
         for (TRep *r : Generation(g)) {
             auto *rep = static_cast<TLayoutRep *>(r);
             rep->page = 1;
             rep->posx = x;
-            if (rep->contents && !tick()) measure(*rep->contents, rep, false);
+            TPrebuiltList *prebuilt = nullptr;
+            if (nextAhead < aheadReps.size() && aheadReps[nextAhead] == rep) prebuilt = &aheadLists[nextAhead++];
+            if (rep->contents && !tick()) measure(*rep->contents, rep, false, prebuilt);
             x += rep->dx + gap;
         }
         x = x0;

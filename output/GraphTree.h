@@ -14,6 +14,7 @@
 #include <vector>
 
 struct TBalanceCache;
+struct TPrebuiltList;
 struct TBalanceCacheDeleter {
     void operator()(TBalanceCache *c) const;
 };
@@ -104,9 +105,16 @@ public:
     int indiCount = 0;
     int balancingCount = 0;
 
+    // From this many person boxes on, their display lists are built on several threads
+    // before they are measured; below, the threads would cost more than they save.
+    // Tests lower and raise it to compare both ways.
+    static inline qsizetype AheadMinBoxes = 2000;
+
 protected:
-    // Measures the box by its block, sizes it to what the block needs.
-    void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines);
+    // Measures the box by its block, sizes it to what the block needs. prebuilt: the
+    // box's display list built ahead (taken over), or nullptr.
+    void measure(TRenderContents &contents, TLayoutRep *rep, bool removeEmptyLines,
+                 TPrebuiltList *prebuilt = nullptr);
 
 private:
     // Where the reps of a large chart lie across the sheet, in vertical strips, so that

@@ -15,13 +15,16 @@
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <climits>
 #include <cstdint>
 #include <map>
 
@@ -238,6 +241,40 @@ TEST_F(ChartLayoutFixtureTest, BoxesAndLinesStayWhereTheyWere)
         ASSERT_TRUE(stored.count(name)) << name.constData();
         EXPECT_EQ(text(l), stored.at(name)) << name.constData() << ": boxes, lines, passes, digest";
     }
+}
+
+// Large charts build their person boxes' display lists on several threads before
+// measuring them; the drawn chart must be the one of the one-by-one build.
+TEST_F(ChartLayoutFixtureTest, DisplayListsBuiltAheadDrawTheSameChart)
+{
+    const qsizetype before = TGraphTree::AheadMinBoxes;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    auto svg = [&](TIndividual *start, TAddType type) {
+        TAncDescTree t(start, type);
+        t.graphtype = type == atAncestors ? gtAncestors : gtDescendants;
+        t.rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout"));
+        t.rendersettings->GenerationLimitDescendants = 1000;
+        t.Build();
+        LayoutOutput(t, canvas.get(), 96, 96);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        t.RenderSVG(out);
+        return std::make_pair(layoutOf(t).digest, out.data());
+    };
+    std::unique_ptr<TFamTree> queen = read(QStringLiteral("samples/Queen.ged"));
+    TIndividual *root = madeUpRoot(queen.get());
+    TGraphTree::AheadMinBoxes = LLONG_MAX;
+    const auto oneByOne = svg(root, atDescendants);
+    TGraphTree::AheadMinBoxes = 1;
+    const auto ahead = svg(root, atDescendants);
+    TGraphTree::AheadMinBoxes = before;
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    SetCurrentTree(tree);
+    ASSERT_GT(oneByOne.second.size(), 100000);
+    EXPECT_EQ(ahead.first, oneByOne.first);
+    EXPECT_TRUE(ahead.second == oneByOne.second) << "ahead " << ahead.second.size() << " bytes, one by one "
+                                                 << oneByOne.second.size();
 }
 
 } // namespace
