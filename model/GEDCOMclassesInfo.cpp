@@ -29,33 +29,33 @@ void SplitInfoPath(const QString &path, QString &head, QString &index, QString &
 
 // Boxes ask the same few paths for every person: each is split once per thread and
 // the parts are shared from then on, so the rests handed on are the cached strings too.
-// Entries are found by the text's buffer, which the entry keeps alive (so no other text
-// gets its address); texts over static or borrowed buffers are split every time.
+// Entries are found by the text, so that the paths a loop spells anew for every box
+// ("MARR[1].DATE") are found as well; the key shares the text's buffer and keeps it
+// alive. Texts over static or borrowed buffers are split every time.
 TInfoPath::TInfoPath(const QString &path)
 {
     struct Split {
-        QString path, head, index, rest;
+        QString head, index, rest;
     };
-    thread_local std::unordered_map<const QChar *, Split> splits;
+    struct Hash {
+        size_t operator()(const QString &s) const noexcept { return qHash(s); }
+    };
+    thread_local std::unordered_map<QString, Split, Hash> splits;
     constexpr qsizetype kMaxCachedPath = 256;
     constexpr size_t kMaxCachedPaths = 4096;
     if (path.size() > kMaxCachedPath || !path.data_ptr().isMutable()) {
         SplitInfoPath(path, head, index, rest);
         return;
     }
-    const QChar *key = path.constData();
-    if (auto it = splits.find(key); it != splits.end()) {
-        if (it->second.path == path) {
-            head = it->second.head;
-            index = it->second.index;
-            rest = it->second.rest;
-            return;
-        }
-        splits.erase(it);
+    if (auto it = splits.find(path); it != splits.end()) {
+        head = it->second.head;
+        index = it->second.index;
+        rest = it->second.rest;
+        return;
     }
     SplitInfoPath(path, head, index, rest);
     if (splits.size() >= kMaxCachedPaths) splits.clear(); // many different paths must not pile up
-    splits.emplace(key, Split{path, head, index, rest});
+    splits.emplace(path, Split{head, index, rest});
 }
 
 bool TInfoPath::IsNewline() const
