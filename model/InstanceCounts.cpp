@@ -9,7 +9,7 @@ namespace zolt {
 namespace {
 struct Registry {
     QMutex mutex;
-    std::deque<std::pair<QString, std::unique_ptr<std::atomic<int>>>> entries;
+    std::deque<std::pair<QString, std::unique_ptr<TCounterShards>>> entries;
 };
 Registry &registry()
 {
@@ -18,7 +18,14 @@ Registry &registry()
 }
 } // namespace
 
-std::atomic<int> &InstanceCounts::slot(const char *className)
+int TCounterShards::thisThreadShard()
+{
+    static std::atomic<int> next{0};
+    thread_local const int mine = next.fetch_add(1, std::memory_order_relaxed) % Shards;
+    return mine;
+}
+
+TCounterShards &InstanceCounts::slot(const char *className)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -26,7 +33,7 @@ std::atomic<int> &InstanceCounts::slot(const char *className)
     for (auto &e : r.entries)
         if (e.first == name)
             return *e.second;
-    r.entries.emplace_back(name, std::make_unique<std::atomic<int>>(0));
+    r.entries.emplace_back(name, std::make_unique<TCounterShards>());
     return *r.entries.back().second;
 }
 
@@ -36,7 +43,7 @@ int InstanceCounts::count(const QString &className)
     QMutexLocker lock(&r.mutex);
     for (auto &e : r.entries)
         if (e.first == className)
-            return e.second->load();
+            return e.second->sum();
     return 0;
 }
 
@@ -46,7 +53,7 @@ QList<QPair<QString, int>> InstanceCounts::all()
     QMutexLocker lock(&r.mutex);
     QList<QPair<QString, int>> out;
     for (auto &e : r.entries)
-        out.append({e.first, e.second->load()});
+        out.append({e.first, e.second->sum()});
     return out;
 }
 

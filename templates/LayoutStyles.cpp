@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -97,11 +98,33 @@ void TRenderFont::LoadDefaultFont()
     selected = false;
 }
 
+namespace
+{
+// Runs built on several threads at once would all count references to the one text of
+// a font's name, on one cache line: each thread hands out a copy of its own. Copies are
+// found by the name's buffer and checked by their text, so a buffer freed and reused
+// for another name is not mistaken for the old one.
+const QString &threadOwnCopy(const QString &name)
+{
+    struct Copy {
+        const QChar *buffer;
+        QString text;
+    };
+    thread_local std::vector<Copy> copies;
+    const QChar *buffer = name.constData();
+    for (const Copy &c : copies)
+        if (c.buffer == buffer && c.text == name) return c.text;
+    if (copies.size() >= 16) copies.clear();
+    copies.push_back({buffer, QString(name.constData(), name.size())});
+    return copies.back().text;
+}
+} // namespace
+
 void TRenderFont::AssignToRenderListEntry(TRenderListEntry *rle) const
 {
     if (!rle) return;
     if (caseconversion == ccUpperCase) rle->s = UpperCaseLatin1(rle->s);
-    rle->f_name = name;
+    rle->f_name = threadOwnCopy(name);
     rle->f_size = size;
     rle->f_style = style;
     rle->f_color = color;
