@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <random>
+#include <thread>
+#include <vector>
 
 using zolt::test::TreeTest;
 
@@ -329,4 +331,26 @@ TEST_F(TreeTest, ListFillersGiveTextAndObjectPerLine)
     ASSERT_EQ(media.size(), 1);
     EXPECT_EQ(media[0].text, QStringLiteral("Pic Portrait"));
     EXPECT_EQ(media[0].ref.Medium, m);
+}
+
+// Live counts are kept per thread group and summed: objects made on many threads and
+// freed on another still count to the exact number.
+TEST(InstanceCountsTest, ObjectsMadeOnManyThreadsAndFreedOnAnotherCountExactly)
+{
+    struct Counted {
+        zolt::TInstanceCounter<zolt::counted_name::TEvent> counter;
+    };
+    const int before = zolt::InstanceCounts::count(QStringLiteral("TEvent"));
+    constexpr int threads = 20, each = 1000; // more threads than shards
+    std::vector<std::vector<std::unique_ptr<Counted>>> made(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&made, t] {
+            for (int i = 0; i < each; ++i) made[size_t(t)].push_back(std::make_unique<Counted>());
+        });
+    for (std::thread &w : workers) w.join();
+    EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TEvent")), before + threads * each);
+    EXPECT_EQ(zolt::TInstanceCounter<zolt::counted_name::TEvent>::live(), before + threads * each);
+    made.clear();
+    EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TEvent")), before);
 }
