@@ -55,7 +55,11 @@ TInfoPath::TInfoPath(const QString &path)
     }
     SplitInfoPath(path, head, index, rest);
     if (splits.size() >= kMaxCachedPaths) splits.clear(); // many different paths must not pile up
-    splits.emplace(path, Split{head, index, rest});
+    // The parts kept are copies of this thread's own: a part may share the text's
+    // buffer, which the block's item hands to every thread, and the references that
+    // threads counted on it at every box would all meet on one cache line.
+    auto own = [](const QString &s) { return QString(s.constData(), s.size()); };
+    splits.emplace(path, Split{own(head), own(index), own(rest)});
 }
 
 bool TInfoPath::IsNewline() const

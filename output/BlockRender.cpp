@@ -497,7 +497,9 @@ void RenderPDF(const TRenderContents &contents, TPrintPDF &pdf, TLayoutRep *Rep,
         }
         const double x = (Rep->posx + e->xmm) * k, y = (Rep->posy + e->ymm) * k;
         const double h = e->hmm * k, b = e->baselinemm * k;
-        pdf.Font.Name = e->f_name;
+        // Pages are drawn on several threads: the name is taken only when it changes, so
+        // they do not all count references on the buffer the runs share.
+        if (pdf.Font.Name != e->f_name) pdf.Font.Name = e->f_name;
         pdf.Font.Size = e->f_size;
         pdf.Font.Style = e->f_style;
         pdf.TextOut(float(x), float(y + b), e->s, e->f_color);
