@@ -237,8 +237,8 @@ private:
             const QStringView type = firstValue.trimmed();
             if (!type.isEmpty()) ev->eventtype = context.sharedTexts.get(type);
         }
-        if (tree && ev->code == evMARC) tree->GEDSource.hasMARC = true;
-        if (tree && ev->code == evMARS) tree->GEDSource.hasMARS = true;
+        if (tree && ev->code == evMARC) (context.feed ? context.ahead.marc : tree->GEDSource.hasMARC) = true;
+        if (tree && ev->code == evMARS) (context.feed ? context.ahead.mars : tree->GEDSource.hasMARS) = true;
         if (firstValue.startsWith(u'@'))
             AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
                                XrefKey(firstValue));
@@ -666,6 +666,7 @@ private:
             ev->AddNote(note);
             return;
         }
+        if (context.feed) throw TBuildAheadStop(); // the tree's places are the reading thread's
         TLocation *place = tree->Locations.GetItemByName(ev->place.name, tree);
         for (int i = 0; i < place->NotesCount(); ++i) {
             TNote *kept = place->Note(i);

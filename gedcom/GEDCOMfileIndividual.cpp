@@ -37,8 +37,8 @@ namespace
 constexpr int kLevels = TGedReadContext::PathLevels;
 constexpr int kNoLine = -1; // a level the record skipped
 
-// The reader is not re-entrant, so this buffer is shared by all calls.
-QByteArray keyBuffer;
+// The reader is not re-entrant, so this buffer is shared by all calls on a thread.
+thread_local QByteArray keyBuffer;
 
 const QString &msgUnknown()
 {
@@ -526,6 +526,7 @@ private:
             person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
         default: // _ROOT, _STP
+            if (context.feed) throw TBuildAheadStop();
             if (tree) tree->SetHomeIndividual(person);
             break;
         }

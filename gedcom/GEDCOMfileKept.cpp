@@ -143,6 +143,8 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
 {
     TKeptLine line{level, anchor ? KeptAnchorMark + tag : tag, value};
     if (isPointer(value) && context.tree) {
+        // Guards are numbered and their targets listed in file order.
+        if (context.feed) throw TBuildAheadStop();
         int number = 0;
         {
             QMutexLocker lock(&guardsMutex);
@@ -191,6 +193,7 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
                                  bool withLinesBelow)
 {
     if (!holder || !trie || !context.tree) return;
+    if (context.feed) throw TBuildAheadStop(); // the pending links are kept in file order
     const QStringView value = context.line.value.trimmed();
     if (!isPointer(value)) return;
     TStringHashTableEntry *entry = trie->Add(XrefKey(value), 0);
@@ -537,6 +540,7 @@ void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *
                               const QString &pointer)
 {
     if (!cit || !context.tree) return;
+    if (context.feed) throw TBuildAheadStop();
     context.NoteCitationsMarked = true;
     if (!note) {
         if (!isPointer(pointer)) return;
@@ -641,6 +645,7 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
     }
     // A note of its own has no id to look up: its guard is filled now.
     TKeptLine line{2, QStringLiteral("NOTE"), QStringLiteral("@@")};
+    if (context.feed) throw TBuildAheadStop();
     if (context.tree) {
         QMutexLocker lock(&guardsMutex);
         const int number = int(guards().size());

@@ -290,7 +290,10 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
 
     bool got = false;
     context.line.parsed = nullptr;
-    if (context.lineSource) {
+    if (context.feed) {
+        context.feed->Next(context.line);
+        got = true;
+    } else if (context.lineSource) {
         // Lines split and decoded ahead by other threads, as long as the encoding they
         // were decoded in holds; after a change the bytes are read here again.
         const int taken = context.lineSource->Next(context.encoding, context.line, context.reader);
@@ -327,6 +330,15 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     if (context.line.level < TGedReadContext::PathLevels)
         context.levelTagCodes[context.line.level] = context.line.tagCode;
     return context.line;
+}
+
+void PassGEDCOMLines(TGedReadContext &context, int count)
+{
+    const int before = context.GEDCOMLineNumber;
+    context.GEDCOMLineNumber += count;
+    if (context.ProgressControl &&
+        before / kProgressLineStep != context.GEDCOMLineNumber / kProgressLineStep)
+        ReportGEDCOMProgress(context, float(context.reader.percent * 0.9));
 }
 
 void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, quint8 &tagCode,
@@ -500,6 +512,7 @@ namespace
 int nextIsConc(const TGedReadContext &c, int level)
 {
     if (c.pushedBack || c.replayAt < c.replay.size()) return -1;
+    if (c.feed) return c.feed->NextIsConc(level);
     if (c.lineSource) return c.lineSource->NextIsConc(c.encoding, level);
     if (c.encoding == TCharacterSet::UnicodeHL ||
         c.encoding == TCharacterSet::UnicodeLH)

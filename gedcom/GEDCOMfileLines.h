@@ -55,6 +55,19 @@ struct TGEDCOMLine {
     int nul = 0;
 };
 
+// The lines of one record held in memory, given to its reader on a worker thread
+// that builds the record ahead of the reading thread (see GEDCOMfileParallel.h).
+class IGEDCOMLineFeed
+{
+public:
+    virtual ~IGEDCOMLineFeed() = default;
+    // The next line of the record; after its last line a level-0 line stands for the
+    // next record.
+    virtual void Next(TGEDCOMLine &line) = 0;
+    // As GEDCOMConcAhead tells it for the line after the one given last.
+    virtual int NextIsConc(int level) const = 0;
+};
+
 struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
 
 // The encoding of a file by its first bytes, and how many bytes of a byte-order mark
@@ -64,6 +77,8 @@ TCharacterSet DetectGEDCOMEncoding(QByteArrayView firstBytes, int &skip);
 // its first bytes, passes over a byte-order mark and resets the line state.
 void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file);
 
+// Counts lines that were read elsewhere (a record built ahead) as read here.
+void PassGEDCOMLines(TGedReadContext &context, int count);
 // The next line, or the line pushed back. After the last line of the file every call
 // gives a level-0 TRLR line. Throws std::runtime_error on read errors.
 const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context);

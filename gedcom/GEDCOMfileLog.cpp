@@ -4,6 +4,7 @@
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileReadContext.h"
+#include "model/GEDCOMclassesImport.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -46,6 +47,9 @@ void appendLocal8Bit(QByteArray &out, QStringView text)
 void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,
                   QStringView value)
 {
+    // A log line of a record built ahead would need its place in the log and its
+    // line number: the reading thread reads such a record itself.
+    if (context.feed) throw TBuildAheadStop();
     if (!context.importLog) return;
     QByteArray &bytes = context.logBuffer;
     bytes.resize(0);
@@ -230,6 +234,7 @@ TKeptLines *keepTarget(TGedReadContext &context, TRecordWithNotes *record, int l
 void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
                    TKeptLines *keepHeader = nullptr)
 {
+    if (context.feed) throw TBuildAheadStop(); // skipped lines are counted in file order
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;

@@ -1,12 +1,20 @@
 #include "gedcom/GEDCOMfileParallel.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileIndividual.h"
+#include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/StringTools.h"
+#include "platform/Clock.h"
 #include "platform/ReleasableBytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -36,6 +44,12 @@ qint64 lineStartFrom(const char *data, qint64 size, qint64 at)
     return at;
 }
 
+// Whether the line at a line start is a level-0 line, told from its first bytes.
+bool levelZeroAt(const char *data, qint64 size, qint64 at)
+{
+    return at < size && data[at] == '0' && (at + 1 == size || data[at + 1] == ' ');
+}
+
 struct TLine {
     qint64 offset = 0; // in the file
     int level = 0;
@@ -54,6 +68,26 @@ struct TLine {
     quint16 nul = 0;
 };
 
+// A record a worker built from the lines of its chunk, for the reader to take over.
+struct TBuiltRecord {
+    size_t first = 0; // its level-0 line in the chunk
+    size_t count = 0; // its lines
+    bool failed = false;
+    TRecordBuiltAhead made;
+    TGedReadContext::TAhead ahead;
+    bool attendeeLinks = false;
+    // What the record's reader leaves in the context for the next record.
+    int linkLevel = -1;
+    quint8 linkCode = 0;
+    QString linkValue;
+    const void *anchorList = nullptr;
+    qsizetype anchorAt = -1;
+    const QChar *anchorTag = nullptr;
+    qsizetype anchorSeen = 0;
+    std::vector<quint8> levelTagCodes; // of levels 1 and deeper, as deep as the record
+    std::vector<QByteArray> unknownTags;
+};
+
 struct TChunk {
     qint64 begin = 0;
     qint64 end = 0;
@@ -65,8 +99,20 @@ struct TChunk {
     std::string error;
     qsizetype errorAt = -1;
     qint64 errorOffset = 0;
+    std::vector<TBuiltRecord> built; // in file order
+    size_t builtTaken = 0;           // the reader's place in built
     bool ready = false; // guarded by TState::mutex
 };
+
+// Frees what a build made that the tree never took. On the reading thread: the
+// records' ends are announced to the tree's watchers.
+void discardBuilt(TBuiltRecord &b)
+{
+    // The person first: it may hold the notes made after it.
+    for (TRecord *record : b.made.made)
+        delete record;
+    b.made.made.clear();
+}
 
 } // namespace
 
@@ -95,6 +141,11 @@ struct TGEDCOMLineSource::TState {
     };
     std::vector<TBuffers> spare;
 
+    // Records built ahead into this tree; none: lines only.
+    TFamTree *tree = nullptr;
+    TSchemaTags indiSchemaTags;
+    std::atomic<bool> stopRequested{false};
+
     // The reader's side; only its thread touches these.
     size_t current = 0;
     size_t line = 0;
@@ -104,6 +155,7 @@ struct TGEDCOMLineSource::TState {
 
     void work()
     {
+        std::unique_ptr<TGedReadContext> builder;
         for (;;) {
             size_t k;
             {
@@ -129,6 +181,7 @@ struct TGEDCOMLineSource::TState {
                 }
             }
             fill(chunks[k]);
+            if (tree) buildRecords(chunks[k], builder);
             {
                 std::lock_guard lock(mutex);
                 chunks[k].ready = true;
@@ -216,6 +269,177 @@ struct TGEDCOMLineSource::TState {
         }
     }
 
+    // The lines of one record of a chunk, then a level-0 line for the next record.
+    class TFeed : public IGEDCOMLineFeed
+    {
+    public:
+        TFeed(const TState &s, const TChunk &c, size_t first, size_t end)
+            : state(s), chunk(c), at(first), end(end)
+        {
+        }
+        void Next(TGEDCOMLine &line) override
+        {
+            if (at >= end) {
+                ++past;
+                line = TGEDCOMLine{0, tagTRLR, QByteArrayView("TRLR"), QStringView()};
+                return;
+            }
+            const TLine &l = chunk.lines[at++];
+            line.level = l.level;
+            line.tagCode = l.tagCode;
+            line.tag = QByteArrayView(chunk.tags.data() + l.tagAt, l.tagLength);
+            line.value = QStringView(chunk.values.data() + l.valueAt, l.valueLength);
+            line.parsed = l.parsedAt >= 0 ? &chunk.parsed[size_t(l.parsedAt)] : nullptr;
+            line.notUtf8 = l.notUtf8;
+            line.nul = l.nul;
+        }
+        int NextIsConc(int level) const override
+        {
+            if (at > 0 && at <= chunk.lines.size()) {
+                const TLine &given = chunk.lines[at - 1];
+                if (given.concAfter != -2 && level == given.level + 1) return given.concAfter;
+            }
+            const qint64 from = at < chunk.lines.size() ? chunk.lines[at].offset : chunk.end;
+            return GEDCOMConcAhead(state.data.constData() + from,
+                                   state.data.constData() + state.blockEndFor(from), level);
+        }
+        // Lines asked for past the record's end.
+        int past = 0;
+
+    private:
+        const TState &state;
+        const TChunk &chunk;
+        size_t at;
+        size_t end;
+    };
+
+    // Builds the persons of a filled chunk with the person reader, each as far as it
+    // needs nothing but its own lines: the reader takes them over in file order. A
+    // record is built only when its end is seen in the chunk.
+    void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
+    {
+        const size_t n = c.lines.size();
+        // The chunk's last record ends with it, as the line after it tells.
+        const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
+        const double stamp = zolt::Clock::now();
+        for (size_t i = 0; i < n && !stopRequested.load(std::memory_order_relaxed);) {
+            if (c.lines[i].level != 0) {
+                ++i;
+                continue;
+            }
+            // A level skipped or a line the reader logs: its parents and the log are
+            // the reading thread's.
+            bool plain = true;
+            int maxLevel = 0;
+            size_t j = i + 1;
+            for (int before = 0; j < n && c.lines[j].level != 0; ++j) {
+                const TLine &l = c.lines[j];
+                if (l.level > before + 1 || l.notUtf8 > 0 || l.nul > 0) plain = false;
+                before = l.level;
+                maxLevel = std::max(maxLevel, l.level);
+            }
+            if (plain && c.lines[i].tagCode == tagINDI && (j < n || toEnd) &&
+                maxLevel < TGedReadContext::PathLevels) {
+                if (!builder) {
+                    builder = std::make_unique<TGedReadContext>();
+                    builder->tree = tree;
+                    builder->encoding = encoding;
+                    builder->IndiSchemaTags = indiSchemaTags;
+                }
+                TBuiltRecord &b = c.built.emplace_back();
+                b.first = i;
+                b.count = j - i;
+                b.made.stamp = stamp;
+                buildPerson(c, b, *builder, maxLevel);
+            }
+            i = j;
+        }
+    }
+
+    // Whether the line at a line start is a level-0 line (or the file ends there), as
+    // the line splitter reads it.
+    bool recordStartsAt(qint64 at) const
+    {
+        const qint64 size = data.size();
+        if (at >= size) return true;
+        if (!levelZeroAt(data.constData(), size, at)) return false;
+        qint64 end = at;
+        while (end < size && !isLineEnd(data[end]) && end - at <= TLineReader::MaxLineLength)
+            ++end;
+        if (end - at > TLineReader::MaxLineLength) return false;
+        QByteArray raw(data.constData() + at, end - at);
+        return Split8BitLine(raw).level == 0;
+    }
+
+    void buildPerson(const TChunk &c, TBuiltRecord &b, TGedReadContext &w, int maxLevel)
+    {
+        TFeed feed(*this, c, b.first, b.first + b.count);
+        w.feed = &feed;
+        w.GEDCOMLineNumber = 0;
+        w.pushedBack = false;
+        w.replay.clear();
+        w.replayAt = 0;
+        w.linkLevel = -1;
+        w.linkCode = 0;
+        w.linkValue.clear();
+        w.anchorList = nullptr;
+        w.anchorAt = -1;
+        w.anchorTag = nullptr;
+        w.anchorSeen = 0;
+        w.eventLevel = -1;
+        w.keepNoteLinks = true;
+        w.AttendeeLinks = false;
+        w.ahead = {};
+        RecordBuildingAhead = &b.made;
+        try {
+            ReadGEDCOMLine(w);
+            ReadGEDCOMIndividual(w, nullptr);
+        } catch (const TBuildAheadStop &) {
+            b.failed = true;
+        } catch (...) {
+            // The reading thread meets the same fault and logs it in its place.
+            b.failed = true;
+        }
+        RecordBuildingAhead = nullptr;
+        w.feed = nullptr;
+        // The reader took exactly the record's lines; nothing it left needs the file
+        // order.
+        if (feed.past != 1 || !w.pushedBack || w.replayAt < w.replay.size() ||
+            !w.PendingUnknownNotes.isEmpty() || w.SkippedLineCount != 0 ||
+            !w.KeptTargets.isEmpty() || !w.CitedSourceIds.isEmpty() ||
+            !w.CitationStandIns.isEmpty() || !w.PendingKeptLinks.isEmpty() ||
+            !w.NoteSourceLinks.isEmpty() || w.NoteCitationsMarked ||
+            w.InlineObjectNumber != 1 || w.InlineSourceNumber != 1 || w.EarliestAncestorNote)
+            b.failed = true;
+        if (b.failed) {
+            b.made.ownIds.clear();
+            w.PendingUnknownNotes.clear();
+            w.SkippedLineCount = 0;
+            w.KeptTargets.clear();
+            w.CitedSourceIds.clear();
+            w.CitationStandIns.clear();
+            w.PendingKeptLinks.clear();
+            w.NoteSourceLinks.clear();
+            w.NoteCitationsMarked = false;
+            w.InlineObjectNumber = w.InlineSourceNumber = 1;
+            w.EarliestAncestorNote = nullptr;
+            w.replay.clear();
+            w.replayAt = 0;
+            return;
+        }
+        b.ahead = std::move(w.ahead);
+        b.attendeeLinks = w.AttendeeLinks;
+        b.linkLevel = w.linkLevel;
+        b.linkCode = w.linkCode;
+        b.linkValue = w.linkValue;
+        b.anchorList = w.anchorList;
+        b.anchorAt = w.anchorAt;
+        b.anchorTag = w.anchorTag;
+        b.anchorSeen = w.anchorSeen;
+        b.levelTagCodes.assign(w.levelTagCodes + 1, w.levelTagCodes + 1 + maxLevel);
+        b.unknownTags.assign(w.unknownTags + 1, w.unknownTags + 1 + maxLevel);
+    }
+
     // The end of the byte reader's block that holds the byte at.
     qint64 blockEndFor(qint64 at) const
     {
@@ -242,6 +466,9 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
+            for (TBuiltRecord &b : old.built)
+                discardBuilt(b);
+            old.built = {};
             // Here, not on the worker that takes the buffers next: the values read
             // ahead share their texts with the records built from them.
             old.parsed.clear();
@@ -270,6 +497,7 @@ struct TGEDCOMLineSource::TState {
 
     void stop()
     {
+        stopRequested = true;
         {
             std::lock_guard lock(mutex);
             stopping = true;
@@ -283,16 +511,24 @@ struct TGEDCOMLineSource::TState {
 
 TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                                      TCharacterSet encoding, int workers, qint64 chunkBytes,
-                                     zolt::TReleasableBytes *releasable)
+                                     zolt::TReleasableBytes *releasable,
+                                     const TGedReadContext *buildFor)
     : state(std::make_unique<TState>(data, encoding)), blockBase(blockBase), resumeOffset(from)
 {
     state->releasable = releasable;
+    if (buildFor && buildFor->tree) {
+        state->tree = buildFor->tree;
+        state->indiSchemaTags = buildFor->IndiSchemaTags;
+    }
     state->blockBase = blockBase;
     const qint64 size = data.size();
     const char *bytes = data.constData();
     chunkBytes = std::max<qint64>(chunkBytes, 1);
     for (qint64 at = from; at < size;) {
-        const qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
+        qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
+        // At the start of a record: a worker then sees whole records.
+        while (end < size && !levelZeroAt(bytes, size, end))
+            end = lineStartFrom(bytes, size, end);
         TChunk c;
         c.begin = at;
         c.end = end;
@@ -316,6 +552,62 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
 TGEDCOMLineSource::~TGEDCOMLineSource()
 {
     state->stop();
+    for (TChunk &c : state->chunks)
+        for (TBuiltRecord &b : c.built)
+            discardBuilt(b);
+}
+
+bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
+{
+    TState &s = *state;
+    TChunk *c = s.chunk;
+    if (!c || s.line == 0 || c->built.empty()) return false;
+    // The line given last, not one given again from lines read ahead.
+    const size_t given = s.line - 1;
+    const TLine &l = c->lines[given];
+    if (context.line.tag.constData() != c->tags.data() + l.tagAt) return false;
+    while (c->builtTaken < c->built.size() && c->built[c->builtTaken].first < given)
+        discardBuilt(c->built[c->builtTaken++]);
+    if (c->builtTaken >= c->built.size() || c->built[c->builtTaken].first != given) return false;
+    TBuiltRecord &b = c->built[c->builtTaken++];
+    if (b.failed) {
+        discardBuilt(b);
+        return false;
+    }
+
+    TFamTree &tree = *context.tree;
+    PassGEDCOMLines(context, int(b.count) - 1);
+    s.line = given + b.count;
+    for (TRecord *record : b.made.made) {
+        if (auto *person = RecordAs<TIndividual>(record))
+            tree.INDIviduals.append(person);
+        else if (auto *note = RecordAs<TNote>(record))
+            tree.Notes.append(note);
+    }
+    b.made.made.clear();
+    for (const auto &[entry, record] : b.made.ownIds)
+        entry->setPtr(record);
+    for (auto &[entry, key] : b.ahead.citedSourceIds)
+        if (!entry->ptr() && !context.CitedSourceIds.contains(entry))
+            context.CitedSourceIds.insert(entry, std::move(key));
+    if (b.ahead.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
+    if (b.ahead.marc) tree.GEDSource.hasMARC = true;
+    if (b.ahead.mars) tree.GEDSource.hasMARS = true;
+    if (b.attendeeLinks) context.AttendeeLinks = true;
+    context.linkLevel = b.linkLevel;
+    context.linkCode = b.linkCode;
+    context.linkValue = std::move(b.linkValue);
+    context.anchorList = b.anchorList;
+    context.anchorAt = b.anchorAt;
+    context.anchorTag = b.anchorTag;
+    context.anchorSeen = b.anchorSeen;
+    std::copy(b.levelTagCodes.begin(), b.levelTagCodes.end(), context.levelTagCodes + 1);
+    std::move(b.unknownTags.begin(), b.unknownTags.end(), context.unknownTags + 1);
+    ++builtTaken;
+    // The reader ends so: the next record's line read and pushed back.
+    ReadGEDCOMLine(context);
+    PushBackGEDCOMLine(context);
+    return true;
 }
 
 int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineReader &reader)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct TGedReadContext;
 struct TLineReader;
 namespace zolt
 {
@@ -26,12 +27,16 @@ public:
     // data must outlive the source. workers: threads besides the caller's (at least
     // one); chunkBytes: the size a chunk is cut at (at the next line start after it).
     // blockBase: where the byte reader began its blocks (after a byte-order mark).
+    // buildFor, when given: the workers also build the persons of their chunks for the
+    // tree of that read, as its person reader would (with the custom tags its header
+    // declared), each as far as it needs nothing but its own lines (TakeBuiltRecord).
     // releasable, when given, holds data: the bytes the reader has passed go back to
     // the system, all but a block before the chunk it is in (the byte reader may take
     // up the lines there from the start of their block).
     TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                       TCharacterSet encoding, int workers, qint64 chunkBytes,
-                      zolt::TReleasableBytes *releasable = nullptr);
+                      zolt::TReleasableBytes *releasable = nullptr,
+                      const TGedReadContext *buildFor = nullptr);
     ~TGEDCOMLineSource();
     TGEDCOMLineSource(const TGEDCOMLineSource &) = delete;
     TGEDCOMLineSource &operator=(const TGEDCOMLineSource &) = delete;
@@ -46,6 +51,13 @@ public:
     // Whether the next line is a CONC line at level, told from its bytes as the byte
     // reader tells it within its current block (GEDCOMConcAhead).
     int NextIsConc(TCharacterSet encoding, int level) const;
+    // When the level-0 line Next gave last begins a person built ahead, takes the
+    // person over into context as its reader would have left both, passes over its
+    // lines and answers true; false: the record is to be read as ever.
+    bool TakeBuiltRecord(TGedReadContext &context);
+    // Records taken over so far.
+    int BuiltTaken() const { return builtTaken; }
+
     // The file offset of the line Next did not take.
     qint64 ResumeOffset() const { return resumeOffset; }
     qint64 BlockBase() const { return blockBase; }
@@ -55,4 +67,5 @@ private:
     std::unique_ptr<TState> state;
     qint64 blockBase = 0;
     qint64 resumeOffset = 0;
+    int builtTaken = 0;
 };

@@ -546,6 +546,11 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
             }
             if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
             else if (line.tagCode != tagHEAD) ++records;
+            if (line.tagCode == tagINDI && context.lineSource &&
+                context.lineSource->TakeBuiltRecord(context)) {
+                first = false;
+                continue;
+            }
             dispatchRecord(context, mergeSource, seenSubmitter, endOfRecords);
             if (first && afterFirst) afterFirst();
             first = false;
@@ -706,6 +711,17 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
             plain->seek(0);
         }
     }
+    TSource *mergeSource = MergeSource;
+    // Held by every id trie while workers build records: they enter ids as well.
+    std::mutex trieLock;
+    const auto lockTries = [&tree](std::mutex *lock) {
+        for (TStringHashTable *trie :
+             {tree.INDIviduals.IDhashTable.get(), tree.FAMilies.IDhashTable.get(),
+              tree.Notes.IDhashTable.get(), tree.Multimedias.IDhashTable.get(),
+              tree.SOURces.IDhashTable.get(), tree.REPOsitories.IDhashTable.get(),
+              tree.Locations.IDhashTable.get()})
+            if (trie) trie->SetLock(lock);
+    };
     std::unique_ptr<TGEDCOMLineSource> lineSource;
     qint64 blockBase = 0;
     const auto startWorkers = [&] {
@@ -716,12 +732,16 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         // The bytes the line reader has not split yet.
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {
+            // Persons are built on the workers unless each cites a source of the read.
+            const bool build = !mergeSource && threads.BuildRecords;
+            if (build) lockTries(&trieLock);
             lineSource = std::make_unique<TGEDCOMLineSource>(
                 bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes,
-                &*fileBytes);
+                &*fileBytes, build ? &context : nullptr);
             context.lineSource = lineSource.get();
             shape.Threads = workers + 1;
         } catch (const std::exception &e) {
+            lockTries(nullptr);
             // No threads to be had: the calling thread reads on alone.
             qWarning("GEDCOM read on one thread: %s", e.what());
         }
@@ -731,7 +751,6 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     blockBase = memory.pos(); // past a byte-order mark
     context.importLog = log.get();
 
-    TSource *mergeSource = MergeSource;
     {
         // The first line, given again to the readers.
         const TGEDCOMLine &first = ReadGEDCOMLine(context);
@@ -748,7 +767,9 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     SettleGEDCOMLinks(context);
     KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
     context.lineSource = nullptr;
+    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
     lineSource.reset();
+    lockTries(nullptr);
     memory.close();
     bytes = QByteArray();
     fileBytes.reset();

@@ -40,6 +40,8 @@ struct TGEDCOMReadCheck {
     int Records = 0;
     // Out: the threads that read the file (see TGEDCOMReadThreads below).
     int Threads = 1;
+    // Out: the records the workers built and the calling thread took over.
+    int RecordsBuiltAhead = 0;
 };
 
 // The same into the given tree, current or not (the current one is made first when
@@ -55,9 +57,11 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 
 // How reading spreads over threads. A file of at least MinimumBytes in an 8-bit
 // encoding is read into memory, and after its header its lines are split and
-// decoded by Threads - 1 worker threads in chunks of about ChunkBytes, while the
-// records are built from them in file order on the calling thread: the tree, the
-// import log and the questions are those of a read on one thread. Threads 0: one
+// decoded by Threads - 1 worker threads in chunks of about ChunkBytes (cut at record
+// starts). With BuildRecords the workers also build the persons of their chunks
+// as far as each needs nothing but its own lines; the calling thread takes them
+// over and reads the other records in file order: the tree, the import log and the
+// questions are those of a read on one thread. Threads 0: one
 // per core, at most 8; 1: no workers. Smaller files and UTF-16 files are read on
 // the calling thread alone. Such a file is read into memory in pieces of at least
 // PieceBytes, one per thread.
@@ -66,6 +70,7 @@ struct TGEDCOMReadThreads {
     qint64 MinimumBytes = qint64(1) << 20;
     qint64 ChunkBytes = qint64(256) << 10;
     qint64 PieceBytes = qint64(8) << 20;
+    bool BuildRecords = true;
 };
 void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads);
 TGEDCOMReadThreads GEDCOMReadThreads();

@@ -102,6 +102,19 @@ struct TGedReadContext {
     // Lines split and decoded ahead on other threads (not owned); none when the
     // lines come from reader.
     TGEDCOMLineSource *lineSource = nullptr;
+    // On a worker that builds a record ahead of the reading thread: the record's lines
+    // (not owned). Such a build touches nothing the reading thread uses; what it would
+    // change besides the record goes to ahead, for the reading thread to apply when it
+    // takes the record over, and what it cannot defer stops the build (TBuildAheadStop).
+    IGEDCOMLineFeed *feed = nullptr;
+    struct TAhead {
+        // Citations' source ids, as CitedSourceIds would have taken them then.
+        QList<std::pair<TStringHashTableEntry *, QByteArray>> citedSourceIds;
+        bool quay1or3 = false; // see TGedSourceInfo
+        bool marc = false;
+        bool mars = false;
+    } ahead;
+
     // The import log; not owned.
     QIODevice *importLog = nullptr;
 

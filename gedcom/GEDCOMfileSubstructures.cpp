@@ -22,6 +22,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -348,7 +349,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
-    auto *cit = new TSourceCit(context.tree);
+    // Freed should the read stop inside the citation (a record built ahead stops so).
+    auto owned = std::make_unique<TSourceCit>(context.tree);
+    TSourceCit *cit = owned.get();
     cit->XREFprepare();
     TSource *inlineSource = nullptr;
 
@@ -359,9 +362,13 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             QByteArray key = XrefKey(head);
             TStringHashTableEntry *entry = RegisterImportReference(tree->SOURces.IDhashTable, key);
             cit->xrec->HASHsource = entry;
-            // Not a source read so far: it may name a record of another kind.
-            if (entry && !entry->ptr() && !context.CitedSourceIds.contains(entry))
+            // Not a source read so far: it may name a record of another kind. Built
+            // ahead, only the reading thread knows which sources are read so far.
+            if (context.feed) {
+                if (entry) context.ahead.citedSourceIds.append({entry, std::move(key)});
+            } else if (entry && !entry->ptr() && !context.CitedSourceIds.contains(entry)) {
                 context.CitedSourceIds.insert(entry, std::move(key));
+            }
         }
     } else if (!head.isEmpty()) {
         inlineSource = newInlineSource(context, head);
@@ -463,8 +470,12 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         case tagQUAY:
             cit->Quality = value.trimmed().toInt();
             cit->QualityGiven = !value.trimmed().isEmpty();
-            if ((cit->Quality == 1 || cit->Quality == 3) && tree)
-                tree->GEDSource.hasQUAY1or3 = true;
+            if ((cit->Quality == 1 || cit->Quality == 3) && tree) {
+                if (context.feed)
+                    context.ahead.quay1or3 = true;
+                else
+                    tree->GEDSource.hasQUAY1or3 = true;
+            }
             continue;
         case tagROLE:
             readRole(cit, value);
@@ -497,7 +508,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
                            true);
     }
     PushBackGEDCOMLine(context);
-    return cit;
+    return owned.release();
 }
 
 TEventCode EventCodeFromTagOrAlias(const QByteArray &tag)

@@ -153,7 +153,11 @@ TFamilyXREF::~TFamilyXREF() = default;
 
 TFamily::TFamily(TFamTree *tree) : TRecordWithEvents(tree), Children(new TChildren)
 {
-    if (tree) tree->FAMilies.append(this);
+    if (!tree) return;
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead)
+        ahead->made.push_back(this);
+    else
+        tree->FAMilies.append(this);
 }
 
 TFamily::~TFamily()

@@ -7,11 +7,20 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTask.h"
 
+thread_local TRecordBuiltAhead *RecordBuildingAhead = nullptr;
+
 TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByteArray &id,
                                             TRecord *record)
 {
     // The empty key would be the trie's root, which carries no payload.
     if (!table || id.isEmpty()) return nullptr;
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead) {
+        // A later record of the same id takes the entry over: only the reading
+        // thread knows which comes last so far.
+        TStringHashTableEntry *entry = table->Add(id, 0);
+        if (record) ahead->ownIds.emplace_back(entry, record);
+        return entry;
+    }
     return table->AddPointer(id, record);
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 class TFamTree;
 class TNote;
@@ -45,6 +46,27 @@ public:
     TStringHashTableEntry *HASHobject = nullptr; // a person or a family
     QString relation;
 };
+
+// A record built ahead on a worker thread of a GEDCOM read. While a thread builds
+// one, the records it makes go to `made` instead of the tree's lists, an id of its
+// own is only entered (the record takes it when the reading thread adopts the
+// record, in file order), and a record that would change any other state of the
+// tree is not made: its constructor throws TBuildAheadStop and the reading thread
+// reads the record itself.
+struct TRecordBuiltAhead {
+    std::vector<TRecord *> made; // in the order made
+    std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
+    double stamp = 0; // the creation stamp of what is made
+};
+struct TBuildAheadStop {
+};
+// The build under way on the calling thread; none outside a worker's build.
+extern thread_local TRecordBuiltAhead *RecordBuildingAhead;
+// Throws TBuildAheadStop while a build is under way on this thread.
+inline void StopBuildingAhead()
+{
+    if (RecordBuildingAhead) throw TBuildAheadStop();
+}
 
 // Enters id with record as payload and returns its entry; a later record with the
 // same id takes the entry over. None without a trie or for an empty id.

@@ -24,7 +24,11 @@ TIndividualTempImport::~TIndividualTempImport() = default;
 
 TIndividual::TIndividual(TFamTree *tree) : TRecordWithEvents(tree)
 {
-    if (tree) tree->INDIviduals.append(this);
+    if (!tree) return;
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead)
+        ahead->made.push_back(this);
+    else
+        tree->INDIviduals.append(this);
 }
 
 namespace

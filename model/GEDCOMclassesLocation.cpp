@@ -31,7 +31,10 @@ TLocationXREF::~TLocationXREF() = default;
 
 TLocation::TLocation(TFamTree *tree) : TRecordWithMMandNotesAndSources(tree)
 {
-    if (tree) tree->Locations.append(this);
+    if (tree) {
+        StopBuildingAhead();
+        tree->Locations.append(this);
+    }
 }
 
 TLocation::~TLocation()
@@ -144,6 +147,7 @@ int TLocation::InfoCount(const TInfoPath &path)
 TMultimedia::TMultimedia(const QByteArray &id, TFamTree *tree) : xref_id(id), FTree(tree)
 {
     if (!tree) return;
+    StopBuildingAhead();
     tree->Multimedias.append(this);
     if (tree->Multimedias.IDhashTable && !id.isEmpty())
         tree->Multimedias.IDhashTable->AddPointer(id, this);

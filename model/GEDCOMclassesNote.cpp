@@ -14,6 +14,12 @@ using namespace Qt::StringLiterals;
 TNote::TNote(const QByteArray &id, TFamTree *tree) : TRecord(tree), xref_id(id)
 {
     if (!tree) return;
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead) {
+        // A note of its own id is a record of the file, not of the one built.
+        if (!id.isEmpty()) throw TBuildAheadStop();
+        ahead->made.push_back(this);
+        return;
+    }
     tree->Notes.append(this);
     // Earlier pointers to the id find the note through its trie entry.
     if (tree->Notes.IDhashTable && !id.isEmpty()) tree->Notes.IDhashTable->AddPointer(id, this);
@@ -88,7 +94,10 @@ TRepositoryXREF::~TRepositoryXREF() = default;
 
 TRepository::TRepository(TFamTree *tree) : TRecordWithNotes(tree)
 {
-    if (tree) tree->REPOsitories.append(this);
+    if (tree) {
+        StopBuildingAhead();
+        tree->REPOsitories.append(this);
+    }
 }
 
 TRepository::~TRepository()
@@ -157,7 +166,10 @@ TSubmitter::TSubmitter(const QByteArray &id, TFamTree *tree)
     : TRecordWithMMandNotes(tree), address(new TAddress), HASHnotes(std::make_unique<THashList>()),
       xref_id(id)
 {
-    if (tree) tree->SUBMitters.append(this);
+    if (tree) {
+        StopBuildingAhead();
+        tree->SUBMitters.append(this);
+    }
 }
 
 TSubmitter::~TSubmitter()

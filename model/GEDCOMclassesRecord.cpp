@@ -68,7 +68,7 @@ TRecord::TRecord(TFamTree *tree) : FTree(tree)
 {
     if (tree && tree->isloading) {
         // Touch does nothing while a file is read.
-        FCreation = tree->LoadingStamp();
+        FCreation = RecordBuildingAhead ? RecordBuildingAhead->stamp : tree->LoadingStamp();
         return;
     }
     FCreation = zolt::Clock::now();

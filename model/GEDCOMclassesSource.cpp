@@ -100,7 +100,10 @@ TSourceXREF::~TSourceXREF() = default;
 
 TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
-    if (tree) tree->SOURces.append(this);
+    if (tree) {
+        StopBuildingAhead();
+        tree->SOURces.append(this);
+    }
 }
 
 TSource::~TSource()

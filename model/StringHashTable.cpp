@@ -160,6 +160,7 @@ pStringHashTableEntry TStringHashTable::findPath(const QByteArray &s) const
 
 pStringHashTableEntry TStringHashTable::Add(const QByteArray &s, int num)
 {
+    const auto guard = locked();
     pStringHashTableEntry node = insertPath(s);
     if (num != 0 && node != root) node->setNum(num);
     return node;
@@ -167,6 +168,7 @@ pStringHashTableEntry TStringHashTable::Add(const QByteArray &s, int num)
 
 pStringHashTableEntry TStringHashTable::AddPointer(const QByteArray &s, void *ptr)
 {
+    const auto guard = locked();
     pStringHashTableEntry node = insertPath(s);
     if (ptr && node != root) node->setPtr(ptr);
     return node;
@@ -174,24 +176,28 @@ pStringHashTableEntry TStringHashTable::AddPointer(const QByteArray &s, void *pt
 
 void TStringHashTable::SetNull(const QByteArray &s)
 {
+    const auto guard = locked();
     pStringHashTableEntry node = insertPath(s);
     if (node != root) node->payload = 0;
 }
 
 int TStringHashTable::Get(const QByteArray &s) const
 {
+    const auto guard = locked();
     const pStringHashTableEntry node = findPath(s);
     return node ? node->num() : 0;
 }
 
 void *TStringHashTable::GetPointer(const QByteArray &s) const
 {
+    const auto guard = locked();
     const pStringHashTableEntry node = findPath(s);
     return node ? node->ptr() : nullptr;
 }
 
 int TStringHashTable::Get(const char *s) const
 {
+    const auto guard = locked();
     if (!s) return 0;
     pStringHashTableEntry node = root;
     for (; *s; ++s) {
@@ -207,6 +213,7 @@ int TStringHashTable::Get(const char *s) const
 
 bool TStringHashTable::HasHash(const QByteArray &s) const
 {
+    const auto guard = locked();
     return findPath(s) != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -70,6 +71,10 @@ public:
     // True when the whole path of s exists, with or without payload.
     bool HasHash(const QByteArray &s) const;
 
+    // While set, every add and look-up above holds lock: threads that build records
+    // ahead of a read enter ids while the reading thread looks them up. None: no lock.
+    void SetLock(std::mutex *lock) { FLock = lock; }
+
     // Orders the siblings under every node by a locale-aware, case-insensitive
     // comparison of their characters (Windows-1252).
     void Sort();
@@ -121,8 +126,14 @@ private:
     pStringHashTableEntry findPath(const QByteArray &s) const;
     void freeHeapNodes();
 
+    std::unique_lock<std::mutex> locked() const
+    {
+        return FLock ? std::unique_lock<std::mutex>(*FLock) : std::unique_lock<std::mutex>();
+    }
+
     pStringHashTableEntry root = nullptr;
     int ct = 0;
+    std::mutex *FLock = nullptr;
 
     // The key inserted last and its nodes (lastPath[i]: the node after i characters).
     // Keys come in runs that share a prefix (I1, I2, ... or the ids one record names),

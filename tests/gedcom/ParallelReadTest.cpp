@@ -1,6 +1,7 @@
-// A read whose lines are split on worker threads gives the tree, the import log and
-// the questions of a read on one thread: every public sample and a few files made
-// for the cut points are read both ways, saved, and compared byte for byte. The
+// A read whose lines are split and whose persons are built on worker threads gives
+// the tree, the import log and the questions of a read on one thread: every public
+// sample and a few files made for the cut points and for the persons the reading
+// thread reads itself are read both ways, saved, and compared byte for byte. The
 // parallel read is saved by a write that formats its records on worker threads, in
 // pieces of a few records, the other by a write on one thread.
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <iterator>
+#include <limits>
 
 using namespace zolt::test;
 
@@ -99,10 +101,13 @@ public:
 
     // The file read on one thread and on several, with each chunk size.
     // expectWorkers: the file is one the workers read (8-bit, more than a header).
-    void expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
-                         bool expectWorkers)
+    // Answers the persons the workers built, the fewest of any chunk size.
+    int expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
+                        bool expectWorkers)
     {
+        int built = std::numeric_limits<int>::max();
         const TReadOutcome alone = read(file, 1);
+        const int alonePersons = tree->INDIviduals.Count();
         EXPECT_FALSE(alone.saved.isEmpty());
         for (const qint64 chunkBytes : chunkSizes) {
             SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes));
@@ -114,6 +119,9 @@ public:
             EXPECT_EQ(parallel.check.Records, alone.check.Records);
             EXPECT_EQ(alone.check.Threads, 1);
             if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
+            EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
+            EXPECT_LE(parallel.check.RecordsBuiltAhead, alonePersons);
+            built = std::min(built, parallel.check.RecordsBuiltAhead);
             EXPECT_EQ(parallel.questions, alone.questions);
             EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
             EXPECT_TRUE(parallel.log == alone.log) << "import logs differ:\n"
@@ -121,6 +129,7 @@ public:
                                                    << "\n---\n"
                                                    << alone.log.left(2000).toStdString();
         }
+        return built;
     }
 
     // A file of the given bytes under a name of its own (the import log is named
@@ -214,6 +223,7 @@ TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
     QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
                     QDirIterator::Subdirectories);
     int files = 0;
+    int filesBuilt = 0;
     while (it.hasNext()) {
         const QString path = it.next();
         SCOPED_TRACE(path.toStdString());
@@ -226,10 +236,13 @@ TEST_F(ParallelReadTest, EverySampleGivesTheSameTreeLogAndQuestions)
         const QByteArray start = bytes.read(2);
         const bool utf16 = start.size() == 2 && (start[0] == 0 || start[1] == 0 ||
                                                  quint8(start[0]) >= 0xFE);
-        expectSameReads(copy, {40, 64 * 1024}, !utf16 && bytes.size() > 2000);
+        if (expectSameReads(copy, {40, 64 * 1024}, !utf16 && bytes.size() > 2000) > 0)
+            ++filesBuilt;
         ++files;
     }
     EXPECT_GT(files, 30);
+    // The samples of real trees: most of their persons need nothing but their lines.
+    EXPECT_GE(filesBuilt, 8);
 }
 
 // Files made for the places where the lines are cut and handed over.
@@ -250,37 +263,72 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     QByteArray noTrailer = many;
     noTrailer.chop(8); // ends inside a record, without a line end
     noTrailer.chop(2);
+    // Persons the workers build between ones the reading thread reads itself: unknown
+    // data, a skipped level, an inline source, a note record made for an EARL line, a
+    // home person; a repeated id (the later person takes it), citations of sources
+    // read before and after them, of none and of a note, a note record named, repeated links,
+    // and a person longer than the chunks.
+    QByteArray mixed = head + "0 @S1@ SOUR\r\n1 TITL Early\r\n";
+    const QByteArray plain = "1 SEX M\r\n1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town\r\n"
+                             "2 SOUR @S1@\r\n3 PAGE p. 1\r\n3 QUAY 3\r\n1 FAMS @F1@\r\n"
+                             "1 NOTE inline note\r\n2 CONT second line\r\n";
+    mixed += "0 @I1@ INDI\r\n1 NAME Plain /One/\r\n" + plain;
+    mixed += "0 @I2@ INDI\r\n1 NAME Odd /Two/\r\n1 _ODD unknown\r\n" + plain;
+    mixed += "0 @I3@ INDI\r\n1 NAME Skip /Three/\r\n1 BIRT\r\n3 DATE 1900\r\n" + plain;
+    mixed += "0 @I1@ INDI\r\n1 NAME Again /One/\r\n" + plain;
+    mixed += "0 @I4@ INDI\r\n1 NAME Inline /Four/\r\n1 SOUR an inline source\r\n" + plain;
+    mixed += "0 @I5@ INDI\r\n1 NAME Pointer /Five/\r\n1 NOTE @N1@\r\n1 FAMC @F1@\r\n"
+             "1 SOUR @S2@\r\n1 ASSO @I1@\r\n2 RELA Godfather\r\n";
+    mixed += "0 @I6@ INDI\r\n1 NAME Root /Six/\r\n1 _ROOT\r\n" + plain;
+    mixed += "0 @I7@ INDI\r\n1 NAME Earliest /Seven/\r\n1 EARL Y\r\n" + plain;
+    mixed += "0 @I8@ INDI\r\n1 NAME Child /Eight/\r\n1 FAMC @F1@\r\n1 FAMC @F1@\r\n" + plain;
+    mixed += "0 @N1@ NOTE a note record\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I5@\r\n"
+             "1 CHIL @I8@\r\n0 @S2@ SOUR\r\n1 TITL Late\r\n";
+    mixed += "0 @I9@ INDI\r\n1 NAME Last /Nine/\r\n1 SOUR @S2@\r\n1 SOUR @S3@\r\n"
+             "1 SOUR @N1@\r\n2 PAGE a note cited as a source\r\n";
+    mixed += "0 @I10@ INDI\r\n0 @I11@ INDI\r\n1 NAME Long /Eleven/\r\n";
+    for (int i = 0; i < 200; ++i)
+        mixed += "1 RESI\r\n2 DATE " + QByteArray::number(1800 + i) + "\r\n2 PLAC Place " +
+                 QByteArray::number(i % 5) + "\r\n";
+    mixed += "0 @I12@ INDI\r\n1 NAME After /Twelve/\r\n" + plain + "0 TRLR\r\n";
 
     const struct {
         const char *name;
         QByteArray bytes;
+        bool built; // the workers build persons of the file
     } cases[] = {
-        {"many", many},
-        {"cronly", crOnly},
-        {"blanklines", blankLines},
-        {"notrailer", noTrailer},
+        // Unknown data in every person: the reading thread reads them all.
+        {"many", many, false},
+        {"cronly", crOnly, false},
+        {"blanklines", blankLines, false},
+        {"notrailer", noTrailer, false},
+        {"mixed", mixed, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
         {"encodingchange",
          head + "0 @I1@ INDI\r\n1 NAME Ren\xe9 /M\xfcller/\r\n0 HEAD\r\n1 CHAR UTF-8\r\n"
                 "0 @I2@ INDI\r\n1 NAME Ren\xc3\xa9 /M\xc3\xbcller/\r\n0 @I3@ INDI\r\n"
-                "1 NAME Zo\xc3\xab /X/\r\n0 TRLR\r\n"},
+                "1 NAME Zo\xc3\xab /X/\r\n0 TRLR\r\n",
+         false},
         // Dates and UIDs the workers read ahead: in their usual forms, the ones read
         // otherwise (a second date of an event, a date continued in a CONC line, a
         // change date), and every kind of refused UID with its log line.
-        {"values", head + values("\xc4") + "0 TRLR\r\n"},
-        {"valuesutf8",
-         "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n"},
+        {"values", head + values("\xc4") + "0 TRLR\r\n", true},
+        {"valuesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n",
+         true},
         // Names the workers split ahead, in every form the name reader takes.
-        {"names", head + names("\xfc") + "0 TRLR\r\n"},
-        {"namesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + names("\xc3\xbc") + "0 TRLR\r\n"},
+        {"names", head + names("\xfc") + "0 TRLR\r\n", true},
+        {"namesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + names("\xc3\xbc") + "0 TRLR\r\n", true},
         // Lines without a level and a level-0 line without a blank before its tag.
         {"oddlines", head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
-                            "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n"},
+                            "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
+        const int built =
+            expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
+        if (c.built) EXPECT_GT(built, 0);
     }
 }
 
