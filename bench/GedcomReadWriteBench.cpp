@@ -59,11 +59,11 @@ QString fileOfCase(int which)
     return QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
 }
 
-TFamTree *readTree(const QString &path)
+TFamTree *readTree(const QString &path, TGEDCOMReadCheck *check = nullptr)
 {
     auto *tree = new TFamTree;
     SetCurrentTree(tree);
-    if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr)) {
+    if (!ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr, nullptr, check)) {
         delete tree;
         return nullptr;
     }
@@ -91,10 +91,11 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     int persons = 0;
     double readerMs = 0;
     double readerFaults = 0;
+    TGEDCOMReadCheck check;
     for (auto _ : state) {
         const double before = threadCpuMs();
         const double faultsBefore = threadFaults();
-        TFamTree *tree = readTree(path);
+        TFamTree *tree = readTree(path, &check);
         readerMs += threadCpuMs() - before;
         readerFaults += threadFaults() - faultsBefore;
         if (!tree) {
@@ -108,6 +109,8 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     }
     state.counters["persons"] = persons;
     state.counters["threads"] = double(threads.Threads);
+    // Of the persons: those built on the workers.
+    state.counters["built_ahead"] = check.RecordsBuiltAhead;
     state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
     state.counters["reader_thread_faults"] =
         readerFaults / double(std::max<qint64>(state.iterations(), 1));

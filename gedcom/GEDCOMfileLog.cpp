@@ -47,13 +47,12 @@ void appendLocal8Bit(QByteArray &out, QStringView text)
 void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,
                   QStringView value)
 {
-    // A log line of a record built ahead would need its place in the log and its
-    // line number: the reading thread reads such a record itself.
-    if (context.feed) throw TBuildAheadStop();
-    if (!context.importLog) return;
+    if (!context.importLog && !context.feed) return;
     QByteArray &bytes = context.logBuffer;
     bytes.resize(0);
-    if (context.GEDCOMLineNumber > 0) {
+    // A record built ahead keeps its log lines with their line numbers in the record;
+    // the reading thread writes them in their place.
+    if (context.GEDCOMLineNumber > 0 && !context.feed) {
         char number[16];
         const auto r = std::to_chars(number, number + sizeof number, context.GEDCOMLineNumber);
         bytes.append("Line #", 6).append(number, r.ptr - number).append(':');
@@ -64,6 +63,10 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
     bytes.append(' ');
     appendLocal8Bit(bytes, value);
     bytes.append("\r\n", 2);
+    if (context.feed) {
+        context.ahead.log.append({context.GEDCOMLineNumber, bytes});
+        return;
+    }
     if (context.importLog->write(bytes) != bytes.size())
         throw std::runtime_error(QStringLiteral("Cannot write the import log: %1")
                                      .arg(context.importLog->errorString())
@@ -119,6 +122,9 @@ QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
 void WriteImportLog(int severity, const QString &message, QStringView tag, QStringView value,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
+    // What the log line of a record built ahead may ask or skip is the reading
+    // thread's to do: it reads such a record itself.
+    if (context.feed && (record || skip)) throw TBuildAheadStop();
     writeLogLine(context, message, tag, value);
 
     if (severity >= 1 && context.UnknownDataAnswer == 0 && record)

@@ -11,9 +11,14 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/StringTools.h"
 #include "platform/Clock.h"
+#include "platform/HeapGrowth.h"
 #include "platform/ReleasableBytes.h"
 
+#include <QIODevice>
+
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -69,23 +74,50 @@ struct TLine {
 };
 
 // A record a worker built from the lines of its chunk, for the reader to take over.
+// What it made and left is kept in runs of the chunk's lists (TBuilds): a chunk's
+// hundreds of records then cost a few blocks, which the reader does not free but
+// hands back to the workers with the chunk's other buffers.
 struct TBuiltRecord {
     size_t first = 0; // its level-0 line in the chunk
     size_t count = 0; // its lines
     bool failed = false;
-    TRecordBuiltAhead made;
-    TGedReadContext::TAhead ahead;
-    bool attendeeLinks = false;
-    // What the record's reader leaves in the context for the next record.
-    int linkLevel = -1;
-    quint8 linkCode = 0;
-    QString linkValue;
+    quint32 madeFrom = 0, madeTo = 0; // in TBuilds::made
+    quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
+    quint32 logFrom = 0, logTo = 0;   // in TBuilds::log
+    quint32 citedFrom = 0, citedTo = 0;
+    bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false;
+    // What the record's reader left in the context for the next record: the kept
+    // lines' anchor when it set one, and the parents of its levels.
+    bool anchorSet = false;
     const void *anchorList = nullptr;
     qsizetype anchorAt = -1;
     const QChar *anchorTag = nullptr;
     qsizetype anchorSeen = 0;
-    std::vector<quint8> levelTagCodes; // of levels 1 and deeper, as deep as the record
-    std::vector<QByteArray> unknownTags;
+    int maxLevel = 0;
+    std::array<quint8, TGedReadContext::PathLevels> levelTagCodes{};
+};
+
+struct TBuilds {
+    std::vector<TBuiltRecord> built; // in file order
+    std::vector<TRecord *> made;
+    std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
+    struct TText {
+        int line = 0; // of a log line: within the record, its first line 1
+        TStringHashTableEntry *entry = nullptr; // of a source id cited
+        size_t at = 0, size = 0;                // in text
+    };
+    std::vector<TText> log, cited;
+    std::string text;
+
+    void clear()
+    {
+        built.clear();
+        made.clear();
+        ownIds.clear();
+        log.clear();
+        cited.clear();
+        text.clear();
+    }
 };
 
 struct TChunk {
@@ -99,19 +131,26 @@ struct TChunk {
     std::string error;
     qsizetype errorAt = -1;
     qint64 errorOffset = 0;
-    std::vector<TBuiltRecord> built; // in file order
-    size_t builtTaken = 0;           // the reader's place in built
-    bool ready = false; // guarded by TState::mutex
+    TBuilds builds;
+    size_t builtTaken = 0; // the reader's place in builds.built
+    bool ready = false;    // guarded by TState::mutex
 };
 
 // Frees what a build made that the tree never took. On the reading thread: the
 // records' ends are announced to the tree's watchers.
-void discardBuilt(TBuiltRecord &b)
+void discardBuilt(TBuilds &builds, TBuiltRecord &b)
 {
     // The person first: it may hold the notes made after it.
-    for (TRecord *record : b.made.made)
-        delete record;
-    b.made.made.clear();
+    for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
+        delete std::exchange(builds.made[i], nullptr);
+    b.madeTo = b.madeFrom;
+}
+
+void discardUntaken(TChunk &c)
+{
+    for (size_t i = c.builtTaken; i < c.builds.built.size(); ++i)
+        discardBuilt(c.builds, c.builds.built[i]);
+    c.builtTaken = c.builds.built.size();
 }
 
 } // namespace
@@ -138,6 +177,7 @@ struct TGEDCOMLineSource::TState {
         std::vector<char> tags;
         std::vector<char16_t> values;
         std::vector<TGEDCOMParsedValue> parsed;
+        TBuilds builds;
     };
     std::vector<TBuffers> spare;
 
@@ -174,6 +214,8 @@ struct TGEDCOMLineSource::TState {
                     b.tags.clear();
                     b.values.clear();
                     b.parsed.clear();
+                    b.builds.clear();
+                    chunks[k].builds = std::move(b.builds);
                     chunks[k].lines = std::move(b.lines);
                     chunks[k].tags = std::move(b.tags);
                     chunks[k].values = std::move(b.values);
@@ -318,6 +360,9 @@ struct TGEDCOMLineSource::TState {
     // record is built only when its end is seen in the chunk.
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
+        thread_local TRecordBuiltAhead made;
+        // A chunk's persons take a few megabytes.
+        zolt::reserveThreadHeap(std::size_t(4) << 20);
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
@@ -346,11 +391,12 @@ struct TGEDCOMLineSource::TState {
                     builder->encoding = encoding;
                     builder->IndiSchemaTags = indiSchemaTags;
                 }
-                TBuiltRecord &b = c.built.emplace_back();
+                TBuiltRecord &b = c.builds.built.emplace_back();
                 b.first = i;
                 b.count = j - i;
-                b.made.stamp = stamp;
-                buildPerson(c, b, *builder, maxLevel);
+                b.maxLevel = maxLevel;
+                made.stamp = stamp;
+                buildPerson(c, b, *builder, made);
             }
             i = j;
         }
@@ -371,7 +417,7 @@ struct TGEDCOMLineSource::TState {
         return Split8BitLine(raw).level == 0;
     }
 
-    void buildPerson(const TChunk &c, TBuiltRecord &b, TGedReadContext &w, int maxLevel)
+    void buildPerson(TChunk &c, TBuiltRecord &b, TGedReadContext &w, TRecordBuiltAhead &made)
     {
         TFeed feed(*this, c, b.first, b.first + b.count);
         w.feed = &feed;
@@ -379,9 +425,7 @@ struct TGEDCOMLineSource::TState {
         w.pushedBack = false;
         w.replay.clear();
         w.replayAt = 0;
-        w.linkLevel = -1;
-        w.linkCode = 0;
-        w.linkValue.clear();
+        // Unset, to tell whether the record set them.
         w.anchorList = nullptr;
         w.anchorAt = -1;
         w.anchorTag = nullptr;
@@ -389,8 +433,12 @@ struct TGEDCOMLineSource::TState {
         w.eventLevel = -1;
         w.keepNoteLinks = true;
         w.AttendeeLinks = false;
-        w.ahead = {};
-        RecordBuildingAhead = &b.made;
+        w.ahead.quay1or3 = w.ahead.marc = w.ahead.mars = false;
+        w.ahead.log.clear();
+        w.ahead.citedSourceIds.clear();
+        made.made.clear();
+        made.ownIds.clear();
+        RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
             ReadGEDCOMIndividual(w, nullptr);
@@ -411,8 +459,11 @@ struct TGEDCOMLineSource::TState {
             !w.NoteSourceLinks.isEmpty() || w.NoteCitationsMarked ||
             w.InlineObjectNumber != 1 || w.InlineSourceNumber != 1 || w.EarliestAncestorNote)
             b.failed = true;
+        TBuilds &out = c.builds;
+        b.madeFrom = quint32(out.made.size());
+        out.made.insert(out.made.end(), made.made.begin(), made.made.end());
+        b.madeTo = quint32(out.made.size());
         if (b.failed) {
-            b.made.ownIds.clear();
             w.PendingUnknownNotes.clear();
             w.SkippedLineCount = 0;
             w.KeptTargets.clear();
@@ -427,17 +478,33 @@ struct TGEDCOMLineSource::TState {
             w.replayAt = 0;
             return;
         }
-        b.ahead = std::move(w.ahead);
+        b.idsFrom = quint32(out.ownIds.size());
+        out.ownIds.insert(out.ownIds.end(), made.ownIds.begin(), made.ownIds.end());
+        b.idsTo = quint32(out.ownIds.size());
+        const auto keep = [&out](std::vector<TBuilds::TText> &into, int line,
+                                 TStringHashTableEntry *entry, const QByteArray &text) {
+            into.push_back({line, entry, out.text.size(), size_t(text.size())});
+            out.text.append(text.constData(), size_t(text.size()));
+        };
+        b.logFrom = quint32(out.log.size());
+        for (const auto &[line, text] : std::as_const(w.ahead.log))
+            keep(out.log, line, nullptr, text);
+        b.logTo = quint32(out.log.size());
+        b.citedFrom = quint32(out.cited.size());
+        for (const auto &[entry, key] : std::as_const(w.ahead.citedSourceIds))
+            keep(out.cited, 0, entry, key);
+        b.citedTo = quint32(out.cited.size());
+        b.quay1or3 = w.ahead.quay1or3;
+        b.marc = w.ahead.marc;
+        b.mars = w.ahead.mars;
         b.attendeeLinks = w.AttendeeLinks;
-        b.linkLevel = w.linkLevel;
-        b.linkCode = w.linkCode;
-        b.linkValue = w.linkValue;
+        b.anchorSet = w.anchorList != nullptr;
         b.anchorList = w.anchorList;
         b.anchorAt = w.anchorAt;
         b.anchorTag = w.anchorTag;
         b.anchorSeen = w.anchorSeen;
-        b.levelTagCodes.assign(w.levelTagCodes + 1, w.levelTagCodes + 1 + maxLevel);
-        b.unknownTags.assign(w.unknownTags + 1, w.unknownTags + 1 + maxLevel);
+        std::copy(w.levelTagCodes, w.levelTagCodes + TGedReadContext::PathLevels,
+                  b.levelTagCodes.begin());
     }
 
     // The end of the byte reader's block that holds the byte at.
@@ -466,18 +533,17 @@ struct TGEDCOMLineSource::TState {
     {
         if (current >= 1) {
             TChunk &old = chunks[current - 1];
-            for (TBuiltRecord &b : old.built)
-                discardBuilt(b);
-            old.built = {};
+            discardUntaken(old);
             // Here, not on the worker that takes the buffers next: the values read
             // ahead share their texts with the records built from them.
             old.parsed.clear();
             TBuffers b{std::move(old.lines), std::move(old.tags), std::move(old.values),
-                       std::move(old.parsed)};
+                       std::move(old.parsed), std::move(old.builds)};
             old.lines = {};
             old.tags = {};
             old.values = {};
             old.parsed = {};
+            old.builds = {};
             std::lock_guard lock(mutex);
             spare.push_back(std::move(b));
         }
@@ -540,6 +606,9 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // a megabyte of the file whatever the thread count. Workers fill chunks several
     // times faster than the records are built from them, so a few suffice.
     state->window = std::clamp<size_t>(size_t((qint64(1) << 19) / chunkBytes), 2, size_t(workers) + 2);
+    // Building the persons of a chunk takes a worker longer than the reader takes to
+    // adopt them: every worker needs a chunk of its own.
+    if (state->tree) state->window = size_t(workers) + 2;
     try {
         for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
             state->threads.emplace_back([s = state.get()] { s->work(); });
@@ -553,56 +622,88 @@ TGEDCOMLineSource::~TGEDCOMLineSource()
 {
     state->stop();
     for (TChunk &c : state->chunks)
-        for (TBuiltRecord &b : c.built)
-            discardBuilt(b);
+        discardUntaken(c);
 }
+
+namespace
+{
+
+// The log lines of a record built ahead, numbered as the lines of the file. A log
+// that fails is given up, as the reader's driver does, rather than ending the read.
+void writeLog(TGedReadContext &context, const TBuilds &builds, const TBuiltRecord &b)
+{
+    if (!context.importLog) return;
+    QByteArray &bytes = context.logBuffer;
+    for (quint32 i = b.logFrom; i < b.logTo; ++i) {
+        const TBuilds::TText &line = builds.log[i];
+        char number[16];
+        const auto r = std::to_chars(number, number + sizeof number,
+                                     context.GEDCOMLineNumber + line.line - 1);
+        bytes.resize(0);
+        bytes.append("Line #", 6).append(number, r.ptr - number).append(':');
+        bytes.append(builds.text.data() + line.at, qsizetype(line.size));
+        if (context.importLog->write(bytes) != bytes.size()) {
+            qWarning("GEDCOM import log disabled: Cannot write the import log: %s",
+                     qPrintable(context.importLog->errorString()));
+            context.importLog = nullptr;
+            return;
+        }
+    }
+}
+
+} // namespace
 
 bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
 {
     TState &s = *state;
     TChunk *c = s.chunk;
-    if (!c || s.line == 0 || c->built.empty()) return false;
+    if (!c || s.line == 0 || c->builtTaken >= c->builds.built.size()) return false;
     // The line given last, not one given again from lines read ahead.
     const size_t given = s.line - 1;
     const TLine &l = c->lines[given];
     if (context.line.tag.constData() != c->tags.data() + l.tagAt) return false;
-    while (c->builtTaken < c->built.size() && c->built[c->builtTaken].first < given)
-        discardBuilt(c->built[c->builtTaken++]);
-    if (c->builtTaken >= c->built.size() || c->built[c->builtTaken].first != given) return false;
-    TBuiltRecord &b = c->built[c->builtTaken++];
+    TBuilds &builds = c->builds;
+    while (c->builtTaken < builds.built.size() && builds.built[c->builtTaken].first < given)
+        discardBuilt(builds, builds.built[c->builtTaken++]);
+    if (c->builtTaken >= builds.built.size() || builds.built[c->builtTaken].first != given)
+        return false;
+    TBuiltRecord &b = builds.built[c->builtTaken++];
     if (b.failed) {
-        discardBuilt(b);
+        discardBuilt(builds, b);
         return false;
     }
 
     TFamTree &tree = *context.tree;
+    if (b.logTo > b.logFrom) writeLog(context, builds, b);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
-    for (TRecord *record : b.made.made) {
+    for (quint32 i = b.madeFrom; i < b.madeTo; ++i) {
+        TRecord *record = std::exchange(builds.made[i], nullptr);
         if (auto *person = RecordAs<TIndividual>(record))
             tree.INDIviduals.append(person);
         else if (auto *note = RecordAs<TNote>(record))
             tree.Notes.append(note);
     }
-    b.made.made.clear();
-    for (const auto &[entry, record] : b.made.ownIds)
-        entry->setPtr(record);
-    for (auto &[entry, key] : b.ahead.citedSourceIds)
-        if (!entry->ptr() && !context.CitedSourceIds.contains(entry))
-            context.CitedSourceIds.insert(entry, std::move(key));
-    if (b.ahead.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
-    if (b.ahead.marc) tree.GEDSource.hasMARC = true;
-    if (b.ahead.mars) tree.GEDSource.hasMARS = true;
+    for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
+        builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
+    for (quint32 i = b.citedFrom; i < b.citedTo; ++i) {
+        const TBuilds::TText &cited = builds.cited[i];
+        if (!cited.entry->ptr() && !context.CitedSourceIds.contains(cited.entry))
+            context.CitedSourceIds.insert(
+                cited.entry, QByteArray(builds.text.data() + cited.at, qsizetype(cited.size)));
+    }
+    if (b.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
+    if (b.marc) tree.GEDSource.hasMARC = true;
+    if (b.mars) tree.GEDSource.hasMARS = true;
     if (b.attendeeLinks) context.AttendeeLinks = true;
-    context.linkLevel = b.linkLevel;
-    context.linkCode = b.linkCode;
-    context.linkValue = std::move(b.linkValue);
-    context.anchorList = b.anchorList;
-    context.anchorAt = b.anchorAt;
-    context.anchorTag = b.anchorTag;
-    context.anchorSeen = b.anchorSeen;
-    std::copy(b.levelTagCodes.begin(), b.levelTagCodes.end(), context.levelTagCodes + 1);
-    std::move(b.unknownTags.begin(), b.unknownTags.end(), context.unknownTags + 1);
+    if (b.anchorSet) {
+        context.anchorList = b.anchorList;
+        context.anchorAt = b.anchorAt;
+        context.anchorTag = b.anchorTag;
+        context.anchorSeen = b.anchorSeen;
+    }
+    std::copy(b.levelTagCodes.begin() + 1, b.levelTagCodes.begin() + 1 + b.maxLevel,
+              context.levelTagCodes + 1);
     ++builtTaken;
     // The reader ends so: the next record's line read and pushed back.
     ReadGEDCOMLine(context);

@@ -113,6 +113,9 @@ struct TGedReadContext {
         bool quay1or3 = false; // see TGedSourceInfo
         bool marc = false;
         bool mars = false;
+        // Log lines: the line number within the record (its first line 1) and the
+        // line's text after the number.
+        QList<std::pair<int, QByteArray>> log;
     } ahead;
 
     // The import log; not owned.

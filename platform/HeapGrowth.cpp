@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -69,6 +70,20 @@ void growHeapInLargeSteps()
         // (a tenth of its time in links and clean-up). The per-thread caches stay.
         mallopt(M_MXFAST, 0);
     });
+}
+
+void reserveThreadHeap(std::size_t bytes)
+{
+    void *block = std::malloc(bytes);
+    if (!block) return;
+    // Resident in one step rather than a fault per page as the heap fills.
+    const std::uintptr_t page = pageSize();
+    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (std::uintptr_t(block) + bytes) & ~(page - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    }
+    std::free(block);
 }
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace zolt
@@ -10,6 +11,12 @@ namespace zolt
 // the system and fault it in afresh; small blocks freed are merged back at once. Takes
 // effect once per process; later calls do nothing.
 void growHeapInLargeSteps();
+
+// Makes sure the calling thread's allocator has at least bytes (below the size it
+// maps on its own, see growHeapInLargeSteps) free at the top of its heap, resident:
+// a worker thread's heap otherwise grows a page at a time, each step a system call
+// that every other thread of the process pays for too.
+void reserveThreadHeap(std::size_t bytes);
 
 // While it lives, a thread of its own makes the pages the heap grows into resident
 // before the allocating thread first writes them: the system clears every fresh page
