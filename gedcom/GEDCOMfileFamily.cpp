@@ -353,6 +353,9 @@ private:
             keepRelationAsRead(line);
             break;
         default: { // CSTA
+            // The texts are those of the CSTA records read so far: the reading
+            // thread's to tell.
+            if (context.feed) throw TBuildAheadStop();
             // Without a child it describes nothing; a status no CSTA record defined
             // would be an empty note.
             const QString &text =

@@ -1,16 +1,17 @@
 #include "gedcom/GEDCOMfileParallel.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
+#include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/StringTools.h"
-#include "platform/Clock.h"
 #include "platform/HeapGrowth.h"
 #include "platform/ReleasableBytes.h"
 
@@ -88,7 +89,10 @@ struct TBuiltRecord {
     bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
-    bool anchorSet = false;
+    bool anchorSet = false, linkSet = false;
+    int linkLevel = -1;
+    quint8 linkCode = 0;
+    size_t linkAt = 0, linkSize = 0; // the link's value in TBuilds::text, UTF-16
     const void *anchorList = nullptr;
     qsizetype anchorAt = -1;
     const QChar *anchorTag = nullptr;
@@ -140,7 +144,7 @@ struct TChunk {
 // records' ends are announced to the tree's watchers.
 void discardBuilt(TBuilds &builds, TBuiltRecord &b)
 {
-    // The person first: it may hold the notes made after it.
+    // The person or family first: it may hold the notes made after it.
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         delete std::exchange(builds.made[i], nullptr);
     b.madeTo = b.madeFrom;
@@ -183,7 +187,8 @@ struct TGEDCOMLineSource::TState {
 
     // Records built ahead into this tree; none: lines only.
     TFamTree *tree = nullptr;
-    TSchemaTags indiSchemaTags;
+    TSchemaTags indiSchemaTags, famSchemaTags;
+    double stamp = 0; // the creation time of the records built, taken when the read began
     std::atomic<bool> stopRequested{false};
 
     // The reader's side; only its thread touches these.
@@ -355,9 +360,9 @@ struct TGEDCOMLineSource::TState {
         size_t end;
     };
 
-    // Builds the persons of a filled chunk with the person reader, each as far as it
-    // needs nothing but its own lines: the reader takes them over in file order. A
-    // record is built only when its end is seen in the chunk.
+    // Builds the persons and families of a filled chunk with their readers, each as
+    // far as it needs nothing but its own lines: the reader takes them over in file
+    // order. A record is built only when its end is seen in the chunk.
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
@@ -366,7 +371,6 @@ struct TGEDCOMLineSource::TState {
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
-        const double stamp = zolt::Clock::now();
         for (size_t i = 0; i < n && !stopRequested.load(std::memory_order_relaxed);) {
             if (c.lines[i].level != 0) {
                 ++i;
@@ -383,20 +387,22 @@ struct TGEDCOMLineSource::TState {
                 before = l.level;
                 maxLevel = std::max(maxLevel, l.level);
             }
-            if (plain && c.lines[i].tagCode == tagINDI && (j < n || toEnd) &&
+            const quint8 kind = c.lines[i].tagCode;
+            if (plain && (kind == tagINDI || kind == tagFAM) && (j < n || toEnd) &&
                 maxLevel < TGedReadContext::PathLevels) {
                 if (!builder) {
                     builder = std::make_unique<TGedReadContext>();
                     builder->tree = tree;
                     builder->encoding = encoding;
                     builder->IndiSchemaTags = indiSchemaTags;
+                    builder->FamSchemaTags = famSchemaTags;
                 }
                 TBuiltRecord &b = c.builds.built.emplace_back();
                 b.first = i;
                 b.count = j - i;
                 b.maxLevel = maxLevel;
                 made.stamp = stamp;
-                buildPerson(c, b, *builder, made);
+                buildRecord(c, b, *builder, made, kind);
             }
             i = j;
         }
@@ -417,7 +423,8 @@ struct TGEDCOMLineSource::TState {
         return Split8BitLine(raw).level == 0;
     }
 
-    void buildPerson(TChunk &c, TBuiltRecord &b, TGedReadContext &w, TRecordBuiltAhead &made)
+    void buildRecord(TChunk &c, TBuiltRecord &b, TGedReadContext &w, TRecordBuiltAhead &made,
+                     quint8 kind)
     {
         TFeed feed(*this, c, b.first, b.first + b.count);
         w.feed = &feed;
@@ -426,6 +433,7 @@ struct TGEDCOMLineSource::TState {
         w.replay.clear();
         w.replayAt = 0;
         // Unset, to tell whether the record set them.
+        w.linkLevel = -2;
         w.anchorList = nullptr;
         w.anchorAt = -1;
         w.anchorTag = nullptr;
@@ -441,7 +449,10 @@ struct TGEDCOMLineSource::TState {
         RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
-            ReadGEDCOMIndividual(w, nullptr);
+            if (kind == tagINDI)
+                ReadGEDCOMIndividual(w, nullptr);
+            else
+                ReadGEDCOMFamily(w, nullptr);
         } catch (const TBuildAheadStop &) {
             b.failed = true;
         } catch (...) {
@@ -498,6 +509,14 @@ struct TGEDCOMLineSource::TState {
         b.marc = w.ahead.marc;
         b.mars = w.ahead.mars;
         b.attendeeLinks = w.AttendeeLinks;
+        b.linkSet = w.linkLevel != -2;
+        if (b.linkSet) {
+            b.linkLevel = w.linkLevel;
+            b.linkCode = w.linkCode;
+            b.linkAt = out.text.size();
+            b.linkSize = size_t(w.linkValue.size()) * sizeof(char16_t);
+            out.text.append(reinterpret_cast<const char *>(w.linkValue.constData()), b.linkSize);
+        }
         b.anchorSet = w.anchorList != nullptr;
         b.anchorList = w.anchorList;
         b.anchorAt = w.anchorAt;
@@ -585,6 +604,8 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     if (buildFor && buildFor->tree) {
         state->tree = buildFor->tree;
         state->indiSchemaTags = buildFor->IndiSchemaTags;
+        state->famSchemaTags = buildFor->FamSchemaTags;
+        state->stamp = buildFor->tree->LoadingStamp();
     }
     state->blockBase = blockBase;
     const qint64 size = data.size();
@@ -681,6 +702,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         TRecord *record = std::exchange(builds.made[i], nullptr);
         if (auto *person = RecordAs<TIndividual>(record))
             tree.INDIviduals.append(person);
+        else if (auto *family = RecordAs<TFamily>(record))
+            tree.FAMilies.append(family);
         else if (auto *note = RecordAs<TNote>(record))
             tree.Notes.append(note);
     }
@@ -696,6 +719,13 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (b.marc) tree.GEDSource.hasMARC = true;
     if (b.mars) tree.GEDSource.hasMARS = true;
     if (b.attendeeLinks) context.AttendeeLinks = true;
+    if (b.linkSet) {
+        context.linkLevel = b.linkLevel;
+        context.linkCode = b.linkCode;
+        context.linkValue.resize(qsizetype(b.linkSize / sizeof(char16_t)));
+        if (b.linkSize > 0)
+            std::memcpy(context.linkValue.data(), builds.text.data() + b.linkAt, b.linkSize);
+    }
     if (b.anchorSet) {
         context.anchorList = b.anchorList;
         context.anchorAt = b.anchorAt;

@@ -27,9 +27,10 @@ public:
     // data must outlive the source. workers: threads besides the caller's (at least
     // one); chunkBytes: the size a chunk is cut at (at the next line start after it).
     // blockBase: where the byte reader began its blocks (after a byte-order mark).
-    // buildFor, when given: the workers also build the persons of their chunks for the
-    // tree of that read, as its person reader would (with the custom tags its header
-    // declared), each as far as it needs nothing but its own lines (TakeBuiltRecord).
+    // buildFor, when given: the workers also build the persons and families of their
+    // chunks for the tree of that read, as its readers would (with the custom tags its
+    // header declared), each as far as it needs nothing but its own lines
+    // (TakeBuiltRecord).
     // releasable, when given, holds data: the bytes the reader has passed go back to
     // the system, all but a block before the chunk it is in (the byte reader may take
     // up the lines there from the start of their block).
@@ -51,8 +52,8 @@ public:
     // Whether the next line is a CONC line at level, told from its bytes as the byte
     // reader tells it within its current block (GEDCOMConcAhead).
     int NextIsConc(TCharacterSet encoding, int level) const;
-    // When the level-0 line Next gave last begins a person built ahead, takes the
-    // person over into context as its reader would have left both, passes over its
+    // When the level-0 line Next gave last begins a record built ahead, takes the
+    // record over into context as its reader would have left both, passes over its
     // lines and answers true; false: the record is to be read as ever.
     bool TakeBuiltRecord(TGedReadContext &context);
     // Records taken over so far.

@@ -546,7 +546,7 @@ QString readRecords(TGedReadContext &context, TSource *&mergeSource, int &record
             }
             if (line.tagCode == tagTRLR) trailerFound = !context.trailerMadeUp;
             else if (line.tagCode != tagHEAD) ++records;
-            if (line.tagCode == tagINDI && context.lineSource &&
+            if ((line.tagCode == tagINDI || line.tagCode == tagFAM) && context.lineSource &&
                 context.lineSource->TakeBuiltRecord(context)) {
                 first = false;
                 continue;
@@ -732,7 +732,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         // The bytes the line reader has not split yet.
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {
-            // Persons are built on the workers unless each cites a source of the read.
+            // Persons and families are built on the workers unless each cites a source of the read.
             const bool build = !mergeSource && threads.BuildRecords;
             if (build) lockTries(&trieLock);
             lineSource = std::make_unique<TGEDCOMLineSource>(

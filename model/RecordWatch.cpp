@@ -1,6 +1,7 @@
 #include "model/RecordWatch.h"
 
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesName.h"
@@ -71,6 +72,13 @@ void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
     }
     FTree = ptr ? tree : nullptr;
     if (!FTree) return;
+    // The tree's guards are the reading thread's.
+    if (RecordBuildingAhead) {
+        FTree = nullptr;
+        FPtr = nullptr;
+        FKey = nullptr;
+        throw TBuildAheadStop();
+    }
     // One entry per record: the first of its guards.
     if (auto it = FTree->FGuards.find(key); it != FTree->FGuards.end()) {
         FNext = it->second;

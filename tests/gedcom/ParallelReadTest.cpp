@@ -1,6 +1,7 @@
-// A read whose lines are split and whose persons are built on worker threads gives
+// A read whose lines are split and whose persons and families are built on worker
+// threads gives
 // the tree, the import log and the questions of a read on one thread: every public
-// sample and a few files made for the cut points and for the persons the reading
+// sample and a few files made for the cut points and for the records the reading
 // thread reads itself are read both ways, saved, and compared byte for byte. The
 // parallel read is saved by a write that formats its records on worker threads, in
 // pieces of a few records, the other by a write on one thread.
@@ -101,13 +102,13 @@ public:
 
     // The file read on one thread and on several, with each chunk size.
     // expectWorkers: the file is one the workers read (8-bit, more than a header).
-    // Answers the persons the workers built, the fewest of any chunk size.
+    // Answers the records the workers built, the fewest of any chunk size.
     int expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
                         bool expectWorkers)
     {
         int built = std::numeric_limits<int>::max();
         const TReadOutcome alone = read(file, 1);
-        const int alonePersons = tree->INDIviduals.Count();
+        const int aloneRecords = tree->INDIviduals.Count() + tree->FAMilies.Count();
         EXPECT_FALSE(alone.saved.isEmpty());
         for (const qint64 chunkBytes : chunkSizes) {
             SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes));
@@ -120,7 +121,7 @@ public:
             EXPECT_EQ(alone.check.Threads, 1);
             if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
             EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
-            EXPECT_LE(parallel.check.RecordsBuiltAhead, alonePersons);
+            EXPECT_LE(parallel.check.RecordsBuiltAhead, aloneRecords);
             built = std::min(built, parallel.check.RecordsBuiltAhead);
             EXPECT_EQ(parallel.questions, alone.questions);
             EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
@@ -263,7 +264,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     QByteArray noTrailer = many;
     noTrailer.chop(8); // ends inside a record, without a line end
     noTrailer.chop(2);
-    // Persons the workers build between ones the reading thread reads itself: unknown
+    // Records the workers build between ones the reading thread reads itself: unknown
     // data, a skipped level, an inline source, a note record made for an EARL line, a
     // home person; a repeated id (the later person takes it), citations of sources
     // read before and after them, of none and of a note, a note record named, repeated links,
@@ -284,6 +285,12 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     mixed += "0 @I8@ INDI\r\n1 NAME Child /Eight/\r\n1 FAMC @F1@\r\n1 FAMC @F1@\r\n" + plain;
     mixed += "0 @N1@ NOTE a note record\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I5@\r\n"
              "1 CHIL @I8@\r\n0 @S2@ SOUR\r\n1 TITL Late\r\n";
+    // Families: a repeated child, a child's relations, a child status.
+    mixed += "0 @F2@ FAM\r\n1 WIFE @I2@\r\n1 CHIL @I3@\r\n1 CHIL @I3@\r\n1 MARR\r\n"
+             "2 DATE 1900\r\n2 SOUR @S1@\r\n3 QUAY 1\r\n";
+    mixed += "0 @F3@ FAM\r\n1 HUSB @I4@\r\n1 CHIL @I7@\r\n2 _FREL adopted\r\n"
+             "2 _MREL birth\r\n1 DIV\r\n1 NOTE family note\r\n";
+    mixed += "0 @F4@ FAM\r\n1 HUSB @I6@\r\n1 CHIL @I9@\r\n2 CSTA 1\r\n";
     mixed += "0 @I9@ INDI\r\n1 NAME Last /Nine/\r\n1 SOUR @S2@\r\n1 SOUR @S3@\r\n"
              "1 SOUR @N1@\r\n2 PAGE a note cited as a source\r\n";
     mixed += "0 @I10@ INDI\r\n0 @I11@ INDI\r\n1 NAME Long /Eleven/\r\n";
@@ -295,7 +302,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     const struct {
         const char *name;
         QByteArray bytes;
-        bool built; // the workers build persons of the file
+        bool built; // the workers build records of the file
     } cases[] = {
         // Unknown data in every person: the reading thread reads them all.
         {"many", many, false},
