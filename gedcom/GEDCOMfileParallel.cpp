@@ -366,8 +366,8 @@ struct TGEDCOMLineSource::TState {
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
-        // A chunk's persons take a few megabytes.
-        zolt::reserveThreadHeap(std::size_t(4) << 20);
+        // A chunk's records take about a megabyte.
+        zolt::reserveThreadHeap(std::size_t(2) << 20);
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
@@ -611,6 +611,9 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     const qint64 size = data.size();
     const char *bytes = data.constData();
     chunkBytes = std::max<qint64>(chunkBytes, 1);
+    // Chunks whose records are built stay with the reader longer, and every worker
+    // has one: smaller ones keep the memory they take while in flight small.
+    if (state->tree) chunkBytes = std::min<qint64>(chunkBytes, qint64(64) << 10);
     for (qint64 at = from; at < size;) {
         qint64 end = lineStartFrom(bytes, size, std::min(size, at + chunkBytes) - 1);
         // At the start of a record: a worker then sees whole records.

@@ -3,7 +3,6 @@
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
-#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesName.h"
@@ -163,9 +162,7 @@ template <class List> void freeFromLast(List &list)
 
 void TFamTree::announceEnd(const void *record)
 {
-    // A record a worker made and frees while building ahead has no guards (they
-    // stop such a build) and must leave the tree's guards to the reading thread.
-    if (!record || RecordBuildingAhead) return;
+    if (!record) return;
     if (auto it = FGuards.find(record); it != FGuards.end()) {
         TRecordRefBase *first = it->second;
         FGuards.erase(it);

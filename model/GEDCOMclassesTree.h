@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <utility>
 
+struct TRecordBuiltAhead;
+extern thread_local TRecordBuiltAhead *RecordBuildingAhead;
+
 class TRecord;
 class TRecordWithNotes;
 class TRecordWithMMandNotes;
@@ -340,9 +343,12 @@ public:
     // Record lifetime (model/RecordWatch.h). Every record's destructor announces its
     // end here first; the guards of the record are cleared, then the watchers told.
     // Cheap while nobody watches, and silent while the tree itself is being freed.
+    // A record a worker made and frees while building ahead (GEDCOMclassesImport.h)
+    // has no guards (they stop such a build): the tree's are the reading thread's.
     void AnnounceEnd(const void *record)
     {
-        if (!Fending && (!FWatchers.isEmpty() || !FGuards.empty())) announceEnd(record);
+        if (!RecordBuildingAhead && !Fending && (!FWatchers.isEmpty() || !FGuards.empty()))
+            announceEnd(record);
     }
     bool Ending() const { return Fending; }
     int WatcherCount() const { return int(FWatchers.size()); }

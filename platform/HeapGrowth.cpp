@@ -74,16 +74,9 @@ void growHeapInLargeSteps()
 
 void reserveThreadHeap(std::size_t bytes)
 {
-    void *block = std::malloc(bytes);
-    if (!block) return;
-    // Resident in one step rather than a fault per page as the heap fills.
-    const std::uintptr_t page = pageSize();
-    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (std::uintptr_t(block) + bytes) & ~(page - 1);
-    if (to > from) {
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-    }
-    std::free(block);
+    // Taken and given back at once: the heap grows by the whole block in one step,
+    // and the pages become resident only as they are used.
+    std::free(std::malloc(bytes));
 }
 
 namespace

@@ -13,9 +13,9 @@ namespace zolt
 void growHeapInLargeSteps();
 
 // Makes sure the calling thread's allocator has at least bytes (below the size it
-// maps on its own, see growHeapInLargeSteps) free at the top of its heap, resident:
-// a worker thread's heap otherwise grows a page at a time, each step a system call
-// that every other thread of the process pays for too.
+// maps on its own, see growHeapInLargeSteps) free at the top of its heap: a worker
+// thread's heap otherwise grows a page at a time, each step a system call that
+// every other thread of the process pays for too.
 void reserveThreadHeap(std::size_t bytes);
 
 // While it lives, a thread of its own makes the pages the heap grows into resident
