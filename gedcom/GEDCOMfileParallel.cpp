@@ -459,7 +459,6 @@ struct TGEDCOMLineSource::TState {
             // The reading thread meets the same fault and logs it in its place.
             b.failed = true;
         }
-        RecordBuildingAhead = nullptr;
         w.feed = nullptr;
         // The reader took exactly the record's lines; nothing it left needs the file
         // order.
@@ -475,20 +474,23 @@ struct TGEDCOMLineSource::TState {
         out.made.insert(out.made.end(), made.made.begin(), made.made.end());
         b.madeTo = quint32(out.made.size());
         if (b.failed) {
+            // Still as a build: what is freed here leaves the tree alone.
+            FreeNoteSourceLinks(w);
             w.PendingUnknownNotes.clear();
             w.SkippedLineCount = 0;
             w.KeptTargets.clear();
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
             w.PendingKeptLinks.clear();
-            w.NoteSourceLinks.clear();
             w.NoteCitationsMarked = false;
             w.InlineObjectNumber = w.InlineSourceNumber = 1;
             w.EarliestAncestorNote = nullptr;
             w.replay.clear();
             w.replayAt = 0;
+            RecordBuildingAhead = nullptr;
             return;
         }
+        RecordBuildingAhead = nullptr;
         b.idsFrom = quint32(out.ownIds.size());
         out.ownIds.insert(out.ownIds.end(), made.ownIds.begin(), made.ownIds.end());
         b.idsTo = quint32(out.ownIds.size());
