@@ -72,7 +72,8 @@ TFamTree *readTree(const QString &path, TGEDCOMReadCheck *check = nullptr)
 
 // Arguments: the file, and the threads the read may use (1: the calling thread alone).
 // Wall time is the "Time" column, the CPU time of all threads the "CPU" column.
-void BM_ReadGEDCOMFile(benchmark::State &state)
+// buildAhead: the workers build the persons and families too.
+void readGEDCOMFile(benchmark::State &state, bool buildAhead)
 {
     const QString path = fileOfCase(int(state.range(0)));
     if (path.isEmpty() || !QFile::exists(path)) {
@@ -83,6 +84,7 @@ void BM_ReadGEDCOMFile(benchmark::State &state)
     const TGEDCOMReadThreads saved = GEDCOMReadThreads();
     TGEDCOMReadThreads threads = saved;
     threads.Threads = int(state.range(1));
+    threads.BuildRecords = buildAhead;
     SetGEDCOMReadThreads(threads);
     struct Restore {
         TGEDCOMReadThreads saved;
@@ -154,6 +156,24 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
 } // namespace
 
 // Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
+void BM_ReadGEDCOMFile(benchmark::State &state)
+{
+    readGEDCOMFile(state, false);
+}
+
+void BM_ReadGEDCOMFileBuiltAhead(benchmark::State &state)
+{
+    readGEDCOMFile(state, true);
+}
+
+BENCHMARK(BM_ReadGEDCOMFileBuiltAhead)
+    ->ArgNames({"file", "threads"})
+    ->Args({1, 2})
+    ->Args({1, 8})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ReadGEDCOMFile)
     ->ArgNames({"file", "threads"})
     ->Args({0, 1})

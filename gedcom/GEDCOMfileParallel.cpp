@@ -367,7 +367,7 @@ struct TGEDCOMLineSource::TState {
     {
         thread_local TRecordBuiltAhead made;
         // A chunk's records take about a megabyte.
-        zolt::reserveThreadHeap(std::size_t(2) << 20);
+        zolt::reserveThreadHeap(std::size_t(16) << 20, std::size_t(1) << 20);
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);

@@ -713,14 +713,17 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     }
     TSource *mergeSource = MergeSource;
     // Held by every id trie while workers build records: they enter ids as well.
-    std::mutex trieLock;
-    const auto lockTries = [&tree](std::mutex *lock) {
+    std::mutex trieLocks[7]; // one each: persons and families are entered most
+    const auto lockTries = [&tree, &trieLocks](bool on) {
+        int i = 0;
         for (TStringHashTable *trie :
              {tree.INDIviduals.IDhashTable.get(), tree.FAMilies.IDhashTable.get(),
               tree.Notes.IDhashTable.get(), tree.Multimedias.IDhashTable.get(),
               tree.SOURces.IDhashTable.get(), tree.REPOsitories.IDhashTable.get(),
-              tree.Locations.IDhashTable.get()})
-            if (trie) trie->SetLock(lock);
+              tree.Locations.IDhashTable.get()}) {
+            if (trie) trie->SetLock(on ? &trieLocks[i] : nullptr);
+            ++i;
+        }
     };
     std::unique_ptr<TGEDCOMLineSource> lineSource;
     qint64 blockBase = 0;
@@ -734,14 +737,14 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         try {
             // Persons and families are built on the workers unless each cites a source of the read.
             const bool build = !mergeSource && threads.BuildRecords;
-            if (build) lockTries(&trieLock);
+            if (build) lockTries(true);
             lineSource = std::make_unique<TGEDCOMLineSource>(
                 bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes,
                 &*fileBytes, build ? &context : nullptr);
             context.lineSource = lineSource.get();
             shape.Threads = workers + 1;
         } catch (const std::exception &e) {
-            lockTries(nullptr);
+            lockTries(false);
             // No threads to be had: the calling thread reads on alone.
             qWarning("GEDCOM read on one thread: %s", e.what());
         }
@@ -769,7 +772,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     context.lineSource = nullptr;
     if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
     lineSource.reset();
-    lockTries(nullptr);
+    lockTries(false);
     memory.close();
     bytes = QByteArray();
     fileBytes.reset();

@@ -72,11 +72,17 @@ void growHeapInLargeSteps()
     });
 }
 
-void reserveThreadHeap(std::size_t bytes)
+void reserveThreadHeap(std::size_t bytes, std::size_t resident)
 {
-    // Taken and given back at once: the heap grows by the whole block in one step,
-    // and the pages become resident only as they are used.
-    std::free(std::malloc(bytes));
+    // Taken and given back at once: the heap grows by the whole block in one step.
+    void *block = std::malloc(bytes);
+    if (!block) return;
+    // Its start made resident in one step, the rest page by page as it is used.
+    const std::uintptr_t page = pageSize();
+    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (std::uintptr_t(block) + std::min(bytes, resident)) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    std::free(block);
 }
 
 namespace

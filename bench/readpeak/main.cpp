@@ -1,7 +1,7 @@
 // Reads one GEDCOM file into a new tree and prints the persons read, the wall and CPU
 // time and the peak resident memory of the whole process, for /usr/bin/time-style
 // measurements without the benchmark driver's own memory:
-//   zolt_read_peak FILE [THREADS [CHUNK_BYTES]]
+//   zolt_read_peak FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD]]]
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
@@ -17,13 +17,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [THREADS [CHUNK_BYTES]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD]]]\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     TGEDCOMReadThreads threads = GEDCOMReadThreads();
     if (argc > 2) threads.Threads = std::atoi(argv[2]);
     if (argc > 3) threads.ChunkBytes = std::atoll(argv[3]);
+    if (argc > 4) threads.BuildRecords = std::atoi(argv[4]) != 0;
     SetGEDCOMReadThreads(threads);
     ExceptionsToNotes = 2;
 

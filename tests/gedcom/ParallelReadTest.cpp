@@ -63,11 +63,19 @@ public:
     }
 
     // Reads file into a fresh current tree with the given threads and chunk size
-    // (threads 1: the calling thread alone), answering every question with yes. With
-    // threads the file comes into memory in pieces of a few hundred bytes.
-    TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256)
+    // (threads 1: the calling thread alone), answering every question with yes; with
+    // buildAhead the workers build records too. With threads the file comes into
+    // memory in pieces of a few hundred bytes.
+    TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256,
+                      bool buildAhead = false)
     {
-        SetGEDCOMReadThreads({threads, 0, chunkBytes, 300});
+        TGEDCOMReadThreads settings;
+        settings.Threads = threads;
+        settings.MinimumBytes = 0;
+        settings.ChunkBytes = chunkBytes;
+        settings.PieceBytes = 300;
+        settings.BuildRecords = buildAhead;
+        SetGEDCOMReadThreads(settings);
         SetGEDCOMWriteThreads({threads, 1, 3});
         ExceptionsToNotes = 0;
         TReadOutcome out;
@@ -110,9 +118,11 @@ public:
         const TReadOutcome alone = read(file, 1);
         const int aloneRecords = tree->INDIviduals.Count() + tree->FAMilies.Count();
         EXPECT_FALSE(alone.saved.isEmpty());
-        for (const qint64 chunkBytes : chunkSizes) {
-            SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes));
-            const TReadOutcome parallel = read(file, 4, chunkBytes);
+        for (const qint64 chunkBytes : chunkSizes)
+        for (const bool buildAhead : {false, true}) {
+            SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes) +
+                         (buildAhead ? ", records built ahead" : ""));
+            const TReadOutcome parallel = read(file, 4, chunkBytes, buildAhead);
             EXPECT_EQ(parallel.ok, alone.ok);
             EXPECT_EQ(parallel.error, alone.error);
             EXPECT_EQ(parallel.check.HeaderFound, alone.check.HeaderFound);
@@ -122,7 +132,10 @@ public:
             if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
             EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
             EXPECT_LE(parallel.check.RecordsBuiltAhead, aloneRecords);
-            built = std::min(built, parallel.check.RecordsBuiltAhead);
+            if (buildAhead)
+                built = std::min(built, parallel.check.RecordsBuiltAhead);
+            else
+                EXPECT_EQ(parallel.check.RecordsBuiltAhead, 0);
             EXPECT_EQ(parallel.questions, alone.questions);
             EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
             EXPECT_TRUE(parallel.log == alone.log) << "import logs differ:\n"
@@ -349,13 +362,15 @@ TEST_F(ParallelReadTest, AnOverlongLineStopsBothReadsAlike)
     const QString file = write(u"overlong"_qs, bytes);
     bytes = QByteArray();
     const TReadOutcome alone = read(file, 1);
-    const TReadOutcome parallel = read(file, 4, 1024);
-    EXPECT_EQ(parallel.check.Threads, 4);
     EXPECT_FALSE(alone.ok);
-    EXPECT_EQ(parallel.ok, alone.ok);
-    EXPECT_EQ(parallel.error, alone.error);
-    EXPECT_EQ(parallel.saved.toStdString(), alone.saved.toStdString());
-    EXPECT_EQ(parallel.log.toStdString(), alone.log.toStdString());
+    for (const bool buildAhead : {false, true}) {
+        const TReadOutcome parallel = read(file, 4, 1024, buildAhead);
+        EXPECT_EQ(parallel.check.Threads, 4);
+        EXPECT_EQ(parallel.ok, alone.ok);
+        EXPECT_EQ(parallel.error, alone.error);
+        EXPECT_EQ(parallel.saved.toStdString(), alone.saved.toStdString());
+        EXPECT_EQ(parallel.log.toStdString(), alone.log.toStdString());
+    }
 }
 
 // The bytes the reader has passed go back to the system while it reads on: a change
