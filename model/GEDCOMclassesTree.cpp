@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 
 namespace zolt::detail
 {
@@ -175,8 +176,10 @@ void TFamTree::announceEnd(const void *record)
         if (FWatchers.contains(w)) w->RecordEnding(record);
 }
 
-TFamTree::~TFamTree()
+void TFamTree::AnnounceTreeEnd()
 {
+    if (FendAnnounced) return;
+    FendAnnounced = true;
     // The tree's end is announced once: every guard is cleared and every watcher told,
     // and the records that follow go unannounced.
     Fending = true;
@@ -188,9 +191,16 @@ TFamTree::~TFamTree()
         w->FWatched = nullptr;
         w->TreeEnding();
     }
-
     // Dying records need neither time stamps nor the title message.
     isloading = true;
+    FormNotificationHandle = nullptr;
+    // A tree that was current leaves no dangling current tree behind.
+    if (CurrentTree() == this) SetCurrentTree(nullptr);
+}
+
+TFamTree::~TFamTree()
+{
+    AnnounceTreeEnd();
 
     // Every record list is swapped for an empty one first, so that a record
     // taking itself out of its list finds nothing to search, and a person does
@@ -243,9 +253,39 @@ TFamTree::~TFamTree()
     GEDSource.Software.clear();
     GEDSource.Version.clear();
     GEDSource.CorpInfo.clear();
+}
 
-    // A tree that was current leaves no dangling current tree behind.
-    if (CurrentTree() == this) SetCurrentTree(nullptr);
+namespace
+{
+// Fewer records are freed at once, where the caller is.
+constexpr qsizetype kFreeApartFrom = 20000;
+
+QThreadPool &freeingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+void FreeTreeApart(TFamTree *tree)
+{
+    if (!tree) return;
+    tree->AnnounceTreeEnd();
+    if (tree->INDIviduals.size() + tree->FAMilies.size() + tree->SOURces.size() + tree->TASKs.size() <
+        kFreeApartFrom) {
+        delete tree;
+        return;
+    }
+    freeingPool().start([tree] { delete tree; });
+}
+
+void WaitForFreedTrees()
+{
+    freeingPool().waitForDone();
 }
 
 bool TFamTree::HasDuplicateNotes() const

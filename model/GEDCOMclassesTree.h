@@ -58,6 +58,13 @@ inline TFamTree *CurrentTree()
 }
 void SetCurrentTree(TFamTree *tree);
 
+// Frees a tree that nothing holds any more. Its end is announced on the calling
+// thread (TFamTree::AnnounceTreeEnd); a large tree's records, which take seconds to
+// free, are then freed on a worker thread, one tree after the other.
+void FreeTreeApart(TFamTree *tree);
+// Waits until every tree handed to FreeTreeApart is freed.
+void WaitForFreedTrees();
+
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -352,6 +359,10 @@ public:
     }
     bool Ending() const { return Fending; }
     int WatcherCount() const { return int(FWatchers.size()); }
+    // Announces the end of the whole tree on this thread: every guard cleared, every
+    // watcher told, no longer the current tree, no more title messages. The records
+    // are freed by the destructor, which from here may run on any thread.
+    void AnnounceTreeEnd();
 
     // The time stamp of records made while loading. The system clock costs a
     // time zone lookup per call, so a read takes it at most once a millisecond (as
@@ -366,6 +377,7 @@ private:
     QList<TRecordWatcher *> FWatchers;
     std::unordered_multimap<const void *, TRecordRefBase *> FGuards;
     bool Fending = false;
+    bool FendAnnounced = false;
     bool Ftouched = false;
     double FStamp = 0;
     qint64 FStampTakenNs = -1;

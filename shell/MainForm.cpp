@@ -600,6 +600,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         UnlockGEDCOMFile();
         delete CurrentTree();
         SetCurrentTree(nullptr);
+        // A tree replaced earlier may still be being freed: the program ends after it.
+        WaitForFreedTrees();
         FResize.reset();
         if (PlugIns) PlugIns->Unload();
     }

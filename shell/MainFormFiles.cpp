@@ -215,7 +215,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     FreeForms();
     ClearBookmarks();
     UnlockGEDCOMFile();
-    delete CurrentTree();
+    FreeTreeApart(CurrentTree());
     SetCurrentTree(tree.get());
     TFamTree *opened = tree.release();
     // A file that can only be read is opened all the same and not held; a
@@ -308,7 +308,7 @@ void TMainForm::FileNewExecute()
         AnimationOff();
         UnlockGEDCOMFile();
         FreeForms();
-        delete CurrentTree();
+        FreeTreeApart(CurrentTree());
         ClearBookmarks();
         auto *tree = new TFamTree();
         SetCurrentTree(tree);

@@ -207,3 +207,39 @@ TEST_F(RecordWatchTest, GuardsFollowAssignmentAndLetGoWhenFreed)
 }
 
 } // namespace
+
+// A large tree is freed on a worker; everything that may still hold one of its
+// records learns of the end first, on the caller's thread, and a small tree goes at once.
+TEST_F(RecordWatchTest, ATreeFreedApartAnnouncesItsEndBeforeItReturns)
+{
+    for (const int persons : {10, 25000}) {
+        SCOPED_TRACE(persons);
+        auto *other = new TFamTree;
+        SetCurrentTree(other);
+        for (int i = 0; i < persons; ++i) {
+            auto *p = new TIndividual(other);
+            p->SetLastName(QStringLiteral("Lind"));
+            addEvent(p, evBIRT, 1900 + i % 100);
+        }
+        const int live = zolt::InstanceCounts::count(QStringLiteral("TIndividual"));
+        Listener watcher;
+        watcher.WatchTree(other);
+        TRecordRef<TIndividual> ref(other->INDIviduals.first());
+
+        FreeTreeApart(other);
+
+        EXPECT_EQ(CurrentTree(), nullptr);
+        EXPECT_EQ(watcher.treeEnds, 1);
+        EXPECT_TRUE(watcher.ended.isEmpty());
+        EXPECT_EQ(watcher.WatchedTree(), nullptr);
+        EXPECT_EQ(ref.get(), nullptr);
+        EXPECT_TRUE(ref.Lost());
+        if (persons < 1000) EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TIndividual")), live - persons);
+        WaitForFreedTrees();
+        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TIndividual")), live - persons);
+        // Letting go of the guard and the watcher touches nothing of the freed tree.
+        ref.reset();
+        watcher.WatchTree(nullptr);
+    }
+    SetCurrentTree(tree);
+}
