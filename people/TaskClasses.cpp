@@ -677,6 +677,14 @@ public:
         return true;
     }
     bool HasCopy() const { return !copyStale && tree->TASKs.size() == expected; }
+    // Room for n tasks: a hash that grows while a run adds hundreds of thousands of
+    // tasks would copy all it holds within one part, at each doubling.
+    void Reserve(qsizetype n)
+    {
+        if (first.capacity() < n) first.reserve(n);
+        if (live.capacity() < n) live.reserve(n);
+        if (copy.capacity() < size_t(n)) copy.reserve(size_t(n));
+    }
 
 private:
     using Key = QPair<int, const TRecord *>;
@@ -745,6 +753,8 @@ class TTaskCheckList::TTreeRun : private TRecordWatcher
 public:
     explicit TTreeRun(TFamTree *tree) : tree(tree), persons(tree->INDIviduals)
     {
+        // Each person adds at most one task; see TAutoTaskIndex::Reserve.
+        produced.reserve(persons.size());
         // The keys are taken while every person lives: finding a key reads the
         // object, which a freed person no longer has.
         keys.reserve(persons.size());
@@ -768,8 +778,12 @@ public:
     // Tasks the persons' checks produced (and refreshed): their re-check would fail
     // the same way. Only compared, never followed.
     QSet<const TTask *> produced;
-    // The open automatic tasks to re-check, taken once the persons are done; each is
-    // looked up among the tree's tasks before it is touched.
+    // The tree's tasks when the persons were done, and the next of them to look at.
+    QList<TTask *> tasks;
+    qsizetype nextTask = 0;
+    bool tasksTaken = false;
+    // The open automatic tasks to re-check, taken from tasks; each is looked up among
+    // the tree's tasks before it is touched.
     QList<TTask *> open;
     qsizetype nextOpen = 0;
     // No record of the tree was freed since the index took its copy: an address in
@@ -1073,6 +1087,7 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
     else
         FIndex = std::make_unique<TAutoTaskIndex>(tree);
     run.index.reset();
+    if (!run.personsDone) FIndex->Reserve(tree->TASKs.size() + run.persons.size() - run.next);
     FTasksAdded = false;
     struct Finish {
         TTaskCheckList *list;
@@ -1106,9 +1121,21 @@ bool TTaskCheckList::stepTreeRun(TTreeRun &run, int budgetMs)
             if (spent()) return false;
         }
         run.personsDone = true;
-        for (TTask *t : std::as_const(tree->TASKs))
-            if (t && t->automatic && t->progress < 100 && !run.produced.contains(t)) run.open.append(t);
-        run.produced.clear();
+        // The tasks as they stand now, walked in parts like the persons: a task freed
+        // meanwhile is no longer in the index and is passed over unread.
+        run.tasks = tree->TASKs;
+        if (spent()) return false;
+    }
+    if (!run.tasksTaken) {
+        while (run.nextTask < run.tasks.size()) {
+            TTask *t = run.tasks.at(run.nextTask++);
+            if (t && FIndex->contains(t) && t->automatic && t->progress < 100 && !run.produced.contains(t))
+                run.open.append(t);
+            if ((run.nextTask & 255) == 0 && spent()) return false;
+        }
+        run.tasksTaken = true;
+        run.tasks = {};
+        run.produced = {};
         if (spent()) return false;
     }
     while (run.nextOpen < run.open.size()) {

@@ -942,6 +942,38 @@ TEST_F(TaskChecksTest, RunInPartsOutlivesEditsAndTheTree)
     EXPECT_EQ(tree->TASKs.size(), 3);
 }
 
+// Hundreds of open tasks are taken for their re-check in parts as well; a task freed
+// between those parts is passed over unread, whether it was taken already or not yet.
+TEST_F(TaskChecksTest, OpenTasksAreTakenInPartsAndFreedOnesPassedOver)
+{
+    QList<TTask *> old;
+    for (int i = 0; i < 600; ++i) {
+        auto *t = new TTask;
+        t->automatic = t->autodelete = true;
+        t->autochecknum = checks.Item(0)->id;
+        t->autocheckrec = person("Dee", "F"); // passes by now
+        tree->TASKs.append(t);
+        old.append(t);
+    }
+    const auto drop = [&](int i) {
+        tree->TASKs.RemoveItem(old[i]);
+        delete old[i];
+        old[i] = nullptr;
+    };
+    checks.BeginTreeRun(tree);
+    while (checks.TreeRunPercent() < 95) ASSERT_FALSE(checks.StepTreeRun(0));
+    drop(10);
+    drop(500);
+    ASSERT_FALSE(checks.StepTreeRun(0)); // the first of the tasks taken
+    drop(20);
+    drop(300);
+    int parts = 0;
+    while (!checks.StepTreeRun(0)) ++parts;
+    EXPECT_GE(parts, 2 + 596);
+    EXPECT_TRUE(tree->TASKs.isEmpty()); // each re-checked once and freed
+    EXPECT_FALSE(tree->hasnewtasks);
+}
+
 // A task moved to another person between parts (as merging persons does, the list
 // keeping its length, the merged person freed) is the one that person's check finds:
 // no second task for her.
