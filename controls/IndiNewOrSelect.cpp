@@ -44,6 +44,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 std::function<int(TIndiNewOrSelectForm *)> IndiSelectRunHook;
@@ -254,6 +256,7 @@ std::shared_ptr<TPersonSortJob> TPersonFilter::BeginPrepare(TFamTree *tree, cons
     running = false;
     pos = 0;
     indexDirty = true;
+    scansSinceFill = 0;
     return std::make_shared<TPersonSortJob>(tree, collator);
 }
 
@@ -269,8 +272,9 @@ namespace
 // The chooser's condition with an empty name: every person passes it.
 bool passesEveryone(const QString &conditionCode)
 {
+    // The condition editor lays the code out on lines.
     QString code = conditionCode;
-    code.remove(u' ');
+    code.removeIf([](QChar c) { return c.isSpace(); });
     return code == u"NAMEMATCH(\"\")" && InfoExpressionEngine();
 }
 } // namespace
@@ -278,16 +282,93 @@ bool passesEveryone(const QString &conditionCode)
 void TPersonFilter::Start(const QString &conditionCode)
 {
     condition.reset();
+    nameSearch.reset();
+    nameChunk = 64;
     if (!conditionCode.trimmed().isEmpty() && !passesEveryone(conditionCode)) {
         TParserErrorLines errors;
         auto tree = std::make_unique<TParserTree>(conditionCode, 0,
                                                   TParserErrorSink{&errors, ParserLogError});
         if (errors.isEmpty()) condition = std::move(tree);
     }
+    // NAMEMATCH("text") as the name field of the chooser makes it.
+    if (condition && InfoExpressionEngine() && condition->IsFunction() &&
+        condition->FunctionName().compare(u"NAMEMATCH", Qt::CaseInsensitive) == 0 &&
+        condition->ParamCount() == 1 && condition->P0()->Operator() == opConst && condition->P0()->IsStringValue())
+        nameSearch.emplace(condition->P0()->StringValue());
     building.clear();
     buildingAll.clear();
     pos = 0;
     running = true;
+}
+
+namespace
+{
+// One round of a name search: its persons in blocks that this thread and the workers
+// take in turn, so that a worker that starts late, or is held up, delays the round by
+// one block at most. A worker that starts after the last block was taken touches
+// nothing but this state, which it shares.
+struct TNameRound {
+    static constexpr int kBlock = 256;
+    const TLocaleSortList *all = nullptr;
+    const TNameWordSearch *search = nullptr;
+    int from = 0, count = 0, blocks = 0;
+    std::atomic<int> next{0}, done{0};
+    std::vector<std::vector<int>> hits; // per block
+    std::mutex lock;
+    std::condition_variable allDone;
+
+    void Work()
+    {
+        for (int b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
+            std::vector<int> &found = hits[size_t(b)];
+            const int end = from + std::min(count, (b + 1) * kBlock);
+            for (int i = from + b * kBlock; i < end; ++i)
+                if (const TIndividual *indi = all->getObject(i); indi && indi->NameMatches(*search)) found.push_back(i);
+            if (done.fetch_add(1) + 1 == blocks) {
+                std::lock_guard<std::mutex> hold(lock);
+                allDone.notify_all();
+            }
+        }
+    }
+};
+} // namespace
+
+void TPersonFilter::stepNames(int budgetMs, const QElapsedTimer &clock)
+{
+    // A name search reads nothing but the persons' names and those of their partners
+    // and children, and writes nothing: it runs on every core in rounds of a few
+    // milliseconds, and this thread waits for the end of each, so nothing changes the
+    // tree while the workers read it. The finds are taken over in list order.
+    const int n = all.getCount();
+    const int threads = n - pos < 4096 ? 1 : std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 8);
+    while (pos < n) {
+        QElapsedTimer round;
+        round.start();
+        auto r = std::make_shared<TNameRound>();
+        r->all = &all;
+        r->search = &*nameSearch;
+        r->from = pos;
+        r->count = std::min(n - pos, nameChunk * threads);
+        r->blocks = (r->count + TNameRound::kBlock - 1) / TNameRound::kBlock;
+        r->hits.resize(size_t(r->blocks));
+        for (int t = 1; t < std::min(threads, r->blocks); ++t) QThreadPool::globalInstance()->start([r] { r->Work(); });
+        r->Work();
+        {
+            std::unique_lock<std::mutex> hold(r->lock);
+            r->allDone.wait(hold, [&] { return r->done.load() == r->blocks; });
+        }
+        for (const std::vector<int> &found : r->hits)
+            for (int i : found) {
+                building.append(all.getObject(i));
+                buildingAll.append(i);
+            }
+        pos += r->count;
+        // The next round takes about 5 ms, less for a smaller budget.
+        const qint64 ns = std::max<qint64>(round.nsecsElapsed(), 1);
+        const qint64 target = std::clamp<qint64>(qint64(budgetMs) * 500'000, 0, 5'000'000);
+        nameChunk = int(std::clamp<qint64>(qint64(nameChunk) * target / ns, 64, std::min(2 * nameChunk, 1 << 14)));
+        if (clock.elapsed() >= budgetMs) break;
+    }
 }
 
 bool TPersonFilter::Step(int budgetMs)
@@ -296,7 +377,8 @@ bool TPersonFilter::Step(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     const int n = all.getCount();
-    while (pos < n) {
+    if (nameSearch) stepNames(budgetMs, clock);
+    while (pos < n && !nameSearch) {
         TIndividual *indi = all.getObject(pos);
         if (indi && PersonPassesCondition(condition.get(), indi)) {
             building.append(indi);
@@ -312,11 +394,15 @@ bool TPersonFilter::Step(int budgetMs)
     buildingAll.clear();
     running = false;
     indexDirty = true;
+    scansSinceFill = 0;
     return true;
 }
 
 int TPersonFilter::IndexOf(const TIndividual *indi) const
 {
+    // The preselected persons are a few look-ups in a list of up to a million: a scan
+    // each costs less than the index. Many look-ups (marking relatives) build it.
+    if (indexDirty && ++scansSinceFill <= kScansBeforeIndex) return int(listed.indexOf(indi));
     if (indexDirty) {
         index.clear();
         index.reserve(listed.size());

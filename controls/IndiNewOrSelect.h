@@ -4,11 +4,13 @@
 // sorted as the user's language sorts names, or creates a new person.
 
 #include "model/GEDCOMclassesDate.h"
+#include "model/NameWords.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -162,6 +164,9 @@ private:
     TLocaleSortList all;
     std::vector<QString> upperNames; // per entry of all
     std::unique_ptr<TParserTree> condition;
+    // A condition that is a name search alone, its words prepared once for all
+    // persons instead of evaluated per person.
+    std::optional<TNameWordSearch> nameSearch;
     QList<TIndividual *> building;
     QList<int> buildingAll;
     QList<TIndividual *> listed;
@@ -170,6 +175,10 @@ private:
     bool running = false;
     mutable QHash<const TIndividual *, int> index;
     mutable bool indexDirty = true;
+    static constexpr int kScansBeforeIndex = 16;
+    int nameChunk = 64; // persons per worker and round of a name search
+    void stepNames(int budgetMs, const QElapsedTimer &clock);
+    mutable int scansSinceFill = 0;
 };
 
 // Flag bits per person of MarkRelatives.

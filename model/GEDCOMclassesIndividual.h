@@ -6,6 +6,7 @@
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesRecord.h"
 #include "model/LinkLookup.h"
+#include "model/NameWords.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -255,6 +256,9 @@ public:
                                          bool allowfam, bool allowattendants);
     void PerformMethod(TParserTree *p) override;
     void PerformNameMatch(TParserTree *p);
+    // NAMEMATCH with its search words prepared once: every word must match a word of
+    // the person's names, a partner's or a child's surname or a title.
+    bool NameMatches(const TNameWordSearch &search) const;
     void PerformEventMatch(TParserTree *p);
     // Every write touches the person, which marks the tree modified.
     void SetInfo(const QString &Info, const QString &value);

@@ -451,33 +451,37 @@ void TIndividual::PerformNameMatch(TParserTree *p)
 {
     TInfoExpressionEngine *engine = InfoExpressionEngine();
     if (!engine) return;
-    // Every search word must match a word of the person's names, a partner's or a
-    // child's surname or a title. A person list is searched a million persons at a
-    // time: no text is read once every word matched.
-    TNameWordSearch search(engine->StringParameter(p, 0));
-    auto removeWords = [&](const QString &text) { search.Remove(text); };
-    if (!search.AllMatched()) {
-        removeWords(GetLastName());
-        removeWords(GetFirstName());
+    engine->SetBooleanValue(p, NameMatches(TNameWordSearch(engine->StringParameter(p, 0))));
+}
+
+bool TIndividual::NameMatches(const TNameWordSearch &words) const
+{
+    // A person list is searched a million persons at a time: no text is read once
+    // every word matched, and names are matched as they are kept.
+    TNameWordMatch search(words);
+    const auto firstName = [this]() -> const TName * { return FNames.isEmpty() ? nullptr : FNames.first(); };
+    if (const TName *n = firstName()) {
+        search.RemoveUtf8(n->FLastName);
+        search.RemoveUtf8(n->FFirstName);
     }
     for (int i = 0; i < MarriageCount() && !search.AllMatched(); ++i)
         if (const TIndividual *partner = married_to(i))
             for (int k = 0; k < partner->NameCount() && !search.AllMatched(); ++k)
-                removeWords(partner->NameGet(k)->Lastname());
+                search.RemoveUtf8(partner->NameGet(k)->FLastName);
     for (int i = 0; i < MarriageCount() && !search.AllMatched(); ++i)
         if (const TFamily *fam = GetMarriage(i); fam->Children)
             for (int k = 0; k < fam->Children->count() && !search.AllMatched(); ++k)
-                if (const TIndividual *child = fam->Children->GetIndi(k))
-                    removeWords(child->GetLastName());
+                if (const TIndividual *child = fam->Children->GetIndi(k); child && !child->FNames.isEmpty())
+                    search.RemoveUtf8(child->FNames.first()->FLastName);
     for (const TEvent *ev : Events()) {
         if (search.AllMatched()) break;
-        if (ev->code == evTITL) removeWords(ev->eventtype);
+        if (ev->code == evTITL) search.Remove(ev->eventtype);
     }
     for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
-        removeWords(NameGet(k)->Lastname());
+        search.RemoveUtf8(NameGet(k)->FLastName);
     for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
-        removeWords(NameGet(k)->Firstname());
-    engine->SetBooleanValue(p, search.AllMatched());
+        search.RemoveUtf8(NameGet(k)->FFirstName);
+    return search.AllMatched();
 }
 
 void TIndividual::PerformEventMatch(TParserTree *p)

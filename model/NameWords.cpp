@@ -208,3 +208,37 @@ void TNameWordSearch::Remove(QStringView text)
         return !FOpen.empty();
     });
 }
+
+TNameWordMatch::TNameWordMatch(const TNameWordSearch &search)
+    : FWords(search.FOpen), FOpen(qsizetype(search.FOpen.size()), true), FLeft(qsizetype(search.FOpen.size()))
+{
+}
+
+void TNameWordMatch::Remove(QStringView text)
+{
+    if (FLeft == 0) return;
+    forEachNameWord(text, [this](QStringView word) {
+        for (qsizetype i = 0; i < FOpen.size(); ++i)
+            if (FOpen[i] && FWords[size_t(i)].Matches(word)) {
+                FOpen[i] = false;
+                --FLeft;
+            }
+        return FLeft != 0;
+    });
+}
+
+void TNameWordMatch::RemoveUtf8(QByteArrayView text)
+{
+    if (FLeft == 0 || text.isEmpty()) return;
+    // Plain ASCII, the common case, widens without a string of its own.
+    QVarLengthArray<char16_t, 128> wide(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            Remove(QString::fromUtf8(text));
+            return;
+        }
+        wide[i] = char16_t(b);
+    }
+    Remove(QStringView(wide.constData(), wide.size()));
+}

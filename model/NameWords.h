@@ -6,7 +6,9 @@
 #include "model/StringTools.h"
 
 #include <QString>
+#include <QByteArrayView>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <vector>
 
 class TStringHashTable;
@@ -43,5 +45,24 @@ public:
     bool AllMatched() const { return FOpen.empty(); }
 
 private:
+    friend class TNameWordMatch;
     std::vector<TWildcardPattern> FOpen;
+};
+
+// One text holder's check against a search prepared once (which must outlive it):
+// the words still open are marks, so that a million checks copy nothing.
+class TNameWordMatch
+{
+public:
+    explicit TNameWordMatch(const TNameWordSearch &search);
+    // Drops the search words that a word of text matches.
+    void Remove(QStringView text);
+    // The same for text kept as UTF-8, as names are.
+    void RemoveUtf8(QByteArrayView text);
+    bool AllMatched() const { return FLeft == 0; }
+
+private:
+    const std::vector<TWildcardPattern> &FWords;
+    QVarLengthArray<bool, 16> FOpen;
+    qsizetype FLeft = 0;
 };

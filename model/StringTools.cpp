@@ -261,6 +261,8 @@ TWildcardPattern::TWildcardPattern(const QString &pattern)
     if (FAll || FNone) return;
     FPattern = UpperCaseLatin1(pattern);
     if (!FPattern.endsWith(QLatin1Char('*')) && !FPattern.endsWith(QLatin1Char('.'))) FPattern += QLatin1Char('*');
+    const auto wild = [](QChar c) { return c == u'?' || c == u'*' || c == u'.'; };
+    FPrefix = std::none_of(FPattern.cbegin(), FPattern.cend() - 1, wild);
 }
 
 bool TWildcardPattern::Matches(QStringView text) const
@@ -268,6 +270,14 @@ bool TWildcardPattern::Matches(QStringView text) const
     if (FAll) return true;
     if (FNone) return false;
     const qsizetype n = text.size();
+    if (FPrefix) {
+        // Most words of a name search differ at the first letter.
+        const qsizetype letters = FPattern.size() - 1;
+        if (n < letters) return false;
+        for (qsizetype i = 0; i < letters; ++i)
+            if (toUpper1(text.at(i).unicode()) != FPattern.at(i).unicode()) return false;
+        return true;
+    }
 
     // reach[i]: the pattern so far can end with the text position at i. A "?"
     // may step past the end of the text, which counts like the end itself.

@@ -85,4 +85,6 @@ private:
     QString FPattern; // upper case, with the "*" a prefix match adds
     bool FAll = false;
     bool FNone = false;
+    // Letters and a closing "*" or ".": the text need only begin with the letters.
+    bool FPrefix = false;
 };

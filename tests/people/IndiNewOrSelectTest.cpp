@@ -195,6 +195,47 @@ TEST_F(ChooserTest, SlicedFillCancelledByNewConditionMatchesOneFill)
     EXPECT_EQ(f.Listed(), whole);
 }
 
+// A condition that is a name search alone is matched without the expression engine,
+// on several threads for a large list: it lists exactly whom the engine lists.
+TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
+{
+    const QStringList lasts = {"Schmidt", "Weber", QStringLiteral("M\u00fcller"), "Schmidt-Weber", "Becker", ""};
+    const QStringList firsts = {"Anna Maria", "Bob", QStringLiteral("J\u00fcrgen"), "Cleo", ""};
+    QList<TIndividual *> persons;
+    for (int i = 0; i < 5000; ++i) {
+        TIndividual *p = person(lasts[i % lasts.size()], firsts[(i / 7) % firsts.size()]);
+        if (i % 13 == 0) p->NameAdd(namUnspecified, QStringLiteral("Hanna /Zoller/"));
+        if (i % 11 == 0) addEvent(p, evTITL)->eventtype = QStringLiteral("Baron von Stein");
+        persons << p;
+    }
+    for (int i = 0; i + 1 < persons.size(); i += 10) {
+        TFamily *fam = addFamily(persons[i], persons[i + 1]);
+        addChild(fam, persons[i + 2]);
+        addChild(fam, persons[i + 3]);
+    }
+    TPersonFilter f;
+    f.Prepare(tree, QCollator(QLocale(QStringLiteral("de_DE"))));
+    for (const char *search : {"Schmidt", "schm", "SCHMIDT WEBER", "Anna Schmidt", "M\xc3\xbcller", "j\xc3\xbc",
+                               "Zoller", "Hanna Becker", "Baron", "stein weber", "Sch?idt", "W*r", "Becker.", "*", "",
+                               "Nobody", "Bob Nobody", "\"\""}) {
+        SCOPED_TRACE(search);
+        QString text = QString::fromUtf8(search);
+        text.replace(u'"', QStringLiteral("\"\""));
+        const QString direct = QStringLiteral("NAMEMATCH(\"%1\")").arg(text);
+        TParserTree condition(direct);
+        QList<TIndividual *> expected;
+        for (int i = 0; i < f.AllCount(); ++i)
+            if (PersonPassesCondition(&condition, f.All().getObject(i))) expected << f.All().getObject(i);
+        EXPECT_EQ(fill(f, direct), expected);
+        // In small slices, one round of one thread each.
+        f.Start(direct);
+        int slices = 1;
+        while (!f.Step(0)) ++slices;
+        EXPECT_EQ(f.Listed(), expected);
+        EXPECT_GT(slices, 10);
+    }
+}
+
 TEST_F(ChooserTest, TypeAheadFindsFromStartAndWraps)
 {
     for (const char *n : {"Adams", "Baker", "Becker", "Carter"}) person(QString::fromLatin1(n), "X");
