@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QScrollBar>
 #include <QSet>
@@ -329,9 +330,19 @@ void TSourcesForm::CollectSlice()
     if (!collectorDone) {
         collectorDone = collector->Step(10);
         Progress->setValue(collector->Percent());
+        if (collectorDone) {
+            uses = std::move(collector->uses);
+            citationCounts.clear();
+            counted = 0;
+        }
         return;
     }
-    uses = std::move(collector->uses);
+    QElapsedTimer clock;
+    clock.start();
+    while (counted < uses.size()) {
+        ++citationCounts[uses[counted++].source];
+        if ((counted & 4095) == 0 && clock.elapsed() >= 10) return;
+    }
     usesFresh = true;
     StopCollecting();
     // The persons list of the first row comes in a turn of its own as well.
@@ -403,7 +414,13 @@ void TSourcesForm::BuildSources()
     builtLanguage = int(CurrentLanguage);
     builtLanguageFile = LanguageFileName;
     QHash<const TSource *, int> citations;
-    for (const TCitationUse &use : uses) ++citations[use.source];
+    if (gathered && counted == uses.size()) {
+        citations = std::move(citationCounts);
+    } else {
+        for (const TCitationUse &use : uses) ++citations[use.source];
+    }
+    citationCounts.clear();
+    counted = 0;
     if (tree) {
         for (TRepository *r : std::as_const(tree->REPOsitories)) {
             auto *node = new TSourceNode(Tree, {repositoryText(r)});
@@ -600,6 +617,8 @@ void TSourcesForm::ClearBuild()
     usesFresh = false;
     usesValid = false;
     uses.clear();
+    citationCounts.clear();
+    counted = 0;
     lastentry = nullptr;
     const QSignalBlocker blockTree(Tree), blockPersons(Persons);
     Tree->clear();

@@ -8,6 +8,7 @@
 #include "model/RecordWatch.h"
 #include "records/EditSource.h"
 
+#include <QHash>
 #include <QList>
 #include <QTreeWidget>
 #include <QWidget>
@@ -141,6 +142,10 @@ private:
     // The citations of the tree, gathered in one walk when the lists are built; the
     // persons list of a selection reads them. Dropped when any record is freed.
     std::vector<TCitationUse> uses;
+    // The citations per source of uses, counted in parts after the collection (a large
+    // tree holds millions), and how many uses are counted.
+    QHash<const TSource *, int> citationCounts;
+    size_t counted = 0;
     bool usesValid = false;
     // The language the rows were built in.
     int builtLanguage = -1;
