@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,15 +33,32 @@ public:
     // gathered from tree shows so.
     QString StoredName(const TFamTree *tree, const QString &shown) const;
 
+    // Gathering ahead, so that the first completion finds the names ready: Begin
+    // starts gathering tree's names unless they are gathered or being gathered (true
+    // when it started); each Step does a part of about budgetMs and is true once all
+    // are gathered. Complete, StoredName and AddName go on as ever meanwhile; Complete
+    // finishes a gathering under way at once.
+    bool BeginGather(const TFamTree *tree);
+    bool GatherStep(int budgetMs);
+    bool Gathering() const { return FRun != nullptr; }
+
+    TPlaceNameIndex();
+    ~TPlaceNameIndex() override;
+
 private:
+    struct TRun;
     void gather(const TFamTree *tree);
     void add(const QString &stored);
+    void finishRun();
     // Names are held as texts, not records: a freed record leaves nothing to drop.
-    void RecordEnding(const void *) override {}
+    // Only a gathering under way passes over the records freed since it began.
+    void RecordEnding(const void *record) override;
     void TreeEnding() override { Reset(); }
 
     const TFamTree *FTree = nullptr;
     bool FGathered = false;
+    std::unique_ptr<TRun> FRun;
+    QStringList FLate; // names stored while gathering
     // (Latin-1 upper-case form, shown name), ordered by the first.
     std::vector<std::pair<QString, QString>> FNames;
     QHash<QString, QString> FStored; // shown name -> stored name
@@ -49,6 +67,10 @@ private:
 
 // The index the editors' place fields share: the names of the tree last asked for.
 TPlaceNameIndex &EditorPlaceNames();
+
+// Gathers the names of tree into EditorPlaceNames ahead, a part per turn of the event
+// loop: an editor with place fields calls it when it opens.
+void GatherEditorPlaceNamesAhead(const TFamTree *tree);
 
 // Completion of a place field without keeping the names (see TPlaceNameIndex).
 QStringList CollectPlaceNames(const TFamTree *tree, const QString &text);

@@ -852,6 +852,7 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     shownIndi.reset(indi);
     shownKeys.clear();
     WatchTree(currenttree);
+    GatherEditorPlaceNamesAhead(currenttree);
     if (!indi) {
         ClearShown();
         StartPortrait();

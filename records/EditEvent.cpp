@@ -488,6 +488,7 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
     cap = caption;
     tree = owner ? owner->Tree() : nullptr;
     follower->Follow(tree);
+    GatherEditorPlaceNamesAhead(tree);
     ownerIndi = dynamic_cast<TIndividual *>(owner);
     ownerFam = dynamic_cast<TFamily *>(owner);
     ownerRec = dynamic_cast<TRecordWithEvents *>(owner);

@@ -7,6 +7,7 @@
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/PlaceNames.h"
 
 #include <QCollator>
@@ -207,6 +208,54 @@ TEST_F(LocationsTest, CompletionGivesNothingForTwentyOrMoreNames)
     place(QStringLiteral("ORT 20"));
     EXPECT_TRUE(CollectPlaceNames(tree, QStringLiteral("ort")).isEmpty());
     EXPECT_EQ(CollectPlaceNames(tree, QStringLiteral("Ort 1")).size(), 10);
+}
+
+// Names gathered ahead in parts complete as names gathered at once; a person freed
+// meanwhile is passed over, a name stored meanwhile is offered, and a completion asked
+// for before the end finishes the gathering.
+TEST_F(LocationsTest, CompletionGatheredAheadInPartsIsTheSame)
+{
+    read();
+    place(QStringLiteral("Aachen"), {QStringLiteral("Aix-la-Chapelle")});
+    TIndividual *otto = person(2);
+    for (int i = 1; i <= 300; ++i) addEvent(otto, evRESI, 1700)->place.name = QStringLiteral("Ort %1, , Kreis").arg(i);
+    QList<TIndividual *> many;
+    for (int i = 0; i < 200; ++i) {
+        many << new TIndividual(tree);
+        addEvent(many.last(), evBIRT, 1800)->place.name = QStringLiteral("Dorf %1").arg(i % 7);
+    }
+    const QStringList texts = {"ber", "mün", "aix", "Ort 1", "Ort 29", "dorf", "Weiler"};
+    QList<QStringList> expected;
+    for (const QString &t : texts) expected << CollectPlaceNames(tree, t);
+    ASSERT_EQ(expected[3].size(), 0);      // Ort 1, Ort 10 ... are too many
+    ASSERT_EQ(expected[4].size(), 11);
+    ASSERT_EQ(expected[5].size(), 7);
+
+    for (const bool askEarly : {false, true}) {
+        SCOPED_TRACE(askEarly);
+        TPlaceNameIndex index;
+        ASSERT_TRUE(index.BeginGather(tree));
+        EXPECT_FALSE(index.BeginGather(tree)); // under way already
+        ASSERT_FALSE(index.GatherStep(0));
+        // Freed before its turn: its events are not read.
+        TIndividual *gone = many.takeLast();
+        addEvent(gone, evDEAT, 1850)->place.name = QStringLiteral("Weiler");
+        delete gone;
+        index.AddName(tree, QStringLiteral("Weiler Neu"));
+        QList<QStringList> got;
+        if (askEarly) {
+            for (const QString &t : texts) got << index.Complete(tree, t);
+            EXPECT_FALSE(index.Gathering());
+        } else {
+            int parts = 1;
+            while (!index.GatherStep(0)) ++parts;
+            EXPECT_GT(parts, 5);
+            for (const QString &t : texts) got << index.Complete(tree, t);
+        }
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], expected[i]) << texts[i].toStdString();
+        EXPECT_EQ(got[6], QStringList{"Weiler Neu"});
+        EXPECT_EQ(index.StoredName(tree, PlaceDisplayText(QStringLiteral("Ort 7, , Kreis"))), QStringLiteral("Ort 7, , Kreis"));
+    }
 }
 
 TEST_F(LocationsTest, EventEditorPlaceFieldOffersPlaceNames)
