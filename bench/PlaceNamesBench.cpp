@@ -7,6 +7,9 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/PlaceNames.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -40,6 +43,37 @@ void BM_PlaceCompletionGather(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlaceCompletionGather)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Gathering ahead in parts of 8 ms, as an editor's turns of the event loop do: the
+// longest part is what a key typed meanwhile waits for. The sort on the worker is
+// waited for without counting parts.
+void BM_PlaceCompletionGatherAhead(benchmark::State &state)
+{
+    const std::unique_ptr<TFamTree> tree = placeTree(int(state.range(0)));
+    qint64 longest = 0, first = 0;
+    int parts = 0;
+    for (auto _ : state) {
+        TPlaceNameIndex index;
+        QElapsedTimer part;
+        part.start();
+        index.BeginGather(tree.get());
+        first = std::max(first, part.nsecsElapsed());
+        parts = 0;
+        bool done = false;
+        while (!done) {
+            part.start();
+            done = index.GatherStep(8);
+            longest = std::max(longest, part.nsecsElapsed());
+            if (!index.Sorting()) ++parts;
+            else if (!done) QThread::msleep(1);
+        }
+        benchmark::DoNotOptimize(index.Complete(tree.get(), QStringLiteral("Ort 12")));
+    }
+    state.counters["begin_ms"] = double(first) / 1e6;
+    state.counters["longest_part_ms"] = double(longest) / 1e6;
+    state.counters["parts"] = parts;
+}
+BENCHMARK(BM_PlaceCompletionGatherAhead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlaceCompletionLookup(benchmark::State &state)
 {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -25,38 +26,49 @@ namespace
 constexpr int kTooManyNames = 20;
 } // namespace
 
-// A gathering in parts. The records are those of the tree when it began, each with
-// its key taken while it lived; one freed since is passed over. The names are made
-// ready on the way; they are sorted on a worker at the end.
+// A gathering in parts. The records are those of the tree when it began; one freed
+// since is passed over unread: persons, families and place records announce their end
+// by their own address, which the lists hold. The walk only notes the names met (a
+// name shared with the one before once); a worker makes them ready for completion, as
+// they come, and sorts them.
 struct TPlaceNameIndex::TRun {
     QList<TIndividual *> persons;
     QList<TFamily *> families;
     QList<TLocation *> locations;
-    QList<const void *> personKeys, familyKeys, locationKeys;
     QSet<const void *> ended;
-    int phase = 0; // persons, families, place records, sorting
+    template <class T> bool Ended(const T *record) const
+    {
+        return !ended.isEmpty() && ended.contains(static_cast<const void *>(record));
+    }
+    int phase = 0; // persons, families, place records, made ready on the worker
     qsizetype next = 0;
-    QSet<QString> seen;
-    std::future<std::vector<std::pair<QString, QString>>> sorted;
+    std::vector<QString> met;
+    // The texts met lately, by address: a file's reader shares one text among the
+    // events that name a place alike.
+    std::array<std::pair<const QChar *, qsizetype>, 1024> recent{};
+    std::future<TNames> ready;
 };
 
 TPlaceNameIndex::TPlaceNameIndex() = default;
 TPlaceNameIndex::~TPlaceNameIndex()
 {
-    // A sort under way holds only its own copy of the names.
-    if (FRun && FRun->sorted.valid()) FRun->sorted.wait();
+    // The worker holds only texts of its own.
+    if (FRun && FRun->ready.valid()) FRun->ready.wait();
 }
 
 void TPlaceNameIndex::Reset()
 {
-    if (FRun && FRun->sorted.valid()) FRun->sorted.wait();
+    if (FRun && FRun->ready.valid()) FRun->ready.wait();
     FRun.reset();
     FLate.clear();
     FTree = nullptr;
     FGathered = false;
-    FNames.clear();
-    FStored.clear();
-    FFolded.clear();
+    FNames = {};
+}
+
+bool TPlaceNameIndex::Sorting() const
+{
+    return FRun && FRun->phase == 3;
 }
 
 void TPlaceNameIndex::RecordEnding(const void *record)
@@ -64,14 +76,14 @@ void TPlaceNameIndex::RecordEnding(const void *record)
     if (FRun && FRun->phase < 3) FRun->ended.insert(record);
 }
 
-void TPlaceNameIndex::add(const QString &stored)
+void TPlaceNameIndex::TNames::Add(const QString &name)
 {
-    const QString shown = PlaceDisplayText(stored);
-    const QString folded = shown.toCaseFolded();
-    if (FFolded.contains(folded)) return;
-    FFolded.insert(folded, 0);
-    FNames.emplace_back(UpperCaseLatin1(shown), shown);
-    FStored.insert(shown, stored);
+    const QString shown = PlaceDisplayText(name);
+    const QString key = shown.toCaseFolded();
+    if (folded.contains(key)) return;
+    folded.insert(key, 0);
+    sorted.emplace_back(UpperCaseLatin1(shown), shown);
+    stored.insert(shown, name);
 }
 
 void TPlaceNameIndex::AddName(const TFamTree *tree, const QString &stored)
@@ -81,15 +93,15 @@ void TPlaceNameIndex::AddName(const TFamTree *tree, const QString &stored)
         FLate.append(stored);
         return;
     }
-    const qsizetype before = qsizetype(FNames.size());
-    add(stored);
-    if (qsizetype(FNames.size()) == before) return;
+    const qsizetype before = qsizetype(FNames.sorted.size());
+    FNames.Add(stored);
+    if (qsizetype(FNames.sorted.size()) == before) return;
     // Into its place among the sorted names.
-    auto entry = std::move(FNames.back());
-    FNames.pop_back();
-    const auto at = std::upper_bound(FNames.begin(), FNames.end(), entry.first,
+    auto entry = std::move(FNames.sorted.back());
+    FNames.sorted.pop_back();
+    const auto at = std::upper_bound(FNames.sorted.begin(), FNames.sorted.end(), entry.first,
                                      [](const QString &key, const auto &e) { return key < e.first; });
-    FNames.insert(at, std::move(entry));
+    FNames.sorted.insert(at, std::move(entry));
 }
 
 bool TPlaceNameIndex::BeginGather(const TFamTree *tree)
@@ -100,16 +112,10 @@ bool TPlaceNameIndex::BeginGather(const TFamTree *tree)
     FGathered = true;
     WatchTree(const_cast<TFamTree *>(tree));
     FRun = std::make_unique<TRun>();
-    TRun &run = *FRun;
-    run.persons = tree->INDIviduals;
-    run.families = tree->FAMilies;
-    run.locations = tree->Locations;
-    run.personKeys.reserve(run.persons.size());
-    for (const TIndividual *p : std::as_const(run.persons)) run.personKeys.append(RecordKey(p));
-    run.familyKeys.reserve(run.families.size());
-    for (const TFamily *f : std::as_const(run.families)) run.familyKeys.append(RecordKey(f));
-    run.locationKeys.reserve(run.locations.size());
-    for (const TLocation *l : std::as_const(run.locations)) run.locationKeys.append(RecordKey(l));
+    FRun->persons = tree->INDIviduals;
+    FRun->families = tree->FAMilies;
+    FRun->locations = tree->Locations;
+    FRun->met.reserve(size_t(tree->INDIviduals.size() + tree->FAMilies.size()));
     return true;
 }
 
@@ -117,20 +123,20 @@ bool TPlaceNameIndex::GatherStep(int budgetMs)
 {
     if (!FRun) return true;
     TRun &run = *FRun;
+    const bool atOnce = budgetMs == std::numeric_limits<int>::max();
     QElapsedTimer clock;
     clock.start();
-    // Most events share few names: each stored name is looked at once.
     auto take = [&](const QString &stored) {
-        if (run.seen.contains(stored)) return;
-        run.seen.insert(stored);
-        add(stored);
+        auto &slot = run.recent[(quintptr(stored.constData()) >> 4) % run.recent.size()];
+        if (slot.first == stored.constData() && slot.second == stored.size()) return;
+        run.met.push_back(stored);
+        slot = {stored.constData(), stored.size()};
     };
-    auto spent = [&] { return (run.next & 63) == 0 && clock.elapsed() >= budgetMs; };
-    auto walk = [&](const auto &records, const QList<const void *> &keys) {
+    auto spent = [&] { return (run.next & 255) == 0 && clock.elapsed() >= budgetMs; };
+    auto walk = [&](const auto &records) {
         while (run.next < records.size()) {
-            const qsizetype i = run.next++;
-            const TRecordWithEvents *rec = records.at(i);
-            if (rec && !(!run.ended.isEmpty() && run.ended.contains(keys.at(i))))
+            const auto *rec = records.at(run.next++);
+            if (rec && !run.Ended(rec))
                 for (int e = 0; e < rec->EventCount(); ++e)
                     if (const TEvent *ev = rec->Event(e); ev && !ev->place.name.isEmpty()) take(ev->place.name);
             if (spent()) return false;
@@ -139,13 +145,14 @@ bool TPlaceNameIndex::GatherStep(int budgetMs)
         run.next = 0;
         return true;
     };
-    if (run.phase == 0 && !walk(run.persons, run.personKeys)) return false;
-    if (run.phase == 1 && !walk(run.families, run.familyKeys)) return false;
+    // A text freed between two parts may leave a new one at its address.
+    run.recent.fill({nullptr, -1});
+    if (run.phase == 0 && !walk(run.persons)) return false;
+    if (run.phase == 1 && !walk(run.families)) return false;
     if (run.phase == 2) {
         while (run.next < run.locations.size()) {
-            const qsizetype i = run.next++;
-            const TLocation *l = run.locations.at(i);
-            if (l && !(!run.ended.isEmpty() && run.ended.contains(run.locationKeys.at(i)))) {
+            const TLocation *l = run.locations.at(run.next++);
+            if (l && !run.Ended(l)) {
                 take(l->name);
                 for (const QString &n : l->morenames) take(n);
             }
@@ -155,36 +162,38 @@ bool TPlaceNameIndex::GatherStep(int budgetMs)
         run.persons = {};
         run.families = {};
         run.locations = {};
-        run.seen = {};
         run.ended = {};
-        // Sorting a million names takes a while: the worker sorts a list of its own.
-        run.sorted = std::async(std::launch::async, [names = std::move(FNames)]() mutable {
-            std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-            return std::move(names);
+        // Texts only: each stored name is made ready once, in the order met, so the
+        // spelling met first is the one offered.
+        run.ready = std::async(std::launch::async, [met = std::move(run.met)]() mutable {
+            TNames names;
+            {
+                QSet<QString> seen;
+                for (const QString &stored : met)
+                    if (!seen.contains(stored)) {
+                        seen.insert(stored);
+                        names.Add(stored);
+                    }
+            }
+            met = {};
+            std::stable_sort(names.sorted.begin(), names.sorted.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            return names;
         });
-        FNames.clear();
-        if (budgetMs != std::numeric_limits<int>::max()) return false;
+        if (!atOnce) return false;
     }
-    if (budgetMs != std::numeric_limits<int>::max() &&
-        run.sorted.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return false;
-    finishRun();
-    return true;
-}
-
-void TPlaceNameIndex::finishRun()
-{
-    FNames = FRun->sorted.get();
+    if (!atOnce && run.ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    FNames = run.ready.get();
     FRun.reset();
     const QStringList late = std::exchange(FLate, {});
     for (const QString &name : late) AddName(FTree, name);
+    return true;
 }
 
 void TPlaceNameIndex::gather(const TFamTree *tree)
 {
     Reset();
     if (!tree) {
-        FTree = nullptr;
         FGathered = true;
         return;
     }
@@ -198,10 +207,10 @@ QStringList TPlaceNameIndex::Complete(const TFamTree *tree, const QString &text)
     if (!FGathered || FTree != tree) gather(tree);
     if (FRun) GatherStep(std::numeric_limits<int>::max());
     const QString up = UpperCaseLatin1(text);
-    auto it = std::lower_bound(FNames.cbegin(), FNames.cend(), up,
+    auto it = std::lower_bound(FNames.sorted.cbegin(), FNames.sorted.cend(), up,
                                [](const auto &entry, const QString &key) { return entry.first < key; });
     QStringList found;
-    for (; it != FNames.cend() && it->first.startsWith(up); ++it) {
+    for (; it != FNames.sorted.cend() && it->first.startsWith(up); ++it) {
         if (found.size() + 1 >= kTooManyNames) return {};
         found.append(it->second);
     }
@@ -212,10 +221,11 @@ QStringList TPlaceNameIndex::Complete(const TFamTree *tree, const QString &text)
     return found;
 }
 
-QString TPlaceNameIndex::StoredName(const TFamTree *tree, const QString &shown) const
+QString TPlaceNameIndex::StoredName(const TFamTree *tree, const QString &shown)
 {
     if (!FGathered || !tree || tree != FTree) return shown;
-    return FStored.value(shown, shown);
+    if (FRun) GatherStep(std::numeric_limits<int>::max());
+    return FNames.stored.value(shown, shown);
 }
 
 TPlaceNameIndex &EditorPlaceNames()
@@ -231,10 +241,12 @@ bool gatherScheduled = false;
 void gatherEditorPlaceNamesStep()
 {
     gatherScheduled = false;
-    // About 8 ms a turn keeps the editor answering keys meanwhile.
-    if (EditorPlaceNames().GatherStep(8)) return;
+    // About 8 ms a turn keeps the editor answering keys meanwhile; the sort on the
+    // worker is looked at now and then.
+    TPlaceNameIndex &index = EditorPlaceNames();
+    if (index.GatherStep(8)) return;
     gatherScheduled = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), gatherEditorPlaceNamesStep);
+    QTimer::singleShot(index.Sorting() ? 20 : 0, QCoreApplication::instance(), gatherEditorPlaceNamesStep);
 }
 } // namespace
 

@@ -31,25 +31,35 @@ public:
     // The stored name of a place that a field shows as shown (its first one met),
     // so that picking a shown name names that place; shown itself when no name
     // gathered from tree shows so.
-    QString StoredName(const TFamTree *tree, const QString &shown) const;
+    QString StoredName(const TFamTree *tree, const QString &shown);
 
     // Gathering ahead, so that the first completion finds the names ready: Begin
     // starts gathering tree's names unless they are gathered or being gathered (true
     // when it started); each Step does a part of about budgetMs and is true once all
-    // are gathered. Complete, StoredName and AddName go on as ever meanwhile; Complete
-    // finishes a gathering under way at once.
+    // are gathered. AddName goes on as ever meanwhile; Complete and StoredName finish a
+    // gathering under way at once.
     bool BeginGather(const TFamTree *tree);
     bool GatherStep(int budgetMs);
     bool Gathering() const { return FRun != nullptr; }
+    // The gathered names are being sorted on a worker.
+    bool Sorting() const;
 
     TPlaceNameIndex();
     ~TPlaceNameIndex() override;
 
+    // The names made ready for completion.
+    struct TNames {
+        // (Latin-1 upper-case form, shown name), ordered by the first.
+        std::vector<std::pair<QString, QString>> sorted;
+        QHash<QString, QString> stored; // shown name -> stored name
+        QHash<QString, int> folded;     // case-folded shown names
+        // Offers stored unless a name shown alike in any case is offered; appends.
+        void Add(const QString &stored);
+    };
+
 private:
     struct TRun;
     void gather(const TFamTree *tree);
-    void add(const QString &stored);
-    void finishRun();
     // Names are held as texts, not records: a freed record leaves nothing to drop.
     // Only a gathering under way passes over the records freed since it began.
     void RecordEnding(const void *record) override;
@@ -59,10 +69,7 @@ private:
     bool FGathered = false;
     std::unique_ptr<TRun> FRun;
     QStringList FLate; // names stored while gathering
-    // (Latin-1 upper-case form, shown name), ordered by the first.
-    std::vector<std::pair<QString, QString>> FNames;
-    QHash<QString, QString> FStored; // shown name -> stored name
-    QHash<QString, int> FFolded;     // case-folded shown names
+    TNames FNames;
 };
 
 // The index the editors' place fields share: the names of the tree last asked for.
