@@ -15,6 +15,7 @@ class THashList;
 class TRenderContents;
 class TGraphOutput;
 class TIndividual;
+class TRelationSearchTo;
 enum TChildRelation : quint8;
 
 enum TGender : quint8 { female, male, sexunknown };
@@ -246,6 +247,9 @@ public:
     int RelationDegree(const TIndividual *otherindi) const;
     // German relation word of this person seen from otherindi, with the distance code.
     QString RelationName(const TIndividual *otherindi) const;
+    // The same, seen from the target of a search many persons share (a chart's person).
+    int RelationDegree(const TRelationSearchTo &chart) const;
+    QString RelationName(const TRelationSearchTo &chart) const;
 
     // Info interface (model/GEDCOMclassesIndividualInfo.cpp). The caller owns the schema.
     static TParserObjects *getProperties(TOptionalFields optionalfields,

@@ -128,16 +128,56 @@ void TIndividual::FindClosestLinkingFamily(const TIndividual *other, bool allowi
         .Find(other, LinkingFamily, LinkingIndividual, Distance1, Distance2, inlaw1, inlaw2);
 }
 
+namespace
+{
+
+// What the search found, as FindClosestLinkingFamily gives it.
+struct TLink {
+    TFamily *fam = nullptr;
+    TIndividual *indi = nullptr;
+    int d1 = -1, d2 = -1;
+    bool inlaw1 = false, inlaw2 = false;
+};
+
+int linkDegree(const TLink &l)
+{
+    return !l.fam && !l.indi ? -1 : l.d1 + l.d2;
+}
+
+QString relationText(const TIndividual &self, const TIndividual *otherindi, const TLink &l);
+
+} // namespace
+
 int TIndividual::RelationDegree(const TIndividual *otherindi) const
 {
     if (!otherindi) return -1;
-    TFamily *fam;
-    TIndividual *indi;
-    int d1, d2;
-    bool i1, i2;
-    FindClosestLinkingFamily(otherindi, true, fam, indi, d1, d2, i1, i2);
-    if (!fam && !indi) return -1;
-    return d1 + d2;
+    TLink l;
+    FindClosestLinkingFamily(otherindi, true, l.fam, l.indi, l.d1, l.d2, l.inlaw1, l.inlaw2);
+    return linkDegree(l);
+}
+
+int TIndividual::RelationDegree(const TRelationSearchTo &chart) const
+{
+    if (!chart.Target()) return -1;
+    TLink l;
+    chart.Find(this, l.fam, l.indi, l.d1, l.d2, l.inlaw1, l.inlaw2);
+    return linkDegree(l);
+}
+
+QString TIndividual::RelationName(const TIndividual *otherindi) const
+{
+    if (!otherindi) return {};
+    TLink l;
+    FindClosestLinkingFamily(otherindi, true, l.fam, l.indi, l.d1, l.d2, l.inlaw1, l.inlaw2);
+    return relationText(*this, otherindi, l);
+}
+
+QString TIndividual::RelationName(const TRelationSearchTo &chart) const
+{
+    if (!chart.Target()) return {};
+    TLink l;
+    chart.Find(this, l.fam, l.indi, l.d1, l.d2, l.inlaw1, l.inlaw2);
+    return relationText(*this, chart.Target(), l);
 }
 
 namespace
@@ -166,20 +206,16 @@ QString RelationWordWithGrade(const QString &word, int g)
     return word;
 }
 
-} // namespace
-
-QString TIndividual::RelationName(const TIndividual *otherindi) const
+QString relationText(const TIndividual &person, const TIndividual *otherindi, const TLink &l)
 {
-    if (!otherindi) return {};
-    TFamily *fam;
-    TIndividual *indi;
-    int d1, d2;
-    bool inlaw1, inlaw2;
-    FindClosestLinkingFamily(otherindi, true, fam, indi, d1, d2, inlaw1, inlaw2);
+    TFamily *const fam = l.fam;
+    TIndividual *const indi = l.indi;
+    const int d1 = l.d1, d2 = l.d2;
+    const bool inlaw1 = l.inlaw1, inlaw2 = l.inlaw2;
     if (!fam && !indi) return {};
 
-    const TGender sx = Fsex;
-    const bool self = otherindi == this;
+    const TGender sx = person.Fsex;
+    const bool self = otherindi == &person;
     const auto word = [sx](const QString &m, const QString &f, const QString &n = {},
                            const QString &prefix = {}) {
         return RelationWordBySex(sx, prefix, m, f, n);
@@ -273,8 +309,10 @@ QString TIndividual::RelationName(const TIndividual *otherindi) const
     const QString i1 = inlaw1 ? QStringLiteral("i") : QString();
     const QString i2 = inlaw2 ? QStringLiteral("i") : QString();
     return w + QStringLiteral(" [") + QString::number(d1) + i1 + u'-' + QString::number(d2) + i2 +
-           u'-' + sex() + (!fam && !self ? QStringLiteral("-HALF") : QString()) + u']';
+           u'-' + person.sex() + (!fam && !self ? QStringLiteral("-HALF") : QString()) + u']';
 }
+
+} // namespace
 
 TRelationSearch::TRelationSearch(const TIndividual *start, bool allowinlaws)
     : start(start), allowinlaws(allowinlaws)
@@ -359,6 +397,144 @@ void TRelationSearch::Find(const TIndividual *other, TFamily *&LinkingFamily,
                 if (fam->wife && ml && !inP2.contains(fam->wife)) addP2(fam->wife, e.dist + 1, e.inlaw);
             }
         }
+    }
+    if (c.isEmpty()) return;
+    std::sort(c.begin(), c.end(), CompareRelationsByDegree);
+    const TFamilyRelation &best = c.first();
+    LinkingFamily = best.fam;
+    LinkingIndividual = best.indi;
+    Distance1 = best.dist1;
+    Distance2 = best.dist2;
+    inlaw1 = best.inlaw1;
+    inlaw2 = best.inlaw2;
+}
+
+TRelationSearchTo::TRelationSearchTo(const TIndividual *target) : target(target)
+{
+    if (!target) return;
+    QSet<const TIndividual *> seen;
+    auto add = [&](const TIndividual *indi, int dist, bool inlaw, int from, int slot) {
+        entries.append({indi, dist, inlaw, from, slot});
+        seen.insert(indi);
+    };
+    // The target and its partners as the single search starts: partners unchecked.
+    add(target, 0, false, -1, 0);
+    for (int i = 0; i < target->MarriageCount(); ++i) {
+        targetMarriages.append(target->GetMarriage(i));
+        if (const TIndividual *partner = target->married_to(i))
+            add(partner, 0, true, -1, int(entries.size()));
+    }
+    seeds = int(entries.size());
+    // Unlike the single search, every entry is walked on: where a person's side cuts
+    // the walk short is worked out per person in Find.
+    for (int k = 0; k < entries.size(); ++k) {
+        const TEntry e = entries.at(k);
+        for (int i = 0; i < e.indi->ChildOfFamilies.size(); ++i) {
+            const TFamily *fam = e.indi->ChildOfFamilies.at(i);
+            const bool fl = followed(e.indi->GetFatherRel(i));
+            const bool ml = followed(e.indi->GetMotherRel(i));
+            if (fl && ml) childOf[fam].append({k, i});
+            if (fam->Husband && fl) {
+                parentOf[fam->Husband].append({k, i, 2 * i, fl && ml, fam});
+                if (!seen.contains(fam->Husband)) add(fam->Husband, e.dist + 1, e.inlaw, k, 2 * i);
+            }
+            if (fam->wife && ml) {
+                parentOf[fam->wife].append({k, i, 2 * i + 1, fl && ml, fam});
+                if (!seen.contains(fam->wife)) add(fam->wife, e.dist + 1, e.inlaw, k, 2 * i + 1);
+            }
+        }
+    }
+}
+
+// Why the candidates match those of the single search from the target: the person's
+// side (p1 persons, f1 families) holds every followed parent of its persons and both
+// parents of its families. The single search stops only at p1 persons and f1 families,
+// so all it leaves out are p1 persons; every other person it reaches comes at the same
+// place, distance and in-law mark as in the full walk here. A p1 person enters that
+// walk at the first slot of a reached non-p1 person whose family there does not meet;
+// the target and its partners enter first. Sorting the candidates by their place in
+// that walk gives the single search's list, which is then sorted by degree the same way.
+void TRelationSearchTo::Find(const TIndividual *person, TFamily *&LinkingFamily,
+                             TIndividual *&LinkingIndividual, int &Distance1, int &Distance2,
+                             bool &inlaw1, bool &inlaw2) const
+{
+    LinkingFamily = nullptr;
+    LinkingIndividual = nullptr;
+    Distance1 = Distance2 = -1;
+    inlaw1 = inlaw2 = false;
+    if (!person || !target) return;
+    if (person == target) {
+        LinkingIndividual = const_cast<TIndividual *>(person);
+        Distance1 = Distance2 = 0;
+        return;
+    }
+    const TRelationSearch side(person, true);
+    TFamilyRelationList c;
+    for (TFamily *g : targetMarriages)
+        if (auto it = side.f1at.constFind(g); it != side.f1at.cend())
+            c.Add(g, nullptr, side.f1.at(*it).dist, 0, side.f1.at(*it).inlaw, false);
+    if (c.isEmpty()) {
+        // A family of the person's own whose spouses are not both on the person's side
+        // (broken links) could stop the single search at someone else: ask it.
+        for (int i = 0; i < person->MarriageCount(); ++i) {
+            const TFamily *fam = person->GetMarriage(i);
+            if (fam && ((fam->Husband && !side.p1at.contains(fam->Husband)) ||
+                        (fam->wife && !side.p1at.contains(fam->wife)))) {
+                side.Find(target, LinkingFamily, LinkingIndividual, Distance1, Distance2, inlaw1,
+                          inlaw2);
+                return;
+            }
+        }
+        struct TPlaced {
+            int from, slot, fam;
+            TFamilyRelation rel;
+        };
+        std::vector<TPlaced> placed;
+        auto onSide = [&](const TIndividual *indi) { return side.p1at.contains(indi); };
+        for (int k = 0; k < seeds; ++k)
+            if (auto it = side.p1at.constFind(entries.at(k).indi); it != side.p1at.cend())
+                placed.push_back({-1, k, 0,
+                                  {nullptr, const_cast<TIndividual *>(entries.at(k).indi),
+                                   side.p1.at(*it).dist, 0, side.p1.at(*it).dist,
+                                   side.p1.at(*it).inlaw, entries.at(k).inlaw}});
+        for (auto f = side.f1at.cbegin(); f != side.f1at.cend(); ++f) {
+            const auto kids = childOf.constFind(f.key());
+            if (kids == childOf.cend()) continue;
+            const TFamilyDist &fd = side.f1.at(f.value());
+            for (const TChildOf &k : *kids) {
+                const TEntry &e = entries.at(k.entry);
+                if (onSide(e.indi)) continue; // the search stops at such a person itself
+                placed.push_back({e.from, e.slot, k.fam,
+                                  {const_cast<TFamily *>(f.key()), nullptr, fd.dist, e.dist + 1,
+                                   fd.dist + e.dist + 1, fd.inlaw, e.inlaw}});
+            }
+        }
+        for (auto p = side.p1at.cbegin(); p != side.p1at.cend(); ++p) {
+            const auto where = parentOf.constFind(p.key());
+            if (where == parentOf.cend()) continue;
+            bool seed = false;
+            for (int k = 0; k < seeds && !seed; ++k) seed = entries.at(k).indi == p.key();
+            if (seed) continue;
+            const TParentOf *first = nullptr;
+            for (const TParentOf &s : *where) {
+                if (onSide(entries.at(s.entry).indi)) continue;
+                if (s.blockable && side.f1at.contains(s.family)) continue;
+                if (!first || s.entry < first->entry ||
+                    (s.entry == first->entry && s.slot < first->slot))
+                    first = &s;
+            }
+            if (!first) continue;
+            const TEntry &e = entries.at(first->entry);
+            const TIndiDist &pd = side.p1.at(p.value());
+            placed.push_back({first->entry, first->slot, 0,
+                              {nullptr, const_cast<TIndividual *>(p.key()), pd.dist, e.dist + 1,
+                               pd.dist + e.dist + 1, pd.inlaw, e.inlaw}});
+        }
+        std::sort(placed.begin(), placed.end(), [](const TPlaced &a, const TPlaced &b) {
+            return std::tie(a.from, a.slot, a.fam) < std::tie(b.from, b.slot, b.fam);
+        });
+        c.reserve(qsizetype(placed.size()));
+        for (const TPlaced &p : placed) c.append(p.rel);
     }
     if (c.isEmpty()) return;
     std::sort(c.begin(), c.end(), CompareRelationsByDegree);

@@ -70,10 +70,58 @@ public:
               int &Distance1, int &Distance2, bool &inlaw1, bool &inlaw2) const;
 
 private:
+    friend class TRelationSearchTo;
     const TIndividual *start;
     bool allowinlaws;
     TIndiDistList p1;
     TFamilyDistList f1;
     QHash<const TIndividual *, int> p1at; // first position in p1
     QHash<const TFamily *, int> f1at;     // first position in f1
+};
+
+// The other way round: the closest linking family of many persons with one target (the
+// person of a chart), in-laws allowed. The target's whole ancestry is walked once; each
+// person then costs its own ancestry only. The answers are exactly those of
+// person->FindClosestLinkingFamily(target, true, ...): the walk the single search would
+// make from the target is rebuilt from the person's side, so candidates come in the same
+// order and equally close links are chosen alike.
+// It keeps pointers to the persons and families it walked: build it anew after the tree
+// changes.
+class TRelationSearchTo
+{
+public:
+    explicit TRelationSearchTo(const TIndividual *target);
+    const TIndividual *Target() const { return target; }
+    void Find(const TIndividual *person, TFamily *&LinkingFamily, TIndividual *&LinkingIndividual,
+              int &Distance1, int &Distance2, bool &inlaw1, bool &inlaw2) const;
+
+private:
+    // One step of the walk: who added the entry (an earlier entry's position, -1 for the
+    // target and its partners) and where in that entry's parent families (slot).
+    struct TEntry {
+        const TIndividual *indi = nullptr;
+        int dist = 0;
+        bool inlaw = false;
+        int from = -1;
+        int slot = 0;
+    };
+    // An entry with this person as a followed parent in its parent family number fam.
+    struct TParentOf {
+        int entry = 0;
+        int fam = 0;
+        int slot = 0;
+        bool blockable = false; // both parents followed: the family itself can meet
+        const TFamily *family = nullptr;
+    };
+    // An entry whose parent family number fam is this family, both parents followed.
+    struct TChildOf {
+        int entry = 0;
+        int fam = 0;
+    };
+    const TIndividual *target;
+    QList<TFamily *> targetMarriages;
+    QList<TEntry> entries;
+    int seeds = 0;
+    QHash<const TIndividual *, QList<TParentOf>> parentOf;
+    QHash<const TFamily *, QList<TChildOf>> childOf;
 };

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <limits>
+#include <random>
 
 using zolt::test::TreeTest;
 
@@ -394,4 +395,123 @@ TEST_F(RelationTest, HashedSearchAnswersAsTheListScan)
             linked += got.fam || got.indi;
         }
     EXPECT_GT(linked, int(people.size()) * 4);
+}
+
+namespace
+{
+
+struct LinkAnswer {
+    TFamily *fam = nullptr;
+    TIndividual *indi = nullptr;
+    int d1 = 0, d2 = 0;
+    bool inlaw1 = false, inlaw2 = false;
+    bool operator==(const LinkAnswer &) const = default;
+};
+
+LinkAnswer singleSearch(const TIndividual *from, const TIndividual *to)
+{
+    LinkAnswer a;
+    from->FindClosestLinkingFamily(to, true, a.fam, a.indi, a.d1, a.d2, a.inlaw1, a.inlaw2);
+    return a;
+}
+
+// A small random tree thick with equally close links: few founders, so cousins marry
+// (pedigree loops); second and third partners (half-siblings, step relations, in-laws);
+// a partner married twice; adoptive and foster links; a person listed twice in the
+// families of its parents; a family without a partner; and a family listed as the
+// marriage of someone who is neither of its spouses, and a child recorded as its
+// parent's partner (broken links).
+std::vector<TIndividual *> denseTree(unsigned seed)
+{
+    std::mt19937 rnd(seed);
+    auto pick = [&](size_t n) { return size_t(rnd() % n); };
+    std::vector<TIndividual *> all;
+    const int generations = 6 + int(seed % 4) * 2;
+    std::vector<std::vector<TIndividual *>> men{size_t(generations)}, women{size_t(generations)};
+    auto newPerson = [&](int g) {
+        auto *p = new TIndividual;
+        p->Fsex = rnd() % 9 == 0 ? sexunknown : rnd() % 2 ? male : female;
+        (p->Fsex == female ? women : men)[size_t(g)].push_back(p);
+        all.push_back(p);
+        return p;
+    };
+    for (int i = 0; i < (seed % 5 == 0 ? 12 : 6); ++i) newPerson(0);
+    for (int g = 1; g < generations; ++g) {
+        // Every fifth tree is wider: a person's side then meets the other's in many places.
+        const int families = (seed % 5 == 0 ? 8 : 3) + int(pick(3));
+        for (int f = 0; f < families; ++f) {
+            // Parents from the last generation, now and then from the one before.
+            const int pg = g >= 2 && rnd() % 4 == 0 ? g - 2 : g - 1;
+            auto from = [&](std::vector<TIndividual *> &v) {
+                return v.empty() || rnd() % 10 == 0 ? nullptr : v[pick(v.size())];
+            };
+            TIndividual *h = from(men[size_t(pg)]);
+            TIndividual *w = from(women[size_t(pg)]);
+            if (!h && !w) h = all[pick(all.size())];
+            TFamily *fam = zolt::test::TreeTest::addFamily(h, w);
+            if (h && w && rnd() % 8 == 0) zolt::test::TreeTest::addFamily(h, w);
+            if (rnd() % 12 == 0) all[pick(all.size())]->AddMarriage(fam);
+            const int kids = 1 + int(pick(3));
+            for (int k = 0; k < kids; ++k) {
+                TIndividual *kid = newPerson(g);
+                const TChildRelation rels[] = {csGenetic, csGenetic, csGenetic, csUnknown,
+                                               csAdoptive, csFoster, csUnsecured};
+                fam->Children->Add(kid, rels[pick(7)], rels[pick(7)]);
+                kid->AddParents(fam);
+                if (rnd() % 15 == 0) {
+                    fam->Children->Add(kid, csGenetic, csGenetic);
+                    kid->AddParents(fam);
+                }
+                // A loop through the data: a child recorded as its parent's partner.
+                if (rnd() % 25 == 0 && (h || w))
+                    zolt::test::TreeTest::addFamily(kid->Fsex == female ? (h ? h : kid) : kid,
+                                                    kid->Fsex == female ? kid : (w ? w : kid));
+            }
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+// One search from a chart's person answers for every box exactly as each box's own
+// search does, on trees where many links are equally close and the choice among them
+// depends on the order the single search meets them.
+TEST_F(RelationTest, SharedSearchAnswersAsEachPersonsOwn)
+{
+    int compared = 0, linked = 0, directionMatters = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<TIndividual *> all = denseTree(seed);
+        for (const TIndividual *target : all) {
+            const TRelationSearchTo shared(target);
+            for (const TIndividual *p : all) {
+                const LinkAnswer own = singleSearch(p, target);
+                LinkAnswer got;
+                shared.Find(p, got.fam, got.indi, got.d1, got.d2, got.inlaw1, got.inlaw2);
+                ASSERT_EQ(got, own) << "person " << (std::find(all.begin(), all.end(), p) - all.begin())
+                                    << " target " << (std::find(all.begin(), all.end(), target) - all.begin());
+                ASSERT_EQ(p->RelationName(shared), p->RelationName(target));
+                ASSERT_EQ(p->RelationDegree(shared), p->RelationDegree(target));
+                ++compared;
+                if (own.fam || own.indi) ++linked;
+                LinkAnswer back = singleSearch(target, p);
+                std::swap(back.d1, back.d2);
+                std::swap(back.inlaw1, back.inlaw2);
+                if ((own.fam || own.indi) && !(back == own)) ++directionMatters;
+            }
+        }
+    }
+    // The trees hold what the comparison is about: links found, and choices that a search
+    // started from the other side would make differently.
+    EXPECT_GT(linked, compared / 4);
+    EXPECT_GT(directionMatters, 100);
+    const TRelationSearchTo none(nullptr);
+    TFamily *fam = nullptr;
+    TIndividual *indi = nullptr;
+    int d1 = 0, d2 = 0;
+    bool i1 = true, i2 = true;
+    none.Find(person(male), fam, indi, d1, d2, i1, i2);
+    EXPECT_EQ(LinkAnswer({fam, indi, d1, d2, i1, i2}), LinkAnswer({nullptr, nullptr, -1, -1, false, false}));
+    EXPECT_EQ(person(male)->RelationName(none), QString());
 }
