@@ -82,6 +82,7 @@ void TAncPage::freeQueue()
 
 void TAncPage::Throw()
 {
+    ForgetRelationSearch();
     ForgetRepPositions();
     FFrames.clear();
     // Lines first: they sit in the connector lists of the boxes they join.
@@ -101,6 +102,7 @@ void TAncPage::Throw()
 
 void TAncPage::ThrowDisplayLists()
 {
+    ForgetRelationSearch();
     FFrames.clear();
     for (TRep *r : replist) static_cast<TLayoutRep *>(r)->ThrowDisplayList();
     preparedpages = 0;

@@ -98,6 +98,7 @@ void TGraphList::freeAll()
 
 void TGraphList::Throw()
 {
+    ForgetRelationSearch();
     subheadervalues.clear();
     presets.clear();
     freeAll();
@@ -109,6 +110,7 @@ void TGraphList::Throw()
 
 void TGraphList::ThrowDisplayLists()
 {
+    ForgetRelationSearch();
     TRepList kept;
     kept.reserve(replist.size());
     std::vector<TRep *> drop;

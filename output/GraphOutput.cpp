@@ -1,6 +1,7 @@
 #include "output/GraphOutput.h"
 
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesRelation.h"
 #include "model/GEDCOMclassesTree.h"
 #include "output/GraphReps.h"
 #include "templates/Parser.h"
@@ -226,8 +227,23 @@ bool TGraphOutput::CheckCondition(const TGetInfoFunc &Info) const
     return parsedcondition->GetValueStr() == u"TRUE";
 }
 
+const TRelationSearchTo &TGraphOutput::RelationSearch()
+{
+    const std::lock_guard lock(relationmutex);
+    if (!relationsearch || relationsearch->Target() != startindi)
+        relationsearch = std::make_unique<TRelationSearchTo>(startindi);
+    return *relationsearch;
+}
+
+void TGraphOutput::ForgetRelationSearch()
+{
+    const std::lock_guard lock(relationmutex);
+    relationsearch.reset();
+}
+
 bool TGraphOutput::ForgetRecord(const void *record)
 {
+    ForgetRelationSearch();
     // Persons are compared by address only: the record may be half freed.
     auto is = [record](const TIndividual *p) { return p && static_cast<const void *>(p) == record; };
     if (is(selectedindi)) selectedindi = nullptr;

@@ -18,10 +18,12 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QIODevice;
 class TIndividual;
+class TRelationSearchTo;
 class TIndividuals;
 class TLayoutRep;
 class TParserTree;
@@ -133,6 +135,10 @@ public:
     // lets go of it where it names it outside its boxes (selection, start list, hints).
     // True when it is a start person, without which the output cannot be built again.
     virtual bool ForgetRecord(const void *record);
+    // The relationship search from startindi that all person boxes share: made when a
+    // box first asks, dropped with the boxes, their display lists and any freed record.
+    const TRelationSearchTo &RelationSearch();
+    void ForgetRelationSearch();
 
     TGraphType graphtype = gtNone;
     QString LayoutName;
@@ -178,6 +184,10 @@ public:
 protected:
     // Logs that this kind of output lacks the operation.
     void missing(const char *operation) const;
+
+private:
+    std::unique_ptr<TRelationSearchTo> relationsearch;
+    std::mutex relationmutex;
 };
 
 // A book: its sections are outputs of their own, appended in order. The book owns them.

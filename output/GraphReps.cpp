@@ -612,12 +612,12 @@ QString TIndiRep::GetInfo(const QString &Info, TRepList *argList)
     }
     if (h == "RELATION_NAME"_L1) {
         return parentoutput && parentoutput->startindi && indi
-                   ? indi->RelationName(parentoutput->startindi)
+                   ? indi->RelationName(parentoutput->RelationSearch())
                    : QString();
     }
     if (h == "RELATION_DEGREE"_L1) {
         if (!parentoutput || !parentoutput->startindi || !indi) return {};
-        const int d = indi->RelationDegree(parentoutput->startindi);
+        const int d = indi->RelationDegree(parentoutput->RelationSearch());
         return d < 0 ? QString() : QString::number(d);
     }
     return askObj(indi, Info, l);

@@ -116,6 +116,7 @@ void TGraphTree::UseGeneration(int g)
 
 void TGraphTree::Throw()
 {
+    ForgetRelationSearch();
     drawIndex.reset();
     ForgetRepPositions();
     // Lines first: they sit in the connector lists of the boxes they join.
@@ -131,6 +132,7 @@ void TGraphTree::Throw()
 
 void TGraphTree::ThrowDisplayLists()
 {
+    ForgetRelationSearch();
     drawIndex.reset();
     for (auto *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
         if (r) r->ThrowDisplayList();

@@ -122,6 +122,61 @@ TEST_F(GraphRepsTest, DuplicateBoxesAnswerThroughTheFirstAndCyclesAnswerEmpty)
     EXPECT_EQ(first->GetInfo(deep + QStringLiteral("NAME"), nullptr), QString());
 }
 
+// Every box answers its relationship to the chart's person through the search the
+// output shares; a new chart person, or a freed record, makes that search again.
+TEST_F(GraphRepsTest, RelationPathsAnswerFromTheChartsPerson)
+{
+    auto sexed = [](const char *name, TGender sex) {
+        TIndividual *p = person(name);
+        p->Fsex = sex;
+        return p;
+    };
+    TIndividual *gf = sexed("Karl /Meier/", male), *gm = sexed("Anna /Roth/", female);
+    TIndividual *father = sexed("Paul /Meier/", male), *uncle = sexed("Otto /Meier/", male);
+    TIndividual *mother = sexed("Eva /Lang/", female), *me = sexed("Hans /Meier/", male);
+    TIndividual *wife = sexed("Ida /Berg/", female), *stranger = sexed("Max /Holz/", male);
+    auto *grand = addFamily(gf, gm);
+    addChild(grand, father);
+    addChild(grand, uncle);
+    addChild(addFamily(father, mother), me);
+    addFamily(me, wife);
+
+    struct Case {
+        TIndividual *chart, *box;
+        const char *name, *degree;
+    };
+    const Case cases[] = {
+        {me, father, "Vater [0-1-M]", "1"},
+        {me, gm, "Großmutter [0-2-F]", "2"},
+        {me, uncle, "Onkel [1-2-M]", "3"},
+        {me, wife, "Ehefrau [0-0-F]", "0"},
+        {me, me, "selbst [0-0-M]", "0"},
+        {me, stranger, "", ""},
+        // Another chart person: the boxes follow it.
+        {father, me, "Sohn [1-0-M]", "1"},
+        {father, wife, "Schwiegertochter [1i-0-F]", "1"},
+        {father, uncle, "Bruder [1-1-M]", "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        output->startindi = c.chart;
+        TIndiRep *r = indiRep(c.box);
+        EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_NAME"), nullptr), QString::fromUtf8(c.name));
+        EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_DEGREE"), nullptr), QString::fromUtf8(c.degree));
+        EXPECT_EQ(c.box->RelationName(c.chart), QString::fromUtf8(c.name));
+    }
+    // The father's line is cut; a search kept from before would still link the uncle.
+    output->startindi = me;
+    TIndiRep *r = indiRep(uncle);
+    EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_DEGREE"), nullptr), QStringLiteral("3"));
+    grand->Children->Remove(father);
+    father->ChildOfFamilies.clear();
+    output->ForgetRecord(grand);
+    EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_DEGREE"), nullptr), QString());
+    output->startindi = nullptr;
+    EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_NAME"), nullptr), QString());
+}
+
 TEST_F(GraphRepsTest, PersonLinksAndRecordPaths)
 {
     TIndividual *father = person("Otto /Meier/");
