@@ -489,8 +489,8 @@ TEST_F(RelationTest, SharedSearchAnswersAsEachPersonsOwn)
                 const LinkAnswer own = singleSearch(p, target);
                 LinkAnswer got;
                 shared.Find(p, got.fam, got.indi, got.d1, got.d2, got.inlaw1, got.inlaw2);
-                ASSERT_EQ(got, own) << "person " << (std::find(all.begin(), all.end(), p) - all.begin())
-                                    << " target " << (std::find(all.begin(), all.end(), target) - all.begin());
+                auto at = [&](const TIndividual *x) { return std::find(all.begin(), all.end(), x) - all.begin(); };
+                ASSERT_EQ(got, own) << "person " << at(p) << " target " << at(target);
                 ASSERT_EQ(p->RelationName(shared), p->RelationName(target));
                 ASSERT_EQ(p->RelationDegree(shared), p->RelationDegree(target));
                 ++compared;
@@ -512,6 +512,7 @@ TEST_F(RelationTest, SharedSearchAnswersAsEachPersonsOwn)
     int d1 = 0, d2 = 0;
     bool i1 = true, i2 = true;
     none.Find(person(male), fam, indi, d1, d2, i1, i2);
-    EXPECT_EQ(LinkAnswer({fam, indi, d1, d2, i1, i2}), LinkAnswer({nullptr, nullptr, -1, -1, false, false}));
+    EXPECT_EQ(LinkAnswer({fam, indi, d1, d2, i1, i2}),
+              LinkAnswer({nullptr, nullptr, -1, -1, false, false}));
     EXPECT_EQ(person(male)->RelationName(none), QString());
 }

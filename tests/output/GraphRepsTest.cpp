@@ -162,7 +162,8 @@ TEST_F(GraphRepsTest, RelationPathsAnswerFromTheChartsPerson)
         output->startindi = c.chart;
         TIndiRep *r = indiRep(c.box);
         EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_NAME"), nullptr), QString::fromUtf8(c.name));
-        EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_DEGREE"), nullptr), QString::fromUtf8(c.degree));
+        EXPECT_EQ(r->GetInfo(QStringLiteral("RELATION_DEGREE"), nullptr),
+                  QString::fromUtf8(c.degree));
         EXPECT_EQ(c.box->RelationName(c.chart), QString::fromUtf8(c.name));
     }
     // The father's line is cut; a search kept from before would still link the uncle.
