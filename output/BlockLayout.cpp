@@ -198,6 +198,14 @@ bool CanBuildAhead(const TRenderContents &contents)
     return true;
 }
 
+bool TBuildAheadCheck::operator()(const TRenderContents *contents)
+{
+    for (const auto &[c, can] : known)
+        if (c == contents) return can;
+    known.emplace_back(contents, CanBuildAhead(*contents));
+    return known.back().second;
+}
+
 namespace
 {
 // Where the runs of BuildDisplayList are measured: on the spot, or (ahead) recorded

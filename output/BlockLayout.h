@@ -7,6 +7,9 @@
 #include "output/GraphReps.h"
 #include "templates/Layout.h"
 
+#include <utility>
+#include <vector>
+
 namespace zolt
 {
 class TCanvas;
@@ -44,6 +47,15 @@ struct TPrebuiltList {
 // True when every item of contents reads only the record (see PathReadsOnlyRecord),
 // without loops or conditional fonts: its lists for plain person boxes can be built ahead.
 bool CanBuildAhead(const TRenderContents &contents);
+// CanBuildAhead remembered per contents: the boxes of a chart share a few contents.
+class TBuildAheadCheck
+{
+public:
+    bool operator()(const TRenderContents *contents);
+
+private:
+    std::vector<std::pair<const TRenderContents *, bool>> known;
+};
 // Builds the list of a plain person box for contents that CanBuildAhead; any thread.
 // False (and out empty) when the box needs the layout thread after all (a picture).
 bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines,

@@ -453,13 +453,7 @@ void TGraphList::buildListsAhead(qsizetype from)
 {
     ahead = {};
     if (replist.size() - from < AheadMinBoxes) return;
-    std::vector<std::pair<const TRenderContents *, bool>> can;
-    auto canBuild = [&](const TRenderContents *c) {
-        for (const auto &k : can)
-            if (k.first == c) return k.second;
-        can.emplace_back(c, CanBuildAhead(*c));
-        return can.back().second;
-    };
+    TBuildAheadCheck canBuild;
     for (qsizetype k = from; k < replist.size(); ++k) {
         const TRep *r = replist[k];
         // Kinds derived from the person box answer paths of their own.

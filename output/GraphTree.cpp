@@ -241,13 +241,7 @@ void TGraphTree::PreparePage(int PreparePage)
     std::vector<TLayoutRep *> aheadReps;
     std::vector<TPrebuiltList> aheadLists;
     if (boxes >= AheadMinBoxes) {
-        std::vector<std::pair<const TRenderContents *, bool>> can;
-        auto canBuild = [&](const TRenderContents *c) {
-            for (const auto &k : can)
-                if (k.first == c) return k.second;
-            can.emplace_back(c, CanBuildAhead(*c));
-            return can.back().second;
-        };
+        TBuildAheadCheck canBuild;
         for (int g = genmax; g >= genmin; --g)
             for (TRep *r : Generation(g))
                 // Kinds derived from the person box answer paths of their own.
