@@ -507,8 +507,7 @@ qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t
             n = utf8ToUnicode(src, dst, count, bad, true, &nul);
         }
         faults.nul = nul;
-        dst[n] = 0;
-        return n;
+        return n; // ended with a zero by the decoder
     }
     n = DecodeGEDCOMText(encoding, src, dst, count);
     if (count > 0 && std::memchr(src, 0, size_t(count))) {
