@@ -672,15 +672,15 @@ QByteArray UnicodeToUTF16(const QString &text, bool highByteFirst)
     return out;
 }
 
-// Most text is ASCII, which is copied without further tests.
+// Most text is ASCII, which is copied in runs without further tests; most values
+// are short, so a run's tail is copied four units at a time too.
 char *UnicodeToUTF8(QStringView text, char *dst)
 {
     char *out = dst;
     const char16_t *s = text.utf16();
     const char16_t *const end = s + text.size();
-    while (s < end) {
+    for (;;) {
 #ifdef __SSE2__
-        // Eight ASCII units at a time: 8 bytes of output where 24 are free.
         while (end - s >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
             const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
@@ -689,13 +689,23 @@ char *UnicodeToUTF8(QStringView text, char *dst)
             s += 8;
             out += 8;
         }
-        if (s == end) break;
 #endif
-        char32_t c = *s++;
-        if (c < 0x80) {
-            *out++ = char(c);
-            continue;
+        if (end - s >= 4) {
+            quint64 units;
+            std::memcpy(&units, s, sizeof units);
+            if ((units & 0xFF80FF80FF80FF80ULL) == 0) {
+                out[0] = char(units);
+                out[1] = char(units >> 16);
+                out[2] = char(units >> 32);
+                out[3] = char(units >> 48);
+                s += 4;
+                out += 4;
+            }
         }
+        while (s < end && *s < 0x80)
+            *out++ = char(*s++);
+        if (s == end) return out;
+        char32_t c = *s++;
         if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
             c = QChar::surrogateToUcs4(char16_t(c), *s++);
         } else if (QChar::isSurrogate(c)) {
@@ -715,20 +725,27 @@ char *UnicodeToUTF8(QStringView text, char *dst)
             *out++ = char(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 char *Latin1ToUTF8(QLatin1StringView text, char *dst)
 {
     char *out = dst;
-    for (const char ch : text) {
-        const auto c = quint8(ch);
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
+    const char *s = text.data();
+    const char *const end = s + text.size();
+    for (;;) {
+        while (end - s >= 8) {
+            quint64 bytes;
+            std::memcpy(&bytes, s, sizeof bytes);
+            if (bytes & 0x8080808080808080ULL) break;
+            std::memcpy(out, &bytes, sizeof bytes);
+            s += 8;
+            out += 8;
         }
+        while (s < end && quint8(*s) < 0x80)
+            *out++ = *s++;
+        if (s == end) return out;
+        const auto c = quint8(*s++);
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     }
-    return out;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -176,6 +178,40 @@ TEST(GedcomCharsets, LineValuesDecodeAlikeAtEveryPlace)
             EXPECT_EQ(out[size_t(n)], u'\0') << hex(in);
             EXPECT_EQ(faults.notUtf8, ins.notUtf8) << hex(in);
             EXPECT_EQ(faults.nul, ins.nul) << hex(in);
+        }
+    }
+}
+
+// The line writer's encoders take runs of ASCII several units at a time: a letter
+// of each UTF-8 length, a pair and a lone half of one are met at every place of a run.
+TEST(GedcomCharsets, LineTextEncodesAlikeAtEveryPlace)
+{
+    // What is put in, and what it stands for in UTF-8: a lone half of a pair has no
+    // form of its own.
+    const std::pair<QString, QString> inserts[] = {
+        {units({0x00E9}), units({0x00E9})},
+        {units({0x20AC}), units({0x20AC})},
+        {units({0xD83D, 0xDE00}), units({0xD83D, 0xDE00})},
+        {units({0xD83D}), units({0xFFFD})},
+        {units({0x00FC, 0x00E4}), units({0x00FC, 0x00E4})},
+    };
+    const QString ascii = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD");
+    for (const auto &[ins, meant] : inserts) {
+        for (qsizetype at = 0; at <= ascii.size(); ++at) {
+            for (qsizetype len = at; len <= ascii.size(); len += 7) {
+                const QString text = ascii.left(at) + ins + ascii.mid(at, len - at);
+                const QByteArray want = (ascii.left(at) + meant + ascii.mid(at, len - at)).toUtf8();
+                std::vector<char> out(size_t(text.size()) * 4 + 1, '#');
+                const char *end = UnicodeToUTF8(text, out.data());
+                EXPECT_EQ(QByteArray(out.data(), end - out.data()), want) << qPrintable(text);
+                EXPECT_EQ(*end, '#');
+                if (std::any_of(text.begin(), text.end(),
+                                [](QChar c) { return c.unicode() > 0xFF; }))
+                    continue;
+                const QByteArray latin1 = text.toLatin1();
+                end = Latin1ToUTF8(QLatin1StringView(latin1), out.data());
+                EXPECT_EQ(QByteArray(out.data(), end - out.data()), want) << qPrintable(text);
+            }
         }
     }
 }
