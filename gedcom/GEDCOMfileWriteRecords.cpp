@@ -1074,8 +1074,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         writeLine(out, 1, u"DATA");
         for (const TSourceEvent *e : source->DataEvents) {
             writeLine(out, 2, u"EVEN ", eventTag(e->eventcode));
-            if (!e->dateperiod.GetStr().isEmpty())
-                writeDate(out, 3, e->dateperiod.GetGEDstrAsRead());
+            const QByteArray date = e->dateperiod.GetGEDstrAsRead();
+            if (!date.isEmpty()) writeDate(out, 3, date);
             if (!e->place.name.isEmpty()) writeValue(out, 3, u"PLAC", e->place.name);
         }
         if (!source->DataAgency.isEmpty()) writeValue(out, 2, u"AGNC", source->DataAgency);
@@ -1578,11 +1578,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
                                           : u'(' + citation->rolestring + u')');
     }
 
-    const bool hasDate = !citation->recordingdate.GetStr().isEmpty();
-    if (!citation->Text.isEmpty() || hasDate) {
+    // Whether there is a date is the file's matter, not the display language's.
+    const QByteArray date = citation->recordingdate.GetGEDstrAsRead();
+    if (!citation->Text.isEmpty() || !date.isEmpty()) {
         writeLine(out, sub, u"DATA");
-        if (hasDate)
-            writeDate(out, sub + 1, citation->recordingdate.GetGEDstrAsRead());
+        if (!date.isEmpty()) writeDate(out, sub + 1, date);
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
