@@ -336,7 +336,7 @@ private:
         case tag_ASSO:
         case tag_SHAR:
         case tag_WTN:
-            addWitness(value);
+            addWitness(line);
             break;
         case tagRELA:
         case tagTYPE:
@@ -452,7 +452,9 @@ private:
             age = &ev->HusbAge;
         } else if (parent == tagWIFE) {
             age = &ev->WifeAge;
-        } else if (parent == tagASSO) {
+        } else if (parent == tagASSO || parent == tag_ASSO || parent == tag_SHAR ||
+                   parent == tag_WTN || witnessLinkAbove()) {
+            // An attendee's age, not the event's: kept below the attendee's link.
             logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
             return;
         }
@@ -515,8 +517,13 @@ private:
                !v.contains(u' ') && !v.startsWith(u"@#");
     }
 
-    void addWitness(QStringView value)
+    void addWitness(const TGEDCOMLine &line)
     {
+        const QStringView value = line.value;
+        // Lines below the link that no reader takes go back below the attendee's link.
+        context.linkLevel = lv;
+        context.linkCode = line.tagCode;
+        context.linkValue = value.trimmed().toString();
         ev->XREFprepare();
         AddImportReference(ev->xrec->HASHwitnesses,
                            tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
@@ -911,7 +918,7 @@ private:
             }
         } else if (tag == "_WITN" && isPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.
-            addWitness(value);
+            addWitness(line);
             witnessLink = true;
         } else if (tag == "_WITN") {
             witnessLink = false;

@@ -122,7 +122,8 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
     TKeptLines settled;
     settled.reserve(lines->size());
     qsizetype at = 0;
-    for (const TKeptLine &l : std::as_const(*lines)) {
+    for (qsizetype k = 0; k < lines->size(); ++k) {
+        const TKeptLine &l = lines->at(k);
         if (!isNote(l)) {
             settled.append(l);
             continue;
@@ -134,6 +135,12 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
         settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
         if (const QString role = event->xrec->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
             settled.append({2, QStringLiteral("RELA"), role});
+        // The lines kept below the link go with it.
+        if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) &&
+            lines->at(k + 1).level == 1 && lines->at(k + 1).value == l.value) {
+            for (++k; k + 1 < lines->size() && lines->at(k + 1).level > 1; ++k)
+                settled.append(lines->at(k + 1));
+        }
     }
     *lines = std::move(settled);
 }
@@ -605,8 +612,10 @@ void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString
             break;
         }
     if (last < 0 && known) last = remembered;
+    // An attendee's note is no anchor of its own: it goes when the attendee resolves.
     if (last < 0 || !(lines.at(last).level == 1 && IsKeptAnchor(lines.at(last)) &&
-                      KeptLineTag(lines.at(last)) == tag && lines.at(last).value == value)) {
+                      KeptLineTag(lines.at(last)) == tag && lines.at(last).value == value &&
+                      lines.at(last).tag != attendeeNoteTag())) {
         lines.append(MakeKeptLine(context, 1, tag, value, true));
         last = lines.size() - 1;
     }
@@ -633,16 +642,25 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
 {
     const QString noteValue = context.line.value.trimmed().toString();
     const bool pointer = isPointer(noteValue);
-    // A pointer is kept below the line here, whatever it names.
+    if (pointer) {
+        // A pointer is kept below the line here, whatever it names, and the lines below
+        // it that the note reader does not take below the pointer.
+        AppendKeptAnchor(context, lines, tag, value);
+        lines.append(MakeKeptLine(context, 2, QStringLiteral("NOTE"), noteValue));
+        const bool keepLinks = std::exchange(context.keepNoteLinks, false);
+        TKeptLines *const below = std::exchange(context.unknownBelow, &lines);
+        const int belowLevel = std::exchange(context.unknownBelowLevel, context.line.level + 1);
+        ReadGEDCOMNote(context, holder);
+        context.keepNoteLinks = keepLinks;
+        context.unknownBelow = below;
+        context.unknownBelowLevel = belowLevel;
+        return nullptr;
+    }
     const bool keepLinks = std::exchange(context.keepNoteLinks, false);
     TNote *note = ReadGEDCOMNote(context, holder);
     context.keepNoteLinks = keepLinks;
-    if (!pointer && !note) return nullptr;
+    if (!note) return nullptr;
     AppendKeptAnchor(context, lines, tag, value);
-    if (pointer) {
-        lines.append(MakeKeptLine(context, 2, QStringLiteral("NOTE"), noteValue));
-        return nullptr;
-    }
     // A note of its own has no id to look up: its guard is filled now.
     TKeptLine line{2, QStringLiteral("NOTE"), QStringLiteral("@@")};
     if (context.feed) throw TBuildAheadStop();

@@ -188,6 +188,11 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     case tagSOUR: case tagCONC: case tagCONT: case tagROLE: case tagTEXT: case tagPAGE:
     case tagRELA: case tagCAUS: case tagAGNC: case tagREPO: case tagCHIL: case tagFAMS:
         return false;
+    case tag_SHAR:
+    case tag_WTN:
+    case tag_WITN:
+        // Below an attendee given by a pointer: kept below its link instead.
+        return !(context.linkLevel == level - 1 && context.linkCode == parent);
     default:
         return level >= 2;
     }
@@ -203,12 +208,18 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
     const quint8 parent = context.levelTagCodes[level - 1];
     const quint8 grand = context.levelTagCodes[level - 2];
     const bool event = dynamic_cast<const TEvent *>(record);
-    // The record's own line is the grandparent: level 0 for a record, the event's line.
-    // An event's own line may be another program's tag that no event code has.
-    const bool belowRecord = event ? IsEventTag(grand) || level - 2 == context.eventLevel : level == 2;
+    const bool citation = dynamic_cast<const TSourceCit *>(record);
+    // The record's own line is the grandparent: level 0 for a record, the event's or
+    // the citation's line. An event's own line may be another program's tag that no
+    // event code has.
+    const bool belowRecord = event      ? IsEventTag(grand) || level - 2 == context.eventLevel
+                             : citation ? grand == tagSOUR
+                                        : level == 2;
     if (!belowRecord || parent == 0) return false;
     if (context.linkLevel == level - 1 && context.linkCode == parent) {
         value = context.linkValue;
+    } else if (citation) {
+        return false;
     } else {
         switch (parent) {
         case tagCHAN: case tagCREA:
@@ -253,6 +264,10 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
     QString anchorTag, anchorValue;
     int shift = record ? 1 - level : 0;
+    if (!into && !keepHeader && context.unknownBelow && level == context.unknownBelowLevel) {
+        into = context.unknownBelow;
+        shift = 3 - level;
+    }
     if (!into && record && !keepHeader && anchorAbove(context, record, level, anchorTag, anchorValue)) {
         into = &record->KeptLinesToFill();
         shift = 2 - level;

@@ -200,6 +200,26 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         if (!first.value.isEmpty()) note->Text.append(first.value.toString());
     }
 
+    // Lines below a pointer that no note takes are kept below an anchor for it, to go
+    // back below the same link; the link before is the current one again afterwards.
+    struct TLinkScope {
+        TGedReadContext &context;
+        int level;
+        quint8 code;
+        QString value;
+        ~TLinkScope()
+        {
+            context.linkLevel = level;
+            context.linkCode = code;
+            context.linkValue = std::move(value);
+        }
+    } linkScope{context, context.linkLevel, context.linkCode, context.linkValue};
+    if (!pointer.isEmpty()) {
+        context.linkLevel = level;
+        context.linkCode = tagNOTE;
+        context.linkValue = pointer;
+    }
+
     const QString &internal = context.tree ? context.tree->GEDSource.internal : QString();
     const bool familiendatei = internal == u"Familiendatei-V1.0";
     const bool genMaster = internal == u"GEN-Master-3.0";

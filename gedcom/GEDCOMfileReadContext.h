@@ -173,6 +173,10 @@ struct TGedReadContext {
     QList<TPendingKeptLink> PendingKeptLinks;
     // Off while a reader keeps a NOTE pointer in a place of its own.
     bool keepNoteLinks = true;
+    // While set, lines of the level unknownBelowLevel that no reader takes are kept
+    // in unknownBelow at level 3: those below a note pointer kept below an anchor.
+    TKeptLines *unknownBelow = nullptr;
+    int unknownBelowLevel = -1;
     // The last link line whose lines below the reader may not all take (CHIL, REPO,
     // NAME...): its level, tag code and value. Lines below it that no reader takes are
     // kept below an anchor for it (see KeepGEDCOMStructureBelow).

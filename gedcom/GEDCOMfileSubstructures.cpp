@@ -450,9 +450,9 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagOBJE: {
-            if (tree && !inlineSource)
-                KeepGEDCOMLinkUntilResolved(context, cit, tree->Multimedias.IDhashTable.get());
-            const QByteArray id = ReadGEDCOMObject(context);
+            // A link of the citation keeps its lines below it; one of an inline source
+            // goes with the source.
+            const QByteArray id = ReadGEDCOMObject(context, inlineSource ? nullptr : cit);
             if (!tree) continue;
             std::unique_ptr<THashList> &media = inlineSource && inlineSource->xrec
                                                     ? inlineSource->xrec->HASHmultimedias

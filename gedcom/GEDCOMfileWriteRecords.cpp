@@ -252,16 +252,6 @@ void writeRinAndRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
     writeRefns(out, level, rec);
 }
 
-// The notes of rec, but those of elsewhere (written below a line of its own).
-void writeNotePointers(TGEDCOMOutput &out, int level, const TRecordWithNotes *rec,
-                       const TGEDCOMWriteOptions &o, const QList<const TNote *> &elsewhere = {})
-{
-    const int n = rec->NotesCount();
-    for (int i = 0; i < n; ++i)
-        if (elsewhere.isEmpty() || !elsewhere.contains(rec->Note(i)))
-            if (const QByteArray *id = noteId(rec->Note(i), o)) writePointer(out, level, u"NOTE ", *id);
-}
-
 // The notes of rec that were read below the line an anchor of lines stands for
 // (tag, and target for a link), and that rec still has, in rec's order.
 QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLines *lines,
@@ -298,13 +288,6 @@ bool namesNote(const TKeptLine &line)
     const int number = KeptTargetNumber(line);
     KeptTargetOf(number, r, m);
     return !KeptTargetUnresolved(number) && !m && (!r || dynamic_cast<TNote *>(r));
-}
-
-void writeNotesOf(TGEDCOMOutput &out, int level, const QList<const TNote *> &notes,
-                  const TGEDCOMWriteOptions &o)
-{
-    for (const TNote *n : notes)
-        if (const QByteArray *id = noteId(n, o)) writePointer(out, level, u"NOTE ", *id);
 }
 
 } // namespace
@@ -762,10 +745,62 @@ bool TGEDCOMRecordWriter::citesNoteOf(const TRecordWithMMandNotesAndSources *rec
     return false;
 }
 
+void TGEDCOMRecordWriter::writeNotePointers(int level, const TRecordWithNotes *rec,
+                                            const QList<const TNote *> &elsewhere)
+{
+    const int n = rec->NotesCount();
+    for (int i = 0; i < n; ++i) {
+        const TNote *note = rec->Note(i);
+        if (!elsewhere.isEmpty() && elsewhere.contains(note)) continue;
+        if (const QByteArray *id = noteId(note, options)) {
+            writePointer(out, level, u"NOTE ", *id);
+            writeAnchored(level + 1, rec->KeptLines(), u"NOTE", note);
+        }
+    }
+}
+
+void TGEDCOMRecordWriter::writeNotesOf(int level, const QList<const TNote *> &notes,
+                                       const TKeptLines *lines, QStringView anchorTag,
+                                       const TRecord *target)
+{
+    for (const TNote *note : notes)
+        if (const QByteArray *id = noteId(note, options)) {
+            writePointer(out, level, u"NOTE ", *id);
+            writeBelowNoteMark(level + 1, lines, anchorTag, target, note);
+        }
+}
+
+void TGEDCOMRecordWriter::writeBelowNoteMark(int level, const TKeptLines *lines,
+                                             QStringView anchorTag, const TRecord *target,
+                                             const TNote *note)
+{
+    if (!lines) return;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const TKeptLine &anchor = lines->at(i);
+        if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != anchorTag) continue;
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(KeptTargetNumber(anchor), r, m);
+        if (r != target) continue;
+        for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
+            if (!IsKeptNoteMark(lines->at(j))) continue;
+            KeptTargetOf(KeptTargetNumber(lines->at(j)), r, m);
+            if (r != note) continue;
+            qsizetype end = j + 1;
+            while (end < lines->size() && lines->at(end).level > lines->at(j).level)
+                ++end;
+            if (end > j + 1)
+                writeKept(level, level - lines->at(j).level - 1, *lines, j + 1, end, false);
+            return;
+        }
+    }
+}
+
 void TGEDCOMRecordWriter::writeNotesWithCitations(int level,
                                                   const TRecordWithMMandNotesAndSources *rec,
                                                   const QList<const TNote *> &elsewhere,
-                                                  const QList<const TNote *> *notes)
+                                                  const QList<const TNote *> *notes,
+                                                  QStringView markedBelow)
 {
     const int count = notes ? int(notes->size()) : rec->NotesCount();
     const int cits = rec->SourceCitsCount();
@@ -775,6 +810,9 @@ void TGEDCOMRecordWriter::writeNotesWithCitations(int level,
         const QByteArray *id = noteId(note, options);
         if (!id) continue;
         writePointer(out, level, u"NOTE ", *id);
+        writeAnchored(level + 1, rec->KeptLines(), u"NOTE", note);
+        if (!markedBelow.isEmpty())
+            writeBelowNoteMark(level + 1, rec->KeptLines(), markedBelow, nullptr, note);
         for (int c = 0; c < cits; ++c) {
             TSourceCit *cit = rec->SourceCit(c);
             if (cit->KeptLines() && KeptCitationNote(cit) == note) WriteGEDCOMCitation(level + 1, cit);
@@ -1113,10 +1151,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
         if (repoId) {
             writeAnchored(2, source->KeptLines(), u"REPO", repo, nullptr, u"NOTE");
             repositoryNotes = notesReadBelow(source, source->KeptLines(), u"REPO", repo);
-            writeNotesOf(out, 2, repositoryNotes, options);
+            writeNotesOf(2, repositoryNotes, source->KeptLines(), u"REPO", repo);
         }
     }
-    writeNotePointers(out, 1, source, options, repositoryNotes);
+    writeNotePointers(1, source, repositoryNotes);
     writeMediaLinks(1, source);
     WriteKeptLines(1, source->KeptLines());
     writeChange(1, source->Modification(), source->KeptLines());
@@ -1134,7 +1172,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMRepositoryRecord(TRepository *repository)
     // A value, not a line: the reader joins CONC lines, so a long name is not cut.
     if (!repository->name.isEmpty()) writeValue(out, 1, u"NAME", repository->name);
     if (repository->address) WriteGEDCOMAddress(1, repository->address);
-    writeNotePointers(out, 1, repository, options);
+    writeNotePointers(1, repository);
     WriteKeptLines(1, repository->KeptLines());
     writeChange(1, repository->Modification(), repository->KeptLines());
 }
@@ -1198,7 +1236,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMTaskRecord(TTask *task)
     if (const QByteArray *repoId = repositoryId(task->Repository, options))
         writePointer(out, 1, u"REPO ", *repoId);
     if (task->date != 0) writeLine(out, 1, u"DATE ", QLatin1StringView(DateToGEDStr(task->date)));
-    writeNotePointers(out, 1, task, options);
+    writeNotePointers(1, task);
     if (task->expenses != 0) out.WriteGEDCOMDecimal(1, u"_EXP", task->expenses);
     WriteKeptLines(1, task->KeptLines());
 }
@@ -1479,7 +1517,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
         writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr, nullptr, u"NOTE");
         placeNotes = notesReadBelow(event, event->KeptLines(), u"PLAC", nullptr);
-        writeNotesWithCitations(sub + 1, event, {}, &placeNotes);
+        writeNotesWithCitations(sub + 1, event, {}, &placeNotes, u"PLAC");
         for (int i = 0; i < event->SourceCitsCount(); ++i)
             if (event->SourceCit(i)->belowPlace) WriteGEDCOMCitation(sub + 1, event->SourceCit(i));
     }
@@ -1521,6 +1559,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
             default:
                 break;
             }
+            if (event->KeptLines())
+                for (const QStringView tag : {u"ASSO", u"_ASSO", u"_SHAR", u"_WTN", u"_WITN"})
+                    writeAnchored(sub + 1, event->KeptLines(), tag, w->indi);
         }
     }
 
@@ -1586,7 +1627,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
     if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
-    writeNotePointers(out, sub, citation, options);
+    writeNotePointers(sub, citation);
     WriteKeptLines(sub, citation->KeptLines());
 }
 

@@ -17,6 +17,7 @@ class TLocation;
 class TMultimedia;
 class TName;
 class TNote;
+class TRecordWithNotes;
 class TRecordWithMMandNotesAndSources;
 class TRecord;
 class TRecordWithMMandNotes;
@@ -131,11 +132,28 @@ private:
     // Citations read below a note of rec go below that note instead, while rec has it.
     void writeCitations(int level, const TRecordWithMMandNotesAndSources *rec,
                         bool placeWritten = false);
-    // The links to notes of rec, each with the citations of rec read below it; with
+    // The links to the notes of rec but those of elsewhere (written below a line of
+    // their own), each with the lines kept below it.
+    void writeNotePointers(int level, const TRecordWithNotes *rec,
+                           const QList<const TNote *> &elsewhere = {});
+    // The links to notes of rec, each with the lines kept below it and the citations
+    // of rec read below it; with
     // notes, those notes, else every note of rec but those of elsewhere.
+    // markedBelow: the notes were read below the structure of that tag (PLAC), and
+    // the lines read below each of them go back below it.
     void writeNotesWithCitations(int level, const TRecordWithMMandNotesAndSources *rec,
                                  const QList<const TNote *> &elsewhere = {},
-                                 const QList<const TNote *> *notes = nullptr);
+                                 const QList<const TNote *> *notes = nullptr,
+                                 QStringView markedBelow = {});
+    // The links to notes read below the link anchorTag to target, each with the lines
+    // read below it.
+    void writeNotesOf(int level, const QList<const TNote *> &notes,
+                      const QList<struct TKeptLine> *lines, QStringView anchorTag,
+                      const TRecord *target);
+    // The lines read below the pointer to note that was kept below the anchor of the
+    // tag to target (nil: a structure such as PLAC), written at level.
+    void writeBelowNoteMark(int level, const QList<struct TKeptLine> *lines, QStringView anchorTag,
+                            const TRecord *target, const TNote *note);
     bool citesNoteOf(const TRecordWithMMandNotesAndSources *rec, const TSourceCit *citation);
     const TGEDCOMPlaceEntry *findPlace(const QString &name);
     QStringView decodeNamePart(QString &buffer, const QByteArray &utf8);

@@ -871,3 +871,64 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
         ExceptionsToNotes = 0;
     }
 }
+
+// Lines of other programs below a link to a note, a medium or an attendee go back below
+// the same link, wherever the link stands.
+TEST_F(FidelityTest, LinesBelowLinksComeBackBelowThem)
+{
+    const QByteArray records = "0 @N1@ NOTE text\n0 @N2@ NOTE more\n0 @S1@ SOUR\n1 TITL Book\n"
+                               "0 @R1@ REPO\n1 NAME Library\n0 @M1@ OBJE\n1 FILE a.jpg\n"
+                               "0 @I2@ INDI\n1 NAME C /D/\n";
+    const TCase cases[] = {
+        {"a person's note",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n2 _X y\n2 SOUR @S1@\n3 PAGE 4",
+         {"0 @I1@ INDI", "1 NOTE @N1@", "2 _X y", "2 SOUR @S1@", "3 PAGE 4"}},
+        {"an event's note and the note of its citation",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 NOTE @N1@\n3 _X y\n2 SOUR @S1@\n3 NOTE @N2@\n"
+         "4 _X z",
+         {"1 BIRT", "2 SOUR @S1@", "3 NOTE @N2@", "4 _X z", "2 NOTE @N1@", "3 _X y"}},
+        {"a person's citation's note and medium, and an event's citation's medium",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n2 NOTE @N1@\n3 _X y\n2 OBJE @M1@\n3 _X z\n"
+         "1 DEAT\n2 SOUR @S1@\n3 OBJE @M1@\n4 _X w",
+         {"1 SOUR @S1@", "2 OBJE @O1@", "3 _X z", "2 NOTE @N1@", "3 _X y", "1 DEAT", "2 SOUR @S1@",
+          "3 OBJE @O1@", "4 _X w"}},
+        {"the notes of a place, a repository link, a source and a repository",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 NOTE @N1@\n4 _X y\n"
+         "0 @S2@ SOUR\n1 TITL T\n1 REPO @R1@\n2 NOTE @N2@\n3 _X z\n1 NOTE @N1@\n2 _X w\n"
+         "0 @R2@ REPO\n1 NAME L\n1 NOTE @N1@\n2 _X v",
+         {"2 PLAC Kiel", "3 NOTE @N1@", "4 _X y", "1 REPO @R2@", "2 NOTE @N2@", "3 _X z",
+          "1 NOTE @N1@", "2 _X w", "1 NAME L", "1 NOTE @N1@", "2 _X v"}},
+        {"attendees of an event, their ages and a family's notes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHR\n2 ASSO @I2@\n3 RELA Godfather\n"
+         "3 AGE 30\n3 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 NOTE @N1@\n2 _X z\n1 MARR\n2 NOTE @N2@\n"
+         "3 _X w\n2 _SHAR @I2@\n3 ROLE Witness\n3 _X v",
+         {"1 CHR", "2 _ASSO @I2@", "3 RELA Godfather", "3 AGE 30", "3 _X y", "0 @F1@ FAM", "1 MARR",
+          "2 _ASSO @I2@", "3 RELA Witness", "3 _X v", "2 NOTE @N2@", "3 _X w", "1 NOTE @N1@",
+          "2 _X z"}},
+        {"a witness given by a pointer and an attendee who is not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN @I2@\n3 TYPE Witness\n3 _X y\n"
+         "1 DEAT\n2 ASSO @I9@\n3 RELA Friend\n3 _X z",
+         {"1 BIRT", "2 _ASSO @I2@", "3 RELA Witness", "3 _X y", "1 DEAT", "2 _ASSO @I9@",
+          "3 RELA Friend", "3 _X z"}},
+        {"a task's note",
+         "0 @T1@ _TODO\n1 DESC d\n1 NOTE @N1@\n2 _X y\n0 @I1@ INDI\n1 NAME A /B/",
+         {"1 NOTE @N1@", "2 _X y"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        ExceptionsToNotes = 2;
+        const QStringList out = roundTrip(c.in + '\n' + records);
+        EXPECT_TRUE(holdsInOrder(out, c.out));
+        const QString again = dir.filePath(u"again.ged"_qs);
+        QFile::remove(again);
+        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+        ExceptionsToNotes = 0;
+    }
+}
