@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -196,10 +197,15 @@ public:
             ~TLevelScope() { at = outer; }
         } scope{context.eventLevel, context.eventLevel};
         context.eventLevel = level;
+        TGedReadContext::TUnknownBelowScope belowScope(context, context.unknownBelow);
         for (;;) {
             const TGEDCOMLine &line = ReadGEDCOMLine(context);
             if (line.level <= level) break;
             lv = line.level;
+            if (placeLinkBelow && lv < placeLinkBelow->level) {
+                placeLinkBelow.reset();
+                belowScope.set(nullptr);
+            }
             parent = tags[lv - 1];
             tags[lv] = line.tagCode;
             std::fill(tags + lv + 1, tags + kLevels, quint8(0));
@@ -830,6 +836,10 @@ private:
             break;
         case tag_LOC:
             links()->IDlocation = XrefKey(value);
+            // Lines below the place's link go back below it.
+            placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{
+                &ev->KeptLinesToFill(), lv + 1, 2, u"_LOC"_qs, value.trimmed().toString()});
+            context.unknownBelow = &*placeLinkBelow;
             break;
         case tag_LAD:
             links()->GEDlongitude = wholeNumber(value);
@@ -969,6 +979,8 @@ private:
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
     bool witnessLink = false;     // the last _WITN line gave a pointer
+    // Where the lines below the place's link go while they are read.
+    std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;
     QString ownTag; // the tag of an event line no event code has
 };
 

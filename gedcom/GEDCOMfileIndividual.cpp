@@ -30,6 +30,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -1036,6 +1037,14 @@ private:
         return exact.contains(relation) || godparents.contains(UpperCaseLatin1(relation));
     }
 
+    // The number of name among the person's names; -1 for none.
+    int nameIndex(const TName *name) const
+    {
+        for (int i = 0; i < person->NameCount(); ++i)
+            if (person->NameGet(i) == name) return i;
+        return -1;
+    }
+
     // The current line and the lines below it, kept below the current name: the anchor
     // names the name by its number among the person's names, and the line of the name
     // the kept one followed ("0/GIVN"; "0/" for none), where it goes back.
@@ -1237,6 +1246,21 @@ private:
         }
         const bool confidential = line.tagCode == tagNOTP;
         TName *target = targetName();
+        // Lines below a name's note pointer that the note reader does not take go back
+        // below the pointer.
+        std::optional<TGedReadContext::TUnknownBelow> below;
+        TGedReadContext::TUnknownBelowScope scope(context, context.unknownBelow);
+        if (const QStringView v = value.trimmed(); target && target == currentName &&
+                                                   v.size() > 2 && v.startsWith(u'@') &&
+                                                   v.endsWith(u'@')) {
+            const int index = nameIndex(target);
+            if (index >= 0) {
+                below.emplace(
+                    TGedReadContext::TUnknownBelow{&person->KeptLinesToFill(), line.level + 1, 2,
+                                                   NameNoteAnchorTag(index), v.toString()});
+                scope.set(&*below);
+            }
+        }
         TNote *note = target ? ReadGEDCOMNote(context, target) : ReadGEDCOMNote(context, person);
         // Only a note of the person itself: the conversion may take it off the person
         // and free it, which a name holding it would not learn of.

@@ -379,8 +379,20 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         if (link.name >= 0) {
             // Below the name, right after its NAME line.
             AppendKeptAnchor(context, kept, QStringLiteral("NAME"), QString::number(link.name) + u'/');
-            for (int i = 0; i < link.count; ++i)
+            // The lines read below the link go back below it (once), no longer below an
+            // anchor for a note the name does not have.
+            TKeptLines below;
+            const QString belowTag = NameNoteAnchorTag(link.name);
+            for (const qsizetype j : anchors.value(key)) {
+                if (KeptLineTag(kept.at(j)) != belowTag) continue;
+                for (qsizetype end = j + 1; end < kept.size() && kept.at(end).level > 1; ++end)
+                    below.append({kept.at(end).level + 1, kept.at(end).tag, kept.at(end).value});
+                break;
+            }
+            for (int i = 0; i < link.count; ++i) {
                 kept.append(MakeKeptLine(context, 2, link.tag, u'@' + QString::fromUtf8(key) + u'@'));
+                if (i == 0) kept.append(below);
+            }
             continue;
         }
         const QString repeat = link.tag + u'+';
@@ -648,12 +660,12 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
         AppendKeptAnchor(context, lines, tag, value);
         lines.append(MakeKeptLine(context, 2, QStringLiteral("NOTE"), noteValue));
         const bool keepLinks = std::exchange(context.keepNoteLinks, false);
-        TKeptLines *const below = std::exchange(context.unknownBelow, &lines);
-        const int belowLevel = std::exchange(context.unknownBelowLevel, context.line.level + 1);
-        ReadGEDCOMNote(context, holder);
+        const TGedReadContext::TUnknownBelow here{&lines, context.line.level + 1, 3, {}, {}};
+        {
+            const TGedReadContext::TUnknownBelowScope scope(context, &here);
+            ReadGEDCOMNote(context, holder);
+        }
         context.keepNoteLinks = keepLinks;
-        context.unknownBelow = below;
-        context.unknownBelowLevel = belowLevel;
         return nullptr;
     }
     const bool keepLinks = std::exchange(context.keepNoteLinks, false);
@@ -673,6 +685,11 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
     }
     lines.append(std::move(line));
     return note;
+}
+
+QString NameNoteAnchorTag(int nameIndex)
+{
+    return u"NAME/"_qs + QString::number(nameIndex) + u"/NOTE"_qs;
 }
 
 bool IsKeptNoteMark(const TKeptLine &line)

@@ -153,6 +153,10 @@ void KeepGEDCOMStructureBelow(TGedReadContext &context, TKeptLines &lines, const
 void AppendKeptAnchor(TGedReadContext &context, TKeptLines &lines, const QString &tag,
                       const QString &value);
 
+// The tag of the anchor for a note pointer of a person's name of that number, below
+// which the lines read below the pointer are kept.
+QString NameNoteAnchorTag(int nameIndex);
+
 // Reads the NOTE structure whose line is current as a note of holder, and marks in
 // lines, below an anchor for the line (tag, value) it stood under, which note it was:
 // the writer writes it back below that line, not among holder's own notes, while

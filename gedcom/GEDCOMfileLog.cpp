@@ -261,12 +261,17 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     // Lines no note takes are kept as they came, to be written back in place.
     TKeptLines kept;
     // Settled before the lines below are read, while the parents are the line's own.
-    TKeptLines *into = keepHeader ? keepHeader : keepTarget(context, record, level, firstCode);
+    TKeptLines *into = keepHeader;
     QString anchorTag, anchorValue;
     int shift = record ? 1 - level : 0;
-    if (!into && !keepHeader && context.unknownBelow && level == context.unknownBelowLevel) {
-        into = context.unknownBelow;
-        shift = 3 - level;
+    if (const auto *below = context.unknownBelow; !keepHeader && below && level == below->level) {
+        // Below a link whose reader said where its lines go.
+        into = below->into;
+        shift = below->keptLevel - level;
+        anchorTag = below->anchorTag;
+        anchorValue = below->anchorValue;
+    } else if (!keepHeader) {
+        into = keepTarget(context, record, level, firstCode);
     }
     if (!into && record && !keepHeader && anchorAbove(context, record, level, anchorTag, anchorValue)) {
         into = &record->KeptLinesToFill();

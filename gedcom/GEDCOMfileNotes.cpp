@@ -138,8 +138,22 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
         context.NoteSourceLinks.append({note, nullptr, context.GEDCOMLineNumber - 1, 0});
         return;
     }
-    TSourceCit *cit = ReadSourceCitation(context);
     auto *holder = dynamic_cast<TRecordWithMMandNotesAndSources *>(owner.record);
+    if (const auto *below = context.unknownBelow;
+        !holder && !note && below && context.line.level == below->level) {
+        // Below a note pointer of a name: no record here takes the citation, which goes
+        // back as read below the pointer.
+        TKeptLines lines;
+        ReadGEDCOMStructureInto(context, lines);
+        if (!below->anchorTag.isEmpty())
+            AppendKeptAnchor(context, *below->into, below->anchorTag, below->anchorValue);
+        for (TKeptLine &l : lines) {
+            l.level += below->keptLevel - 1;
+            below->into->append(std::move(l));
+        }
+        return;
+    }
+    TSourceCit *cit = ReadSourceCitation(context);
     if (holder && cit) {
         // Shown with the holder's citations; the writer puts it back below the note.
         MarkGEDCOMCitationOfNote(context, cit, note, pointer);

@@ -173,10 +173,33 @@ struct TGedReadContext {
     QList<TPendingKeptLink> PendingKeptLinks;
     // Off while a reader keeps a NOTE pointer in a place of its own.
     bool keepNoteLinks = true;
-    // While set, lines of the level unknownBelowLevel that no reader takes are kept
-    // in unknownBelow at level 3: those below a note pointer kept below an anchor.
-    TKeptLines *unknownBelow = nullptr;
-    int unknownBelowLevel = -1;
+    // Where lines of one level that no reader takes are kept while a reader says so:
+    // those below a note pointer of a name, or one kept below an anchor.
+    struct TUnknownBelow {
+        TKeptLines *into = nullptr;
+        int level = -1;     // of the lines
+        int keptLevel = -1; // that they are kept at
+        QString anchorTag;  // of an anchor to put above them first; none for none
+        QString anchorValue;
+    };
+    const TUnknownBelow *unknownBelow = nullptr;
+    // Sets unknownBelow for as long as it lives, and the one before again after.
+    class TUnknownBelowScope
+    {
+    public:
+        TUnknownBelowScope(TGedReadContext &context, const TUnknownBelow *below)
+            : context(context), outer(std::exchange(context.unknownBelow, below))
+        {
+        }
+        ~TUnknownBelowScope() { context.unknownBelow = outer; }
+        TUnknownBelowScope(const TUnknownBelowScope &) = delete;
+        TUnknownBelowScope &operator=(const TUnknownBelowScope &) = delete;
+        void set(const TUnknownBelow *below) { context.unknownBelow = below ? below : outer; }
+
+    private:
+        TGedReadContext &context;
+        const TUnknownBelow *const outer;
+    };
     // The last link line whose lines below the reader may not all take (CHIL, REPO,
     // NAME...): its level, tag code and value. Lines below it that no reader takes are
     // kept below an anchor for it (see KeepGEDCOMStructureBelow).

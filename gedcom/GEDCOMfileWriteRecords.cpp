@@ -1356,8 +1356,14 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         after(u"_RUFNAME");
     }
     if (ext) {
+        // Only a person's names have lines kept below their notes.
+        const QString noteAnchor =
+            kept ? NameNoteAnchorTag(QStringView(nameAnchor).chopped(1).toInt()) : QString();
         for (const TNote *n : ext->FNotes)
-            if (const QByteArray *id = noteId(n, options)) writePointer(out, sub, u"NOTE ", *id);
+            if (const QByteArray *id = noteId(n, options)) {
+                writePointer(out, sub, u"NOTE ", *id);
+                if (kept) writeAnchored(sub + 1, nameKept, noteAnchor, n);
+            }
         if (!ext->FNotes.isEmpty()) after(u"NOTE");
         for (TSourceCit *c : ext->FSourceCits)
             WriteGEDCOMCitation(sub, c);
@@ -1508,10 +1514,18 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
         writeValue(out, sub, u"PLAC", event->place.name);
         const TGEDCOMPlaceEntry *e = findPlace(event->place.name);
-        if (e && !e->empty) {
-            writeMap(out, sub + 1, *e);
-            if (const QByteArray *id = placeId(e->place, options))
+        // The link to an empty place record goes only where lines were read below it.
+        const auto linesBelowLink = [](const TKeptLines *lines) {
+            return lines && std::any_of(lines->cbegin(), lines->cend(), [](const TKeptLine &l) {
+                       return IsKeptAnchor(l) && KeptLineTag(l) == u"_LOC";
+                   });
+        };
+        if (e && (!e->empty || linesBelowLink(event->KeptLines()))) {
+            if (!e->empty) writeMap(out, sub + 1, *e);
+            if (const QByteArray *id = placeId(e->place, options)) {
                 writePointer(out, sub + 1, u"_LOC ", *id);
+                writeAnchored(sub + 2, event->KeptLines(), u"_LOC", e->place);
+            }
             // Left alone once set: writers on several threads then only read it.
             if (!e->place->usageflag) e->place->usageflag = true;
         }

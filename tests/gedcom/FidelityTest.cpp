@@ -910,6 +910,17 @@ TEST_F(FidelityTest, LinesBelowLinksComeBackBelowThem)
          "1 DEAT\n2 ASSO @I9@\n3 RELA Friend\n3 _X z",
          {"1 BIRT", "2 _ASSO @I2@", "3 RELA Witness", "3 _X y", "1 DEAT", "2 _ASSO @I9@",
           "3 RELA Friend", "3 _X z"}},
+        {"notes of names, one of them not in the file, with lines and citations below them",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N1@\n3 _X y\n3 SOUR @S1@\n4 PAGE 4\n2 SURN B\n"
+         "1 NAME E /F/\n2 NOTE @N9@\n3 _X z\n4 _Y w\n3 SOUR @S1@\n4 PAGE 5",
+         {"1 NAME A /B/", "2 NOTE @N1@", "3 _X y", "3 SOUR @S1@", "4 PAGE 4", "1 NAME E /F/",
+          "2 NOTE @N9@", "3 _X z", "4 _Y w", "3 SOUR @S1@", "4 PAGE 5"}},
+        {"an event's place record link, to a record with and without data",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n3 _LOC @L1@\n4 _X y\n5 _Z z\n"
+         "1 DEAT\n2 PLAC Bonn\n3 _LOC @L2@\n4 _X w\n0 @L1@ _LOC\n1 NAME Kiel\n"
+         "0 @L2@ _LOC\n1 NAME Bonn\n1 MAP\n2 LATI N50\n2 LONG E7",
+         {"1 BIRT", "2 PLAC Kiel", "3 _LOC @L1@", "4 _X y", "5 _Z z", "1 DEAT", "2 PLAC Bonn",
+          "3 MAP", "3 _LOC @L2@", "4 _X w"}},
         {"a task's note",
          "0 @T1@ _TODO\n1 DESC d\n1 NOTE @N1@\n2 _X y\n0 @I1@ INDI\n1 NAME A /B/",
          {"1 NOTE @N1@", "2 _X y"}},
