@@ -493,6 +493,7 @@ void ResolveKeptTargets(TGedReadContext &context)
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
         g.unresolved = !record && !medium;
+        if (g.unresolved) tree->KeptLinkIds.insert('@' + key + '@');
     }
     context.KeptTargets.clear();
 }

@@ -85,13 +85,21 @@ int assignIds(TFamTree &tree, bool WholeTree)
 {
     int total = 1;
     int n = 0;
+    // The next id of the kind; one that links kept as read name is passed over.
+    const QSet<QByteArray> &held = tree.KeptLinkIds;
+    const auto nextId = [&held](char kind, int &number) {
+        QByteArray id = numberedId(kind, ++number);
+        while (!held.isEmpty() && held.contains(id))
+            id = numberedId(kind, ++number);
+        return id;
+    };
     const TIndividuals &persons = tree.INDIviduals;
     for (qsizetype i = 0; i < persons.size(); ++i) {
         prefetchRecord(persons, i + PrefetchAhead);
         TIndividual *indi = persons.at(i);
         if (!WholeTree && !indi->IsExporting()) continue;
         indi->PrepareForExport();
-        indi->TempExport()->xref_id = numberedId('I', ++n);
+        indi->TempExport()->xref_id = nextId('I', n);
     }
     total += n;
     n = 0;
@@ -101,7 +109,7 @@ int assignIds(TFamTree &tree, bool WholeTree)
         TFamily *fam = families.at(i);
         if (WholeTree || fam->export_tag) {
             fam->XREFprepare({});
-            fam->xrec->export_id = numberedId('F', ++n);
+            fam->xrec->export_id = nextId('F', n);
         } else {
             fam->XREFdone();
         }
@@ -109,20 +117,19 @@ int assignIds(TFamTree &tree, bool WholeTree)
     total += n;
     n = 0;
     for (TNote *note : std::as_const(tree.Notes))
-        note->data.export_id =
-            WholeTree || note->data.export_tag ? numberedId('N', ++n) : QByteArray();
+        note->data.export_id = WholeTree || note->data.export_tag ? nextId('N', n) : QByteArray();
     total += n;
     n = 0;
     for (TMultimedia *m : std::as_const(tree.Multimedias)) {
         if (m->xref_id == "@TEMPORARY@") continue; // a medium still being added
-        m->xref_id = numberedId('O', ++n);
+        m->xref_id = nextId('O', n);
     }
     total += n;
     n = 0;
     for (TSource *src : std::as_const(tree.SOURces)) {
         if (WholeTree || src->export_tag) {
             src->XREFprepare({});
-            src->xrec->xref_id = numberedId('S', ++n);
+            src->xrec->xref_id = nextId('S', n);
         } else if (src->xrec) {
             src->xrec->xref_id.clear();
         }
@@ -132,7 +139,7 @@ int assignIds(TFamTree &tree, bool WholeTree)
     for (TRepository *repo : std::as_const(tree.REPOsitories)) {
         if (WholeTree || repo->export_tag) {
             repo->XREFprepare({});
-            repo->xrec->export_id = numberedId('R', ++n);
+            repo->xrec->export_id = nextId('R', n);
         } else if (repo->xrec) {
             repo->xrec->export_id.clear();
         }
@@ -142,7 +149,7 @@ int assignIds(TFamTree &tree, bool WholeTree)
     for (TLocation *place : std::as_const(tree.Locations)) {
         if (WholeTree || place->export_tag) {
             place->XREFprepare({});
-            place->xrec->export_id = numberedId('L', ++n);
+            place->xrec->export_id = nextId('L', n);
             place->usageflag = false; // set by the events that name the place
         } else if (place->xrec) {
             place->xrec->export_id.clear();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <memory>
@@ -330,6 +331,10 @@ public:
     // record: whole level-0 records, and lines of the header a save does not make.
     TKeptLines KeptRecords;
     TKeptLines KeptHeaderLines;
+    // The ids ("@F98@") that kept lines link to without a record of the model behind
+    // them: a save gives none of its records such an id, so the links still name
+    // nothing of the file, as they did.
+    QSet<QByteArray> KeptLinkIds;
     bool hasnewtasks = false;
     bool isloading = false;
 

@@ -788,8 +788,8 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
         {"attendee links to no person and to the event's own person",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BAPM\n2 DATE 1900\n2 ASSO @I1@\n"
          "3 RELA Godfather\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR Y\n2 ASSO @I7@\n3 RELA Witness",
-         {"0 @I1@ INDI", "1 BAPM", "2 DATE 1900", "2 _ASSO @I1@", "3 RELA Godfather",
-          "0 @F1@ FAM", "1 MARR Y", "2 _ASSO @I7@", "3 RELA Witness"}},
+         {"0 @I1@ INDI", "1 BAPM", "2 DATE 1900", "2 _ASSO @I1@", "3 RELA Godfather", "0 @F1@ FAM",
+          "1 MARR Y", "2 _ASSO @I7@", "3 RELA Witness"}},
         {"a level skipped below another program's line",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _XYZ text\n3 DATE 1979",
          {"0 @I1@ INDI", "1 _XYZ text", "3 DATE 1979"},
@@ -823,7 +823,8 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
          {"1 BIRT", "2 PLAC Kiel", "3 NOTE @N9@", "3 NOTE @I1@"}},
         {"a source's repository link to a person",
          "0 @I1@ INDI\n1 NAME A /B/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Book\n1 REPO @I1@",
-         {"0 @S1@ SOUR", "1 REPO @I1@"}, {"0 @R1@ REPO"}},
+         {"0 @S1@ SOUR", "1 REPO @I1@"},
+         {"0 @R1@ REPO"}},
         {"citations of no source in a note record and below an event",
          "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 BIRT\n2 SOUR @S9@\n3 PAGE 4\n"
          "0 @N1@ NOTE text\n1 SOUR @S8@\n2 PAGE 3",
@@ -839,13 +840,19 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
         {"member links of a family to nothing and to a family",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I8@\n"
          "2 _AGE 30\n1 CHIL @I9@\n2 _FREL Adopted\n1 CHIL @F1@\n1 CHIL @I9@",
-         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I8@", "2 _AGE 30", "1 CHIL @I9@",
-          "2 _FREL Adopted", "1 CHIL @I9@", "1 CHIL @F1@"},
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I8@", "2 _AGE 30", "1 CHIL @I9@", "2 _FREL Adopted",
+          "1 CHIL @I9@", "1 CHIL @F1@"},
          {"0 @I2@ INDI"}},
         {"a child's pedigree and status below a link to nothing",
          "0 @C3@ CSTA\n1 NAME Zwilling\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n"
          "1 HUSB @I1@\n1 CHIL @I9@\n2 PEDI BIOLOGICAL\n2 CSTA @C3@\n1 CHIL @I1@\n2 PEDI birth",
          {"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I9@", "2 PEDI BIOLOGICAL", "2 CSTA @C3@"}},
+        {"links to nothing whose ids a save would give its own records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 FAMS @F1@\n1 NOTE @N1@\n0 @F7@ FAM\n"
+         "1 HUSB @I1@\n1 CHIL @I2@\n0 @N5@ NOTE text",
+         {"0 @I1@ INDI", "1 FAMS @F2@", "1 NOTE @N1@", "1 FAMS @F1@", "0 @F2@ FAM", "1 HUSB @I1@",
+          "1 CHIL @I2@", "0 @N2@ NOTE text"},
+         {"0 @F1@ FAM", "0 @N1@ NOTE text", "0 @I2@ INDI"}},
         {"a note below a name that is not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N9@\n2 SURN B",
          {"0 @I1@ INDI", "1 NAME A /B/", "2 NOTE @N9@"}},

@@ -114,8 +114,11 @@ QList<TPair> pairsOf(const QString &path)
     for (TPair &p : pairs) {
         const QString v = p.value.trimmed();
         if (v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ') &&
-            !ids.contains(v))
+            !ids.contains(v)) {
+            // Such a link keeps its id: it comes back only as the same link to nothing.
             p.dangling = true;
+            p.value = u"link to nothing "_qs + v;
+        }
     }
     // A media object in its own record or in the link to it is the same object.
     const qsizetype read = pairs.size();
@@ -357,13 +360,11 @@ TShare compare(const QList<TPair> &before, const QList<TPair> &after)
             explainable.append({&p, rule});
             continue;
         }
-        if (p.dangling) {
-            share.lost << QString::fromLatin1(rule) + u": "_qs + p.key();
-            continue;
-        }
         if (int &n = left[p.key()]; n > 0) {
             --n;
             ++share.kept;
+        } else if (p.dangling) {
+            share.lost << QString::fromLatin1(rule) + u": "_qs + p.key();
         } else {
             share.unexplained << p.key();
         }
