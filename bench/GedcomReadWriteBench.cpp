@@ -155,18 +155,20 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
 
 } // namespace
 
-// Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM.
+// Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM. The read as the program
+// reads (records built on the workers).
 void BM_ReadGEDCOMFile(benchmark::State &state)
-{
-    readGEDCOMFile(state, false);
-}
-
-void BM_ReadGEDCOMFileBuiltAhead(benchmark::State &state)
 {
     readGEDCOMFile(state, true);
 }
 
-BENCHMARK(BM_ReadGEDCOMFileBuiltAhead)
+// For comparison: the workers only split the lines and read values ahead.
+void BM_ReadGEDCOMFileLinesAhead(benchmark::State &state)
+{
+    readGEDCOMFile(state, false);
+}
+
+BENCHMARK(BM_ReadGEDCOMFileLinesAhead)
     ->ArgNames({"file", "threads"})
     ->Args({1, 2})
     ->Args({1, 8})

@@ -366,8 +366,8 @@ struct TGEDCOMLineSource::TState {
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
-        // A chunk's records take about a megabyte.
-        zolt::reserveThreadHeap(std::size_t(16) << 20, std::size_t(1) << 20);
+        // A chunk's records take a few hundred kilobytes.
+        zolt::reserveThreadHeap(std::size_t(16) << 20);
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);

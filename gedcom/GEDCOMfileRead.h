@@ -70,11 +70,9 @@ struct TGEDCOMReadThreads {
     qint64 MinimumBytes = qint64(1) << 20;
     qint64 ChunkBytes = qint64(256) << 10;
     qint64 PieceBytes = qint64(8) << 20;
-    // Off unless asked for: the records a worker builds take fresh memory of its own
-    // heap, whose first use costs more on the machines measured than building them
-    // on the calling thread saves, and the heaps of several threads hold more memory
-    // at the peak (bench/: BM_ReadGEDCOMFileBuiltAhead, zolt_read_peak).
-    bool BuildRecords = false;
+    // The way large files are read; off only to compare with reading lines alone
+    // (bench/: BM_ReadGEDCOMFile and BM_ReadGEDCOMFileBuiltAhead, zolt_read_peak).
+    bool BuildRecords = true;
 };
 void SetGEDCOMReadThreads(const TGEDCOMReadThreads &threads);
 TGEDCOMReadThreads GEDCOMReadThreads();

@@ -31,6 +31,7 @@ namespace
 
 constexpr int kMB = 1024 * 1024;
 constexpr std::uintptr_t kStep = 2 * kMB;
+constexpr std::uintptr_t kLargePage = 2 * kMB;
 // What the heap grows by beyond each request.
 constexpr std::uintptr_t kTopPad = 8 * kMB;
 
@@ -72,16 +73,15 @@ void growHeapInLargeSteps()
     });
 }
 
-void reserveThreadHeap(std::size_t bytes, std::size_t resident)
+void reserveThreadHeap(std::size_t bytes)
 {
     // Taken and given back at once: the heap grows by the whole block in one step.
     void *block = std::malloc(bytes);
     if (!block) return;
-    // Its start made resident in one step, the rest page by page as it is used.
-    const std::uintptr_t page = pageSize();
-    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (std::uintptr_t(block) + std::min(bytes, resident)) & ~(page - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    // Whole large pages only; the block's ends share pages with blocks in use.
+    const std::uintptr_t from = (std::uintptr_t(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = (std::uintptr_t(block) + bytes) & ~(kLargePage - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
     std::free(block);
 }
 

@@ -13,11 +13,13 @@ namespace zolt
 void growHeapInLargeSteps();
 
 // Makes sure the calling thread's allocator has at least bytes (below the size it
-// maps on its own, see growHeapInLargeSteps) free at the top of its heap, the first
-// resident bytes of them resident: a worker thread's heap otherwise grows a page at
-// a time, each step a system call that every other thread of the process pays for
-// too, and a fault per page costs more than making many resident at once.
-void reserveThreadHeap(std::size_t bytes, std::size_t resident = 0);
+// maps on its own, see growHeapInLargeSteps) free at the top of its heap, in one step
+// rather than a page at a time (each step a system call that every other thread of
+// the process pays for too), and has the system back them with large pages where it
+// can: the memory of a worker thread's heap is faulted in where it is first used, and
+// a fault per two megabytes costs far less than one per page. Pages still become
+// resident only when used.
+void reserveThreadHeap(std::size_t bytes);
 
 // While it lives, a thread of its own makes the pages the heap grows into resident
 // before the allocating thread first writes them: the system clears every fresh page
