@@ -185,6 +185,16 @@ struct TGEDCOMLineSource::TState {
     };
     std::vector<TBuffers> spare;
 
+    // Room for the lines of a chunk of about bytes.
+    static void reserveFor(qint64 bytes, std::vector<TLine> &lines, std::vector<char> &tags,
+                           std::vector<char16_t> &values, std::vector<TGEDCOMParsedValue> &parsed)
+    {
+        lines.reserve(size_t(bytes / 24 + 16));
+        tags.reserve(size_t(bytes / 4 + 16));
+        values.reserve(size_t(bytes + bytes / 8 + 16));
+        parsed.reserve(size_t(bytes / 64 + 16));
+    }
+
     // Records built ahead into this tree; none: lines only.
     TFamTree *tree = nullptr;
     TSchemaTags indiSchemaTags, famSchemaTags;
@@ -250,9 +260,7 @@ struct TGEDCOMLineSource::TState {
         // the chunk shows them (0: not known).
         quint8 tagCodes[100] = {};
         try {
-            c.lines.reserve(size_t((c.end - c.begin) / 24 + 16));
-            c.tags.reserve(size_t((c.end - c.begin) / 4 + 16));
-            c.values.reserve(size_t((c.end - c.begin) + (c.end - c.begin) / 8 + 16));
+            reserveFor(c.end - c.begin, c.lines, c.tags, c.values, c.parsed);
             while (p != end) {
                 start = p;
                 while (p != end && !isLineEnd(*p))
@@ -635,6 +643,13 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // Building the persons of a chunk takes a worker longer than the reader takes to
     // adopt them: every worker needs a chunk of its own.
     if (state->tree) state->window = size_t(workers) + 2;
+    // The buffers of the chunks in flight are taken here, from this thread's heap:
+    // once the read is over, the records are linked on this thread, which takes
+    // their memory up again, where a worker's heap would only hold it. Capacity not
+    // used is not made resident. A worker grows a buffer for a chunk larger than most.
+    state->spare.resize(state->window + 2);
+    for (TState::TBuffers &b : state->spare)
+        TState::reserveFor(chunkBytes + chunkBytes / 4, b.lines, b.tags, b.values, b.parsed);
     try {
         for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
             state->threads.emplace_back([s = state.get()] { s->work(); });

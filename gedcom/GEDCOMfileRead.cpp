@@ -694,7 +694,11 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         plain->size() <= kLargestInMemory) {
         // The tree of a large file takes several times its size in memory.
         zolt::growHeapInLargeSteps();
-        prefault.emplace();
+        // Where this thread builds the records, its heap is made resident ahead of
+        // them. Where the workers build them, this thread's heap grows little until
+        // the records are linked, and memory made resident ahead would only add to
+        // the peak the read reaches at the end of the records.
+        if (!threads.BuildRecords || MergeSource) prefault.emplace();
         try {
             fileBytes.emplace(plain->size());
             if (readWhole(*plain, *fileBytes, workers + 1, threads.PieceBytes)) {
