@@ -22,6 +22,7 @@
 #include <charconv>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -199,6 +200,9 @@ struct TGEDCOMLineSource::TState {
     TFamTree *tree = nullptr;
     TSchemaTags indiSchemaTags, famSchemaTags;
     double stamp = 0; // the creation time of the records built, taken when the read began
+    // Workers' heaps in large pages: for a large file only, where the large page each
+    // worker has begun at the end is little against the tree.
+    bool largePages = false;
     std::atomic<bool> stopRequested{false};
 
     // The reader's side; only its thread touches these.
@@ -374,8 +378,7 @@ struct TGEDCOMLineSource::TState {
     void buildRecords(TChunk &c, std::unique_ptr<TGedReadContext> &builder)
     {
         thread_local TRecordBuiltAhead made;
-        // A chunk's records take a few hundred kilobytes.
-        zolt::reserveThreadHeap(std::size_t(16) << 20);
+        reserveHeap();
         const size_t n = c.lines.size();
         // The chunk's last record ends with it, as the line after it tells.
         const bool toEnd = c.errorAt < 0 && recordStartsAt(c.end);
@@ -414,6 +417,30 @@ struct TGEDCOMLineSource::TState {
             }
             i = j;
         }
+        if (!c.builds.made.empty() && c.builds.made.back())
+            heapRecent = std::uintptr_t(c.builds.made.back());
+    }
+
+    // Where a worker's heap has grown to, told by the last record it made.
+    static thread_local std::uintptr_t heapRecent;
+    static thread_local std::uintptr_t heapReservedEnd;
+
+    // Grows the worker's heap ahead of the records it builds, in large steps (a
+    // chunk's records take a few hundred kilobytes), each once the heap has nearly
+    // reached the last: every step marks the end of the heap a step ahead, and a
+    // large page touched that early could no longer be one.
+    void reserveHeap() const
+    {
+        constexpr std::uintptr_t kStep = std::uintptr_t(16) << 20;
+        // The span of one of the allocator's thread heaps: a record beyond the one the
+        // last step reserved in is in a heap of its own.
+        constexpr std::uintptr_t kHeapSpan = std::uintptr_t(64) << 20;
+        const bool sameHeap =
+            heapReservedEnd != 0 &&
+            (heapRecent & ~(kHeapSpan - 1)) == ((heapReservedEnd - 1) & ~(kHeapSpan - 1));
+        if (heapRecent != 0 && sameHeap && heapRecent + kStep / 4 < heapReservedEnd) return;
+        if (const std::uintptr_t end = zolt::reserveThreadHeap(kStep, largePages))
+            heapReservedEnd = end;
     }
 
     // Whether the line at a line start is a level-0 line (or the file ends there), as
@@ -604,6 +631,9 @@ struct TGEDCOMLineSource::TState {
     }
 };
 
+thread_local std::uintptr_t TGEDCOMLineSource::TState::heapRecent = 0;
+thread_local std::uintptr_t TGEDCOMLineSource::TState::heapReservedEnd = 0;
+
 TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                                      TCharacterSet encoding, int workers, qint64 chunkBytes,
                                      zolt::TReleasableBytes *releasable,
@@ -616,6 +646,7 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         state->indiSchemaTags = buildFor->IndiSchemaTags;
         state->famSchemaTags = buildFor->FamSchemaTags;
         state->stamp = buildFor->tree->LoadingStamp();
+        state->largePages = data.size() >= (qint64(256) << 20);
     }
     state->blockBase = blockBase;
     const qint64 size = data.size();

@@ -73,16 +73,20 @@ void growHeapInLargeSteps()
     });
 }
 
-void reserveThreadHeap(std::size_t bytes)
+std::uintptr_t reserveThreadHeap(std::size_t bytes, bool largePages)
 {
     // Taken and given back at once: the heap grows by the whole block in one step.
     void *block = std::malloc(bytes);
-    if (!block) return;
-    // Whole large pages only; the block's ends share pages with blocks in use.
-    const std::uintptr_t from = (std::uintptr_t(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to = (std::uintptr_t(block) + bytes) & ~(kLargePage - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    if (!block) return 0;
+    const std::uintptr_t end = std::uintptr_t(block) + bytes;
+    if (largePages) {
+        // Whole large pages only; the block's ends share pages with other blocks.
+        const std::uintptr_t from = (std::uintptr_t(block) + kLargePage - 1) & ~(kLargePage - 1);
+        const std::uintptr_t to = end & ~(kLargePage - 1);
+        if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
     std::free(block);
+    return end;
 }
 
 namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace zolt
@@ -15,11 +16,13 @@ void growHeapInLargeSteps();
 // Makes sure the calling thread's allocator has at least bytes (below the size it
 // maps on its own, see growHeapInLargeSteps) free at the top of its heap, in one step
 // rather than a page at a time (each step a system call that every other thread of
-// the process pays for too), and has the system back them with large pages where it
-// can: the memory of a worker thread's heap is faulted in where it is first used, and
-// a fault per two megabytes costs far less than one per page. Pages still become
-// resident only when used.
-void reserveThreadHeap(std::size_t bytes);
+// the process pays for too). Pages still become resident only when used. With
+// largePages the system backs them with large pages where it can: a fault per two
+// megabytes costs far less than one per page, but the large page a thread has begun
+// is resident whole. Answers the end of the bytes reserved (0: none): the allocator
+// marks its heap there, which makes that page resident, so the next call is best
+// left until the heap has nearly reached it.
+std::uintptr_t reserveThreadHeap(std::size_t bytes, bool largePages);
 
 // While it lives, a thread of its own makes the pages the heap grows into resident
 // before the allocating thread first writes them: the system clears every fresh page
