@@ -523,6 +523,12 @@ private:
                !v.contains(u' ') && !v.startsWith(u"@#");
     }
 
+    static bool isAttendeeLink(quint8 code)
+    {
+        return code == tagASSO || code == tag_ASSO || code == tag_SHAR || code == tag_WTN ||
+               code == tag_WITN;
+    }
+
     void addWitness(const TGEDCOMLine &line)
     {
         const QStringView value = line.value;
@@ -659,6 +665,14 @@ private:
 
     void readNote(quint8 code, QStringView value)
     {
+        if (code != tagLABL && context.linkLevel == lv - 1 && context.linkCode == parent &&
+            isAttendeeLink(parent)) {
+            // An attendee's note: the event's attendees hold none, and the event has
+            // not made it its own. It goes back below the attendee's link.
+            KeepGEDCOMStructureBelow(context, ev->KeptLinesToFill(),
+                                     QString::fromLatin1(GEDCOMTags[parent].tag), context.linkValue);
+            return;
+        }
         if (code == tagLABL || parent != tagPLAC)
             ReadGEDCOMNote(context, ev);
         else if (program.startsWith(u"Pro-S-Ahn"))

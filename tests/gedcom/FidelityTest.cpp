@@ -914,9 +914,9 @@ TEST_F(FidelityTest, LinesBelowLinksComeBackBelowThem)
           "2 _X z"}},
         {"a witness given by a pointer and an attendee who is not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN @I2@\n3 TYPE Witness\n3 _X y\n"
-         "1 DEAT\n2 ASSO @I9@\n3 RELA Friend\n3 _X z",
+         "1 DEAT\n2 ASSO @I9@\n3 RELA Friend\n3 _X z\n1 BURI\n2 ASSO @I2@\n3 NOTE @N1@\n4 _X w",
          {"1 BIRT", "2 _ASSO @I2@", "3 RELA Witness", "3 _X y", "1 DEAT", "2 _ASSO @I9@",
-          "3 RELA Friend", "3 _X z"}},
+          "3 RELA Friend", "3 _X z", "1 BURI", "2 _ASSO @I2@", "3 NOTE @N1@", "4 _X w"}},
         {"notes of names, one of them not in the file, with lines and citations below them",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N1@\n3 _X y\n3 SOUR @S1@\n4 PAGE 4\n2 SURN B\n"
          "1 NAME E /F/\n2 NOTE @N9@\n3 _X z\n4 _Y w\n3 SOUR @S1@\n4 PAGE 5",
