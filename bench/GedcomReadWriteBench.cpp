@@ -93,6 +93,7 @@ void readGEDCOMFile(benchmark::State &state, bool buildAhead)
     int persons = 0;
     double readerMs = 0;
     double readerFaults = 0;
+    double linkMs = 0;
     TGEDCOMReadCheck check;
     for (auto _ : state) {
         const double before = threadCpuMs();
@@ -100,6 +101,7 @@ void readGEDCOMFile(benchmark::State &state, bool buildAhead)
         TFamTree *tree = readTree(path, &check);
         readerMs += threadCpuMs() - before;
         readerFaults += threadFaults() - faultsBefore;
+        linkMs += check.LinkMs;
         if (!tree) {
             state.SkipWithError("the file could not be read");
             return;
@@ -114,6 +116,8 @@ void readGEDCOMFile(benchmark::State &state, bool buildAhead)
     // Of the persons: those built on the workers.
     state.counters["built_ahead"] = check.RecordsBuiltAhead;
     state.counters["reader_thread_ms"] = readerMs / double(std::max<qint64>(state.iterations(), 1));
+    // Linking the records read among themselves, on the reading thread and any helpers.
+    state.counters["link_ms"] = linkMs / double(std::max<qint64>(state.iterations(), 1));
     state.counters["reader_thread_faults"] =
         readerFaults / double(std::max<qint64>(state.iterations(), 1));
     state.counters["MB_per_s"] =

@@ -30,6 +30,7 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -766,6 +767,8 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     }
     const QString failure =
         readRecords(context, mergeSource, shape.Records, shape.TrailerFound, startWorkers);
+    QElapsedTimer linking;
+    linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
     SettleUnknownDataQuestion(context);
     if (!failure.isEmpty())
@@ -791,6 +794,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
     FreeImportTries(tree);
+    shape.LinkMs = double(linking.nsecsElapsed()) / 1e6;
 
     if (context.SkippedLineCount > 0) {
         context.GEDCOMLineNumber = 0;

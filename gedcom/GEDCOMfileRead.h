@@ -42,6 +42,8 @@ struct TGEDCOMReadCheck {
     int Threads = 1;
     // Out: the records the workers built and the calling thread took over.
     int RecordsBuiltAhead = 0;
+    // Out: wall milliseconds from the last record read to the linked tree.
+    double LinkMs = 0;
 };
 
 // The same into the given tree, current or not (the current one is made first when

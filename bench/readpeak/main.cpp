@@ -45,8 +45,8 @@ int main(int argc, char **argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const int persons = tree->INDIviduals.Count();
-    std::printf("%s persons=%d threads=%d wall_ms=%lld cpu_ms=%.0f peak_kib=%ld kb_per_person=%.3f\n",
-                ok ? "ok" : qPrintable(error), persons, check.Threads, wallMs, cpuMs,
+    std::printf("%s persons=%d threads=%d wall_ms=%lld cpu_ms=%.0f link_ms=%.0f peak_kib=%ld kb_per_person=%.3f\n",
+                ok ? "ok" : qPrintable(error), persons, check.Threads, wallMs, cpuMs, check.LinkMs,
                 usage.ru_maxrss, persons > 0 ? double(usage.ru_maxrss) * 1.024 / persons : 0.0);
     return ok ? 0 : 1;
 }
