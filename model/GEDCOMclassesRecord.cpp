@@ -542,11 +542,10 @@ void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &note
     media.reset();
     if (FEvents.isEmpty()) return;
 
-    // Resolving may add witness events elsewhere, never here; a copy keeps the
-    // walk independent of that.
-    const TEvents events = FEvents;
-    for (TEvent *ev : events)
-        ev->XRef(this);
+    // Resolving may add witness events elsewhere, never here: the events read are
+    // walked by index, so that the list is not shared when it is sorted (no copy).
+    for (qsizetype i = 0, n = FEvents.size(); i < n; ++i)
+        FEvents.at(i)->XRef(this);
     // Every event the file holds stays, also a bare "1 MARR" or a death known only by
     // an age: the file says that it happened.
     SortEventsByDate();
@@ -570,6 +569,24 @@ void TRecordWithEvents::RemoveEvent(TEvent *ev)
 
 void TRecordWithEvents::Primarycheck()
 {
+    const qsizetype n = FEvents.size();
+    if (n <= 8) {
+        // Most records have a few events: pairs are compared without the tables.
+        for (qsizetype i = 0; i < n; ++i) {
+            TEvent *ev = FEvents.at(i);
+            if (ev->code >= EventCodeCount) continue;
+            bool flaggedBefore = false;
+            bool alone = true;
+            for (qsizetype j = 0; j < n; ++j) {
+                const TEvent *other = FEvents.at(j);
+                if (j == i || other->code != ev->code) continue;
+                alone = false;
+                if (j < i && other->isprimary) flaggedBefore = true;
+            }
+            if (alone || flaggedBefore) ev->isprimary = false;
+        }
+        return;
+    }
     int count[EventCodeCount] = {};
     const TEvent *flagged[EventCodeCount] = {};
     for (TEvent *ev : std::as_const(FEvents)) {
