@@ -443,6 +443,7 @@ bool TRecordWithMMandNotesAndSources::Empty()
 
 void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
 {
+    if (!FSourceCits) return;
     for (int i = 0; i < SourceCitsCount(); ++i)
         SourceCit(i)->XRef(parentrec);
     if (FSourceCits) {
@@ -569,38 +570,25 @@ void TRecordWithEvents::RemoveEvent(TEvent *ev)
 
 void TRecordWithEvents::Primarycheck()
 {
-    const qsizetype n = FEvents.size();
-    if (n <= 8) {
-        // Most records have a few events: pairs are compared without the tables.
-        for (qsizetype i = 0; i < n; ++i) {
-            TEvent *ev = FEvents.at(i);
-            if (ev->code >= EventCodeCount) continue;
-            bool flaggedBefore = false;
-            bool alone = true;
-            for (qsizetype j = 0; j < n; ++j) {
-                const TEvent *other = FEvents.at(j);
-                if (j == i || other->code != ev->code) continue;
-                alone = false;
-                if (j < i && other->isprimary) flaggedBefore = true;
-            }
-            if (alone || flaggedBefore) ev->isprimary = false;
-        }
-        return;
-    }
-    int count[EventCodeCount] = {};
-    const TEvent *flagged[EventCodeCount] = {};
+    // One bit per code: every record is checked after a read, most with a few events.
+    static_assert(EventCodeCount <= 64);
+    quint64 seen = 0;
+    quint64 repeated = 0;
+    quint64 flagged = 0;
     for (TEvent *ev : std::as_const(FEvents)) {
         if (ev->code >= EventCodeCount) continue;
-        ++count[ev->code];
+        const quint64 bit = quint64(1) << ev->code;
+        repeated |= seen & bit;
+        seen |= bit;
         if (ev->isprimary) {
-            if (!flagged[ev->code])
-                flagged[ev->code] = ev;
-            else
+            if (flagged & bit)
                 ev->isprimary = false;
+            else
+                flagged |= bit;
         }
     }
     for (TEvent *ev : std::as_const(FEvents))
-        if (ev->code < EventCodeCount && count[ev->code] == 1) ev->isprimary = false;
+        if (ev->code < EventCodeCount && !(repeated & (quint64(1) << ev->code))) ev->isprimary = false;
 }
 
 TEvent *TRecordWithEvents::FindPrimary(TEventCode code) const
