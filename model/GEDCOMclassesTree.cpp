@@ -164,9 +164,9 @@ template <class List> void freeFromLast(List &list)
 void TFamTree::announceEnd(const void *record)
 {
     if (!record) return;
-    if (auto it = FGuards.find(record); it != FGuards.end()) {
-        TRecordRefBase *first = it->second;
-        FGuards.erase(it);
+    if (TRecordRefBase **head = FGuards.find(record)) {
+        TRecordRefBase *first = *head;
+        FGuards.erase(record);
         TRecordRefBase::clearAll(first);
     }
     if (FWatchers.isEmpty()) return;
@@ -183,8 +183,7 @@ void TFamTree::AnnounceTreeEnd()
     // The tree's end is announced once: every guard is cleared and every watcher told,
     // and the records that follow go unannounced.
     Fending = true;
-    for (auto &entry : FGuards)
-        TRecordRefBase::clearAll(entry.second);
+    FGuards.forEach([](const void *, TRecordRefBase *first) { TRecordRefBase::clearAll(first); });
     FGuards.clear();
     while (!FWatchers.isEmpty()) {
         TRecordWatcher *w = FWatchers.takeLast();

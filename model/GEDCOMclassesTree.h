@@ -3,6 +3,8 @@
 // The database object: the current family tree with its typed record lists,
 // the facts of the file it came from and the modified flag.
 
+#include "model/PointerIndex.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -380,7 +382,8 @@ private:
     void announceEnd(const void *record);
 
     QList<TRecordWatcher *> FWatchers;
-    std::unordered_multimap<const void *, TRecordRefBase *> FGuards;
+    // Per guarded record (by its key) the first of its guards.
+    TPointerIndex<TRecordRefBase *> FGuards;
     bool Fending = false;
     bool FendAnnounced = false;
     bool Ftouched = false;

@@ -80,12 +80,12 @@ void TRecordRefBase::bind(void *ptr, const void *key, TFamTree *tree)
         throw TBuildAheadStop();
     }
     // One entry per record: the first of its guards.
-    if (auto it = FTree->FGuards.find(key); it != FTree->FGuards.end()) {
-        FNext = it->second;
+    if (TRecordRefBase **head = FTree->FGuards.find(key)) {
+        FNext = *head;
         FNext->FPrev = this;
-        it->second = this;
+        *head = this;
     } else {
-        FTree->FGuards.emplace(key, this);
+        FTree->FGuards.insert(key, this);
     }
 }
 
@@ -95,9 +95,9 @@ void TRecordRefBase::unbind()
         if (FNext) FNext->FPrev = FPrev;
         if (FPrev) {
             FPrev->FNext = FNext;
-        } else if (auto it = FTree->FGuards.find(FKey); it != FTree->FGuards.end()) {
-            if (FNext) it->second = FNext;
-            else FTree->FGuards.erase(it);
+        } else if (TRecordRefBase **head = FTree->FGuards.find(FKey)) {
+            if (FNext) *head = FNext;
+            else FTree->FGuards.erase(FKey);
         }
     }
     FPtr = nullptr;
