@@ -2,6 +2,7 @@
 
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/PointerIndex.h"
 #include "output/DrawHelpers.h"
 #include "output/FrameRender.h"
 #include "output/PrintPDF.h"
@@ -14,7 +15,6 @@
 #include <initializer_list>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 namespace
 {
@@ -244,9 +244,9 @@ bool SharePartnerFamily(const TIndiRep *a, const TIndiRep *b)
 
 namespace
 {
-std::unordered_map<const TRep *, int> &numbered()
+TPointerIndex<int> &numbered()
 {
-    static std::unordered_map<const TRep *, int> positions;
+    static TPointerIndex<int> positions;
     return positions;
 }
 } // namespace
@@ -255,8 +255,8 @@ int RepPosition(const TLayoutRep *rep)
 {
     if (!rep || !rep->parentlist) return -1;
     const TRepList &list = *rep->parentlist;
-    if (auto it = numbered().find(rep); it != numbered().end()) {
-        const int p = it->second;
+    if (const int *at = numbered().find(rep)) {
+        const int p = *at;
         if (p >= 0 && p < list.size() && list.at(p) == rep) return p;
     }
     return int(list.indexOf(const_cast<TLayoutRep *>(rep)));
@@ -265,8 +265,10 @@ int RepPosition(const TLayoutRep *rep)
 void NumberRepPositions(const TRepList &list)
 {
     auto &positions = numbered();
-    for (int i = 0; i < list.size(); ++i)
-        positions[list.at(i)] = i;
+    for (int i = 0; i < list.size(); ++i) {
+        if (int *at = positions.find(list.at(i))) *at = i;
+        else positions.insert(list.at(i), i);
+    }
 }
 
 void ForgetRepPositions()

@@ -4,6 +4,7 @@
 
 #include "output/TreeBalancer.h"
 
+#include "model/PointerIndex.h"
 #include "output/AncDescTree.h"
 #include "output/Connector.h"
 #include "output/GraphTree.h"
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -128,7 +128,7 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
 struct TBalanceCache {
     std::vector<TLayoutRep *> box;
     std::vector<double> x, w; // each box's posx and dx, kept beside the box for quick reads
-    std::unordered_map<const TLayoutRep *, int> idOf;
+    TPointerIndex<int> idOf;
     std::vector<int> rowOf, placeOf; // generation index and place in it; -1: no row
     std::vector<std::vector<int>> rowIds; // per generation index, the numbers of its boxes
 
@@ -188,16 +188,16 @@ struct TBalanceCache {
     int idFor(TLayoutRep *r)
     {
         if (!r) return -1;
-        auto [it, added] = idOf.emplace(r, int(box.size()));
-        if (added) {
-            box.push_back(r);
-            x.push_back(r->posx);
-            w.push_back(r->dx);
-            rowOf.push_back(-1);
-            placeOf.push_back(-1);
-            groupOfParent.push_back(-1);
-        }
-        return it->second;
+        if (const int *known = idOf.find(r)) return *known;
+        const int id = int(box.size());
+        idOf.insert(r, id);
+        box.push_back(r);
+        x.push_back(r->posx);
+        w.push_back(r->dx);
+        rowOf.push_back(-1);
+        placeOf.push_back(-1);
+        groupOfParent.push_back(-1);
+        return id;
     }
     TIndiRep *indi(int id) const { return id < 0 ? nullptr : static_cast<TIndiRep *>(box[size_t(id)]); }
     void writeBack() const
