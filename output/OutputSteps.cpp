@@ -7,6 +7,7 @@
 #include "output/EmfCanvas.h"
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 #include "templates/PageTiles.h"
 #include "output/PrintPDF.h"
 
@@ -205,7 +206,7 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename, const TPDFTiles *t
                         return ok;
                     });
                     a.done = task->get_future();
-                    pool->start([task] { (*task)(); });
+                    StartOnPool(pool, [task] { (*task)(); });
                     ahead.push_back(std::move(a));
                     ++next;
                 }

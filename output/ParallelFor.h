@@ -15,9 +15,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zolt
 {
+
+// Runs task on the global thread pool. The thread sanitizer cannot see the pool's own
+// hand-off (Qt is not built with it) and would take every task's first read of what
+// the caller prepared for a race; a sanitizer build runs each task on a thread of its
+// own instead, whose start it sees, so that only real races are reported.
+inline void StartOnPool(QThreadPool *pool, std::function<void()> task)
+{
+#if defined(__SANITIZE_THREAD__)
+    Q_UNUSED(pool);
+    std::thread(std::move(task)).detach();
+#else
+    pool->start(std::move(task));
+#endif
+}
 
 inline void ParallelFor(qsizetype n, qsizetype chunk, const std::function<void(qsizetype, qsizetype)> &fn)
 {
@@ -49,7 +64,7 @@ inline void ParallelFor(qsizetype n, qsizetype chunk, const std::function<void(q
         st->done += mine;
         if (st->done == chunks) st->cv.notify_all();
     };
-    for (int i = 0; i < helpers; ++i) pool->start(run);
+    for (int i = 0; i < helpers; ++i) StartOnPool(pool, run);
     run();
     std::unique_lock lock(st->m);
     st->cv.wait(lock, [&] { return st->done == chunks; });

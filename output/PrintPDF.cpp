@@ -2,6 +2,7 @@
 
 #include "model/CodePages.h"
 #include "output/FontFuncs.h"
+#include "output/ParallelFor.h"
 #include "output/TextShaping.h"
 #include "platform/Clock.h"
 #include "platform/FileReplace.h"
@@ -240,7 +241,7 @@ void TPrintPDF::writePageStream()
             [content = std::move(m_canvas)] { return PDFDeflate(content); });
         m_canvas = QByteArray();
         m_pending.push_back({n, job->get_future().share()});
-        QThreadPool::globalInstance()->start([job] { (*job)(); });
+        StartOnPool(QThreadPool::globalInstance(), [job] { (*job)(); });
     }
     // A few pages per thread in flight keep the workers busy without holding the document.
     const size_t most = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) * 2);
