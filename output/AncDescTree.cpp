@@ -3,8 +3,10 @@
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesText.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 
 #include <algorithm>
 
@@ -74,6 +76,8 @@ void TAncDescTree::Build()
     numpages = -1;
     if (!startindi) return;
     optionalfields = {ofGeneration};
+    const TFamTree *tree = startindi->Tree();
+    const zolt::TLargeWork large(tree && tree->INDIviduals.Count() >= AheadMinBoxes);
     TIndiRep *start = newIndiRep(startindi, 0, true);
     if (!start) return;
     Generation(0).append(start);

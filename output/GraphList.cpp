@@ -533,6 +533,7 @@ void TGraphList::PreparePage(int n)
     height = paperheight;
     // A long run of pages (all of them, for printing or a file) has its texts looked up
     // ahead; the first pages and single idle steps are laid out as they come.
+    const zolt::TLargeWork large(n - preparedpages > 10 && replist.size() - idx >= AheadMinBoxes);
     if (n - preparedpages > 10) buildListsAhead(idx);
 
     while (idx < replist.size() && page <= n) {

@@ -233,6 +233,7 @@ void TGraphTree::PreparePage(int PreparePage)
     ForgetRepPositions();
     qsizetype boxes = 0, measured = 0;
     for (int g = genmin; g <= genmax; ++g) boxes += Generation(g).size() + GenerationFam(g).size();
+    const zolt::TLargeWork large(boxes >= AheadMinBoxes);
     // Measuring is the second tenth of the work, after building.
     auto tick = [&] { return pacer.Tick(20 + int(measured++ * 10 / std::max<qsizetype>(boxes, 1))); };
     // The display lists of plain person boxes are built on several threads first, in

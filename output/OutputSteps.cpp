@@ -131,6 +131,8 @@ void writeTiles(TGraphOutput &output, TPrintPDF &pdf, const QStringList &fonts, 
 bool SaveAsPDF(TGraphOutput &output, const QString &filename, const TPDFTiles *tiles)
 {
     PrepareAllPages(output);
+    // A long document's pages are kept until the end: a large piece of work.
+    const TLargeWork large(output.numpages > 100);
     const bool tiled = tiles || PDFSheetTooLarge(output.width, output.height);
     const TPDFTiles paperTiles = tiled && !tiles ? PDFPaperTiles(output) : TPDFTiles();
     if (tiled && !tiles) tiles = &paperTiles;

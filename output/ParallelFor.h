@@ -7,6 +7,8 @@
 // meanwhile, so records that fn only reads cannot change under it: this is how list
 // layout reads the tree on several threads without a snapshot.
 
+#include "platform/HeapGrowth.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zolt
@@ -33,6 +36,21 @@ inline void StartOnPool(QThreadPool *pool, std::function<void()> task)
     pool->start(std::move(task));
 #endif
 }
+
+// Marks a large piece of work on the calling thread (building or laying out thousands
+// of boxes): while it lives, the pages the heap grows into are made resident by a
+// thread of its own, instead of each being cleared on its first touch by this one.
+class TLargeWork
+{
+public:
+    explicit TLargeWork(bool large)
+    {
+        if (large) prefault.emplace();
+    }
+
+private:
+    std::optional<THeapPrefault> prefault;
+};
 
 inline void ParallelFor(qsizetype n, qsizetype chunk, const std::function<void(qsizetype, qsizetype)> &fn)
 {

@@ -6,6 +6,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "output/OutputHost.h"
+#include "output/ParallelFor.h"
 
 #include <QSet>
 
@@ -99,6 +100,7 @@ void TIndiList::Build()
     optionalfields = {ofIndiNo};
     BuildCondition();
     const QList<TIndividual *> persons = listPersons();
+    const zolt::TLargeWork large(persons.size() >= AheadMinBoxes);
     TSortTrie trie;
     trie.Reserve(size_t(persons.size()));
     if (persons.size() >= AheadMinBoxes && !hasDuplicates(persons)) {
