@@ -8,12 +8,14 @@
 #include "output/AncDescTree.h"
 #include "output/Connector.h"
 #include "output/GraphTree.h"
+#include "output/ParallelFor.h"
 #include "templates/Layout.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,7 +90,7 @@ TConnectorRep *SingleParentConnector(const TIndiRep *rep)
 {
     if (!rep || !rep->connectors) return nullptr;
     TConnectorRep *found = nullptr;
-    for (TRep *r : *rep->connectors) {
+    for (TRep *r : std::as_const(*rep->connectors)) {
         auto *c = static_cast<TConnectorRep *>(r);
         if (c->rep2 != rep || !isSingleParentLink(c->linktype)) continue;
         if (found) return nullptr;
@@ -262,6 +264,31 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
         C.firstMoved[k] = 0;
         C.lastMoved[k] = int(row.size()) - 1;
     }
+    // What the lines of each box in a row say, read on several threads: the lines do
+    // not change while balancing, and reading them box by box (each list and line a
+    // miss of the cache) was most of making the cache.
+    struct Facts {
+        TIndiRep *singleParent = nullptr;
+        bool severalParents = false, severalPartners = false, alone = false;
+    };
+    auto factsOf = [](TIndiRep *R) {
+        Facts f;
+        if (!R) return f;
+        f.singleParent = SingleParentRep(R);
+        f.severalParents = zolt::HasSeveralParentLinks(R);
+        f.severalPartners = zolt::HasSeveralPartnerLinks(R);
+        f.alone = R->connectors && R->connectors->size() == 1;
+        return f;
+    };
+    std::vector<Facts> facts(C.box.size());
+    zolt::ParallelFor(qsizetype(facts.size()), 1024, [&](qsizetype b, qsizetype e) {
+        for (qsizetype i = b; i < e; ++i) facts[size_t(i)] = factsOf(dynamic_cast<TIndiRep *>(C.box[size_t(i)]));
+    });
+    // Boxes that stand in no row are read here.
+    auto factsFor = [&](TIndiRep *R) {
+        const int *id = R ? C.idOf.find(R) : nullptr;
+        return id && size_t(*id) < facts.size() ? facts[size_t(*id)] : factsOf(R);
+    };
     auto indiId = [&](TIndiRep *r) { return r ? C.idFor(r) : -1; };
     auto grow = [&] {
         framesOf.resize(C.box.size());
@@ -278,7 +305,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
             f.firstChild = int(C.children.size());
             TIndiRep *husband = nullptr, *wife = nullptr;
             if (F->connectors)
-                for (TRep *r : *F->connectors) {
+                for (TRep *r : std::as_const(*F->connectors)) {
                     auto *line = static_cast<TConnectorRep *>(r);
                     if (line->rep2 == F &&
                         (line->linktype == ltHusbandFamily || line->linktype == ltWifeFamily)) {
@@ -288,16 +315,17 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                         if (line->unusual) f.unusual = true;
                     } else if (line->rep1 == F && line->linktype == ltFamilyChild && !line->unusual) {
                         auto *child = dynamic_cast<TIndiRep *>(line->rep2);
-                        if (child && !zolt::HasSeveralParentLinks(child)) C.children.push_back(indiId(child));
+                        if (child && !factsFor(child).severalParents) C.children.push_back(indiId(child));
                     }
                 }
             f.husband = indiId(husband);
             f.wife = indiId(wife);
             f.endChild = int(C.children.size());
-            f.husbandSeveral = zolt::HasSeveralPartnerLinks(husband);
-            f.wifeSeveral = zolt::HasSeveralPartnerLinks(wife);
-            f.husbandAlone = husband && husband->connectors && husband->connectors->size() == 1;
-            f.wifeAlone = wife && wife->connectors && wife->connectors->size() == 1;
+            const Facts hf = factsFor(husband), wf = factsFor(wife);
+            f.husbandSeveral = hf.severalPartners;
+            f.wifeSeveral = wf.severalPartners;
+            f.husbandAlone = hf.alone;
+            f.wifeAlone = wf.alone;
             grow();
             const int at = int(C.frames.size());
             for (int id : {f.husband, f.wife})
@@ -309,10 +337,11 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
         }
         std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
-        for (TRep *r : tree.Generation(gen)) {
+        const TRepList &row = tree.Generation(gen);
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            TRep *r = row.at(i);
             sums.push_back(sums.back() + static_cast<TLayoutRep *>(r)->dx);
-            auto *R = dynamic_cast<TIndiRep *>(r);
-            TIndiRep *P = R ? SingleParentRep(R) : nullptr;
+            TIndiRep *P = facts[size_t(C.rowIds[k][size_t(i)])].singleParent;
             if (!P) continue;
             const int pid = C.idFor(P);
             int g = C.groupOfParent[size_t(pid)];
@@ -321,7 +350,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
                 C.groupOfParent[size_t(pid)] = g;
                 TBalanceCache::Group group;
                 group.parent = pid;
-                for (TRep *l : *P->connectors) {
+                for (TRep *l : std::as_const(*P->connectors)) {
                     auto *c = static_cast<TConnectorRep *>(l);
                     if (c->rep1 == P && isSingleParentLink(c->linktype))
                         if (auto *child = dynamic_cast<TIndiRep *>(c->rep2)) group.kids.push_back(C.idFor(child));
