@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -167,6 +168,9 @@ void chartRun(benchmark::State &state, TIndividual *root)
     constexpr double msPerDay = 86400e3;
     int boxes = 0, rows = 0, widest = 0, passes = 0;
     double buildMs = 0, totalMs = 0, measureMs = 0, balanceMs = 0, famMs = 0, indiMs = 0, routeMs = 0, width = 0;
+    // Every box's place and size and every line's points, hashed: equal between two
+    // builds when both lay the chart out alike.
+    quint64 positions = 0;
     for (auto _ : state) {
         auto t = makeChart(root);
         QElapsedTimer clock;
@@ -185,9 +189,25 @@ void chartRun(benchmark::State &state, TIndividual *root)
         indiMs = t->time_indisum * msPerDay;
         routeMs = t->time_router * msPerDay;
         width = t->width;
+        positions = 14695981039346656037ULL;
+        auto mix = [&](double v) {
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            positions = (positions ^ bits) * 1099511628211ULL;
+        };
         for (int g = t->genmin; g <= t->genmax; ++g) {
             boxes += int(t->Generation(g).size() + t->GenerationFam(g).size());
             widest = std::max(widest, int(t->Generation(g).size()));
+            for (const TRepList *list : {&t->Generation(g), &t->GenerationFam(g)})
+                for (const TRep *r : *list) {
+                    const auto *l = static_cast<const TLayoutRep *>(r);
+                    for (double v : {l->posx, l->posy, l->dx, l->dy}) mix(v);
+                }
+            for (const TRep *r : t->Connectors(g))
+                for (const auto &p : static_cast<const TConnectorRep *>(r)->pointlist) {
+                    mix(p.x);
+                    mix(p.y);
+                }
         }
         t.reset();
         state.ResumeTiming();
@@ -205,6 +225,7 @@ void chartRun(benchmark::State &state, TIndividual *root)
     state.counters["total_ms"] = totalMs;
     state.counters["us_per_box"] = boxes ? totalMs * 1000 / boxes : 0;
     state.counters["sheet_m"] = width / 1000;
+    state.counters["layout_hash"] = double(positions % 1000000007ULL);
 }
 
 // Charts of about 10,000, 50,000 and 100,000 boxes (person boxes and family frames): the
