@@ -18,11 +18,13 @@
 #include "shell/MainForm.h"
 #include "shell/ZoltApplication.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -252,14 +254,15 @@ BENCHMARK(BM_WindowsOpenFile)->ArgName("checks_in_one_go")->Arg(0)->Arg(1)->Unit
 
 // "Edit person": the chooser opens on the whole tree (open_ms: the command's own
 // event; listed_ms: until the whole tree is listed, with the longest event meanwhile),
-// a surname is typed into the condition's name field key by key, the list refills;
-// then it is cancelled.
+// a surname is typed into the condition's name field key by key, the list refills
+// (typed_to_list_ms from the first key to the last event, pause_to_list_ms from the
+// end of the typing pause to the list's new rows); then it is cancelled.
 void BM_WindowsChooserTypeName(benchmark::State &state)
 {
     TMainForm *form = mainWindow(state);
     if (!form || !openedTree(form)) return;
     TTimedApplication *app = timedApp();
-    double open = 0, filledIn = 0, longestFill = 0, typed = 0, longestTyping = 0;
+    double open = 0, filledIn = 0, longestFill = 0, typed = 0, afterPause = 0, longestTyping = 0;
     int listed = 0;
     QString what;
     for (auto _ : state) {
@@ -285,6 +288,12 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
                 app->StartRecording();
                 QElapsedTimer typing;
                 typing.start();
+                // The refill starts when the typing pause ends (the fill timer's tick).
+                qint64 tick = -1, reset = -1;
+                const QMetaObject::Connection ticks =
+                    QObject::connect(chooser->FillTimer, &QTimer::timeout, [&] { tick = typing.elapsed(); });
+                const QMetaObject::Connection resets = QObject::connect(
+                    chooser->List->model(), &QAbstractItemModel::modelReset, [&] { reset = typing.elapsed(); });
                 for (QChar c : QStringLiteral("Schmidt")) {
                     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
                     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
@@ -295,7 +304,11 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
                 }
                 // The refill runs after the typing pause.
                 app->Settle(700);
-                typed += double(typing.elapsed() - app->LastEnd.elapsed());
+                const qint64 listedAt = typing.elapsed() - app->LastEnd.elapsed();
+                QObject::disconnect(ticks);
+                QObject::disconnect(resets);
+                typed += double(listedAt);
+                afterPause += tick >= 0 && reset >= tick ? double(reset - tick) : 0;
                 longestTyping = std::max(longestTyping, app->Longest);
                 if (app->Longest >= longestTyping) what = app->LongestWhat;
                 app->Recording = false;
@@ -315,6 +328,7 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
     state.counters["listed_ms"] = filledIn / n;
     state.counters["fill_longest_event_ms"] = longestFill;
     state.counters["typed_to_list_ms"] = typed / n;
+    state.counters["pause_to_list_ms"] = afterPause / n;
     state.counters["longest_event_ms"] = longestTyping;
     state.counters["listed"] = listed;
     state.SetLabel(what.toStdString());

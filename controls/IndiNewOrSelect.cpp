@@ -42,6 +42,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <numeric>
 #include <condition_variable>
@@ -94,6 +95,31 @@ const TDate *firstDate(const TIndividual *indi)
     return nullptr;
 }
 
+// What TIndividual::NameMatches looks at, each text followed by a blank (a separator
+// of name words).
+void appendNameWordTexts(const TIndividual *indi, QByteArray &out)
+{
+    const auto add = [&out](const QByteArray &text) {
+        if (text.isEmpty()) return;
+        out.append(text);
+        out.append(' ');
+    };
+    for (int k = 0; k < indi->NameCount(); ++k) {
+        add(indi->NameGet(k)->FLastName);
+        add(indi->NameGet(k)->FFirstName);
+    }
+    for (int i = 0; i < indi->MarriageCount(); ++i) {
+        if (const TIndividual *partner = indi->married_to(i))
+            for (int k = 0; k < partner->NameCount(); ++k) add(partner->NameGet(k)->FLastName);
+        if (const TFamily *fam = indi->GetMarriage(i); fam && fam->Children)
+            for (int k = 0; k < fam->Children->count(); ++k)
+                if (const TIndividual *child = fam->Children->GetIndi(k); child && !child->FNames.isEmpty())
+                    add(child->FNames.first()->FLastName);
+    }
+    for (const TEvent *ev : indi->Events())
+        if (ev->code == evTITL) add(ev->eventtype.toUtf8());
+}
+
 } // namespace
 
 int CompareSortNodes(const TLocaleSortNode &a, const TLocaleSortNode &b)
@@ -132,6 +158,31 @@ bool PersonPassesCondition(TParserTree *condition, TIndividual *indi)
 TPersonFilter::TPersonFilter() = default;
 TPersonFilter::~TPersonFilter() = default;
 
+// A name search on a worker: it reads the index and its own copy of the search, and
+// nothing of the tree.
+struct TPersonFilter::TNameQuery {
+    TNameQuery(const TNameWordSearch &search, std::shared_ptr<const TNameWordIndex> index)
+        : search(search), index(std::move(index))
+    {
+    }
+    void Run()
+    {
+        std::vector<int> found = index->Find(search, &cancel);
+        std::lock_guard<std::mutex> hold(lock);
+        result = std::move(found);
+        done = true;
+        doneSignal.notify_all();
+    }
+
+    const TNameWordSearch search;
+    const std::shared_ptr<const TNameWordIndex> index;
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::vector<int> result;
+};
+
 TPersonSortJob::TPersonSortJob(TFamTree *tree, const QCollator &collator)
     : locale(collator.locale()), caseSensitivity(collator.caseSensitivity()),
       numericMode(collator.numericMode()), ignorePunctuation(collator.ignorePunctuation())
@@ -149,9 +200,11 @@ bool TPersonSortJob::ReadStep(int budgetMs)
         names.resize(persons.size());
         dates.resize(persons.size());
         dated.resize(persons.size(), 0);
+        wordTextEnd.resize(persons.size(), 0);
     }
     while (read < persons.size()) {
         if (const TIndividual *indi = persons[read]) {
+            appendNameWordTexts(indi, wordTexts);
             names[read] = indi->name();
             if (const TDate *d = firstDate(indi)) {
                 TDate &copy = dates[read];
@@ -162,6 +215,7 @@ bool TPersonSortJob::ReadStep(int budgetMs)
                 dated[read] = 1;
             }
         }
+        wordTextEnd[read] = wordTexts.size();
         ++read;
         if ((read & 63) == 0 && clock.elapsed() >= budgetMs) break;
     }
@@ -187,9 +241,25 @@ void TPersonSortJob::Sort()
             if ((i & 255) == 255) keysMade += 256;
         }
     };
+    // The name words are indexed meanwhile; numbered in list order once it is known.
+    auto index = std::make_shared<TNameWordIndex>();
+    auto indexWords = [&] {
+        const bool complete = wordTextEnd.size() == n;
+        qsizetype from = 0;
+        for (size_t i = 0; i < n && !cancel; ++i) {
+            index->BeginEntry();
+            const qsizetype to = complete ? wordTextEnd[i] : from;
+            index->AddText(QByteArrayView(wordTexts.constData() + from, to - from));
+            from = to;
+        }
+        wordTexts = {};
+        wordTextEnd = {};
+    };
     std::vector<std::thread> threads;
+    if (n >= 8192) threads.emplace_back(indexWords);
     for (size_t part = 1; part < parts; ++part) threads.emplace_back(make, part);
     make(0);
+    if (n < 8192) indexWords();
     for (std::thread &t : threads) t.join();
     if (cancel) return;
     // Equal names keep the order of the first date; an undated person comes first.
@@ -201,6 +271,8 @@ void TPersonSortJob::Sort()
         if (!da || !db) return !da && db;
         return CompareDates(&dates[size_t(a)], &dates[size_t(b)]) < 0;
     });
+    index->Finish(order);
+    nameWords = std::move(index);
     sorted.reserve(n);
     upperNames.reserve(n);
     for (int i : order) {
@@ -257,6 +329,9 @@ std::shared_ptr<TPersonSortJob> TPersonFilter::BeginPrepare(TFamTree *tree, cons
     pos = 0;
     indexDirty = true;
     scansSinceFill = 0;
+    nameWords.reset();
+    if (nameQuery) nameQuery->cancel = true;
+    nameQuery.reset();
     return std::make_shared<TPersonSortJob>(tree, collator);
 }
 
@@ -265,6 +340,7 @@ void TPersonFilter::FinishPrepare(TPersonSortJob &job)
     if (job.cancel || !job.AllRead() || job.sorted.size() != job.persons.size()) return;
     all.Adopt(std::move(job.sorted));
     upperNames = std::move(job.upperNames);
+    nameWords = std::move(job.nameWords);
 }
 
 namespace
@@ -283,7 +359,8 @@ void TPersonFilter::Start(const QString &conditionCode)
 {
     condition.reset();
     nameSearch.reset();
-    nameChunk = 64;
+    if (nameQuery) nameQuery->cancel = true;
+    nameQuery.reset();
     if (!conditionCode.trimmed().isEmpty() && !passesEveryone(conditionCode)) {
         TParserErrorLines errors;
         auto tree = std::make_unique<TParserTree>(conditionCode, 0,
@@ -295,80 +372,38 @@ void TPersonFilter::Start(const QString &conditionCode)
         condition->FunctionName().compare(u"NAMEMATCH", Qt::CaseInsensitive) == 0 &&
         condition->ParamCount() == 1 && condition->P0()->Operator() == opConst && condition->P0()->IsStringValue())
         nameSearch.emplace(condition->P0()->StringValue());
+    // Without the index of the words the engine evaluates the condition per person.
+    if (nameSearch && !nameWords) nameSearch.reset();
     building.clear();
     buildingAll.clear();
     pos = 0;
     running = true;
+    if (nameSearch) {
+        nameQuery = std::make_shared<TNameQuery>(*nameSearch, nameWords);
+        QThreadPool::globalInstance()->start([query = nameQuery] { query->Run(); });
+    }
 }
 
-namespace
+bool TPersonFilter::takeNameQuery(int budgetMs)
 {
-// One round of a name search: its persons in blocks that this thread and the workers
-// take in turn, so that a worker that starts late, or is held up, delays the round by
-// one block at most. A worker that starts after the last block was taken touches
-// nothing but this state, which it shares.
-struct TNameRound {
-    static constexpr int kBlock = 256;
-    const TLocaleSortList *all = nullptr;
-    const TNameWordSearch *search = nullptr;
-    int from = 0, count = 0, blocks = 0;
-    std::atomic<int> next{0}, done{0};
-    std::vector<std::vector<int>> hits; // per block
-    std::mutex lock;
-    std::condition_variable allDone;
-
-    void Work()
+    std::vector<int> found;
     {
-        for (int b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
-            std::vector<int> &found = hits[size_t(b)];
-            const int end = from + std::min(count, (b + 1) * kBlock);
-            for (int i = from + b * kBlock; i < end; ++i)
-                if (const TIndividual *indi = all->getObject(i); indi && indi->NameMatches(*search)) found.push_back(i);
-            if (done.fetch_add(1) + 1 == blocks) {
-                std::lock_guard<std::mutex> hold(lock);
-                allDone.notify_all();
-            }
-        }
+        std::unique_lock<std::mutex> hold(nameQuery->lock);
+        if (!nameQuery->doneSignal.wait_for(hold, std::chrono::milliseconds(std::max(budgetMs, 0)),
+                                            [this] { return nameQuery->done; }))
+            return false;
+        found = std::move(nameQuery->result);
     }
-};
-} // namespace
-
-void TPersonFilter::stepNames(int budgetMs, const QElapsedTimer &clock)
-{
-    // A name search reads nothing but the persons' names and those of their partners
-    // and children, and writes nothing: it runs on every core in rounds of a few
-    // milliseconds, and this thread waits for the end of each, so nothing changes the
-    // tree while the workers read it. The finds are taken over in list order.
-    const int n = all.getCount();
-    const int threads = n - pos < 4096 ? 1 : std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 8);
-    while (pos < n) {
-        QElapsedTimer round;
-        round.start();
-        auto r = std::make_shared<TNameRound>();
-        r->all = &all;
-        r->search = &*nameSearch;
-        r->from = pos;
-        r->count = std::min(n - pos, nameChunk * threads);
-        r->blocks = (r->count + TNameRound::kBlock - 1) / TNameRound::kBlock;
-        r->hits.resize(size_t(r->blocks));
-        for (int t = 1; t < std::min(threads, r->blocks); ++t) QThreadPool::globalInstance()->start([r] { r->Work(); });
-        r->Work();
-        {
-            std::unique_lock<std::mutex> hold(r->lock);
-            r->allDone.wait(hold, [&] { return r->done.load() == r->blocks; });
+    nameQuery.reset();
+    building.reserve(qsizetype(found.size()));
+    buildingAll.reserve(qsizetype(found.size()));
+    for (const int i : found)
+        if (TIndividual *indi = all.getObject(i)) {
+            building.append(indi);
+            buildingAll.append(i);
         }
-        for (const std::vector<int> &found : r->hits)
-            for (int i : found) {
-                building.append(all.getObject(i));
-                buildingAll.append(i);
-            }
-        pos += r->count;
-        // The next round takes about 5 ms, less for a smaller budget.
-        const qint64 ns = std::max<qint64>(round.nsecsElapsed(), 1);
-        const qint64 target = std::clamp<qint64>(qint64(budgetMs) * 500'000, 0, 5'000'000);
-        nameChunk = int(std::clamp<qint64>(qint64(nameChunk) * target / ns, 64, std::min(2 * nameChunk, 1 << 14)));
-        if (clock.elapsed() >= budgetMs) break;
-    }
+    pos = all.getCount();
+    return true;
 }
 
 bool TPersonFilter::Step(int budgetMs)
@@ -377,7 +412,7 @@ bool TPersonFilter::Step(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     const int n = all.getCount();
-    if (nameSearch) stepNames(budgetMs, clock);
+    if (nameQuery && !takeNameQuery(budgetMs)) return false;
     while (pos < n && !nameSearch) {
         TIndividual *indi = all.getObject(pos);
         if (indi && PersonPassesCondition(condition.get(), indi)) {

@@ -110,6 +110,11 @@ struct TPersonSortJob {
     bool ignorePunctuation;
     std::vector<TIndividual *> persons;
     std::vector<QString> names;
+    // The texts a name search looks at per person (its names, its partners' surnames,
+    // its children's surnames and its titles), as UTF-8 one after another: person i's
+    // run ends at wordTextEnd[i]. A worker indexes them while it sorts.
+    QByteArray wordTexts;
+    std::vector<qsizetype> wordTextEnd;
     std::vector<TDate> dates; // the first date (year, month, day, era) where dated[i]
     std::vector<quint8> dated;
     size_t read = 0;
@@ -119,6 +124,8 @@ struct TPersonSortJob {
     // names. What was read is freed by then, on the thread that sorted.
     std::vector<TLocaleSortNode> sorted;
     std::vector<QString> upperNames;
+    // The name words of the persons, numbered in list order.
+    std::shared_ptr<TNameWordIndex> nameWords;
 
 private:
     std::mutex lock;
@@ -164,9 +171,13 @@ private:
     TLocaleSortList all;
     std::vector<QString> upperNames; // per entry of all
     std::unique_ptr<TParserTree> condition;
-    // A condition that is a name search alone, its words prepared once for all
-    // persons instead of evaluated per person.
+    // A condition that is a name search alone is looked up in the name words of the
+    // persons, indexed once when they were sorted, on a worker that reads nothing else.
     std::optional<TNameWordSearch> nameSearch;
+    std::shared_ptr<const TNameWordIndex> nameWords;
+    struct TNameQuery;
+    std::shared_ptr<TNameQuery> nameQuery;
+    bool takeNameQuery(int budgetMs);
     QList<TIndividual *> building;
     QList<int> buildingAll;
     QList<TIndividual *> listed;
@@ -176,8 +187,6 @@ private:
     mutable QHash<const TIndividual *, int> index;
     mutable bool indexDirty = true;
     static constexpr int kScansBeforeIndex = 16;
-    int nameChunk = 64; // persons per worker and round of a name search
-    void stepNames(int budgetMs, const QElapsedTimer &clock);
     mutable int scansSinceFill = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "model/StringTools.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -241,4 +242,94 @@ void TNameWordMatch::RemoveUtf8(QByteArrayView text)
         wide[i] = char16_t(b);
     }
     Remove(QStringView(wide.constData(), wide.size()));
+}
+
+void TNameWordIndex::BeginEntry()
+{
+    FEntryStart.push_back(int(FEntryWords.size()));
+    ++FEntries;
+}
+
+void TNameWordIndex::AddText(QByteArrayView utf8)
+{
+    if (FEntries == 0) BeginEntry();
+    // The separators are ASCII, so the words split the same on the bytes as on the text.
+    const auto separator = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && isSeparator(QChar(char16_t(b)));
+    };
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && separator(utf8[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !separator(utf8[i]))
+            ++i;
+        if (i == start) continue;
+        const QByteArray key = QByteArray::fromRawData(utf8.data() + start, i - start);
+        auto it = FIds.constFind(key);
+        if (it == FIds.constEnd()) it = FIds.insert(QByteArray(key.constData(), key.size()), int(FIds.size()));
+        FEntryWords.push_back(it.value());
+    }
+}
+
+void TNameWordIndex::AddText(QStringView text)
+{
+    if (!text.isEmpty()) AddText(QByteArrayView(text.toUtf8()));
+}
+
+void TNameWordIndex::Finish(const std::vector<int> &order)
+{
+    FEntryStart.push_back(int(FEntryWords.size()));
+    FWords.assign(size_t(FIds.size()), QString());
+    for (auto it = FIds.cbegin(); it != FIds.cend(); ++it) FWords[size_t(it.value())] = QString::fromUtf8(it.key());
+    FIds = {};
+    std::vector<int> counts(FWords.size(), 0);
+    for (const int w : FEntryWords) ++counts[size_t(w)];
+    FPostings.assign(FWords.size(), {});
+    for (size_t w = 0; w < FWords.size(); ++w) FPostings[w].reserve(size_t(counts[w]));
+    // An entry that has a word twice is listed under it once.
+    std::vector<int> lastEntry(FWords.size(), -1);
+    const bool reordered = order.size() == size_t(FEntries);
+    for (int k = 0; k < FEntries; ++k) {
+        const int e = reordered ? order[size_t(k)] : k;
+        if (e < 0 || e >= FEntries) continue;
+        for (int i = FEntryStart[size_t(e)]; i < FEntryStart[size_t(e) + 1]; ++i) {
+            const int w = FEntryWords[size_t(i)];
+            if (std::exchange(lastEntry[size_t(w)], k) != k) FPostings[size_t(w)].push_back(k);
+        }
+    }
+    FEntryStart = {};
+    FEntryWords = {};
+}
+
+std::vector<int> TNameWordIndex::Find(const TNameWordSearch &search, const std::atomic<bool> *cancel) const
+{
+    std::vector<int> result;
+    const std::vector<TWildcardPattern> &patterns = search.FOpen;
+    if (patterns.empty()) {
+        result.resize(size_t(FEntries));
+        for (int e = 0; e < FEntries; ++e) result[size_t(e)] = e;
+        return result;
+    }
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    // reached[e] counts the search words met so far in a row: an entry counts search
+    // word p only when it met all before it, so each ends at the number it met.
+    std::vector<int> reached(size_t(FEntries), 0);
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        bool any = false;
+        for (size_t w = 0; w < FWords.size(); ++w) {
+            if ((w & 1023) == 0 && cancelled()) return {};
+            if (!patterns[p].Matches(FWords[w])) continue;
+            any = true;
+            for (const int e : FPostings[w])
+                if (reached[size_t(e)] == int(p)) reached[size_t(e)] = int(p) + 1;
+        }
+        if (!any) return {};
+    }
+    const int all = int(patterns.size());
+    for (int e = 0; e < FEntries; ++e)
+        if (reached[size_t(e)] == all) result.push_back(e);
+    return result;
 }

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QByteArrayView>
 #include <QStringList>
+#include <QHash>
 #include <QVarLengthArray>
+#include <atomic>
 #include <vector>
 
 class TStringHashTable;
@@ -46,6 +48,7 @@ public:
 
 private:
     friend class TNameWordMatch;
+    friend class TNameWordIndex;
     std::vector<TWildcardPattern> FOpen;
 };
 
@@ -65,4 +68,37 @@ private:
     const std::vector<TWildcardPattern> &FWords;
     QVarLengthArray<bool, 16> FOpen;
     qsizetype FLeft = 0;
+};
+
+// The name words of many entries (persons in list order, say), indexed once so that a
+// search checks each distinct word instead of every entry. Built entry by entry, then
+// renumbered into the order the entries are listed in; afterwards it is read only and
+// may be searched from any thread.
+class TNameWordIndex
+{
+public:
+    // The texts added from now on belong to a new entry, numbered from 0 up.
+    void BeginEntry();
+    // Adds the words of a text kept as UTF-8, or of a text.
+    void AddText(QByteArrayView utf8);
+    void AddText(QStringView text);
+    // Ends the building: entry order[k] becomes entry k (order holds every entry once).
+    void Finish(const std::vector<int> &order);
+    int EntryCount() const { return FEntries; }
+    int WordCount() const { return int(FWords.size()); }
+    // The entries whose words match every word of search (each word of the search
+    // needs one word of the entry it matches), ascending. Every entry without search
+    // words. Stops early, with an empty result, when cancel turns true.
+    std::vector<int> Find(const TNameWordSearch &search, const std::atomic<bool> *cancel = nullptr) const;
+
+private:
+    int FEntries = 0;
+    // While building: the ids of the words per entry (an entry's run starts at
+    // FEntryStart[e]) and the words by their UTF-8 bytes.
+    std::vector<int> FEntryStart;
+    std::vector<int> FEntryWords;
+    QHash<QByteArray, int> FIds;
+    // Once finished: each distinct word and the entries that have it, ascending.
+    std::vector<QString> FWords;
+    std::vector<std::vector<int>> FPostings;
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -135,6 +138,50 @@ TEST(PhoneticTest, NameWordSearchLeavesWhatRemoveMatchingWordsLeaves)
                 << QString::fromUtf16(c.search).toStdString() << " / " << QString::fromUtf16(text).toStdString();
         }
     }
+}
+
+// The index lists, in the order given when it was finished, exactly the entries whose
+// texts a search made ready once matches whole.
+TEST(PhoneticTest, NameWordIndexFindsWhomTheSearchMatches)
+{
+    const std::vector<std::vector<QString>> entries = {
+        {u"Müller"_s, u"Hans-Peter"_s},
+        {u"Hansen (müller)"_s, u"Mayr"_s},
+        {},
+        {u"von_Schmidtke"_s, u"Schmid"_s, u"Schmid"_s},
+        {u"Anna"_s, u"Ann,Anna"_s},
+        {u" - "_s, u""_s},
+        {u"Johann Mayer"_s, u"Schmidt"_s},
+        {u"Schmidt"_s},
+    };
+    // Entries listed in another order: entry order[k] becomes k.
+    const std::vector<int> order = {6, 2, 0, 7, 4, 1, 5, 3};
+    TNameWordIndex index;
+    for (const auto &texts : entries) {
+        index.BeginEntry();
+        for (size_t t = 0; t < texts.size(); ++t) {
+            // UTF-8 and UTF-16 texts alike.
+            if (t % 2) index.AddText(QStringView(texts[t]));
+            else index.AddText(QByteArrayView(texts[t].toUtf8()));
+        }
+    }
+    index.Finish(order);
+    EXPECT_EQ(index.EntryCount(), 8);
+    for (const char16_t *text : {u"Schmidt", u"schm", u"Mül hans", u"ma?er", u"Ma*", u"Joh. Schmidt", u"Anna Ann",
+                                 u"*", u"", u" - ", u"Nobody", u"Anna Nobody", u"müller müller", u"Hans."}) {
+        const QString searchText = QString::fromUtf16(text);
+        SCOPED_TRACE(searchText.toStdString());
+        const TNameWordSearch search(searchText);
+        std::vector<int> expected;
+        for (int k = 0; k < int(order.size()); ++k) {
+            TNameWordSearch left = search;
+            for (const QString &t : entries[size_t(order[size_t(k)])]) left.Remove(t);
+            if (left.AllMatched()) expected.push_back(k);
+        }
+        EXPECT_EQ(index.Find(search), expected);
+    }
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(index.Find(TNameWordSearch(u"Schmidt"_s), &cancel).empty());
 }
 
 } // namespace

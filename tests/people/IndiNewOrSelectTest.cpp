@@ -188,15 +188,20 @@ TEST_F(ChooserTest, SlicedFillCancelledByNewConditionMatchesOneFill)
     f.Step(0);
     EXPECT_TRUE(f.Running());
     EXPECT_EQ(f.Listed(), whole) << "the old list stays until a fill completes";
-    f.Start(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
     int slices = 0;
     while (!f.Step(0)) ++slices;
-    EXPECT_GT(slices, 10);
+    EXPECT_GT(slices, 10) << "an expression is evaluated in slices";
+    const QList<TIndividual *> women = f.Listed();
+    // A name search started over a running one lists what it lists alone.
+    f.Start(QStringLiteral("NAMEMATCH(\"Weber\")"));
+    f.Start(QStringLiteral("NAMEMATCH(\"Schmidt\")"));
+    EXPECT_EQ(f.Listed(), women);
+    while (!f.Step(0)) {}
     EXPECT_EQ(f.Listed(), whole);
 }
 
-// A condition that is a name search alone is matched without the expression engine,
-// on several threads for a large list: it lists exactly whom the engine lists.
+// A condition that is a name search alone is looked up in the persons' name words,
+// indexed when they were sorted: it lists exactly whom the engine lists.
 TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
 {
     const QStringList lasts = {"Schmidt", "Weber", QStringLiteral("M\u00fcller"), "Schmidt-Weber", "Becker", ""};
@@ -227,12 +232,10 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
         for (int i = 0; i < f.AllCount(); ++i)
             if (PersonPassesCondition(&condition, f.All().getObject(i))) expected << f.All().getObject(i);
         EXPECT_EQ(fill(f, direct), expected);
-        // In small slices, one round of one thread each.
+        // Polled without waiting, as the window's slices do.
         f.Start(direct);
-        int slices = 1;
-        while (!f.Step(0)) ++slices;
+        while (!f.Step(0)) {}
         EXPECT_EQ(f.Listed(), expected);
-        EXPECT_GT(slices, 10);
     }
 }
 
