@@ -156,7 +156,6 @@ bool PersonPassesCondition(TParserTree *condition, TIndividual *indi)
 // Filter
 
 TPersonFilter::TPersonFilter() = default;
-TPersonFilter::~TPersonFilter() = default;
 
 // A name search on a worker: it reads the index and its own copy of the search, and
 // nothing of the tree.
@@ -182,6 +181,35 @@ struct TPersonFilter::TNameQuery {
     bool done = false;
     std::vector<int> result;
 };
+
+TPersonFilter::~TPersonFilter()
+{
+    if (nameQuery) nameQuery->cancel = true;
+    releaseLists();
+}
+
+void TPersonFilter::releaseLists()
+{
+    // A million sort keys, names and list entries take longer to free than an event
+    // of the window may last; they belong to this list alone, so a worker frees them.
+    struct TDropped {
+        std::vector<TLocaleSortNode> nodes;
+        std::vector<QString> upperNames;
+        QList<TIndividual *> listed, building;
+        QList<int> listedAll, buildingAll;
+        QHash<const TIndividual *, int> index;
+        std::shared_ptr<const TNameWordIndex> nameWords;
+    };
+    auto *dropped = new TDropped{all.Take(),           std::exchange(upperNames, {}), std::exchange(listed, {}),
+                                 std::exchange(building, {}), std::exchange(listedAll, {}), std::exchange(buildingAll, {}),
+                                 std::exchange(index, {}),    std::exchange(nameWords, {})};
+    indexDirty = true;
+    if (dropped->nodes.size() < 20000 || !QCoreApplication::instance()) {
+        delete dropped;
+        return;
+    }
+    QThreadPool::globalInstance()->start([dropped] { delete dropped; });
+}
 
 TPersonSortJob::TPersonSortJob(TFamTree *tree, const QCollator &collator)
     : locale(collator.locale()), caseSensitivity(collator.caseSensitivity()),
@@ -319,17 +347,11 @@ void TPersonFilter::Prepare(TFamTree *tree, const QCollator &collator)
 
 std::shared_ptr<TPersonSortJob> TPersonFilter::BeginPrepare(TFamTree *tree, const QCollator &collator)
 {
+    releaseLists();
     all = TLocaleSortList(collator);
-    upperNames.clear();
-    listed.clear();
-    listedAll.clear();
-    building.clear();
-    buildingAll.clear();
     running = false;
     pos = 0;
-    indexDirty = true;
     scansSinceFill = 0;
-    nameWords.reset();
     if (nameQuery) nameQuery->cancel = true;
     nameQuery.reset();
     return std::make_shared<TPersonSortJob>(tree, collator);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -69,6 +70,7 @@ public:
     void Reserve(int n) { FList.reserve(size_t(n)); }
     void Append(const TLocaleSortNode &node) { FList.push_back(node); }
     void Adopt(std::vector<TLocaleSortNode> &&nodes) { FList = std::move(nodes); }
+    std::vector<TLocaleSortNode> Take() { return std::exchange(FList, {}); }
     const TLocaleSortNode &Node(int i) const { return FList[size_t(i)]; }
 
 private:
@@ -178,6 +180,8 @@ private:
     struct TNameQuery;
     std::shared_ptr<TNameQuery> nameQuery;
     bool takeNameQuery(int budgetMs);
+    // Empties the lists; those of a large tree are freed on a worker.
+    void releaseLists();
     QList<TIndividual *> building;
     QList<int> buildingAll;
     QList<TIndividual *> listed;

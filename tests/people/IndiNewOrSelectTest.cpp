@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListView>
@@ -237,6 +238,28 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
         while (!f.Step(0)) {}
         EXPECT_EQ(f.Listed(), expected);
     }
+}
+
+// The lists of a large tree are freed on a worker when the list is prepared again or
+// goes; the new list is the same.
+TEST_F(ChooserTest, LargeListPreparedAgainListsTheSame)
+{
+    const QStringList lasts = {"Schmidt", "Weber", "Meyer"};
+    for (int i = 0; i < 25000; ++i) person(lasts[i % lasts.size()], QStringLiteral("P%1").arg(i % 97));
+    QList<TIndividual *> first;
+    {
+        TPersonFilter f;
+        f.Prepare(tree, QCollator(QLocale(QStringLiteral("de_DE"))));
+        first = fill(f, QStringLiteral("NAMEMATCH(\"Weber\")"));
+        ASSERT_EQ(first.size(), 8333);
+        f.BeginPrepare(tree, QCollator());
+        EXPECT_EQ(f.AllCount(), 0);
+        EXPECT_TRUE(f.Listed().isEmpty());
+        f.Prepare(tree, QCollator(QLocale(QStringLiteral("de_DE"))));
+        EXPECT_EQ(fill(f, QStringLiteral("NAMEMATCH(\"Weber\")")), first);
+        f.Start(QStringLiteral("NAMEMATCH(\"Meyer\")")); // still running as it goes
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(ChooserTest, TypeAheadFindsFromStartAndWraps)
