@@ -208,7 +208,9 @@ void TPersonFilter::releaseLists()
         delete dropped;
         return;
     }
-    QThreadPool::globalInstance()->start([dropped] { delete dropped; });
+    // A thread of its own rather than the pool: the hand-over is then one the thread
+    // sanitizer sees, and no job of the pool waits behind the freeing.
+    std::thread([dropped] { delete dropped; }).detach();
 }
 
 TPersonSortJob::TPersonSortJob(TFamTree *tree, const QCollator &collator)
@@ -402,7 +404,7 @@ void TPersonFilter::Start(const QString &conditionCode)
     running = true;
     if (nameSearch) {
         nameQuery = std::make_shared<TNameQuery>(*nameSearch, nameWords);
-        QThreadPool::globalInstance()->start([query = nameQuery] { query->Run(); });
+        std::thread([query = nameQuery] { query->Run(); }).detach();
     }
 }
 

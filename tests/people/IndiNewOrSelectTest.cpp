@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListView>
@@ -259,7 +258,6 @@ TEST_F(ChooserTest, LargeListPreparedAgainListsTheSame)
         EXPECT_EQ(fill(f, QStringLiteral("NAMEMATCH(\"Weber\")")), first);
         f.Start(QStringLiteral("NAMEMATCH(\"Meyer\")")); // still running as it goes
     }
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(ChooserTest, TypeAheadFindsFromStartAndWraps)
