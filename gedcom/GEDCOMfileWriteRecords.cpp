@@ -252,13 +252,12 @@ void writeRinAndRefns(TGEDCOMOutput &out, int level, const TRecord *rec)
     writeRefns(out, level, rec);
 }
 
-// The notes of rec that were read below the line an anchor of lines stands for
-// (tag, and target for a link), and that rec still has, in rec's order.
-QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLines *lines,
-                                    QStringView tag, const TRecord *target)
+// Each note mark kept below an anchor of lines for the line (tag, and target for a
+// link), with its index and the record it names, until fn answers false.
+template <class Fn>
+void forEachNoteMark(const TKeptLines *lines, QStringView tag, const TRecord *target, Fn fn)
 {
-    QList<const TNote *> marked;
-    if (!lines) return marked;
+    if (!lines) return;
     for (qsizetype i = 0; i < lines->size(); ++i) {
         const TKeptLine &anchor = lines->at(i);
         if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag) continue;
@@ -269,9 +268,21 @@ QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLine
         for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
             if (!IsKeptNoteMark(lines->at(j))) continue;
             KeptTargetOf(KeptTargetNumber(lines->at(j)), r, m);
-            if (auto *note = dynamic_cast<const TNote *>(r)) marked.append(note);
+            if (!fn(j, r)) return;
         }
     }
+}
+
+// The notes of rec that were read below the line an anchor of lines stands for
+// (tag, and target for a link), and that rec still has, in rec's order.
+QList<const TNote *> notesReadBelow(const TRecordWithNotes *rec, const TKeptLines *lines,
+                                    QStringView tag, const TRecord *target)
+{
+    QList<const TNote *> marked;
+    forEachNoteMark(lines, tag, target, [&marked](qsizetype, const TRecord *r) {
+        if (auto *note = dynamic_cast<const TNote *>(r)) marked.append(note);
+        return true;
+    });
     if (marked.isEmpty()) return marked;
     QList<const TNote *> held;
     for (int i = 0; i < rec->NotesCount(); ++i)
@@ -774,26 +785,15 @@ void TGEDCOMRecordWriter::writeBelowNoteMark(int level, const TKeptLines *lines,
                                              QStringView anchorTag, const TRecord *target,
                                              const TNote *note)
 {
-    if (!lines) return;
-    for (qsizetype i = 0; i < lines->size(); ++i) {
-        const TKeptLine &anchor = lines->at(i);
-        if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != anchorTag) continue;
-        TRecord *r = nullptr;
-        TMultimedia *m = nullptr;
-        KeptTargetOf(KeptTargetNumber(anchor), r, m);
-        if (r != target) continue;
-        for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
-            if (!IsKeptNoteMark(lines->at(j))) continue;
-            KeptTargetOf(KeptTargetNumber(lines->at(j)), r, m);
-            if (r != note) continue;
-            qsizetype end = j + 1;
-            while (end < lines->size() && lines->at(end).level > lines->at(j).level)
-                ++end;
-            if (end > j + 1)
-                writeKept(level, level - lines->at(j).level - 1, *lines, j + 1, end, false);
-            return;
-        }
-    }
+    forEachNoteMark(lines, anchorTag, target, [&](qsizetype j, const TRecord *r) {
+        if (r != note) return true;
+        const int markLevel = lines->at(j).level;
+        qsizetype end = j + 1;
+        while (end < lines->size() && lines->at(end).level > markLevel)
+            ++end;
+        if (end > j + 1) writeKept(level, level - markLevel - 1, *lines, j + 1, end, false);
+        return false;
+    });
 }
 
 void TGEDCOMRecordWriter::writeNotesWithCitations(int level,

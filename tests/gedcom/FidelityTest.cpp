@@ -56,6 +56,27 @@ public:
         return QString::fromUtf8(o.readAll()).split(u"\r\n"_qs);
     }
 
+    // Reads in into a new tree and saves it (with the unknown-data question answered
+    // No); saves the lines read back once more and expects the same lines. Returns
+    // the lines of the first save.
+    QStringList stableRoundTrip(const QByteArray &in)
+    {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        ExceptionsToNotes = 2;
+        const QStringList out = roundTrip(in);
+        const QString again = dir.filePath(u"again.ged"_qs);
+        QFile::remove(again);
+        EXPECT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
+        ExceptionsToNotes = 0;
+        return out;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -550,23 +571,11 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        ExceptionsToNotes = 2;
-        const QStringList out = roundTrip(c.in);
+        const QStringList out = stableRoundTrip(c.in);
         EXPECT_TRUE(holdsInOrder(out, c.out));
         for (const QString &line : c.absent)
             EXPECT_FALSE(out.contains(line)) << line.toStdString() << " in:\n"
                                              << out.join(u'\n').toStdString();
-        const QString again = dir.filePath(u"again.ged"_qs);
-        QFile::remove(again);
-        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
-        ExceptionsToNotes = 0;
     }
 }
 
@@ -859,23 +868,11 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        ExceptionsToNotes = 2;
-        const QStringList out = roundTrip(c.in);
+        const QStringList out = stableRoundTrip(c.in);
         EXPECT_TRUE(holdsInOrder(out, c.out));
         for (const QString &line : c.absent)
             EXPECT_FALSE(out.contains(line)) << line.toStdString() << " in:\n"
                                              << out.join(u'\n').toStdString();
-        const QString again = dir.filePath(u"again.ged"_qs);
-        QFile::remove(again);
-        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
-        ExceptionsToNotes = 0;
     }
 }
 
@@ -934,19 +931,6 @@ TEST_F(FidelityTest, LinesBelowLinksComeBackBelowThem)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        ExceptionsToNotes = 2;
-        const QStringList out = roundTrip(c.in + '\n' + records);
-        EXPECT_TRUE(holdsInOrder(out, c.out));
-        const QString again = dir.filePath(u"again.ged"_qs);
-        QFile::remove(again);
-        ASSERT_TRUE(QFile::copy(dir.filePath(u"out.ged"_qs), again));
-        delete tree;
-        tree = new TFamTree;
-        SetCurrentTree(tree);
-        EXPECT_EQ(roundTripFile(again).mid(8), out.mid(8)); // past the header's date
-        ExceptionsToNotes = 0;
+        EXPECT_TRUE(holdsInOrder(stableRoundTrip(c.in + '\n' + records), c.out));
     }
 }
