@@ -414,6 +414,7 @@ struct TGEDCOMLineSource::TState {
                 b.maxLevel = maxLevel;
                 made.stamp = stamp;
                 buildRecord(c, b, *builder, made, kind);
+                if (!made.made.empty()) populateHeapAhead(std::uintptr_t(made.made.back()));
             }
             i = j;
         }
@@ -421,9 +422,13 @@ struct TGEDCOMLineSource::TState {
             heapRecent = std::uintptr_t(c.builds.made.back());
     }
 
+    // The span of one of the allocator's thread heaps: a record beyond the one the
+    // last step reserved in is in a heap of its own.
+    static constexpr std::uintptr_t kHeapSpan = std::uintptr_t(64) << 20;
     // Where a worker's heap has grown to, told by the last record it made.
     static thread_local std::uintptr_t heapRecent;
     static thread_local std::uintptr_t heapReservedEnd;
+    static thread_local std::uintptr_t heapPopulatedEnd;
 
     // Grows the worker's heap ahead of the records it builds, in large steps (a
     // chunk's records take a few hundred kilobytes), each once the heap has nearly
@@ -432,15 +437,30 @@ struct TGEDCOMLineSource::TState {
     void reserveHeap() const
     {
         constexpr std::uintptr_t kStep = std::uintptr_t(16) << 20;
-        // The span of one of the allocator's thread heaps: a record beyond the one the
-        // last step reserved in is in a heap of its own.
-        constexpr std::uintptr_t kHeapSpan = std::uintptr_t(64) << 20;
         const bool sameHeap =
             heapReservedEnd != 0 &&
             (heapRecent & ~(kHeapSpan - 1)) == ((heapReservedEnd - 1) & ~(kHeapSpan - 1));
         if (heapRecent != 0 && sameHeap && heapRecent + kStep / 4 < heapReservedEnd) return;
         if (const std::uintptr_t end = zolt::reserveThreadHeap(kStep, largePages))
             heapReservedEnd = end;
+    }
+
+    // Makes the worker's heap resident a little ahead of the record made last (recent)
+    // in one go, rather than a fault per small page: on a virtual machine each fault
+    // is a trip through the host. A little only: what is resident and unused when the
+    // read ends stays so.
+    void populateHeapAhead(std::uintptr_t recent) const
+    {
+        constexpr std::uintptr_t kAhead = std::uintptr_t(64) << 10;
+        if (recent == 0 || heapReservedEnd == 0) return;
+        const auto span = [](std::uintptr_t at) { return at & ~(kHeapSpan - 1); };
+        // Only within the heap the last step reserved in.
+        if (span(recent) != span(heapReservedEnd - 1)) return;
+        if (span(heapPopulatedEnd - 1) != span(recent)) heapPopulatedEnd = 0;
+        if (recent + kAhead / 2 < heapPopulatedEnd) return;
+        const std::uintptr_t from = std::max(heapPopulatedEnd, recent);
+        const std::uintptr_t to = std::min(recent + kAhead, heapReservedEnd);
+        if (to > from && zolt::populateHeapRange(from, to)) heapPopulatedEnd = to;
     }
 
     // Whether the line at a line start is a level-0 line (or the file ends there), as
@@ -633,6 +653,7 @@ struct TGEDCOMLineSource::TState {
 
 thread_local std::uintptr_t TGEDCOMLineSource::TState::heapRecent = 0;
 thread_local std::uintptr_t TGEDCOMLineSource::TState::heapReservedEnd = 0;
+thread_local std::uintptr_t TGEDCOMLineSource::TState::heapPopulatedEnd = 0;
 
 TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                                      TCharacterSet encoding, int workers, qint64 chunkBytes,

@@ -89,6 +89,15 @@ std::uintptr_t reserveThreadHeap(std::size_t bytes, bool largePages)
     return end;
 }
 
+bool populateHeapRange(std::uintptr_t from, std::uintptr_t to)
+{
+    const std::uintptr_t page = pageSize();
+    from &= ~(page - 1);
+    to &= ~(page - 1);
+    if (to <= from) return false;
+    return madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
 namespace
 {
 std::atomic<int> runningThreads{0};

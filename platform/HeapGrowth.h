@@ -24,6 +24,13 @@ void growHeapInLargeSteps();
 // left until the heap has nearly reached it.
 std::uintptr_t reserveThreadHeap(std::size_t bytes, bool largePages);
 
+// Makes the pages of [from, to) resident as writes would, in one system call rather
+// than a fault per page: on a virtual machine each fault is a trip through the host
+// that costs far more than clearing the page. Only for memory the calling thread's
+// heap already covers; a range it does not cover is left alone. Answers whether the
+// system did it.
+bool populateHeapRange(std::uintptr_t from, std::uintptr_t to);
+
 // While it lives, a thread of its own makes the pages the heap grows into resident
 // before the allocating thread first writes them: the system clears every fresh page
 // on its first touch, which otherwise costs the thread that builds a large tree a
