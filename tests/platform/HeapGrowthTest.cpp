@@ -51,4 +51,21 @@ TEST(HeapGrowthTest, EndsItsThreadWhenNothingGrows)
     EXPECT_EQ(zolt::THeapPrefault::running(), before);
 }
 
+// Making memory in use resident leaves its contents alone, even a range that ends
+// mid-page or is written on both sides; an empty or reversed range does nothing.
+TEST(HeapGrowthTest, PopulatedRangesKeepTheirContents)
+{
+    constexpr size_t kSize = 1 << 20;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[kSize]);
+    std::memset(block.get(), 0x5a, kSize / 2);
+    const auto at = [&](size_t offset) { return std::uintptr_t(block.get() + offset); };
+    EXPECT_FALSE(zolt::populateHeapRange(at(100), at(100)));
+    EXPECT_FALSE(zolt::populateHeapRange(at(5000), at(100)));
+    zolt::populateHeapRange(at(100), at(kSize - 100)); // may be refused by an old system
+    for (size_t i = 0; i < kSize / 2; i += 999)
+        ASSERT_EQ(block[i], 0x5a) << i;
+    block[kSize - 1] = 7;
+    EXPECT_EQ(block[kSize - 1], 7);
+}
+
 } // namespace
