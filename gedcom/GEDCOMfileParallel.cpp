@@ -695,6 +695,10 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // Building the persons of a chunk takes a worker longer than the reader takes to
     // adopt them: every worker needs a chunk of its own.
     if (state->tree) state->window = size_t(workers) + 2;
+    // In a large file the chunks in flight are little against the tree: a longer
+    // window lets the workers build on past a chunk whose worker is held up (on a busy
+    // machine, by the scheduler) rather than all wait for it.
+    if (state->tree && state->largePages) state->window = std::max<size_t>(state->window, 64);
     // The buffers of the chunks in flight are taken here, from this thread's heap:
     // once the read is over, the records are linked on this thread, which takes
     // their memory up again, where a worker's heap would only hold it. Capacity not
