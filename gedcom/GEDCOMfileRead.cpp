@@ -684,6 +684,9 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // can split and decode its lines ahead of the records being built.
     const TGEDCOMReadThreads threads = GEDCOMReadThreads();
     const int workers = workerThreads(threads);
+    // One or two workers split and build more slowly than they and this thread split
+    // alone while this thread builds: the workers build from three on.
+    const bool buildRecords = threads.BuildRecords && workers >= 3;
     // Passed pages go back to the system as the workers and the reader move on: the
     // bytes of a large file would otherwise sit in memory beside the whole tree.
     std::optional<zolt::TReleasableBytes> fileBytes;
@@ -699,7 +702,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         // them. Where the workers build them, this thread's heap grows little until
         // the records are linked, and memory made resident ahead would only add to
         // the peak the read reaches at the end of the records.
-        if (!threads.BuildRecords || MergeSource) prefault.emplace();
+        if (!buildRecords || MergeSource) prefault.emplace();
         try {
             fileBytes.emplace(plain->size());
             if (readWhole(*plain, *fileBytes, workers + 1, threads.PieceBytes)) {
@@ -741,7 +744,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {
             // Persons and families are built on the workers unless each cites a source of the read.
-            const bool build = !mergeSource && threads.BuildRecords;
+            const bool build = !mergeSource && buildRecords;
             if (build) lockTries(true);
             lineSource = std::make_unique<TGEDCOMLineSource>(
                 bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes,

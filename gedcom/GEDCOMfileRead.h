@@ -60,7 +60,7 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 // How reading spreads over threads. A file of at least MinimumBytes in an 8-bit
 // encoding is read into memory, and after its header its lines are split and
 // decoded by Threads - 1 worker threads in chunks of about ChunkBytes (cut at record
-// starts). With BuildRecords the workers also build the persons and families of
+// starts). With BuildRecords, three workers or more also build the persons and families of
 // their chunks as far as each needs nothing but its own lines; the calling thread takes them
 // over and reads the other records in file order: the tree, the import log and the
 // questions are those of a read on one thread. Threads 0: one
