@@ -699,13 +699,17 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.
     if (state->tree && state->largePages) state->window = std::max<size_t>(state->window, 64);
-    // The buffers of the chunks in flight are taken here, from this thread's heap:
-    // once the read is over, the records are linked on this thread, which takes
-    // their memory up again, where a worker's heap would only hold it. Capacity not
-    // used is not made resident. A worker grows a buffer for a chunk larger than most.
-    state->spare.resize(state->window + 2);
-    for (TState::TBuffers &b : state->spare)
-        TState::reserveFor(chunkBytes + chunkBytes / 4, b.lines, b.tags, b.values, b.parsed);
+    // Where the workers build the records, the buffers of the chunks in flight are
+    // taken here, from this thread's heap: once the read is over, the records are
+    // linked on this thread, which takes their memory up again, where a worker's heap
+    // would only hold it. Capacity not used is not made resident (this thread's heap
+    // is then not made resident ahead). A worker grows a buffer for a chunk larger
+    // than most.
+    if (state->tree) {
+        state->spare.resize(state->window + 2);
+        for (TState::TBuffers &b : state->spare)
+            TState::reserveFor(chunkBytes + chunkBytes / 4, b.lines, b.tags, b.values, b.parsed);
+    }
     try {
         for (int i = 0; i < workers && i < int(state->chunks.size()); ++i)
             state->threads.emplace_back([s = state.get()] { s->work(); });
