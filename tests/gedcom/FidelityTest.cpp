@@ -249,6 +249,15 @@ TEST_F(FidelityTest, TheUnknownDataQuestionCountsTheElementsAndEitherAnswerReads
     int lastQuestion = 0;
     QString subject;
     bool answer = false;
+    // The handler points into this test: it goes however the test ends, as does the
+    // setting, so that a failed assertion leaves nothing behind for the next test.
+    struct TRestore {
+        ~TRestore()
+        {
+            SetConfirmYesNoHandler({});
+            ExceptionsToNotes = 0;
+        }
+    } restore;
     SetConfirmYesNoHandler([&](int id) {
         ++questions;
         lastQuestion = id;
