@@ -344,20 +344,35 @@ TRelationSearch::TRelationSearch(const TIndividual *start, bool allowinlaws)
     }
 }
 
-void TRelationSearch::Find(const TIndividual *other, TFamily *&LinkingFamily,
-                           TIndividual *&LinkingIndividual, int &Distance1, int &Distance2,
-                           bool &inlaw1, bool &inlaw2) const
+namespace
+{
+
+// Clears the answer of a relationship search between a and b; true when that is
+// already the answer: one of them missing (none), or both the same (distance 0).
+bool answeredAtOnce(const TIndividual *a, const TIndividual *b, TFamily *&LinkingFamily,
+                    TIndividual *&LinkingIndividual, int &Distance1, int &Distance2, bool &inlaw1,
+                    bool &inlaw2)
 {
     LinkingFamily = nullptr;
     LinkingIndividual = nullptr;
     Distance1 = Distance2 = -1;
     inlaw1 = inlaw2 = false;
-    if (!other || !start) return;
-    if (other == start) {
-        LinkingIndividual = const_cast<TIndividual *>(start);
-        Distance1 = Distance2 = 0;
+    if (!a || !b) return true;
+    if (a != b) return false;
+    LinkingIndividual = const_cast<TIndividual *>(a);
+    Distance1 = Distance2 = 0;
+    return true;
+}
+
+} // namespace
+
+void TRelationSearch::Find(const TIndividual *other, TFamily *&LinkingFamily,
+                           TIndividual *&LinkingIndividual, int &Distance1, int &Distance2,
+                           bool &inlaw1, bool &inlaw2) const
+{
+    if (answeredAtOnce(start, other, LinkingFamily, LinkingIndividual, Distance1, Distance2, inlaw1,
+                       inlaw2))
         return;
-    }
     TIndiDistList p2;
     QSet<const TIndividual *> inP2;
     auto addP2 = [&](const TIndividual *indi, int dist, bool inlaw) {
@@ -458,16 +473,9 @@ void TRelationSearchTo::Find(const TIndividual *person, TFamily *&LinkingFamily,
                              TIndividual *&LinkingIndividual, int &Distance1, int &Distance2,
                              bool &inlaw1, bool &inlaw2) const
 {
-    LinkingFamily = nullptr;
-    LinkingIndividual = nullptr;
-    Distance1 = Distance2 = -1;
-    inlaw1 = inlaw2 = false;
-    if (!person || !target) return;
-    if (person == target) {
-        LinkingIndividual = const_cast<TIndividual *>(person);
-        Distance1 = Distance2 = 0;
+    if (answeredAtOnce(target, person, LinkingFamily, LinkingIndividual, Distance1, Distance2,
+                       inlaw1, inlaw2))
         return;
-    }
     const TRelationSearch side(person, true);
     TFamilyRelationList c;
     for (TFamily *g : targetMarriages)
