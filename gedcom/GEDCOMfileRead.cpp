@@ -720,18 +720,14 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         }
     }
     TSource *mergeSource = MergeSource;
-    // Held by every id trie while workers build records: they enter ids as well.
-    std::mutex trieLocks[7]; // one each: persons and families are entered most
-    const auto lockTries = [&tree, &trieLocks](bool on) {
-        int i = 0;
+    // While workers build records, they enter ids into the id tries as well.
+    const auto lockTries = [&tree](bool on) {
         for (TStringHashTable *trie :
              {tree.INDIviduals.IDhashTable.get(), tree.FAMilies.IDhashTable.get(),
               tree.Notes.IDhashTable.get(), tree.Multimedias.IDhashTable.get(),
               tree.SOURces.IDhashTable.get(), tree.REPOsitories.IDhashTable.get(),
-              tree.Locations.IDhashTable.get()}) {
-            if (trie) trie->SetLock(on ? &trieLocks[i] : nullptr);
-            ++i;
-        }
+              tree.Locations.IDhashTable.get()})
+            if (trie) trie->SetShared(on);
     };
     std::unique_ptr<TGEDCOMLineSource> lineSource;
     qint64 blockBase = 0;

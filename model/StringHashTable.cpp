@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -13,6 +14,17 @@ namespace
 {
 
 constexpr int MaxChunkSize = 4096;
+// Nodes a thread takes at a time in the shared mode.
+constexpr int SharedBatchSize = 256;
+
+std::atomic<std::uint64_t> NextGeneration{1};
+
+using TLink = TStringHashTableEntry *;
+
+TLink loadLink(const TLink &link)
+{
+    return std::atomic_ref<TLink>(const_cast<TLink &>(link)).load(std::memory_order_acquire);
+}
 
 // Sort ranks of the 256 key characters: equal ranks compare equal. The
 // comparison is the user's collation, case-insensitive, on the Windows-1252
@@ -47,8 +59,19 @@ std::array<int, 256> characterRanks()
 
 } // namespace
 
+// What one thread keeps of one table in the shared mode: the key it entered last
+// with its nodes, and the nodes it has taken but not yet linked in.
+struct TStringHashTable::TThreadSlot {
+    std::uint64_t generation = 0;
+    std::string lastKey;
+    std::vector<pStringHashTableEntry> lastPath;
+    TStringHashTableEntry *batchNext = nullptr;
+    TStringHashTableEntry *batchEnd = nullptr;
+};
+
 TStringHashTable::TStringHashTable()
 {
+    FGeneration = NextGeneration.fetch_add(1, std::memory_order_relaxed);
     root = newNode(0);
     lastPath.assign(1, root);
 }
@@ -72,6 +95,7 @@ void TStringHashTable::freeHeapNodes()
 void TStringHashTable::Clear()
 {
     freeHeapNodes();
+    FGeneration = NextGeneration.fetch_add(1, std::memory_order_relaxed);
     ct = 0;
     root = newNode(0);
     lastKey.clear();
@@ -149,71 +173,154 @@ pStringHashTableEntry TStringHashTable::findPath(const QByteArray &s) const
     pStringHashTableEntry node = root;
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        pStringHashTableEntry child = node->down;
+        pStringHashTableEntry child = FShared ? loadLink(node->down) : node->down;
         while (child && child->character != c)
-            child = child->next;
+            child = FShared ? loadLink(child->next) : child->next;
         if (!child) return nullptr;
         node = child;
     }
     return node;
 }
 
+void TStringHashTable::SetShared(bool shared)
+{
+    if (shared == FShared) return;
+    FShared = shared;
+    // Nodes other threads linked in are seen by this one through the path cache
+    // only once it is rebuilt; nodes stay where they are, so the cache stays valid.
+}
+
+void TStringHashTable::setPayload(pStringHashTableEntry node, std::intptr_t payload) const
+{
+    if (FShared)
+        std::atomic_ref<std::intptr_t>(node->payload).store(payload, std::memory_order_release);
+    else
+        node->payload = payload;
+}
+
+std::intptr_t TStringHashTable::payloadOf(const TStringHashTableEntry *node) const
+{
+    if (!FShared) return node->payload;
+    return std::atomic_ref<std::intptr_t>(const_cast<std::intptr_t &>(node->payload))
+        .load(std::memory_order_acquire);
+}
+
+TStringHashTable::TThreadSlot &TStringHashTable::threadSlot()
+{
+    // A few tables are filled at once (persons, families, sources...); the slot of a
+    // table no longer in use is taken over by the next one.
+    constexpr int SlotCount = 8;
+    thread_local std::array<TThreadSlot, SlotCount> threadSlots;
+    thread_local int nextVictim = 0;
+    for (TThreadSlot &slot : threadSlots)
+        if (slot.generation == FGeneration) return slot;
+    TThreadSlot &slot = threadSlots[size_t(nextVictim)];
+    nextVictim = (nextVictim + 1) % SlotCount;
+    slot.generation = FGeneration;
+    slot.lastKey.clear();
+    slot.lastPath.assign(1, root);
+    slot.batchNext = slot.batchEnd = nullptr;
+    return slot;
+}
+
+pStringHashTableEntry TStringHashTable::insertShared(const QByteArray &s)
+{
+    TThreadSlot &slot = threadSlot();
+    const qsizetype size = s.size();
+    const qsizetype shorter = std::min<qsizetype>(size, qsizetype(slot.lastKey.size()));
+    qsizetype at = 0;
+    while (at < shorter && s[at] == slot.lastKey[size_t(at)])
+        ++at;
+    pStringHashTableEntry node = slot.lastPath[size_t(at)];
+    slot.lastPath.resize(size_t(at) + 1);
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(s[at]);
+        // Siblings are only ever appended, each by one successful exchange of a null
+        // link: a thread that loses the exchange goes on from the node that won.
+        TLink *link = &node->down;
+        pStringHashTableEntry child = loadLink(*link);
+        for (;;) {
+            while (child && child->character != c) {
+                link = &child->next;
+                child = loadLink(*link);
+            }
+            if (child) break;
+            if (slot.batchNext == slot.batchEnd) {
+                const std::lock_guard<std::mutex> guard(FChunkLock);
+                TStringHashTableEntry *chunk = new TStringHashTableEntry[SharedBatchSize];
+                heapChunks.append(chunk);
+                slot.batchNext = chunk;
+                slot.batchEnd = chunk + SharedBatchSize;
+            }
+            TStringHashTableEntry *fresh = slot.batchNext;
+            *fresh = TStringHashTableEntry{};
+            fresh->character = c;
+            TLink expected = nullptr;
+            if (std::atomic_ref<TLink>(*link).compare_exchange_strong(
+                    expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                ++slot.batchNext;
+                std::atomic_ref<int>(ct).fetch_add(1, std::memory_order_relaxed);
+                child = fresh;
+                break;
+            }
+            child = expected; // another thread appended first: look on from its node
+        }
+        node = child;
+        slot.lastPath.push_back(node);
+    }
+    slot.lastKey.assign(s.constData(), size_t(size));
+    return node;
+}
+
 pStringHashTableEntry TStringHashTable::Add(const QByteArray &s, int num)
 {
-    const auto guard = locked();
-    pStringHashTableEntry node = insertPath(s);
-    if (num != 0 && node != root) node->setNum(num);
+    pStringHashTableEntry node = FShared ? insertShared(s) : insertPath(s);
+    if (num != 0 && node != root) setPayload(node, num);
     return node;
 }
 
 pStringHashTableEntry TStringHashTable::AddPointer(const QByteArray &s, void *ptr)
 {
-    const auto guard = locked();
-    pStringHashTableEntry node = insertPath(s);
-    if (ptr && node != root) node->setPtr(ptr);
+    pStringHashTableEntry node = FShared ? insertShared(s) : insertPath(s);
+    if (ptr && node != root) setPayload(node, reinterpret_cast<std::intptr_t>(ptr));
     return node;
 }
 
 void TStringHashTable::SetNull(const QByteArray &s)
 {
-    const auto guard = locked();
-    pStringHashTableEntry node = insertPath(s);
-    if (node != root) node->payload = 0;
+    pStringHashTableEntry node = FShared ? insertShared(s) : insertPath(s);
+    if (node != root) setPayload(node, 0);
 }
 
 int TStringHashTable::Get(const QByteArray &s) const
 {
-    const auto guard = locked();
     const pStringHashTableEntry node = findPath(s);
-    return node ? node->num() : 0;
+    return node ? static_cast<int>(payloadOf(node)) : 0;
 }
 
 void *TStringHashTable::GetPointer(const QByteArray &s) const
 {
-    const auto guard = locked();
     const pStringHashTableEntry node = findPath(s);
-    return node ? node->ptr() : nullptr;
+    return node ? reinterpret_cast<void *>(payloadOf(node)) : nullptr;
 }
 
 int TStringHashTable::Get(const char *s) const
 {
-    const auto guard = locked();
     if (!s) return 0;
     pStringHashTableEntry node = root;
     for (; *s; ++s) {
         const auto c = static_cast<unsigned char>(*s);
-        pStringHashTableEntry child = node->down;
+        pStringHashTableEntry child = FShared ? loadLink(node->down) : node->down;
         while (child && child->character != c)
-            child = child->next;
+            child = FShared ? loadLink(child->next) : child->next;
         if (!child) break;
         node = child;
     }
-    return node == root ? 0 : node->num();
+    return node == root ? 0 : static_cast<int>(payloadOf(node));
 }
 
 bool TStringHashTable::HasHash(const QByteArray &s) const
 {
-    const auto guard = locked();
     return findPath(s) != nullptr;
 }
 

@@ -71,9 +71,11 @@ public:
     // True when the whole path of s exists, with or without payload.
     bool HasHash(const QByteArray &s) const;
 
-    // While set, every add and look-up above holds lock: threads that build records
-    // ahead of a read enter ids while the reading thread looks them up. None: no lock.
-    void SetLock(std::mutex *lock) { FLock = lock; }
+    // While set, adds and look-ups above may run on several threads at once: threads
+    // that build records ahead of a read enter ids while the reading thread looks
+    // them up. Nodes are then linked in with compare-and-swap, so no thread waits for
+    // another. Sort, Clear and the walks must not run meanwhile.
+    void SetShared(bool shared);
 
     // Orders the siblings under every node by a locale-aware, case-insensitive
     // comparison of their characters (Windows-1252).
@@ -123,17 +125,23 @@ private:
     void walkNodes(WalkThunk thunk, void *ctx) const;
     pStringHashTableEntry newNode(unsigned char c);
     pStringHashTableEntry insertPath(const QByteArray &s);
+    pStringHashTableEntry insertShared(const QByteArray &s);
     pStringHashTableEntry findPath(const QByteArray &s) const;
     void freeHeapNodes();
+    void setPayload(pStringHashTableEntry node, std::intptr_t payload) const;
+    std::intptr_t payloadOf(const TStringHashTableEntry *node) const;
 
-    std::unique_lock<std::mutex> locked() const
-    {
-        return FLock ? std::unique_lock<std::mutex>(*FLock) : std::unique_lock<std::mutex>();
-    }
+    struct TThreadSlot;
+    TThreadSlot &threadSlot();
 
     pStringHashTableEntry root = nullptr;
     int ct = 0;
-    std::mutex *FLock = nullptr;
+    bool FShared = false;
+    // Tells this table's nodes from those of an earlier table or of before Clear in
+    // the per-thread caches of the shared mode.
+    std::uint64_t FGeneration = 0;
+    // Guards heapChunks while threads take nodes in the shared mode.
+    std::mutex FChunkLock;
 
     // The key inserted last and its nodes (lastPath[i]: the node after i characters).
     // Keys come in runs that share a prefix (I1, I2, ... or the ids one record names),

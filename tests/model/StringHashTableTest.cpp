@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -228,4 +231,52 @@ TEST(StringHashTable, InsertsFromTheLastKeyFindTheSameNodes)
         prefixes.clear();
         last.clear();
     }
+}
+
+// Threads that enter overlapping ids at once, each in its own order, must end with
+// one node per key, each found by every thread, and as many nodes as one thread
+// entering them all would make; the payloads set meanwhile must all be there.
+TEST(StringHashTable, SharedAddsFromSeveralThreadsMakeOneNodePerKey)
+{
+    constexpr int Threads = 6;
+    constexpr int Keys = 4000;
+    QList<QByteArray> keys;
+    for (int i = 1; i <= Keys; ++i)
+        keys.append("I" + QByteArray::number(i * 7 % 3001) + (i % 3 ? "" : "X"));
+
+    TStringHashTable single;
+    for (const QByteArray &k : std::as_const(keys))
+        single.Add(k, 0);
+
+    TStringHashTable shared;
+    shared.Add("I1", 0); // made before: the threads find it
+    shared.SetShared(true);
+    std::vector<std::vector<pStringHashTableEntry>> found(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random{unsigned(t)};
+            std::vector<int> order(size_t(keys.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            found[size_t(t)].resize(order.size());
+            for (const int i : order)
+                found[size_t(t)][size_t(i)] = shared.Add(keys[i], i % Threads == t ? i + 1 : 0);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    shared.SetShared(false);
+
+    EXPECT_EQ(shared.NodeCount(), single.NodeCount());
+    for (int i = 0; i < keys.size(); ++i) {
+        for (int t = 1; t < Threads; ++t)
+            ASSERT_EQ(found[size_t(t)][size_t(i)], found[0][size_t(i)]) << keys[i].constData();
+        EXPECT_TRUE(shared.HasHash(keys[i]));
+    }
+    // A key listed more than once took the payload of one of its places.
+    QHash<QByteArray, QSet<int>> allowed;
+    for (int i = 0; i < keys.size(); ++i)
+        allowed[keys[i]].insert(i + 1);
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
+        EXPECT_TRUE(it.value().contains(shared.Get(it.key()))) << it.key().constData();
 }
