@@ -105,6 +105,10 @@ struct TBuiltRecord {
 struct TBuilds {
     std::vector<TBuiltRecord> built; // in file order
     std::vector<TRecord *> made;
+    // The kind of each record made, told on the worker that has it in its cache: the
+    // reading thread files the records without touching them.
+    enum TKind : quint8 { Other, Person, Family, Note };
+    std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     struct TText {
         int line = 0; // of a log line: within the record, its first line 1
@@ -118,6 +122,7 @@ struct TBuilds {
     {
         built.clear();
         made.clear();
+        madeKinds.clear();
         ownIds.clear();
         log.clear();
         cited.clear();
@@ -170,7 +175,12 @@ struct TGEDCOMLineSource::TState {
 
     std::mutex mutex;
     std::condition_variable readyChanged;
-    std::condition_variable roomChanged;
+    // A worker waiting for room to fill chunk k waits on roomFor[k % size]: each step of
+    // the reader lets one more chunk in and wakes only the worker that waits for it,
+    // not every worker. The waiting chunks lie within the window past the reader plus
+    // one per worker, so no two share a signal.
+    std::vector<std::condition_variable> roomFor;
+    std::condition_variable &roomOf(size_t k) { return roomFor[k % roomFor.size()]; }
     size_t nextToTake = 0; // guarded by mutex
     size_t reading = 0;    // the chunk the reader is in; guarded by mutex
     bool stopping = false; // guarded by mutex
@@ -200,8 +210,9 @@ struct TGEDCOMLineSource::TState {
     TFamTree *tree = nullptr;
     TSchemaTags indiSchemaTags, famSchemaTags;
     double stamp = 0; // the creation time of the records built, taken when the read began
-    // Workers' heaps in large pages: for a large file only, where the large page each
-    // worker has begun at the end is little against the tree.
+    // Workers' heaps in large pages: a page first touched costs the system far more
+    // in small pages than in large ones, and the records are all fresh memory. The
+    // large page each worker has begun at the end is little against the tree.
     bool largePages = false;
     std::atomic<bool> stopRequested{false};
 
@@ -221,7 +232,7 @@ struct TGEDCOMLineSource::TState {
                 std::unique_lock lock(mutex);
                 if (stopping || nextToTake >= chunks.size()) return;
                 k = nextToTake++;
-                roomChanged.wait(lock, [&] { return stopping || k < reading + window; });
+                roomOf(k).wait(lock, [&] { return stopping || k < reading + window; });
                 if (stopping) return;
             }
             {
@@ -528,6 +539,11 @@ struct TGEDCOMLineSource::TState {
         b.madeFrom = quint32(out.made.size());
         out.made.insert(out.made.end(), made.made.begin(), made.made.end());
         b.madeTo = quint32(out.made.size());
+        for (TRecord *record : made.made)
+            out.madeKinds.push_back(RecordAs<TIndividual>(record) ? TBuilds::Person
+                                    : RecordAs<TFamily>(record)   ? TBuilds::Family
+                                    : RecordAs<TNote>(record)     ? TBuilds::Note
+                                                                  : TBuilds::Other);
         if (b.failed) {
             // Still as a build: what is freed here leaves the tree alone.
             FreeNoteSourceLinks(w);
@@ -634,7 +650,7 @@ struct TGEDCOMLineSource::TState {
             std::lock_guard lock(mutex);
             reading = current;
         }
-        roomChanged.notify_all();
+        roomOf(current + window - 1).notify_all();
     }
 
     void stop()
@@ -644,7 +660,8 @@ struct TGEDCOMLineSource::TState {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        roomChanged.notify_all();
+        for (std::condition_variable &room : roomFor)
+            room.notify_all();
         for (std::thread &t : threads)
             t.join();
         threads.clear();
@@ -667,7 +684,7 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         state->indiSchemaTags = buildFor->IndiSchemaTags;
         state->famSchemaTags = buildFor->FamSchemaTags;
         state->stamp = buildFor->tree->LoadingStamp();
-        state->largePages = data.size() >= (qint64(256) << 20);
+        state->largePages = true;
     }
     state->blockBase = blockBase;
     const qint64 size = data.size();
@@ -698,13 +715,15 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // In a large file the chunks in flight are little against the tree: a longer
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.
-    if (state->tree && state->largePages) state->window = std::max<size_t>(state->window, 64);
+    if (state->tree && size >= (qint64(256) << 20))
+        state->window = std::max<size_t>(state->window, 64);
     // Where the workers build the records, the buffers of the chunks in flight are
     // taken here, from this thread's heap: once the read is over, the records are
     // linked on this thread, which takes their memory up again, where a worker's heap
     // would only hold it. Capacity not used is not made resident (this thread's heap
     // is then not made resident ahead). A worker grows a buffer for a chunk larger
     // than most.
+    state->roomFor = std::vector<std::condition_variable>(state->window + size_t(workers) + 1);
     if (state->tree) {
         state->spare.resize(state->window + 2);
         for (TState::TBuffers &b : state->spare)
@@ -780,12 +799,19 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     s.line = given + b.count;
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i) {
         TRecord *record = std::exchange(builds.made[i], nullptr);
-        if (auto *person = RecordAs<TIndividual>(record))
-            tree.INDIviduals.append(person);
-        else if (auto *family = RecordAs<TFamily>(record))
-            tree.FAMilies.append(family);
-        else if (auto *note = RecordAs<TNote>(record))
-            tree.Notes.append(note);
+        switch (builds.madeKinds[i]) {
+        case TBuilds::Person:
+            tree.INDIviduals.append(static_cast<TIndividual *>(record));
+            break;
+        case TBuilds::Family:
+            tree.FAMilies.append(static_cast<TFamily *>(record));
+            break;
+        case TBuilds::Note:
+            tree.Notes.append(static_cast<TNote *>(record));
+            break;
+        case TBuilds::Other:
+            break;
+        }
     }
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
