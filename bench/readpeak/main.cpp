@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
+#include "platform/HugePages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 
 int main(int argc, char **argv)
 {
+    // The heap the program itself has.
+    zolt::RequestHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD]]]\n", argv[0]);
