@@ -181,8 +181,12 @@ bool read16BitLine(TGedReadContext &c)
 
 TSplit8BitLine Split8BitLine(QByteArray &raw)
 {
-    char *text = raw.data();
-    const char *end = text + raw.size();
+    return Split8BitLine(raw.data(), raw.size());
+}
+
+TSplit8BitLine Split8BitLine(char *text, qsizetype size)
+{
+    const char *end = text + size;
     TSplit8BitLine out;
     char *tag = nullptr;
     char *rest = nullptr;

@@ -116,6 +116,8 @@ struct TSplit8BitLine {
 // Splits raw (one line without its line end) as the reader does; the views point
 // into raw, which gets terminators written into it.
 TSplit8BitLine Split8BitLine(QByteArray &raw);
+// The same for size bytes at text, with a zero after them.
+TSplit8BitLine Split8BitLine(char *text, qsizetype size);
 
 // Splits a UTF-16 line: the rules of SplitGEDCOMLine, except that the tag of a level-0
 // line with an id starts after all blanks that follow the id.

@@ -19,18 +19,23 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -39,6 +44,41 @@ inline bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
 }
+
+// The first line end at or after p, or end: 16 bytes at a time where it can.
+const char *findLineEnd(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits != 0) return p + __builtin_ctz(unsigned(hits));
+        p += 16;
+    }
+#endif
+    while (p != end && !isLineEnd(*p))
+        ++p;
+    return p;
+}
+
+// A vector's allocator that leaves new elements of a plain type unset: the decoders
+// write every unit they keep, and zeroing the room first would only cost.
+template <typename T> struct TUnsetAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = TUnsetAllocator<U>;
+    };
+    TUnsetAllocator() = default;
+    template <typename U> TUnsetAllocator(const TUnsetAllocator<U> &) noexcept {}
+    template <typename U> void construct(U *at) noexcept { ::new (static_cast<void *>(at)) U; }
+    template <typename U, typename... A> void construct(U *at, A &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<A>(args)...);
+    }
+};
+using TUnits = std::vector<char16_t, TUnsetAllocator<char16_t>>;
 
 // The first line start at or after at: past the next line end and the run of line
 // ends after it, as the byte reader passes over them.
@@ -135,7 +175,7 @@ struct TChunk {
     qint64 end = 0;
     std::vector<TLine> lines;
     std::vector<char> tags;
-    std::vector<char16_t> values;
+    TUnits values;
     std::vector<TGEDCOMParsedValue> parsed;
     // A line that could not be read: the reader stops there with this message.
     std::string error;
@@ -190,7 +230,7 @@ struct TGEDCOMLineSource::TState {
     struct TBuffers {
         std::vector<TLine> lines;
         std::vector<char> tags;
-        std::vector<char16_t> values;
+        TUnits values;
         std::vector<TGEDCOMParsedValue> parsed;
         TBuilds builds;
     };
@@ -198,7 +238,7 @@ struct TGEDCOMLineSource::TState {
 
     // Room for the lines of a chunk of about bytes.
     static void reserveFor(qint64 bytes, std::vector<TLine> &lines, std::vector<char> &tags,
-                           std::vector<char16_t> &values, std::vector<TGEDCOMParsedValue> &parsed)
+                           TUnits &values, std::vector<TGEDCOMParsedValue> &parsed)
     {
         lines.reserve(size_t(bytes / 24 + 16));
         tags.reserve(size_t(bytes / 4 + 16));
@@ -269,8 +309,13 @@ struct TGEDCOMLineSource::TState {
         const qint64 size = data.size();
         const char *p = base + c.begin;
         const char *const end = base + c.end;
-        QByteArray raw;
+        // A line split in place gets terminators written into it: a copy, with room
+        // for the zero after it.
+        std::vector<char> raw(size_t(std::min<qint64>(end - p, TLineReader::MaxLineLength)) + 1);
         const char *start = p;
+        // The line offset at which the progress shown reaches its next percent.
+        qint64 nextPercentAt = -1;
+        quint8 percent = 0;
         // The tag code of the last line at each level: the parents of a line, as far as
         // the chunk shows them (0: not known).
         quint8 tagCodes[100] = {};
@@ -278,21 +323,29 @@ struct TGEDCOMLineSource::TState {
             reserveFor(c.end - c.begin, c.lines, c.tags, c.values, c.parsed);
             while (p != end) {
                 start = p;
-                while (p != end && !isLineEnd(*p))
-                    ++p;
+                p = findLineEnd(p, end);
                 if (p - start > TLineReader::MaxLineLength)
                     throw std::runtime_error(
                         QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")
                             .arg(TLineReader::MaxLineLength)
                             .toStdString());
-                raw.resize(p - start);
-                std::memcpy(raw.data(), start, size_t(p - start));
+                const qsizetype length = p - start;
+                std::memcpy(raw.data(), start, size_t(length));
+                raw[size_t(length)] = '\0';
                 while (p != end && isLineEnd(*p))
                     ++p;
-                const TSplit8BitLine split = Split8BitLine(raw);
+                const TSplit8BitLine split = Split8BitLine(raw.data(), length);
                 TLine l;
                 l.offset = start - base;
-                l.percent = quint8(std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100));
+                if (l.offset >= nextPercentAt) {
+                    percent =
+                        quint8(std::clamp<qint64>((l.offset * 100 + size / 2) / size, 0, 100));
+                    // The first offset with the percent after it: (o * 100 + size / 2) / size
+                    // reaches percent + 1 from o = ceil(((percent + 1) * size - size / 2) / 100).
+                    nextPercentAt = percent >= 100 ? std::numeric_limits<qint64>::max()
+                                                   : ((percent + 1) * size - size / 2 + 99) / 100;
+                }
+                l.percent = percent;
                 l.level = split.level;
                 l.tagCode = split.tagCode;
                 l.tagAt = quint32(c.tags.size());
