@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -123,13 +125,19 @@ int CompareOccupiedSpaces(const TOccupiedspace &a, const TOccupiedspace &b)
 // Who is linked to whom, read once per balancing run (the lines do not change while
 // boxes move), and what each step saw the last time it ran. Boxes are numbered: the
 // rows from genmin up, each from the left, then boxes that stand in no row. Every move
-// goes through set(), which marks the steps that read the box, so that a pass skips
-// what would come out the same, and a row is pushed apart only from its first moved box.
-// Positions live here while balancing runs, in arrays that stay in the cache where the
-// boxes themselves would not; writeBack() hands them to the boxes.
+// stamps the box and lowers the first frame of each frame row that may have to be
+// placed anew, so that a pass skips what would come out the same, and a row is pushed
+// apart only from its first moved box. Positions live here while balancing runs, in
+// arrays that stay in the cache where the boxes themselves would not; writeBack() hands
+// them to the boxes.
 struct TBalanceCache {
     std::vector<TLayoutRep *> box;
     std::vector<double> x, w; // each box's posx and dx, kept beside the box for quick reads
+    // Each box's last move, on a clock that ticks at every placed frame and every push:
+    // a frame must be placed anew when one of its boxes moved since it was last placed.
+    // Stamps rather than marks on the frames, as pushes move boxes in great numbers.
+    std::vector<std::uint64_t> movedAt;
+    std::uint64_t clock = 1;
     TPointerIndex<int> idOf;
     std::vector<int> rowOf, placeOf; // generation index and place in it; -1: no row
     std::vector<std::vector<int>> rowIds; // per generation index, the numbers of its boxes
@@ -145,6 +153,7 @@ struct TBalanceCache {
         // before it, which side of c its left partner stood and of d its children, and
         // what it adds to c and d.
         bool seen = false;
+        std::uint64_t placedAt = 0;
         bool belowC = false, pastD = false, addsC = false;
         int leftP = -1;
         double inPrevX = 0, minChildX = 0, ownC = 0, ownD = 0;
@@ -152,10 +161,19 @@ struct TBalanceCache {
     };
     std::vector<Frame> frames;     // the rows of GenerationFam, one after the other
     std::vector<TLayoutRep *> frameBox; // beside frames
-    // Beside frames: a box of the frame moved since it was last placed. Apart from the
-    // frames, as moves mark them in great numbers.
-    std::vector<char> frameDirty;
     std::vector<int> frameStart;   // per generation index, its first frame
+    // Per generation index, no frame of its row before this one (in frames) saw a box
+    // move since it was last placed.
+    std::vector<int> firstDirtyFrame;
+    bool frameMoved(const Frame &f) const
+    {
+        const std::uint64_t since = f.placedAt;
+        if (f.husband >= 0 && movedAt[size_t(f.husband)] >= since) return true;
+        if (f.wife >= 0 && movedAt[size_t(f.wife)] >= since) return true;
+        for (int k = f.firstChild; k < f.endChild; ++k)
+            if (movedAt[size_t(children[size_t(k)])] >= since) return true;
+        return false;
+    }
     std::vector<int> children;
     // Per generation, the groups of its boxes from the left, as runs of one group and
     // their length; boxes without a group are left out.
@@ -172,14 +190,27 @@ struct TBalanceCache {
     };
     std::vector<Group> groups;
     std::vector<int> groupOfParent;
-    // What reads a box: frames and the groups it is a child in; box id's list runs from
-    // first[id] to first[id + 1].
-    std::vector<int> framesOfFirst, framesOf, kidInFirst, kidIn;
+    // What reads a box: per frame row its first frame there, and the groups it is a
+    // child in; box id's list runs from first[id] to first[id + 1].
+    struct FrameRowFirst {
+        int row, frame;
+    };
+    std::vector<int> framesOfFirst, kidInFirst, kidIn;
+    std::vector<FrameRowFirst> framesOf;
     // The same per box side by side, as a move reads them all.
     struct Links {
         int framesFirst, framesEnd, kidFirst, kidEnd, group, row, place;
     };
     std::vector<Links> links;
+    // Per generation index, for each frame row reading its boxes, the first frame there
+    // reading a box at or after each place; a push marks from its first moved box.
+    struct RowReaders {
+        int frameRow;
+        std::vector<int> firstFrameFrom;
+    };
+    std::vector<std::vector<RowReaders>> readersOf;
+    // Per generation index, the places of boxes that groups read.
+    std::vector<std::vector<int>> groupPlaces;
     // Per generation, the widths of the first k boxes of the row summed: widths do not
     // change while balancing, so the room between two boxes comes at once.
     std::vector<std::vector<double>> widthSums;
@@ -196,6 +227,7 @@ struct TBalanceCache {
         box.push_back(r);
         x.push_back(r->posx);
         w.push_back(r->dx);
+        movedAt.push_back(0);
         rowOf.push_back(-1);
         placeOf.push_back(-1);
         groupOfParent.push_back(-1);
@@ -208,21 +240,28 @@ struct TBalanceCache {
         for (size_t i = 0; i < frames.size(); ++i) frameBox[i]->posx = frames[i].x;
     }
 
-    // Moves the box; marks the steps reading it and, unless a push of its own row is
-    // under way, the row.
-    __attribute__((always_inline)) void set(int id, double to, bool markRow = true)
+    void markGroups(const Links &l)
     {
-        const double old = x[size_t(id)];
-        x[size_t(id)] = to;
-        if (old == to) return;
-        const Links &l = links[size_t(id)];
-        for (int f = l.framesFirst; f < l.framesEnd; ++f) frameDirty[size_t(framesOf[size_t(f)])] = 1;
         for (int k = l.kidFirst; k < l.kidEnd; ++k) {
             groups[size_t(kidIn[size_t(k)])].dirty = true;
             groups[size_t(kidIn[size_t(k)])].extremesKnown = false;
         }
         if (l.group >= 0) groups[size_t(l.group)].dirty = true;
-        if (markRow && l.row >= 0) {
+    }
+    // Moves the box; marks the steps reading it and the row.
+    __attribute__((always_inline)) void set(int id, double to)
+    {
+        const double old = x[size_t(id)];
+        x[size_t(id)] = to;
+        if (old == to) return;
+        movedAt[size_t(id)] = clock;
+        const Links &l = links[size_t(id)];
+        for (int f = l.framesFirst; f < l.framesEnd; ++f) {
+            int &first = firstDirtyFrame[size_t(framesOf[size_t(f)].row)];
+            first = std::min(first, framesOf[size_t(f)].frame);
+        }
+        markGroups(l);
+        if (l.row >= 0) {
             moved[size_t(l.row)][size_t(l.place)] = 1;
             firstMoved[size_t(l.row)] = std::min(firstMoved[size_t(l.row)], l.place);
             lastMoved[size_t(l.row)] = std::max(lastMoved[size_t(l.row)], l.place);
@@ -243,6 +282,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
     TBalanceCache &C = *cache;
     C.frameStart.assign(TGraphTree::GenerationCount, 0);
     std::vector<std::vector<int>> framesOf, kidIn;
+    std::vector<int> frameRow; // per frame, its generation index
     C.groupRuns.resize(TGraphTree::GenerationCount);
     C.widthSums.resize(TGraphTree::GenerationCount);
     C.moved.resize(TGraphTree::GenerationCount);
@@ -333,7 +373,7 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
             for (int c = f.firstChild; c < f.endChild; ++c) framesOf[size_t(C.children[size_t(c)])].push_back(at);
             C.frames.push_back(f);
             C.frameBox.push_back(F);
-            C.frameDirty.push_back(1);
+            frameRow.push_back(int(k));
         }
         std::vector<double> &sums = C.widthSums[k];
         sums.push_back(0);
@@ -373,8 +413,53 @@ std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> makeBalanceCache(TGraphTree
             first.push_back(int(flat.size()));
         }
     };
-    flatten(framesOf, C.framesOfFirst, C.framesOf);
+    // A box's frames come in frame order, so the first of each frame row is the first
+    // seen there.
+    C.framesOfFirst.assign(1, 0);
+    for (const std::vector<int> &l : framesOf) {
+        const size_t begin = C.framesOf.size();
+        for (int f : l) {
+            const int r = frameRow[size_t(f)];
+            bool known = false;
+            for (size_t e = begin; e < C.framesOf.size(); ++e)
+                if (C.framesOf[e].row == r) {
+                    C.framesOf[e].frame = std::min(C.framesOf[e].frame, f);
+                    known = true;
+                }
+            if (!known) C.framesOf.push_back({r, f});
+        }
+        C.framesOfFirst.push_back(int(C.framesOf.size()));
+    }
     flatten(kidIn, C.kidInFirst, C.kidIn);
+    C.firstDirtyFrame.assign(TGraphTree::GenerationCount, std::numeric_limits<int>::max());
+    for (int gen = tree.genmin; gen <= tree.genmax; ++gen) {
+        const size_t k = size_t(gen - TGraphTree::MinGeneration);
+        if (!tree.GenerationFam(gen).isEmpty()) C.firstDirtyFrame[k] = C.frameStart[k];
+    }
+    C.readersOf.resize(TGraphTree::GenerationCount);
+    C.groupPlaces.resize(TGraphTree::GenerationCount);
+    for (size_t k = 0; k < C.rowIds.size(); ++k) {
+        const std::vector<int> &ids = C.rowIds[k];
+        std::vector<TBalanceCache::RowReaders> &readers = C.readersOf[k];
+        for (size_t p = 0; p < ids.size(); ++p) {
+            const int id = ids[p];
+            for (int e = C.framesOfFirst[size_t(id)]; e < C.framesOfFirst[size_t(id) + 1]; ++e) {
+                const TBalanceCache::FrameRowFirst ff = C.framesOf[size_t(e)];
+                auto it = std::find_if(readers.begin(), readers.end(),
+                                       [&](const TBalanceCache::RowReaders &r) { return r.frameRow == ff.row; });
+                if (it == readers.end()) {
+                    readers.push_back({ff.row, std::vector<int>(ids.size() + 1, std::numeric_limits<int>::max())});
+                    it = readers.end() - 1;
+                }
+                it->firstFrameFrom[p] = std::min(it->firstFrameFrom[p], ff.frame);
+            }
+            if (C.kidInFirst[size_t(id)] < C.kidInFirst[size_t(id) + 1] || C.groupOfParent[size_t(id)] >= 0)
+                C.groupPlaces[k].push_back(int(p));
+        }
+        for (TBalanceCache::RowReaders &r : readers)
+            for (size_t p = ids.size(); p-- > 0;)
+                r.firstFrameFrom[p] = std::min(r.firstFrameFrom[p], r.firstFrameFrom[p + 1]);
+    }
     C.links.resize(C.box.size());
     for (size_t id = 0; id < C.box.size(); ++id)
         C.links[id] = {C.framesOfFirst[id], C.framesOfFirst[id + 1], C.kidInFirst[id], C.kidInFirst[id + 1],
@@ -424,14 +509,17 @@ bool TGraphTree::BalanceGeneration(int gen)
     bool famChanged = false;
     const TRepList &famRow = GenerationFam(gen);
     TBalanceCache::Frame *frames = cache.frames.data() + cache.frameStart[genIndex];
-    char *dirty = cache.frameDirty.data() + cache.frameStart[genIndex];
     const std::vector<double> &X = cache.x, &W = cache.w;
     auto at = [](const std::vector<double> &v, int id) { return v[size_t(id)]; };
-    // Frames before the first marked one are reached as before, so each comes out as it
-    // did, and c and d reach the first marked one as they did then.
+    // Frames before the first one that may have seen a box move are reached as before,
+    // so each comes out as it did, and c and d reach that one as they did then.
     const qsizetype frameCount = famRow.size();
-    const auto *firstDirty = frameCount ? static_cast<const char *>(std::memchr(dirty, 1, size_t(frameCount))) : nullptr;
-    const qsizetype from = firstDirty ? firstDirty - dirty : frameCount;
+    int &firstDirty = cache.firstDirtyFrame[genIndex];
+    const qsizetype from =
+        firstDirty == std::numeric_limits<int>::max()
+            ? frameCount
+            : std::clamp<qsizetype>(firstDirty - cache.frameStart[genIndex], 0, frameCount);
+    firstDirty = std::numeric_limits<int>::max();
     double c = from < frameCount ? frames[from].cIn : 0, d = from < frameCount ? frames[from].dIn : 0;
     for (qsizetype fi = from; fi < frameCount; ++fi) {
         TBalanceCache::Frame &links = frames[fi];
@@ -439,13 +527,13 @@ bool TGraphTree::BalanceGeneration(int gen)
         links.dIn = d;
         const TBalanceCache::Frame *prev = fi ? &frames[fi - 1] : nullptr;
         const double prevX = prev ? prev->x : 0;
-        if (!dirty[fi] && links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
-            links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c)) {
+        if (links.seen && links.inPrevX == prevX && links.pastD == (links.minChildX >= d) &&
+            links.belowC == (links.leftP >= 0 && at(X, links.leftP) < c) && !cache.frameMoved(links)) {
             d = std::max(d, links.ownD);
             if (links.addsC) c = std::max(c, links.ownC);
             continue;
         }
-        dirty[fi] = 0;
+        links.placedAt = ++cache.clock;
         links.seen = true;
         links.inPrevX = prevX;
         const int husband = links.husband, wife = links.wife;
@@ -644,7 +732,11 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
     const double gap = geometryOf(*rendersettings).gap;
     const int start = std::max(first - 1, 0);
     const std::vector<int> &ids = cache.rowIds[k];
-    const std::vector<double> &X = cache.x, &W = cache.w;
+    std::vector<double> &X = cache.x;
+    const std::vector<double> &W = cache.w;
+    std::uint64_t *movedAt = cache.movedAt.data();
+    const std::uint64_t pushedAt = ++cache.clock;
+    int firstPushed = int(ids.size()), lastPushed = -1;
     bool prevMoved = moved[size_t(start)];
     double x = X[size_t(ids[size_t(start)])] + W[size_t(ids[size_t(start)])] + gap;
     for (int i = start + 1; i < int(ids.size()); ++i) {
@@ -652,7 +744,10 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
         const int id = ids[size_t(i)];
         bool now = moved[size_t(i)];
         if (X[size_t(id)] < x) {
-            cache.set(id, x, false);
+            X[size_t(id)] = x;
+            movedAt[size_t(id)] = pushedAt;
+            firstPushed = std::min(firstPushed, i);
+            lastPushed = i;
             now = true;
         }
         x = X[size_t(id)] + W[size_t(id)] + gap;
@@ -671,6 +766,18 @@ void TGraphTree::pushApart(TBalanceCache &cache, int gen)
     std::fill(moved.begin() + first, moved.begin() + last + 1, 0);
     first = int(list.size());
     last = -1;
+    if (lastPushed < 0) return;
+    // What reads the pushed boxes, marked once for the push.
+    for (const TBalanceCache::RowReaders &r : cache.readersOf[k]) {
+        int &firstDirty = cache.firstDirtyFrame[size_t(r.frameRow)];
+        firstDirty = std::min(firstDirty, r.firstFrameFrom[size_t(firstPushed)]);
+    }
+    const std::vector<int> &groupPlaces = cache.groupPlaces[k];
+    for (auto p = std::lower_bound(groupPlaces.begin(), groupPlaces.end(), firstPushed);
+         p != groupPlaces.end() && *p <= lastPushed; ++p) {
+        const int id = ids[size_t(*p)];
+        if (movedAt[size_t(id)] == pushedAt) cache.markGroups(cache.links[size_t(id)]);
+    }
 }
 
 void TGraphTree::BalancerCleanup()
