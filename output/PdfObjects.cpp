@@ -4,29 +4,53 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace zolt
 {
 
-void AppendPDFNumber(QByteArray &out, double v)
+int FormatPDFNumber(char *buf, double v)
 {
     const float f = float(v);
     if (!std::isfinite(f)) {
-        out.append("0.0000");
-        return;
+        memcpy(buf, "0.0000", 6);
+        return 6;
     }
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, double(f), std::chars_format::fixed, 4);
-    qsizetype n = res.ec == std::errc() ? res.ptr - buf : 0;
-    if (n == 0) {
-        out.append("0.0000");
-        return;
+    // A float times 10^4 is exact in a double (24 + 14 bits), so rounding that to an
+    // integer, halves to even, is the decimal rounding to_chars makes, at a fraction of
+    // its cost: page contents are mostly numbers.
+    const double scaled = double(f) * 10000.0;
+    if (std::fabs(scaled) < 9.0e15) {
+        const double r = std::nearbyint(scaled);
+        auto n = static_cast<unsigned long long>(std::fabs(r));
+        char *p = buf;
+        if (r < 0) *p++ = '-'; // -0.00001 rounds to -0.0, written "0.0000"
+        char digits[20];
+        int k = 0;
+        unsigned long long whole = n / 10000;
+        const unsigned frac = unsigned(n % 10000);
+        do {
+            digits[k++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        while (k) *p++ = digits[--k];
+        p[0] = '.';
+        p[1] = char('0' + frac / 1000);
+        p[2] = char('0' + frac / 100 % 10);
+        p[3] = char('0' + frac / 10 % 10);
+        p[4] = char('0' + frac % 10);
+        return int(p + 5 - buf);
     }
-    if (n == 7 && memcmp(buf, "-0.0000", 7) == 0) {
-        out.append("0.0000");
-        return;
-    }
-    out.append(buf, n);
+    const auto res = std::to_chars(buf, buf + kPDFNumberMax, double(f), std::chars_format::fixed, 4);
+    return res.ec == std::errc() ? int(res.ptr - buf) : 0;
+}
+
+void AppendPDFNumber(QByteArray &out, double v)
+{
+    char buf[kPDFNumberMax];
+    const int n = FormatPDFNumber(buf, v);
+    if (n == 0) out.append("0.0000");
+    else out.append(buf, n);
 }
 
 QByteArray PDFNumber(double v)

@@ -16,6 +16,10 @@ enum class TPdfObjectType { poDictionary, poArray, poNodelimiter };
 // v as a float, fixed-point with four decimals and "."; non-finite values give 0.
 QByteArray PDFNumber(double v);
 void AppendPDFNumber(QByteArray &out, double v);
+// The same into buf (at least kPDFNumberMax bytes); answers the length, 0 when the
+// number has no text (the caller writes "0.0000" then).
+constexpr int kPDFNumberMax = 64;
+int FormatPDFNumber(char *buf, double v);
 // The three colour components 0 .. 1, separated by blanks.
 QByteArray PDFColor(TColor c);
 // Bytes below 32 as a backslash and three octal digits; "(", ")" and "\" escaped.

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace zolt
@@ -476,12 +477,40 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     if (Text.isEmpty())
         return;
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
-    appendCanvas("BT\r\n");
-    num(X / u);
-    num((PageHeight - Y) / u);
-    appendCanvas("Td\r\n");
-    m_canvas.append(PDFColor(color));
-    appendCanvas(" rg\r\n");
+    {
+        // The text's start in one piece: appending each part took a good share of a
+        // long list's PDF.
+        const QByteArray rgb = PDFColor(color);
+        char head[4 + 2 * (kPDFNumberMax + 1) + 4 + 64 + 6];
+        char *p = head;
+        auto put = [&p](const char *text, qsizetype n) {
+            memcpy(p, text, size_t(n));
+            p += n;
+        };
+        auto number = [&p](double v) {
+            const int n = FormatPDFNumber(p, v);
+            if (n == 0) {
+                memcpy(p, "0.0000", 6);
+                p += 6;
+            } else {
+                p += n;
+            }
+            *p++ = ' ';
+        };
+        put("BT\r\n", 4);
+        number(X / u);
+        number((PageHeight - Y) / u);
+        put("Td\r\n", 4);
+        if (rgb.size() <= 64) {
+            put(rgb.constData(), rgb.size());
+            put(" rg\r\n", 5);
+            m_canvas.append(head, p - head);
+        } else {
+            m_canvas.append(head, p - head);
+            m_canvas.append(rgb);
+            appendCanvas(" rg\r\n");
+        }
+    }
     int base = -1;
     if (m_textFontBase > 0 && m_textFontBase <= FFontsList.size() && Font.Style == m_textFontStyle &&
         Font.Name == m_textFontName && FFontsList[m_textFontBase - 1].key == m_textFontKey) {
@@ -521,8 +550,12 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         appendCanvas("ET\r\n");
         return;
     }
-    QByteArray size;
-    AppendPDFNumber(size, Font.Size / u);
+    char size[kPDFNumberMax];
+    int sizeLength = FormatPDFNumber(size, Font.Size / u);
+    if (sizeLength == 0) {
+        memcpy(size, "0.0000", 6);
+        sizeLength = 6;
+    }
     // The bytes of the run in one font; at most kMaxRunChars.
     char run[kMaxRunChars];
     qsizetype runLength = 0;
@@ -530,13 +563,15 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     auto flush = [&] {
         if (runLength == 0)
             return;
-        char number[16];
-        const auto res = std::to_chars(number, number + sizeof number, runFont);
-        m_canvas.append("/F", 2);
-        m_canvas.append(number, res.ptr - number);
-        m_canvas.append(" ", 1);
-        m_canvas.append(size);
-        m_canvas.append(" Tf\r\n(", 6);
+        char select[2 + 16 + 1 + kPDFNumberMax + 6];
+        memcpy(select, "/F", 2);
+        char *p = std::to_chars(select + 2, select + 18, runFont).ptr;
+        *p++ = ' ';
+        memcpy(p, size, size_t(sizeLength));
+        p += sizeLength;
+        memcpy(p, " Tf\r\n(", 6);
+        p += 6;
+        m_canvas.append(select, p - select);
         AppendEscapedPDFString(m_canvas, run, runLength);
         m_canvas.append(") Tj\r\n", 6);
         runLength = 0;

@@ -7,7 +7,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,43 @@ TEST(PDFTextsTest, NumbersStringsAndNames)
     EXPECT_EQ(AssembledObjectHeader(123456), QByteArray("123456 0 obj\r\n"));
     EXPECT_EQ(AssembledObjectHeader(12345678), QByteArray("12345678 0 obj\r\n"));
     EXPECT_EQ(PDFName("Liberation Sans#1/(x)"), QByteArray("Liberation#20Sans#231#2F#28x#29"));
+}
+
+// Numbers are written by a fast path of their own: every float must come out as the
+// library's correctly rounded fixed-point text, halves to even included.
+TEST(PDFTextsTest, NumbersAreTheFloatRoundedToFourDecimals)
+{
+    auto reference = [](double v) {
+        const float f = float(v);
+        if (!std::isfinite(f)) return QByteArray("0.0000");
+        char buf[80];
+        const auto res = std::to_chars(buf, buf + sizeof buf, double(f), std::chars_format::fixed, 4);
+        QByteArray s(buf, res.ptr - buf);
+        return s == "-0.0000" ? QByteArray("0.0000") : s;
+    };
+    std::vector<double> values = {0.03125, -0.03125, 0.09375, 0.15625, 1.00005, 2.5e-5, -2.5e-5, 7.5e-5,
+                                  841.88976, 1e-40, 9.0e11, -9.1e11, 3.0e38, -3.0e38, 1e300};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const quint64 r = random();
+        switch (i % 3) {
+        case 0: values.push_back(double(qint32(r)) / 65536.0); break; // 1/65536 steps: many exact halves
+        case 1: values.push_back(double(qint64(r % 4000000) - 2000000) / 997.0); break;
+        default: {
+            const quint32 bits = quint32(r);
+            float f;
+            std::memcpy(&f, &bits, sizeof f); // any float, huge and tiny ones too
+            values.push_back(f);
+        }
+        }
+    }
+    int wrong = 0;
+    for (double v : values) {
+        char buf[kPDFNumberMax];
+        const QByteArray fast(buf, FormatPDFNumber(buf, v));
+        if (fast != reference(v) && ++wrong <= 5) ADD_FAILURE() << v << ": " << fast.constData();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PrintPDFTest, EmptyDocumentHasItsObjectsAndACrossReferenceTable)
