@@ -6,6 +6,7 @@
 #include <QtDebug>
 #include <climits>
 #include <cmath>
+#include <array>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -47,10 +48,27 @@ TInfoPath::TInfoPath(const QString &path)
         SplitInfoPath(path, head, index, rest);
         return;
     }
+    // Most paths are the very texts of a block's items, asked again at every box: they
+    // are found by their buffer first, without hashing the text. The key holds the buffer,
+    // so while it is here no other text can take its place, and a shared buffer is
+    // copied before anyone changes it.
+    struct Recent {
+        QString key;
+        Split parts;
+    };
+    thread_local std::array<Recent, 64> recent;
+    Recent &slot = recent[((quintptr(path.constData()) >> 4) ^ quintptr(path.size())) % recent.size()];
+    if (slot.key.constData() == path.constData() && slot.key.size() == path.size()) {
+        head = slot.parts.head;
+        index = slot.parts.index;
+        rest = slot.parts.rest;
+        return;
+    }
     if (auto it = splits.find(path); it != splits.end()) {
         head = it->second.head;
         index = it->second.index;
         rest = it->second.rest;
+        slot = {path, it->second};
         return;
     }
     SplitInfoPath(path, head, index, rest);
@@ -59,7 +77,9 @@ TInfoPath::TInfoPath(const QString &path)
     // buffer, which the block's item hands to every thread, and the references that
     // threads counted on it at every box would all meet on one cache line.
     auto own = [](const QString &s) { return QString(s.constData(), s.size()); };
-    splits.emplace(path, Split{own(head), own(index), own(rest)});
+    const Split parts{own(head), own(index), own(rest)};
+    splits.emplace(path, parts);
+    slot = {path, parts};
 }
 
 bool TInfoPath::IsNewline() const
