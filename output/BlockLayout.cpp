@@ -109,23 +109,28 @@ double textPixels(TCanvas *canvas, const TFontFace *face, const TRenderListEntry
 
 } // namespace
 
-void CalcTextSize(TRenderListEntry &e, TCanvas *canvas, double horzdpmm, double vertdpmm,
-                  bool RemoveEmptyLines, bool IsSuperscript, bool IsSubscript)
+namespace
+{
+// The sizes of a run from its face (nullptr: none found) on a canvas of resolution
+// dpiY, or without a canvas; width(text, px, out) measures. False when width could not.
+template <typename Width>
+bool sizeRun(TRenderListEntry &e, bool canvas, const TFontFace *face, double dpiY, double horzdpmm,
+             double vertdpmm, bool RemoveEmptyLines, bool IsSuperscript, bool IsSubscript, Width &&width)
 {
     horzdpmm = orOne(horzdpmm);
     vertdpmm = orOne(vertdpmm);
     double w = e.s.isEmpty() ? 0 : 1, h = w, ascent = 0, space = 0;
     bool measured = false;
-    if (canvas) {
-        if (const TFontFace *face = faceOf(e)) {
-            // Three times the size, for precision independent of the pixel grid.
-            const double px = 3.0 * e.f_size * canvas->dpiY() / 72.0;
-            w = face->textWidth(e.s, px) / 3 / horzdpmm;
-            h = face->textHeight(px) / 3 / vertdpmm;
-            ascent = face->ascent() * px / face->unitsPerEm() / 3;
-            space = face->textWidth(u" ", px) / 3 / horzdpmm;
-            measured = true;
-        }
+    if (canvas && face) {
+        // Three times the size, for precision independent of the pixel grid.
+        const double px = 3.0 * e.f_size * dpiY / 72.0;
+        double tw = 0, sw = 0;
+        if (!width(QStringView(e.s), px, tw) || !width(QStringView(u" "), px, sw)) return false;
+        w = tw / 3 / horzdpmm;
+        h = face->textHeight(px) / 3 / vertdpmm;
+        ascent = face->ascent() * px / face->unitsPerEm() / 3;
+        space = sw / 3 / horzdpmm;
+        measured = true;
     }
     e.wmm = float(w);
     e.hmm = float(h);
@@ -138,6 +143,41 @@ void CalcTextSize(TRenderListEntry &e, TCanvas *canvas, double horzdpmm, double 
     else
         e.baselineoffsetmm = 0;
     if (e.newline && e.wmm == 0 && RemoveEmptyLines) e.hmm = 0;
+    return true;
+}
+} // namespace
+
+void CalcTextSize(TRenderListEntry &e, TCanvas *canvas, double horzdpmm, double vertdpmm,
+                  bool RemoveEmptyLines, bool IsSuperscript, bool IsSubscript)
+{
+    const TFontFace *face = canvas ? faceOf(e) : nullptr;
+    sizeRun(e, canvas != nullptr, face, canvas ? canvas->dpiY() : 0, horzdpmm, vertdpmm, RemoveEmptyLines,
+            IsSuperscript, IsSubscript, [face](QStringView text, double px, double &out) {
+                out = face->textWidth(text, px);
+                return true;
+            });
+}
+
+void TAheadMeasure::AddFontsOf(const TRenderContents &contents)
+{
+    auto add = [this](const QString &family, TFontStyles style) {
+        style &= zolt::fsBold | zolt::fsItalic;
+        for (const Font &f : fonts)
+            if (f.style == style && f.family == family) return;
+        fonts.push_back({family, style, TFontMetrics::instance().face(family, style)});
+    };
+    const TRenderListEntry plain; // the font of a run without one
+    add(plain.f_name, plain.f_style);
+    for (int i = 0; i < contents.Count(); ++i) {
+        const TRenderContent &item = *contents.GetItem(i);
+        const TRenderFont *font = item.basicfont.get();
+        if (!font) continue;
+        TRenderListEntry e;
+        font->AssignToRenderListEntry(&e);
+        add(e.f_name, e.f_style);
+        if (!item.prefix.fontname.isEmpty()) add(item.prefix.fontname, e.f_style);
+        if (!item.postfix.fontname.isEmpty()) add(item.postfix.fontname, e.f_style);
+    }
 }
 
 QString ExpandAllLoops(const TRenderContents &contents, int itemindex, const QString &infostr,
@@ -214,11 +254,41 @@ struct TSizer {
     TCanvas *canvas = nullptr;
     double horzdpmm = 1, vertdpmm = 1;
     TPrebuiltList *ahead = nullptr;
+    const TAheadMeasure *measure = nullptr; // with ahead: the runs it can measure are measured here
     bool failed = false;
+    // Measures e here from the faces of measure; false when it is left to the layout thread.
+    bool sizeHere(TRenderListEntry &e, bool removeEmptyLines, bool sup, bool sub, TRenderListEntry *spaceof)
+    {
+        if (!measure) return false;
+        // A run taking its blank from one left to the layout thread waits for it there.
+        if (spaceof)
+            for (const TPrebuiltList::Sizing &z : ahead->sizing)
+                if (z.entry == spaceof) return false;
+        const TFontFace *face = nullptr;
+        if (measure->canvas) {
+            const TFontStyles style = e.f_style & (zolt::fsBold | zolt::fsItalic);
+            const TAheadMeasure::Font *font = nullptr;
+            for (const TAheadMeasure::Font &f : measure->fonts)
+                if (f.style == style && f.family == e.f_name) {
+                    font = &f;
+                    break;
+                }
+            if (!font) return false;
+            face = font->face;
+        }
+        if (!sizeRun(e, measure->canvas, face, measure->dpiY, measure->horzdpmm, measure->vertdpmm,
+                     removeEmptyLines, sup, sub, [face](QStringView text, double px, double &out) {
+                         return face->peekTextWidth(text, px, out);
+                     }))
+            return false;
+        if (spaceof) e.wmm_space = spaceof->wmm_space;
+        return true;
+    }
     void size(TRenderListEntry &e, bool removeEmptyLines, bool sup, bool sub, TRenderListEntry *spaceof = nullptr)
     {
         if (ahead) {
-            ahead->sizing.push_back({&e, spaceof, removeEmptyLines, sup, sub});
+            if (!sizeHere(e, removeEmptyLines, sup, sub, spaceof))
+                ahead->sizing.push_back({&e, spaceof, removeEmptyLines, sup, sub});
             return;
         }
         CalcTextSize(e, canvas, horzdpmm, vertdpmm, removeEmptyLines, sup, sub);
@@ -241,13 +311,14 @@ void BuildDisplayList(const TRenderContents &contents, TCanvas *canvas, TRep *re
 }
 
 bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines,
-                           TPrebuiltList &out)
+                           TPrebuiltList &out, const TAheadMeasure *measure)
 {
     out.list = std::make_unique<TRenderList>();
     out.sizing.clear();
-    out.sizing.reserve(size_t(contents.Count()) + 2); // a run per item, mostly
+    if (!measure) out.sizing.reserve(size_t(contents.Count()) + 2); // a run per item, mostly
     TSizer sizer;
     sizer.ahead = &out;
+    sizer.measure = measure;
     buildDisplayList(contents, rep, RemoveEmptyLines, *out.list, sizer);
     if (!sizer.failed) return true;
     out.list.reset();

@@ -13,6 +13,7 @@
 namespace zolt
 {
 class TCanvas;
+class TFontFace;
 }
 
 // Measures a run: its font at three times the size on canvas (orientation 0), every
@@ -34,7 +35,7 @@ bool PathReadsOnlyRecord(const QString &path);
 
 // A display list built ahead on a worker thread: its runs are there, their sizes are
 // taken on the layout thread (the font measurer is not thread-safe), in the order the
-// one-thread build takes them.
+// one-thread build takes them, unless the worker could measure them (TAheadMeasure).
 struct TPrebuiltList {
     struct Sizing {
         TRenderListEntry *entry;
@@ -43,6 +44,23 @@ struct TPrebuiltList {
     };
     std::unique_ptr<TRenderList> list;
     std::vector<Sizing> sizing;
+};
+// What workers need to measure the runs of lists built ahead themselves: the canvas's
+// resolution and the faces of the fonts the contents name, looked up on the layout
+// thread. A run whose font is not here, or whose text needs glyphs the faces have not
+// filled yet, is left to the layout thread.
+struct TAheadMeasure {
+    bool canvas = false; // runs are measured on a canvas (else each counts 1 x 1 mm)
+    double dpiY = 96, horzdpmm = 1, vertdpmm = 1;
+    struct Font {
+        QString family;
+        TFontStyles style;
+        const zolt::TFontFace *face;
+    };
+    std::vector<Font> fonts;
+    // The fonts of every item of contents, their prefixes and postfixes; call on the
+    // layout thread, once per contents.
+    void AddFontsOf(const TRenderContents &contents);
 };
 // True when every item of contents reads only the record (see PathReadsOnlyRecord),
 // without loops or conditional fonts: its lists for plain person boxes can be built ahead.
@@ -58,8 +76,10 @@ private:
 };
 // Builds the list of a plain person box for contents that CanBuildAhead; any thread.
 // False (and out empty) when the box needs the layout thread after all (a picture).
+// With measure, the runs it can measure are measured here; the others are left in
+// out.sizing.
 bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool RemoveEmptyLines,
-                           TPrebuiltList &out);
+                           TPrebuiltList &out, const TAheadMeasure *measure = nullptr);
 
 // The line breaker: places the runs within maxdxmm (word wrap, tabs, indent) and moves
 // the runs from the first one that does not fit into maxdymm to the front of

@@ -362,6 +362,22 @@ double TFontFace::textWidth(QStringView text, double emSize) const
     return sum * emSize / m_unitsPerEm;
 }
 
+bool TFontFace::peekTextWidth(QStringView text, double emSize, double &width) const
+{
+    if (NeedsShaping(text)) return false;
+    double sum = 0;
+    const qsizetype n = text.size();
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isSurrogate(p[i])) return false;
+        const Glyph *g = peekGlyph(p[i]);
+        if (!g) return false;
+        sum += g->advance;
+    }
+    width = sum * emSize / m_unitsPerEm;
+    return true;
+}
+
 QByteArray TFontFace::fontTable(const char *tag) const
 {
     return m_raw.fontTable(tag);

@@ -108,6 +108,9 @@ public:
     }
     // Width of a text at an em size (any unit: the result is in that unit).
     double textWidth(QStringView text, double emSize) const;
+    // The same from the blocks filled already, so that any thread may ask; false when
+    // the text needs a block not yet filled, a character beyond the BMP or shaping.
+    bool peekTextWidth(QStringView text, double emSize, double &width) const;
     // Ascent + descent at an em size.
     double textHeight(double emSize) const { return (m_ascent + m_descent) * emSize / m_unitsPerEm; }
 
