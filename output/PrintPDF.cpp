@@ -37,12 +37,37 @@ QByteArray twoDigits(int v)
 
 QByteArray PDFDeflate(const QByteArray &data)
 {
-    uLongf len = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(len), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    // One compressor per thread, reset for each stream: a reset compressor writes the
+    // bytes of a fresh one, without allocating and clearing its few hundred kilobytes
+    // of state for every page.
+    struct Deflater {
+        z_stream z{};
+        bool ready = false;
+        ~Deflater()
+        {
+            if (ready) deflateEnd(&z);
+        }
+    };
+    thread_local Deflater d;
+    if (!d.ready) {
+        if (deflateInit(&d.z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::runtime_error("PDF stream compression failed");
+        d.ready = true;
+    } else if (deflateReset(&d.z) != Z_OK) {
         throw std::runtime_error("PDF stream compression failed");
-    out.truncate(qsizetype(len));
+    }
+    const uLong size = uLong(data.size());
+    if (qsizetype(size) != data.size())
+        throw std::runtime_error("PDF stream too large");
+    uLongf len = compressBound(size);
+    QByteArray out(qsizetype(len), Qt::Uninitialized);
+    d.z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    d.z.avail_in = uInt(size);
+    d.z.next_out = reinterpret_cast<Bytef *>(out.data());
+    d.z.avail_out = uInt(len);
+    if (uLong(d.z.avail_in) != size || uLong(d.z.avail_out) != len || deflate(&d.z, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("PDF stream compression failed");
+    out.truncate(qsizetype(d.z.total_out));
     return out;
 }
 
