@@ -158,6 +158,22 @@ void CalcTextSize(TRenderListEntry &e, TCanvas *canvas, double horzdpmm, double 
             });
 }
 
+TAheadMeasure MakeAheadMeasure(TCanvas *canvas, double horzdpmm, double vertdpmm, const std::vector<const TRep *> &reps)
+{
+    TAheadMeasure m;
+    m.canvas = canvas != nullptr;
+    m.dpiY = canvas ? canvas->dpiY() : 0;
+    m.horzdpmm = horzdpmm;
+    m.vertdpmm = vertdpmm;
+    std::vector<const TRenderContents *> seen;
+    for (const TRep *r : reps)
+        if (r->contents && std::find(seen.cbegin(), seen.cend(), r->contents) == seen.cend()) {
+            seen.push_back(r->contents);
+            m.AddFontsOf(*r->contents);
+        }
+    return m;
+}
+
 void TAheadMeasure::AddFontsOf(const TRenderContents &contents)
 {
     auto add = [this](const QString &family, TFontStyles style) {

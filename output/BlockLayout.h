@@ -62,6 +62,9 @@ struct TAheadMeasure {
     // layout thread, once per contents.
     void AddFontsOf(const TRenderContents &contents);
 };
+// The measure for the boxes' contents on canvas (nullptr: none), made on the layout thread.
+TAheadMeasure MakeAheadMeasure(zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
+                               const std::vector<const TRep *> &reps);
 // True when every item of contents reads only the record (see PathReadsOnlyRecord),
 // without loops or conditional fonts: its lists for plain person boxes can be built ahead.
 bool CanBuildAhead(const TRenderContents &contents);

@@ -466,17 +466,7 @@ void TGraphList::buildListsAhead(qsizetype from)
     ahead.lists.resize(ahead.reps.size());
     // The workers measure the runs too, from the faces looked up here; what needs the
     // measurer itself (a glyph block not filled yet) is left to the layout.
-    TAheadMeasure measure;
-    measure.canvas = destcanvas != nullptr;
-    measure.dpiY = destcanvas ? destcanvas->dpiY() : 0;
-    measure.horzdpmm = destHorzDpmm;
-    measure.vertdpmm = destVertDpmm;
-    std::vector<const TRenderContents *> measured;
-    for (const TRep *r : ahead.reps)
-        if (std::find(measured.cbegin(), measured.cend(), r->contents) == measured.cend()) {
-            measured.push_back(r->contents);
-            measure.AddFontsOf(*r->contents);
-        }
+    const TAheadMeasure measure = MakeAheadMeasure(destcanvas, destHorzDpmm, destVertDpmm, ahead.reps);
     zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [this, &measure](qsizetype b, qsizetype e) {
         for (qsizetype k = b; k < e; ++k) {
             auto *rep = const_cast<TRep *>(ahead.reps[size_t(k)]);

@@ -237,8 +237,8 @@ void TGraphTree::PreparePage(int PreparePage)
     // Measuring is the second tenth of the work, after building.
     auto tick = [&] { return pacer.Tick(20 + int(measured++ * 10 / std::max<qsizetype>(boxes, 1))); };
     // The display lists of plain person boxes are built on several threads first, in
-    // the order of the loop below; their texts are measured in that loop, as the font
-    // measurer serves one thread.
+    // the order of the loop below; texts the workers could not measure are measured in
+    // that loop, as the font measurer serves one thread.
     std::vector<TLayoutRep *> aheadReps;
     std::vector<TPrebuiltList> aheadLists;
     if (boxes >= AheadMinBoxes) {
@@ -249,10 +249,13 @@ void TGraphTree::PreparePage(int PreparePage)
                 if (r->contents && typeid(*r) == typeid(TIndiRep) && canBuild(r->contents))
                     aheadReps.push_back(static_cast<TLayoutRep *>(r));
         aheadLists.resize(aheadReps.size());
+        // The workers measure what the faces' filled glyph blocks allow.
+        const TAheadMeasure measure = MakeAheadMeasure(
+            destcanvas, destHorzDpmm, destVertDpmm, std::vector<const TRep *>(aheadReps.cbegin(), aheadReps.cend()));
         zolt::ParallelFor(qsizetype(aheadReps.size()), 256, [&](qsizetype b, qsizetype e) {
             for (qsizetype k = b; k < e; ++k)
                 BuildDisplayListAhead(*aheadReps[size_t(k)]->contents, aheadReps[size_t(k)], false,
-                                      aheadLists[size_t(k)]);
+                                      aheadLists[size_t(k)], &measure);
         });
     }
     size_t nextAhead = 0;
