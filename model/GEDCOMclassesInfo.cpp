@@ -52,23 +52,40 @@ TInfoPath::TInfoPath(const QString &path)
     // are found by their buffer first, without hashing the text. The key holds the buffer,
     // so while it is here no other text can take its place, and a shared buffer is
     // copied before anyone changes it.
+    // Two places per buffer, the one used last kept: a text made anew at every box
+    // (a path with a line break appended) then only takes the other.
     struct Recent {
         QString key;
         Split parts;
     };
-    thread_local std::array<Recent, 64> recent;
-    Recent &slot = recent[((quintptr(path.constData()) >> 4) ^ quintptr(path.size())) % recent.size()];
-    if (slot.key.constData() == path.constData() && slot.key.size() == path.size()) {
-        head = slot.parts.head;
-        index = slot.parts.index;
-        rest = slot.parts.rest;
-        return;
+    struct Set {
+        Recent way[2];
+        int last = 0;
+    };
+    thread_local std::array<Set, 128> recent;
+    const quint64 mix = quint64(quintptr(path.constData())) * 0x9E3779B97F4A7C15ULL;
+    Set &set = recent[size_t(mix >> 57)];
+    for (int w = 0; w < 2; ++w) {
+        const Recent &r = set.way[w];
+        if (r.key.constData() == path.constData() && r.key.size() == path.size()) {
+            head = r.parts.head;
+            index = r.parts.index;
+            rest = r.parts.rest;
+            set.last = w;
+            return;
+        }
     }
+    auto remember = [&set, &path](const Split &parts) {
+        const int w = 1 - set.last;
+        set.way[w].key = path;
+        set.way[w].parts = parts;
+        set.last = w;
+    };
     if (auto it = splits.find(path); it != splits.end()) {
         head = it->second.head;
         index = it->second.index;
         rest = it->second.rest;
-        slot = {path, it->second};
+        remember(it->second);
         return;
     }
     SplitInfoPath(path, head, index, rest);
@@ -79,7 +96,7 @@ TInfoPath::TInfoPath(const QString &path)
     auto own = [](const QString &s) { return QString(s.constData(), s.size()); };
     const Split parts{own(head), own(index), own(rest)};
     splits.emplace(path, parts);
-    slot = {path, parts};
+    remember(parts);
 }
 
 bool TInfoPath::IsNewline() const
