@@ -197,48 +197,121 @@ QString YearToDisplayStr(int year, bool isdouble)
     return QString::number(year);
 }
 
+namespace
+{
+// The display form built in one text: lists show a date per box, and the parts joined
+// by + cost a text each.
+void appendNumber(QString &r, int n)
+{
+    if (n < 0) {
+        r += QString::number(n);
+        return;
+    }
+    char16_t digits[12];
+    int k = 12;
+    do {
+        digits[--k] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    r.append(QStringView(digits + k, 12 - k));
+}
+
+void appendTwoDigits(QString &r, int n)
+{
+    if (n >= 0 && n < 10) r += u'0';
+    appendNumber(r, n);
+}
+
+void appendDay(QString &r, int day, bool twoDigits)
+{
+    if (day == 0) r += u'?';
+    else if (twoDigits) appendTwoDigits(r, day);
+    else appendNumber(r, day);
+}
+
+void appendMonth(QString &r, int month, int style, TDateCalendar calendar)
+{
+    if (month == 0) {
+        r += u'?';
+    } else if (calendar == calFrench || calendar == calHebrew) {
+        if (month >= 1 && month <= 13)
+            r += QLatin1String(calendar == calFrench ? kFrenchNames[month - 1] : kHebrewNames[month - 1]);
+    } else if (month <= 12 && style == 3) {
+        r += uiText(8820 + month);
+    } else if (month <= 12 && style == 4) {
+        r += uiText(8800 + month);
+    } else if (style == 2) {
+        appendTwoDigits(r, month);
+    } else {
+        appendNumber(r, month);
+    }
+}
+
+void appendYear(QString &r, int year, bool isdouble)
+{
+    if (year == 0) {
+        r += u'?';
+        return;
+    }
+    appendNumber(r, year);
+    if (isdouble) {
+        r += u'/';
+        appendTwoDigits(r, (year + 1) % 100);
+    }
+}
+
+// FormatDisplayDate appended to r; false (and nothing appended) for a date without parts.
+bool appendDisplayDate(QString &r, int day, int month, int year, bool isbc, bool isdouble, TDateCalendar calendar)
+{
+    if (day == 0 && month == 0 && year == 0) return false;
+    const TDateDisplaySettings &st = DateDisplaySettings;
+    const QString &S1 = st.Seperator1, &S2 = st.Seperator2, &SX = st.Suffix;
+    auto D = [&] { appendDay(r, day, st.Day2digits); };
+    auto M = [&] { appendMonth(r, month, st.MonthDigits, calendar); };
+    auto Y = [&] { appendYear(r, year, isdouble); };
+    switch (st.order) {
+    case DMY:
+        if (day) {
+            D(), r += S1, M(), r += S2, Y(), r += SX;
+        } else if (month) {
+            M(), r += S2, Y(), r += SX;
+        } else {
+            Y(), r += SX;
+        }
+        break;
+    case DYM:
+        D(), r += S1, Y(), r += S2, M(), r += SX;
+        break;
+    case MDY:
+        if (day || month) M(), r += S1, D(), r += S2, Y(), r += SX;
+        else Y(), r += SX;
+        break;
+    case MYD:
+        M(), r += S1, Y(), r += S2, D(), r += SX;
+        break;
+    case YMD:
+        if (day) Y(), r += S1, M(), r += S2, D(), r += SX;
+        else if (month) Y(), r += S1, M();
+        else Y();
+        break;
+    case YDM:
+        if (day || month) Y(), r += S1, D(), r += S2, M(), r += SX;
+        else Y();
+        break;
+    }
+    if (isbc) {
+        r += u' ';
+        r += uiText(8096);
+    }
+    return true;
+}
+} // namespace
+
 QString FormatDisplayDate(int day, int month, int year, bool isbc, bool isdouble,
                           TDateCalendar calendar)
 {
-    if (day == 0 && month == 0 && year == 0) return {};
-    const TDateDisplaySettings &st = DateDisplaySettings;
-    const QString D = DayToDisplayStr(day, st.Day2digits);
-    const QString M = MonthToDisplayStr(month, st.MonthDigits, calendar);
-    const QString Y = YearToDisplayStr(year, isdouble);
-    const QString &S1 = st.Seperator1, &S2 = st.Seperator2, &SX = st.Suffix;
-
     QString r;
-    switch (st.order) {
-    case DMY:
-        if (day)
-            r = D + S1 + M + S2 + Y + SX;
-        else if (month)
-            r = M + S2 + Y + SX;
-        else
-            r = Y + SX;
-        break;
-    case DYM:
-        r = D + S1 + Y + S2 + M + SX;
-        break;
-    case MDY:
-        r = day || month ? M + S1 + D + S2 + Y + SX : Y + SX;
-        break;
-    case MYD:
-        r = M + S1 + Y + S2 + D + SX;
-        break;
-    case YMD:
-        if (day)
-            r = Y + S1 + M + S2 + D + SX;
-        else if (month)
-            r = Y + S1 + M;
-        else
-            r = Y;
-        break;
-    case YDM:
-        r = day || month ? Y + S1 + D + S2 + M + SX : Y;
-        break;
-    }
-    if (isbc) r += u' ' + uiText(8096);
+    appendDisplayDate(r, day, month, year, isbc, isdouble, calendar);
     return r;
 }
 
@@ -256,13 +329,17 @@ QString TDate::GetStr() const
         return DecodeCodePage(TCodePage::Windows1252, phrase.get());
     const int b = 8000 + 10 * int(relation);
     QString r;
+    r.reserve(40);
     auto add = [&r](const QString &t) {
-        if (!t.isEmpty()) r += t + u' ';
+        if (t.isEmpty()) return;
+        r += t;
+        r += u' ';
     };
     add(uiText(b + 1));
-    add(FormatDisplayDate(day, month, year, isbc, isdouble, calendar));
+    // A date's form is never empty: r grows only by its parts.
+    if (appendDisplayDate(r, day, month, year, isbc, isdouble, calendar)) r += u' ';
     if (HasTwoDates()) add(uiText(b + 2));
-    add(FormatDisplayDate(day2, month2, year2, isbc2, isdouble2, calendar));
+    if (appendDisplayDate(r, day2, month2, year2, isbc2, isdouble2, calendar)) r += u' ';
     add(uiText(b + 3));
     while (r.endsWith(u' '))
         r.chop(1);
