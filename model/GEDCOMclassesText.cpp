@@ -267,10 +267,17 @@ bool LocatorToLatLon(const QString &locator, double &lon, double &lat)
 
 QString PlaceDisplayText(const QString &name)
 {
+    // Most names have no empty part: they are answered without splitting them.
+    bool emptyPart = false;
+    qsizetype start = 0;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i <= n && !emptyPart; ++i)
+        if (i == n || name[i] == u',') {
+            emptyPart = QStringView(name).mid(start, i - start).trimmed().isEmpty();
+            start = i + 1;
+        }
+    if (!emptyPart || !name.contains(u',')) return name;
     const QStringList parts = name.split(u',');
-    const bool emptyPart =
-        std::any_of(parts.cbegin(), parts.cend(), [](const QString &p) { return p.trimmed().isEmpty(); });
-    if (!emptyPart || parts.size() < 2) return name;
     QStringList shown;
     for (const QString &p : parts)
         if (const QString t = p.trimmed(); !t.isEmpty()) shown.append(t);
