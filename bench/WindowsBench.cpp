@@ -5,7 +5,8 @@
 // single event the UI thread handled counts (what a user waits for after a key or a
 // click). The file is named by ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py
 // 100000 /tmp/syn100k.ged). Run these alone (--benchmark_filter=Windows): they need
-// the application made here.
+// the application made here. With ZOLT_BENCH_SLOW_EVENTS_MS=30 every recorded event
+// longer than 30 ms is written to stderr, not only the longest.
 #include "controls/ConditionEditor.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/ShellDialogs.h"
@@ -32,6 +33,8 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -54,7 +57,10 @@ public:
         if (cls && name.isEmpty() && receiver->parent())
             name = QStringLiteral("in %1").arg(QString::fromLatin1(receiver->parent()->metaObject()->className()));
         const int type = int(event->type());
-        if (outer) FClock.start();
+        if (outer) {
+            FClock.start();
+            if (FSlowMs > 0) FCpuStart = threadCpuMs();
+        }
         ++FDepth;
         const bool result = TZoltApplication::notify(receiver, event);
         --FDepth;
@@ -62,9 +68,15 @@ public:
             ++Events;
             LastEnd.restart();
             const double ms = double(FClock.nsecsElapsed()) / 1e6;
-            if (Recording && ms > Longest) {
-                Longest = ms;
-                LongestWhat = QStringLiteral("%1/%2 event %3").arg(QString::fromLatin1(cls), name).arg(type);
+            if (Recording && (ms > Longest || (FSlowMs > 0 && ms > FSlowMs))) {
+                const QString what = QStringLiteral("%1/%2 event %3").arg(QString::fromLatin1(cls), name).arg(type);
+                if (FSlowMs > 0 && ms > FSlowMs)
+                    fprintf(stderr, "slow event %.1f ms (%.1f ms CPU): %s\n", ms, threadCpuMs() - FCpuStart,
+                            qPrintable(what));
+                if (ms > Longest) {
+                    Longest = ms;
+                    LongestWhat = what;
+                }
             }
         }
         return result;
@@ -108,6 +120,16 @@ public:
 private:
     int FDepth = 0;
     QElapsedTimer FClock;
+    const double FSlowMs = qEnvironmentVariableIntValue("ZOLT_BENCH_SLOW_EVENTS_MS");
+    double FCpuStart = 0;
+    // On a busy machine a long event may be one the scheduler held up: its CPU time
+    // tells.
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
 };
 
 TTimedApplication *timedApp()
