@@ -10,6 +10,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/RecordWatch.h"
+#include "platform/HeapGrowth.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
@@ -789,6 +791,12 @@ public:
     // No record of the tree was freed since the index took its copy: an address in
     // the list cannot have been reused for another task.
     bool nothingFreed = false;
+    // A run in parts on a large tree adds hundreds of thousands of tasks: the heap
+    // grows all the while, and the first touch of each fresh page (on a virtual
+    // machine a trip through the host) would land on whatever part, or paint, of the
+    // UI thread asks for memory next. A thread of its own makes the pages resident
+    // ahead while the run lasts.
+    std::optional<zolt::THeapPrefault> prefault;
 
 private:
     void RecordEnding(const void *record) override
@@ -1041,7 +1049,9 @@ void TTaskCheckList::BeginTreeRun(TFamTree *tree)
 {
     if (FIndex) return; // not from inside a run
     FTreeRun.reset();
-    if (tree) FTreeRun = std::make_unique<TTreeRun>(tree);
+    if (!tree) return;
+    FTreeRun = std::make_unique<TTreeRun>(tree);
+    if (tree->INDIviduals.size() >= PrefaultFromPersons) FTreeRun->prefault.emplace();
 }
 
 bool TTaskCheckList::StepTreeRun(int budgetMs)

@@ -194,6 +194,9 @@ public:
     void CancelTreeRun() override;
     int TreeRunPercent() const override;
     bool TreeRunPending() const { return FTreeRun != nullptr; }
+    // A run in parts over at least this many persons has the heap's fresh pages made
+    // resident ahead of it.
+    static inline int PrefaultFromPersons = 50000;
 
     bool modified = false;
     TTaskCheckHooks hooks;

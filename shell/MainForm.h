@@ -164,7 +164,7 @@ public:
     // The task checks after opening run in parts on this timer, the window usable
     // meanwhile; the progress bar shows how far they are.
     QTimer *TaskCheckTimer = nullptr;
-    int TaskCheckPartMs = 15; // tests make each part one person
+    int TaskCheckPartMs = 10; // tests make each part one person
     bool TaskChecksRunning() const;
     TMainFormPrompts Prompts;
     // The file dialogs and the desktop's opener; tests replace them.

@@ -258,7 +258,7 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     return true;
 }
 
-// On a large tree the checks take seconds: they run in parts of about 15 ms, so the
+// On a large tree the checks take seconds: they run in parts of about 10 ms, so the
 // window answers keys and clicks meanwhile.
 void TMainForm::StartTaskChecks(TFamTree *tree)
 {

@@ -795,9 +795,13 @@ TEST_F(TaskChecksTest, RunAgainFreesTheTaskOnceWhenHooksReenter)
 }
 
 // The whole run, and the run in parts of one person or task each, as the main window
-// runs it after opening.
+// runs it after opening (with the heap's pages made resident ahead, as on a large tree).
 TEST_F(TaskChecksTest, WholeTree)
 {
+    struct TPrefaultAlways {
+        int was = std::exchange(TTaskCheckList::PrefaultFromPersons, 0);
+        ~TPrefaultAlways() { TTaskCheckList::PrefaultFromPersons = was; }
+    } prefaultAlways;
     for (const bool inParts : {false, true}) {
         SCOPED_TRACE(inParts ? "in parts" : "whole");
         if (inParts) {
