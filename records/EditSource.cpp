@@ -205,11 +205,23 @@ bool TCitationUseCollector::Step(int budgetMs)
     const TCitFn fn = [this](TSourceCit *c, TRecordWithMMandNotesAndSources *owner, TCitHolder, TEventCode) {
         if (c && c->source()) uses.push_back({c->source(), owner});
     };
+    const qsizetype total = tree->INDIviduals.size() + tree->FAMilies.size() + tree->Locations.size();
+    qsizetype done = list == 0 ? 0 : list == 1 ? tree->INDIviduals.size() : total - tree->Locations.size();
+    done += next;
     while (list < 3) {
         const qsizetype n = list == 0 ? tree->INDIviduals.size() : list == 1 ? tree->FAMilies.size() : tree->Locations.size();
         while (next < n) {
             walkRecordCits(tree, list, next++, fn);
-            if ((next & 127) == 0 && clock.elapsed() >= budgetMs) return false;
+            ++done;
+            if ((next & 127) == 0) {
+                // A large tree holds millions of citations: a list that doubles copies
+                // all it holds within one step, into memory touched for the first
+                // time. Room for what the records walked so far promise is made
+                // ahead; pages that stay unused are never made resident.
+                if (uses.size() + 128 * 8 > uses.capacity() && done >= 4096)
+                    uses.reserve(size_t(double(uses.size()) / double(done) * double(total) * 1.5) + 4096);
+                if (clock.elapsed() >= budgetMs) return false;
+            }
         }
         ++list;
         next = 0;

@@ -10,6 +10,7 @@
 #include "model/EventCodes.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
+#include "platform/HeapGrowth.h"
 
 #include <QList>
 #include <QWidget>
@@ -80,6 +81,9 @@ private:
     TFamTree *tree;
     int list = 0; // persons, families, places
     qsizetype next = 0;
+    // The list grows by many megabytes: its fresh pages are made resident ahead by a
+    // thread of their own, not by the first write within a step.
+    zolt::THeapPrefault prefault;
 };
 // Removes and frees cit wherever owner holds it: itself, its events, its names and
 // their variants.

@@ -16,6 +16,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
+#include "platform/HeapGrowth.h"
 #include "platform/ZoltEvents.h"
 #include "templates/Parser.h"
 
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,10 @@ struct TPlaceNameList::TBuild {
     int phase = 0; // persons, their look-up sets, families, place records, sorting
     int next = 0;
     qsizetype inner = 0; // the next person of the entry whose look-up set is being made
+    // A build in parts on a large tree grows the heap by many megabytes: fresh pages
+    // are made resident ahead by a thread of their own, not by the first write of a
+    // part (on a virtual machine a trip through the host each).
+    std::optional<zolt::THeapPrefault> prefault;
 };
 
 TPlaceNameList::TPlaceNameList() = default;
@@ -227,6 +233,7 @@ bool TPlaceNameList::BuildStep(int budgetMs)
     const TFamTree *tree = b.tree;
     QElapsedTimer clock;
     clock.start();
+    if (budgetMs < std::numeric_limits<int>::max() && !b.prefault) b.prefault.emplace();
     // A text freed between two steps may leave a new one at its address.
     b.lastData = nullptr;
     auto entryOf = [&](const QString &s) {
@@ -663,6 +670,8 @@ struct TLocationsForm::TPeopleFill {
     int phase = 0; // living persons, texts, sorting, rows
     qsizetype next = 0;
     std::atomic<bool> sorted{false};
+    // The texts of hundreds of thousands of persons: see TPlaceNameList::TBuild.
+    zolt::THeapPrefault prefault;
 };
 
 void TLocationsForm::StopPeopleFill()

@@ -339,9 +339,13 @@ void TSourcesForm::CollectSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    while (counted < uses.size()) {
-        ++citationCounts[uses[counted++].source];
-        if ((counted & 4095) == 0 && clock.elapsed() >= 10) return;
+    if (counted < uses.size()) {
+        while (counted < uses.size()) {
+            ++citationCounts[uses[counted++].source];
+            if ((counted & 4095) == 0 && clock.elapsed() >= 10) return;
+        }
+        // The rows come in a turn of their own, not after a part of counting.
+        return;
     }
     usesFresh = true;
     StopCollecting();
