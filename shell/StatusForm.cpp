@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,10 +32,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -44,6 +47,8 @@ namespace
 {
 
 constexpr int kMaxLogLines = 100000;
+// A larger import log is read on a worker.
+constexpr qint64 kLogReadAtOnceBytes = 4 * 1024 * 1024;
 
 QString linkText(int textId)
 {
@@ -423,18 +428,42 @@ void TStatusForm::GetSubmitter()
 
 void TStatusForm::FillImportLog()
 {
-    QStringList lines;
     TFamTree *tree = CurrentTree();
-    if (tree && !tree->LOGfilename.isEmpty() && QFile::exists(tree->LOGfilename)) {
+    const QString name = tree ? tree->LOGfilename : QString();
+    const int request = ++logRequest;
+    if (!name.isEmpty() && QFileInfo(name).size() > kLogReadAtOnceBytes) {
+        // The log of a large file has up to a million lines: its first lines are read
+        // on a worker (only the file is read there), so that the window shows at once;
+        // the page follows.
+        QPointer<TStatusForm> self(this);
+        QThreadPool::globalInstance()->start([self, name, request] {
+            bool truncated = false;
+            QStringList lines = ReadLogLines(name, kMaxLogLines, &truncated);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, request, lines = std::move(lines), truncated]() mutable {
+                    if (self && self->logRequest == request) self->ShowImportLog(std::move(lines), truncated);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    QStringList lines;
+    bool truncated = false;
+    if (!name.isEmpty() && QFile::exists(name)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        bool truncated = false;
-        lines = ReadLogLines(tree->LOGfilename, kMaxLogLines, &truncated);
-        if (truncated) {
-            QString note = GetText(30605);
-            ReplaceFirst(note, QStringLiteral("%s"), QString::number(kMaxLogLines));
-            lines.append(note);
-        }
+        lines = ReadLogLines(name, kMaxLogLines, &truncated);
         QApplication::restoreOverrideCursor();
+    }
+    ShowImportLog(std::move(lines), truncated);
+}
+
+void TStatusForm::ShowImportLog(QStringList lines, bool truncated)
+{
+    if (truncated) {
+        QString note = GetText(30605);
+        ReplaceFirst(note, QStringLiteral("%s"), QString::number(kMaxLogLines));
+        lines.append(note);
     }
     ImportLogLines->setStringList(lines);
     const int index = Pages->indexOf(importPage);

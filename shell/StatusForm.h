@@ -55,6 +55,8 @@ public:
     void DataUpdate();
     void FillSubmitter();
     void GetSubmitter();
+    // Lists the import log of the tree; a large log is read on a worker and its page
+    // follows when the lines are there.
     void FillImportLog();
     void OKButtonClick();
     void SelectHomeIndividualClick();
@@ -91,6 +93,8 @@ protected:
 
 private:
     void Finish();
+    void ShowImportLog(QStringList lines, bool truncated);
+    int logRequest = 0; // the newest log read: an older one that answers late is dropped
     bool finished = false;
     void ProgressiveDisplay();
     void SaveLogToFileClick();

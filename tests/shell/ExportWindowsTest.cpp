@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -368,6 +370,46 @@ TEST_F(ExportWindowsTest, StatusOfAnUnnamedTreeWithAHugeImportLog)
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 100001);
     EXPECT_TRUE(bytes.startsWith("Line\r\nLine\r\n"));
+    status->close();
+}
+
+// The log of a large file is read on a worker: the window shows at once and the page
+// follows with the same lines.
+TEST_F(ExportWindowsTest, StatusReadsALargeImportLogAfterShowing)
+{
+    form->FileNewExecute();
+    const QString log = m_dir.filePath(QStringLiteral("large-import.log"));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(60, 'x') + '\n';
+        for (int i = 0; i < 100010; ++i) f.write(QByteArray::number(i) + line);
+    }
+    ASSERT_GT(QFileInfo(log).size(), 4 * 1024 * 1024);
+    CurrentTree()->LOGfilename = log;
+    form->FileStatusExecute();
+    auto *status = dynamic_cast<TStatusForm *>(form->Window(TShellWindowKind::Status));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->ImportLogLines->rowCount() > 0; }, 10000));
+    ASSERT_EQ(status->ImportLogLines->rowCount(), 100001);
+    EXPECT_TRUE(status->ImportLogLines->stringList().first().startsWith(u"0xxx"_qs));
+    EXPECT_TRUE(status->ImportLogLines->stringList().at(99999).startsWith(u"99999x"_qs));
+    EXPECT_TRUE(status->ImportLogLines->stringList().last().contains(u"100000"_qs));
+    EXPECT_EQ(status->Pages->count(), 3);
+
+    // A read overtaken by a newer one leaves the newer one's lines.
+    CurrentTree()->LOGfilename.clear();
+    status->FillImportLog();
+    EXPECT_EQ(status->ImportLogLines->rowCount(), 0);
+    CurrentTree()->LOGfilename = log;
+    status->FillImportLog();
+    CurrentTree()->LOGfilename.clear();
+    status->FillImportLog();
+    QTest::qWait(300);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->ImportLogLines->rowCount(), 0);
+    EXPECT_EQ(status->Pages->count(), 2);
     status->close();
 }
 
