@@ -24,6 +24,23 @@ bool hasNoParts(const TDate &d)
            d.year2 == 0 && !d.isdouble2 && !d.isbc2;
 }
 
+// GEDStrToDate of the value's Latin-1 bytes; a change date is short and needs no
+// heap copy.
+double changeDateOf(QStringView value)
+{
+    if (value.size() > 64) {
+        QByteArray bytes;
+        ToLatin1Bytes(value, bytes);
+        return GEDStrToDate(bytes);
+    }
+    char bytes[64];
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        bytes[i] = c <= 0xFF ? char(c) : '?';
+    }
+    return GEDStrToDate(QByteArrayView(bytes, value.size()));
+}
+
 } // namespace
 
 TGEDCOMUIDValue ParseGEDCOMUID(QStringView value)
@@ -88,16 +105,15 @@ void ParseGEDCOMLineValue(quint8 tagCode, quint8 parentCode, QStringView value,
         const bool change = parentCode == tagCHAN || parentCode == tagCREA;
         parsed.hasDate = !change;
         parsed.hasChangeDate = change || parentCode == 0;
-        QByteArray bytes;
         if (parsed.hasDate) {
-            ToWindows1252Bytes(value, bytes);
             parsed.date = TDate();
-            parsed.date.ReadGEDstr(bytes);
+            if (!parsed.date.ReadWrittenGEDstr(value)) {
+                QByteArray bytes;
+                ToWindows1252Bytes(value, bytes);
+                parsed.date.ReadGEDstr(bytes);
+            }
         }
-        if (parsed.hasChangeDate) {
-            ToLatin1Bytes(value, bytes);
-            parsed.changeDate = GEDStrToDate(bytes);
-        }
+        if (parsed.hasChangeDate) parsed.changeDate = changeDateOf(value);
     } else if (tagCode == tag_UID) {
         parsed.uid = ParseGEDCOMUID(value);
     } else if (tagCode == tagNAME) {
@@ -126,7 +142,7 @@ void ReadGEDCOMDateValue(TGedReadContext &context, QStringView value, TDate &dat
         date.notreetouch = quiet;
         return;
     }
-    date.ReadGEDstr(Windows1252Bytes(context, value));
+    if (!date.ReadWrittenGEDstr(value)) date.ReadGEDstr(Windows1252Bytes(context, value));
 }
 
 double GEDCOMChangeDateValue(TGedReadContext &context, QStringView value)

@@ -446,7 +446,228 @@ QByteArray TDate::GetGEDstr() const
     return "(" + words + ")";
 }
 
+namespace
+{
+
+// One date as GetGEDstr writes it, read from a text of 8-bit or 16-bit characters.
+// Every check below rejects what GetGEDstr would write differently, so that a text
+// read here needs no comparison with its written form.
+template <class Char> class WrittenDateReader
+{
+public:
+    WrittenDateReader(const Char *text, qsizetype size) : p(text), end(text + size)
+    {
+        while (p < end && isSpace(*p))
+            ++p;
+        while (end > p && isSpace(end[-1]))
+            --end;
+    }
+
+    bool atEnd() const { return p == end; }
+
+    // Takes word (plain ASCII) when the text goes on with it.
+    bool take(std::string_view word)
+    {
+        if (end - p < qsizetype(word.size())) return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (p[i] != Char(word[i])) return false;
+        p += word.size();
+        return true;
+    }
+
+    struct Part {
+        int day = 0, month = 0, year = 0;
+        bool isdouble = false, isbc = false;
+        // The calendar of the escape in front (calGregorian without one) and of the
+        // month word's table.
+        TDateCalendar escape = calGregorian, table = calGregorian;
+    };
+
+    // [escape] [day] [month word] year [/yy] [ B.C.]: a day needs a month word, a
+    // month word needs a year.
+    bool part(Part &out)
+    {
+        if (p < end && *p == Char('@')) {
+            if (take("@#DJULIAN@ "))
+                out.escape = calJulian;
+            else if (take("@#DFRENCH R@ "))
+                out.escape = calFrench;
+            else if (take("@#DHEBREW@ "))
+                out.escape = calHebrew;
+            else
+                return false;
+        }
+        if (p < end && isDigit(*p)) {
+            const int n = number();
+            if (n == 0) return false;
+            const Char *back = p;
+            if (p < end && *p == Char(' ') && month(out)) {
+                if (!take(" ")) return false;
+                out.day = n;
+            } else {
+                // No month word behind: the number is the year (" AND", " B.C." ...).
+                p = back;
+                out.year = n;
+            }
+        } else if (p == end || *p == Char(' ') || !month(out) || !take(" ")) {
+            return false;
+        }
+        if (out.year == 0 && (out.year = number()) == 0) return false;
+        if (p < end && *p == Char('/')) {
+            // Dual years are written with the two last digits of the next year; the
+            // general reader takes them after two to four digits.
+            const int next = (out.year + 1) % 100;
+            if (out.year < 10 || out.year > 9999 || end - p < 3 || p[1] != Char('0' + next / 10) ||
+                p[2] != Char('0' + next % 10))
+                return false;
+            p += 3;
+            out.isdouble = true;
+        }
+        out.isbc = take(" B.C.");
+        return true;
+    }
+
+private:
+    static bool isDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+    static bool isSpace(Char c) { return c == Char(' ') || (c >= Char('\t') && c <= Char('\r')); }
+
+    // A number without leading zero that fits a date part; 0 for none.
+    int number()
+    {
+        if (p == end || !isDigit(*p) || *p == Char('0')) return 0;
+        int n = 0;
+        int digits = 0;
+        while (p < end && isDigit(*p)) {
+            if (++digits > 5) return 0;
+            n = n * 10 + int(*p - Char('0'));
+            ++p;
+        }
+        return n <= 0xFFFF ? n : 0;
+    }
+
+    // A month word of a table at p (after a blank when there is one before it).
+    bool month(Part &out)
+    {
+        const Char *q = p < end && *p == Char(' ') ? p + 1 : p;
+        const Char *w = q;
+        while (w < end && *w >= Char('A') && *w <= Char('Z'))
+            ++w;
+        const qsizetype n = w - q;
+        if (n != 3 && n != 4) return false;
+        char word[4];
+        for (qsizetype i = 0; i < n; ++i)
+            word[i] = char(q[i]);
+        const auto find = [&](const char *const *table, int count) {
+            for (int m = 0; m < count; ++m)
+                if (std::strlen(table[m]) == size_t(n) && std::memcmp(table[m], word, n) == 0)
+                    return m + 1;
+            return 0;
+        };
+        int m = 0;
+        if ((m = find(MonthWordsGregorian, 12)) != 0)
+            out.table = calGregorian;
+        else if ((m = find(MonthWordsHebrew, 13)) != 0)
+            out.table = calHebrew;
+        else if ((m = find(MonthWordsFrench, 13)) != 0)
+            out.table = calFrench;
+        else
+            return false;
+        out.month = m;
+        p = w;
+        return true;
+    }
+
+    const Char *p;
+    const Char *end;
+};
+
+// The table a calendar writes its month words from.
+TDateCalendar monthTable(TDateCalendar calendar)
+{
+    return calendar == calJulian ? calGregorian : calendar;
+}
+
+template <class Char> bool readWrittenDate(const Char *text, qsizetype size, TDate &date)
+{
+    using Reader = WrittenDateReader<Char>;
+    Reader r(text, size);
+    if (r.atEnd()) return false;
+    TDateRelation relation = rel_none;
+    if (r.take("ABT "))
+        relation = rel_about;
+    else if (r.take("BEF "))
+        relation = rel_before;
+    else if (r.take("AFT "))
+        relation = rel_after;
+    else if (r.take("EST "))
+        relation = rel_estimated;
+    else if (r.take("CAL "))
+        relation = rel_calculated;
+    else if (r.take("FROM "))
+        relation = rel_from;
+    else if (r.take("TO "))
+        relation = rel_to;
+    else if (r.take("BET "))
+        relation = rel_between;
+    typename Reader::Part first, second;
+    if (!r.part(first)) return false;
+    bool two = false;
+    if (relation == rel_between) {
+        if (!r.take(" AND ") || !r.part(second)) return false;
+        two = true;
+    } else if (relation == rel_from && r.take(" TO ")) {
+        if (!r.part(second)) return false;
+        relation = rel_from_to;
+        two = true;
+    }
+    if (!r.atEnd()) return false;
+    // The calendar: French and Hebrew from the first month word; a Julian escape, or
+    // any escape before a date without month word, decides otherwise.
+    TDateCalendar calendar = first.month != 0 ? first.table : calGregorian;
+    if (calendar == calGregorian && (first.escape == calJulian || first.month == 0))
+        calendar = first.escape;
+    // Written back, every part carries the escape of that calendar and month words of
+    // its table.
+    if (first.escape != calendar) return false;
+    if (first.month != 0 && first.table != monthTable(calendar)) return false;
+    if (two && (second.escape != first.escape ||
+                (second.month != 0 && second.table != monthTable(calendar))))
+        return false;
+
+    date.phrase.clear();
+    date.relation = relation;
+    date.calendar = calendar;
+    date.day = quint16(first.day);
+    date.month = quint16(first.month);
+    date.year = quint16(first.year);
+    date.isdouble = first.isdouble;
+    date.isbc = first.isbc;
+    date.day2 = quint16(second.day);
+    date.month2 = quint16(second.month);
+    date.year2 = quint16(second.year);
+    date.isdouble2 = second.isdouble;
+    date.isbc2 = second.isbc;
+    return true;
+}
+
+} // namespace
+
+bool TDate::ReadWrittenGEDstr(QByteArrayView s)
+{
+    return readWrittenDate(s.data(), s.size(), *this);
+}
+
+bool TDate::ReadWrittenGEDstr(QStringView s)
+{
+    return readWrittenDate(s.utf16(), s.size(), *this);
+}
+
 void TDate::ReadGEDstr(const QByteArray &s)
+{
+    if (!ReadWrittenGEDstr(QByteArrayView(s))) ReadGEDstrGeneral(s);
+}
+
+void TDate::ReadGEDstrGeneral(const QByteArray &s)
 {
     SetGEDstrQuietly(s);
     const QByteArrayView t = trimmedView(s);
@@ -1144,7 +1365,7 @@ QByteArray DateToGEDStr(double dateTime)
     return FormatGEDDatePart(d.day(), d.month(), std::abs(y), y < 0, false, calGregorian);
 }
 
-double GEDStrToDate(const QByteArray &text)
+double GEDStrToDate(QByteArrayView text)
 {
     // Exactly three parts between single blanks: day, month word, year.
     const QByteArrayView t = trimmedView(text);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <memory>
@@ -138,6 +139,14 @@ public:
     // ("935/950", "497?", "1450 AND 1456", "abt 1850") is kept as it came, for
     // GetGEDstrAsRead.
     void ReadGEDstr(const QByteArray &s);
+    // ReadGEDstr of a text in exactly the form GetGEDstr writes ("ABT 12 MAR 1850",
+    // "BET @#DJULIAN@ 1700 AND @#DJULIAN@ 1701", "1699/00 B.C."), read in one pass
+    // without copies: most dates of a file come so. False, with the date unchanged,
+    // for any other text.
+    bool ReadWrittenGEDstr(QByteArrayView s);
+    bool ReadWrittenGEDstr(QStringView s);
+    // ReadGEDstr without the one-pass reading above; both give the same date.
+    void ReadGEDstrGeneral(const QByteArray &s);
     // GetGEDstr, or the text read by ReadGEDstr while the date is unchanged since.
     QByteArray GetGEDstrAsRead() const;
     // SetGEDstr that leaves the modified flag to the caller, as SetStrQuietly.
@@ -201,7 +210,7 @@ int IndexOfAnyChar(const QString &chars, const QString &text);
 
 // Date-time values (days since 1899-12-30) and GEDCOM day-month-year texts.
 QByteArray DateToGEDStr(double dateTime);
-double GEDStrToDate(const QByteArray &text); // 0 when no valid date
+double GEDStrToDate(QByteArrayView text); // 0 when no valid date
 QString TimeToStr(double dateTime);
 double StrToTimeValue(const QString &text); // 0 when no valid time
 QString TwoDigits(int n);
