@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QTime>
 #include <QVarLengthArray>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -449,6 +450,37 @@ QByteArray TDate::GetGEDstr() const
 namespace
 {
 
+// The month words GetGEDstr writes, each packed into a number of its 3 or 4 letters.
+struct WrittenMonthWord {
+    quint32 key;
+    quint8 month;
+    TDateCalendar table;
+};
+
+quint32 packedWord(const char *word)
+{
+    quint32 key = 0;
+    for (int i = 0; word[i]; ++i)
+        key |= quint32(quint8(word[i])) << (8 * i);
+    return key;
+}
+
+const std::array<WrittenMonthWord, 38> &writtenMonthWords()
+{
+    static const std::array<WrittenMonthWord, 38> words = [] {
+        std::array<WrittenMonthWord, 38> w{};
+        int i = 0;
+        for (int m = 0; m < 12; ++m)
+            w[i++] = {packedWord(MonthWordsGregorian[m]), quint8(m + 1), calGregorian};
+        for (int m = 0; m < 13; ++m)
+            w[i++] = {packedWord(MonthWordsHebrew[m]), quint8(m + 1), calHebrew};
+        for (int m = 0; m < 13; ++m)
+            w[i++] = {packedWord(MonthWordsFrench[m]), quint8(m + 1), calFrench};
+        return w;
+    }();
+    return words;
+}
+
 // One date as GetGEDstr writes it, read from a text of 8-bit or 16-bit characters.
 // Every check below rejects what GetGEDstr would write differently, so that a text
 // read here needs no comparison with its written form.
@@ -554,24 +586,18 @@ private:
             ++w;
         const qsizetype n = w - q;
         if (n != 3 && n != 4) return false;
-        char word[4];
+        quint32 key = 0;
         for (qsizetype i = 0; i < n; ++i)
-            word[i] = char(q[i]);
-        const auto find = [&](const char *const *table, int count) {
-            for (int m = 0; m < count; ++m)
-                if (std::strlen(table[m]) == size_t(n) && std::memcmp(table[m], word, n) == 0)
-                    return m + 1;
-            return 0;
-        };
-        int m = 0;
-        if ((m = find(MonthWordsGregorian, 12)) != 0)
-            out.table = calGregorian;
-        else if ((m = find(MonthWordsHebrew, 13)) != 0)
-            out.table = calHebrew;
-        else if ((m = find(MonthWordsFrench, 13)) != 0)
-            out.table = calFrench;
-        else
-            return false;
+            key |= quint32(q[i]) << (8 * i);
+        const WrittenMonthWord *found = nullptr;
+        for (const WrittenMonthWord &word : writtenMonthWords())
+            if (word.key == key) {
+                found = &word;
+                break;
+            }
+        if (!found) return false;
+        const int m = found->month;
+        out.table = found->table;
         out.month = m;
         p = w;
         return true;
