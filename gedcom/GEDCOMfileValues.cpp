@@ -10,11 +10,6 @@
 namespace
 {
 
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
 // Whether a date has no parts yet: reading into it gives what reading into a new
 // date gives (the phrase is always read afresh).
 bool hasNoParts(const TDate &d)
@@ -48,27 +43,39 @@ TGEDCOMUIDValue ParseGEDCOMUID(QStringView value)
     TGEDCOMUIDValue out;
     const QStringView text = value.trimmed();
     if (text.isEmpty()) return out;
-    // Every UID of a large file passes through here: the digits stay on the stack.
+    // Every UID of a large file passes through here: one pass over the characters,
+    // the digits and their values on the stack.
     QVarLengthArray<char, 48> digits;
+    quint8 nibbles[36];
     const auto refuse = [&](TGEDCOMUIDValue::TResult why, qsizetype shown) {
         out.result = why;
         out.digits = QString::fromLatin1(digits.data(), shown);
         return out;
     };
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u' ' || c == u'-' || c == u'.') continue;
-        if (!isHexDigit(c)) {
-            out.badCharacter = ch;
+    const char16_t *c = text.utf16();
+    const char16_t *const end = c + text.size();
+    for (; c != end; ++c) {
+        const char16_t ch = *c;
+        int v;
+        if (ch >= u'0' && ch <= u'9')
+            v = ch - u'0';
+        else if (ch >= u'A' && ch <= u'F')
+            v = ch - u'A' + 10;
+        else if (ch >= u'a' && ch <= u'f')
+            v = ch - u'a' + 10;
+        else if (ch == u' ' || ch == u'-' || ch == u'.')
+            continue;
+        else {
+            out.badCharacter = QChar(ch);
             return refuse(TGEDCOMUIDValue::BadCharacter, digits.size());
         }
-        digits.append(char(c));
+        if (digits.size() < 36) nibbles[digits.size()] = quint8(v);
+        digits.append(char(ch));
     }
     if (digits.size() != 32 && digits.size() != 36)
         return refuse(TGEDCOMUIDValue::BadLength, digits.size());
     for (int i = 0; i < 16; ++i)
-        out.uid[i] =
-            quint8(HexDigitToValue(digits[2 * i]) << 4 | HexDigitToValue(digits[2 * i + 1]));
+        out.uid[i] = quint8(nibbles[2 * i] << 4 | nibbles[2 * i + 1]);
     if (digits.size() == 36) {
         // Two running byte sums, as the writer makes them; "0000" means none.
         quint8 a = 0, b = 0;
@@ -79,9 +86,8 @@ TGEDCOMUIDValue ParseGEDCOMUID(QStringView value)
         const int sums[4] = {a >> 4, a & 15, b >> 4, b & 15};
         bool zero = true, match = true;
         for (int i = 0; i < 4; ++i) {
-            const char d = digits[32 + i];
-            zero = zero && d == '0';
-            match = match && HexDigitToValue(d) == sums[i];
+            zero = zero && nibbles[32 + i] == 0;
+            match = match && nibbles[32 + i] == sums[i];
         }
         if (!zero && !match) {
             out.uid = {};
