@@ -457,10 +457,10 @@ struct WrittenMonthWord {
     TDateCalendar table;
 };
 
-quint32 packedWord(const char *word)
+quint32 packedWord(QByteArrayView word)
 {
     quint32 key = 0;
-    for (int i = 0; word[i]; ++i)
+    for (qsizetype i = 0; i < word.size(); ++i)
         key |= quint32(quint8(word[i])) << (8 * i);
     return key;
 }
@@ -481,6 +481,13 @@ const std::array<WrittenMonthWord, 38> &writtenMonthWords()
     return words;
 }
 
+const WrittenMonthWord *writtenMonthWord(quint32 key)
+{
+    for (const WrittenMonthWord &word : writtenMonthWords())
+        if (word.key == key) return &word;
+    return nullptr;
+}
+
 // One date as GetGEDstr writes it, read from a text of 8-bit or 16-bit characters.
 // Every check below rejects what GetGEDstr would write differently, so that a text
 // read here needs no comparison with its written form.
@@ -496,6 +503,7 @@ public:
     }
 
     bool atEnd() const { return p == end; }
+    Char peek() const { return p < end ? *p : Char(0); }
 
     // Takes word (plain ASCII) when the text goes on with it.
     bool take(std::string_view word)
@@ -589,12 +597,7 @@ private:
         quint32 key = 0;
         for (qsizetype i = 0; i < n; ++i)
             key |= quint32(q[i]) << (8 * i);
-        const WrittenMonthWord *found = nullptr;
-        for (const WrittenMonthWord &word : writtenMonthWords())
-            if (word.key == key) {
-                found = &word;
-                break;
-            }
+        const WrittenMonthWord *found = writtenMonthWord(key);
         if (!found) return false;
         const int m = found->month;
         out.table = found->table;
@@ -619,22 +622,35 @@ template <class Char> bool readWrittenDate(const Char *text, qsizetype size, TDa
     Reader r(text, size);
     if (r.atEnd()) return false;
     TDateRelation relation = rel_none;
-    if (r.take("ABT "))
-        relation = rel_about;
-    else if (r.take("BEF "))
-        relation = rel_before;
-    else if (r.take("AFT "))
-        relation = rel_after;
-    else if (r.take("EST "))
-        relation = rel_estimated;
-    else if (r.take("CAL "))
-        relation = rel_calculated;
-    else if (r.take("FROM "))
-        relation = rel_from;
-    else if (r.take("TO "))
-        relation = rel_to;
-    else if (r.take("BET "))
-        relation = rel_between;
+    // The qualifier by its first letter: most dates have none or ABT, BEF, BET.
+    switch (r.peek()) {
+    case Char('A'):
+        if (r.take("ABT "))
+            relation = rel_about;
+        else if (r.take("AFT "))
+            relation = rel_after;
+        break;
+    case Char('B'):
+        if (r.take("BEF "))
+            relation = rel_before;
+        else if (r.take("BET "))
+            relation = rel_between;
+        break;
+    case Char('E'):
+        if (r.take("EST ")) relation = rel_estimated;
+        break;
+    case Char('C'):
+        if (r.take("CAL ")) relation = rel_calculated;
+        break;
+    case Char('F'):
+        if (r.take("FROM ")) relation = rel_from;
+        break;
+    case Char('T'):
+        if (r.take("TO ")) relation = rel_to;
+        break;
+    default:
+        break;
+    }
     typename Reader::Part first, second;
     if (!r.part(first)) return false;
     bool two = false;
@@ -1401,7 +1417,18 @@ double GEDStrToDate(QByteArrayView text)
     if (blank2 < 0 || t.indexOf(' ', blank2 + 1) >= 0) return 0;
     int month = 0;
     TDateCalendar cal = calGregorian;
-    monthFromWord(t.sliced(blank1 + 1, blank2 - blank1 - 1), month, cal);
+    const QByteArrayView word = t.sliced(blank1 + 1, blank2 - blank1 - 1);
+    // A month word as the program writes it is found without the general lookup.
+    const WrittenMonthWord *written = nullptr;
+    if (word.size() == 3 && word[0] >= 'A' && word[0] <= 'Z' && word[1] >= 'A' && word[1] <= 'Z' &&
+        word[2] >= 'A' && word[2] <= 'Z')
+        written = writtenMonthWord(packedWord(word));
+    if (written) {
+        month = written->month;
+        cal = written->table;
+    } else {
+        monthFromWord(word, month, cal);
+    }
     if (cal != calGregorian) return 0;
     const int day = toPart(readNumber(t.first(blank1)));
     const int year = toPart(readNumber(t.sliced(blank2 + 1)));

@@ -1,4 +1,5 @@
 #include "model/DateDisplaySettings.h"
+#include "model/EventCodes.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -6,6 +7,8 @@
 #include "common/TypedDateCases.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <cctype>
 #include <ostream>
@@ -487,8 +490,15 @@ TEST(Date, DateTimeValues)
     EXPECT_EQ(GEDStrToDate("12 MAR 1850"), -18190.0);
     EXPECT_EQ(GEDStrToDate("5 MAR 2011"), 40607.0);
     for (const char *bad : {"MAR 1850", "31 FEB 1850", "12 MARS 1850", "1 VEND 10", "",
-                            "12  MAR 1850", "x MAR 1850"})
+                            "12  MAR 1850", "x MAR 1850", "1 TSH 1850", "1 MA 1850"})
         EXPECT_EQ(GEDStrToDate(bad), 0.0) << bad;
+    // Every month word, and the other forms of the month-word table.
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(GEDStrToDate(QByteArray("1 ") + MonthWordsGregorian[m - 1] + " 2000"),
+                  double(QDate(1899, 12, 30).daysTo(QDate(2000, m, 1))))
+            << m;
+    for (const char *march : {"12 mar 1850", "12 M\xC4R 1850", "12 MAR. 1850", "12 MARCH 1850"})
+        EXPECT_EQ(GEDStrToDate(march), -18190.0) << march;
 
     EXPECT_EQ(DateToGEDStr(40607.75), "5 MAR 2011");
     EXPECT_EQ(DateToGEDStr(-18190.5), "12 MAR 1850");

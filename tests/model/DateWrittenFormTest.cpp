@@ -203,12 +203,12 @@ TEST(DateWrittenForm, GeneratedTextsReadAlike)
     EXPECT_LT(taken, total);
 }
 
-// Dates made from parts and written: what the one-pass reader takes of these reads
+// Dates made from parts (every month word of every calendar) and written: what the one-pass reader takes of these reads
 // as the general reader reads it.
 TEST(DateWrittenForm, WrittenDatesReadBackInOnePass)
 {
     const int days[] = {0, 1, 31};
-    const int months[] = {0, 1, 12, 13};
+    const int months[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     const int years[] = {0, 1, 1699, 65535};
     int taken = 0;
     for (int rel = rel_none; rel <= rel_from_to; ++rel)
