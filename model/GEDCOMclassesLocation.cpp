@@ -61,6 +61,7 @@ void TLocation::XRef()
 {
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
+    XRefSourceCits(this);
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
 }

@@ -8,6 +8,7 @@
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/ShellServices.h"
@@ -367,4 +368,21 @@ TEST_F(ReadFileTest, AFamilyWithOnePersonOnBothSidesIsLoggedAndKept)
     EXPECT_EQ(fam->wife, ann);
     EXPECT_EQ(ann->MarriageCount(), 1);
     EXPECT_EQ(fam->Children->count(), 1);
+}
+
+// A place record's citations name their sources once the read is done, as those of
+// every other kind do; a citation of an id no source has gets an empty source.
+TEST_F(ReadFileTest, PlaceCitationsNameTheirSources)
+{
+    ASSERT_TRUE(read(write("0 @P1@ _LOC\n1 NAME Berlin\n1 SOUR @S1@\n2 PAGE 12\n1 SOUR @S9@\n"
+                           "0 @S1@ SOUR\n1 TITL Adressbuch\n0 TRLR\n")));
+    ASSERT_EQ(tree->Locations.size(), 1);
+    const TLocation *place = tree->Locations.at(0);
+    ASSERT_EQ(place->SourceCitsCount(), 2);
+    ASSERT_NE(place->SourceCit(0)->source(), nullptr);
+    EXPECT_EQ(place->SourceCit(0)->source()->title, QStringList{u"Adressbuch"_qs});
+    EXPECT_EQ(place->SourceCit(0)->page, u"12"_qs);
+    ASSERT_NE(place->SourceCit(1)->source(), nullptr);
+    EXPECT_TRUE(place->SourceCit(1)->source()->title.isEmpty());
+    EXPECT_EQ(place->SourceCit(0)->xrec, nullptr);
 }
