@@ -178,7 +178,10 @@ QString TRecord::UserReferenceType(int i) const
 
 void TRecord::RemoveDuplicateUserReferenceNumbers()
 {
-    if (!FReferenceNumbers || ReferenceNumberClassCount(rnREFN) < 2) return;
+    // Asked of every record and event a read links: most hold one number (a UID) or
+    // none, and their numbers are not looked at.
+    if (!FReferenceNumbers || FReferenceNumbers->size() < 2 || ReferenceNumberClassCount(rnREFN) < 2)
+        return;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Keys of the kept entries; the lists are short, so a linear search serves.
