@@ -792,7 +792,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     PutNoteCitationsLast(context);
     tree.GEDSource.code = context.encoding;
     FreeNoteSourceLinks(context);
-    FreeImportTries(tree);
+    FreeImportTries(tree, true);
     shape.LinkMs = double(linking.nsecsElapsed()) / 1e6;
 
     if (context.SkippedLineCount > 0) {

@@ -88,18 +88,23 @@ void releaseEvents(const TRecordWithEvents *rec)
 }
 
 // Import records hold entries of the tries; they go before the tries do. A read
-// that broke off leaves them behind on every kind.
-void releaseImportRecords(TFamTree &tree)
+// that broke off leaves them behind on every kind. Persons and families are passed
+// over when their links were resolved (each let go of its import records then): a
+// walk over every name, event and citation of a large tree only to find none costs
+// more than the linking itself.
+void releaseImportRecords(TFamTree &tree, bool personsAndFamilies = true)
 {
-    for (TIndividual *indi : std::as_const(tree.INDIviduals)) {
-        indi->FinishImport();
-        for (TName *name : std::as_const(indi->FNames))
-            releaseName(name);
-        releaseEvents(indi);
-    }
-    for (TFamily *fam : std::as_const(tree.FAMilies)) {
-        fam->XREFdone();
-        releaseEvents(fam);
+    if (personsAndFamilies) {
+        for (TIndividual *indi : std::as_const(tree.INDIviduals)) {
+            indi->FinishImport();
+            for (TName *name : std::as_const(indi->FNames))
+                releaseName(name);
+            releaseEvents(indi);
+        }
+        for (TFamily *fam : std::as_const(tree.FAMilies)) {
+            fam->XREFdone();
+            releaseEvents(fam);
+        }
     }
     for (TSource *s : std::as_const(tree.SOURces))
         s->XREFdone();
@@ -131,9 +136,9 @@ void PrepareImportTries(TFamTree &tree)
     resetTrie(tree.Locations);
 }
 
-void FreeImportTries(TFamTree &tree)
+void FreeImportTries(TFamTree &tree, bool linked)
 {
-    releaseImportRecords(tree);
+    releaseImportRecords(tree, !linked);
     tree.INDIviduals.IDhashTable.reset();
     tree.FAMilies.IDhashTable.reset();
     tree.Notes.IDhashTable.reset();

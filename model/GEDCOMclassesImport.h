@@ -126,5 +126,7 @@ bool IsValidXRefID(const QString &id);
 void PrepareImportTries(TFamTree &tree);
 // Ends a read: releases the import records of persons and families that still hold
 // some (their entries live in the tries), clears HASHhomeIndividual, frees the
-// seven tries and clears isloading.
-void FreeImportTries(TFamTree &tree);
+// seven tries and clears isloading. linked: every person and family of the read
+// resolved its links (XRef, XREFpostfamily, FinishImport, XREFdone) and so holds
+// none; only the records of the other kinds are looked at.
+void FreeImportTries(TFamTree &tree, bool linked = false);

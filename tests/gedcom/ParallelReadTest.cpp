@@ -8,7 +8,12 @@
 
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesName.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
 #include "model/StringTools.h"
@@ -23,6 +28,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -87,6 +93,9 @@ public:
         tree = new TFamTree;
         SetCurrentTree(tree);
         out.ok = ReadGEDCOMFile(*tree, file, nullptr, nullptr, false, nullptr, &out.error, &out.check);
+        // The read ends without a walk over persons and families for import records
+        // left behind: linking them has let go of every one.
+        EXPECT_EQ(importLinksLeft(*tree), QStringList());
         QFile log(tree->LOGfilename);
         if (log.open(QIODevice::ReadOnly)) out.log = log.readAll();
 
@@ -106,6 +115,51 @@ public:
         QFile result(savedName);
         if (result.open(QIODevice::ReadOnly)) out.saved = result.readAll();
         return out;
+    }
+
+    // Records of persons and families (with their names, events and citations) that
+    // still hold import links.
+    static QStringList importLinksLeft(const TFamTree &t)
+    {
+        QStringList left;
+        const auto citations = [&left](const TRecordWithMMandNotesAndSources *holder,
+                                       const QString &what) {
+            for (int c = 0; c < holder->SourceCitsCount(); ++c)
+                if (holder->SourceCit(c)->xrec) left << what + u" citation"_qs;
+        };
+        const auto events = [&](const TRecordWithEvents *rec, const QString &what) {
+            citations(rec, what);
+            for (int e = 0; e < rec->EventCount(); ++e) {
+                if (rec->Event(e)->xrec) left << what + u" event"_qs;
+                citations(rec->Event(e), what + u" event"_qs);
+            }
+        };
+        const std::function<void(const TName *, const QString &)> name =
+            [&](const TName *n, const QString &what) {
+                if (!n->extension) return;
+                if (n->extension->FIDhashNotes) left << what + u" name notes"_qs;
+                for (const TSourceCit *c : std::as_const(n->extension->FSourceCits))
+                    if (c->xrec) left << what + u" name citation"_qs;
+                for (const TName *v : std::as_const(n->extension->FRomanized))
+                    name(v, what);
+                for (const TName *v : std::as_const(n->extension->FPhonetic))
+                    name(v, what);
+            };
+        for (int i = 0; i < t.INDIviduals.Count(); ++i) {
+            const TIndividual *p = t.INDIviduals.at(i);
+            const QString what = u"person "_qs + QString::number(i);
+            if (p->TempImport()) left << what;
+            for (int n = 0; n < p->NameCount(); ++n)
+                name(p->NameGet(n), what);
+            events(p, what);
+        }
+        for (int i = 0; i < t.FAMilies.Count(); ++i) {
+            const TFamily *f = t.FAMilies.at(i);
+            const QString what = u"family "_qs + QString::number(i);
+            if (f->xrec) left << what;
+            events(f, what);
+        }
+        return left;
     }
 
     // The file read on one thread and on several, with each chunk size.
