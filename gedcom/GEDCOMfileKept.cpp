@@ -265,6 +265,8 @@ bool namesNothing(const TStringHashTableEntry *e)
     return e && !e->ptr();
 }
 
+} // namespace
+
 // A family or member link of a record that names no record of its kind.
 struct TLinkToNothing {
     TRecord *holder = nullptr;
@@ -275,6 +277,9 @@ struct TLinkToNothing {
     // Lines below the link that the model took from it (a child's pedigree), level 2.
     QList<std::pair<QString, QString>> below;
 };
+
+namespace
+{
 
 // The holder's links found so far, by what they link and how: a record with many
 // links to nothing costs one look per link.
@@ -289,7 +294,7 @@ void addLink(QList<TLinkToNothing> &links, TLinkIndex &index, TRecord *holder, c
         return;
     }
     index.insert(key, links.size());
-    links.append({holder, tag, entry, 1, name});
+    links.append({holder, tag, entry, 1, name, {}});
 }
 
 void collectPersonLinks(TIndividual *person, QList<TLinkToNothing> &links)
@@ -441,15 +446,35 @@ void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int
 {
     TFamTree *tree = context.tree;
     if (!tree) return;
-    QList<TLinkToNothing> links;
+    TGEDCOMLinksToNothing links;
     for (int i = firstIndividual; i < tree->INDIviduals.Count(); ++i)
-        collectPersonLinks(tree->INDIviduals.at(i), links);
+        links.Collect(tree->INDIviduals.at(i));
     for (int i = firstFamily; i < tree->FAMilies.Count(); ++i)
-        collectFamilyLinks(tree->FAMilies.at(i), links);
-    if (links.isEmpty()) return;
+        links.Collect(tree->FAMilies.at(i));
+    links.Keep(context);
+}
+
+TGEDCOMLinksToNothing::TGEDCOMLinksToNothing() = default;
+TGEDCOMLinksToNothing::~TGEDCOMLinksToNothing() = default;
+
+void TGEDCOMLinksToNothing::Collect(TIndividual *person)
+{
+    collectPersonLinks(person, links);
+}
+
+void TGEDCOMLinksToNothing::Collect(TFamily *family)
+{
+    collectFamilyLinks(family, links);
+}
+
+void TGEDCOMLinksToNothing::Keep(TGedReadContext &context)
+{
+    const QList<TLinkToNothing> found = std::exchange(links, {});
+    TFamTree *tree = context.tree;
+    if (!tree || found.isEmpty()) return;
     // The ids as read: the trie nodes know no keys of their own.
     QHash<const TStringHashTableEntry *, QByteArray> keys;
-    for (const TLinkToNothing &l : std::as_const(links))
+    for (const TLinkToNothing &l : std::as_const(found))
         keys.insert(l.entry, QByteArray());
     for (TStringHashTable *trie : {tree->INDIviduals.IDhashTable.get(),
                                    tree->FAMilies.IDhashTable.get(), tree->Notes.IDhashTable.get()})
@@ -458,13 +483,13 @@ void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int
                 if (const auto it = keys.find(node); it != keys.end()) *it = key;
             });
     const int lines = std::exchange(context.GEDCOMLineNumber, 0);
-    for (qsizetype first = 0; first < links.size();) {
+    for (qsizetype first = 0; first < found.size();) {
         qsizetype end = first + 1;
-        while (end < links.size() && links.at(end).holder == links.at(first).holder)
+        while (end < found.size() && found.at(end).holder == found.at(first).holder)
             ++end;
-        keepLinksAsRead(context, links.constData() + first, end - first, keys);
+        keepLinksAsRead(context, found.constData() + first, end - first, keys);
         for (; first < end; ++first) {
-            const TLinkToNothing &l = links.at(first);
+            const TLinkToNothing &l = found.at(first);
             const QByteArray key = keys.value(l.entry);
             if (key.isEmpty() || l.count <= 0) continue;
             try {

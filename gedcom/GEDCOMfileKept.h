@@ -49,7 +49,9 @@ private:
 };
 
 class TEvent;
+class TFamily;
 class TFamTree;
+class TIndividual;
 class TMultimedia;
 class TName;
 class TNote;
@@ -108,6 +110,28 @@ void SettleGEDCOMLinks(TGedReadContext &context);
 // holders with the lines below them, each with a line in the import log. Links that
 // resolve cost a look at their entry and nothing more.
 void KeepGEDCOMLinksToNothing(TGedReadContext &context, int firstIndividual, int firstFamily);
+
+// The same in steps, so that each record is looked at while it resolves its links
+// anyway: Collect for each person and then each family, in list order and right
+// before the record resolves its links, then Keep. Keep writes the same log lines
+// and kept lines as KeepGEDCOMLinksToNothing, so nothing else may log or keep lines
+// in between (attendee links do).
+struct TLinkToNothing;
+class TGEDCOMLinksToNothing
+{
+public:
+    TGEDCOMLinksToNothing();
+    ~TGEDCOMLinksToNothing();
+    TGEDCOMLinksToNothing(const TGEDCOMLinksToNothing &) = delete;
+    TGEDCOMLinksToNothing &operator=(const TGEDCOMLinksToNothing &) = delete;
+
+    void Collect(TIndividual *person);
+    void Collect(TFamily *family);
+    void Keep(TGedReadContext &context);
+
+private:
+    QList<TLinkToNothing> links;
+};
 
 // Fills the guards made during the read from the id tries, which must still exist.
 // A pointer to no record of the model (one of a kept record, or to nothing) finds

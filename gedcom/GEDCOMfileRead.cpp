@@ -368,8 +368,11 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
     }
 }
 
+// linksToNothing: gathers the links of the persons and families read that name
+// nothing, each right before the record resolves its links; none when they were
+// kept before.
 void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
-                       TSource *mergeSource)
+                       TSource *mergeSource, TGEDCOMLinksToNothing *linksToNothing)
 {
     TFamTree &tree = *context.tree;
     ReportGEDCOMProgress(context, 91);
@@ -400,6 +403,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     // persons' before the families', while the records are in the cache anyway.
     for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
         TIndividual *indi = tree.INDIviduals.at(i);
+        if (linksToNothing) linksToNothing->Collect(indi);
         if (context.AttendeeLinks) logBadAttendees(context, indi);
         indi->XRef();
     }
@@ -407,10 +411,12 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     ReportGEDCOMProgress(context, 95);
     for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
         TFamily *fam = tree.FAMilies.at(i);
+        if (linksToNothing) linksToNothing->Collect(fam);
         if (context.AttendeeLinks) logBadAttendees(context, fam);
         fam->XRef();
         if (fam->xrec) fam->xrec->SortHelper = i;
     }
+    if (linksToNothing) linksToNothing->Keep(context);
 
     ReportGEDCOMProgress(context, 96);
     for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
@@ -774,7 +780,12 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);
     SettleGEDCOMLinks(context);
-    KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
+    // Links that name nothing are kept while the records resolve theirs, when the
+    // log and the kept lines then come out alike: each record is looked at once.
+    // Attendee links write log lines and kept lines as they resolve.
+    TGEDCOMLinksToNothing linksToNothing;
+    const bool linksToNothingAlongside = !context.AttendeeLinks;
+    if (!linksToNothingAlongside) KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
     context.lineSource = nullptr;
     if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
     lineSource.reset();
@@ -786,7 +797,8 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
 
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
-    resolveReferences(context, firstIndividual, firstFamily, mergeSource);
+    resolveReferences(context, firstIndividual, firstFamily, mergeSource,
+                      linksToNothingAlongside ? &linksToNothing : nullptr);
     KeepCitationsOfOtherRecords(context);
     ResolveKeptTargets(context);
     PutNoteCitationsLast(context);
