@@ -94,7 +94,8 @@ void ChildrenForceOrder(TChildren &children)
 
 void ChildrenSortByDate(TChildren &children)
 {
-    if (ChildrenCheckOrder(children)) return;
+    // A family's children are sorted as it is read: one child needs no look at its dates.
+    if (children.count() < 2 || ChildrenCheckOrder(children)) return;
     zolt::SafeSort(children.flist, [](const TChildRecord *a, const TChildRecord *b) {
         const TDate *da = ChildOrderDate(a->indi);
         const TDate *db = ChildOrderDate(b->indi);
