@@ -719,10 +719,26 @@ TIndividualTempImport *TIndividual::TempImport() const
     return tempmode == tmImporting ? static_cast<TIndividualTempImport *>(tempptr.get()) : nullptr;
 }
 
+namespace
+{
+
+// After the person's own links: the family links fam as well; the entry is marked
+// when it is one of the person's own.
+void noteNamedBy(bool appended, bool ownLinksMade, const QList<TFamily *> &list,
+                 const TFamily *fam, quint64 &named)
+{
+    if (appended || !ownLinksMade) return;
+    const qsizetype i = list.indexOf(fam);
+    if (i >= 0 && i < 64) named |= quint64(1) << i;
+}
+
+} // namespace
+
 void TIndividual::LinkParentFamily(TFamily *fam)
 {
     if (TIndividualTempImport *imp = TempImport())
-        imp->ParentFamilies.appendNew(ChildOfFamilies, fam);
+        noteNamedBy(imp->ParentFamilies.appendNew(ChildOfFamilies, fam), imp->ownLinksMade,
+                    ChildOfFamilies, fam, imp->parentsNamed);
     else if (!ChildOfFamilies.contains(fam))
         ChildOfFamilies.append(fam);
 }
@@ -731,7 +747,8 @@ void TIndividual::LinkMarriage(TFamily *fam)
 {
     if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
     if (TIndividualTempImport *imp = TempImport())
-        imp->Marriages.appendNew(*FMarriages, fam);
+        noteNamedBy(imp->Marriages.appendNew(*FMarriages, fam), imp->ownLinksMade, *FMarriages,
+                    fam, imp->marriagesNamed);
     else if (!FMarriages->contains(fam))
         FMarriages->append(fam);
 }
@@ -914,6 +931,9 @@ void TIndividual::XRef()
         }
         imp->HASHmarriages.reset();
     }
+    imp->ownParents = ChildOfFamilies.size();
+    imp->ownMarriages = FMarriages ? FMarriages->size() : 0;
+    imp->ownLinksMade = true;
 
     XRefSourceCits(this);
     for (TName *name : std::as_const(FNames))
@@ -949,11 +969,18 @@ void TIndividual::XRef()
 
 void TIndividual::XREFpostfamily()
 {
-    for (TFamily *fam : std::as_const(ChildOfFamilies))
+    // A family that named the person as child or partner holds the person already: it
+    // is not looked at (in a large tree each look at a family is a miss of the cache).
+    const TIndividualTempImport *imp = TempImport();
+    for (qsizetype i = 0; i < ChildOfFamilies.size(); ++i) {
+        if (imp && imp->ParentNamed(i)) continue;
+        TFamily *fam = ChildOfFamilies.at(i);
         if (fam->Children->IndexOf(this) < 0) fam->Children->Add(this, csUnknown, csUnknown);
+    }
 
     if (!FMarriages) return;
     for (qsizetype i = FMarriages->size() - 1; i >= 0; --i) {
+        if (imp && imp->MarriageNamed(i)) continue;
         TFamily *fam = FMarriages->at(i);
         if (fam->Husband == this || fam->wife == this) continue;
         if (!fam->Husband)

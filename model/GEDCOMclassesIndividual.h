@@ -48,6 +48,23 @@ struct TIndividualTempImport : TIndividualTemp {
     // Membership of ChildOfFamilies and FMarriages while their links are resolved.
     TLinkLookup<TFamily> ParentFamilies;
     TLinkLookup<TFamily> Marriages;
+    // Once the person's own FAMC and FAMS links are made (ownLinksMade), they are the
+    // first ownParents and ownMarriages entries of the two lists; the families' links
+    // add theirs behind them and mark those of the first 64 they name too (bit i:
+    // entry i). XREFpostfamily looks only at families that did not name the person.
+    bool ownLinksMade = false;
+    qsizetype ownParents = 0;
+    qsizetype ownMarriages = 0;
+    quint64 parentsNamed = 0;
+    quint64 marriagesNamed = 0;
+    bool ParentNamed(qsizetype i) const { return namedBy(ownParents, parentsNamed, i); }
+    bool MarriageNamed(qsizetype i) const { return namedBy(ownMarriages, marriagesNamed, i); }
+
+private:
+    bool namedBy(qsizetype own, quint64 named, qsizetype i) const
+    {
+        return ownLinksMade && (i >= own || (i < 64 && (named >> i & 1) != 0));
+    }
 };
 
 // Scratch record of the writer and of processing code.

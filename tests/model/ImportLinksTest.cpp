@@ -438,6 +438,51 @@ TEST_F(ImportLinksTest, PostFamilyMakesBothSidesAgree)
     EXPECT_EQ(child->father(), p);
 }
 
+TEST_F(ImportLinksTest, PostFamilyMendsOnlyLinksOneSideMadeAlone)
+{
+    // Links both sides made, links of the person alone and of the family alone, mixed
+    // in one person's lists: the families that named the person are left as they are,
+    // the others are mended as ever.
+    TIndividual *p = person("@I1@", "M");
+    for (const char *id : {"@F1@", "@F2@", "@F3@", "@F4@"})
+        addFams(p, id);
+    TIndividual *c = person("@I2@");
+    for (const char *id : {"@F1@", "@F3@", "@F4@"})
+        addFamc(c, id);
+    TFamily *f1 = family("@F1@"); // names both
+    f1->xrec->HASHhusband = indiRef("@I1@");
+    addChild(f1, indiRef("@I2@"));
+    TFamily *f2 = family("@F2@"); // full: the FAMS link is dropped
+    f2->xrec->HASHhusband = indiRef("@I5@");
+    f2->xrec->HASHwife = indiRef("@I6@");
+    TFamily *f3 = family("@F3@"); // names neither: the husband's slot is free
+    TFamily *f4 = family("@F4@"); // names the child only, beside another
+    addChild(f4, indiRef("@I7@"));
+    addChild(f4, indiRef("@I2@"));
+    TFamily *f5 = family("@F5@"); // names both, who do not name it
+    f5->xrec->HASHhusband = indiRef("@I1@");
+    addChild(f5, indiRef("@I2@"));
+    person("@I5@", "M");
+    person("@I6@", "F");
+    TIndividual *sibling = person("@I7@");
+    resolve();
+
+    EXPECT_EQ(*p->FMarriages, TFamilies({f1, f3, f4, f5}));
+    for (TFamily *f : {f1, f3, f4, f5})
+        EXPECT_EQ(f->Husband, p);
+    EXPECT_EQ(f2->Husband, tree->INDIviduals.at(2));
+    EXPECT_EQ(c->ChildOfFamilies, TFamilies({f1, f3, f4, f5}));
+    for (TFamily *f : {f1, f3, f5}) {
+        ASSERT_EQ(f->Children->count(), 1);
+        EXPECT_EQ(f->Children->GetIndi(0), c);
+    }
+    ASSERT_EQ(f4->Children->count(), 2);
+    EXPECT_EQ(f4->Children->GetIndi(0), sibling);
+    EXPECT_EQ(f4->Children->GetIndi(1), c);
+    EXPECT_EQ(f3->Children->GetFRel(0), csUnknown);
+    EXPECT_EQ(f1->Children->GetFRel(0), csGenetic);
+}
+
 TEST_F(ImportLinksTest, OwnFamiliesAreOrderedByMarriageThenFilePosition)
 {
     TIndividual *dated = person("@I1@", "M");
