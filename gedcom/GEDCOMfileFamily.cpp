@@ -134,6 +134,7 @@ public:
             parent = tags[lv - 1];
             handle(line);
         }
+        family->ReserveImportLinks();
         PushBackGEDCOMLine(context);
     }
 

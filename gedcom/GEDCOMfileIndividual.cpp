@@ -197,6 +197,7 @@ public:
         }
         if (continuedName) nameContinued();
         close();
+        person->ReserveImportLinks();
         PushBackGEDCOMLine(context);
     }
 

@@ -221,6 +221,12 @@ void TFamily::XREFprepare(const QByteArray &id)
     if (FTree) xrec->HASHself = RegisterImportRecord(FTree->FAMilies.IDhashTable, id, this);
 }
 
+void TFamily::ReserveImportLinks()
+{
+    if (xrec && xrec->HASHchildren)
+        Children->flist.reserve(Children->flist.size() + xrec->HASHchildren->size());
+}
+
 void TFamily::XREFdone()
 {
     xrec.reset();

@@ -136,6 +136,9 @@ public:
     // Registers id for this family in its tree's family trie and makes
     // the import record; nothing when there is one.
     void XREFprepare(const QByteArray &id);
+    // Once a family's lines are read: room among the children for those its links
+    // name, so that linking adds them without growing the list.
+    void ReserveImportLinks();
     void XREFdone();
     // After the whole file is read, before the persons' XREFpostfamily: makes the
     // links of the import record. The record stays until XREFdone.

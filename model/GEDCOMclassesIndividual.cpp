@@ -753,6 +753,19 @@ void TIndividual::LinkMarriage(TFamily *fam)
         FMarriages->append(fam);
 }
 
+void TIndividual::ReserveImportLinks()
+{
+    const TIndividualTempImport *imp = TempImport();
+    if (!imp) return;
+    const qsizetype parents = ChildOfFamilies.size() + (imp->HASHfirstparents ? 1 : 0) +
+                              (imp->HASHmoreparents ? imp->HASHmoreparents->size() : 0);
+    if (parents > ChildOfFamilies.size()) ChildOfFamilies.reserve(parents);
+    if (imp->HASHmarriages && !imp->HASHmarriages->isEmpty()) {
+        if (!FMarriages) FMarriages = std::make_unique<TFamilies>();
+        FMarriages->reserve(FMarriages->size() + imp->HASHmarriages->size());
+    }
+}
+
 TIndividualTempExport *TIndividual::TempExport() const
 {
     return tempmode == tmExporting ? static_cast<TIndividualTempExport *>(tempptr.get()) : nullptr;

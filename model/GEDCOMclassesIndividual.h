@@ -223,6 +223,11 @@ public:
     bool IsExporting() const { return tempmode == tmExporting; }
     bool IsProcessing() const { return tempmode == tmProcessing || tempmode == tmExporting; }
     TIndividualTempImport *TempImport() const;
+    // Once a person's lines are read: room in ChildOfFamilies and the marriages for
+    // the families its own links name, so that linking (on the reading thread) adds
+    // them without allocating, while the memory comes from the thread that built the
+    // person.
+    void ReserveImportLinks();
     // Appends fam to ChildOfFamilies or the marriages unless it is there already;
     // while a file is read, without scanning a long list.
     void LinkParentFamily(TFamily *fam);
