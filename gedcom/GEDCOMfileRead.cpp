@@ -375,6 +375,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
                        TSource *mergeSource, TGEDCOMLinksToNothing *linksToNothing)
 {
     TFamTree &tree = *context.tree;
+    const TCitedByBatch citations;
     ReportGEDCOMProgress(context, 91);
     for (TSource *s : std::as_const(tree.SOURces)) {
         s->XRef();

@@ -109,6 +109,7 @@ TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 TSource::~TSource()
 {
     AnnounceRecordEnd(Tree(), this);
+    TCitedByBatch::Flush(); // its citations are in its list
     for (TSourceCit *c : std::as_const(citedBy)) {
         c->FSource = nullptr;
         c->FCitedAt = -1;
@@ -269,6 +270,55 @@ TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid)
 
 TSourceCitXREF::~TSourceCitXREF() = default;
 
+namespace
+{
+thread_local TCitedByBatch *CitedByBatch = nullptr;
+} // namespace
+
+TCitedByBatch::TCitedByBatch() : active(!CitedByBatch)
+{
+    if (active) CitedByBatch = this;
+}
+
+TCitedByBatch::~TCitedByBatch()
+{
+    if (!active) return;
+    flush();
+    CitedByBatch = nullptr;
+}
+
+void TCitedByBatch::Flush()
+{
+    if (CitedByBatch) CitedByBatch->flush();
+}
+
+void TCitedByBatch::add(TSource *source, TSourceCit *cit)
+{
+    auto it = places.find(source);
+    if (it == places.end()) it = places.insert(source, {source->citedBy.size(), 0});
+    cit->FCitedAt = it->first + it->second++;
+    pending.emplace_back(source, cit);
+}
+
+void TCitedByBatch::flush()
+{
+    if (pending.empty()) return;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        auto *source = const_cast<TSource *>(it.key());
+        source->citedBy.reserve(it->first + it->second);
+    }
+    for (const auto &[source, cit] : pending)
+        source->citedBy.append(cit);
+    pending.clear();
+    places.clear();
+}
+
+const QList<TSourceCit *> &TSource::CitedBy() const
+{
+    TCitedByBatch::Flush();
+    return citedBy;
+}
+
 TSourceCit::~TSourceCit()
 {
     AnnounceRecordEnd(Tree(), this);
@@ -280,6 +330,7 @@ void TSourceCit::SetSource(TSource *ASource)
 {
     if (FSource == ASource) return;
     if (FSource) {
+        TCitedByBatch::Flush(); // the leaving one is in its list
         // The last entry takes the place of the leaving one: the list's order does not
         // count, and a source may be cited many thousand times.
         QList<TSourceCit *> &list = FSource->citedBy;
@@ -293,10 +344,13 @@ void TSourceCit::SetSource(TSource *ASource)
     }
     FSource = ASource;
     FCitedAt = -1;
-    if (FSource) {
-        FCitedAt = FSource->citedBy.size();
-        FSource->citedBy.append(this);
+    if (!FSource) return;
+    if (CitedByBatch) {
+        CitedByBatch->add(FSource, this);
+        return;
     }
+    FCitedAt = FSource->citedBy.size();
+    FSource->citedBy.append(this);
 }
 
 TSourceCit *TSourceCit::Clone() const

@@ -7,7 +7,11 @@
 #include "model/GEDCOMclassesInfo.h"
 #include "model/GEDCOMclassesRecord.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 class THashList;
 class TParserObjects;
@@ -118,7 +122,7 @@ public:
     bool export_tag = false;
 
     // The citations that name this source, in no particular order.
-    const QList<TSourceCit *> &CitedBy() const { return citedBy; }
+    const QList<TSourceCit *> &CitedBy() const;
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
@@ -126,9 +130,40 @@ protected:
 
 private:
     friend class TSourceCit;
+    friend class TCitedByBatch;
     // The citations that name this source, so that none keeps naming it once it
     // is freed.
     QList<TSourceCit *> citedBy;
+};
+
+// While one stands on a thread (the first made, when several), a citation given its
+// source on that thread joins the source's CitedBy list only when the batch ends, or
+// earlier when any list is asked for or any citation leaves its source or any source
+// is freed; the lists come out as without a batch.
+// Linking gives hundreds of thousands of citations their sources among thousands: in
+// a large tree each source's list would have left the cache between two of its
+// citations, while one pass at the end keeps them in it and grows each list once.
+class TCitedByBatch
+{
+public:
+    TCitedByBatch();
+    ~TCitedByBatch();
+    TCitedByBatch(const TCitedByBatch &) = delete;
+    TCitedByBatch &operator=(const TCitedByBatch &) = delete;
+
+    // The lists of the thread's batch, if any, take its citations now.
+    static void Flush();
+
+private:
+    friend class TSourceCit;
+    void add(TSource *source, TSourceCit *cit);
+    void flush();
+
+    bool active; // the thread's batch; one made within it adds nothing
+    std::vector<std::pair<TSource *, TSourceCit *>> pending;
+    // Per source met since the last flush: its list's size then and the citations
+    // added since, so that each citation knows its place at once.
+    QHash<const TSource *, std::pair<qsizetype, qsizetype>> places;
 };
 
 // Import links of a citation; exists only while a file is read.
@@ -202,6 +237,7 @@ protected:
 
 private:
     friend class TSource; // leaves its citations without source when freed
+    friend class TCitedByBatch;
     TSource *FSource = nullptr;
     qsizetype FCitedAt = -1; // the place in FSource->citedBy
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using zolt::test::TreeTest;
 
@@ -267,6 +268,77 @@ TEST_F(SourceTest, LongCitationListsMergeAndUnlinkAsShortOnesDo)
     for (const TSourceCit *c : std::as_const(cits))
         EXPECT_EQ(c->source(), nullptr);
     qDeleteAll(cits);
+}
+
+// Citations given their sources within a batch end in the sources' lists as without
+// one, also when a list is asked for, a citation leaves its source, a citation or a
+// source is freed halfway.
+TEST_F(SourceTest, CitationsBatchedJoinTheirSourcesAsSingleOnes)
+{
+    enum Midway { Nothing, AskList, MoveCitation, FreeCitation, FreeSource };
+    const auto run = [this](bool batched, Midway midway) {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        QList<TSource *> sources;
+        for (int i = 0; i < 3; ++i) {
+            sources << new TSource;
+            sources.last()->title << QString::number(i);
+        }
+        QList<TSourceCit *> cits;
+        const auto cite = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                auto *c = new TSourceCit;
+                c->page = QString::number(cits.size());
+                c->SetSource(sources.at(cits.size() * 7 % sources.size()));
+                cits << c;
+            }
+        };
+        // One before the batch: its place comes first.
+        cite(1);
+        {
+            std::optional<TCitedByBatch> batch;
+            if (batched) batch.emplace();
+            cite(20);
+            switch (midway) {
+            case Nothing:
+                break;
+            case AskList:
+                EXPECT_EQ(sources.at(1)->CitedBy().size(), 7);
+                break;
+            case MoveCitation:
+                cits.at(4)->SetSource(sources.at(2));
+                break;
+            case FreeCitation:
+                delete cits.takeAt(5);
+                break;
+            case FreeSource:
+                delete sources.takeAt(0);
+                break;
+            }
+            cite(10);
+        }
+        QStringList shape;
+        for (const TSource *s : std::as_const(sources)) {
+            QString line = s->title.join(u' ') + u':';
+            for (const TSourceCit *c : s->CitedBy())
+                line += u' ' + c->page;
+            shape << line;
+        }
+        for (const TSourceCit *c : std::as_const(cits))
+            shape << c->page + u'>' + (c->source() ? c->source()->title.join(u' ') : u"-"_qs);
+        // Each citation finds itself where it is when it leaves.
+        for (TSourceCit *c : std::as_const(cits))
+            c->SetSource(nullptr);
+        for (const TSource *s : std::as_const(sources))
+            EXPECT_TRUE(s->CitedBy().isEmpty());
+        qDeleteAll(cits);
+        return shape;
+    };
+    for (const Midway midway : {Nothing, AskList, MoveCitation, FreeCitation, FreeSource}) {
+        SCOPED_TRACE(int(midway));
+        EXPECT_EQ(run(true, midway), run(false, midway));
+    }
 }
 
 // A record with many notes and citations keeps each once, and notices what left.
