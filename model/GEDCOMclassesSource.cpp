@@ -419,7 +419,14 @@ void TSourceCit::XRef(TRecord *)
 {
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
-    if (!FSource && xrec->HASHsource) SetSource(ResolvedRecord<TSource>(xrec->HASHsource));
+    if (!FSource && xrec->HASHsource) {
+        // The source trie holds sources only (those read, and stand-ins for other
+        // records cited as sources): the record's type is not looked at, which in a
+        // large tree would be a miss of the cache for each citation.
+        auto *record = static_cast<TRecord *>(xrec->HASHsource->ptr());
+        Q_ASSERT(!record || dynamic_cast<TSource *>(record));
+        SetSource(static_cast<TSource *>(record));
+    }
     // Every citation names a source afterwards, if only an empty one.
     if (!FSource) SetSource(new TSource(FTree));
     AttachResolvedNotes(this, xrec->HASHnotes);
