@@ -33,35 +33,12 @@
 #include <thread>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 
 inline bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
-}
-
-// The first line end at or after p, or end: 16 bytes at a time where it can.
-const char *findLineEnd(const char *p, const char *end)
-{
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (hits != 0) return p + __builtin_ctz(unsigned(hits));
-        p += 16;
-    }
-#endif
-    while (p != end && !isLineEnd(*p))
-        ++p;
-    return p;
 }
 
 // A vector's allocator that leaves new elements of a plain type unset: the decoders
@@ -323,7 +300,7 @@ struct TGEDCOMLineSource::TState {
             reserveFor(c.end - c.begin, c.lines, c.tags, c.values, c.parsed);
             while (p != end) {
                 start = p;
-                p = findLineEnd(p, end);
+                p = FindLineEnd(p, end);
                 if (p - start > TLineReader::MaxLineLength)
                     throw std::runtime_error(
                         QStringLiteral("A line is longer than %1 bytes; this is no GEDCOM file")

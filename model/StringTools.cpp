@@ -71,10 +71,7 @@ void ReadNextBlock(TLineReader &c)
     }
 }
 
-namespace
-{
-// The first CR or LF in [p, end), or end.
-inline const char *findLineEnd(const char *p, const char *end)
+const char *FindLineEnd(const char *p, const char *end)
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -92,7 +89,6 @@ inline const char *findLineEnd(const char *p, const char *end)
         ++p;
     return p;
 }
-} // namespace
 
 bool ReadLine(TLineReader &c, QByteArray &line)
 {
@@ -105,7 +101,7 @@ bool ReadLine(TLineReader &c, QByteArray &line)
         const char *buf = c.block.constData();
         const char *start = buf + c.position;
         const char *end = buf + c.blockCount;
-        const char *p = findLineEnd(start, end);
+        const char *p = FindLineEnd(start, end);
         // One resize per piece: the line's buffer keeps its memory from line to line.
         const qsizetype had = first ? 0 : line.size();
         first = false;

@@ -56,6 +56,9 @@ void ReadNextBlock(TLineReader &context);
 // line longer than MaxLineLength.
 bool ReadLine(TLineReader &context, QByteArray &line);
 
+// The first CR or LF in [p, end), or end.
+const char *FindLineEnd(const char *p, const char *end);
+
 // Splits a zero-terminated GEDCOM line in place: level, tag and rest point into
 // line (terminators are written into it). A line that does not start with a
 // level gets level 10, an empty tag and the whole line as rest; a level-0 line
