@@ -182,14 +182,6 @@ pStringHashTableEntry TStringHashTable::findPath(const QByteArray &s) const
     return node;
 }
 
-void TStringHashTable::SetShared(bool shared)
-{
-    if (shared == FShared) return;
-    FShared = shared;
-    // Nodes other threads linked in are seen by this one through the path cache
-    // only once it is rebuilt; nodes stay where they are, so the cache stays valid.
-}
-
 void TStringHashTable::setPayload(pStringHashTableEntry node, std::intptr_t payload) const
 {
     if (FShared)

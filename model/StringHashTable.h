@@ -74,8 +74,9 @@ public:
     // While set, adds and look-ups above may run on several threads at once: threads
     // that build records ahead of a read enter ids while the reading thread looks
     // them up. Nodes are then linked in with compare-and-swap, so no thread waits for
-    // another. Sort, Clear and the walks must not run meanwhile.
-    void SetShared(bool shared);
+    // another. Sort, Clear and the walks must not run meanwhile. Nodes never move, so
+    // the last path kept for the unshared adds stays valid across a shared spell.
+    void SetShared(bool shared) { FShared = shared; }
 
     // Orders the siblings under every node by a locale-aware, case-insensitive
     // comparison of their characters (Windows-1252).
