@@ -241,6 +241,37 @@ void TIndividual::SplitNameValue(QStringView value, TSplitName &out)
 {
     constexpr QChar mark = u'_';
     const qsizetype slash = value.indexOf(u'/');
+    // Most values have no call-name mark and no slash behind the last name: nothing
+    // to repair, so each part is a trimmed view of the value, converted once.
+    if (!value.contains(mark)) {
+        if (slash < 0) {
+            out.firstName = value.trimmed().toUtf8();
+            out.lastName.clear();
+            out.trailingFirstName.clear();
+            out.suffix.clear();
+            out.slashed = false;
+            return;
+        }
+        QStringView last = value.sliced(slash + 1);
+        QStringView behind;
+        if (const qsizetype close = last.indexOf(u'/'); close >= 0) {
+            behind = last.sliced(close + 1).trimmed();
+            last.truncate(close);
+        }
+        if (!behind.contains(u'/')) {
+            out.firstName = value.left(slash).trimmed().toUtf8();
+            if (!out.firstName.isEmpty()) {
+                out.suffix = behind.toString();
+                out.trailingFirstName.clear();
+            } else {
+                out.suffix.clear();
+                out.trailingFirstName = behind.toUtf8();
+            }
+            out.lastName = last.trimmed().toUtf8();
+            out.slashed = true;
+            return;
+        }
+    }
     if (slash < 0) {
         out.firstName = cleanNamePart(BlankUnpairedCallNameMark(value.toString())).toUtf8();
         out.lastName.clear();

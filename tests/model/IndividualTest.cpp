@@ -97,6 +97,12 @@ TEST_F(TreeTest, SetNameFastSplitsAndRepairsTheReadValue)
         {"Hans /Meier", "Hans", "Meier", "", namFirstLast},
         {"Hans /Meier/ Sr/II", "Hans", "Meier", "SrII", namFirstLast},
         {"/Meier/ _Hans", "Hans", "Meier", "", namLastFirst},
+        {"  Hans  Peter  /  von Meier / jr. ", "Hans  Peter", "von Meier", "jr.", namFirstLast},
+        {" \u00A0Hans\t", "Hans", "", "", namFirstLast},
+        {"  /Meier/  Hans Peter ", "Hans Peter", "Meier", "", namLastFirst},
+        {"Hans //", "Hans", "", "", namFirstLast},
+        {"Hans / Meier / ", "Hans", "Meier", "", namFirstLast},
+        {"Jos\u00E9 /M\u00FCller/", "Jos\u00E9", "M\u00FCller", "", namFirstLast},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
