@@ -829,7 +829,7 @@ private:
             const QStringView place = value.trimmed();
             if (ftwAttribute)
                 ev->eventtype = context.sharedTexts.get(place);
-            else if (place.startsWith(u"@P"))
+            else if (BeginsWith(place, u"@P"))
                 links()->IDlocation = XrefKey(place);
             else
                 ev->place.name = context.sharedTexts.get(place);

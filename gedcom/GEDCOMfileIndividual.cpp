@@ -599,7 +599,7 @@ private:
         case tagPLAC: {
             TEvent *ev = residence();
             const QStringView place = line.value.trimmed();
-            if (place.startsWith(u"@P"))
+            if (BeginsWith(place, u"@P"))
                 ev->xrec->IDlocation = xrefKey(place);
             else
                 ev->place.name = line.value.toString();

@@ -7,6 +7,7 @@
 #include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/CodePages.h"
+#include "model/StringTools.h"
 #include "platform/Clock.h"
 
 #include <QIODevice>
@@ -329,7 +330,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         LogGEDCOMLineFaults(context);
     }
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
-    else if (context.line.value.startsWith(u"@@"))
+    else if (BeginsWith(context.line.value, u"@@"))
         context.line.value = context.line.value.sliced(1);
     if (context.line.level < TGedReadContext::PathLevels)
         context.levelTagCodes[context.line.level] = context.line.tagCode;

@@ -20,6 +20,7 @@
 #include "model/StringTools.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 TSourceCit *TNoteSourceLink::CitationForHolder()
@@ -38,6 +39,30 @@ void FreeNoteSourceLinks(TGedReadContext &context)
 namespace
 {
 
+// Whether r's own type is one of the kinds that own notes. None of them derives
+// from another, and all hold notes: for these, comparing the type tells what a
+// search of the class tree would, which every note of a file would otherwise pay.
+bool ownerKindExactly(const TRecord *r)
+{
+    const std::type_info &type = typeid(*r);
+    return type == typeid(TIndividual) || type == typeid(TFamily) || type == typeid(TEvent) ||
+           type == typeid(TSourceCit) || type == typeid(TSource) || type == typeid(TRepository) ||
+           type == typeid(TSubmitter) || type == typeid(TTask) || type == typeid(TLocation);
+}
+
+// r as a T; exact tells that r is of one of the owners' kinds.
+template <class T> T *ownerAs(TRecord *r, bool exact)
+{
+    if (exact) return typeid(*r) == typeid(T) ? static_cast<T *>(r) : nullptr;
+    return dynamic_cast<T *>(r);
+}
+
+TRecordWithNotes *notesHolder(TRecord *r)
+{
+    if (r && ownerKindExactly(r)) return static_cast<TRecordWithNotes *>(r);
+    return dynamic_cast<TRecordWithNotes *>(r);
+}
+
 // Enters id in the notes' id trie and queues the entry with the owner, in the
 // import links its kind keeps. Owners of other kinds get nothing.
 void queueNoteLink(TFamTree *tree, const TNoteOwner &owner, const QByteArray &id)
@@ -51,27 +76,28 @@ void queueNoteLink(TFamTree *tree, const TNoteOwner &owner, const QByteArray &id
     }
     TRecord *r = owner.record;
     if (!r) return;
+    const bool exact = ownerKindExactly(r);
     std::unique_ptr<THashList> *list = nullptr;
-    if (auto *indi = dynamic_cast<TIndividual *>(r)) {
+    if (auto *indi = ownerAs<TIndividual>(r, exact)) {
         if (TIndividualTempImport *imp = indi->TempImport()) list = &imp->HASHnotes;
-    } else if (auto *fam = dynamic_cast<TFamily *>(r)) {
+    } else if (auto *fam = ownerAs<TFamily>(r, exact)) {
         if (fam->xrec) list = &fam->xrec->HASHnotes;
-    } else if (auto *ev = dynamic_cast<TEvent *>(r)) {
+    } else if (auto *ev = ownerAs<TEvent>(r, exact)) {
         if (ev->xrec) {
             ev->XREFprepare(); // an event read lazily gets its links now
             list = &ev->xrec->HASHnotes;
         }
-    } else if (auto *cit = dynamic_cast<TSourceCit *>(r)) {
+    } else if (auto *cit = ownerAs<TSourceCit>(r, exact)) {
         if (cit->xrec) list = &cit->xrec->HASHnotes;
-    } else if (auto *src = dynamic_cast<TSource *>(r)) {
+    } else if (auto *src = ownerAs<TSource>(r, exact)) {
         if (src->xrec) list = &src->xrec->HASHnotes;
-    } else if (auto *repo = dynamic_cast<TRepository *>(r)) {
+    } else if (auto *repo = ownerAs<TRepository>(r, exact)) {
         if (repo->xrec) list = &repo->xrec->HASHnotes;
-    } else if (auto *subm = dynamic_cast<TSubmitter *>(r)) {
+    } else if (auto *subm = ownerAs<TSubmitter>(r, exact)) {
         list = &subm->HASHnotes;
-    } else if (auto *task = dynamic_cast<TTask *>(r)) {
+    } else if (auto *task = ownerAs<TTask>(r, exact)) {
         if (task->xrec) list = &task->xrec->HASHnotes;
-    } else if (auto *place = dynamic_cast<TLocation *>(r)) {
+    } else if (auto *place = ownerAs<TLocation>(r, exact)) {
         if (place->xrec) list = &place->xrec->HASHnotes;
     }
     if (list) AddImportReference(*list, trie, id);
@@ -81,7 +107,7 @@ void attachNote(const TNoteOwner &owner, TNote *note)
 {
     if (owner.name)
         owner.name->AddNote(note);
-    else if (auto *rec = dynamic_cast<TRecordWithNotes *>(owner.record))
+    else if (TRecordWithNotes *rec = notesHolder(owner.record))
         rec->AddNote(note);
 }
 
@@ -89,7 +115,7 @@ void detachNote(const TNoteOwner &owner, TNote *note)
 {
     if (owner.name)
         owner.name->DropNote(note);
-    else if (auto *rec = dynamic_cast<TRecordWithNotes *>(owner.record))
+    else if (TRecordWithNotes *rec = notesHolder(owner.record))
         rec->DropNote(note);
 }
 
@@ -204,7 +230,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         // A pointer; a text that begins with "@" (written "@@") is a note of its own.
         // A submitter's lines go back as read anyway.
         if (context.keepNoteLinks && context.tree && owner.record &&
-            !dynamic_cast<TSubmitter *>(owner.record))
+            !ownerAs<TSubmitter>(owner.record, ownerKindExactly(owner.record)))
             KeepGEDCOMLinkUntilResolved(context, owner.record, context.tree->Notes.IDhashTable.get());
         queueNoteLink(context.tree, owner, XrefKey(first.value));
         pointer = v.toString();
@@ -237,7 +263,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     const QString &internal = context.tree ? context.tree->GEDSource.internal : QString();
     const bool familiendatei = internal == u"Familiendatei-V1.0";
     const bool genMaster = internal == u"GEN-Master-3.0";
-    auto *unknownHolder = dynamic_cast<TRecordWithNotes *>(owner.record);
+    TRecordWithNotes *unknownHolder = notesHolder(owner.record);
     bool refnRead = false;
 
     for (;;) {

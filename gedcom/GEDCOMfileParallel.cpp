@@ -346,7 +346,7 @@ struct TGEDCOMLineSource::TState {
                 if (ReadsGEDCOMValueAhead(l.tagCode)) {
                     // The value as ReadGEDCOMLine gives it: a doubled "@" undone.
                     QStringView value(c.values.data() + l.valueAt, l.valueLength);
-                    if (value.startsWith(u"@@")) value = value.sliced(1);
+                    if (BeginsWith(value, u"@@")) value = value.sliced(1);
                     const quint8 parent = levelKnown && l.level > 0 ? tagCodes[l.level - 1] : 0;
                     l.parsedAt = qint32(c.parsed.size());
                     ParseGEDCOMLineValue(l.tagCode, parent, value, c.parsed.emplace_back());

@@ -59,6 +59,17 @@ bool ReadLine(TLineReader &context, QByteArray &line);
 // The first CR or LF in [p, end), or end.
 const char *FindLineEnd(const char *p, const char *end);
 
+// Whether text begins with prefix, compared in place: the library's startsWith is an
+// out-of-line call, too dear to make for every line of a large file.
+template <qsizetype N> inline bool BeginsWith(QStringView text, const char16_t (&prefix)[N])
+{
+    constexpr qsizetype length = N - 1;
+    if (text.size() < length) return false;
+    for (qsizetype i = 0; i < length; ++i)
+        if (text[i].unicode() != prefix[i]) return false;
+    return true;
+}
+
 // Splits a zero-terminated GEDCOM line in place: level, tag and rest point into
 // line (terminators are written into it). A line that does not start with a
 // level gets level 10, an empty tag and the whole line as rest; a level-0 line
