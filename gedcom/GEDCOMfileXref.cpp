@@ -20,12 +20,24 @@ QByteArray XrefKey(QStringView value)
     return key;
 }
 
+namespace
+{
+// value.trimmed(), without the library call for a value whose ends are plainly no
+// blanks, as ids nearly always are.
+QStringView trimmedId(QStringView value)
+{
+    const auto plain = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x80; };
+    if (value.isEmpty() || (plain(value.front()) && plain(value.back()))) return value;
+    return value.trimmed();
+}
+} // namespace
+
 const QByteArray &XrefKey(QStringView value, QByteArray &buffer)
 {
-    QStringView v = value.trimmed();
+    QStringView v = trimmedId(value);
     if (v.startsWith(u'@')) v = v.sliced(1);
     if (v.endsWith(u'@')) v.chop(1);
-    v = v.trimmed();
+    v = trimmedId(v);
     // Ids are nearly always ASCII: copied unit by unit, without a converter.
     buffer.resize(v.size());
     char *out = buffer.data();
