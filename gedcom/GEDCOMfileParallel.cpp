@@ -237,6 +237,8 @@ struct TGEDCOMLineSource::TState {
     size_t current = 0;
     size_t line = 0;
     TChunk *chunk = nullptr; // current once ready
+    // Builds the records of the chunks the reader fills itself.
+    std::unique_ptr<TGedReadContext> readerBuilder;
 
     TState(const QByteArray &d, TCharacterSet e) : data(d), encoding(e) {}
 
@@ -254,20 +256,7 @@ struct TGEDCOMLineSource::TState {
             }
             {
                 std::lock_guard lock(mutex);
-                if (!spare.empty()) {
-                    TBuffers b = std::move(spare.back());
-                    spare.pop_back();
-                    b.lines.clear();
-                    b.tags.clear();
-                    b.values.clear();
-                    b.parsed.clear();
-                    b.builds.clear();
-                    chunks[k].builds = std::move(b.builds);
-                    chunks[k].lines = std::move(b.lines);
-                    chunks[k].tags = std::move(b.tags);
-                    chunks[k].values = std::move(b.values);
-                    chunks[k].parsed = std::move(b.parsed);
-                }
+                adoptSpare(chunks[k]);
             }
             fill(chunks[k]);
             if (tree) buildRecords(chunks[k], builder);
@@ -277,6 +266,24 @@ struct TGEDCOMLineSource::TState {
             }
             readyChanged.notify_all();
         }
+    }
+
+    // Gives the chunk the buffers of one the reader has passed. Called with mutex held.
+    void adoptSpare(TChunk &c)
+    {
+        if (spare.empty()) return;
+        TBuffers b = std::move(spare.back());
+        spare.pop_back();
+        b.lines.clear();
+        b.tags.clear();
+        b.values.clear();
+        b.parsed.clear();
+        b.builds.clear();
+        c.builds = std::move(b.builds);
+        c.lines = std::move(b.lines);
+        c.tags = std::move(b.tags);
+        c.values = std::move(b.values);
+        c.parsed = std::move(b.parsed);
     }
 
     // Splits the chunk's bytes into lines as ReadLine and the 8-bit line reader do.
@@ -644,7 +651,21 @@ struct TGEDCOMLineSource::TState {
         if (chunk) return chunk;
         if (current >= chunks.size()) return nullptr;
         std::unique_lock lock(mutex);
-        readyChanged.wait(lock, [&] { return chunks[current].ready; });
+        while (!chunks[current].ready) {
+            // Where records are built, the reader has far less to do than a worker:
+            // rather than wait, it fills and builds the next chunk no worker has taken.
+            if (tree && nextToTake < chunks.size() && nextToTake < reading + window) {
+                TChunk &c = chunks[nextToTake++];
+                adoptSpare(c);
+                lock.unlock();
+                fill(c);
+                buildRecords(c, readerBuilder);
+                lock.lock();
+                c.ready = true;
+                continue;
+            }
+            readyChanged.wait(lock);
+        }
         chunk = &chunks[current];
         return chunk;
     }
@@ -715,6 +736,8 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         state->famSchemaTags = buildFor->FamSchemaTags;
         state->stamp = buildFor->tree->LoadingStamp();
         state->largePages = true;
+        // The reader's own heap as the last read left it is no guide to this one.
+        TState::heapRecent = TState::heapReservedEnd = TState::heapPopulatedEnd = 0;
     }
     state->blockBase = blockBase;
     const qint64 size = data.size();
@@ -740,8 +763,9 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
     // times faster than the records are built from them, so a few suffice.
     state->window = std::clamp<size_t>(size_t((qint64(1) << 19) / chunkBytes), 2, size_t(workers) + 2);
     // Building the persons of a chunk takes a worker longer than the reader takes to
-    // adopt them: every worker needs a chunk of its own.
-    if (state->tree) state->window = size_t(workers) + 2;
+    // adopt them: every worker needs a chunk of its own, and so does the reader, which
+    // builds chunks too while it would wait.
+    if (state->tree) state->window = size_t(workers) + 3;
     // In a large file the chunks in flight are little against the tree: a longer
     // window lets the workers build on past a chunk whose worker is held up (on a busy
     // machine, by the scheduler) rather than all wait for it.

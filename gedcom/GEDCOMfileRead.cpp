@@ -691,9 +691,9 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // can split and decode its lines ahead of the records being built.
     const TGEDCOMReadThreads threads = GEDCOMReadThreads();
     const int workers = workerThreads(threads);
-    // One or two workers split and build more slowly than they and this thread split
-    // alone while this thread builds: the workers build from three on.
-    const bool buildRecords = threads.BuildRecords && workers >= 3;
+    // One worker splits and builds more slowly than it splits alone while this thread
+    // builds: the workers build from two on, and this thread builds with them.
+    const bool buildRecords = threads.BuildRecords && workers >= 2;
     // Passed pages go back to the system as the workers and the reader move on: the
     // bytes of a large file would otherwise sit in memory beside the whole tree.
     std::optional<zolt::TReleasableBytes> fileBytes;
