@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -44,15 +45,57 @@ void appendLocal8Bit(QByteArray &out, QStringView text)
     }
 }
 
+// Copies text to dst and moves dst past it, as long as it is ASCII; false at the
+// first character beyond, with dst left anywhere.
+bool copyAscii(char *&dst, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) return false;
+        dst[i] = char(p[i]);
+    }
+    dst += n;
+    return true;
+}
+
 void writeLogLine(TGedReadContext &context, const QString &message, QStringView tag,
                   QStringView value)
 {
     if (!context.importLog && !context.feed) return;
     QByteArray &bytes = context.logBuffer;
+    const bool numbered = context.GEDCOMLineNumber > 0 && !context.feed;
+    {
+        // A line of ASCII, as nearly all are, goes straight into the buffer's room.
+        const qsizetype room = 32 + message.size() + tag.size() + value.size();
+        if (bytes.size() < room) bytes.resize(room);
+        char *const begin = bytes.data();
+        char *p = begin;
+        if (numbered) {
+            std::memcpy(p, "Line #", 6);
+            p = std::to_chars(p + 6, p + 26, context.GEDCOMLineNumber).ptr;
+            *p++ = ':';
+        }
+        if (copyAscii(p, message) && (*p++ = ' ', copyAscii(p, tag)) &&
+            (*p++ = ' ', copyAscii(p, value))) {
+            *p++ = '\r';
+            *p++ = '\n';
+            const qsizetype length = p - begin;
+            if (context.feed) {
+                context.ahead.log.append({context.GEDCOMLineNumber, QByteArray(begin, length)});
+                return;
+            }
+            if (context.importLog->write(begin, length) != length)
+                throw std::runtime_error(QStringLiteral("Cannot write the import log: %1")
+                                             .arg(context.importLog->errorString())
+                                             .toStdString());
+            return;
+        }
+    }
     bytes.resize(0);
     // A record built ahead keeps its log lines with their line numbers in the record;
     // the reading thread writes them in their place.
-    if (context.GEDCOMLineNumber > 0 && !context.feed) {
+    if (numbered) {
         char number[16];
         const auto r = std::to_chars(number, number + sizeof number, context.GEDCOMLineNumber);
         bytes.append("Line #", 6).append(number, r.ptr - number).append(':');

@@ -808,20 +808,26 @@ void writeLog(TGedReadContext &context, const TBuilds &builds, const TBuiltRecor
 {
     if (!context.importLog) return;
     QByteArray &bytes = context.logBuffer;
+    // All lines of the record in one piece: the number prefixed to each.
+    qsizetype room = 0;
+    for (quint32 i = b.logFrom; i < b.logTo; ++i)
+        room += 32 + qsizetype(builds.log[i].size);
+    if (bytes.size() < room) bytes.resize(room);
+    char *const begin = bytes.data();
+    char *p = begin;
     for (quint32 i = b.logFrom; i < b.logTo; ++i) {
         const TBuilds::TText &line = builds.log[i];
-        char number[16];
-        const auto r = std::to_chars(number, number + sizeof number,
-                                     context.GEDCOMLineNumber + line.line - 1);
-        bytes.resize(0);
-        bytes.append("Line #", 6).append(number, r.ptr - number).append(':');
-        bytes.append(builds.text.data() + line.at, qsizetype(line.size));
-        if (context.importLog->write(bytes) != bytes.size()) {
-            qWarning("GEDCOM import log disabled: Cannot write the import log: %s",
-                     qPrintable(context.importLog->errorString()));
-            context.importLog = nullptr;
-            return;
-        }
+        std::memcpy(p, "Line #", 6);
+        p = std::to_chars(p + 6, p + 26, context.GEDCOMLineNumber + line.line - 1).ptr;
+        *p++ = ':';
+        std::memcpy(p, builds.text.data() + line.at, line.size);
+        p += line.size;
+    }
+    const qsizetype length = p - begin;
+    if (context.importLog->write(begin, length) != length) {
+        qWarning("GEDCOM import log disabled: Cannot write the import log: %s",
+                 qPrintable(context.importLog->errorString()));
+        context.importLog = nullptr;
     }
 }
 
