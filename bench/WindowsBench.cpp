@@ -6,7 +6,8 @@
 // click). The file is named by ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py
 // 100000 /tmp/syn100k.ged). Run these alone (--benchmark_filter=Windows): they need
 // the application made here. With ZOLT_BENCH_SLOW_EVENTS_MS=30 every recorded event
-// longer than 30 ms is written to stderr, not only the longest.
+// longer than 30 ms is written to stderr, not only the longest, with its start on the
+// monotonic clock.
 #include "controls/ConditionEditor.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/ShellDialogs.h"
@@ -59,7 +60,10 @@ public:
         const int type = int(event->type());
         if (outer) {
             FClock.start();
-            if (FSlowMs > 0) FCpuStart = threadCpuMs();
+            if (FSlowMs > 0) {
+                FCpuStart = threadCpuMs();
+                clock_gettime(CLOCK_MONOTONIC, &FStartedAt);
+            }
         }
         ++FDepth;
         const bool result = TZoltApplication::notify(receiver, event);
@@ -71,7 +75,8 @@ public:
             if (Recording && (ms > Longest || (FSlowMs > 0 && ms > FSlowMs))) {
                 const QString what = QStringLiteral("%1/%2 event %3").arg(QString::fromLatin1(cls), name).arg(type);
                 if (FSlowMs > 0 && ms > FSlowMs)
-                    fprintf(stderr, "slow event %.1f ms (%.1f ms CPU): %s\n", ms, threadCpuMs() - FCpuStart,
+                    fprintf(stderr, "slow event %.1f ms (%.1f ms CPU) at %ld.%06ld: %s\n", ms,
+                            threadCpuMs() - FCpuStart, long(FStartedAt.tv_sec), long(FStartedAt.tv_nsec / 1000),
                             qPrintable(what));
                 if (ms > Longest) {
                     Longest = ms;
@@ -122,6 +127,9 @@ private:
     QElapsedTimer FClock;
     const double FSlowMs = qEnvironmentVariableIntValue("ZOLT_BENCH_SLOW_EVENTS_MS");
     double FCpuStart = 0;
+    // When the event began on the monotonic clock, to find it in a profile recorded
+    // with that clock (perf record -k CLOCK_MONOTONIC).
+    timespec FStartedAt{};
     // On a busy machine a long event may be one the scheduler held up: its CPU time
     // tells.
     static double threadCpuMs()

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace zolt {
 
@@ -45,12 +46,51 @@ QDateTime serialToDateTime(TDateTime v)
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(std::min(ms, 86399999)));
 }
 
+namespace {
+// The local zone's offset from UTC at the current second. Looking it up has the system
+// check the zone file each time, which took a fifth of the task checks' time on a large
+// tree; it is looked up again whenever the second changes, so that a new zone or a
+// change of daylight saving (both at whole seconds) shows as soon as before. Each
+// thread keeps its own: records are also made on the reader's threads.
+struct LocalOffset {
+    qint64 second = std::numeric_limits<qint64>::min();
+    int offset = 0;
+};
+
+int localOffsetAt(qint64 ms)
+{
+    thread_local LocalOffset cached;
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != cached.second) {
+        cached.offset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+        cached.second = second;
+    }
+    return cached.offset;
+}
+} // namespace
+
 QDateTime Clock::nowDateTime()
 {
-    return source() ? source()() : QDateTime::currentDateTime();
+    if (source()) return source()();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    // Same date and time as in local time; only the spec says offset, which no caller
+    // reads.
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, localOffsetAt(ms));
 }
 
-TDateTime Clock::now() { return dateTimeToSerial(nowDateTime()); }
+TDateTime Clock::now()
+{
+    if (source()) return dateTimeToSerial(source()());
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    // As dateTimeToSerial of the local date and time, without making them.
+    constexpr qint64 kMsDay = 86400000;
+    constexpr qint64 kEpochDays = 25569; // 1899-12-30 to 1970-01-01
+    const qint64 local = ms + qint64(localOffsetAt(ms)) * 1000;
+    const qint64 day = local >= 0 ? local / kMsDay : (local - kMsDay + 1) / kMsDay;
+    const double days = double(day + kEpochDays);
+    const double frac = double(local - day * kMsDay) / kMsPerDay;
+    return days < 0 ? days - frac : days + frac;
+}
 
 void Clock::setSource(Source s) { source() = std::move(s); }
 
