@@ -809,6 +809,31 @@ private:
     QSet<const void *> ended; // records freed while the persons are checked
 };
 
+// The index a whole-tree run leaves behind. The checks of one person at a time (the
+// person editor's advisor bar) ask for the task of a check and a record; on a large
+// tree a scan of every task for that takes longer than an event may last. The index
+// answers as long as the tree's list is the one of its copy: while no record of the
+// tree is freed, comparing the task pointers shows that; after a free the filing
+// fields are compared once. A list that no longer matches has the index made anew.
+class TTaskCheckList::TLookup : private TRecordWatcher
+{
+public:
+    TLookup(TFamTree *tree, std::unique_ptr<TAutoTaskIndex> index, bool nothingFreed)
+        : tree(tree), index(std::move(index)), nothingFreed(nothingFreed)
+    {
+        WatchTree(tree);
+    }
+    ~TLookup() override { WatchTree(nullptr); }
+
+    TFamTree *tree;
+    std::unique_ptr<TAutoTaskIndex> index;
+    bool nothingFreed;
+
+private:
+    void RecordEnding(const void *) override { nothingFreed = false; }
+    void TreeEnding() override { tree = nullptr; }
+};
+
 // TTaskCheckList
 
 TTaskCheckList::TTaskCheckList() = default;
@@ -956,7 +981,29 @@ void TTaskCheckList::LoadSettings(const QList<TTaskCheckSetting> &checks)
 TTask *TTaskCheckList::findAutoTask(TFamTree *tree, int id, const TRecord *rec) const
 {
     if (FIndex && tree == FRunTree) return FIndex->find(id, rec);
+    if (TAutoTaskIndex *index = lookupFor(tree)) return index->find(id, rec);
     return tree ? FindAutoTask(tree->TASKs, id, rec) : nullptr;
+}
+
+TTaskCheckList::TAutoTaskIndex *TTaskCheckList::lookupFor(const TFamTree *tree) const
+{
+    if (!FLookup || !tree || FLookup->tree != tree) return nullptr;
+    // Changed otherwise than through the checks: made anew once, rather than a scan
+    // at every check that fails from now on.
+    if (!FLookup->index->Matches(tree, FLookup->nothingFreed))
+        FLookup->index = std::make_unique<TAutoTaskIndex>(FLookup->tree);
+    // The copy is the list as it stands: from here pointers tell again.
+    FLookup->nothingFreed = true;
+    return FLookup->index.get();
+}
+
+void TTaskCheckList::keepLookup(TTreeRun &run)
+{
+    FLookup.reset();
+    // Only what the pointers confirm: comparing every task's fields would cost the
+    // UI thread as much as the scans it saves.
+    if (run.index && run.tree && run.nothingFreed && run.index->Matches(run.tree, true))
+        FLookup = std::make_unique<TLookup>(run.tree, std::move(run.index), true);
 }
 
 void TTaskCheckList::taskAdded(TFamTree *tree, TTask *task)
@@ -966,6 +1013,11 @@ void TTaskCheckList::taskAdded(TFamTree *tree, TTask *task)
         // One rebuild of the task window after the whole run, not one per task.
         FTasksAdded = true;
         return;
+    }
+    // The index was checked against the list just before the task was appended.
+    if (FLookup && tree && FLookup->tree == tree) {
+        FLookup->index->added(task);
+        FLookup->index->TakeCopy();
     }
     if (hooks.TaskWindowRebuild) hooks.TaskWindowRebuild();
 }
@@ -987,7 +1039,16 @@ bool TTaskCheckList::RunAgain(TTask *task, bool updateTaskForm)
     // Out of the tree first: a hook may re-enter the checks, which then no longer
     // see the task; it is freed once, after the last hook.
     TFamTree *tree = FRunTree ? FRunTree : CurrentTree();
-    if (tree && tree->TASKs.RemoveItem(task) && FIndex && tree == FRunTree) FIndex->removed(task);
+    // The index kept from a run follows only when it held the list just before.
+    TAutoTaskIndex *lookup = FIndex ? nullptr : lookupFor(tree);
+    if (tree && tree->TASKs.RemoveItem(task)) {
+        if (FIndex && tree == FRunTree) {
+            FIndex->removed(task);
+        } else if (lookup) {
+            lookup->removed(task);
+            lookup->TakeCopy();
+        }
+    }
     FFreeing.append(task);
     struct Release {
         QList<TTask *> &freeing;
@@ -1040,8 +1101,10 @@ bool TTaskCheckList::runForTree(TFamTree *tree)
     }
     // The whole run covers whatever a run in parts had left.
     FTreeRun.reset();
+    FLookup.reset();
     TTreeRun run(tree);
     while (!stepTreeRun(run, -1)) {}
+    keepLookup(run);
     return run.result;
 }
 
@@ -1049,6 +1112,7 @@ void TTaskCheckList::BeginTreeRun(TFamTree *tree)
 {
     if (FIndex) return; // not from inside a run
     FTreeRun.reset();
+    FLookup.reset();
     if (!tree) return;
     FTreeRun = std::make_unique<TTreeRun>(tree);
     if (tree->INDIviduals.size() >= PrefaultFromPersons) FTreeRun->prefault.emplace();
@@ -1062,6 +1126,7 @@ bool TTaskCheckList::StepTreeRun(int budgetMs)
     std::unique_ptr<TTreeRun> run = std::move(FTreeRun);
     const bool done = stepTreeRun(*run, std::max(budgetMs, 0));
     if (!done && !FTreeRun) FTreeRun = std::move(run);
+    else if (done && !FTreeRun) keepLookup(*run);
     return !FTreeRun;
 }
 

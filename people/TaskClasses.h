@@ -205,8 +205,13 @@ private:
     friend class TTaskCheck;
     class TAutoTaskIndex;
     class TTreeRun;
+    class TLookup;
 
     TTask *findAutoTask(TFamTree *tree, int id, const TRecord *rec) const;
+    // The index kept from the last whole-tree run when it still holds the tasks of
+    // tree as they are; nil otherwise (then the tasks are scanned).
+    TAutoTaskIndex *lookupFor(const TFamTree *tree) const;
+    void keepLookup(TTreeRun &run);
     void taskAdded(TFamTree *tree, TTask *task);
     bool runForTree(TFamTree *tree);
     // Runs the next part of run for at most budgetMs milliseconds (no limit when
@@ -224,6 +229,8 @@ private:
     QList<TTask *> FFreeing;
     // The run in parts, nil when none is going.
     std::unique_ptr<TTreeRun> FTreeRun;
+    // After a whole-tree run: its index, for the checks of single persons.
+    mutable std::unique_ptr<TLookup> FLookup;
 };
 
 // The process-wide checks, nil before InstallTaskChecks. Install makes them with

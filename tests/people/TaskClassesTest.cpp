@@ -862,6 +862,71 @@ TEST_F(TaskChecksTest, WholeTree)
     }
 }
 
+// After a whole-tree run the checks of single persons (the person editor's) find the
+// tasks a scan of the tree's list finds, whatever changed in the list since.
+TEST_F(TaskChecksTest, SinglePersonsAfterARunFindWhatAScanFinds)
+{
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        if (inParts) {
+            delete tree;
+            tree = new TFamTree;
+            SetCurrentTree(tree);
+        }
+        TIndividual *a = person("Ann", "F");
+        dated(a, evBIRT, "1900");
+        TEvent *aDeath = dated(a, evDEAT, "1890");
+        TIndividual *b = person("Bea", "F");
+        dated(b, evBIRT, "1900");
+        dated(b, evDEAT, "1890");
+        TIndividual *c = person("Cid");
+        if (inParts) {
+            checks.BeginTreeRun(tree);
+            while (!checks.StepTreeRun(0)) {}
+        } else {
+            checks.RunForTree();
+        }
+        ASSERT_EQ(tree->TASKs.size(), 2);
+        const int id = tree->TASKs.at(0)->autochecknum;
+        const auto scan = [&](TIndividual *p) { return FindAutoTask(tree->TASKs, id, p); };
+
+        // Found again, nothing added.
+        TTask *aTask = checks.RunForIndividual(a);
+        EXPECT_EQ(aTask, scan(a));
+        EXPECT_EQ(checks.RunForIndividual(b), scan(b));
+        EXPECT_EQ(tree->TASKs.size(), 2);
+
+        // The user deletes a task: the next check makes a new one.
+        delete aTask;
+        TTask *again = checks.RunForIndividual(a);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again, scan(a));
+        EXPECT_EQ(tree->TASKs.size(), 2);
+
+        // A task handed to another person while a record is freed (a merge): the
+        // person it was made for gets a new one.
+        TTask *bTask = scan(b);
+        bTask->autocheckrec = c;
+        delete person("Gone");
+        TTask *bNew = checks.RunForIndividual(b);
+        EXPECT_NE(bNew, bTask);
+        EXPECT_EQ(bNew, scan(b));
+        EXPECT_EQ(tree->TASKs.size(), 3);
+
+        // Corrected: the re-check frees the task; the next failure makes a new one.
+        aDeath->FDate.SetGEDstr("1950");
+        EXPECT_TRUE(checks.RunAgain(again, false));
+        EXPECT_EQ(scan(a), nullptr);
+        EXPECT_EQ(checks.RunForIndividual(a), nullptr);
+        aDeath->FDate.SetGEDstr("1890");
+        TTask *third = checks.RunForIndividual(a);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third, scan(a));
+        EXPECT_EQ(checks.RunForIndividual(a), third);
+        EXPECT_EQ(tree->TASKs.size(), 3);
+    }
+}
+
 // Between the parts of a run the user edits the tree, or closes it.
 TEST_F(TaskChecksTest, RunInPartsOutlivesEditsAndTheTree)
 {
