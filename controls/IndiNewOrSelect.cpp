@@ -226,13 +226,23 @@ bool TPersonSortJob::ReadStep(int budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
-    if (read == 0 && names.size() != persons.size()) {
-        names.resize(persons.size());
-        dates.resize(persons.size());
-        dated.resize(persons.size(), 0);
-        wordTextEnd.resize(persons.size(), 0);
+    // The lists of a large tree take tens of megabytes: they are filled as the persons
+    // are read, not made whole in the first step, so that the memory is first touched
+    // a part at a time, and on a large tree a thread of its own makes the heap's fresh
+    // pages resident ahead of the parts.
+    if (read == 0 && names.empty()) {
+        names.reserve(persons.size());
+        dates.reserve(persons.size());
+        dated.reserve(persons.size());
+        wordTextEnd.reserve(persons.size());
     }
+    if (budgetMs < std::numeric_limits<int>::max() && persons.size() >= PrefaultFromPersons && !AllRead() &&
+        !prefault)
+        prefault.emplace();
     while (read < persons.size()) {
+        names.emplace_back();
+        dates.emplace_back();
+        dated.push_back(0);
         if (const TIndividual *indi = persons[read]) {
             appendNameWordTexts(indi, wordTexts);
             names[read] = indi->name();
@@ -245,10 +255,17 @@ bool TPersonSortJob::ReadStep(int budgetMs)
                 dated[read] = 1;
             }
         }
-        wordTextEnd[read] = wordTexts.size();
+        wordTextEnd.push_back(wordTexts.size());
         ++read;
-        if ((read & 63) == 0 && clock.elapsed() >= budgetMs) break;
+        if ((read & 63) == 0) {
+            // Room for the name texts of all persons, as the first ones promise: a
+            // text that doubles would copy all it holds within one part.
+            if (read == 4096 && read < persons.size())
+                wordTexts.reserve(qsizetype(double(wordTexts.size()) / double(read) * double(persons.size()) * 1.25));
+            if (clock.elapsed() >= budgetMs) break;
+        }
     }
+    if (AllRead()) prefault.reset();
     return AllRead();
 }
 

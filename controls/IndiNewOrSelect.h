@@ -5,6 +5,7 @@
 
 #include "model/GEDCOMclassesDate.h"
 #include "model/NameWords.h"
+#include "platform/HeapGrowth.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -120,6 +121,9 @@ struct TPersonSortJob {
     std::vector<TDate> dates; // the first date (year, month, day, era) where dated[i]
     std::vector<quint8> dated;
     size_t read = 0;
+    // Reading in parts over at least this many persons has the heap's fresh pages made
+    // resident ahead.
+    static inline size_t PrefaultFromPersons = 50000;
     std::atomic<bool> cancel{false};
     std::atomic<int> keysMade{0};
     // The result in list order: persons with their sort keys, and their upper-cased
@@ -133,6 +137,7 @@ private:
     std::mutex lock;
     std::condition_variable doneSignal;
     bool done = false;
+    std::optional<zolt::THeapPrefault> prefault;
 };
 
 // The list of one dialog: all persons sorted once, then filtered by conditions in

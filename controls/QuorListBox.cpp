@@ -363,6 +363,11 @@ void TQuorListView::addItems(const QStringList &texts)
     FRows->append(texts);
 }
 
+void TQuorListView::reserve(int n)
+{
+    FRows->texts.reserve(n);
+}
+
 void TQuorListView::clear()
 {
     FRows->clear();

@@ -55,6 +55,9 @@ public:
     int count() const;
     QString text(int row) const;
     void addItems(const QStringList &texts);
+    // Room for n rows in all, so that adding a long list in parts does not copy it at
+    // each growth.
+    void reserve(int n);
     void clear();
     // -1 for none.
     int currentRow() const;

@@ -677,6 +677,11 @@ struct TLocationsForm::TPeopleFill {
 void TLocationsForm::StopPeopleFill()
 {
     PeopleTimer->stop();
+    // The texts of a large place take longer to let go of than an event may last;
+    // they belong to the fill alone (the list holds shared copies), so a worker frees
+    // them.
+    if (peopleFill && peopleFill->rows.size() + peopleFill->persons.size() > 20000)
+        QThreadPool::globalInstance()->start([fill = std::move(peopleFill)]() mutable { fill.reset(); });
     peopleFill.reset();
 }
 
@@ -761,6 +766,10 @@ void TLocationsForm::PeopleSlice()
         if (!f.sorted) return;
         f.phase = 3;
         PeopleTimer->setInterval(0);
+        // Hundreds of thousands of rows come in parts: lists that doubled would copy
+        // all they hold within one part, into memory touched for the first time.
+        People->reserve(int(People->count() + f.rows.size()));
+        PeopleRows.reserve(PeopleRows.size() + f.rows.size());
     }
     QStringList texts;
     while (f.next < f.rows.size() && clock.elapsed() < budgetMs) {

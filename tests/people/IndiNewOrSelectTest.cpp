@@ -260,6 +260,38 @@ TEST_F(ChooserTest, LargeListPreparedAgainListsTheSame)
     }
 }
 
+// The persons read in parts of 64 (the window's slices on a large tree, with the
+// heap's fresh pages made resident ahead and room for the name texts made from the
+// first persons' share) sort and search as when read in one go, also where later
+// persons' names are longer than the first ones promised.
+TEST_F(ChooserTest, PersonsReadInPartsListAsReadInOneGo)
+{
+    for (int i = 0; i < 6000; ++i) {
+        const QString last = i < 4096 ? QStringLiteral("Ek") : QStringLiteral("Oberhausen-Wittgenstein%1").arg(i % 13);
+        person(last, QStringLiteral("P%1").arg(i % 89));
+    }
+    const size_t was = std::exchange(TPersonSortJob::PrefaultFromPersons, 0);
+    const QCollator collator(QLocale(QStringLiteral("de_DE")));
+    TPersonFilter inOneGo, inParts;
+    inOneGo.Prepare(tree, collator);
+    std::shared_ptr<TPersonSortJob> job = inParts.BeginPrepare(tree, collator);
+    int steps = 1;
+    while (!job->ReadStep(0)) ++steps;
+    TPersonSortJob::PrefaultFromPersons = was;
+    EXPECT_GE(steps, 6000 / 64);
+    job->Sort();
+    inParts.FinishPrepare(*job);
+    EXPECT_EQ(sortedAll(inParts), sortedAll(inOneGo));
+    for (const QString &name : {QStringLiteral("NAMEMATCH(\"Ek P3\")"), QStringLiteral("NAMEMATCH(\"Wittgenstein7\")")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<TIndividual *> listed = fill(inOneGo, name);
+        EXPECT_FALSE(listed.isEmpty());
+        EXPECT_EQ(fill(inParts, name), listed);
+    }
+    ASSERT_EQ(fill(inParts, QString()), fill(inOneGo, QString()));
+    for (int i = 0; i < inOneGo.AllCount(); i += 997) EXPECT_EQ(inParts.UpperName(i), inOneGo.UpperName(i));
+}
+
 TEST_F(ChooserTest, TypeAheadFindsFromStartAndWraps)
 {
     for (const char *n : {"Adams", "Baker", "Becker", "Carter"}) person(QString::fromLatin1(n), "X");
