@@ -330,18 +330,15 @@ void TSourcesForm::CollectSlice()
     if (!collectorDone) {
         collectorDone = collector->Step(10);
         Progress->setValue(collector->Percent());
-        if (collectorDone) {
-            uses = std::move(collector->uses);
-            citationCounts.clear();
-            counted = 0;
-        }
+        if (collectorDone) SetUses(std::move(collector->uses));
         return;
     }
     QElapsedTimer clock;
     clock.start();
     if (counted < uses.size()) {
         while (counted < uses.size()) {
-            ++citationCounts[uses[counted++].source];
+            usesBySource[uses[counted].source].push_back(quint32(counted));
+            ++counted;
             if ((counted & 4095) == 0 && clock.elapsed() >= 10) return;
         }
         // The rows come in a turn of their own, not after a part of counting.
@@ -353,6 +350,13 @@ void TSourcesForm::CollectSlice()
     indisLater = true;
     BuildSources();
     indisLater = false;
+}
+
+void TSourcesForm::SetUses(std::vector<TCitationUse> &&fresh)
+{
+    uses = std::move(fresh);
+    usesBySource.clear();
+    counted = 0;
 }
 
 void TSourcesForm::StopCollecting()
@@ -413,18 +417,18 @@ void TSourcesForm::BuildSources()
     Tree->clear();
     QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
     // Citations per source, shown beside each source.
-    if (!gathered) uses = CollectCitationUses(tree);
+    if (!gathered) SetUses(CollectCitationUses(tree));
     usesValid = tree != nullptr;
     builtLanguage = int(CurrentLanguage);
     builtLanguageFile = LanguageFileName;
-    QHash<const TSource *, int> citations;
-    if (gathered && counted == uses.size()) {
-        citations = std::move(citationCounts);
-    } else {
-        for (const TCitationUse &use : uses) ++citations[use.source];
+    while (counted < uses.size()) {
+        usesBySource[uses[counted].source].push_back(quint32(counted));
+        ++counted;
     }
-    citationCounts.clear();
-    counted = 0;
+    const auto citations = [this](const TSource *s) {
+        const auto it = usesBySource.constFind(s);
+        return it == usesBySource.cend() ? 0 : qsizetype(it->size());
+    };
     if (tree) {
         for (TRepository *r : std::as_const(tree->REPOsitories)) {
             auto *node = new TSourceNode(Tree, {repositoryText(r)});
@@ -438,7 +442,7 @@ void TSourcesForm::BuildSources()
                                 : new TSourceNode(Tree, {sourceText(s)});
             node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(s)));
             node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
-            node->setText(1, QString::number(citations.value(s)));
+            node->setText(1, QString::number(citations(s)));
             node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
     }
@@ -509,11 +513,23 @@ void TSourcesForm::BuildIndis()
         }
     };
     if (!usesValid) {
-        uses = CollectCitationUses(tree);
+        SetUses(CollectCitationUses(tree));
         usesValid = true;
     }
-    for (const TCitationUse &use : uses) {
-        if (!sources.contains(use.source)) continue;
+    // A large tree holds millions of citations: those of the selected sources are
+    // found through the index of each source's uses, in the order of the list.
+    std::vector<quint32> at;
+    const bool indexed = counted == uses.size();
+    if (indexed) {
+        for (const TSource *s : std::as_const(sources))
+            if (const auto it = usesBySource.constFind(s); it != usesBySource.cend())
+                at.insert(at.end(), it->begin(), it->end());
+        if (sources.size() > 1) std::sort(at.begin(), at.end());
+    }
+    const size_t n = indexed ? at.size() : uses.size();
+    for (size_t k = 0; k < n; ++k) {
+        const TCitationUse &use = uses[indexed ? at[k] : k];
+        if (!indexed && !sources.contains(use.source)) continue;
         if (auto *f = dynamic_cast<TFamily *>(use.owner)) {
             add(f->Husband);
             add(f->wife);
@@ -620,9 +636,7 @@ void TSourcesForm::ClearBuild()
     StopCollecting();
     usesFresh = false;
     usesValid = false;
-    uses.clear();
-    citationCounts.clear();
-    counted = 0;
+    SetUses({});
     lastentry = nullptr;
     const QSignalBlocker blockTree(Tree), blockPersons(Persons);
     Tree->clear();

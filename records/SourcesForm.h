@@ -142,10 +142,12 @@ private:
     // The citations of the tree, gathered in one walk when the lists are built; the
     // persons list of a selection reads them. Dropped when any record is freed.
     std::vector<TCitationUse> uses;
-    // The citations per source of uses, counted in parts after the collection (a large
-    // tree holds millions), and how many uses are counted.
-    QHash<const TSource *, int> citationCounts;
+    // The places in uses of each source's citations, indexed in parts after the
+    // collection (a large tree holds millions), and how many uses are indexed.
+    QHash<const TSource *, std::vector<quint32>> usesBySource;
     size_t counted = 0;
+    // Takes fresh as the uses, the index begun anew.
+    void SetUses(std::vector<TCitationUse> &&fresh);
     bool usesValid = false;
     // The language the rows were built in.
     int builtLanguage = -1;
