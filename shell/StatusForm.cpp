@@ -297,7 +297,22 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     resize(520, 560);
 }
 
-TStatusForm::~TStatusForm() = default;
+namespace
+{
+// A log of tens of thousands of lines takes longer to free than an event may last; the
+// list is the model's alone once it lets go of it, so a worker frees it.
+void releaseLogLines(QStringListModel *model, QStringList next)
+{
+    QStringList old = model->stringList();
+    model->setStringList(next);
+    if (old.size() > 10000) QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+}
+} // namespace
+
+TStatusForm::~TStatusForm()
+{
+    releaseLogLines(ImportLogLines, {});
+}
 
 void TStatusForm::showEvent(QShowEvent *event)
 {
@@ -465,11 +480,12 @@ void TStatusForm::ShowImportLog(QStringList lines, bool truncated)
         ReplaceFirst(note, QStringLiteral("%s"), QString::number(kMaxLogLines));
         lines.append(note);
     }
-    ImportLogLines->setStringList(lines);
+    const bool any = !lines.isEmpty();
+    releaseLogLines(ImportLogLines, std::move(lines));
     const int index = Pages->indexOf(importPage);
-    if (!lines.isEmpty() && index < 0)
+    if (any && index < 0)
         Pages->insertTab(2, importPage, StripAmpersand(GetText(1005)));
-    else if (lines.isEmpty() && index >= 0)
+    else if (!any && index >= 0)
         Pages->removeTab(index);
 }
 
