@@ -703,6 +703,14 @@ public:
     {
         return parent.isValid() ? 0 : int(filter->Listed().size());
     }
+    // As the base class answers, without its calls that ask for the counts: the view
+    // lays out a million rows by asking for each row's index.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override
+    {
+        return row >= 0 && column == 0 && !parent.isValid() && row < filter->Listed().size()
+                   ? createIndex(row, column)
+                   : QModelIndex();
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= filter->Listed().size()) return {};
