@@ -535,9 +535,9 @@ void MarkRelatives(TIndividual *start, bool up, bool attendees, bool familyOfAnc
             std::vector<Task> sub;
             for (int e = 0; e < t.indi->EventCount(); ++e) {
                 const TEvent *ev = t.indi->Event(e);
-                if (!ev || !ev->attendants) continue;
-                for (int a = 0; a < ev->attendants->Count(); ++a) {
-                    const TWitnessRecord *w = ev->attendants->GetItem(a);
+                if (!ev || !ev->attendants()) continue;
+                for (int a = 0; a < ev->attendants()->Count(); ++a) {
+                    const TWitnessRecord *w = ev->attendants()->GetItem(a);
                     if (!w || !w->indi) continue;
                     sub.push_back({w->indi, false, false, false, false, 0});
                     sub.push_back({w->indi, false, false, false, false, 4});

@@ -169,8 +169,8 @@ QStringList FillMailRecipients(const TFamTree &tree)
     QStringList entries;
     for (TIndividual *indi : tree.INDIviduals) {
         const TEvent *resi = indi->FindPrimary(evRESI);
-        if (!resi || !resi->address) continue;
-        for (const QString &mail : resi->address->eMail)
+        if (!resi || !resi->address()) continue;
+        for (const QString &mail : resi->address()->eMail)
             if (!mail.trimmed().isEmpty())
                 entries.append(indi->namefirstlast() + QStringLiteral(" (") + mail.trimmed() + u')');
     }

@@ -103,13 +103,13 @@ void appendToPlace(TEvent *ev, const QString &separator, QStringView part)
 
 TAddress *addressOf(TEvent *ev)
 {
-    if (!ev->address) ev->address = new TAddress;
-    return ev->address;
+    if (!ev->address()) ev->SetAddress(new TAddress);
+    return ev->address();
 }
 
 void setLastRole(TEvent *ev, const QString &role)
 {
-    if (!ev->xrec->GEDwitnessfunc.isEmpty()) ev->xrec->GEDwitnessfunc.last() = role;
+    if (!ev->xrec()->GEDwitnessfunc.isEmpty()) ev->xrec()->GEDwitnessfunc.last() = role;
 }
 
 // Makes an event of a kind its owner cannot have a generic event named after it.
@@ -158,6 +158,14 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
     target->structureText += read->structureText;
     target->postalAsRead += read->postalAsRead;
     delete read;
+}
+
+void MergeGEDCOMAddress(TEvent &event, TAddress *read)
+{
+    if (TAddress *target = event.address())
+        MergeGEDCOMAddress(target, read);
+    else
+        event.SetAddress(read);
 }
 
 TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page)
@@ -262,10 +270,10 @@ private:
             // its own tag, its value and its TYPE, so that it goes back as it came.
             const QString own = QString::fromLatin1(EventTags[ev->code]);
             const QString value = ev->eventtype;
-            const QString type = ev->detail.isEmpty() ? own : ev->detail.value();
+            const QString type = ev->detail().isEmpty() ? own : ev->detail();
             ev->code = evEVEN;
             ev->eventtype = context.sharedTexts.get(type);
-            ev->detail = value;
+            ev->SetDetail(value);
             SetKeptEventTag(ev->KeptLinesToFill(), own);
         } else if ((family && !familyKeepsCode(ev->code)) ||
                    (person && !personKeepsCode(ev->code))) {
@@ -277,7 +285,7 @@ private:
     TEventXREF *links()
     {
         ev->XREFprepare();
-        return ev->xrec;
+        return ev->xrec();
     }
 
     void logUnknown(const TGEDCOMLine &line, const QString &message = kUnknownTag)
@@ -317,7 +325,7 @@ private:
         const QStringView value = line.value;
         switch (line.tagCode) {
         case tagADDR:
-            MergeGEDCOMAddress(ev->address, ReadGEDCOMAddress(context));
+            MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context));
             break;
         case tagEMAIL:
         case tag_EMAIL:
@@ -333,7 +341,7 @@ private:
             readAGE(line);
             break;
         case tagAGNC:
-            ev->FAgency = value.toString();
+            ev->SetAgencyQuietly(value.toString());
             break;
         case tagCAUS:
             readCAUS(value);
@@ -434,7 +442,7 @@ private:
             addReligion(value.trimmed().toString());
             break;
         case tagTEMP:
-            ev->temple = value.toLatin1();
+            ev->SetTemple(value.toLatin1());
             break;
         case tagREFN:
             // As the writer writes them: an event's reference numbers with their types.
@@ -453,19 +461,22 @@ private:
 
     void readAGE(const TGEDCOMLine &line)
     {
-        TAge **age = &ev->Age;
+        TAge *(TEvent::*get)() const = &TEvent::Age;
+        void (TEvent::*set)(TAge *) = &TEvent::SetAge;
         if (parent == tagHUSB) {
-            age = &ev->HusbAge;
+            get = &TEvent::HusbAge;
+            set = &TEvent::SetHusbAge;
         } else if (parent == tagWIFE) {
-            age = &ev->WifeAge;
+            get = &TEvent::WifeAge;
+            set = &TEvent::SetWifeAge;
         } else if (parent == tagASSO || parent == tag_ASSO || parent == tag_SHAR ||
                    parent == tag_WTN || witnessLinkAbove()) {
             // An attendee's age, not the event's: kept below the attendee's link.
             logUnknown(line, QStringLiteral("AGE not supported in ASSO context"));
             return;
         }
-        if (!*age) *age = new TAge;
-        (*age)->SetGEDstrQuietly(line.value.toLatin1());
+        if (!(ev->*get)()) (ev->*set)(new TAge);
+        (ev->*get)()->SetGEDstrQuietly(line.value.toLatin1());
     }
 
     void readCAUS(QStringView value)
@@ -476,7 +487,7 @@ private:
                                QString::fromLatin1(EventTag(ev->code)) + QStringLiteral(" EVENT: "),
                            GetText(5430), value, context, ev, true);
         else
-            ev->FCause = value.toString();
+            ev->SetCauseQuietly(value.toString());
     }
 
     void readRestriction(const TGEDCOMLine &line)
@@ -537,11 +548,11 @@ private:
         context.linkCode = line.tagCode;
         context.linkValue = value.trimmed().toString();
         ev->XREFprepare();
-        AddImportReference(ev->xrec->HASHwitnesses,
+        AddImportReference(ev->xrec()->HASHwitnesses,
                            tree ? tree->INDIviduals.IDhashTable.get() : nullptr, XrefKey(value));
         KeepGEDCOMAttendeeLink(ev, value);
         context.AttendeeLinks = true;
-        ev->xrec->GEDwitnessfunc.append(QString());
+        ev->xrec()->GEDwitnessfunc.append(QString());
     }
 
     void readRoleOrType(const TGEDCOMLine &line)
@@ -569,14 +580,14 @@ private:
             // "1 RESI" with "2 TYPE RESI" is not "1 RESI RESI".
             if (attribute && ev->eventtype.isEmpty() &&
                 value.trimmed().compare(QLatin1StringView(EventTag(ev->code)), Qt::CaseInsensitive) == 0) {
-                ev->detail = value.toString();
+                ev->SetDetail(value.toString());
             } else if (ev->eventtype.isEmpty() || ev->eventtype == value ||
                 (!ownTag.isEmpty() && ev->eventtype == ownTag)) {
                 ev->eventtype = context.sharedTexts.get(value);
             } else if (attribute) {
-                ev->detail = value.toString();
+                ev->SetDetail(value.toString());
             } else {
-                ev->detail = ev->eventtype;
+                ev->SetDetail(ev->eventtype);
                 ev->eventtype = context.sharedTexts.get(value);
             }
         }
@@ -617,7 +628,7 @@ private:
                 churchBook.number.clear();
             }
             if (program.startsWith(u"PRO-GEN"))
-                ev->FAgency = value.toString();
+                ev->SetAgencyQuietly(value.toString());
             else
                 churchBook.church = value.toString();
         } else if (code == tag_STAM) {
@@ -719,7 +730,7 @@ private:
                 AppendConcPart(ev->place.name, placeTail, value);
             }
         } else if (parent == tagCAUS && !lds) {
-            ev->FCause += value;
+            ev->AppendCauseQuietly(value);
         } else if (parent == tag_GODP) {
             if (godparentNote) godparentNote->Text.last() += value;
         } else if (parent == tag_DEP || parent == tag_WITN) {
@@ -928,10 +939,10 @@ private:
     {
         const QByteArrayView tag = line.tag;
         const QStringView value = line.value;
-        if (tag == "_TYPE" && parent == tagPHON && ev->address && !ev->address->phones.isEmpty()) {
-            ev->address->phones.last() += QStringLiteral(" (") + value.toString() + u')';
+        if (tag == "_TYPE" && parent == tagPHON && ev->address() && !ev->address()->phones.isEmpty()) {
+            ev->address()->phones.last() += QStringLiteral(" (") + value.toString() + u')';
         } else if (tag == "SITE" || tag == "_SITE") {
-            ev->FAgency = value.toString();
+            ev->SetAgencyQuietly(value.toString());
         } else if (tag == "_ZUS") {
             ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
         } else if (tag == "_MAIDENHEAD") {
@@ -1025,8 +1036,8 @@ void KeepEventLineValue(TEvent *ev, const QString &value)
     if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
     // An event that keeps its own tag keeps the value as the line's value, as an EVEN
     // line with TYPE does.
-    if (ev->code == evEVEN && ev->detail.isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {
-        ev->detail = v;
+    if (ev->code == evEVEN && ev->detail().isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {
+        ev->SetDetail(v);
         return;
     }
     auto *note = new TNote({}, ev->Tree());

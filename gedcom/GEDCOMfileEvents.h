@@ -48,3 +48,4 @@ QString QualityNoteText(const QString &value);
 // Adds the lines of a further address structure (read, freed here) to target, or makes
 // it target when there is none yet, so that lines read before it are kept.
 void MergeGEDCOMAddress(TAddress *&target, TAddress *read);
+void MergeGEDCOMAddress(TEvent &event, TAddress *read);

@@ -98,13 +98,13 @@ bool carriesData(TEvent *ev)
     const bool empty = ev->Empty();
     ev->happened = happened;
     if (!empty) return true;
-    if (const TEventXREF *x = ev->xrec) {
+    if (const TEventXREF *x = ev->xrec()) {
         if (hasEntries(x->HASHnotes) || hasEntries(x->HASHmultimedias) ||
             hasEntries(x->HASHwitnesses) || !x->IDlocation.isEmpty() || x->GEDlatitude > -1000 ||
             x->GEDlongitude > -1000 || !x->GEDpostcode.isEmpty())
             return true;
     }
-    return !ev->Agency().isEmpty() || ev->Age || ev->HusbAge || ev->WifeAge ||
+    return !ev->Agency().isEmpty() || ev->Age() || ev->HusbAge() || ev->WifeAge() ||
            ev->restriction != resNone || ev->UIDCount() > 0;
 }
 
@@ -488,10 +488,10 @@ private:
     void addWitness(TEvent *ev, QStringView id)
     {
         ev->XREFprepare();
-        AddImportReference(ev->xrec->HASHwitnesses, persons, XrefKey(id, keyBuffer));
+        AddImportReference(ev->xrec()->HASHwitnesses, persons, XrefKey(id, keyBuffer));
         KeepGEDCOMAttendeeLink(ev, id);
         context.AttendeeLinks = true;
-        ev->xrec->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
+        ev->xrec()->GEDwitnessfunc.append(QStringLiteral("WITNESS_OF_MARRIAGE"));
         witnessEvent = ev;
     }
 
@@ -500,12 +500,12 @@ private:
     bool readWitnessRole(const TGEDCOMLine &line)
     {
         if (parent != tag_WITN && parent != tag_MWITN && parent != tag_RWITN) return false;
-        if (lv - recordLevel != 2 || !witnessEvent || !witnessEvent->xrec) return false;
+        if (lv - recordLevel != 2 || !witnessEvent || !witnessEvent->xrec()) return false;
         if (line.tagCode != tagTYPE && line.tagCode != tagROLE && line.tagCode != tagRELA)
             return false;
         const QString role = line.value.trimmed().toString();
-        if (role.isEmpty() || witnessEvent->xrec->GEDwitnessfunc.isEmpty()) return false;
-        witnessEvent->xrec->GEDwitnessfunc.last() = role;
+        if (role.isEmpty() || witnessEvent->xrec()->GEDwitnessfunc.isEmpty()) return false;
+        witnessEvent->xrec()->GEDwitnessfunc.last() = role;
         return true;
     }
 
@@ -516,7 +516,7 @@ private:
         switch (line.tagCode) {
         case tagADDR: {
             TAddress *address = ReadGEDCOMAddress(context);
-            newEvent(evRESI)->address = address;
+            newEvent(evRESI)->SetAddress(address);
             break;
         }
         case tagPHON:
@@ -532,8 +532,8 @@ private:
     {
         TEvent *ev = family->FindPrimary(evRESI);
         if (!ev) ev = newEvent(evRESI);
-        if (!ev->address) ev->address = new TAddress;
-        return ev->address;
+        if (!ev->address()) ev->SetAddress(new TAddress);
+        return ev->address();
     }
 
     // Record numbers and dates

@@ -580,7 +580,7 @@ private:
                 appendTrimmed(residenceAddress()->eMail, line.value);
             } else {
                 TEvent *ev = newEvent(evRESI);
-                MergeGEDCOMAddress(ev->address, ReadGEDCOMAddress(context));
+                MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context));
             }
             break;
         case tagADR1:
@@ -600,7 +600,7 @@ private:
             TEvent *ev = residence();
             const QStringView place = line.value.trimmed();
             if (BeginsWith(place, u"@P"))
-                ev->xrec->IDlocation = xrefKey(place);
+                ev->xrec()->IDlocation = xrefKey(place);
             else
                 ev->place.name = line.value.toString();
             break;
@@ -1002,7 +1002,7 @@ private:
             if (!causeToDeath) {
                 pendingCause += line.value;
             } else if (TEvent *death = person->FindPrimary(evDEAT)) {
-                death->FCause += line.value; // in place: linear in the lines
+                death->AppendCauseQuietly(line.value); // in place: linear in the lines
             }
         } else if (up == tag_TITL2 && titl2) {
             titl2->eventtype += line.value;
@@ -1317,8 +1317,8 @@ private:
     TAddress *residenceAddress()
     {
         TEvent *ev = residence();
-        if (!ev->address) ev->address = new TAddress;
-        return ev->address;
+        if (!ev->address()) ev->SetAddress(new TAddress);
+        return ev->address();
     }
 
     static void appendTrimmed(QStringList &list, QStringView value)
@@ -1355,8 +1355,7 @@ private:
         age->years = years;
         age->months = months;
         TEvent *ev = death();
-        delete ev->Age;
-        ev->Age = age;
+        ev->SetAge(age);
     }
 
     void readCAUS(const QString &value)
@@ -1378,10 +1377,10 @@ private:
             ReadGEDCOMNote(context, chr);
             return;
         }
-        AddImportReference(chr->xrec->HASHwitnesses, individuals, xrefKey(line.value));
+        AddImportReference(chr->xrec()->HASHwitnesses, individuals, xrefKey(line.value));
         KeepGEDCOMAttendeeLink(chr, line.value);
         context.AttendeeLinks = true;
-        chr->xrec->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
+        chr->xrec()->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
     }
 
     // Other tags: custom tags, tags of other programs, and the rest

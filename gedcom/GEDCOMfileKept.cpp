@@ -116,7 +116,7 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
     const auto isNote = [](const TKeptLine &l) { return l.level == 1 && l.tag == attendeeNoteTag(); };
     const qsizetype notes = std::count_if(lines->cbegin(), lines->cend(), isNote);
     if (notes == 0) return;
-    const THashList *attendees = event->xrec ? event->xrec->HASHwitnesses.get() : nullptr;
+    const THashList *attendees = event->xrec() ? event->xrec()->HASHwitnesses.get() : nullptr;
     // In step with the attendees read, or not used at all.
     const bool inStep = attendees && attendees->size() == notes;
     TKeptLines settled;
@@ -133,7 +133,7 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
         const auto *attendee = ResolvedRecord<TIndividual>(attendees->at(i));
         if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
         settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
-        if (const QString role = event->xrec->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
+        if (const QString role = event->xrec()->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
             settled.append({2, QStringLiteral("RELA"), role});
         // The lines kept below the link go with it.
         if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) &&

@@ -83,9 +83,9 @@ void queueNoteLink(TFamTree *tree, const TNoteOwner &owner, const QByteArray &id
     } else if (auto *fam = ownerAs<TFamily>(r, exact)) {
         if (fam->xrec) list = &fam->xrec->HASHnotes;
     } else if (auto *ev = ownerAs<TEvent>(r, exact)) {
-        if (ev->xrec) {
+        if (ev->xrec()) {
             ev->XREFprepare(); // an event read lazily gets its links now
-            list = &ev->xrec->HASHnotes;
+            list = &ev->xrec()->HASHnotes;
         }
     } else if (auto *cit = ownerAs<TSourceCit>(r, exact)) {
         if (cit->xrec) list = &cit->xrec->HASHnotes;

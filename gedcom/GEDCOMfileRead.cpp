@@ -351,8 +351,8 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
     for (int e = 0, n = owner->EventCount(); e < n; ++e) {
         TEvent *ev = owner->Event(e);
         KeepGEDCOMBadAttendees(context, ev, owner);
-        if (!ev->xrec || !ev->xrec->HASHwitnesses) continue;
-        for (const TStringHashTableEntry *entry : std::as_const(*ev->xrec->HASHwitnesses)) {
+        if (!ev->xrec() || !ev->xrec()->HASHwitnesses) continue;
+        for (const TStringHashTableEntry *entry : std::as_const(*ev->xrec()->HASHwitnesses)) {
             const TIndividual *attendee = ResolvedRecord<TIndividual>(entry);
             if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
             const int lines = std::exchange(context.GEDCOMLineNumber, 0); // no line of its own

@@ -1486,9 +1486,9 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
 
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
-        if (!event->detail.isEmpty()) writeValue(out, sub, u"TYPE", event->detail.value());
-    } else if (!event->detail.isEmpty()) {
-        writeValue(out, level, tag, event->detail.value());
+        if (!event->detail().isEmpty()) writeValue(out, sub, u"TYPE", event->detail());
+    } else if (!event->detail().isEmpty()) {
+        writeValue(out, level, tag, event->detail());
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     } else if (event->happened &&
                (type.isEmpty() || !isStatusCode(event->code) || !ownTag.isEmpty())) {
@@ -1536,17 +1536,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
             if (event->SourceCit(i)->belowPlace) WriteGEDCOMCitation(sub + 1, event->SourceCit(i));
     }
 
-    if (!event->FCause.isEmpty()) writeValue(out, sub, u"CAUS", event->FCause);
-    if (!event->temple.isEmpty()) writeLine(out, sub, u"TEMP ", QLatin1StringView(event->temple));
-    if (!event->FAgency.isEmpty()) writeValue(out, sub, u"AGNC", event->FAgency);
-    if (event->address) WriteGEDCOMAddress(sub, event->address);
+    if (!event->Cause().isEmpty()) writeValue(out, sub, u"CAUS", event->Cause());
+    if (!event->temple().isEmpty()) writeLine(out, sub, u"TEMP ", QLatin1StringView(event->temple()));
+    if (!event->Agency().isEmpty()) writeValue(out, sub, u"AGNC", event->Agency());
+    if (event->address()) WriteGEDCOMAddress(sub, event->address());
 
-    if (event->Age) {
-        const QByteArray age = event->Age->GetGEDstr();
+    if (event->Age()) {
+        const QByteArray age = event->Age()->GetGEDstr();
         if (!age.isEmpty()) writeLine(out, sub, u"AGE ", QLatin1StringView(age));
     }
     for (const auto &[age, partner] :
-         {std::pair{event->HusbAge, u"HUSB"}, std::pair{event->WifeAge, u"WIFE"}}) {
+         {std::pair{event->HusbAge(), u"HUSB"}, std::pair{event->WifeAge(), u"WIFE"}}) {
         if (!age) continue;
         const QByteArray text = age->GetGEDstr();
         if (text.isEmpty()) continue;
@@ -1554,8 +1554,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         writeLine(out, sub + 1, u"AGE ", QLatin1StringView(text));
     }
 
-    if (event->attendants) {
-        for (const TWitnessRecord *w : std::as_const(*event->attendants)) {
+    if (event->attendants()) {
+        for (const TWitnessRecord *w : std::as_const(*event->attendants())) {
             const QByteArray *id = personId(w->indi);
             if (!id) continue;
             writePointer(out, sub, u"_ASSO ", *id);

@@ -40,12 +40,33 @@ template <class F> void freeingStep(const char *what, F &&step) noexcept
 
 } // namespace
 
+TEvent::TRareParts::TRareParts() = default;
+TEvent::TRareParts::~TRareParts() = default;
+
+TEvent::TRareParts &TEvent::rareParts()
+{
+    if (!rare) rare = std::make_unique<TRareParts>();
+    return *rare;
+}
+
+const QString &TEvent::emptyText()
+{
+    static const QString none;
+    return none;
+}
+
+const QByteArray &TEvent::emptyBytes()
+{
+    static const QByteArray none;
+    return none;
+}
+
 TEvent::~TEvent()
 {
     AnnounceRecordEnd(Tree(), this);
     // Each attendee leaves the list before its witness event goes, so that the
     // witness event finds no record of its own to free a second time.
-    if (attendants) {
+    if (TWitnesses *attendants = this->attendants()) {
         while (!attendants->isEmpty()) {
             TWitnessRecord *w = attendants->takeLast();
             freeingStep("removing a witness event from its attendee", [w] {
@@ -55,17 +76,13 @@ TEvent::~TEvent()
             delete w->witnessevent;
             delete w;
         }
-        attendants.reset();
+        rare->attendants.reset();
     }
-    delete Age;
-    delete HusbAge;
-    delete WifeAge;
-    delete address;
     XREFdone();
     freeingStep("taking the attendee out of the attended event", [this] {
         if (TWitnessRecord *w = FindWitnessRec()) {
             AnnounceRecordEnd(Tree(), w);
-            witnessed->attendants->RemoveItem(w);
+            witnessed()->attendants()->RemoveItem(w);
             delete w;
         }
     });
@@ -74,9 +91,9 @@ TEvent::~TEvent()
 bool TEvent::Empty()
 {
     if (code == evWITN || happened) return false;
-    if (!place.name.isEmpty() || !eventtype.isEmpty() || !FCause.isEmpty() ||
-        !temple.isEmpty() || NotesCount() != 0 || MediaCount() != 0 || AttendantsCount() != 0 ||
-        SourceCitsCount() != 0 || (address && !address->Empty()))
+    if (!place.name.isEmpty() || !eventtype.isEmpty() || !Cause().isEmpty() ||
+        !temple().isEmpty() || NotesCount() != 0 || MediaCount() != 0 ||
+        AttendantsCount() != 0 || SourceCitsCount() != 0 || (address() && !address()->Empty()))
         return false;
     // A date with a number always shows; only a bare qualifier needs the display text,
     // which is dear enough to matter when a whole file is read.
@@ -87,27 +104,81 @@ bool TEvent::Empty()
 
 void TEvent::SetAgency(const QString &text)
 {
-    if (text == FAgency) return;
-    FAgency = text;
+    if (text == Agency()) return;
+    SetAgencyQuietly(text);
     MarkTreeModified(Tree());
 }
 
 void TEvent::SetCause(const QString &text)
 {
-    if (text == FCause) return;
-    FCause = text;
+    if (text == Cause()) return;
+    SetCauseQuietly(text);
     MarkTreeModified(Tree());
 }
 
-void TEvent::AttendantsAlloc()
+// An empty text makes no block; one there already takes it.
+void TEvent::SetAgencyQuietly(const QString &text)
 {
-    if (!attendants) attendants = std::make_unique<TWitnesses>();
+    if (rare || !text.isEmpty()) rareParts().agency = text;
+}
+
+void TEvent::SetCauseQuietly(const QString &text)
+{
+    if (rare || !text.isEmpty()) rareParts().cause = text;
+}
+
+void TEvent::AppendCauseQuietly(QStringView text)
+{
+    if (rare || !text.isEmpty()) rareParts().cause += text;
+}
+
+void TEvent::SetTemple(const QByteArray &code)
+{
+    if (rare || !code.isEmpty()) rareParts().temple = code;
+}
+
+void TEvent::SetDetail(const QString &text)
+{
+    if (rare || !text.isEmpty()) rareParts().detail = text;
+}
+
+void TEvent::SetAge(TAge *age)
+{
+    if (rare || age) rareParts().Age.reset(age);
+}
+
+void TEvent::SetHusbAge(TAge *age)
+{
+    if (rare || age) rareParts().HusbAge.reset(age);
+}
+
+void TEvent::SetWifeAge(TAge *age)
+{
+    if (rare || age) rareParts().WifeAge.reset(age);
+}
+
+void TEvent::SetAddress(TAddress *addr)
+{
+    if (rare || addr) rareParts().address.reset(addr);
+}
+
+void TEvent::SetWitnessed(TEvent *event)
+{
+    if (rare || event) rareParts().witnessed = event;
+}
+
+TWitnesses &TEvent::AttendantsAlloc()
+{
+    TRareParts &parts = rareParts();
+    if (!parts.attendants) parts.attendants = std::make_unique<TWitnesses>();
+    return *parts.attendants;
 }
 
 TWitnessRecord *TEvent::FindWitnessRec() const
 {
-    if (code != evWITN || !witnessed || !witnessed->attendants) return nullptr;
-    const TWitnesses &list = *witnessed->attendants;
+    const TEvent *witnessed = this->witnessed();
+    if (code != evWITN || !witnessed || !witnessed->attendants()) return nullptr;
+    const TWitnesses &list = *witnessed->attendants();
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (list.at(i)->witnessevent == this) return list.at(i);
     return nullptr;
@@ -147,7 +218,7 @@ QString TEvent::GetDescription() const
     if (code == evEVEN) {
         s += eventtype;
     } else if (code == evWITN) {
-        s = witnessed ? witnessed->FDate.Str() : QString();
+        s = witnessed() ? witnessed()->FDate.Str() : QString();
         if (!s.isEmpty()) s += QStringLiteral(": ");
         s = (s + GetWitnessedDescription()).trimmed();
     } else {
@@ -202,18 +273,26 @@ TEventXREF *noImportLinks()
 
 void TEvent::XREFprepare()
 {
-    if (!xrec || xrec == noImportLinks()) xrec = new TEventXREF;
+    importLinksLazy = false;
+    TRareParts &parts = rareParts();
+    if (!parts.xrec) parts.xrec = std::make_unique<TEventXREF>();
 }
 
 void TEvent::XREFprepareLazily()
 {
-    if (!xrec) xrec = noImportLinks();
+    if (!xrec()) importLinksLazy = true;
 }
 
 void TEvent::XREFdone()
 {
-    if (xrec != noImportLinks()) delete xrec;
-    xrec = nullptr;
+    importLinksLazy = false;
+    if (rare) rare->xrec.reset();
+}
+
+TEventXREF *TEvent::xrec() const
+{
+    if (rare && rare->xrec) return rare->xrec.get();
+    return importLinksLazy ? noImportLinks() : nullptr;
 }
 
 QString CutTaggedElement(const QString &tag, QString &text)
@@ -268,6 +347,7 @@ void unpackPhysicalDescription(QString &eventtype)
 void TEvent::XRef(TRecord *parentrec)
 {
     RemoveDuplicateUserReferenceNumbers();
+    TEventXREF *xrec = this->xrec();
     if (!xrec) return;
 
     XRefSourceCits(this);
@@ -286,12 +366,11 @@ void TEvent::XRef(TRecord *parentrec)
             if (w->code == wiOther) w->witnesstype = role;
             auto *we = new TEvent(attendee->Tree());
             we->code = evWITN;
-            we->witnessed = this;
+            we->SetWitnessed(this);
             attendee->AddEvent(we);
             w->witnessedrec = parentrec;
             w->witnessevent = we;
-            AttendantsAlloc();
-            attendants->append(w);
+            AttendantsAlloc().append(w);
         }
     }
 
@@ -584,7 +663,7 @@ TParserObjects *TEvent::getProperties(const TEventCodeSet &eventcodes, bool hasI
 
 TEvent *TEvent::dateEvent()
 {
-    return code == evWITN && witnessed ? witnessed : this;
+    return code == evWITN && witnessed() ? witnessed() : this;
 }
 
 QString TEvent::GetInfo(const QString &Info, TRepList *parentlist)
@@ -654,17 +733,17 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
     case EventName::Type:
         return hasTypeText(code) ? eventtype : QString();
     case EventName::Agency:
-        return witness ? QString() : FAgency;
+        return witness ? QString() : Agency();
     case EventName::Cause:
-        return witness ? QString() : FCause;
+        return witness ? QString() : Cause();
     case EventName::Primary:
         return isprimary ? QStringLiteral("1") : QString();
     case EventName::Age:
     case EventName::HusbAge:
     case EventName::WifeAge: {
-        const TAge *age = name == EventName::Age       ? Age
-                          : name == EventName::HusbAge ? HusbAge
-                                                       : WifeAge;
+        const TAge *age = name == EventName::Age       ? Age()
+                          : name == EventName::HusbAge ? HusbAge()
+                                                       : WifeAge();
         return age && !witness ? age->GetInfo(path.rest, parentlist) : QString();
     }
     case EventName::CalcAge: {
@@ -681,12 +760,12 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
     case EventName::Address:
-        return address ? LinesText(address->postal) : QString();
+        return address() ? LinesText(address()->postal) : QString();
     case EventName::Phone:
     case EventName::Fax:
     case EventName::Email:
     case EventName::Www: {
-        const QStringList *list = contactList(address, name);
+        const QStringList *list = contactList(address(), name);
         return list ? list->value(path.Number() - 1) : QString();
     }
     case EventName::Pictures:
@@ -696,7 +775,7 @@ QString TEvent::infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord 
         return SubInfo(Picture(0), path.rest, parentlist);
     case EventName::Attendants:
         return ListInfo(
-            path, AttendantsCount(), [this](int i) { return attendants->at(i); }, parentlist);
+            path, AttendantsCount(), [this](int i) { return attendants()->at(i); }, parentlist);
     case EventName::NumberOfAttendants:
         return QString::number(AttendantsCount());
     case EventName::Sources: {
@@ -736,7 +815,7 @@ int TEvent::InfoCount(const TInfoPath &path)
     case EventName::Pictures:
         return ListCount(path, PictureCount(), [this](int i) { return Picture(i); });
     case EventName::Attendants:
-        return ListCount(path, AttendantsCount(), [this](int i) { return attendants->at(i); });
+        return ListCount(path, AttendantsCount(), [this](int i) { return attendants()->at(i); });
     case EventName::Sources: {
         if (path.IsAll() || (path.index.isEmpty() && path.rest.isEmpty())) return SourceCitsCount();
         const int n = path.Number();
@@ -748,7 +827,7 @@ int TEvent::InfoCount(const TInfoPath &path)
     case EventName::Fax:
     case EventName::Email:
     case EventName::Www: {
-        const QStringList *list = contactList(address, name);
+        const QStringList *list = contactList(address(), name);
         return list ? int(list->size()) : 0;
     }
     default:
@@ -787,8 +866,9 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
         if (part != "YEARS"_L1 && part != "MONTHS"_L1 && part != "DAYS"_L1) return;
         int n = 0;
         if (!readNumber(value, 0, INT_MAX, "age", n)) return;
-        if (!Age) Age = new TAge;
-        int &field = part == "YEARS"_L1 ? Age->years : part == "MONTHS"_L1 ? Age->months : Age->days;
+        if (!Age()) SetAge(new TAge);
+        TAge *age = Age();
+        int &field = part == "YEARS"_L1 ? age->years : part == "MONTHS"_L1 ? age->months : age->days;
         if (field == n) return;
         field = n;
         Touch();
@@ -809,7 +889,7 @@ void TEvent::SetInfo(const QString &Info, const QString &value)
     if (head == "AGENCY"_L1 || head == "CAUSE"_L1) {
         if (code == evWITN) return;
         const bool agency = head == "AGENCY"_L1;
-        if ((agency ? FAgency : FCause) == value) return;
+        if ((agency ? Agency() : Cause()) == value) return;
         if (agency)
             SetAgency(value);
         else

@@ -139,13 +139,14 @@ public:
 
     TDate *date() { return &FDate; }
     const TDate *date() const { return &FDate; }
-    const QString &Agency() const { return FAgency; }
+    const QString &Agency() const { return rare ? rare->agency : emptyText(); }
     void SetAgency(const QString &text);
-    const QString &Cause() const { return FCause; }
+    const QString &Cause() const { return rare ? rare->cause : emptyText(); }
     void SetCause(const QString &text);
 
-    void AttendantsAlloc();
-    int AttendantsCount() const { return attendants ? attendants->Count() : 0; }
+    // The list of attendee records, made when missing.
+    TWitnesses &AttendantsAlloc();
+    int AttendantsCount() const { return attendants() ? attendants()->Count() : 0; }
     // For a witness event: its attendee record in the attended event.
     TWitnessRecord *FindWitnessRec() const;
 
@@ -190,6 +191,40 @@ public:
     // line. Other paths are ignored.
     void SetInfo(const QString &Info, const QString &value);
 
+    // Rarely given parts: the ages, the address, the attendees, the attended event, the
+    // import links and the texts below. Most events have none of them, so they share
+    // one block that the first of them makes. The ages and the address are owned.
+    TAge *Age() const { return rare ? rare->Age.get() : nullptr; }
+    TAge *HusbAge() const { return rare ? rare->HusbAge.get() : nullptr; }
+    TAge *WifeAge() const { return rare ? rare->WifeAge.get() : nullptr; }
+    // These take ownership and free the age they replace; nullptr clears.
+    void SetAge(TAge *age);
+    void SetHusbAge(TAge *age);
+    void SetWifeAge(TAge *age);
+    TAddress *address() const { return rare ? rare->address.get() : nullptr; }
+    // Takes ownership and frees the address it replaces; nullptr clears.
+    void SetAddress(TAddress *addr);
+    // The attendee records, owned with their witness events; nullptr when there are none
+    // yet (AttendantsAlloc makes the list).
+    TWitnesses *attendants() const { return rare ? rare->attendants.get() : nullptr; }
+    // For a witness event: the attended event.
+    TEvent *witnessed() const { return rare ? rare->witnessed : nullptr; }
+    void SetWitnessed(TEvent *event);
+    // The import links while a file is read (see XREFprepare); nullptr otherwise.
+    TEventXREF *xrec() const;
+    const QByteArray &temple() const { return rare ? rare->temple : emptyBytes(); }
+    void SetTemple(const QByteArray &code);
+    // The second text a file gave beside eventtype: the TYPE of an attribute whose
+    // value is eventtype, or the value of an event line whose TYPE is eventtype
+    // ("1 EVEN White / 2 TYPE Race").
+    const QString &detail() const { return rare ? rare->detail : emptyText(); }
+    void SetDetail(const QString &text);
+    // As SetAgency and SetCause, without marking the tree modified (a file read).
+    void SetAgencyQuietly(const QString &text);
+    void SetCauseQuietly(const QString &text);
+    // Appends in place: a cause given in many lines stays linear to read.
+    void AppendCauseQuietly(QStringView text);
+
     // Small fields first: no padding between them.
     TDate FDate;
     TEventCode code = evNONE;
@@ -198,30 +233,42 @@ public:
     bool export_tag = false;
     // The file said no more than that the event took place ("1 DEAT Y").
     bool happened = false;
+
+private:
+    // Read from a file and not linked yet, without import links of its own so far.
+    bool importLinksLazy = false;
+
+public:
     int entrynum = 0; // the event's place in the order of entry
     TPlace place;
     QString eventtype;
-    // Rarely given: a pointer each in place of a string.
-    TRareText<QByteArray> temple;
-    TRareText<QString> FAgency;
-    TRareText<QString> FCause;
-    // The second text a file gave beside eventtype: the TYPE of an attribute whose
-    // value is eventtype, or the value of an event line whose TYPE is eventtype
-    // ("1 EVEN White / 2 TYPE Race").
-    TRareText<QString> detail;
-    TAge *Age = nullptr; // owned, as are the other two ages and the address
-    TAge *HusbAge = nullptr;
-    TAge *WifeAge = nullptr;
-    TAddress *address = nullptr;
-    std::unique_ptr<TWitnesses> attendants; // owned with its records
-    TEvent *witnessed = nullptr;            // for a witness event: the attended event
-    TEventXREF *xrec = nullptr;             // owned, only while a file is read
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
     int InfoCount(const TInfoPath &path) override;
 
 private:
+    struct TRareParts {
+        TRareParts();
+        ~TRareParts();
+        std::unique_ptr<TAge> Age;
+        std::unique_ptr<TAge> HusbAge;
+        std::unique_ptr<TAge> WifeAge;
+        std::unique_ptr<TAddress> address;
+        std::unique_ptr<TWitnesses> attendants;
+        TEvent *witnessed = nullptr;
+        std::unique_ptr<TEventXREF> xrec;
+        QByteArray temple;
+        QString agency;
+        QString cause;
+        QString detail;
+    };
+    TRareParts &rareParts();
+    static const QString &emptyText();
+    static const QByteArray &emptyBytes();
+
+    std::unique_ptr<TRareParts> rare;
+
     QString infoValueX(const TInfoPath &path, TRepList *parentlist, TRecord *parentobject);
     // The event whose date and place the date names read and write: for a witness
     // event the attended one.

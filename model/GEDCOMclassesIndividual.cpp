@@ -899,11 +899,10 @@ void addGodparent(TIndividual *indi, TIndividual *godparent)
     w->witnessedrec = indi;
     auto *we = new TEvent(godparent->Tree());
     we->code = evWITN;
-    we->witnessed = chr;
+    we->SetWitnessed(chr);
     w->witnessevent = we;
     godparent->AddEvent(we);
-    chr->AttendantsAlloc();
-    chr->attendants->append(w);
+    chr->AttendantsAlloc().append(w);
 }
 
 void resolveAssociation(TIndividual *indi, const TAssoTemp &asso)

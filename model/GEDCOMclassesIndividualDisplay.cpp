@@ -48,7 +48,7 @@ QString EventHintLine(const TEvent *ev)
     QString s = kCrLf + QStringLiteral(" - ");
     if (ev->code == evWITN) {
         s += ev->GetWitnessedDescription() + u':';
-        if (const TEvent *at = ev->witnessed) {
+        if (const TEvent *at = ev->witnessed()) {
             if (const QString d = at->date()->Str(); !d.isEmpty()) s += u' ' + d;
             if (const QString place = PlaceDisplayText(at->place.name); !place.isEmpty())
                 s += u' ' + GetText(5049) + u' ' + place;

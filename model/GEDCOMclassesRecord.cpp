@@ -754,8 +754,8 @@ int CompareEventsByDate(const TEvent *a, const TEvent *b)
 {
     if (a == b) return 0;
     // A witness event stands at the date of the event it witnesses.
-    const TDate *da = (a->code == evWITN && a->witnessed) ? a->witnessed->date() : a->date();
-    const TDate *db = (b->code == evWITN && b->witnessed) ? b->witnessed->date() : b->date();
+    const TDate *da = (a->code == evWITN && a->witnessed()) ? a->witnessed()->date() : a->date();
+    const TDate *db = (b->code == evWITN && b->witnessed()) ? b->witnessed()->date() : b->date();
     if (const int r = CompareDates(da, db)) return r;
     const int ra = a->code < EventCodeCount ? EventSameDayRank[a->code] : 255;
     const int rb = b->code < EventCodeCount ? EventSameDayRank[b->code] : 255;

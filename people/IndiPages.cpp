@@ -363,8 +363,8 @@ void TIndiForm::EditEvent(bool family)
     if (ev->code == evWITN) {
         // An attendance: the attended event, with its own owner.
         const TWitnessRecord *w = ev->FindWitnessRec();
-        if (w && ev->witnessed && w->witnessedrec)
-            main->ShowEventEditor(ev->witnessed, true, ownerCaption(w->witnessedrec), w->witnessedrec, false);
+        if (w && ev->witnessed() && w->witnessedrec)
+            main->ShowEventEditor(ev->witnessed(), true, ownerCaption(w->witnessedrec), w->witnessedrec, false);
         return;
     }
     main->ShowEventEditor(ev, true, ownerCaption(owner), owner, false);

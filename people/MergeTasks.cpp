@@ -160,7 +160,7 @@ private:
             const int type = compareValues(ev->eventtype, E->eventtype);
             const int cause = compareValues(ev->Cause(), E->Cause());
             bool conflict = date == 1 || place == 1 || agency == 1 || type == 1 || cause == 1;
-            if (E->code == evWITN && ev->witnessed != E->witnessed) conflict = true;
+            if (E->code == evWITN && ev->witnessed() != E->witnessed()) conflict = true;
             if (conflict) continue;
             const QString name = eventName(ev) + QLatin1Char(' ');
             auto set = [&](int cmp, TTaskType typ, const QString &text, const QString &value) {
@@ -410,17 +410,17 @@ private:
         ev->SetCause(E->Cause());
         ev->SetAgency(E->Agency());
         // What else the event holds goes along too, so that nothing of it is lost.
-        ev->detail = E->detail;
-        ev->temple = E->temple;
+        ev->SetDetail(E->detail());
+        ev->SetTemple(E->temple());
         ev->restriction = E->restriction;
         ev->happened = E->happened;
-        if (E->Age) ev->Age = new TAge(*E->Age);
-        if (E->HusbAge) ev->HusbAge = new TAge(*E->HusbAge);
-        if (E->WifeAge) ev->WifeAge = new TAge(*E->WifeAge);
-        if (E->address) ev->address = new TAddress(*E->address);
+        if (E->Age()) ev->SetAge(new TAge(*E->Age()));
+        if (E->HusbAge()) ev->SetHusbAge(new TAge(*E->HusbAge()));
+        if (E->WifeAge()) ev->SetWifeAge(new TAge(*E->WifeAge()));
+        if (E->address()) ev->SetAddress(new TAddress(*E->address()));
         owner->AddEvent(ev);
-        if (E->code == evWITN && E->witnessed) {
-            ev->witnessed = E->witnessed;
+        if (E->code == evWITN && E->witnessed()) {
+            ev->SetWitnessed(E->witnessed());
             if (TWitnessRecord *w = E->FindWitnessRec()) {
                 auto *nw = new TWitnessRecord;
                 nw->indi = K;
@@ -428,18 +428,16 @@ private:
                 nw->witnessedrec = w->witnessedrec;
                 nw->code = w->code;
                 nw->witnesstype = w->witnesstype;
-                E->witnessed->AttendantsAlloc();
-                E->witnessed->attendants->append(nw);
+                E->witnessed()->AttendantsAlloc().append(nw);
             }
         }
         // The attendees of E now attend the new event.
-        if (E->attendants) {
-            while (!E->attendants->isEmpty()) {
-                TWitnessRecord *w = E->attendants->takeFirst();
+        if (E->attendants()) {
+            while (!E->attendants()->isEmpty()) {
+                TWitnessRecord *w = E->attendants()->takeFirst();
                 w->witnessedrec = owner;
-                if (w->witnessevent) w->witnessevent->witnessed = ev;
-                ev->AttendantsAlloc();
-                ev->attendants->append(w);
+                if (w->witnessevent) w->witnessevent->SetWitnessed(ev);
+                ev->AttendantsAlloc().append(w);
             }
         }
         for (int i = 0; i < E->NotesCount(); ++i) ev->AddNote(E->Note(i));

@@ -208,8 +208,8 @@ bool carries(TIndividual *indi, TEditMode mode, const TValueListEntry &value)
 void pushNeighbours(TIndividual *p, QList<TIndividual *> &stack)
 {
     auto attendees = [&](const TEvent *ev) {
-        if (!ev->attendants) return;
-        for (const TWitnessRecord *w : *ev->attendants) stack.append(w->indi);
+        if (!ev->attendants()) return;
+        for (const TWitnessRecord *w : *ev->attendants()) stack.append(w->indi);
     };
     for (TFamily *fam : p->ChildOfFamilies) {
         if (!fam) continue;

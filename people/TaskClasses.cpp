@@ -104,7 +104,7 @@ void addEventsOf(TIndividual *indi, TEventCode code, TIndiDateList &list)
     if (!indi) return;
     if (code == evWITN) {
         for (const TEvent *ev : indi->Events())
-            if (ev->code == evWITN) list.add(ev->witnessed ? ev->witnessed->date() : nullptr, indi);
+            if (ev->code == evWITN) list.add(ev->witnessed() ? ev->witnessed()->date() : nullptr, indi);
     } else if (isPersonEventCode(code)) {
         for (const TEvent *ev : indi->Events())
             if (ev->code == code) list.add(ev->date(), indi);
@@ -316,13 +316,13 @@ bool ageCompareFails(TIndividual *indi, TFailure &f)
     if (birth.relation != rel_none || !birth.year || !birth.month || !birth.day) return false;
     bool failed = false;
     for (const TEvent *ev : indi->Events()) {
-        if (ev == birthEvent || !ev->Age || ev->Age->isempty() || ev->date()->Empty()) continue;
+        if (ev == birthEvent || !ev->Age() || ev->Age()->isempty() || ev->date()->Empty()) continue;
         if (!comparableCalendars(&birth, ev->date())) continue;
         TAge age;
         age.CalcDiff(birth, *ev->date());
         if (age.isempty()) continue;
-        if (age.years != ev->Age->years || age.months != ev->Age->months ||
-            age.days != ev->Age->days) {
+        if (age.years != ev->Age()->years || age.months != ev->Age()->months ||
+            age.days != ev->Age()->days) {
             failed = true;
             f.event = ev;
         }

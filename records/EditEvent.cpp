@@ -501,14 +501,14 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
     for (QLineEdit *e : Phones) e->clear();
     eMail->clear();
     WebURL->clear();
-    if (const TAddress *a = event->address) {
+    if (const TAddress *a = event->address()) {
         for (int i = 0; i < 3 && i < a->phones.size(); ++i) Phones[size_t(i)]->setText(a->phones[i]);
         if (!a->eMail.isEmpty()) eMail->setText(a->eMail.first());
         if (!a->WebURL.isEmpty()) WebURL->setText(a->WebURL.first());
     }
     LDSTemple->setCurrentIndex(-1);
-    if (!event->temple.isEmpty()) {
-        const QString code = DecodeCodePage(TCodePage::Windows1252, event->temple);
+    if (!event->temple().isEmpty()) {
+        const QString code = DecodeCodePage(TCodePage::Windows1252, event->temple());
         int found = -1;
         for (int i = 1; i < LDSTemple->count() && found < 0; ++i)
             if (auto *t = static_cast<TLDSTemple *>(LDSTemple->itemData(i).value<void *>()); t && t->abbr == code)
@@ -522,7 +522,7 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
     Location->setText(PlaceDisplayText(event->place.name));
     Agency->setText(event->Agency());
     Cause->setText(event->Cause());
-    Address->setPlainText(event->address ? event->address->postal.join(u'\n') : QString());
+    Address->setPlainText(event->address() ? event->address()->postal.join(u'\n') : QString());
     age1relation = age2relation = rel_exact;
     for (TAgeRow *r : {&Age1, &Age2})
         for (QLineEdit *e : {r->Y, r->M, r->D}) e->clear();
@@ -535,10 +535,10 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
         r.D->setText(ageField(age->days));
     };
     if (IsPersonOwner()) {
-        fill(1, event->Age);
+        fill(1, event->Age());
     } else {
-        fill(1, event->HusbAge);
-        fill(2, event->WifeAge);
+        fill(1, event->HusbAge());
+        fill(2, event->WifeAge());
     }
     Changed();
     haschanged = false;
@@ -842,7 +842,9 @@ void TEditEventForm::SaveData(bool createifempty)
         }
         return a;
     };
-    auto storeAge = [&touch](TAge *&slot, TAge *made) {
+    auto storeAge = [&touch, ev](TAge *(TEvent::*get)() const, void (TEvent::*set)(TAge *),
+                                 TAge *made) {
+        const TAge *slot = (ev->*get)();
         const QByteArray before = slot ? slot->GetGEDstr() : QByteArray();
         const bool had = slot != nullptr;
         const QByteArray after = made ? made->GetGEDstr() : QByteArray();
@@ -850,13 +852,13 @@ void TEditEventForm::SaveData(bool createifempty)
             delete made;
             return;
         }
-        delete slot;
-        slot = made;
+        (ev->*set)(made); // frees the age it replaces
         touch = true;
     };
     const bool person = IsPersonOwner();
-    storeAge(person ? ev->Age : ev->HusbAge, makeAge(Age1, age1relation));
-    storeAge(ev->WifeAge, person ? nullptr : makeAge(Age2, age2relation));
+    storeAge(person ? &TEvent::Age : &TEvent::HusbAge, person ? &TEvent::SetAge : &TEvent::SetHusbAge,
+             makeAge(Age1, age1relation));
+    storeAge(&TEvent::WifeAge, &TEvent::SetWifeAge, person ? nullptr : makeAge(Age2, age2relation));
 
     if (const QString place = TypedPlace(ev->place.name); ev->place.name != place) {
         ev->place.name = place;
@@ -868,8 +870,8 @@ void TEditEventForm::SaveData(bool createifempty)
             const auto *t = static_cast<const TLDSTemple *>(LDSTemple->itemData(i).value<void *>());
             code = EncodeCodePage(TCodePage::Windows1252, t ? t->abbr : LDSTemple->itemText(i));
         }
-        if (ev->temple.value() != code) {
-            ev->temple = code;
+        if (ev->temple() != code) {
+            ev->SetTemple(code);
             touch = true;
         }
     }
@@ -877,15 +879,15 @@ void TEditEventForm::SaveData(bool createifempty)
 
     const QString memo = Address->toPlainText();
     if (memo.isEmpty()) {
-        if (ev->address && !ev->address->postal.isEmpty()) {
-            ev->address->postal.clear();
+        if (ev->address() && !ev->address()->postal.isEmpty()) {
+            ev->address()->postal.clear();
             touch = true;
         }
     } else {
-        if (!ev->address) ev->address = new TAddress;
+        if (!ev->address()) ev->SetAddress(new TAddress);
         const QStringList lines = memo.split(u'\n');
-        if (ev->address->postal != lines) {
-            ev->address->postal = lines;
+        if (ev->address()->postal != lines) {
+            ev->address()->postal = lines;
             touch = true;
         }
     }
@@ -894,8 +896,8 @@ void TEditEventForm::SaveData(bool createifempty)
         for (QLineEdit *e : Phones) phones.append(e->text());
         const bool any = std::any_of(phones.begin(), phones.end(), [](const QString &t) { return !t.isEmpty(); }) ||
                          !eMail->text().isEmpty() || !WebURL->text().isEmpty();
-        if (any && !ev->address) ev->address = new TAddress;
-        if (TAddress *a = ev->address) {
+        if (any && !ev->address()) ev->SetAddress(new TAddress);
+        if (TAddress *a = ev->address()) {
             touch |= replaceLeading(a->phones, phones, 3);
             touch |= replaceLeading(a->eMail, {eMail->text()}, 1);
             touch |= replaceLeading(a->WebURL, {WebURL->text()}, 1);
@@ -1199,9 +1201,9 @@ void TEditEventForm::BuildWitnesses()
     if (!Witnesses) return;
     const QVariant was = Witnesses->currentItem() ? Witnesses->currentItem()->data(Qt::UserRole) : QVariant();
     Witnesses->clear();
-    if (EventAlive() && currentEvent->attendants) {
+    if (EventAlive() && currentEvent->attendants()) {
         QList<std::pair<QString, TWitnessRecord *>> rows;
-        for (TWitnessRecord *w : std::as_const(*currentEvent->attendants))
+        for (TWitnessRecord *w : std::as_const(*currentEvent->attendants()))
             if (w) rows.append({WitnessRowText(w), w});
         std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
             return QString::localeAwareCompare(a.first, b.first) < 0;
@@ -1228,9 +1230,9 @@ void TEditEventForm::BuildWitnesses()
 TWitnessRecord *TEditEventForm::CurrentWitness() const
 {
     const QListWidgetItem *item = Witnesses ? Witnesses->currentItem() : nullptr;
-    if (!item || !EventAlive() || !currentEvent->attendants) return nullptr;
+    if (!item || !EventAlive() || !currentEvent->attendants()) return nullptr;
     const quintptr key = item->data(Qt::UserRole).value<quintptr>();
-    for (TWitnessRecord *w : std::as_const(*currentEvent->attendants))
+    for (TWitnessRecord *w : std::as_const(*currentEvent->attendants()))
         if (reinterpret_cast<quintptr>(w) == key) return w;
     return nullptr;
 }
@@ -1279,12 +1281,12 @@ void TEditEventForm::AddWitnessClick()
     if (!EventAlive()) return;
     auto *mirror = new TEvent(tree);
     mirror->code = evWITN;
-    mirror->witnessed = currentEvent;
+    mirror->SetWitnessed(currentEvent);
     w->witnessedrec = addto;
     w->witnessevent = mirror;
     currentEvent->AttendantsAlloc();
     TWitnessRecord *added = w.release();
-    currentEvent->attendants->append(added);
+    currentEvent->attendants()->append(added);
     person->AddEvent(mirror);
     currentEvent->Touch();
     person->Touch();
@@ -1335,7 +1337,7 @@ void TEditEventForm::DeleteWitnessClick()
         person->Touch();
         delete mirror;
     } else {
-        currentEvent->attendants->RemoveItem(w);
+        currentEvent->attendants()->RemoveItem(w);
         delete w;
     }
     currentEvent->Touch();

@@ -103,9 +103,9 @@ TEST_F(EventReaderTest, TheFirstLineGivesCodeTypeAndHappenedFlag)
 
     // A note reference as value is linked like a NOTE line.
     const TEvent *death = event("I1", 9);
-    ASSERT_NE(death->xrec->HASHnotes, nullptr);
-    ASSERT_EQ(death->xrec->HASHnotes->size(), 1);
-    EXPECT_EQ(death->xrec->HASHnotes->at(0), tree->Notes.IDhashTable->Add("N1", 0));
+    ASSERT_NE(death->xrec()->HASHnotes, nullptr);
+    ASSERT_EQ(death->xrec()->HASHnotes->size(), 1);
+    EXPECT_EQ(death->xrec()->HASHnotes->at(0), tree->Notes.IDhashTable->Add("N1", 0));
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
@@ -118,27 +118,27 @@ TEST_F(EventReaderTest, SubstructuresLandInTheirFields)
     EXPECT_EQ(birth->eventtype, u"home birth");
     EXPECT_EQ(birth->date()->GEDstr(), "12 MAR 1850");
     EXPECT_EQ(birth->place.name, u"near Bremen (sic), Germany");
-    ASSERT_NE(birth->Age, nullptr);
-    EXPECT_EQ(birth->Age->months, 2);
+    ASSERT_NE(birth->Age(), nullptr);
+    EXPECT_EQ(birth->Age()->months, 2);
     EXPECT_EQ(birth->Agency(), u"St. Mary"); // SITE comes after AGNC
     EXPECT_EQ(birth->Cause(), u"Natural causes");
-    EXPECT_EQ(birth->temple, "SLAKE");
+    EXPECT_EQ(birth->temple(), "SLAKE");
     EXPECT_EQ(birth->restriction, resLocked);
     EXPECT_TRUE(birth->isprimary);
-    EXPECT_EQ(birth->xrec->GEDpostcode, u"28195");
-    EXPECT_EQ(birth->xrec->IDlocation, "P7");
+    EXPECT_EQ(birth->xrec()->GEDpostcode, u"28195");
+    EXPECT_EQ(birth->xrec()->IDlocation, "P7");
     EXPECT_EQ(birth->UIDCount(), 1);
     EXPECT_EQ(birth->Modification(), GEDStrToDate("1 JAN 2010"));
 
     // The phone line came before the ADDR structure and is kept.
-    ASSERT_NE(birth->address, nullptr);
-    EXPECT_EQ(birth->address->postal, QStringList({"Main Street 5", "Bremen"}));
-    EXPECT_EQ(birth->address->phones, QStringList({"0421 123 (home)"}));
-    EXPECT_EQ(birth->address->eMail, QStringList({"anna@example.test"}));
-    EXPECT_EQ(birth->address->WebURL, QStringList({"http://example.test"}));
+    ASSERT_NE(birth->address(), nullptr);
+    EXPECT_EQ(birth->address()->postal, QStringList({"Main Street 5", "Bremen"}));
+    EXPECT_EQ(birth->address()->phones, QStringList({"0421 123 (home)"}));
+    EXPECT_EQ(birth->address()->eMail, QStringList({"anna@example.test"}));
+    EXPECT_EQ(birth->address()->WebURL, QStringList({"http://example.test"}));
 
-    ASSERT_NE(birth->xrec->HASHmultimedias, nullptr);
-    EXPECT_EQ(birth->xrec->HASHmultimedias->size(), 1);
+    ASSERT_NE(birth->xrec()->HASHmultimedias, nullptr);
+    EXPECT_EQ(birth->xrec()->HASHmultimedias->size(), 1);
     ASSERT_EQ(birth->NotesCount(), 2);
     EXPECT_EQ(birth->Note(0)->Text, QStringList({"A note", "second line"}));
     EXPECT_EQ(birth->Note(1)->Text, QStringList({"a label note"}));
@@ -158,11 +158,11 @@ TEST_F(EventReaderTest, AttendeesKeepTheirRolesAndWitnessNotes)
     readFixture(QStringLiteral("events-attendees.ged"));
     TEvent *christening = event("I1", 0);
     ASSERT_NE(christening, nullptr);
-    ASSERT_NE(christening->xrec->HASHwitnesses, nullptr);
-    EXPECT_EQ(christening->xrec->HASHwitnesses->size(), 5);
-    EXPECT_EQ(christening->xrec->GEDwitnessfunc,
+    ASSERT_NE(christening->xrec()->HASHwitnesses, nullptr);
+    EXPECT_EQ(christening->xrec()->HASHwitnesses->size(), 5);
+    EXPECT_EQ(christening->xrec()->GEDwitnessfunc,
               QStringList({"GODPARENT", "Taufpatin", "Zeuge", "Witness", "Godmother"}));
-    EXPECT_EQ(christening->Age, nullptr); // the age of an associate is not the person's
+    EXPECT_EQ(christening->Age(), nullptr); // the age of an associate is not the person's
     ASSERT_EQ(christening->NotesCount(), 2);
     EXPECT_EQ(christening->Note(0)->Text,
               QStringList({"Godfather/Godmother: Hans Meyer", "and wife Anna"}));
@@ -173,19 +173,19 @@ TEST_F(EventReaderTest, AttendeesKeepTheirRolesAndWitnessNotes)
     ASSERT_EQ(marriage->NotesCount(), 2);
     EXPECT_EQ(marriage->Note(0)->Text, QStringList({"Marriage Witness: Peter", "second line"}));
     EXPECT_EQ(marriage->Note(1)->Text, QStringList({"Marriage Witness: Paul"}));
-    ASSERT_NE(marriage->HusbAge, nullptr);
-    ASSERT_NE(marriage->WifeAge, nullptr);
-    EXPECT_EQ(marriage->HusbAge->years, 25);
-    EXPECT_EQ(marriage->WifeAge->years, 22);
-    EXPECT_EQ(marriage->Age, nullptr);
+    ASSERT_NE(marriage->HusbAge(), nullptr);
+    ASSERT_NE(marriage->WifeAge(), nullptr);
+    EXPECT_EQ(marriage->HusbAge()->years, 25);
+    EXPECT_EQ(marriage->WifeAge()->years, 22);
+    EXPECT_EQ(marriage->Age(), nullptr);
 
     EXPECT_EQ(logLines(), QStringList({"Line #7:AGE not supported in ASSO context AGE 30"}));
 
     // Of the five attendees only I2 exists; it becomes a godparent.
     christening->XRef(person("I1"));
     ASSERT_EQ(christening->AttendantsCount(), 1);
-    EXPECT_EQ(christening->attendants->at(0)->indi, person("I2"));
-    EXPECT_EQ(christening->attendants->at(0)->code, wiGodParent);
+    EXPECT_EQ(christening->attendants()->at(0)->indi, person("I2"));
+    EXPECT_EQ(christening->attendants()->at(0)->code, wiGodParent);
 }
 
 TEST_F(EventReaderTest, DateQualifiersAndPeriods)
@@ -220,14 +220,14 @@ TEST_F(EventReaderTest, CoordinatesFromLatLonDegreesAndLocators)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
         const TEvent *ev = event("I1", c.index);
-        EXPECT_NEAR(ev->xrec->GEDlatitude, c.latitude, 1e-9);
-        EXPECT_NEAR(ev->xrec->GEDlongitude, c.longitude, 1e-9);
+        EXPECT_NEAR(ev->xrec()->GEDlatitude, c.latitude, 1e-9);
+        EXPECT_NEAR(ev->xrec()->GEDlongitude, c.longitude, 1e-9);
     }
     EXPECT_EQ(event("I1", 0)->place.name, u"Bremen");
     const TEvent *residence = event("I1", 4);
-    EXPECT_EQ(residence->xrec->IDlocation, "P3");
+    EXPECT_EQ(residence->xrec()->IDlocation, "P3");
     EXPECT_TRUE(residence->place.name.isEmpty());
-    EXPECT_EQ(residence->xrec->GEDpostcode, u"28195");
+    EXPECT_EQ(residence->xrec()->GEDpostcode, u"28195");
 }
 
 TEST_F(EventReaderTest, ChurchBookFieldsBecomeCitations)

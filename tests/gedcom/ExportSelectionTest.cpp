@@ -236,11 +236,11 @@ TEST_F(ExportTest, MailRecipientsAndFileName)
 {
     load(gedcom({"A Anna /Zorn/ F", "B Bert /Adler/ M", "C Carl /None/ M"}, {}), u"My \"Tree\".ged"_qs);
     TEvent *resi = addEvent(person(QStringLiteral("Anna")), evRESI);
-    resi->address = new TAddress;
-    resi->address->eMail = {"anna@example.org", "", "a2@example.org"};
+    resi->SetAddress(new TAddress);
+    resi->address()->eMail = {"anna@example.org", "", "a2@example.org"};
     TEvent *resi2 = addEvent(person(QStringLiteral("Bert")), evRESI);
-    resi2->address = new TAddress;
-    resi2->address->eMail = {"bert@example.org"};
+    resi2->SetAddress(new TAddress);
+    resi2->address()->eMail = {"bert@example.org"};
     EXPECT_EQ(FillMailRecipients(*tree), (QStringList{"Anna Zorn (a2@example.org)", "Anna Zorn (anna@example.org)",
                                                       "Bert Adler (bert@example.org)"}));
     EXPECT_EQ(MailExportFileName(*tree, u"/tmp/x"_qs), u"/tmp/x/My \"Tree\"-export.ged"_qs);

@@ -197,10 +197,10 @@ TEST_F(FamilyReaderTest, MarriageWitnesses)
     readFixture(QStringLiteral("fam-witnesses.ged"));
     const auto witnesses = [this](const TEvent *ev) {
         QList<TStringHashTableEntry *> list;
-        if (ev->xrec->HASHwitnesses) list = *ev->xrec->HASHwitnesses;
-        for (const QString &role : ev->xrec->GEDwitnessfunc)
+        if (ev->xrec()->HASHwitnesses) list = *ev->xrec()->HASHwitnesses;
+        for (const QString &role : ev->xrec()->GEDwitnessfunc)
             EXPECT_EQ(role, u"WITNESS_OF_MARRIAGE");
-        EXPECT_EQ(ev->xrec->GEDwitnessfunc.size(), list.size());
+        EXPECT_EQ(ev->xrec()->GEDwitnessfunc.size(), list.size());
         return list;
     };
     using Entries = QList<TStringHashTableEntry *>;
@@ -245,7 +245,7 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
     EXPECT_EQ(events(f1), u"EVEN:Standesamtliche Eheschließung EVEN:Lebensgemeinschaft RESI: "
                           u"EVEN:Hochzeit");
     EXPECT_EQ(f1->Event(3)->date()->GEDstr(), "1902");
-    const TAddress *address = f1->Event(2)->address;
+    const TAddress *address = f1->Event(2)->address();
     ASSERT_NE(address, nullptr);
     EXPECT_EQ(address->postal.value(0), u"Main Street 1");
     EXPECT_EQ(address->phones, QStringList({"555-1234"}));
@@ -263,7 +263,7 @@ TEST_F(FamilyReaderTest, ReferencesNotesResidenceAndOtherFields)
     // in files of one program.
     const TFamily *f2 = family("F2");
     ASSERT_EQ(events(f2), u"RESI:");
-    EXPECT_EQ(f2->Event(0)->address->phones, QStringList({"555-9999"}));
+    EXPECT_EQ(f2->Event(0)->address()->phones, QStringList({"555-9999"}));
 
     EXPECT_EQ(logLines(),
               QStringList({

@@ -379,13 +379,13 @@ TEST_F(IndividualReaderTest, ResidenceLinesFillThePrimaryResidence)
     ASSERT_EQ(a1->EventCount(), 1);
     const TEvent *resi = a1->Event(0);
     EXPECT_EQ(resi->code, evRESI);
-    ASSERT_NE(resi->address, nullptr);
-    EXPECT_EQ(resi->address->eMail, QStringList({"hans@example.org", "second@example.org"}));
-    EXPECT_EQ(resi->address->phones, QStringList{" 0421 123 "}); // as read
-    EXPECT_EQ(resi->address->fax, QStringList{"0421 124"});
-    EXPECT_EQ(resi->address->postal, QStringList{"Hauptstr. 1"});
-    ASSERT_NE(resi->xrec, nullptr);
-    EXPECT_EQ(resi->xrec->IDlocation, "P7");
+    ASSERT_NE(resi->address(), nullptr);
+    EXPECT_EQ(resi->address()->eMail, QStringList({"hans@example.org", "second@example.org"}));
+    EXPECT_EQ(resi->address()->phones, QStringList{" 0421 123 "}); // as read
+    EXPECT_EQ(resi->address()->fax, QStringList{"0421 124"});
+    EXPECT_EQ(resi->address()->postal, QStringList{"Hauptstr. 1"});
+    ASSERT_NE(resi->xrec(), nullptr);
+    EXPECT_EQ(resi->xrec()->IDlocation, "P7");
 
     // The residence of the file takes the lines; an ADDR structure is a residence
     // of its own.
@@ -394,12 +394,12 @@ TEST_F(IndividualReaderTest, ResidenceLinesFillThePrimaryResidence)
     const TEvent *first = a2->Event(0);
     EXPECT_EQ(first->FDate.year, 1900);
     EXPECT_EQ(first->place.name, u"Bremen");
-    ASSERT_NE(first->address, nullptr);
-    EXPECT_EQ(first->address->phones, QStringList{"555"});
+    ASSERT_NE(first->address(), nullptr);
+    EXPECT_EQ(first->address()->phones, QStringList{"555"});
     const TEvent *second = a2->Event(1);
     EXPECT_EQ(second->code, evRESI);
-    ASSERT_NE(second->address, nullptr);
-    EXPECT_TRUE(second->address->postal.contains(u"Am Markt 1"));
+    ASSERT_NE(second->address(), nullptr);
+    EXPECT_TRUE(second->address()->postal.contains(u"Am Markt 1"));
     EXPECT_EQ(messages(), QStringList());
 }
 
@@ -425,9 +425,9 @@ TEST_F(IndividualReaderTest, AgeAndCauseOfDeath)
         EXPECT_EQ(death->code, evDEAT) << c.id;
         EXPECT_EQ(death->Cause(), QLatin1String(c.cause)) << c.id;
         if (c.years < 0) continue;
-        ASSERT_NE(death->Age, nullptr) << c.id;
-        EXPECT_EQ(death->Age->years, c.years) << c.id;
-        EXPECT_EQ(death->Age->months, c.months) << c.id;
+        ASSERT_NE(death->Age(), nullptr) << c.id;
+        EXPECT_EQ(death->Age()->years, c.years) << c.id;
+        EXPECT_EQ(death->Age()->months, c.months) << c.id;
     }
     EXPECT_EQ(person("D4")->Event(0)->FDate.year, 1900);
     // An age that is not understood makes no death event.
@@ -551,17 +551,17 @@ TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
         EXPECT_EQ(ev->eventtype, QString::fromUtf8(c.type)) << i;
         EXPECT_EQ(ev->place.name, QString::fromUtf8(c.place)) << i;
         const QString value =
-            ev->NotesCount() > 0 ? ev->Note(0)->Text.join(u'\n') : ev->detail.value();
+            ev->NotesCount() > 0 ? ev->Note(0)->Text.join(u'\n') : ev->detail();
         EXPECT_EQ(value, QString::fromUtf8(c.value)) << i;
     }
     EXPECT_EQ(c1->Event(0)->FDate.year, 1914);
     const TEvent *chr = c1->Event(9);
-    ASSERT_NE(chr->xrec, nullptr);
-    ASSERT_NE(chr->xrec->HASHwitnesses, nullptr);
-    EXPECT_EQ(Entries(*chr->xrec->HASHwitnesses), Entries({personEntry("C2")}));
-    EXPECT_EQ(chr->xrec->GEDwitnessfunc, QStringList{"GODPARENT"});
-    ASSERT_NE(c1->Event(11)->xrec->HASHnotes, nullptr);
-    EXPECT_EQ(Entries(*c1->Event(11)->xrec->HASHnotes),
+    ASSERT_NE(chr->xrec(), nullptr);
+    ASSERT_NE(chr->xrec()->HASHwitnesses, nullptr);
+    EXPECT_EQ(Entries(*chr->xrec()->HASHwitnesses), Entries({personEntry("C2")}));
+    EXPECT_EQ(chr->xrec()->GEDwitnessfunc, QStringList{"GODPARENT"});
+    ASSERT_NE(c1->Event(11)->xrec()->HASHnotes, nullptr);
+    EXPECT_EQ(Entries(*c1->Event(11)->xrec()->HASHnotes),
               Entries({tree->Notes.IDhashTable->Add("N1", 0)}));
     EXPECT_EQ(c1->Modification(), ParseGEDCOMDateTime(QStringLiteral("12 MAY 2009 14:05:33")));
     EXPECT_EQ(tree->HomeIndividual, c1);

@@ -115,8 +115,8 @@ TEST_F(NoteReaderTest, NotesOfRecordsNamesAndEvents)
     EXPECT_EQ(birth->SourceCitsCount(), 1);
     next();
     EXPECT_EQ(ReadGEDCOMNote(context, birth), nullptr);
-    ASSERT_TRUE(birth->xrec->HASHnotes);
-    EXPECT_EQ(birth->xrec->HASHnotes->value(0), noteEntry("N3"));
+    ASSERT_TRUE(birth->xrec()->HASHnotes);
+    EXPECT_EQ(birth->xrec()->HASHnotes->value(0), noteEntry("N3"));
 
     EXPECT_EQ(next().tagCode, tagNAME);
     auto *name = new TName;

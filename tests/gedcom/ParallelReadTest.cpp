@@ -130,7 +130,7 @@ public:
         const auto events = [&](const TRecordWithEvents *rec, const QString &what) {
             citations(rec, what);
             for (int e = 0; e < rec->EventCount(); ++e) {
-                if (rec->Event(e)->xrec) left << what + u" event"_qs;
+                if (rec->Event(e)->xrec()) left << what + u" event"_qs;
                 citations(rec->Event(e), what + u" event"_qs);
             }
         };

@@ -141,14 +141,14 @@ private:
     {
         add(level, QStringLiteral("EVENT %1 ").arg(int(e->code)) + e->eventtype + u'|' +
                        QString::fromLatin1(e->FDate.GetGEDstr()) + u'|' + e->place.name + u'|' +
-                       e->FCause + u'|' + e->FAgency + u'|' + age(e->Age) + u'|' +
-                       age(e->HusbAge) + u'|' + age(e->WifeAge) + u'|' +
-                       QString::fromLatin1(e->temple) +
-                       (e->isprimary ? u"|primary"_qs : QString()) + u'|' + e->detail.value());
+                       e->Cause() + u'|' + e->Agency() + u'|' + age(e->Age()) + u'|' +
+                       age(e->HusbAge()) + u'|' + age(e->WifeAge()) + u'|' +
+                       QString::fromLatin1(e->temple()) +
+                       (e->isprimary ? u"|primary"_qs : QString()) + u'|' + e->detail());
         numbers(level + 1, e);
-        address(level + 1, e->address);
-        if (e->attendants)
-            for (TWitnessRecord *w : *e->attendants)
+        address(level + 1, e->address());
+        if (e->attendants())
+            for (TWitnessRecord *w : *e->attendants())
                 add(level + 1, QStringLiteral("WITNESS %1 ").arg(int(w->code)) + ref(w->indi));
         citations(level + 1, e);
         notes(level + 1, e);

@@ -61,13 +61,13 @@ protected:
         occu->isprimary = true;
         occu->eventtype = u8("Bäcker");
         occu->place.name = u8("Köln");
-        occu->FAgency = u8("Zunft");
-        occu->Age = new TAge;
-        occu->Age->years = 50;
-        occu->address = new TAddress;
-        occu->address->postal << u8("Hauptstraße 1") << u8("Köln");
-        occu->address->phones << u8("0221 1") << u8("0221 2");
-        occu->address->eMail << u8("a@b.de");
+        occu->SetAgencyQuietly(u8("Zunft"));
+        occu->SetAge(new TAge);
+        occu->Age()->years = 50;
+        occu->SetAddress(new TAddress);
+        occu->address()->postal << u8("Hauptstraße 1") << u8("Köln");
+        occu->address()->phones << u8("0221 1") << u8("0221 2");
+        occu->address()->eMail << u8("a@b.de");
         occu->AddNote(note("first"));
         occu->AddNote(note("second"));
         cite(occu, "S. 4");
@@ -83,10 +83,10 @@ protected:
 
         anna = named("Anna", "Schmidt", "F");
         annaWitness = addWitness(occu, hans, anna);
-        occu->attendants->at(0)->code = wiGodParent;
+        occu->attendants()->at(0)->code = wiGodParent;
         karl = named("Karl", "Weber", "M");
         addWitness(occu, hans, karl);
-        occu->attendants->at(1)->witnesstype = u8("Nachbar");
+        occu->attendants()->at(1)->witnesstype = u8("Nachbar");
     }
 
     struct PathCase {
@@ -350,10 +350,10 @@ TEST_F(EventInfoTest, NameAndTypeByCode)
 TEST_F(EventInfoTest, WitnessEventReadsTheAttendedEvent)
 {
     buildFixture();
-    annaWitness->FAgency = QStringLiteral("own agency");
-    annaWitness->FCause = QStringLiteral("own cause");
-    annaWitness->Age = new TAge;
-    annaWitness->Age->years = 30;
+    annaWitness->SetAgencyQuietly(QStringLiteral("own agency"));
+    annaWitness->SetCauseQuietly(QStringLiteral("own cause"));
+    annaWitness->SetAge(new TAge);
+    annaWitness->Age()->years = 30;
     expectPaths(annaWitness, {
                                  {"DATE", occu->FDate.Str(), 1},
                                  {"YEAR", u8("1850"), 1},
@@ -377,8 +377,8 @@ TEST_F(EventInfoTest, WitnessEventReadsTheAttendedEvent)
 TEST_F(EventInfoTest, AttendeeAnswersRoleAndPerson)
 {
     buildFixture();
-    TWitnessRecord *godmother = occu->attendants->at(0);
-    TWitnessRecord *neighbour = occu->attendants->at(1);
+    TWitnessRecord *godmother = occu->attendants()->at(0);
+    TWitnessRecord *neighbour = occu->attendants()->at(1);
     struct Case {
         TWitnessRecord *w;
         TWitnessCode code;
@@ -550,8 +550,8 @@ TEST_F(EventInfoTest, SetInfoRefusesWhatDoesNotFit)
         EXPECT_EQ(ev->FDate.day, 12);
         EXPECT_EQ(ev->FDate.month, 3);
         EXPECT_EQ(ev->FDate.year, 1850);
-        EXPECT_EQ(ev->Age, nullptr);
-        EXPECT_EQ(ev->HusbAge, nullptr);
+        EXPECT_EQ(ev->Age(), nullptr);
+        EXPECT_EQ(ev->HusbAge(), nullptr);
     }
     // Calendars with thirteen months take the thirteenth.
     ev->FDate.calendar = calHebrew;

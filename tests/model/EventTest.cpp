@@ -28,11 +28,11 @@ protected:
     static void expectAttendanceLinks(const TEvent *ev, const TRecord *owner)
     {
         for (int i = 0; i < ev->AttendantsCount(); ++i) {
-            const TWitnessRecord *w = ev->attendants->at(i);
+            const TWitnessRecord *w = ev->attendants()->at(i);
             ASSERT_NE(w->indi, nullptr);
             ASSERT_NE(w->witnessevent, nullptr);
             EXPECT_EQ(w->witnessevent->code, evWITN);
-            EXPECT_EQ(w->witnessevent->witnessed, ev);
+            EXPECT_EQ(w->witnessevent->witnessed(), ev);
             EXPECT_TRUE(w->indi->Events().contains(w->witnessevent));
             EXPECT_EQ(w->witnessedrec, owner);
             EXPECT_EQ(w->witnessevent->FindWitnessRec(), w);
@@ -130,15 +130,15 @@ TEST_F(EventTest, EmptinessCountsWhatAnEventStates)
         {"agency and age only",
          [](TEvent *e) {
              e->SetAgency(QStringLiteral("parish"));
-             e->Age = new TAge;
-             e->Age->years = 30;
+             e->SetAge(new TAge);
+             e->Age()->years = 30;
              e->restriction = resConfidential;
          },
          true},
-        {"temple only", [](TEvent *e) { e->temple = "LOGAN"; }, false},
+        {"temple only", [](TEvent *e) { e->SetTemple("LOGAN"); }, false},
         {"stated to have happened ('1 DEAT Y')", [](TEvent *e) { e->happened = true; }, false},
         {"witness event", [](TEvent *e) { e->code = evWITN; }, false},
-        {"empty address", [](TEvent *e) { e->address = new TAddress; }, true},
+        {"empty address", [](TEvent *e) { e->SetAddress(new TAddress); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +147,54 @@ TEST_F(EventTest, EmptinessCountsWhatAnEventStates)
         c.fill(&ev);
         EXPECT_EQ(ev.Empty(), c.empty);
     }
+}
+
+// The rarely given parts share one block: each keeps its own value when another is
+// set or cleared, and a replaced or cleared address is freed, as is the last one with
+// its event.
+TEST_F(EventTest, RarePartsAreKeptApartAndFreed)
+{
+    const int addressesBefore = zolt::InstanceCounts::count(QStringLiteral("TAddress"));
+    {
+        TEvent ev;
+        ev.SetAgency(QString()); // an empty text sets nothing
+        EXPECT_EQ(ev.Age(), nullptr);
+        EXPECT_EQ(ev.address(), nullptr);
+        EXPECT_EQ(ev.attendants(), nullptr);
+        EXPECT_EQ(ev.xrec(), nullptr);
+
+        ev.SetTemple("LOGAN");
+        ev.SetAgencyQuietly(QStringLiteral("parish"));
+        ev.AppendCauseQuietly(u"fever");
+        ev.AppendCauseQuietly(u", cough");
+        ev.SetDetail(QStringLiteral("Race"));
+        ev.SetAddress(new TAddress);
+        ev.SetAddress(new TAddress);
+        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TAddress")), addressesBefore + 1);
+        ev.SetHusbAge(new TAge);
+        ev.HusbAge()->years = 40;
+
+        ev.SetAgencyQuietly(QString());
+        ev.SetAge(nullptr);
+        EXPECT_EQ(ev.Agency(), QString());
+        EXPECT_EQ(ev.temple(), "LOGAN");
+        EXPECT_EQ(ev.Cause(), QStringLiteral("fever, cough"));
+        EXPECT_EQ(ev.detail(), QStringLiteral("Race"));
+        ASSERT_NE(ev.HusbAge(), nullptr);
+        EXPECT_EQ(ev.HusbAge()->years, 40);
+        EXPECT_EQ(ev.WifeAge(), nullptr);
+
+        ev.XREFprepare();
+        ev.xrec()->GEDpostcode = QStringLiteral("89073");
+        ev.XREFdone();
+        EXPECT_EQ(ev.xrec(), nullptr);
+        EXPECT_EQ(ev.temple(), "LOGAN"); // the links go, the parts stay
+
+        ev.SetAddress(nullptr);
+        EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TAddress")), addressesBefore);
+        ev.SetAddress(new TAddress);
+    }
+    EXPECT_EQ(zolt::InstanceCounts::count(QStringLiteral("TAddress")), addressesBefore);
 }
 
 TEST_F(EventTest, Descriptions)
@@ -168,17 +216,17 @@ TEST_F(EventTest, Descriptions)
     marr->place.name = QStringLiteral("Bonn");
 
     TEvent *byGodmother = addWitness(chr, child, godmother);
-    chr->attendants->last()->code = wiGodParent;
+    chr->attendants()->last()->code = wiGodParent;
     TEvent *byGodfather = addWitness(chr, child, godfather);
-    chr->attendants->last()->code = wiGodParent;
+    chr->attendants()->last()->code = wiGodParent;
     TEvent *byWitness = addWitness(marr, fam, godmother);
-    marr->attendants->last()->code = wiMarriageWitness;
+    marr->attendants()->last()->code = wiMarriageWitness;
     TEvent *byNeighbour = addWitness(marr, fam, godfather);
-    marr->attendants->last()->witnesstype = QStringLiteral("neighbour");
+    marr->attendants()->last()->witnesstype = QStringLiteral("neighbour");
     byNeighbour->place.name = QStringLiteral("Ulm"); // a witness event shows no place
     auto *stray = new TEvent;                        // a witness event without its attendee record
     stray->code = evWITN;
-    stray->witnessed = marr;
+    stray->SetWitnessed(marr);
     godfather->AddEvent(stray);
 
     const QString birtDate = birt->FDate.Str();
@@ -255,8 +303,8 @@ protected:
     }
     void addAttendee(TEvent *ev, const char *id, const QString &role)
     {
-        AddImportReference(ev->xrec->HASHwitnesses, tree->INDIviduals.IDhashTable, id);
-        ev->xrec->GEDwitnessfunc.append(role);
+        AddImportReference(ev->xrec()->HASHwitnesses, tree->INDIviduals.IDhashTable, id);
+        ev->xrec()->GEDwitnessfunc.append(role);
     }
 };
 
@@ -271,13 +319,13 @@ TEST_F(EventImportTest, AttendeesAreLinkedByRole)
     addAttendee(bapm, "@I3@", QStringLiteral("WITNESS_OF_MARRIAGE"));
     addAttendee(bapm, "@I2@", QStringLiteral("GODPARENT"));
     // A role list shorter than the attendee list.
-    AddImportReference(bapm->xrec->HASHwitnesses, tree->INDIviduals.IDhashTable, "@I3@");
+    AddImportReference(bapm->xrec()->HASHwitnesses, tree->INDIviduals.IDhashTable, "@I3@");
     TIndividual *godmother = person("@I2@", "Eva", "F");
     TIndividual *neighbour = person("@I3@", "Paul", "M");
 
     bapm->XRef(child);
 
-    EXPECT_EQ(bapm->xrec, nullptr);
+    EXPECT_EQ(bapm->xrec(), nullptr);
     ASSERT_EQ(bapm->AttendantsCount(), 5);
     expectAttendanceLinks(bapm, child);
     struct Expected {
@@ -292,7 +340,7 @@ TEST_F(EventImportTest, AttendeesAreLinkedByRole)
                                  {neighbour, wiOther, ""}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        const TWitnessRecord *w = bapm->attendants->at(i);
+        const TWitnessRecord *w = bapm->attendants()->at(i);
         EXPECT_EQ(w->indi, expected[i].indi);
         EXPECT_EQ(w->code, expected[i].code);
         EXPECT_EQ(w->witnesstype, QString::fromUtf8(expected[i].type));
@@ -306,9 +354,9 @@ TEST_F(EventImportTest, CitationsNotesAndMediaAreResolved)
 {
     TIndividual *p = person("@I1@");
     TEvent *ev = importedEvent(p, evDEAT);
-    AddImportReference(ev->xrec->HASHnotes, tree->Notes.IDhashTable, "@N1@");
-    AddImportReference(ev->xrec->HASHnotes, tree->Notes.IDhashTable, "@N9@");
-    AddImportReference(ev->xrec->HASHmultimedias, tree->Multimedias.IDhashTable, "@M1@");
+    AddImportReference(ev->xrec()->HASHnotes, tree->Notes.IDhashTable, "@N1@");
+    AddImportReference(ev->xrec()->HASHnotes, tree->Notes.IDhashTable, "@N9@");
+    AddImportReference(ev->xrec()->HASHmultimedias, tree->Multimedias.IDhashTable, "@M1@");
     for (int i = 0; i < 2; ++i) {
         auto *cit = new TSourceCit;
         cit->XREFprepare();
@@ -339,19 +387,19 @@ TEST_F(EventImportTest, PlacesTakeCoordinatesAndNoNamelessPlaceIsMade)
     TIndividual *p = person("@I1@");
 
     TEvent *byId = importedEvent(p, evBIRT);
-    byId->xrec->IDlocation = "@P1@";
-    byId->xrec->GEDlatitude = 48.4;
-    byId->xrec->GEDpostcode = QStringLiteral("89073");
+    byId->xrec()->IDlocation = "@P1@";
+    byId->xrec()->GEDlatitude = 48.4;
+    byId->xrec()->GEDpostcode = QStringLiteral("89073");
 
     TEvent *byName = importedEvent(p, evRESI);
     byName->place.name = QStringLiteral("Bonn");
-    byName->xrec->IDlocation = "@P9@"; // unknown id: the name decides
-    byName->xrec->GEDlongitude = 7.1;
-    byName->xrec->GEDlatitude = -1000; // not given
+    byName->xrec()->IDlocation = "@P9@"; // unknown id: the name decides
+    byName->xrec()->GEDlongitude = 7.1;
+    byName->xrec()->GEDlatitude = -1000; // not given
 
     TEvent *nameless = importedEvent(p, evDEAT);
-    nameless->xrec->GEDlatitude = 50.0;
-    nameless->xrec->GEDlongitude = 8.0;
+    nameless->xrec()->GEDlatitude = 50.0;
+    nameless->xrec()->GEDlongitude = 8.0;
 
     TEvent *plain = importedEvent(p, evBURI);
     plain->place.name = QStringLiteral("Köln"); // nothing given: no place record
@@ -413,12 +461,12 @@ TEST_F(EventImportTest, LazilyMarkedEventsGetLinksOfTheirOwn)
     };
     TEvent *bapm = lazyEvent(evBAPM);
     TEvent *dscr = lazyEvent(evDSCR);
-    ASSERT_NE(bapm->xrec, nullptr);
-    EXPECT_TRUE(bapm->xrec->GEDwitnessfunc.isEmpty());
+    ASSERT_NE(bapm->xrec(), nullptr);
+    EXPECT_TRUE(bapm->xrec()->GEDwitnessfunc.isEmpty());
     bapm->XREFprepare();
     addAttendee(bapm, "@I2@", QStringLiteral("GODPARENT"));
-    EXPECT_EQ(dscr->xrec->HASHwitnesses, nullptr);
-    EXPECT_TRUE(dscr->xrec->GEDwitnessfunc.isEmpty());
+    EXPECT_EQ(dscr->xrec()->HASHwitnesses, nullptr);
+    EXPECT_TRUE(dscr->xrec()->GEDwitnessfunc.isEmpty());
     dscr->eventtype = QStringLiteral("<DESC><HAIR>brown</HAIR></DESC>");
     auto *cit = new TSourceCit;
     cit->XREFprepare();
@@ -427,10 +475,10 @@ TEST_F(EventImportTest, LazilyMarkedEventsGetLinksOfTheirOwn)
     bapm->XRef(child);
     dscr->XRef(child);
 
-    EXPECT_EQ(bapm->xrec, nullptr);
-    EXPECT_EQ(dscr->xrec, nullptr);
+    EXPECT_EQ(bapm->xrec(), nullptr);
+    EXPECT_EQ(dscr->xrec(), nullptr);
     ASSERT_EQ(bapm->AttendantsCount(), 1);
-    EXPECT_EQ(bapm->attendants->at(0)->indi, godmother);
+    EXPECT_EQ(bapm->attendants()->at(0)->indi, godmother);
     EXPECT_EQ(dscr->AttendantsCount(), 0);
     EXPECT_EQ(dscr->eventtype, QStringLiteral("Hair:brown"));
     EXPECT_NE(cit->source(), nullptr); // resolved: every citation names a source
@@ -448,7 +496,7 @@ TEST_F(EventImportTest, OwnerKeepsEveryEventRead)
     TEvent *agencyOnly = importedEvent(p, evBURI);
     agencyOnly->SetAgency(QStringLiteral("parish"));
     TEvent *temple = importedEvent(p, evBAPL);
-    temple->temple = "LOGAN";
+    temple->SetTemple("LOGAN");
     for (int i = 0; i < p->EventCount(); ++i)
         p->Event(i)->XRef(p);
     p->XRef();

@@ -246,7 +246,7 @@ TEST_F(TreeTest, FreeingAFamilyOrAnAttendedEventUnlinksThem)
     TEvent *marr = addEvent(fam, evMARR);
     TEvent *witnessEvent = addWitness(marr, fam, child);
     ASSERT_EQ(child->EventCount(), 1);
-    EXPECT_EQ(witnessEvent->FindWitnessRec(), marr->attendants->first());
+    EXPECT_EQ(witnessEvent->FindWitnessRec(), marr->attendants()->first());
 
     delete fam;
     EXPECT_EQ(husband->MarriageCount(), 0);

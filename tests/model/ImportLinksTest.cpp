@@ -348,18 +348,18 @@ TEST_F(ImportLinksTest, AssociationWithAPerson)
     const TEvent *made = child->FindPrimary(evCHR);
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->AttendantsCount(), 1);
-    const TWitnessRecord *w = made->attendants->at(0);
+    const TWitnessRecord *w = made->attendants()->at(0);
     EXPECT_EQ(w->indi, godfather);
     EXPECT_EQ(w->code, wiGodParent);
     EXPECT_EQ(w->witnessedrec, child);
     ASSERT_NE(w->witnessevent, nullptr);
     EXPECT_EQ(w->witnessevent->code, evWITN);
-    EXPECT_EQ(w->witnessevent->witnessed, made);
+    EXPECT_EQ(w->witnessevent->witnessed(), made);
     EXPECT_TRUE(godfather->Events().contains(w->witnessevent));
     // An existing christening takes the godparent.
     EXPECT_EQ(baptised->EventCount(), 1);
     ASSERT_EQ(chr->AttendantsCount(), 1);
-    EXPECT_EQ(chr->attendants->at(0)->indi, godfather);
+    EXPECT_EQ(chr->attendants()->at(0)->indi, godfather);
     EXPECT_EQ(godfather->EventCount(), 2);
 
     ASSERT_NE(child->DistinctFrom(), nullptr);
@@ -577,7 +577,7 @@ TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
     death->happened = true;
     TEvent *birth = addEvent(p, evBIRT, 1950);
     birth->XREFprepare();
-    AddImportReference(birth->xrec->HASHnotes, tree->Notes.IDhashTable, "@N1@");
+    AddImportReference(birth->xrec()->HASHnotes, tree->Notes.IDhashTable, "@N1@");
     TEvent *residence = addEvent(p, evRESI); // empty, yet read: stays
 
     TIndividual *w = person("@I2@", "F");
@@ -591,8 +591,8 @@ TEST_F(ImportLinksTest, NamesCitationsAndEventsAreResolvedWithTheirOwner)
     fam->AddSourceCit(famCit);
     TEvent *marr = addEvent(fam, evMARR, 1975);
     marr->XREFprepare();
-    marr->xrec->HASHwitnesses = std::make_unique<THashList>();
-    marr->xrec->HASHwitnesses->append(indiRef("@I1@")); // a partner attends his own wedding
+    marr->xrec()->HASHwitnesses = std::make_unique<THashList>();
+    marr->xrec()->HASHwitnesses->append(indiRef("@I1@")); // a partner attends his own wedding
     source->XRef();
     resolve();
     source->XREFdone();
@@ -660,8 +660,8 @@ TEST_F(ImportLinksTest, BrokenOffReadReleasesTheImportRecordsOfEveryKind)
     EXPECT_EQ(name->extension->FIDhashNotes, nullptr);
     for (const TSourceCit *c : {nameCit, evCit, placeCit})
         EXPECT_EQ(c->xrec, nullptr);
-    EXPECT_EQ(ev->xrec, nullptr);
-    EXPECT_EQ(famEv->xrec, nullptr);
+    EXPECT_EQ(ev->xrec(), nullptr);
+    EXPECT_EQ(famEv->xrec(), nullptr);
     EXPECT_EQ(fam->xrec, nullptr);
     EXPECT_EQ(source->xrec, nullptr);
     EXPECT_EQ(repo->xrec, nullptr);

@@ -126,18 +126,18 @@ TEST_F(TreeTest, EmptinessTests)
         {"agency and age",
          [](TEvent *e) {
              e->SetAgency(QStringLiteral("Office"));
-             e->Age = new TAge;
-             e->Age->years = 3;
+             e->SetAge(new TAge);
+             e->Age()->years = 3;
              e->restriction = resPrivacy;
          },
          true},
         {"empty address",
          [](TEvent *e) {
-             e->address = new TAddress;
-             e->address->postal << "";
+             e->SetAddress(new TAddress);
+             e->address()->postal << "";
          },
          true},
-        {"temple", [](TEvent *e) { e->temple = "LOGAN"; }, false},
+        {"temple", [](TEvent *e) { e->SetTemple("LOGAN"); }, false},
         {"place", [](TEvent *e) { e->place.name = QStringLiteral("Ulm"); }, false},
         {"cause", [](TEvent *e) { e->SetCause(QStringLiteral("fever")); }, false},
         {"witness event", [](TEvent *e) { e->code = evWITN; }, false},

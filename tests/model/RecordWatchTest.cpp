@@ -49,7 +49,7 @@ TEST_F(RecordWatchTest, FreeingAPersonAnnouncesItAndEverythingItOwns)
     birt->AddSourceCit(cit);
     TIndividual *godfather = person();
     TEvent *witnessEvent = addWitness(birt, p, godfather);
-    TWitnessRecord *attendee = birt->attendants->at(0);
+    TWitnessRecord *attendee = birt->attendants()->at(0);
 
     Listener l;
     l.WatchTree(tree);

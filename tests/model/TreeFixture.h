@@ -78,11 +78,11 @@ public:
         w->code = wiOther;
         auto *we = new TEvent(attendee->Tree());
         we->code = evWITN;
-        we->witnessed = attended;
+        we->SetWitnessed(attended);
         attendee->AddEvent(we);
         w->witnessevent = we;
         attended->AttendantsAlloc();
-        attended->attendants->append(w);
+        attended->attendants()->append(w);
         return we;
     }
 

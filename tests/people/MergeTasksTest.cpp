@@ -335,12 +335,12 @@ TEST_F(MergeTasksTest, NothingOfTheMergedPersonIsLost)
     EXPECT_EQ(K->father(), grandpa);
     // Attendance both ways.
     ASSERT_EQ(babybirth->AttendantsCount(), 1);
-    EXPECT_EQ(babybirth->attendants->at(0)->indi, K);
+    EXPECT_EQ(babybirth->attendants()->at(0)->indi, K);
     TEvent *kbirth2 = K->FindNth(evBIRT, 2);
     ASSERT_NE(kbirth2, nullptr);
     ASSERT_EQ(kbirth2->AttendantsCount(), 1);
-    EXPECT_EQ(kbirth2->attendants->at(0)->witnessevent->witnessed, kbirth2);
-    EXPECT_EQ(kbirth2->attendants->at(0)->witnessedrec, K);
+    EXPECT_EQ(kbirth2->attendants()->at(0)->witnessevent->witnessed(), kbirth2);
+    EXPECT_EQ(kbirth2->attendants()->at(0)->witnessedrec, K);
     ASSERT_NE(godfather->DistinctFrom(), nullptr);
     EXPECT_TRUE(godfather->DistinctFrom()->contains(K));
     // The citation's own note came along with its copy.

@@ -365,7 +365,7 @@ TEST_F(NamesFormTest, IslandsAreGroupsBySizeThenSinglePersonsByName)
     EXPECT_EQ(form->ListedPersons(), (QList<TIndividual *>{dora, hans}));
 
     // Without the godparents' attendance they stand alone; a godparent joins them again.
-    TEvent *fredAttends = baptism->attendants->first()->witnessevent;
+    TEvent *fredAttends = baptism->attendants()->first()->witnessevent;
     fred->RemoveEvent(fredAttends);
     delete fredAttends;
     islands = CollectIslands(tree);

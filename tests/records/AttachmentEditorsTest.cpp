@@ -197,7 +197,7 @@ TEST_F(AttachmentEditorsTest, EventEditorKeepsCitationNoteMediumAndAttendees)
     EXPECT_FALSE(f->Witnesses->item(1)->data(Qt::UserRole + 1).toBool());
     ASSERT_EQ(person(1)->EventCount(), 2); // birth and the witness event
     EXPECT_EQ(person(1)->Event(1)->code, evWITN);
-    EXPECT_EQ(person(1)->Event(1)->witnessed, chr);
+    EXPECT_EQ(person(1)->Event(1)->witnessed(), chr);
 
     // The owner cannot attend his own event.
     chosenPerson = person(0);

@@ -316,7 +316,7 @@ TEST_F(EditEventTest, LoadShowsEveryField)
     f = open(hans(), evENDL);
     EXPECT_EQ(f->LDSTemple->currentText(), QStringLiteral("ZZQQ"));
     closeEditor();
-    EXPECT_EQ(hans()->FindPrimary(evENDL)->temple.value(), QByteArray("ZZQQ"));
+    EXPECT_EQ(hans()->FindPrimary(evENDL)->temple(), QByteArray("ZZQQ"));
     EXPECT_FALSE(tree->Touched());
 }
 
@@ -338,15 +338,15 @@ TEST_F(EditEventTest, SaveWritesWhatWasTyped)
     closeEditor();
     EXPECT_TRUE(tree->Touched());
     EXPECT_EQ(ev->date()->GEDstr(), QByteArray("3 MAY 1661"));
-    ASSERT_NE(ev->Age, nullptr);
-    EXPECT_EQ(ev->Age->relation, rel_exact);
-    EXPECT_EQ(ev->Age->years, 61);
-    EXPECT_EQ(ev->Age->months, 0);
-    EXPECT_EQ(ev->Age->days, 0);
+    ASSERT_NE(ev->Age(), nullptr);
+    EXPECT_EQ(ev->Age()->relation, rel_exact);
+    EXPECT_EQ(ev->Age()->years, 61);
+    EXPECT_EQ(ev->Age()->months, 0);
+    EXPECT_EQ(ev->Age()->days, 0);
     EXPECT_EQ(ev->place.name, QStringLiteral("Köln"));
     EXPECT_EQ(ev->Agency(), QStringLiteral("Kirche"));
     EXPECT_EQ(ev->Cause(), QStringLiteral("Pest"));
-    EXPECT_EQ(ev->address->postal, QStringList{QStringLiteral("Dom 2")});
+    EXPECT_EQ(ev->address()->postal, QStringList{QStringLiteral("Dom 2")});
     EXPECT_EQ(ev->restriction, resNone);
 
     // Family: both ages; a relation without numbers is kept with 0.
@@ -357,11 +357,11 @@ TEST_F(EditEventTest, SaveWritesWhatWasTyped)
     edit(f->Age2.Y, QStringLiteral("20"));
     f->SetAgeRelation(2, rel_exact);
     closeEditor();
-    ASSERT_TRUE(marr->HusbAge && marr->WifeAge);
-    EXPECT_EQ(marr->HusbAge->relation, rel_more);
-    EXPECT_EQ(marr->HusbAge->years, 0);
-    EXPECT_EQ(marr->WifeAge->relation, rel_exact);
-    EXPECT_EQ(marr->WifeAge->years, 20);
+    ASSERT_TRUE(marr->HusbAge() && marr->WifeAge());
+    EXPECT_EQ(marr->HusbAge()->relation, rel_more);
+    EXPECT_EQ(marr->HusbAge()->years, 0);
+    EXPECT_EQ(marr->WifeAge()->relation, rel_exact);
+    EXPECT_EQ(marr->WifeAge()->years, 20);
 
     // Residence: the first three phones, e-mail and web; further entries stay.
     f = open(hans(), evRESI);
@@ -369,20 +369,20 @@ TEST_F(EditEventTest, SaveWritesWhatWasTyped)
     edit(f->Phones[1], QString());
     edit(f->eMail, QStringLiteral("c@d.de"));
     closeEditor();
-    EXPECT_EQ(resi->address->phones, (QStringList{"1", "3", "4"}));
-    EXPECT_EQ(resi->address->eMail, QStringList{QStringLiteral("c@d.de")});
-    EXPECT_EQ(resi->address->WebURL, QStringList{QStringLiteral("www.x.de")});
+    EXPECT_EQ(resi->address()->phones, (QStringList{"1", "3", "4"}));
+    EXPECT_EQ(resi->address()->eMail, QStringList{QStringLiteral("c@d.de")});
+    EXPECT_EQ(resi->address()->WebURL, QStringList{QStringLiteral("www.x.de")});
 
     // Temples: a chosen one by its code, none clears it.
     f = open(hans(), evENDL);
     f->LDSTemple->setCurrentIndex(1);
     const auto *t = static_cast<TLDSTemple *>(f->LDSTemple->itemData(1).value<void *>());
     closeEditor();
-    EXPECT_EQ(hans()->FindPrimary(evENDL)->temple.value(), t->abbr.toLatin1());
+    EXPECT_EQ(hans()->FindPrimary(evENDL)->temple(), t->abbr.toLatin1());
     f = open(hans(), evBAPL);
     f->LDSTemple->setCurrentIndex(0);
     closeEditor();
-    EXPECT_TRUE(hans()->FindPrimary(evBAPL)->temple.isEmpty());
+    EXPECT_TRUE(hans()->FindPrimary(evBAPL)->temple().isEmpty());
 }
 
 // The event editor's date in the forms users type: what the event keeps after the
@@ -629,8 +629,8 @@ TEST_F(EditEventTest, PersonEditorDetailButtonOpensTheEditor)
         edit(EditEventForm->Location, QStringLiteral("Trier"));
         closeEditor();
         const TEvent *death = hans()->FindPrimary(evDEAT);
-        ASSERT_TRUE(death && death->Age);
-        EXPECT_EQ(death->Age->years, 58);
+        ASSERT_TRUE(death && death->Age());
+        EXPECT_EQ(death->Age()->years, 58);
         EXPECT_EQ(death->place.name, QStringLiteral("Trier"));
         EXPECT_EQ(indi->IndiEventEditors[size_t(deathRow)].Place->text(), QStringLiteral("Trier"));
     }
