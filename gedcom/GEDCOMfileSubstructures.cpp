@@ -338,7 +338,7 @@ void readRole(TSourceCit *cit, const QString &value)
     QString text = value.trimmed();
     cit->roleBare = !(text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')'));
     if (!cit->roleBare) text = text.mid(1, text.size() - 2).trimmed();
-    cit->rolestring = text;
+    cit->SetRolestring(text);
 }
 
 } // namespace
@@ -426,7 +426,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagDATE:
-            cit->recordingdate.ReadGEDstr(Latin1Bytes(context, value));
+            cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, value));
             continue;
         case tagEVEN:
             cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
@@ -495,7 +495,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             continue;
         default:
             if (line.tag == "_LINK") {
-                cit->link = value.trimmed();
+                cit->SetLink(value.trimmed());
                 continue;
             }
             break;

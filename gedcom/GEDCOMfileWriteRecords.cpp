@@ -1626,21 +1626,21 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
         const auto role = qsizetype(citation->role);
         if (role > 0 && role < qsizetype(std::size(roleLines)))
             writeLine(out, at, QStringView(roleLines[role]));
-        else if (!citation->rolestring.isEmpty())
+        else if (!citation->rolestring().isEmpty())
             // A role read without parentheses goes back as it came.
             writeValue(out, at, u"ROLE",
-                       citation->roleBare ? citation->rolestring
-                                          : u'(' + citation->rolestring + u')');
+                       citation->roleBare ? citation->rolestring()
+                                          : u'(' + citation->rolestring() + u')');
     }
 
     // Whether there is a date is the file's matter, not the display language's.
-    const QByteArray date = citation->recordingdate.GetGEDstrAsRead();
+    const QByteArray date = citation->recordingdate().GetGEDstrAsRead();
     if (!citation->Text.isEmpty() || !date.isEmpty()) {
         writeLine(out, sub, u"DATA");
         if (!date.isEmpty()) writeDate(out, sub + 1, date);
         out.WriteGEDCOMText(sub + 1, u"TEXT", citation->Text);
     }
-    if (!citation->link.isEmpty()) writeValue(out, sub, u"_LINK", citation->link);
+    if (!citation->link().isEmpty()) writeValue(out, sub, u"_LINK", citation->link());
     writeNotePointers(sub, citation);
     WriteKeptLines(sub, citation->KeptLines());
 }

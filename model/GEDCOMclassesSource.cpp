@@ -362,13 +362,55 @@ TSourceCit *TSourceCit::Clone() const
     c->QualityGiven = QualityGiven;
     c->eventcode = eventcode;
     c->role = role;
-    c->rolestring = rolestring;
     c->roleBare = roleBare;
     c->belowPlace = belowPlace;
-    c->link = link;
     c->SetSource(FSource);
-    c->recordingdate.SetStr(recordingdate.GetStr());
+    if (rare) {
+        c->SetRolestring(rare->rolestring);
+        c->SetLink(rare->link);
+        c->RecordingDateToFill().SetStr(rare->recordingdate.GetStr());
+    }
     return c;
+}
+
+TSourceCit::TRareParts &TSourceCit::rareParts()
+{
+    if (!rare) rare = std::make_unique<TRareParts>();
+    return *rare;
+}
+
+const TDate &TSourceCit::recordingdate() const
+{
+    static const TDate none;
+    return rare ? rare->recordingdate : none;
+}
+
+TDate &TSourceCit::RecordingDateToFill()
+{
+    return rareParts().recordingdate;
+}
+
+const QString &TSourceCit::rolestring() const
+{
+    static const QString none;
+    return rare ? rare->rolestring : none;
+}
+
+// An empty text makes no block; one there already takes it.
+void TSourceCit::SetRolestring(const QString &text)
+{
+    if (rare || !text.isEmpty()) rareParts().rolestring = text;
+}
+
+const QString &TSourceCit::link() const
+{
+    static const QString none;
+    return rare ? rare->link : none;
+}
+
+void TSourceCit::SetLink(const QString &text)
+{
+    if (rare || !text.isEmpty()) rareParts().link = text;
 }
 
 QString CutToWidth(QString text, QString ellipsis, const TTextWidth &textWidth, int width)
@@ -493,9 +535,9 @@ QString TSourceCit::InfoValue(const TInfoPath &path, TRepList *parentlist)
     const QString &head = path.head;
     if (head == "PAGE"_L1) return page;
     if (head == "TEXT"_L1) return LinesText(Text);
-    if (head == "RECDATE"_L1) return recordingdate.Str();
+    if (head == "RECDATE"_L1) return recordingdate().Str();
     if (head == "RECEVENT"_L1) return eventcode == evEVEN ? QString() : EventTypeName(eventcode);
-    if (head == "ROLE"_L1) return roleText(role, rolestring);
+    if (head == "ROLE"_L1) return roleText(role, rolestring());
     if (head == "NOTES"_L1)
         return ListInfo(
             path, NotesCount(), [this](int i) { return Note(i); }, parentlist);
@@ -605,8 +647,8 @@ bool sameCitation(const TSourceCit *a, const TSourceCit *b)
 {
     return a->source() == b->source() && a->page == b->page && a->Text == b->Text &&
            a->Quality == b->Quality && a->eventcode == b->eventcode &&
-           a->recordingdate.Str() == b->recordingdate.Str() && a->role == b->role &&
-           a->rolestring == b->rolestring && a->roleBare == b->roleBare && a->belowPlace == b->belowPlace && a->link == b->link && sameNotesAndMedia(a, b) &&
+           a->recordingdate().Str() == b->recordingdate().Str() && a->role == b->role &&
+           a->rolestring() == b->rolestring() && a->roleBare == b->roleBare && a->belowPlace == b->belowPlace && a->link() == b->link() && sameNotesAndMedia(a, b) &&
            sameKeptLines(a, b);
 }
 
@@ -621,7 +663,7 @@ size_t citationHash(const TSourceCit *c)
         links += qHash(c->Medium(i)) * 31;
     const TKeptLines *kept = c->KeptLines();
     return qHashMulti(0, c->source(), c->page, c->Text, c->Quality, int(c->eventcode),
-                      c->recordingdate.Str(), int(c->role), c->rolestring, c->link,
+                      c->recordingdate().Str(), int(c->role), c->rolestring(), c->link(),
                       c->NotesCount(), c->MediaCount(), links, kept ? kept->size() : 0);
 }
 

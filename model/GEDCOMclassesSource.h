@@ -217,18 +217,25 @@ public:
     // paths are ignored. Does not mark the tree modified.
     void SetInfo(const QString &Info, const QString &value);
 
+    // Rarely given: they share one block that the first of them makes.
+    const TDate &recordingdate() const;
+    TDate &RecordingDateToFill();
+    // The role for scrOther.
+    const QString &rolestring() const;
+    void SetRolestring(const QString &text);
+    // The web address of the cited record.
+    const QString &link() const;
+    void SetLink(const QString &text);
+
     QString page;
     QStringList Text;
     int Quality = 0;
     // Whether a quality was given: 0 is also "unreliable evidence".
     bool QualityGiven = false;
     TEventCode eventcode = evNONE;
-    TDate recordingdate;
     TSourceCitRole role = scrOther;
-    QString rolestring;                   // the role for scrOther
     bool roleBare = false;                // rolestring was read without its parentheses
     bool belowPlace = false;              // cites the event's place: written below it
-    QString link;                         // the web address of the cited record
     std::unique_ptr<TSourceCitXREF> xrec; // only while a file is read
 
 protected:
@@ -238,6 +245,14 @@ protected:
 private:
     friend class TSource; // leaves its citations without source when freed
     friend class TCitedByBatch;
+    struct TRareParts {
+        TDate recordingdate;
+        QString rolestring;
+        QString link;
+    };
+    TRareParts &rareParts();
+
+    std::unique_ptr<TRareParts> rare;
     TSource *FSource = nullptr;
     qsizetype FCitedAt = -1; // the place in FSource->citedBy
 };

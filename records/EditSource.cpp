@@ -994,16 +994,16 @@ void TEditSourceForm::BuildSourceCit()
     }
     Page->setText(scit->page);
     CitText->setPlainText(lines(scit->Text));
-    RecordingDate->setText(scit->recordingdate.Str());
+    RecordingDate->setText(scit->recordingdate().Str());
     BuildCitEventCode();
     Role->setCurrentIndex(-1);
-    if (scit->eventcode != evNONE && (scit->role != scrOther || !scit->rolestring.isEmpty()))
+    if (scit->eventcode != evNONE && (scit->role != scrOther || !scit->rolestring().isEmpty()))
         for (int i = 1; i < Role->count(); ++i)
             if (Role->itemData(i).toInt() == int(scit->role)) {
                 Role->setCurrentIndex(i);
                 break;
             }
-    RoleText->setText(scit->rolestring);
+    RoleText->setText(scit->rolestring());
     UpdateRoleControls();
     if (QAbstractButton *b =
             Quality->button(scit->Quality >= 0 && scit->Quality <= 4 ? scit->Quality : 0))
@@ -1072,10 +1072,10 @@ void TEditSourceForm::GetCitData()
         scit->eventcode = code;
         SrcChanged = true;
     }
-    if (scit->recordingdate.Str() != RecordingDate->text()) {
-        const QByteArray before = scit->recordingdate.GetGEDstr();
-        scit->recordingdate.SetStrQuietly(RecordingDate->text());
-        if (scit->recordingdate.GetGEDstr() != before) SrcChanged = true;
+    if (scit->recordingdate().Str() != RecordingDate->text()) {
+        const QByteArray before = scit->recordingdate().GetGEDstr();
+        scit->RecordingDateToFill().SetStrQuietly(RecordingDate->text());
+        if (scit->recordingdate().GetGEDstr() != before) SrcChanged = true;
     }
     const int q = Quality->checkedId() >= 0 ? Quality->checkedId() : 0;
     if (scit->Quality != q) {
@@ -1121,8 +1121,8 @@ void TEditSourceForm::RoleActivated()
         scit->role = role;
         SrcChanged = true;
     }
-    if (i == 0 && !scit->rolestring.isEmpty()) {
-        scit->rolestring.clear();
+    if (i == 0 && !scit->rolestring().isEmpty()) {
+        scit->SetRolestring(QString());
         RoleText->clear();
         SrcChanged = true;
     }
@@ -1132,7 +1132,7 @@ void TEditSourceForm::RoleActivated()
 void TEditSourceForm::RoleTextEdited()
 {
     if (setup || !CitAlive(scit)) return;
-    scit->rolestring = RoleText->text();
+    scit->SetRolestring(RoleText->text());
     SrcChanged = true;
 }
 

@@ -65,9 +65,9 @@ TEST_F(SubstructureTest, AddressChangeAndCitations)
     EXPECT_EQ(cit->Quality, 3);
     EXPECT_TRUE(tree->GEDSource.hasQUAY1or3);
     EXPECT_EQ(cit->role, scrOther);
-    EXPECT_EQ(cit->rolestring, u"Godparent");
+    EXPECT_EQ(cit->rolestring(), u"Godparent");
     EXPECT_EQ(cit->eventcode, evBIRT);
-    EXPECT_EQ(cit->recordingdate.GetGEDstr(), "5 MAR 1850");
+    EXPECT_EQ(cit->recordingdate().GetGEDstr(), "5 MAR 1850");
     EXPECT_EQ(cit->Text, QStringList({"Line one continued", "Line two", "Footnote: at the foot",
                                       "Short Title: short"}));
     ASSERT_TRUE(cit->xrec->HASHmultimedias);

@@ -113,7 +113,7 @@ private:
     {
         add(level, u"SOUR "_qs + ref(c->source()) + u'|' + c->page +
                        QStringLiteral("|q%1|").arg(c->Quality) + c->Text.join(u'\n') + u'|' +
-                       QString::fromLatin1(c->recordingdate.GetGEDstr()) + u'|' + c->link);
+                       QString::fromLatin1(c->recordingdate().GetGEDstr()) + u'|' + c->link());
         numbers(level + 1, c);
         notes(level + 1, c);
         media(level + 1, c);

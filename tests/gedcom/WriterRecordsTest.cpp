@@ -498,7 +498,7 @@ TEST_F(WriterRecordsTest, Citations)
         c.SetSource(s);
         c.eventcode = evBAPM;
         c.role = r.role;
-        c.rolestring = QString::fromUtf8(r.rolestring);
+        c.SetRolestring(QString::fromUtf8(r.rolestring));
         std::string expected = "1 SOUR @S1@\n2 EVEN BAPM";
         if (r.line) expected += std::string("\n") + r.line;
         EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMCitation(1, &c); }), expected)
@@ -510,7 +510,7 @@ TEST_F(WriterRecordsTest, Citations)
     full.page = QStringLiteral("fol. 3");
     full.Quality = 3;
     full.AddMedium(medium("@O1@", QStringLiteral("scan.jpg")));
-    full.recordingdate.year = 1851;
+    full.RecordingDateToFill().year = 1851;
     full.Text = {QStringLiteral("Anna, daughter of"), QString(), QStringLiteral("Hans")};
     full.AddNote(note("@N1@", {QStringLiteral("n")}));
     EXPECT_EQ(write([&](TGEDCOMRecordWriter &w) { w.WriteGEDCOMCitation(1, &full); }),

@@ -100,8 +100,8 @@ TEST_F(SourceTest, CloneCopiesTheCitationButNotItsLinks)
     c->Quality = 3;
     c->eventcode = evBIRT;
     c->role = scrOther;
-    c->rolestring = QStringLiteral("informant");
-    c->recordingdate.SetStr(QStringLiteral("1 MAR 1850"));
+    c->SetRolestring(QStringLiteral("informant"));
+    c->RecordingDateToFill().SetStr(QStringLiteral("1 MAR 1850"));
     c->AddNote(new TNote);
     c->AddMedium(medium("JPG"));
     c->AddUIDHex("0123456789ABCDEF0123456789ABCDEF");
@@ -113,9 +113,9 @@ TEST_F(SourceTest, CloneCopiesTheCitationButNotItsLinks)
     EXPECT_EQ(copy->Quality, 3);
     EXPECT_EQ(copy->eventcode, evBIRT);
     EXPECT_EQ(copy->role, scrOther);
-    EXPECT_EQ(copy->rolestring, c->rolestring);
-    EXPECT_EQ(copy->recordingdate.Str(), c->recordingdate.Str());
-    EXPECT_FALSE(copy->recordingdate.Str().isEmpty());
+    EXPECT_EQ(copy->rolestring(), c->rolestring());
+    EXPECT_EQ(copy->recordingdate().Str(), c->recordingdate().Str());
+    EXPECT_FALSE(copy->recordingdate().Str().isEmpty());
     EXPECT_EQ(copy->NotesCount(), 0);
     EXPECT_EQ(copy->MediaCount(), 0);
     EXPECT_EQ(copy->UIDCount(), 0);
@@ -192,10 +192,10 @@ TEST_F(SourceTest, CleanUpDropsOnlyTrueRepeats)
         {"quality", [](TSourceCit *c) { c->Quality = 2; }, false},
         {"page", [](TSourceCit *c) { c->page = QStringLiteral("p. 2"); }, false},
         {"text case", [](TSourceCit *c) { c->Text = QStringList{QStringLiteral("LINE")}; }, false},
-        {"recording date", [](TSourceCit *c) { c->recordingdate.SetStr(QStringLiteral("1850")); },
+        {"recording date", [](TSourceCit *c) { c->RecordingDateToFill().SetStr(QStringLiteral("1850")); },
          false},
         {"role", [](TSourceCit *c) { c->role = scrFATH; }, false},
-        {"role text", [](TSourceCit *c) { c->rolestring = QStringLiteral("x"); }, false},
+        {"role text", [](TSourceCit *c) { c->SetRolestring(QStringLiteral("x")); }, false},
         {"event", [](TSourceCit *c) { c->eventcode = evDEAT; }, false},
         {"source", [](TSourceCit *c) { c->SetSource(nullptr); }, false},
         {"a note less", [note2](TSourceCit *c) { c->DropNote(note2); }, false},
@@ -503,8 +503,8 @@ TEST_F(SourceTest, CitationAnswersAndSetsInfoPaths)
     addCallNumber(c->source(), smtFiche, "M 3");
     c->eventcode = evBIRT;
     c->role = scrOther;
-    c->rolestring = QStringLiteral("informant");
-    c->recordingdate.SetStr(QStringLiteral("1850"));
+    c->SetRolestring(QStringLiteral("informant"));
+    c->RecordingDateToFill().SetStr(QStringLiteral("1850"));
 
     struct Case {
         const char *path;
@@ -518,7 +518,7 @@ TEST_F(SourceTest, CitationAnswersAndSetsInfoPaths)
         {"ABBR", QStringLiteral("KB"), 1},
         {"RECEVENT", QStringLiteral("Birth"), 1},
         {"ROLE", QStringLiteral("informant"), 1},
-        {"RECDATE", c->recordingdate.Str(), 1},
+        {"RECDATE", c->recordingdate().Str(), 1},
         {"INDEX", QString(), 1},
         {"CALLNUMBERS[1].MEDIATYPE", QStringLiteral("Fiche"), 1},
         {"CALLNUMBERS", QString(), 1},

@@ -181,7 +181,7 @@ TEST_F(EditSourceTest, EditedFieldsAreWrittenIntoTheSourceAndCitation)
     EXPECT_EQ(birthCit->page, QStringLiteral("8"));
     EXPECT_EQ(birthCit->Text, QStringList{QStringLiteral("getauft")});
     EXPECT_EQ(birthCit->Quality, 3);
-    EXPECT_EQ(birthCit->recordingdate.GetGEDstr(), QByteArray("1 JAN 1601"));
+    EXPECT_EQ(birthCit->recordingdate().GetGEDstr(), QByteArray("1 JAN 1601"));
     EXPECT_TRUE(tree->Touched());
 }
 
@@ -280,7 +280,7 @@ TEST_F(EditSourceTest, RoleOtherShowsItsTextAndTheEmptyRowClearsIt)
     EXPECT_FALSE(f->RoleText->isHidden());
     f->RoleText->setText(QStringLiteral("Pate"));
     f->RoleTextEdited();
-    EXPECT_EQ(birth->rolestring, QStringLiteral("Pate"));
+    EXPECT_EQ(birth->rolestring(), QStringLiteral("Pate"));
     f->Role->setCurrentIndex(f->Role->findData(int(scrFATH)));
     f->RoleActivated();
     EXPECT_EQ(birth->role, scrFATH);
@@ -288,7 +288,7 @@ TEST_F(EditSourceTest, RoleOtherShowsItsTextAndTheEmptyRowClearsIt)
     f->Role->setCurrentIndex(0);
     f->RoleActivated();
     EXPECT_EQ(birth->role, scrOther);
-    EXPECT_TRUE(birth->rolestring.isEmpty());
+    EXPECT_TRUE(birth->rolestring().isEmpty());
 }
 
 TEST_F(EditSourceTest, RecordedEventsTypedAreOtherEventsAndKindlessOnesGoAtClose)
