@@ -102,6 +102,7 @@ TEST_F(SourceTest, CloneCopiesTheCitationButNotItsLinks)
     c->role = scrOther;
     c->SetRolestring(QStringLiteral("informant"));
     c->RecordingDateToFill().SetStr(QStringLiteral("1 MAR 1850"));
+    c->SetLink(QStringLiteral("https://example.test/record/7"));
     c->AddNote(new TNote);
     c->AddMedium(medium("JPG"));
     c->AddUIDHex("0123456789ABCDEF0123456789ABCDEF");
@@ -116,6 +117,7 @@ TEST_F(SourceTest, CloneCopiesTheCitationButNotItsLinks)
     EXPECT_EQ(copy->rolestring(), c->rolestring());
     EXPECT_EQ(copy->recordingdate().Str(), c->recordingdate().Str());
     EXPECT_FALSE(copy->recordingdate().Str().isEmpty());
+    EXPECT_EQ(copy->link(), c->link());
     EXPECT_EQ(copy->NotesCount(), 0);
     EXPECT_EQ(copy->MediaCount(), 0);
     EXPECT_EQ(copy->UIDCount(), 0);
