@@ -192,8 +192,9 @@ public:
     void SetInfo(const QString &Info, const QString &value);
 
     // Rarely given parts: the ages, the address, the attendees, the attended event, the
-    // import links and the texts below. Most events have none of them, so they share
-    // one block that the first of them makes. The ages and the address are owned.
+    // import links, the temple, agency, cause and detail. Most events have none of them,
+    // so they share one block that the first of them makes. The ages and the address
+    // are owned.
     TAge *Age() const { return rare ? rare->Age.get() : nullptr; }
     TAge *HusbAge() const { return rare ? rare->HusbAge.get() : nullptr; }
     TAge *WifeAge() const { return rare ? rare->WifeAge.get() : nullptr; }
