@@ -287,6 +287,12 @@ private:
         ev->XREFprepare();
         return ev->xrec();
     }
+    // The links of a place record, coordinates or a postal code.
+    TEventXREF *placeLinks()
+    {
+        context.LinksAcrossRecords = true;
+        return links();
+    }
 
     void logUnknown(const TGEDCOMLine &line, const QString &message = kUnknownTag)
     {
@@ -841,7 +847,7 @@ private:
             if (ftwAttribute)
                 ev->eventtype = context.sharedTexts.get(place);
             else if (BeginsWith(place, u"@P"))
-                links()->IDlocation = XrefKey(place);
+                placeLinks()->IDlocation = XrefKey(place);
             else
                 ev->place.name = context.sharedTexts.get(place);
             placeTail = TrailingBlanks(value);
@@ -857,38 +863,38 @@ private:
                 logUnknown(line);
             break;
         case tagPOST:
-            links()->GEDpostcode = value.toString();
+            placeLinks()->GEDpostcode = value.toString();
             break;
         case tag_LOC:
-            links()->IDlocation = XrefKey(value);
+            placeLinks()->IDlocation = XrefKey(value);
             // Lines below the place's link go back below it.
             placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{
                 &ev->KeptLinesToFill(), lv + 1, 2, u"_LOC"_qs, value.trimmed().toString()});
             context.unknownBelow = &*placeLinkBelow;
             break;
         case tag_LAD:
-            links()->GEDlongitude = wholeNumber(value);
+            placeLinks()->GEDlongitude = wholeNumber(value);
             break;
         case tag_LAM:
-            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 60.0);
+            addToCoordinate(placeLinks()->GEDlongitude, wholeNumber(value) / 60.0);
             break;
         case tag_LAS:
-            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(placeLinks()->GEDlongitude, wholeNumber(value) / 3600.0);
             break;
         case tag_LOD:
-            links()->GEDlatitude = wholeNumber(value);
+            placeLinks()->GEDlatitude = wholeNumber(value);
             break;
         case tag_LOM:
-            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 60.0);
+            addToCoordinate(placeLinks()->GEDlatitude, wholeNumber(value) / 60.0);
             break;
         case tag_LOS:
-            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(placeLinks()->GEDlatitude, wholeNumber(value) / 3600.0);
             break;
         case tagLATI:
-            links()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
+            placeLinks()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
             break;
         default: // LONG
-            links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
+            placeLinks()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
         }
     }
@@ -916,6 +922,7 @@ private:
         asso->relation = code == evADOP ? QStringLiteral("EVENT:ADOPTED") : QStringLiteral("EVENT:BIRTH");
         if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
+        context.LinksAcrossRecords = true;
         return true;
     }
 
@@ -948,8 +955,8 @@ private:
         } else if (tag == "_MAIDENHEAD") {
             double lon = 0, lat = 0;
             if (LocatorToLatLon(value.toString(), lon, lat)) {
-                links()->GEDlongitude = lon;
-                links()->GEDlatitude = lat;
+                placeLinks()->GEDlongitude = lon;
+                placeLinks()->GEDlatitude = lat;
             }
         } else if (tag == "_WITN" && isPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.

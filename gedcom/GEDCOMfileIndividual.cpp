@@ -599,9 +599,10 @@ private:
         case tagPLAC: {
             TEvent *ev = residence();
             const QStringView place = line.value.trimmed();
-            if (BeginsWith(place, u"@P"))
+            if (BeginsWith(place, u"@P")) {
                 ev->xrec()->IDlocation = xrefKey(place);
-            else
+                context.LinksAcrossRecords = true;
+            } else
                 ev->place.name = line.value.toString();
             break;
         }
@@ -1137,6 +1138,7 @@ private:
         asso->relation = relation;
         if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
+        context.LinksAcrossRecords = true;
     }
 
     void readFAMC(QStringView value)

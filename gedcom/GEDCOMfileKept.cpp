@@ -467,6 +467,14 @@ void TGEDCOMLinksToNothing::Collect(TFamily *family)
     collectFamilyLinks(family, links);
 }
 
+void TGEDCOMLinksToNothing::Append(TGEDCOMLinksToNothing &later)
+{
+    if (links.isEmpty())
+        links = std::exchange(later.links, {});
+    else
+        links.append(std::exchange(later.links, {}));
+}
+
 void TGEDCOMLinksToNothing::Keep(TGedReadContext &context)
 {
     const QList<TLinkToNothing> found = std::exchange(links, {});

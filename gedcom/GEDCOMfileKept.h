@@ -127,6 +127,8 @@ public:
 
     void Collect(TIndividual *person);
     void Collect(TFamily *family);
+    // Takes over what later collected, as if its records had been collected here next.
+    void Append(TGEDCOMLinksToNothing &later);
     void Keep(TGedReadContext &context);
 
 private:

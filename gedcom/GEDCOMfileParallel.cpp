@@ -104,7 +104,8 @@ struct TBuiltRecord {
     quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
     quint32 logFrom = 0, logTo = 0;   // in TBuilds::log
     quint32 citedFrom = 0, citedTo = 0;
-    bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false;
+    bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false,
+         linksAcross = false;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
     bool anchorSet = false, linkSet = false;
@@ -544,6 +545,7 @@ struct TGEDCOMLineSource::TState {
         w.eventLevel = -1;
         w.keepNoteLinks = true;
         w.AttendeeLinks = false;
+        w.LinksAcrossRecords = false;
         w.ahead.quay1or3 = w.ahead.marc = w.ahead.mars = false;
         w.ahead.log.clear();
         w.ahead.citedSourceIds.clear();
@@ -619,6 +621,7 @@ struct TGEDCOMLineSource::TState {
         b.marc = w.ahead.marc;
         b.mars = w.ahead.mars;
         b.attendeeLinks = w.AttendeeLinks;
+        b.linksAcross = w.LinksAcrossRecords;
         b.linkSet = w.linkLevel != -2;
         if (b.linkSet) {
             b.linkLevel = w.linkLevel;
@@ -885,6 +888,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (b.marc) tree.GEDSource.hasMARC = true;
     if (b.mars) tree.GEDSource.hasMARS = true;
     if (b.attendeeLinks) context.AttendeeLinks = true;
+    if (b.linksAcross) context.LinksAcrossRecords = true;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;
         context.linkCode = b.linkCode;

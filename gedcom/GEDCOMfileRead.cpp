@@ -38,6 +38,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -368,11 +369,172 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
     }
 }
 
+// Linking on several threads. The persons, then the families, then the persons
+// again are cut into shares of consecutive records; each thread links the next share
+// not taken. A share changes only its own records; what linking would change beyond
+// them (the sources' lists of citations, sources made for citations of nothing, the
+// links to nothing found, the families' links to their members) it keeps, and this
+// thread applies that share by share in file order: the tree comes out as linked on
+// one thread. Files whose records change other records as they link (associations,
+// attendees, place records of events) are linked on one thread.
+
+// Runs work(share) for shares 0 .. shares - 1 on up to threads threads, this one
+// among them. The first exception of a share is thrown here once all have stopped.
+template <class Work> void runShares(int threads, size_t shares, const Work &work)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const auto run = [&] {
+        for (size_t share; (share = next.fetch_add(1)) < shares && !failed;) {
+            try {
+                work(share);
+            } catch (...) {
+                const std::lock_guard lock(errorMutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
+            helpers.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads: those there take the other shares.
+    }
+    run();
+    for (std::thread &t : helpers)
+        t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+struct TLinkShare {
+    TGEDCOMLinksToNothing nothing;
+    TCitedByBatch::TRecorded cited;
+    TRecordBuiltAhead made;
+    // Links to family members, by the thread that makes them (memberOwner).
+    std::vector<std::vector<TFamily::TMemberLink>> members;
+    std::vector<TFamily::TMemberLink> marriedNames;
+    // Persons whose families are yet to learn of them (XREFpostfamilyOwn).
+    std::vector<TIndividual *> later;
+};
+
+// The one of owners threads that makes the links of person: each person's on one.
+size_t memberOwner(const TIndividual *person, size_t owners)
+{
+    const quint64 mixed = quint64(quintptr(person) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t((mixed >> 32) % owners);
+}
+
+// Cuts count records from first into shares and links each with link(share, index)
+// on its thread, the records made and the citations given sources kept in the share.
+template <class Link>
+std::vector<TLinkShare> linkInShares(TFamTree &tree, int threads, int first, int count,
+                                     const Link &link)
+{
+    const int size = std::max(16, (count - first) / (threads * 16));
+    std::vector<TLinkShare> shares(size_t((count - first + size - 1) / size));
+    const double stamp = tree.LoadingStamp();
+    runShares(threads, shares.size(), [&](size_t s) {
+        TLinkShare &share = shares[s];
+        share.made.stamp = stamp;
+        struct TMadeHere {
+            explicit TMadeHere(TRecordBuiltAhead *made) { RecordMadeLinking = made; }
+            ~TMadeHere() { RecordMadeLinking = nullptr; }
+        } madeHere(&share.made);
+        TCitedByBatch cited(TCitedByBatch::Recording);
+        const int from = first + int(s) * size;
+        const int to = std::min(count, from + size);
+        for (int i = from; i < to; ++i)
+            link(share, i);
+        share.cited = cited.TakeRecorded();
+    });
+    return shares;
+}
+
+// What the shares kept, applied in file order.
+void applyShares(TFamTree &tree, std::vector<TLinkShare> &shares,
+                 TGEDCOMLinksToNothing &linksToNothing)
+{
+    for (TLinkShare &share : shares) {
+        linksToNothing.Append(share.nothing);
+        for (TRecord *record : share.made.made)
+            tree.SOURces.append(static_cast<TSource *>(record));
+        share.made.made.clear();
+        TCitedByBatch::Replay(share.cited);
+        share.cited.clear();
+    }
+}
+
+void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndividual,
+                            int firstFamily, TGEDCOMLinksToNothing &linksToNothing)
+{
+    TFamTree &tree = *context.tree;
+    std::vector<TLinkShare> persons = linkInShares(
+        tree, threads, firstIndividual, tree.INDIviduals.Count(), [&tree](TLinkShare &share, int i) {
+            TIndividual *indi = tree.INDIviduals.at(i);
+            share.nothing.Collect(indi);
+            indi->XRef();
+        });
+    applyShares(tree, persons, linksToNothing);
+
+    ReportGEDCOMProgress(context, 95);
+    const size_t owners = size_t(threads);
+    std::vector<TLinkShare> families = linkInShares(
+        tree, threads, firstFamily, tree.FAMilies.Count(), [&tree, owners](TLinkShare &share, int i) {
+            TFamily *fam = tree.FAMilies.at(i);
+            share.nothing.Collect(fam);
+            if (share.members.empty()) share.members.resize(owners);
+            thread_local std::vector<TFamily::TMemberLink> links;
+            links.clear();
+            fam->XRefOwn(links);
+            for (const TFamily::TMemberLink &link : links) {
+                if (link.kind == TFamily::TMemberLink::MarriedName)
+                    share.marriedNames.push_back(link);
+                else
+                    share.members[memberOwner(link.person, owners)].push_back(link);
+            }
+            if (fam->xrec) fam->xrec->SortHelper = i;
+        });
+    applyShares(tree, families, linksToNothing);
+    runShares(threads, owners, [&families](size_t owner) {
+        for (const TLinkShare &share : families)
+            if (owner < share.members.size())
+                for (const TFamily::TMemberLink &link : share.members[owner])
+                    TFamily::MakeMemberLink(link);
+    });
+    for (const TLinkShare &share : families)
+        for (const TFamily::TMemberLink &link : share.marriedNames)
+            TFamily::MakeMemberLink(link);
+    families.clear();
+    linksToNothing.Keep(context);
+
+    ReportGEDCOMProgress(context, 96);
+    std::vector<TLinkShare> again = linkInShares(
+        tree, threads, firstIndividual, tree.INDIviduals.Count(), [&tree](TLinkShare &share, int i) {
+            TIndividual *indi = tree.INDIviduals.at(i);
+            if (indi->XREFpostfamilyOwn())
+                indi->FinishImport();
+            else
+                share.later.push_back(indi);
+        });
+    for (const TLinkShare &share : again)
+        for (TIndividual *indi : share.later) {
+            indi->XREFpostfamily();
+            indi->FinishImport();
+        }
+    again.clear();
+    linkInShares(tree, threads, 0, tree.FAMilies.Count(),
+                 [&tree](TLinkShare &, int i) { tree.FAMilies.at(i)->XREFdone(); });
+}
+
 // linksToNothing: gathers the links of the persons and families read that name
 // nothing, each right before the record resolves its links; none when they were
-// kept before.
+// kept before. threads: linking may use so many.
 void resolveReferences(TGedReadContext &context, int firstIndividual, int firstFamily,
-                       TSource *mergeSource, TGEDCOMLinksToNothing *linksToNothing)
+                       TSource *mergeSource, TGEDCOMLinksToNothing *linksToNothing, int threads)
 {
     TFamTree &tree = *context.tree;
     const TCitedByBatch citations;
@@ -400,33 +562,37 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
         l->XRef();
 
     ReportGEDCOMProgress(context, 94);
-    // Linking before writes no log line: the attendees are looked at on the way, the
-    // persons' before the families', while the records are in the cache anyway.
-    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
-        TIndividual *indi = tree.INDIviduals.at(i);
-        if (linksToNothing) linksToNothing->Collect(indi);
-        if (context.AttendeeLinks) logBadAttendees(context, indi);
-        indi->XRef();
-    }
+    if (threads > 1 && linksToNothing && !context.AttendeeLinks && !context.LinksAcrossRecords) {
+        linkPersonsAndFamilies(context, threads, firstIndividual, firstFamily, *linksToNothing);
+    } else {
+        // Linking before writes no log line: the attendees are looked at on the way, the
+        // persons' before the families', while the records are in the cache anyway.
+        for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
+            TIndividual *indi = tree.INDIviduals.at(i);
+            if (linksToNothing) linksToNothing->Collect(indi);
+            if (context.AttendeeLinks) logBadAttendees(context, indi);
+            indi->XRef();
+        }
 
-    ReportGEDCOMProgress(context, 95);
-    for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
-        TFamily *fam = tree.FAMilies.at(i);
-        if (linksToNothing) linksToNothing->Collect(fam);
-        if (context.AttendeeLinks) logBadAttendees(context, fam);
-        fam->XRef();
-        if (fam->xrec) fam->xrec->SortHelper = i;
-    }
-    if (linksToNothing) linksToNothing->Keep(context);
+        ReportGEDCOMProgress(context, 95);
+        for (int i = firstFamily; i < tree.FAMilies.Count(); ++i) {
+            TFamily *fam = tree.FAMilies.at(i);
+            if (linksToNothing) linksToNothing->Collect(fam);
+            if (context.AttendeeLinks) logBadAttendees(context, fam);
+            fam->XRef();
+            if (fam->xrec) fam->xrec->SortHelper = i;
+        }
+        if (linksToNothing) linksToNothing->Keep(context);
 
-    ReportGEDCOMProgress(context, 96);
-    for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
-        TIndividual *indi = tree.INDIviduals.at(i);
-        indi->XREFpostfamily();
-        indi->FinishImport();
+        ReportGEDCOMProgress(context, 96);
+        for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
+            TIndividual *indi = tree.INDIviduals.at(i);
+            indi->XREFpostfamily();
+            indi->FinishImport();
+        }
+        for (TFamily *fam : std::as_const(tree.FAMilies))
+            fam->XREFdone();
     }
-    for (TFamily *fam : std::as_const(tree.FAMilies))
-        fam->XREFdone();
     for (TLocation *l : std::as_const(tree.Locations))
         l->XREFdone();
 
@@ -799,7 +965,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     // What was read is linked among itself also after a failure, so the tree stays
     // consistent.
     resolveReferences(context, firstIndividual, firstFamily, mergeSource,
-                      linksToNothingAlongside ? &linksToNothing : nullptr);
+                      linksToNothingAlongside ? &linksToNothing : nullptr, shape.Threads);
     KeepCitationsOfOtherRecords(context);
     ResolveKeptTargets(context);
     PutNoteCitationsLast(context);

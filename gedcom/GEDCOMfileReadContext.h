@@ -158,6 +158,10 @@ struct TGedReadContext {
     // Whether an event named an attendee: only then are the links looked at for ones
     // that name nobody, a walk over every event of the file.
     bool AttendeeLinks = false;
+    // Whether a person named another in an association or a family below a FAMC, or
+    // an event named a place record or gave coordinates or a postal code: linking such
+    // records changes other records, in file order, and runs on one thread.
+    bool LinksAcrossRecords = false;
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;

@@ -232,7 +232,36 @@ void TFamily::XREFdone()
     xrec.reset();
 }
 
+void TFamily::MakeMemberLink(const TMemberLink &link)
+{
+    switch (link.kind) {
+    case TMemberLink::Marriage:
+        link.person->LinkMarriage(link.family);
+        break;
+    case TMemberLink::Parents:
+        link.person->LinkParentFamily(link.family);
+        break;
+    case TMemberLink::ChildNote:
+        link.person->AddNote(link.note);
+        break;
+    case TMemberLink::MarriedName:
+        if (link.family->xrec)
+            link.person->NameAdd(namMarried, u'/' + link.family->xrec->MarriedName + u'/');
+        break;
+    }
+}
+
 void TFamily::XRef()
+{
+    xrefWith([](const TMemberLink &link) { MakeMemberLink(link); });
+}
+
+void TFamily::XRefOwn(std::vector<TMemberLink> &links)
+{
+    xrefWith([&links](const TMemberLink &link) { links.push_back(link); });
+}
+
+template <class Members> void TFamily::xrefWith(Members &&members)
 {
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
@@ -240,7 +269,7 @@ void TFamily::XRef()
     Husband = ResolvedRecord<TIndividual>(xrec->HASHhusband);
     wife = ResolvedRecord<TIndividual>(xrec->HASHwife);
     for (TIndividual *partner : {Husband, wife})
-        if (partner) partner->LinkMarriage(this);
+        if (partner) members(TMemberLink{TMemberLink::Marriage, partner, this});
     Check();
 
     if (xrec->HASHchildren) {
@@ -248,8 +277,9 @@ void TFamily::XRef()
             TIndividual *child = ResolvedRecord<TIndividual>(link->hashchild);
             if (!child) continue;
             Children->Add(child, link->frel, link->mrel);
-            child->LinkParentFamily(this);
-            child->AddNote(link->shortnote);
+            members(TMemberLink{TMemberLink::Parents, child, this});
+            if (link->shortnote)
+                members(TMemberLink{TMemberLink::ChildNote, child, this, link->shortnote});
         }
         xrec->HASHchildren.reset();
         xrec->childLinks.clear();
@@ -267,7 +297,7 @@ void TFamily::XRef()
 
     if (!xrec->MarriedName.isEmpty())
         for (TIndividual *partner : {Husband, wife})
-            if (partner) partner->NameAdd(namMarried, u'/' + xrec->MarriedName + u'/');
+            if (partner) members(TMemberLink{TMemberLink::MarriedName, partner, this});
 }
 
 // Order by date

@@ -6,6 +6,7 @@
 #include "model/GEDCOMclassesRecord.h"
 
 #include <QHash>
+#include <vector>
 
 enum TMarriageStatus : quint8 { msUnknown, msMarried, msUnmarried, msDivorced, msUnsecured };
 
@@ -143,6 +144,22 @@ public:
     // After the whole file is read, before the persons' XREFpostfamily: makes the
     // links of the import record. The record stays until XREFdone.
     void XRef();
+    // A link XRef gives a member of the family: the family joins the partner's
+    // marriages or the child's parent families, the short note of a child link joins
+    // the child's notes, a married name the partner's names.
+    struct TMemberLink {
+        enum TKind : quint8 { Marriage, Parents, ChildNote, MarriedName };
+        TKind kind;
+        TIndividual *person;
+        TFamily *family;
+        TNote *note = nullptr;
+    };
+    // XRef of a family whose members are linked on another thread: each link it would
+    // give a member goes to links instead, in the order XRef makes them; making them
+    // in that order afterwards (MakeMemberLink) completes XRef. A member's links
+    // change only that member, so those of different persons may be made apart.
+    void XRefOwn(std::vector<TMemberLink> &links);
+    static void MakeMemberLink(const TMemberLink &link);
 
     // Info interface. The caller owns the schema.
     static TParserObjects *
@@ -162,6 +179,8 @@ protected:
 
 private:
     QString infoValue(const TInfoPath &path, TRepList *parentlist, TIndividual *context);
+    // XRef, handing the links to the members to members(TMemberLink).
+    template <class Members> void xrefWith(Members &&members);
 };
 
 // Negative when a comes first: by the primary marriage (else divorce) dates, then

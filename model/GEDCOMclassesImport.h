@@ -68,6 +68,13 @@ inline void StopBuildingAhead()
     if (RecordBuildingAhead) throw TBuildAheadStop();
 }
 
+// While a thread links a share of the records read (the persons or families of a
+// part of the file), the records linking makes (an empty source for a citation of
+// nothing) are not entered in the tree's lists but kept here in the order made: the
+// reading thread enters them afterwards, share by share in file order. Their
+// creation stamp is the one given.
+extern thread_local TRecordBuiltAhead *RecordMadeLinking;
+
 // Enters id with record as payload and returns its entry; a later record with the
 // same id takes the entry over. None without a trie or for an empty id.
 TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByteArray &id,

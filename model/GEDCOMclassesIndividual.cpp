@@ -1036,6 +1036,19 @@ void TIndividual::XREFpostfamily()
     if (FMarriages->size() > 1) FMarriages->SortByDate();
 }
 
+bool TIndividual::XREFpostfamilyOwn()
+{
+    const TIndividualTempImport *imp = TempImport();
+    if (!imp) return false;
+    for (qsizetype i = 0; i < ChildOfFamilies.size(); ++i)
+        if (!imp->ParentNamed(i)) return false;
+    if (!FMarriages) return true;
+    for (qsizetype i = 0; i < FMarriages->size(); ++i)
+        if (!imp->MarriageNamed(i)) return false;
+    if (FMarriages->size() > 1) FMarriages->SortByDate();
+    return true;
+}
+
 // Living and the birth estimate
 
 namespace

@@ -241,6 +241,10 @@ public:
     // After the families resolved theirs: the person's side of parent and own
     // families is made to agree with the families' side.
     void XREFpostfamily();
+    // XREFpostfamily of a person every family of whom named it, which then changes
+    // nothing but the person: true when done; false, with nothing changed, when a
+    // family is yet to learn of the person (XREFpostfamily then).
+    bool XREFpostfamilyOwn();
 
     // Living unless a death or burial is recorded or the estimated birth is over
     // 110 years ago; living when there is no estimate.

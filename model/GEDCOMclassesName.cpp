@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QtDebug>
+#include <atomic>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -219,9 +220,11 @@ void TName::AddNote(TNote *n)
 {
     // A note that no name or record holds (one just read) needs no search: a file
     // may give a name many thousand notes.
-    if (!n || (n->data.usage > 0 && HasNote(n))) return;
+    if (!n || (std::atomic_ref(n->data.usage).load(std::memory_order_relaxed) > 0 && HasNote(n)))
+        return;
     ext().FNotes.append(n);
-    ++n->data.usage;
+    // Linking after a read counts a shared note's holders on several threads.
+    std::atomic_ref(n->data.usage).fetch_add(1, std::memory_order_relaxed);
     MarkTreeModified(FTree);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <atomic>
 #include <QUuid>
 #include <cctype>
 #include <vector>
@@ -68,7 +69,8 @@ TRecord::TRecord(TFamTree *tree) : FTree(tree)
 {
     if (tree && tree->isloading) {
         // Touch does nothing while a file is read.
-        FCreation = RecordBuildingAhead ? RecordBuildingAhead->stamp : tree->LoadingStamp();
+        const TRecordBuiltAhead *ahead = RecordBuildingAhead ? RecordBuildingAhead : RecordMadeLinking;
+        FCreation = ahead ? ahead->stamp : tree->LoadingStamp();
         return;
     }
     FCreation = zolt::Clock::now();
@@ -279,7 +281,9 @@ void TRecordWithNotes::AddNote(TNote *n)
 {
     if (!n) return;
     if (!FNotes) FNotes = std::make_unique<TLinkList<TNotes, TNote>>();
-    if (FNotes->lookup.appendNew(*FNotes, n)) ++n->data.usage;
+    // Linking after a read counts a shared note's holders on several threads.
+    if (FNotes->lookup.appendNew(*FNotes, n))
+        std::atomic_ref(n->data.usage).fetch_add(1, std::memory_order_relaxed);
     Touch();
 }
 
@@ -355,7 +359,7 @@ void TRecordWithMMandNotes::AddMedium(TMultimedia *m)
     if (Fmedia->contains(m)) return;
     Fmedia->append(m);
     Touch();
-    ++m->usage;
+    std::atomic_ref(m->usage).fetch_add(1, std::memory_order_relaxed); // see AddNote
 }
 
 void TRecordWithMMandNotes::DropMedium(TMultimedia *m)

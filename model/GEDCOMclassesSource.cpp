@@ -100,10 +100,13 @@ TSourceXREF::~TSourceXREF() = default;
 
 TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
-    if (tree) {
-        StopBuildingAhead();
-        tree->SOURces.append(this);
+    if (!tree) return;
+    if (TRecordBuiltAhead *linking = RecordMadeLinking) {
+        linking->made.push_back(this);
+        return;
     }
+    StopBuildingAhead();
+    tree->SOURces.append(this);
 }
 
 TSource::~TSource()
@@ -280,11 +283,16 @@ TCitedByBatch::TCitedByBatch() : active(!CitedByBatch)
     if (active) CitedByBatch = this;
 }
 
+TCitedByBatch::TCitedByBatch(TRecording) : active(true), recording(true), outer(CitedByBatch)
+{
+    CitedByBatch = this;
+}
+
 TCitedByBatch::~TCitedByBatch()
 {
     if (!active) return;
     flush();
-    CitedByBatch = nullptr;
+    CitedByBatch = outer;
 }
 
 void TCitedByBatch::Flush()
@@ -292,8 +300,34 @@ void TCitedByBatch::Flush()
     if (CitedByBatch) CitedByBatch->flush();
 }
 
+bool TCitedByBatch::DeferFree(const QList<TSourceCit *> &dropped)
+{
+    TCitedByBatch *batch = CitedByBatch;
+    if (!batch || !batch->recording) return false;
+    for (TSourceCit *cit : dropped)
+        batch->pending.emplace_back(nullptr, cit);
+    return true;
+}
+
+void TCitedByBatch::Replay(const TRecorded &recorded)
+{
+    for (const auto &[source, cit] : recorded) {
+        if (!source) {
+            delete cit;
+            continue;
+        }
+        cit->FSource = nullptr; // given again, now in its place
+        cit->SetSource(source);
+    }
+}
+
 void TCitedByBatch::add(TSource *source, TSourceCit *cit)
 {
+    if (recording) {
+        cit->FCitedAt = -1;
+        pending.emplace_back(source, cit);
+        return;
+    }
     auto it = places.find(source);
     if (it == places.end()) it = places.insert(source, {source->citedBy.size(), 0});
     cit->FCitedAt = it->first + it->second++;
@@ -302,7 +336,8 @@ void TCitedByBatch::add(TSource *source, TSourceCit *cit)
 
 void TCitedByBatch::flush()
 {
-    if (pending.empty()) return;
+    // Recorded citations wait for Replay on the reading thread.
+    if (recording || pending.empty()) return;
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
         auto *source = const_cast<TSource *>(it.key());
         source->citedBy.reserve(it->first + it->second);
@@ -707,7 +742,7 @@ void CleanUpSourceCits(TSourceCits &cits)
     for (qsizetype i = 0; i < n; ++i)
         (drop[size_t(i)] ? dropped : keep).append(cits.at(i));
     static_cast<QList<TSourceCit *> &>(cits) = std::move(keep);
-    qDeleteAll(dropped);
+    if (!TCitedByBatch::DeferFree(dropped)) qDeleteAll(dropped);
 }
 
 // Source event lists

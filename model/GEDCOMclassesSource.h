@@ -154,12 +154,31 @@ public:
     // The lists of the thread's batch, if any, take its citations now.
     static void Flush();
 
+    // A batch that only records, for a thread that links a share of the records read:
+    // the sources' lists are the reading thread's. The citations given a source, and
+    // the citations a holder drops as repeats (freed only then), are kept in their
+    // order and handed to the reading thread's batch by Replay. It stands on its
+    // thread until it ends, also within another batch.
+    enum TRecording { Recording };
+    explicit TCitedByBatch(TRecording);
+    // A citation given a source, or a citation to be freed (no source).
+    using TRecorded = std::vector<std::pair<TSource *, TSourceCit *>>;
+    TRecorded TakeRecorded() { return std::exchange(pending, {}); }
+    // Hands the citations of dropped to the recording batch of this thread instead of
+    // freeing them; false without one (the caller frees them).
+    static bool DeferFree(const QList<TSourceCit *> &dropped);
+    // On the reading thread, in file order: what a recording batch kept, as if its
+    // citations had been given their sources and freed here.
+    static void Replay(const TRecorded &recorded);
+
 private:
     friend class TSourceCit;
     void add(TSource *source, TSourceCit *cit);
     void flush();
 
     bool active; // the thread's batch; one made within it adds nothing
+    bool recording = false;
+    TCitedByBatch *outer = nullptr; // the thread's batch before a recording one
     std::vector<std::pair<TSource *, TSourceCit *>> pending;
     // Per source met since the last flush: its list's size then and the citations
     // added since, so that each citation knows its place at once.
