@@ -454,18 +454,33 @@ std::vector<TLinkShare> linkInShares(TFamTree &tree, int threads, int first, int
     return shares;
 }
 
-// What the shares kept, applied in file order.
+// What the shares kept, applied in file order. The sources' lists of citations are
+// filled on threads threads, each source's on one, unless a share frees citations.
 void applyShares(TFamTree &tree, std::vector<TLinkShare> &shares,
-                 TGEDCOMLinksToNothing &linksToNothing)
+                 TGEDCOMLinksToNothing &linksToNothing, int threads)
 {
+    bool frees = false;
     for (TLinkShare &share : shares) {
         linksToNothing.Append(share.nothing);
         for (TRecord *record : share.made.made)
             tree.SOURces.append(static_cast<TSource *>(record));
         share.made.made.clear();
-        TCitedByBatch::Replay(share.cited);
-        share.cited.clear();
+        for (const auto &[source, cit] : share.cited)
+            if (!source) frees = true;
     }
+    if (frees) {
+        for (TLinkShare &share : shares)
+            TCitedByBatch::Replay(std::exchange(share.cited, {}));
+        return;
+    }
+    TCitedByBatch::Flush();
+    const size_t parts = size_t(threads);
+    runShares(threads, parts, [&shares, parts](size_t part) {
+        for (const TLinkShare &share : shares)
+            TCitedByBatch::ReplayPart(share.cited, part, parts);
+    });
+    for (TLinkShare &share : shares)
+        share.cited = {};
 }
 
 void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndividual,
@@ -478,7 +493,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             share.nothing.Collect(indi);
             indi->XRef();
         });
-    applyShares(tree, persons, linksToNothing);
+    applyShares(tree, persons, linksToNothing, threads);
 
     ReportGEDCOMProgress(context, 95);
     const size_t owners = size_t(threads);
@@ -498,7 +513,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             }
             if (fam->xrec) fam->xrec->SortHelper = i;
         });
-    applyShares(tree, families, linksToNothing);
+    applyShares(tree, families, linksToNothing, threads);
     runShares(threads, owners, [&families](size_t owner) {
         for (const TLinkShare &share : families)
             if (owner < share.members.size())

@@ -321,6 +321,22 @@ void TCitedByBatch::Replay(const TRecorded &recorded)
     }
 }
 
+size_t TCitedByBatch::SourcePart(const TSource *source, size_t parts)
+{
+    const quint64 mixed = quint64(quintptr(source) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t((mixed >> 32) % parts);
+}
+
+void TCitedByBatch::ReplayPart(const TRecorded &recorded, size_t part, size_t parts)
+{
+    for (const auto &[source, cit] : recorded) {
+        if (!source || SourcePart(source, parts) != part) continue;
+        cit->FSource = source;
+        cit->FCitedAt = source->citedBy.size();
+        source->citedBy.append(cit);
+    }
+}
+
 void TCitedByBatch::add(TSource *source, TSourceCit *cit)
 {
     if (recording) {

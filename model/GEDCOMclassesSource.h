@@ -170,6 +170,12 @@ public:
     // On the reading thread, in file order: what a recording batch kept, as if its
     // citations had been given their sources and freed here.
     static void Replay(const TRecorded &recorded);
+    // Replay of recordings that free no citation, cut by source into parts that may
+    // run on different threads: part of parts takes the citations of its sources
+    // (those of SourcePart), each recording in file order. No batch may hold
+    // citations meanwhile (Flush before).
+    static void ReplayPart(const TRecorded &recorded, size_t part, size_t parts);
+    static size_t SourcePart(const TSource *source, size_t parts);
 
 private:
     friend class TSourceCit;

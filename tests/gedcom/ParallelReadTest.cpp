@@ -447,55 +447,63 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
 // and the notes' holders are concerned.
 TEST_F(ParallelReadTest, LinksMadeOnSeveralThreadsAreThoseOfOneThread)
 {
-    QByteArray bytes = "0 HEAD\r\n1 SOUR T\r\n1 CHAR ANSI\r\n0 @S1@ SOUR\r\n1 TITL Early\r\n";
-    const auto n = [](int i) { return QByteArray::number(i); };
-    // Families first: each names the persons before they are read.
-    for (int f = 1; f <= 40; ++f) {
-        bytes += "0 @F" + n(f) + "@ FAM\r\n1 HUSB @I" + n(2 * f) + "@\r\n1 WIFE @I" +
-                 n(2 * f + 1) + "@\r\n";
-        // Children named in the reverse order of their births; the last names nobody.
-        for (int c = 3; c >= 1; --c)
-            bytes += "1 CHIL @I" + n(100 + 3 * f + c) + "@\r\n";
-        bytes += "1 CHIL @I999@\r\n1 MARR\r\n2 DATE " + n(1800 + f % 7) +
-                 "\r\n2 SOUR @S2@\r\n3 PAGE p. " + n(f % 3) + "\r\n";
-        if (f % 5 == 0) bytes += "1 _NAME Married" + n(f) + "\r\n";
-        if (f % 6 == 0) bytes += "1 CHIL @I" + n(100 + 3 * f + 1) + "@\r\n2 CSTA Stiefkind\r\n";
-        if (f % 9 == 0) bytes += "1 NOTE @N1@\r\n1 NOTE @N99@\r\n";
-    }
-    for (int i = 2; i <= 230; ++i) {
-        const int f = i < 100 ? i / 2 : (i - 101) / 3;
-        bytes += "0 @I" + n(i) + "@ INDI\r\n1 NAME A" + n(i) + " /B" + n(i % 4) + "/\r\n";
-        bytes += "1 SEX " + QByteArray(i % 2 ? "F" : "M") + "\r\n1 BIRT\r\n2 DATE " +
-                 n(1850 - i % 3) + "\r\n2 SOUR @S" + n(1 + i % 3) + "@\r\n3 PAGE p. " +
-                 n(i % 2) + "\r\n";
-        if (i < 100) bytes += "1 FAMS @F" + n(f) + "@\r\n";
-        else bytes += "1 FAMC @F" + n(f) + "@\r\n";
-        switch (i % 11) {
-        case 0: // a family that does not return the link
-            bytes += "1 FAMC @F" + n(1 + i % 40) + "@\r\n1 FAMS @F" + n(1 + (i + 3) % 40) + "@\r\n";
-            break;
-        case 1: // links to nothing
-            bytes += "1 FAMC @F77@\r\n1 FAMS @F78@\r\n1 NOTE @N98@\r\n";
-            break;
-        case 2: // a repeated citation, one of no source and one of an empty id
-            bytes += "1 SOUR @S1@\r\n2 PAGE same\r\n1 SOUR @S1@\r\n2 PAGE same\r\n"
-                     "1 SOUR @S97@\r\n1 SOUR\r\n2 PAGE nothing named\r\n";
-            break;
-        case 3:
-            bytes += "1 NOTE @N1@\r\n1 NOTE inline\r\n";
-            break;
-        case 4: // a child of a second family
-            bytes += "1 FAMC @F" + n(1 + (i * 7) % 40) + "@\r\n";
-            break;
-        default:
-            break;
+    // Without repeated citations the sources' lists are filled on several threads too.
+    for (const bool repeats : {true, false}) {
+        SCOPED_TRACE(repeats ? "repeated citations" : "no repeated citations");
+        QByteArray bytes = "0 HEAD\r\n1 SOUR T\r\n1 CHAR ANSI\r\n0 @S1@ SOUR\r\n1 TITL Early\r\n";
+        const auto n = [](int i) { return QByteArray::number(i); };
+        // Families first: each names the persons before they are read.
+        for (int f = 1; f <= 40; ++f) {
+            bytes += "0 @F" + n(f) + "@ FAM\r\n1 HUSB @I" + n(2 * f) + "@\r\n1 WIFE @I" +
+                     n(2 * f + 1) + "@\r\n";
+            // Children named in the reverse order of their births; the last names nobody.
+            for (int c = 3; c >= 1; --c)
+                bytes += "1 CHIL @I" + n(100 + 3 * f + c) + "@\r\n";
+            bytes += "1 CHIL @I999@\r\n1 MARR\r\n2 DATE " + n(1800 + f % 7) +
+                     "\r\n2 SOUR @S2@\r\n3 PAGE p. " + n(f % 3) + "\r\n";
+            if (f % 5 == 0) bytes += "1 _NAME Married" + n(f) + "\r\n";
+            if (f % 6 == 0) bytes += "1 CHIL @I" + n(100 + 3 * f + 1) + "@\r\n2 CSTA Stiefkind\r\n";
+            if (f % 9 == 0) bytes += "1 NOTE @N1@\r\n1 NOTE @N99@\r\n";
         }
-        if (i == 150) // the same id again: the later person takes the links
-            bytes += "0 @I" + n(120) + "@ INDI\r\n1 NAME Again /C/\r\n1 FAMC @F5@\r\n";
+        for (int i = 2; i <= 230; ++i) {
+            const int f = i < 100 ? i / 2 : (i - 101) / 3;
+            bytes += "0 @I" + n(i) + "@ INDI\r\n1 NAME A" + n(i) + " /B" + n(i % 4) + "/\r\n";
+            bytes += "1 SEX " + QByteArray(i % 2 ? "F" : "M") + "\r\n1 BIRT\r\n2 DATE " +
+                     n(1850 - i % 3) + "\r\n2 SOUR @S" + n(1 + i % 3) + "@\r\n3 PAGE p. " +
+                     n(i % 2) + "\r\n";
+            if (i < 100)
+                bytes += "1 FAMS @F" + n(f) + "@\r\n";
+            else
+                bytes += "1 FAMC @F" + n(f) + "@\r\n";
+            switch (i % 11) {
+            case 0: // a family that does not return the link
+                bytes +=
+                    "1 FAMC @F" + n(1 + i % 40) + "@\r\n1 FAMS @F" + n(1 + (i + 3) % 40) + "@\r\n";
+                break;
+            case 1: // links to nothing
+                bytes += "1 FAMC @F77@\r\n1 FAMS @F78@\r\n1 NOTE @N98@\r\n";
+                break;
+            case 2: // a repeated citation, one of no source and one of an empty id
+                if (repeats)
+                    bytes += "1 SOUR @S1@\r\n2 PAGE same\r\n1 SOUR @S1@\r\n2 PAGE same\r\n";
+                bytes += "1 SOUR @S97@\r\n1 SOUR\r\n2 PAGE nothing named\r\n";
+                break;
+            case 3:
+                bytes += "1 NOTE @N1@\r\n1 NOTE inline\r\n";
+                break;
+            case 4: // a child of a second family
+                bytes += "1 FAMC @F" + n(1 + (i * 7) % 40) + "@\r\n";
+                break;
+            default:
+                break;
+            }
+            if (i == 150) // the same id again: the later person takes the links
+                bytes += "0 @I" + n(120) + "@ INDI\r\n1 NAME Again /C/\r\n1 FAMC @F5@\r\n";
+        }
+        bytes += "0 @S2@ SOUR\r\n1 TITL Late\r\n0 @S3@ SOUR\r\n1 TITL Later\r\n"
+                 "0 @N1@ NOTE shared\r\n0 TRLR\r\n";
+        expectSameReads(write(u"links"_qs, bytes), {256, 64 * 1024}, true);
     }
-    bytes += "0 @S2@ SOUR\r\n1 TITL Late\r\n0 @S3@ SOUR\r\n1 TITL Later\r\n"
-             "0 @N1@ NOTE shared\r\n0 TRLR\r\n";
-    expectSameReads(write(u"links"_qs, bytes), {256, 64 * 1024}, true);
 }
 
 // The lines are handed out as the file has them also when reading stops on a line
