@@ -577,7 +577,8 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
         l->XRef();
 
     ReportGEDCOMProgress(context, 94);
-    if (threads > 1 && linksToNothing && !context.AttendeeLinks && !context.LinksAcrossRecords) {
+    // On two threads the work of handing over what the shares kept outweighs the gain.
+    if (threads > 2 && linksToNothing && !context.AttendeeLinks && !context.LinksAcrossRecords) {
         linkPersonsAndFamilies(context, threads, firstIndividual, firstFamily, *linksToNothing);
     } else {
         // Linking before writes no log line: the attendees are looked at on the way, the

@@ -64,8 +64,8 @@ void SetGEDCOMReadOpener(TGEDCOMReadOpener opener);
 // their chunks as far as each needs nothing but its own lines; the calling thread takes them
 // over and reads the other records in file order: the tree, the import log and the
 // questions are those of a read on one thread. The records read are then linked on
-// the same threads, unless linking a record changes others (associations,
-// attendees, place records of events). Threads 0: one
+// the same threads (from three on), unless linking a record changes others
+// (associations, attendees, place records of events). Threads 0: one
 // per core, at most 8; 1: no workers. Smaller files and UTF-16 files are read on
 // the calling thread alone. Such a file is read into memory in pieces of at least
 // PieceBytes, one per thread.
