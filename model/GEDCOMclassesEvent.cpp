@@ -286,7 +286,14 @@ void TEvent::XREFprepareLazily()
 void TEvent::XREFdone()
 {
     importLinksLazy = false;
-    if (rare) rare->xrec.reset();
+    if (!rare) return;
+    rare->xrec.reset();
+    // Most events that had import links have no other rare part: the block goes with
+    // them rather than stay with the tree.
+    const TRareParts &r = *rare;
+    if (!r.Age && !r.HusbAge && !r.WifeAge && !r.address && !r.attendants && !r.witnessed &&
+        r.temple.isNull() && r.agency.isNull() && r.cause.isNull() && r.detail.isNull())
+        rare.reset();
 }
 
 TEventXREF *TEvent::xrec() const
