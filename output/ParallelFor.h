@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,15 +24,59 @@
 namespace zolt
 {
 
-// Runs task on the global thread pool. The thread sanitizer cannot see the pool's own
-// hand-off (Qt is not built with it) and would take every task's first read of what
-// the caller prepared for a race; a sanitizer build runs each task on a thread of its
-// own instead, whose start it sees, so that only real races are reported.
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer cannot see the hand-off of Qt's pool (Qt is not built with it).
+// Nor does a thread per task do: a list's PDF starts thousands, the sanitizer's thread
+// slots run out and its resets lose what it knew of the locks in use, which it then
+// reports as races. A sanitizer build has a few threads of its own, fed through a
+// lock it sees, so that only real races are reported.
+class TSanitizerPool
+{
+public:
+    static TSanitizerPool &instance()
+    {
+        static auto *pool = new TSanitizerPool; // never freed: its threads run to the end
+        return *pool;
+    }
+    void start(int threads, std::function<void()> task)
+    {
+        std::lock_guard lock(m);
+        queue.push_back(std::move(task));
+        if (idle == 0 && started < std::max(2, threads)) {
+            ++started;
+            std::thread([this] { work(); }).detach();
+        }
+        cv.notify_one();
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m);
+        for (;;) {
+            ++idle;
+            cv.wait(lock, [this] { return !queue.empty(); });
+            --idle;
+            std::function<void()> task = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr; // what it holds goes before the next is taken
+            lock.lock();
+        }
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> queue;
+    int started = 0, idle = 0;
+};
+#endif
+
+// Runs task on the global thread pool (a sanitizer build: on a pool it can see).
 inline void StartOnPool(QThreadPool *pool, std::function<void()> task)
 {
 #if defined(__SANITIZE_THREAD__)
-    Q_UNUSED(pool);
-    std::thread(std::move(task)).detach();
+    TSanitizerPool::instance().start(pool->maxThreadCount(), std::move(task));
 #else
     pool->start(std::move(task));
 #endif

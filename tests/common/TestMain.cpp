@@ -14,6 +14,15 @@
 #include "output/InstallOutput.h"
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// Output work runs on threads of the sanitizer build's own pool, which stay; tests
+// that run a checker program fork beside them and the child only starts the program.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
+
 // Every test program gets a QCoreApplication so that posted events, locale
 // and resource lookups behave as in the program; programs that draw and load
 // fonts get a QGuiApplication, programs that test windows a QApplication
