@@ -111,28 +111,32 @@ void TGraphList::Throw()
 void TGraphList::ThrowDisplayLists()
 {
     ForgetRelationSearch();
-    TRepList kept;
-    kept.reserve(replist.size());
-    std::vector<TRep *> drop;
+    // Backwards, the kept boxes moved to the end in place; a plain person box (most of
+    // a long list) is told from the kinds that go without a cast.
+    const bool anyPresets = !presets.isEmpty();
+    qsizetype to = replist.size();
     for (qsizetype i = replist.size() - 1; i >= 0; --i) {
         TRep *r = replist[i];
-        if (dynamic_cast<TOverflowRep *>(r) || dynamic_cast<TOutputRep *>(r) || IsPageBlock(r->contents)) {
-            if (auto *ov = dynamic_cast<TOverflowRep *>(r)) ov->parentlist = nullptr;
+        const bool plain = typeid(*r) == typeid(TIndiRep);
+        auto *ov = plain ? nullptr : dynamic_cast<TOverflowRep *>(r);
+        if (ov || IsPageBlock(r->contents) || (!plain && dynamic_cast<TOutputRep *>(r))) {
+            if (ov) ov->parentlist = nullptr;
             delete r;
+            replist[i] = nullptr;
         } else {
             auto *l = static_cast<TLayoutRep *>(r);
             l->ThrowDisplayList();
             l->page = -1;
             // The builder's indent and width hold for every lay-out, not only the first.
-            if (auto it = presets.constFind(r); it != presets.cend()) {
-                l->posx = it->first;
-                l->dx = it->second;
-            }
-            kept.append(r);
+            if (anyPresets)
+                if (auto it = presets.constFind(r); it != presets.cend()) {
+                    l->posx = it->first;
+                    l->dx = it->second;
+                }
+            replist[--to] = r;
         }
     }
-    std::reverse(kept.begin(), kept.end());
-    replist = std::move(kept);
+    replist.remove(0, to);
     pages.clear();
     preparedpages = 0;
     numpages = -1;
@@ -203,6 +207,18 @@ TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortli
         }
     });
     return a;
+}
+
+void TGraphList::ReleaseSortValuesAhead(TSortValuesAhead &ahead)
+{
+    // Hundreds of thousands of strings, made on the workers: freed there too.
+    const size_t perBox = size_t(std::max(1, ahead.entries));
+    const qsizetype boxes = qsizetype(ahead.values.size() / perBox);
+    zolt::ParallelFor(boxes, 4096, [&ahead, perBox](qsizetype b, qsizetype e) {
+        for (size_t k = size_t(b) * perBox; k < size_t(e) * perBox; ++k) ahead.values[k] = QString();
+        for (qsizetype k = b; k < e && size_t(k) < ahead.keys.size(); ++k) ahead.keys[size_t(k)] = QString();
+    });
+    ahead = {};
 }
 
 void TGraphList::composeSortKey(const TSortList &sortlist, const QString *raws, quint32 identno,

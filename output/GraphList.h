@@ -64,6 +64,8 @@ public:
     };
     // For plain person boxes only; empty when too few or no entry qualifies.
     static TSortValuesAhead SortValuesAhead(const TSortList &sortlist, const QList<TIndiRep *> &reps);
+    // Frees the values on several threads.
+    static void ReleaseSortValuesAhead(TSortValuesAhead &ahead);
 
     // The sort key of one box (skip: the box is dropped for an empty value). ahead,
     // aheadrow: the box's values looked up ahead (SortValuesAhead, box aheadrow, which

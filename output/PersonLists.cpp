@@ -103,14 +103,16 @@ void TIndiList::Build()
     const zolt::TLargeWork large(persons.size() >= AheadMinBoxes);
     TSortTrie trie;
     trie.Reserve(size_t(persons.size()));
-    if (persons.size() >= AheadMinBoxes && !hasDuplicates(persons)) {
+    // The tree holds each person once: only a list given from outside is checked.
+    const bool wholeTree = !indexto && !(startlist && startlist->Count() > 0);
+    if (persons.size() >= AheadMinBoxes && (wholeTree || !hasDuplicates(persons))) {
         // The boxes first, so that a long list can look up their sort values on several
         // threads; each is then kept or dropped in the order of the persons. (A person
         // listed twice would see its other box early: such lists go one by one.)
         QList<TIndiRep *> reps;
         reps.reserve(persons.size());
         for (TIndividual *p : persons) reps.append(newIndi(this, p, rs.IndiContents.get(), indexto));
-        const TSortValuesAhead ahead = SortValuesAhead(*rs.SortList, reps);
+        TSortValuesAhead ahead = SortValuesAhead(*rs.SortList, reps);
         if (!ahead.keys.empty()) {
             // Keys and sub-header values are all there: the trie holds the boxes' rows.
             std::vector<TAheadEntry> entries(size_t(reps.size()));
@@ -119,12 +121,14 @@ void TIndiList::Build()
                 AddSortedAhead(trie, entries[size_t(i)], ahead);
             }
             EmitTrieAhead(trie, ahead);
+            ReleaseSortValuesAhead(ahead);
             FinishBuild();
             return;
         }
         ReserveSortValues(persons.size());
         for (int i = 0; i < reps.size(); ++i)
             AddSorted(trie, *rs.SortList, reps[i], quint32(i), true, &ahead, i);
+        ReleaseSortValuesAhead(ahead);
     } else {
         ReserveSortValues(persons.size());
         for (int i = 0; i < persons.size(); ++i)
