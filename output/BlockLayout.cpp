@@ -474,10 +474,10 @@ void buildDisplayList(const TRenderContents &contents, TRep *rep, bool RemoveEmp
 
 } // namespace
 
-void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist,
-                  TCanvas *canvas, double indentmm, double maxdxmm, double maxdymm, double horzdpmm)
+bool CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist,
+                  TCanvas *canvas, double indentmm, double maxdxmm, double maxdymm, double horzdpmm, bool splitHere)
 {
-    if (maxdxmm < 0) return;
+    if (maxdxmm < 0) return true;
     horzdpmm = orOne(horzdpmm);
     double y = 0, lineheight = 0;
     double X = indentmm < 0 ? -indentmm : 0;
@@ -505,6 +505,7 @@ void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderLis
             X = Xg = std::max(0.0, tabpos - e->wmm);
 
         if (X + e->wmm > maxdxmm + kWidthTolerance && !e->s.isEmpty() && !e->IsPicture() && canvas) {
+            if (!splitHere) return false;
             const TFontFace *face = faceOf(*e);
             const double px = e->f_size * canvas->dpiY() / 72.0;
             const qsizetype len = e->s.size();
@@ -577,6 +578,7 @@ void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderLis
         auto e = list.Extract(i);
         if (overflowlist) overflowlist->Insert(0, std::move(e));
     }
+    return true;
 }
 
 void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRep *rep)
@@ -683,6 +685,49 @@ void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, dou
     Rep->dy = dy;
     Rep->displaylist = std::move(list);
     CalcAlignment(contents, *Rep->displaylist, Rep);
+}
+
+bool CalcAhead(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, double vertdpmm,
+               TLayoutRep *Rep, double maxdx, double maxdy, double forcedx, TPrebuiltList &prebuilt)
+{
+    // As Calc with a prebuilt list; a frame by condition would be chosen through the
+    // contents' shared cache.
+    if (!Rep || !prebuilt.list || !prebuilt.sizing.empty() || contents.conditionalframes || Rep->displaylist ||
+        Rep->overflow || dynamic_cast<TOverflowRep *>(Rep))
+        return false;
+    horzdpmm = orOne(horzdpmm);
+    vertdpmm = orOne(vertdpmm);
+    const TRenderFrame *frame = contents.basicframe.get();
+    const Paddings pad = paddingsOf(frame);
+    double wl = maxdx == 0 ? double(INT_MAX) : (maxdx - pad.left - pad.right) * horzdpmm;
+    if (frame && frame->WidthMode != smNoConstraint)
+        wl = std::min(wl, (frame->WidthSetup - pad.left - pad.right) * horzdpmm);
+    const double hl = maxdy == 0 ? double(INT_MAX) : (maxdy - pad.top - pad.bottom) * vertdpmm;
+    TRenderList &list = *prebuilt.list;
+    auto overflow = std::make_unique<TRenderList>();
+    if (!CalcNewlines(contents, list, overflow.get(), canvas, frame ? frame->Indent : 0, wl / horzdpmm,
+                      hl / vertdpmm, horzdpmm, false))
+        return false;
+    double dx = 0, dy = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TRenderListEntry *e = list.GetItem(i);
+        if (e->wmm > 0) dx = std::max<double>(dx, e->xmm + e->wmm);
+        dy = std::max<double>(dy, e->ymm + e->hmm);
+    }
+    if (dx != 0 || dy != 0) {
+        dx += pad.left + pad.right;
+        dy += pad.top + pad.bottom;
+    }
+    Rep->dx = forcedx >= 0 ? forcedx : dx;
+    Rep->dy = dy;
+    Rep->displaylist = std::move(prebuilt.list);
+    CalcAlignment(contents, *Rep->displaylist, Rep);
+    if (overflow->Count() > 0) prebuilt.overflow = std::move(overflow);
+    prebuilt.laidOut = true;
+    prebuilt.maxdx = maxdx;
+    prebuilt.maxdy = maxdy;
+    prebuilt.dx = dx;
+    return true;
 }
 
 void NeedDisplayList(const TRenderContents &contents, TCanvas *canvas, double horzdpmm,

@@ -44,6 +44,11 @@ struct TPrebuiltList {
     };
     std::unique_ptr<TRenderList> list;
     std::vector<Sizing> sizing;
+    // Laid out ahead as well (CalcAhead): the list went to the rep, which has its size;
+    // dx is Calc's computed width, overflow the runs for a continuation (or nullptr).
+    bool laidOut = false;
+    double maxdx = 0, maxdy = 0, dx = 0;
+    std::unique_ptr<TRenderList> overflow;
 };
 // What workers need to measure the runs of lists built ahead themselves: the canvas's
 // resolution and the faces of the fonts the contents name, looked up on the layout
@@ -88,8 +93,11 @@ bool BuildDisplayListAhead(const TRenderContents &contents, TRep *rep, bool Remo
 // the runs from the first one that does not fit into maxdymm to the front of
 // overflowlist, or frees them when overflowlist is nullptr. A negative maxdxmm leaves
 // the runs where they are.
-void CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist, zolt::TCanvas *canvas,
-                  double indentmm, double maxdxmm, double maxdymm, double horzdpmm);
+// splitHere: false on a worker, where a run too long for its line cannot be split (its
+// faces are the layout thread's); the call then stops at it and answers false, having
+// changed nothing but the runs' positions.
+bool CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderList *overflowlist, zolt::TCanvas *canvas,
+                  double indentmm, double maxdxmm, double maxdymm, double horzdpmm, bool splitHere = true);
 
 // Horizontal alignment of right and centred line parts, common baselines with super-
 // and subscript offsets, then the paddings of rep's frame.
@@ -103,6 +111,13 @@ void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRe
 void Calc(const TRenderContents &contents, zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
           TLayoutRep *Rep, bool RemoveEmptyLines, double maxdx, double maxdy, double &dx, double &dy,
           double forcedx = -1, TPrebuiltList *prebuilt = nullptr);
+// Calc of a list built ahead with every run measured, on the worker that built it: the
+// list goes to Rep with its lines, size (width forcedx) and alignment, the runs that do
+// not fit to prebuilt.overflow for the layout thread to make the continuation of.
+// False, with Rep unchanged, where only the layout thread can do it (a run to split,
+// frames chosen by condition, runs still to measure).
+bool CalcAhead(const TRenderContents &contents, zolt::TCanvas *canvas, double horzdpmm, double vertdpmm,
+               TLayoutRep *Rep, double maxdx, double maxdy, double forcedx, TPrebuiltList &prebuilt);
 
 // Builds and breaks a list into rep's present size when it has none; what does not fit
 // is dropped.

@@ -465,7 +465,7 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
     pages[size_t(page - 1)] = info;
 }
 
-void TGraphList::buildListsAhead(qsizetype from)
+void TGraphList::buildListsAhead(qsizetype from, double bodywidth, double bodyheight)
 {
     ahead = {};
     if (replist.size() - from < AheadMinBoxes) return;
@@ -483,10 +483,14 @@ void TGraphList::buildListsAhead(qsizetype from)
     // The workers measure the runs too, from the faces looked up here; what needs the
     // measurer itself (a glyph block not filled yet) is left to the layout.
     const TAheadMeasure measure = MakeAheadMeasure(destcanvas, destHorzDpmm, destVertDpmm, ahead.reps);
-    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [this, &measure](qsizetype b, qsizetype e) {
+    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [&](qsizetype b, qsizetype e) {
         for (qsizetype k = b; k < e; ++k) {
-            auto *rep = const_cast<TRep *>(ahead.reps[size_t(k)]);
-            BuildDisplayListAhead(*rep->contents, rep, true, ahead.lists[size_t(k)], &measure);
+            auto *rep = static_cast<TLayoutRep *>(const_cast<TRep *>(ahead.reps[size_t(k)]));
+            TPrebuiltList &pre = ahead.lists[size_t(k)];
+            if (!BuildDisplayListAhead(*rep->contents, rep, true, pre, &measure) || !pre.sizing.empty()) continue;
+            // The width the layout loop gives the box.
+            const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - std::max(0.0, rep->posx));
+            CalcAhead(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, w, bodyheight, w, pre);
         }
     });
 }
@@ -507,6 +511,21 @@ void TGraphList::measureRep(TLayoutRep *rep, bool connector, double w, double bo
         return;
     }
     if (!rep->contents) return;
+    if (prebuilt && prebuilt->laidOut) {
+        if (prebuilt->maxdx == w && prebuilt->maxdy == bodyheight) {
+            // Laid out on a worker; only the continuation is made here, as Calc would.
+            if (prebuilt->overflow) {
+                auto *ov = new TOverflowRep(rep, std::move(prebuilt->overflow));
+                if (rep->parentlist) {
+                    const qsizetype at = rep->parentlist->indexOf(rep);
+                    if (at >= 0) rep->parentlist->insert(at + 1, ov);
+                }
+            }
+            mdx = prebuilt->dx;
+            return;
+        }
+        prebuilt = nullptr; // laid out for another size: afresh
+    }
     Calc(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, true, w, bodyheight, mdx, dy, w, prebuilt);
     rep->dy = dy;
 }
@@ -553,7 +572,7 @@ void TGraphList::PreparePage(int n)
     // A long run of pages (all of them, for printing or a file) has its texts looked up
     // ahead; the first pages and single idle steps are laid out as they come.
     const zolt::TLargeWork large(n - preparedpages > 10 && replist.size() - idx >= AheadMinBoxes);
-    if (n - preparedpages > 10) buildListsAhead(idx);
+    if (n - preparedpages > 10) buildListsAhead(idx, bodywidth, bodyheight);
 
     while (idx < replist.size() && page <= n) {
         auto *rep = static_cast<TLayoutRep *>(replist[idx]);

@@ -154,7 +154,8 @@ private:
         std::vector<TPrebuiltList> lists;
         size_t next = 0;
     };
-    void buildListsAhead(qsizetype from);
+    // The workers lay the boxes out too, at the width and height the layout would give.
+    void buildListsAhead(qsizetype from, double bodywidth, double bodyheight);
     TAhead ahead;
     TConditionCache sortexpressions;
 };

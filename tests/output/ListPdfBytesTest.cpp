@@ -95,13 +95,17 @@ QByteArray trickyTree(int persons)
 {
     static const char *const names[] = {"Anna /Berg/", "Jo_hn_ /Sm_ith/", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD /\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2/",
                                         "", "Zo\xC3\xAB /M\xC3\xBCller-L\xC3\xBC" "denscheid von und zu Hohenstein-Ernstthal/",
-                                        "/Berg/", "\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB1\xCE\xBD\xCE\xB4\xCF\x81\xCE\xBF\xCF\x82 /Papadopoulos/"};
+                                        "/Berg/", "\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB1\xCE\xBD\xCE\xB4\xCF\x81\xCE\xBF\xCF\x82 /Papadopoulos/",
+                                        // Wider than a line: split where the box is laid out.
+                                        "Maximiliane Theodora Friederike Wilhelmine Auguste Charlotte Luise Henriette "
+                                        "/Schwarzenberg-Hohenzollern-Sigmaringen-Wittelsbach-Oldenburg-Mecklenburgstrelitz-"
+                                        "Sachsencoburgundgotha-Braunschweiglueneburg-Hessendarmstadt/"};
     static const char *const dates[] = {"12 MAR 1901", "ABT 1850", "BET 1700 AND 1710", "(in spring)", "", "1 JAN 2000"};
     static const char *const places[] = {"Berlin, Germany", ",,Hamburg,", "@@Home", "", "K\xC3\xB8" "benhavn"};
     QByteArray g = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 0; i < persons; ++i) {
         g += "0 @I" + QByteArray::number(i) + "@ INDI\n";
-        if (const char *n = names[i % 7]; *n) g += QByteArray("1 NAME ") + n + "\n";
+        if (const char *n = names[i % 8]; *n) g += QByteArray("1 NAME ") + n + "\n";
         if (i % 3 != 2) {
             g += "1 BIRT\n";
             if (const char *d = dates[i % 6]; *d) g += QByteArray("2 DATE ") + d + "\n";
