@@ -502,16 +502,9 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
     if (Text.isEmpty())
         return;
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
-    {
-        // The text's start in one piece: appending each part took a good share of a
-        // long list's PDF.
-        const QByteArray rgb = PDFColor(color);
-        char head[4 + 2 * (kPDFNumberMax + 1) + 4 + 64 + 6];
-        char *p = head;
-        auto put = [&p](const char *text, qsizetype n) {
-            memcpy(p, text, size_t(n));
-            p += n;
-        };
+    const QByteArray rgb = PDFColor(color);
+    // The text's start: "BT", its place and colour.
+    auto writeHead = [&](char *p) {
         auto number = [&p](double v) {
             const int n = FormatPDFNumber(p, v);
             if (n == 0) {
@@ -522,20 +515,18 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
             }
             *p++ = ' ';
         };
-        put("BT\r\n", 4);
+        memcpy(p, "BT\r\n", 4);
+        p += 4;
         number(X / u);
         number((PageHeight - Y) / u);
-        put("Td\r\n", 4);
-        if (rgb.size() <= 64) {
-            put(rgb.constData(), rgb.size());
-            put(" rg\r\n", 5);
-            m_canvas.append(head, p - head);
-        } else {
-            m_canvas.append(head, p - head);
-            m_canvas.append(rgb);
-            appendCanvas(" rg\r\n");
-        }
-    }
+        memcpy(p, "Td\r\n", 4);
+        p += 4;
+        memcpy(p, rgb.constData(), size_t(rgb.size()));
+        p += rgb.size();
+        memcpy(p, " rg\r\n", 5);
+        return p + 5;
+    };
+    const qsizetype headMost = 4 + 2 * (kPDFNumberMax + 1) + 4 + rgb.size() + 5;
     int base = -1;
     if (m_textFontBase > 0 && m_textFontBase <= FFontsList.size() && Font.Style == m_textFontStyle &&
         Font.Name == m_textFontName && FFontsList[m_textFontBase - 1].key == m_textFontKey) {
@@ -571,37 +562,38 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
             m_needsSerial = true;
             return;
         }
+        const qsizetype at = m_canvas.size();
+        m_canvas.resize(at + headMost);
+        m_canvas.truncate(writeHead(m_canvas.data() + at) - m_canvas.constData());
         shapedTextOut(Text, key);
         appendCanvas("ET\r\n");
         return;
     }
-    char size[kPDFNumberMax];
-    int sizeLength = FormatPDFNumber(size, Font.Size / u);
-    if (sizeLength == 0) {
-        memcpy(size, "0.0000", 6);
-        sizeLength = 6;
+    if (Font.Size != m_sizeOf || u != m_sizeUnit) {
+        m_sizeLength = FormatPDFNumber(m_sizeText, Font.Size / u);
+        if (m_sizeLength == 0) {
+            memcpy(m_sizeText, "0.0000", 6);
+            m_sizeLength = 6;
+        }
+        m_sizeOf = Font.Size;
+        m_sizeUnit = u;
     }
-    // The bytes of the run in one font; at most kMaxRunChars.
-    char run[kMaxRunChars];
-    qsizetype runLength = 0;
-    int runFont = -1;
-    auto flush = [&] {
-        if (runLength == 0)
-            return;
-        char select[2 + 16 + 1 + kPDFNumberMax + 6];
-        memcpy(select, "/F", 2);
-        char *p = std::to_chars(select + 2, select + 18, runFont).ptr;
-        *p++ = ' ';
-        memcpy(p, size, size_t(sizeLength));
-        p += sizeLength;
-        memcpy(p, " Tf\r\n(", 6);
-        p += 6;
-        m_canvas.append(select, p - select);
-        AppendEscapedPDFString(m_canvas, run, runLength);
-        m_canvas.append(") Tj\r\n", 6);
-        runLength = 0;
-    };
+    // The whole operation is written in place: room for the head, for every character a
+    // run of its own at worst (font selection, escaped byte, end), and "ET".
     const qsizetype n = Text.size();
+    constexpr qsizetype kPerChar = 6 + 2 + 11 + 1 + kPDFNumberMax + 6 + 4;
+    const qsizetype at = m_canvas.size();
+    m_canvas.resize(at + headMost + n * kPerChar + 4);
+    char *p = writeHead(m_canvas.data() + at);
+    // A character that needs the document's writer drops the operation (the page is
+    // drawn there again).
+    auto drop = [&] { m_canvas.truncate(at); };
+    qsizetype runLength = 0; // of the open run, at most kMaxRunChars
+    int runFont = -1;
+    auto closeRun = [&] {
+        memcpy(p, ") Tj\r\n", 6);
+        p += 6;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = Text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
@@ -620,6 +612,7 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
                 const TFontFace::Glyph *peek = m_textFace->peekGlyph(c);
                 if (!peek) {
                     m_needsSerial = true;
+                    drop();
                     return;
                 }
                 g = peek->face;
@@ -639,21 +632,52 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
             if (byte >= 0) {
                 font = fontEntry(*drawKey);
             } else {
-                if (!encodeSpecial(*drawKey, c, byte, font))
+                if (!encodeSpecial(*drawKey, c, byte, font)) {
+                    drop();
                     return;
+                }
             }
         } else if (byte < 0) {
-            if (!encodeSpecial(key, c, byte, font))
+            if (!encodeSpecial(key, c, byte, font)) {
+                drop();
                 return;
+            }
         }
-        if (font != runFont || runLength >= kMaxRunChars) {
-            flush();
+        if (runFont >= 0 && (font != runFont || runLength >= kMaxRunChars)) {
+            closeRun();
+            runFont = -1;
+        }
+        if (runFont < 0) {
+            // "/F" number, the size, "Tf" and the string's start.
+            memcpy(p, "/F", 2);
+            p = std::to_chars(p + 2, p + 13, font).ptr;
+            *p++ = ' ';
+            memcpy(p, m_sizeText, size_t(m_sizeLength));
+            p += m_sizeLength;
+            memcpy(p, " Tf\r\n(", 6);
+            p += 6;
             runFont = font;
+            runLength = 0;
         }
-        run[runLength++] = char(byte);
+        ++runLength;
+        const quint8 b = quint8(byte);
+        if (b < 32) {
+            *p++ = '\\';
+            *p++ = char('0' + (b >> 6));
+            *p++ = char('0' + ((b >> 3) & 7));
+            *p++ = char('0' + (b & 7));
+        } else if (b == '(' || b == ')' || b == '\\') {
+            *p++ = '\\';
+            *p++ = char(b);
+        } else {
+            *p++ = char(b);
+        }
     }
-    flush();
-    appendCanvas("ET\r\n");
+    if (runFont >= 0)
+        closeRun();
+    memcpy(p, "ET\r\n", 4);
+    p += 4;
+    m_canvas.truncate(p - m_canvas.constData());
 }
 
 int TPrintPDF::glyphEntry(const TFontFace *face, const QString &key)

@@ -178,6 +178,11 @@ private:
     const TFontFace *m_textFace = nullptr;
     bool m_textFaceKnown = false;
     bool m_textStandardLatin = false; // one of the twelve Latin standard fonts
+    // The size text of the last text, for its font size and user unit.
+    int m_sizeOf = -1;
+    double m_sizeUnit = 0;
+    int m_sizeLength = 0;
+    char m_sizeText[kPDFNumberMax] = {};
     QHash<const TFontFace *, QString> m_fallbackKeys;
     QStringList FShadingList;
     QList<int> ShadingObjectList;
