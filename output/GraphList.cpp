@@ -392,13 +392,25 @@ void TGraphList::EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead)
 {
     trie.Sort();
     runningnumber = 0;
+    // As EmitSortedRep for plain person boxes (the only ones made ahead), their running
+    // numbers written afterwards on several threads.
+    std::vector<TIndiRep *> emitted;
+    emitted.reserve(trie.Count());
     trie.Walk([&](void *p) {
         const auto *entry = static_cast<const TAheadEntry *>(p);
         emitrow = ahead.row(size_t(entry->row));
-        EmitSortedRep(entry->rep);
+        auto *rep = static_cast<TIndiRep *>(entry->rep);
+        ++runningnumber;
+        emitSubheaders(rep);
+        rep->parentlist = &replist;
+        replist.append(rep);
+        emitted.push_back(rep);
     });
     emitrow = nullptr;
     subheadervalues.clear();
+    zolt::ParallelFor(qsizetype(emitted.size()), 4096, [&emitted](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) emitted[size_t(k)]->indi_nr = QString::number(k + 1);
+    });
 }
 
 void TGraphList::FinishBuild()
@@ -576,7 +588,7 @@ void TGraphList::PreparePage(int n)
 
     while (idx < replist.size() && page <= n) {
         auto *rep = static_cast<TLayoutRep *>(replist[idx]);
-        const TMeasure kind = measureKind(rep);
+        const TMeasure kind = typeid(*rep) == typeid(TIndiRep) ? TMeasure::Contents : measureKind(rep);
         if (kind == TMeasure::Skip) {
             ++idx;
             continue;

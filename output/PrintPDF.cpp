@@ -127,7 +127,7 @@ void TPrintPDF::flushOut()
     const qint64 n = fileWrite(m_file, m_out.constData(), m_out.size());
     if (n != m_out.size())
         fail(QStringLiteral("cannot write"));
-    m_out.clear();
+    m_out.truncate(0); // the buffer stays for what follows
 }
 
 void TPrintPDF::write(const QByteArray &bytes)
@@ -228,11 +228,12 @@ void TPrintPDF::writeStreamObjects(int n, const QByteArray &data)
     if (Compress)
         obj.append("/Filter [/FlateDecode]\r\n");
     obj.append(">>\r\nstream\r\n");
-    obj.append(data);
-    // Uncompressed content ends with its last line end; compressed data gets one.
-    obj.append(Compress && !data.isEmpty() ? "\r\nendstream\r\n" : "endstream\r\n");
-    obj.append("endobj\r\n");
+    // The data goes straight after the head, not through a copy of the whole object.
     AppendObject(n, obj);
+    write(data);
+    // Uncompressed content ends with its last line end; compressed data gets one.
+    write(Compress && !data.isEmpty() ? QByteArrayLiteral("\r\nendstream\r\nendobj\r\n")
+                                      : QByteArrayLiteral("endstream\r\nendobj\r\n"));
     AppendObject(n + 1, QByteArray::number(n + 1) + " 0 obj\r\n" + QByteArray::number(data.size()) + "\r\nendobj\r\n");
 }
 
