@@ -494,12 +494,14 @@ void TGraphList::buildListsAhead(qsizetype from, double bodywidth, double bodyhe
     ahead.lists.resize(ahead.reps.size());
     // The workers measure the runs too, from the faces looked up here; what needs the
     // measurer itself (a glyph block not filled yet) is left to the layout.
-    const TAheadMeasure measure = MakeAheadMeasure(destcanvas, destHorzDpmm, destVertDpmm, ahead.reps);
-    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [&](qsizetype b, qsizetype e) {
+    ahead.measure = MakeAheadMeasure(destcanvas, destHorzDpmm, destVertDpmm, ahead.reps);
+    // The workers get copies, not the caller's stack.
+    zolt::ParallelFor(qsizetype(ahead.reps.size()), 256, [this, bodywidth, bodyheight](qsizetype b, qsizetype e) {
         for (qsizetype k = b; k < e; ++k) {
             auto *rep = static_cast<TLayoutRep *>(const_cast<TRep *>(ahead.reps[size_t(k)]));
             TPrebuiltList &pre = ahead.lists[size_t(k)];
-            if (!BuildDisplayListAhead(*rep->contents, rep, true, pre, &measure) || !pre.sizing.empty()) continue;
+            if (!BuildDisplayListAhead(*rep->contents, rep, true, pre, &ahead.measure) || !pre.sizing.empty())
+                continue;
             // The width the layout loop gives the box.
             const double w = std::max(1.0, rep->dx > 0 ? rep->dx : bodywidth - std::max(0.0, rep->posx));
             CalcAhead(*rep->contents, destcanvas, destHorzDpmm, destVertDpmm, rep, w, bodyheight, w, pre);

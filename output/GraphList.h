@@ -152,6 +152,7 @@ private:
     struct TAhead {
         std::vector<const TRep *> reps;
         std::vector<TPrebuiltList> lists;
+        TAheadMeasure measure;
         size_t next = 0;
     };
     // The workers lay the boxes out too, at the width and height the layout would give.
