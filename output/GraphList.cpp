@@ -193,16 +193,24 @@ TGraphList::TSortValuesAhead TGraphList::SortValuesAhead(const TSortList &sortli
         a.keys.resize(size_t(reps.size()));
         a.skips.resize(size_t(reps.size()));
     }
-    zolt::ParallelFor(reps.size(), 512, [&](qsizetype b, qsizetype e) {
+    // The workers get the arrays themselves, not references into this frame.
+    TIndiRep *const *boxes = reps.constData();
+    const char *known = a.known.data();
+    const QString *const *path = paths.data();
+    QString *values = a.values.data(), *keys = all ? a.keys.data() : nullptr;
+    char *skips = all ? a.skips.data() : nullptr;
+    const TSortList *sorts = &sortlist;
+    const int entries = a.entries;
+    zolt::ParallelFor(reps.size(), 512, [=](qsizetype b, qsizetype e) {
         for (qsizetype k = b; k < e; ++k) {
-            TIndiRep *r = reps[k];
-            QString *row = &a.values[size_t(k) * size_t(a.entries)];
-            for (int i = 0; i < a.entries; ++i)
-                if (a.known[size_t(i)]) row[i] = r->GetInfo(*paths[size_t(i)], r->parentlist);
-            if (all) {
+            TIndiRep *r = boxes[k];
+            QString *row = values + k * entries;
+            for (int i = 0; i < entries; ++i)
+                if (known[i]) row[i] = r->GetInfo(*path[i], r->parentlist);
+            if (keys) {
                 bool skip = false;
-                composeSortKey(sortlist, row, quint32(k), a.keys[size_t(k)], skip);
-                a.skips[size_t(k)] = skip;
+                composeSortKey(*sorts, row, quint32(k), keys[k], skip);
+                skips[k] = skip;
             }
         }
     });
@@ -214,9 +222,11 @@ void TGraphList::ReleaseSortValuesAhead(TSortValuesAhead &ahead)
     // Hundreds of thousands of strings, made on the workers: freed there too.
     const size_t perBox = size_t(std::max(1, ahead.entries));
     const qsizetype boxes = qsizetype(ahead.values.size() / perBox);
-    zolt::ParallelFor(boxes, 4096, [&ahead, perBox](qsizetype b, qsizetype e) {
-        for (size_t k = size_t(b) * perBox; k < size_t(e) * perBox; ++k) ahead.values[k] = QString();
-        for (qsizetype k = b; k < e && size_t(k) < ahead.keys.size(); ++k) ahead.keys[size_t(k)] = QString();
+    QString *values = ahead.values.data(), *keys = ahead.keys.data();
+    const size_t keyCount = ahead.keys.size();
+    zolt::ParallelFor(boxes, 4096, [=](qsizetype b, qsizetype e) {
+        for (size_t k = size_t(b) * perBox; k < size_t(e) * perBox; ++k) values[k] = QString();
+        for (size_t k = size_t(b); k < size_t(e) && k < keyCount; ++k) keys[k] = QString();
     });
     ahead = {};
 }
@@ -408,8 +418,9 @@ void TGraphList::EmitTrieAhead(TSortTrie &trie, const TSortValuesAhead &ahead)
     });
     emitrow = nullptr;
     subheadervalues.clear();
-    zolt::ParallelFor(qsizetype(emitted.size()), 4096, [&emitted](qsizetype b, qsizetype e) {
-        for (qsizetype k = b; k < e; ++k) emitted[size_t(k)]->indi_nr = QString::number(k + 1);
+    TIndiRep *const *boxes = emitted.data();
+    zolt::ParallelFor(qsizetype(emitted.size()), 4096, [boxes](qsizetype b, qsizetype e) {
+        for (qsizetype k = b; k < e; ++k) boxes[k]->indi_nr = QString::number(k + 1);
     });
 }
 
