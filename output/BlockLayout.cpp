@@ -33,6 +33,25 @@ Paddings paddingsOf(const TRenderFrame *f)
             double(f->FPaddingBottom)};
 }
 
+// Gives the box its laid-out lines and the size they take with the paddings; a forced
+// width stands. dx and dy: the size of the lines with the paddings.
+void giveLaidOutList(TLayoutRep *Rep, std::unique_ptr<TRenderList> list, const Paddings &pad,
+                     double forcedx, double &dx, double &dy)
+{
+    for (int i = 0; i < list->Count(); ++i) {
+        const TRenderListEntry *e = list->GetItem(i);
+        if (e->wmm > 0) dx = std::max<double>(dx, e->xmm + e->wmm);
+        dy = std::max<double>(dy, e->ymm + e->hmm);
+    }
+    if (dx != 0 || dy != 0) {
+        dx += pad.left + pad.right;
+        dy += pad.top + pad.bottom;
+    }
+    Rep->dx = forcedx >= 0 ? forcedx : dx;
+    Rep->dy = dy;
+    Rep->displaylist = std::move(list);
+}
+
 const TRenderContent *itemAt(const TRenderContents &contents, int idx)
 {
     return idx >= 0 && idx < contents.Count() ? contents.GetItem(idx) : nullptr;
@@ -672,18 +691,7 @@ void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, dou
         }
     }
 
-    for (int i = 0; i < list->Count(); ++i) {
-        const TRenderListEntry *e = list->GetItem(i);
-        if (e->wmm > 0) dx = std::max<double>(dx, e->xmm + e->wmm);
-        dy = std::max<double>(dy, e->ymm + e->hmm);
-    }
-    if (dx != 0 || dy != 0) {
-        dx += pad.left + pad.right;
-        dy += pad.top + pad.bottom;
-    }
-    Rep->dx = forcedx >= 0 ? forcedx : dx;
-    Rep->dy = dy;
-    Rep->displaylist = std::move(list);
+    giveLaidOutList(Rep, std::move(list), pad, forcedx, dx, dy);
     CalcAlignment(contents, *Rep->displaylist, Rep);
 }
 
@@ -709,18 +717,7 @@ bool CalcAhead(const TRenderContents &contents, TCanvas *canvas, double horzdpmm
                       hl / vertdpmm, horzdpmm, false))
         return false;
     double dx = 0, dy = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TRenderListEntry *e = list.GetItem(i);
-        if (e->wmm > 0) dx = std::max<double>(dx, e->xmm + e->wmm);
-        dy = std::max<double>(dy, e->ymm + e->hmm);
-    }
-    if (dx != 0 || dy != 0) {
-        dx += pad.left + pad.right;
-        dy += pad.top + pad.bottom;
-    }
-    Rep->dx = forcedx >= 0 ? forcedx : dx;
-    Rep->dy = dy;
-    Rep->displaylist = std::move(prebuilt.list);
+    giveLaidOutList(Rep, std::move(prebuilt.list), pad, forcedx, dx, dy);
     CalcAlignment(contents, *Rep->displaylist, Rep);
     if (overflow->Count() > 0) prebuilt.overflow = std::move(overflow);
     prebuilt.laidOut = true;
