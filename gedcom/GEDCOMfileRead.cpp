@@ -75,6 +75,38 @@ std::unique_ptr<QIODevice> openForReading(const QString &fileName)
     return file;
 }
 
+// Runs work(share) for shares 0 .. shares - 1 on up to threads threads, this one
+// among them. The first exception of a share is thrown here once all have stopped.
+template <class Work> void runShares(int threads, size_t shares, const Work &work)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const auto run = [&] {
+        for (size_t share; (share = next.fetch_add(1)) < shares && !failed;) {
+            try {
+                work(share);
+            } catch (...) {
+                const std::lock_guard lock(errorMutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
+            helpers.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads: those there take the other shares.
+    }
+    run();
+    for (std::thread &t : helpers)
+        t.join();
+    if (error) std::rethrow_exception(error);
+}
+
 // Reads the whole file into bytes (sized to the file already). A large file is read
 // in pieces on several threads: the fresh memory is faulted in and filled in
 // parallel. False when any piece came short or failed.
@@ -93,18 +125,7 @@ bool readWhole(QFile &file, zolt::TReleasableBytes &bytes, int threads, qint64 p
         const qint64 count = i + 1 == pieces ? size - from : step;
         ok[size_t(i)] = zolt::fileReadAt(handle, bytes.data() + from, count, from) == count;
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(pieces - 1));
-    for (qint64 i = 1; i < pieces; ++i) {
-        try {
-            helpers.emplace_back(readPiece, i);
-        } catch (const std::system_error &) {
-            readPiece(i); // no thread to be had: read here
-        }
-    }
-    readPiece(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    runShares(int(pieces), size_t(pieces), [&](size_t i) { readPiece(qint64(i)); });
     return std::all_of(ok.begin(), ok.end(), [](char piece) { return piece != 0; });
 }
 
@@ -377,38 +398,6 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 // thread applies that share by share in file order: the tree comes out as linked on
 // one thread. Files whose records change other records as they link (associations,
 // attendees, place records of events) are linked on one thread.
-
-// Runs work(share) for shares 0 .. shares - 1 on up to threads threads, this one
-// among them. The first exception of a share is thrown here once all have stopped.
-template <class Work> void runShares(int threads, size_t shares, const Work &work)
-{
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex errorMutex;
-    const auto run = [&] {
-        for (size_t share; (share = next.fetch_add(1)) < shares && !failed;) {
-            try {
-                work(share);
-            } catch (...) {
-                const std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
-            helpers.emplace_back(run);
-    } catch (const std::system_error &) {
-        // Fewer threads: those there take the other shares.
-    }
-    run();
-    for (std::thread &t : helpers)
-        t.join();
-    if (error) std::rethrow_exception(error);
-}
 
 struct TLinkShare {
     TGEDCOMLinksToNothing nothing;

@@ -73,8 +73,8 @@ QDateTime Clock::nowDateTime()
 {
     if (source()) return source()();
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    // Same date and time as in local time; only the spec says offset, which no caller
-    // reads.
+    // The local date and time, tagged with the zone's fixed offset rather than the
+    // zone itself: callers read only the date and time.
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, localOffsetAt(ms));
 }
 
