@@ -125,7 +125,7 @@ public:
 private:
     int FDepth = 0;
     QElapsedTimer FClock;
-    const double FSlowMs = qEnvironmentVariableIntValue("ZOLT_BENCH_SLOW_EVENTS_MS");
+    const double FSlowMs = qEnvironmentVariable("ZOLT_BENCH_SLOW_EVENTS_MS").toDouble();
     double FCpuStart = 0;
     // When the event began on the monotonic clock, to find it in a profile recorded
     // with that clock (perf record -k CLOCK_MONOTONIC).
@@ -285,14 +285,17 @@ BENCHMARK(BM_WindowsOpenFile)->ArgName("checks_in_one_go")->Arg(0)->Arg(1)->Unit
 // "Edit person": the chooser opens on the whole tree (open_ms: the command's own
 // event; listed_ms: until the whole tree is listed, with the longest event meanwhile),
 // a surname is typed into the condition's name field key by key, the list refills
-// (typed_to_list_ms from the first key to the last event, pause_to_list_ms from the
-// end of the typing pause to the list's new rows); then it is cancelled.
+// (typed_to_list_ms from the first key to the last event, last_key_to_list_ms from
+// the last key to the list's new rows, what a user waits for after typing, and
+// pause_to_list_ms from the end of the typing pause to the new rows); then it is
+// cancelled.
 void BM_WindowsChooserTypeName(benchmark::State &state)
 {
     TMainForm *form = mainWindow(state);
     if (!form || !openedTree(form)) return;
     TTimedApplication *app = timedApp();
-    double open = 0, filledIn = 0, longestFill = 0, typed = 0, afterPause = 0, longestTyping = 0;
+    double open = 0, filledIn = 0, longestFill = 0, typed = 0, afterKey = 0, afterPause = 0,
+           longestTyping = 0;
     int listed = 0;
     QString what;
     for (auto _ : state) {
@@ -319,12 +322,13 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
                 QElapsedTimer typing;
                 typing.start();
                 // The refill starts when the typing pause ends (the fill timer's tick).
-                qint64 tick = -1, reset = -1;
+                qint64 tick = -1, reset = -1, lastKey = -1;
                 const QMetaObject::Connection ticks =
                     QObject::connect(chooser->FillTimer, &QTimer::timeout, [&] { tick = typing.elapsed(); });
                 const QMetaObject::Connection resets = QObject::connect(
                     chooser->List->model(), &QAbstractItemModel::modelReset, [&] { reset = typing.elapsed(); });
                 for (QChar c : QStringLiteral("Schmidt")) {
+                    lastKey = typing.elapsed();
                     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
                     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
                     app->processEvents();
@@ -338,6 +342,7 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
                 QObject::disconnect(ticks);
                 QObject::disconnect(resets);
                 typed += double(listedAt);
+                afterKey += reset >= lastKey ? double(reset - lastKey) : 0;
                 afterPause += tick >= 0 && reset >= tick ? double(reset - tick) : 0;
                 longestTyping = std::max(longestTyping, app->Longest);
                 if (app->Longest >= longestTyping) what = app->LongestWhat;
@@ -358,6 +363,7 @@ void BM_WindowsChooserTypeName(benchmark::State &state)
     state.counters["listed_ms"] = filledIn / n;
     state.counters["fill_longest_event_ms"] = longestFill;
     state.counters["typed_to_list_ms"] = typed / n;
+    state.counters["last_key_to_list_ms"] = afterKey / n;
     state.counters["pause_to_list_ms"] = afterPause / n;
     state.counters["longest_event_ms"] = longestTyping;
     state.counters["listed"] = listed;

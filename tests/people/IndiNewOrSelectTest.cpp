@@ -521,8 +521,8 @@ TEST_F(ChooserDialogTest, SeveralChosenInListOrderAndMarkingResetsTheCondition)
 }
 
 // Above the limit the persons are read in slices after the window shows and sorted on
-// a worker: the list ends as the one sorted on the records, with the preselection,
-// type-ahead and a fill asked for at once still working.
+// a worker: the list ends as the one sorted on the records, with the preselection (in
+// view), type-ahead and a fill asked for at once still working.
 TEST_F(ChooserDialogTest, LargeTreeSortedInTheBackgroundListsAsAtOnce)
 {
     const QStringList lasts = {"Schmidt", "Adams", "Baker", "Meyer", "Zander"};
@@ -545,6 +545,7 @@ TEST_F(ChooserDialogTest, LargeTreeSortedInTheBackgroundListsAsAtOnce)
     enum Case { listed, fillAtOnce, closedEarly };
     for (Case c : {listed, fillAtOnce, closedEarly}) {
         IndiSelectRunHook = [&](TIndiNewOrSelectForm *form) -> int {
+            form->List->setBatchSize(8); // rows laid out a few per turn, as a million are
             form->show();
             EXPECT_TRUE(form->Preparing());
             EXPECT_EQ(form->List->model()->rowCount(), 0);
@@ -565,6 +566,14 @@ TEST_F(ChooserDialogTest, LargeTreeSortedInTheBackgroundListsAsAtOnce)
             EXPECT_EQ(form->filter.Listed(), expected);
             EXPECT_EQ(form->List->model()->rowCount(), expected.size());
             EXPECT_EQ(form->List->currentIndex().row(), expected.indexOf(ann));
+            QListView *list = form->List;
+            const auto inView = [list] {
+                return list->viewport()->rect().contains(list->visualRect(list->currentIndex()));
+            };
+            for (QDeadlineTimer laidOut(5000); !inView() && !laidOut.hasExpired();)
+                QTest::qWait(5);
+            EXPECT_TRUE(inView())
+                << "the preselected person is scrolled to once its rows are laid out";
             form->List->setFocus();
             QTest::keyClicks(form->List, QStringLiteral("me"));
             EXPECT_EQ(form->List->currentIndex().row(), expected.indexOf(cleo)) << "first Meyer";
