@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,11 +32,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,24 +50,33 @@ namespace
 {
 constexpr int RecordRole = Qt::UserRole + 1;
 
-// Repositories before sources; each kind by its upper-cased name.
+// Repositories before sources; each kind by its upper-cased name, taken once when
+// the node is made rather than in every comparison.
 class TSourceNode : public QTreeWidgetItem
 {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    TSourceNode(TRepository *r, const QString &text)
+        : QTreeWidgetItem(QStringList{text}), repository(true)
+    {
+        setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(r)));
+        key = UpperCaseLatin1(r->name);
+    }
+    TSourceNode(TSource *s, const QString &text) : QTreeWidgetItem(QStringList{text})
+    {
+        setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(s)));
+        key = UpperCaseLatin1(s->Name().trimmed());
+    }
     bool operator<(const QTreeWidgetItem &other) const override
     {
-        auto *a = TSourcesTree::Record(this);
-        auto *b = TSourcesTree::Record(&other);
-        auto *ra = dynamic_cast<TRepository *>(a);
-        auto *rb = dynamic_cast<TRepository *>(b);
-        if (ra && rb) return UpperCaseLatin1(ra->name) < UpperCaseLatin1(rb->name);
-        if (ra || rb) return ra != nullptr;
-        auto *sa = dynamic_cast<TSource *>(a);
-        auto *sb = dynamic_cast<TSource *>(b);
-        if (!sa || !sb) return false;
-        return UpperCaseLatin1(sa->Name().trimmed()) < UpperCaseLatin1(sb->Name().trimmed());
+        auto *o = dynamic_cast<const TSourceNode *>(&other);
+        if (!o) return false;
+        if (repository != o->repository) return repository;
+        return key < o->key;
     }
+
+private:
+    bool repository = false;
+    QString key;
 };
 
 QString repositoryText(const TRepository *r)
@@ -219,7 +229,11 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Tree->setHeaderLabels({GetText(5150), GetText(33319)});
     Tree->header()->setStretchLastSection(false);
     Tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    Tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Fitted to the widest count at each build: measuring the column's contents would
+    // lay out the text of every row.
+    Tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    // One line per row: the rows need not each be measured when all are expanded.
+    Tree->setUniformRowHeights(true);
     Tree->header()->setSortIndicatorShown(false);
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -429,23 +443,32 @@ void TSourcesForm::BuildSources()
         const auto it = usesBySource.constFind(s);
         return it == usesBySource.cend() ? 0 : qsizetype(it->size());
     };
+    qsizetype widest = 0;
     if (tree) {
+        // Made apart from the view and handed to it in one go: each change to an item
+        // the view shows would lay out its rows again.
+        QList<QTreeWidgetItem *> top;
         for (TRepository *r : std::as_const(tree->REPOsitories)) {
-            auto *node = new TSourceNode(Tree, {repositoryText(r)});
-            node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(r)));
+            auto *node = new TSourceNode(r, repositoryText(r));
             node->setFlags(node->flags() | Qt::ItemIsDropEnabled);
             repoNodes.insert(r, node);
+            top.append(node);
         }
         for (TSource *s : std::as_const(tree->SOURces)) {
-            QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr;
-            auto *node = parent ? new TSourceNode(parent, {sourceText(s)})
-                                : new TSourceNode(Tree, {sourceText(s)});
-            node->setData(0, RecordRole, QVariant::fromValue<void *>(static_cast<TRecord *>(s)));
+            auto *node = new TSourceNode(s, sourceText(s));
             node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
-            node->setText(1, QString::number(citations(s)));
+            const qsizetype count = citations(s);
+            widest = std::max(widest, count);
+            node->setText(1, QString::number(count));
             node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            if (QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr)
+                parent->addChild(node);
+            else
+                top.append(node);
         }
+        Tree->addTopLevelItems(top);
     }
+    FitCountColumn(widest);
     Tree->sortItems(0, Qt::AscendingOrder);
     Tree->expandAll();
     QTreeWidgetItem *node = NodeOf(focused);
@@ -461,6 +484,14 @@ void TSourcesForm::BuildSources()
     setup = false;
     TreeSelectionChanged();
     if (!QApplication::focusWidget() && isVisible()) Tree->setFocus();
+}
+
+void TSourcesForm::FitCountColumn(qsizetype widest)
+{
+    // As wide as the item text of the largest count with its margins, or the caption.
+    const int margin = Tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree) + 1;
+    const int text = Tree->fontMetrics().horizontalAdvance(QString::number(widest)) + 2 * margin;
+    Tree->header()->resizeSection(1, std::max(text, Tree->header()->sectionSizeHint(1)));
 }
 
 void TSourcesForm::TreeSelectionChanged()

@@ -125,6 +125,7 @@ private:
     void rebuildLater();
     // Starts gathering the citations in parts; the lists follow.
     void BuildSourcesInParts();
+    void FitCountColumn(qsizetype widest);
     void CollectSlice();
     void StopCollecting();
     // Stops gathering and empties the lists and what was gathered.
