@@ -815,6 +815,12 @@ private:
 // answers as long as the tree's list is the one of its copy: while no record of the
 // tree is freed, comparing the task pointers shows that; after a free the filing
 // fields are compared once. A list that no longer matches has the index made anew.
+// Once the list was found to match, the lookup holds a share of the list's buffer:
+// any write to the list gives it a buffer of its own, so while the list's buffer is
+// still the held one (which cannot be freed and reused meanwhile) and no record was
+// freed, the list is the one that matched and nothing needs comparing. The checks of
+// one person ask several times per shown person; comparing hundreds of thousands of
+// pointers each time cost the person editor milliseconds per person.
 class TTaskCheckList::TLookup : private TRecordWatcher
 {
 public:
@@ -828,10 +834,29 @@ public:
     TFamTree *tree;
     std::unique_ptr<TAutoTaskIndex> index;
     bool nothingFreed;
+    // A share of the tree's list as it was when it last matched the index.
+    TTasks held;
+    bool holding = false;
+
+    bool Unwritten() const
+    {
+        return holding && nothingFreed && tree && held.constData() == tree->TASKs.constData() &&
+               held.size() == tree->TASKs.size() && index->HasCopy();
+    }
+    void Hold()
+    {
+        held = tree->TASKs;
+        holding = true;
+    }
 
 private:
     void RecordEnding(const void *) override { nothingFreed = false; }
-    void TreeEnding() override { tree = nullptr; }
+    void TreeEnding() override
+    {
+        tree = nullptr;
+        held = TTasks();
+        holding = false;
+    }
 };
 
 // TTaskCheckList
@@ -988,12 +1013,14 @@ TTask *TTaskCheckList::findAutoTask(TFamTree *tree, int id, const TRecord *rec) 
 TTaskCheckList::TAutoTaskIndex *TTaskCheckList::lookupFor(const TFamTree *tree) const
 {
     if (!FLookup || !tree || FLookup->tree != tree) return nullptr;
+    if (FLookup->Unwritten()) return FLookup->index.get();
     // Changed otherwise than through the checks: made anew once, rather than a scan
     // at every check that fails from now on.
     if (!FLookup->index->Matches(tree, FLookup->nothingFreed))
         FLookup->index = std::make_unique<TAutoTaskIndex>(FLookup->tree);
     // The copy is the list as it stands: from here pointers tell again.
     FLookup->nothingFreed = true;
+    FLookup->Hold();
     return FLookup->index.get();
 }
 

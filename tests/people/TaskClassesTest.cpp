@@ -896,6 +896,25 @@ TEST_F(TaskChecksTest, SinglePersonsAfterARunFindWhatAScanFinds)
         EXPECT_EQ(checks.RunForIndividual(b), scan(b));
         EXPECT_EQ(tree->TASKs.size(), 2);
 
+        // The list written in place, no record freed: a twin of Ann's task put first
+        // is the one found, and once put back or taken out, Ann's own again.
+        auto *twin = new TTask(tree);
+        twin->automatic = true;
+        twin->autochecknum = id;
+        twin->autocheckrec = a;
+        tree->TASKs.append(twin);
+        EXPECT_EQ(checks.RunForIndividual(a), aTask);
+        tree->TASKs.move(tree->TASKs.size() - 1, 0);
+        EXPECT_EQ(checks.RunForIndividual(a), twin);
+        tree->TASKs.move(0, tree->TASKs.size() - 1);
+        EXPECT_EQ(checks.RunForIndividual(a), aTask);
+        tree->TASKs.swapItemsAt(0, tree->TASKs.size() - 1);
+        EXPECT_EQ(checks.RunForIndividual(a), twin);
+        tree->TASKs.removeAll(twin);
+        delete twin;
+        EXPECT_EQ(checks.RunForIndividual(a), aTask);
+        EXPECT_EQ(tree->TASKs.size(), 2);
+
         // The user deletes a task: the next check makes a new one.
         delete aTask;
         TTask *again = checks.RunForIndividual(a);
