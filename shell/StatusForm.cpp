@@ -352,19 +352,29 @@ void TStatusForm::DataUpdate()
     TIndividual *home = tree ? tree->HomeIndividual : nullptr;
     HomeIndiButton->setEnabled(tree != nullptr);
     const auto image = [this](int index) { return services.image ? services.image(index) : QIcon(); };
+    // A new icon has the whole window laid out and painted again, and the facts are
+    // updated at each person the person editor shows: the icon is made only when its
+    // picture or the images differ from the last time.
+    const int picture = !home ? 138 : home->sex() == u"M" ? 141 : home->sex() == u"F" ? 142 : 143;
+    const QIcon base = image(picture);
+    const QIcon mark = home ? image(234) : QIcon();
+    const std::array<qint64, 3> iconKey{picture, base.cacheKey(), mark.cacheKey()};
+    const bool newIcon = iconKey != homeIconKey;
+    homeIconKey = iconKey;
     if (home) {
         HomeIndividual->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(home->nameanddates().toHtmlEscaped()));
-        const int picture = home->sex() == u"M" ? 141 : home->sex() == u"F" ? 142 : 143;
-        QPixmap pm = image(picture).pixmap(32, 32);
-        if (pm.isNull()) pm = QPixmap(32, 32), pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.drawPixmap(16, 16, image(234).pixmap(16, 16));
-        p.end();
-        HomeIndiButton->setIcon(QIcon(pm));
+        if (newIcon) {
+            QPixmap pm = base.pixmap(32, 32);
+            if (pm.isNull()) pm = QPixmap(32, 32), pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.drawPixmap(16, 16, mark.pixmap(16, 16));
+            p.end();
+            HomeIndiButton->setIcon(QIcon(pm));
+        }
         HomeIndiButton->setMenu(qobject_cast<QMenu *>(HomeIndiButton->property("Menu").value<QObject *>()));
     } else {
         HomeIndividual->setText(tree ? GetText(5892).toHtmlEscaped() : QString());
-        HomeIndiButton->setIcon(image(138));
+        if (newIcon) HomeIndiButton->setIcon(base);
         HomeIndiButton->setMenu(nullptr);
     }
 

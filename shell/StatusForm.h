@@ -3,6 +3,7 @@
 #include "controls/ShellWindows.h"
 
 #include <QDialog>
+#include <array>
 #include <functional>
 
 class IDesktopOpener;
@@ -94,6 +95,8 @@ protected:
 private:
     void Finish();
     void ShowImportLog(QStringList lines, bool truncated);
+    // The picture and images the home person's button was last given.
+    std::array<qint64, 3> homeIconKey{-1, -1, -1};
     int logRequest = 0; // the newest log read: an older one that answers late is dropped
     bool finished = false;
     void ProgressiveDisplay();

@@ -298,17 +298,29 @@ TEST_F(ExportWindowsTest, StatusWindowFactsHomePersonSubmitterAndDebugPage)
     EXPECT_EQ(status->Counts[1]->text(), u"1"_qs);
     EXPECT_TRUE(status->HomeIndividual->text().contains(u"nobody"_qs));
 
+    // The button's icon follows the home person and its sex, and is made anew only then.
+    const auto icon = [&] { return status->HomeIndiButton->icon().cacheKey(); };
+    const qint64 nobodyIcon = icon();
     CurrentTree()->ClearModified();
     chosen = {person("Ada")};
+    person("Ada")->SetSexFast(u"F"_qs);
     status->SelectHomeIndividualClick();
     EXPECT_EQ(CurrentTree()->HomeIndividual, person("Ada"));
     EXPECT_TRUE(status->HomeIndividual->text().contains(u"Ada"_qs));
     EXPECT_TRUE(CurrentTree()->Touched());
+    const qint64 womanIcon = icon();
+    EXPECT_NE(womanIcon, nobodyIcon);
     CurrentTree()->ClearModified();
     status->SelectHomeIndividualClick();
     EXPECT_FALSE(CurrentTree()->Touched()) << "the same person again changes nothing";
+    status->DataUpdate();
+    EXPECT_EQ(icon(), womanIcon);
+    person("Ada")->SetSexFast(u"M"_qs);
+    status->DataUpdate();
+    EXPECT_NE(icon(), womanIcon);
     status->DeleteHomeIndividualClick();
     EXPECT_EQ(CurrentTree()->HomeIndividual, nullptr);
+    EXPECT_EQ(icon(), nobodyIcon);
 
     QTest::keyClick(status, Qt::Key_F12);
     EXPECT_EQ(status->Pages->currentIndex(), status->Pages->count() - 1);
