@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QToolTip>
 
 namespace
@@ -334,9 +335,22 @@ public:
         texts += more;
         endInsertRows();
     }
+    void append(QStringList &&more)
+    {
+        if (more.isEmpty()) return;
+        beginInsertRows({}, int(texts.size()), int(texts.size() + more.size() - 1));
+        if (texts.isEmpty())
+            texts = std::move(more);
+        else
+            texts += more;
+        endInsertRows();
+    }
     void clear()
     {
         beginResetModel();
+        // Hundreds of thousands of texts take longer to free than an event may last.
+        if (texts.size() > 20000)
+            QThreadPool::globalInstance()->start([gone = std::exchange(texts, {})]() mutable { gone.clear(); });
         texts.clear();
         endResetModel();
     }
@@ -346,6 +360,10 @@ public:
 TQuorListView::TQuorListView(QWidget *parent) : QListView(parent), FRows(new TRows(this))
 {
     setModel(FRows);
+    // The view places every row each time rows come; a list of a whole tree's
+    // persons is placed in batches between events instead of all at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(20000);
 }
 
 int TQuorListView::count() const
@@ -361,6 +379,35 @@ QString TQuorListView::text(int row) const
 void TQuorListView::addItems(const QStringList &texts)
 {
     FRows->append(texts);
+}
+
+void TQuorListView::addItems(QStringList &&texts)
+{
+    FRows->append(std::move(texts));
+}
+
+bool TQuorListView::LaidOut() const
+{
+    const int rows = FRows->rowCount();
+    return rows == 0 || visualRect(FRows->index(rows - 1, 0)).isValid();
+}
+
+// Until the last batch is laid out a row may have no place yet and the scroll bar
+// not its final range: the scroll is made again when the layout is complete.
+void TQuorListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    FPendingScroll = index.isValid() && !LaidOut() ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    FPendingHint = hint;
+}
+
+void TQuorListView::timerEvent(QTimerEvent *e)
+{
+    QListView::timerEvent(e);
+    if (FPendingScroll.isValid() && LaidOut()) {
+        const QModelIndex index = std::exchange(FPendingScroll, QPersistentModelIndex());
+        QListView::scrollTo(index, FPendingHint);
+    }
 }
 
 void TQuorListView::reserve(int n)

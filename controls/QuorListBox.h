@@ -55,6 +55,7 @@ public:
     int count() const;
     QString text(int row) const;
     void addItems(const QStringList &texts);
+    void addItems(QStringList &&texts);
     // Room for n rows in all, so that adding a long list in parts does not copy it at
     // each growth.
     void reserve(int n);
@@ -62,6 +63,7 @@ public:
     // -1 for none.
     int currentRow() const;
     void setCurrentRow(int row);
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     std::function<void(TQuorListView *sender)> OnHotkeyAdd;
     std::function<void(TQuorListView *sender)> OnHotkeyDelete;
@@ -70,10 +72,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Whether the last row has its place: long lists are laid out in batches.
+    bool LaidOut() const;
     class TRows;
     TRows *FRows;
+    QPersistentModelIndex FPendingScroll;
+    ScrollHint FPendingHint = EnsureVisible;
 };
 
 // A list of check boxes with the same empty text, drawing its rows itself: the

@@ -661,12 +661,15 @@ TIndividual *TLocationsForm::SelectedPerson() const
 }
 
 // The person list of a place with many persons, made in parts: the look-up set of
-// the living persons and the rows' texts on the UI thread, the sort on a worker (it
-// only moves the pointers along), then the rows added a part at a time.
+// the living persons and the rows' texts on the UI thread, the sort and the split
+// into texts and persons on a worker (it only moves them along), then the rows
+// handed to the list in one go (it lays them out in batches).
 struct TLocationsForm::TPeopleFill {
     QList<TIndividual *> persons;
     QSet<TIndividual *> alive;
     QList<std::pair<QString, TIndividual *>> rows;
+    QStringList texts; // sorted
+    QList<TIndividual *> rowPersons; // of each of texts
     int phase = 0; // living persons, texts, sorting, rows
     qsizetype next = 0;
     std::atomic<bool> sorted{false};
@@ -754,37 +757,26 @@ void TLocationsForm::PeopleSlice()
         }
         f.phase = 2;
         f.next = 0;
-        f.alive = {};
-        QThreadPool::globalInstance()->start([fill = peopleFill] {
+        // A whole tree's look-up set is freed by the worker as well.
+        QThreadPool::globalInstance()->start([fill = peopleFill, alive = std::exchange(f.alive, {})]() mutable {
+            alive = {};
             sortByName(fill->rows, [](const auto &p) -> const QString & { return p.first; });
+            fill->texts.reserve(fill->rows.size());
+            fill->rowPersons.reserve(fill->rows.size());
+            for (auto &[text, p] : fill->rows) {
+                fill->texts.append(std::move(text));
+                fill->rowPersons.append(p);
+            }
+            fill->rows = {};
             fill->sorted = true;
         });
         PeopleTimer->setInterval(10);
         return;
     }
-    if (f.phase == 2) {
-        if (!f.sorted) return;
-        f.phase = 3;
-        PeopleTimer->setInterval(0);
-        // Hundreds of thousands of rows come in parts: lists that doubled would copy
-        // all they hold within one part, into memory touched for the first time.
-        People->reserve(int(People->count() + f.rows.size()));
-        PeopleRows.reserve(PeopleRows.size() + f.rows.size());
-    }
-    QStringList texts;
-    while (f.next < f.rows.size() && clock.elapsed() < budgetMs) {
-        const qsizetype to = std::min<qsizetype>(f.next + 500, f.rows.size());
-        texts.clear();
-        for (qsizetype i = f.next; i < to; ++i) {
-            texts.append(f.rows.at(i).first);
-            PeopleRows.append(f.rows.at(i).second);
-        }
-        const bool first = f.next == 0;
-        f.next = to;
-        People->addItems(texts);
-        if (first) People->setCurrentRow(0);
-    }
-    if (f.next < f.rows.size()) return;
+    if (!f.sorted) return;
+    PeopleRows = std::move(f.rowPersons);
+    People->addItems(std::move(f.texts));
+    if (!PeopleRows.isEmpty()) People->setCurrentRow(0);
     StopPeopleFill();
     PeopleClick();
 }
