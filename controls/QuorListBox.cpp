@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <QToolTip>
 
 namespace
@@ -318,43 +317,65 @@ bool TQuorListBox::viewportEvent(QEvent *e)
 
 // ------------------------------------------------------------------ list view
 
+void TQuorListRows::append(QStringView text)
+{
+    constexpr qsizetype kBlock = 32768;
+    if (FBlocks.isEmpty() || FBlocks.constLast().size() + text.size() > FBlocks.constLast().capacity()) {
+        // A text longer than a block has one of its own.
+        FBlocks.append(QString());
+        FBlocks.last().reserve(std::max(kBlock, text.size()));
+    }
+    QString &block = FBlocks.last();
+    FRows.append({quint32(FBlocks.size() - 1), quint32(block.size()), quint32(text.size())});
+    block += text;
+}
+
+void TQuorListRows::append(const TQuorListRows &more)
+{
+    const quint32 offset = quint32(FBlocks.size());
+    FBlocks += more.FBlocks;
+    FRows.reserve(FRows.size() + more.FRows.size());
+    for (TRow r : more.FRows) {
+        r.block += offset;
+        FRows.append(r);
+    }
+}
+
 class TQuorListView::TRows : public QAbstractListModel
 {
 public:
     using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(texts.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= texts.size()) return {};
-        return texts.at(index.row());
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows.size()) return {};
+        return rows.at(index.row()).toString();
     }
     void append(const QStringList &more)
     {
         if (more.isEmpty()) return;
-        beginInsertRows({}, int(texts.size()), int(texts.size() + more.size() - 1));
-        texts += more;
+        beginInsertRows({}, int(rows.size()), int(rows.size() + more.size() - 1));
+        rows.reserve(rows.size() + more.size());
+        for (const QString &text : more) rows.append(text);
         endInsertRows();
     }
-    void append(QStringList &&more)
+    void append(TQuorListRows &&more)
     {
-        if (more.isEmpty()) return;
-        beginInsertRows({}, int(texts.size()), int(texts.size() + more.size() - 1));
-        if (texts.isEmpty())
-            texts = std::move(more);
+        if (more.size() == 0) return;
+        beginInsertRows({}, int(rows.size()), int(rows.size() + more.size() - 1));
+        if (rows.size() == 0)
+            rows = std::move(more);
         else
-            texts += more;
+            rows.append(std::as_const(more));
         endInsertRows();
     }
     void clear()
     {
         beginResetModel();
-        // Hundreds of thousands of texts take longer to free than an event may last.
-        if (texts.size() > 20000)
-            QThreadPool::globalInstance()->start([gone = std::exchange(texts, {})]() mutable { gone.clear(); });
-        texts.clear();
+        rows = {};
         endResetModel();
     }
-    QStringList texts;
+    TQuorListRows rows;
 };
 
 TQuorListView::TQuorListView(QWidget *parent) : QListView(parent), FRows(new TRows(this))
@@ -368,12 +389,12 @@ TQuorListView::TQuorListView(QWidget *parent) : QListView(parent), FRows(new TRo
 
 int TQuorListView::count() const
 {
-    return int(FRows->texts.size());
+    return int(FRows->rows.size());
 }
 
 QString TQuorListView::text(int row) const
 {
-    return FRows->texts.value(row);
+    return row >= 0 && row < FRows->rows.size() ? FRows->rows.at(row).toString() : QString();
 }
 
 void TQuorListView::addItems(const QStringList &texts)
@@ -381,9 +402,9 @@ void TQuorListView::addItems(const QStringList &texts)
     FRows->append(texts);
 }
 
-void TQuorListView::addItems(QStringList &&texts)
+void TQuorListView::addItems(TQuorListRows &&rows)
 {
-    FRows->append(std::move(texts));
+    FRows->append(std::move(rows));
 }
 
 bool TQuorListView::LaidOut() const
@@ -408,11 +429,6 @@ void TQuorListView::timerEvent(QTimerEvent *e)
         const QModelIndex index = std::exchange(FPendingScroll, QPersistentModelIndex());
         QListView::scrollTo(index, FPendingHint);
     }
-}
-
-void TQuorListView::reserve(int n)
-{
-    FRows->texts.reserve(n);
 }
 
 void TQuorListView::clear()

@@ -44,8 +44,35 @@ private:
     QString FShownHint;
 };
 
-// Plain text rows held as one list of strings, with the list box's hot keys: no
-// object per row, so that a list of a whole tree's persons fills and frees fast.
+// Texts of rows end to end in blocks of a fixed size: a list of a whole tree's
+// persons is a few hundred blocks of memory, not one per row, and never copied
+// whole to grow, so that it is made and freed fast and leaves no heap of small
+// blocks behind that later allocations must sort through.
+class TQuorListRows
+{
+public:
+    void append(QStringView text);
+    // Room for the rows of n texts (not for their characters).
+    void reserve(qsizetype n) { FRows.reserve(n); }
+    qsizetype size() const { return FRows.size(); }
+    QStringView at(qsizetype row) const
+    {
+        const TRow &r = FRows.at(row);
+        return QStringView(FBlocks.at(r.block)).mid(r.from, r.size);
+    }
+    // Appends the rows of more after these.
+    void append(const TQuorListRows &more);
+
+private:
+    struct TRow {
+        quint32 block, from, size;
+    };
+    QList<QString> FBlocks;
+    QList<TRow> FRows;
+};
+
+// Plain text rows held in blocks (TQuorListRows), with the list box's hot keys: no object per
+// row, so that a list of a whole tree's persons fills and frees fast.
 class TQuorListView : public QListView
 {
     Q_OBJECT
@@ -55,10 +82,7 @@ public:
     int count() const;
     QString text(int row) const;
     void addItems(const QStringList &texts);
-    void addItems(QStringList &&texts);
-    // Room for n rows in all, so that adding a long list in parts does not copy it at
-    // each growth.
-    void reserve(int n);
+    void addItems(TQuorListRows &&rows);
     void clear();
     // -1 for none.
     int currentRow() const;

@@ -38,7 +38,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -136,6 +139,80 @@ std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> L
 
 // ------------------------------------------------------------------ the list
 
+TPersonSet::TPersonSet(const TPersonSet &other) : FSize(other.FSize), FCount(other.FCount)
+{
+    if (!FSize) return;
+    FSlots = static_cast<TIndividual **>(std::malloc(FSize * sizeof(TIndividual *)));
+    if (!FSlots) throw std::bad_alloc();
+    std::copy_n(other.FSlots, FSize, FSlots);
+}
+
+TPersonSet::TPersonSet(TPersonSet &&other) noexcept
+    : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCount(std::exchange(other.FCount, 0))
+{
+}
+
+TPersonSet &TPersonSet::operator=(TPersonSet other) noexcept
+{
+    std::swap(FSlots, other.FSlots);
+    std::swap(FSize, other.FSize);
+    std::swap(FCount, other.FCount);
+    return *this;
+}
+
+TPersonSet::~TPersonSet()
+{
+    std::free(FSlots);
+}
+
+qsizetype TPersonSet::slotOf(const TIndividual *p) const
+{
+    // Fibonacci hashing: the high bits of the product spread aligned addresses.
+    const size_t mask = FSize - 1;
+    size_t i = size_t((quint64(reinterpret_cast<quintptr>(p)) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (FSlots[i] && FSlots[i] != p) i = (i + 1) & mask;
+    return qsizetype(i);
+}
+
+bool TPersonSet::contains(const TIndividual *p) const
+{
+    return p && FSize && FSlots[size_t(slotOf(p))] == p;
+}
+
+void TPersonSet::reserve(qsizetype n)
+{
+    // At most two thirds full.
+    size_t want = 16;
+    while (want < size_t(n) + size_t(n) / 2 + 1) want *= 2;
+    if (want <= FSize) return;
+    auto *fresh = static_cast<TIndividual **>(std::calloc(want, sizeof(TIndividual *)));
+    if (!fresh) throw std::bad_alloc();
+    TIndividual **old = std::exchange(FSlots, fresh);
+    const size_t oldSize = std::exchange(FSize, want);
+    for (size_t i = 0; i < oldSize; ++i)
+        if (old[i]) FSlots[size_t(slotOf(old[i]))] = old[i];
+    std::free(old);
+}
+
+bool TPersonSet::insert(TIndividual *p)
+{
+    if (!p) return false;
+    if (!FSize || size_t(FCount + 1) * 3 > FSize * 2) reserve(std::max<qsizetype>(FCount + 1, FCount * 2));
+    TIndividual *&slot = FSlots[size_t(slotOf(p))];
+    if (slot) return false;
+    slot = p;
+    ++FCount;
+    return true;
+}
+
+void TPersonSet::clear()
+{
+    std::free(std::exchange(FSlots, nullptr));
+    FSize = 0;
+    FCount = 0;
+}
+
 QString TPlaceNameList::SearchPattern(const QString &text)
 {
     QString p = UpperCaseLatin1(text.trimmed());
@@ -177,10 +254,7 @@ int TPlaceNameList::EntryOf(const QString &s)
 void TPlaceNameList::AddPerson(int entry, TIndividual *indi)
 {
     TLocationEntry &e = FEntries[entry];
-    if (indi && !e.members.contains(indi)) {
-        e.members.insert(indi);
-        e.persons.append(indi);
-    }
+    if (indi && e.members.insert(indi)) e.persons.append(indi);
 }
 
 void TPlaceNameList::AddPlace(TIndividual *indi, const QString &s, const QString &pattern)
@@ -661,14 +735,13 @@ TIndividual *TLocationsForm::SelectedPerson() const
 }
 
 // The person list of a place with many persons, made in parts: the look-up set of
-// the living persons and the rows' texts on the UI thread, the sort and the split
-// into texts and persons on a worker (it only moves them along), then the rows
-// handed to the list in one go (it lays them out in batches).
+// the living persons and the rows' texts on the UI thread, the sort on a worker (it
+// only moves the texts along), then the rows handed to the list in one go (it lays
+// them out in batches).
 struct TLocationsForm::TPeopleFill {
     QList<TIndividual *> persons;
-    QSet<TIndividual *> alive;
-    QList<std::pair<QString, TIndividual *>> rows;
-    QStringList texts; // sorted
+    TPersonSet alive;
+    TQuorListRows texts; // of the living persons, as met; then sorted
     QList<TIndividual *> rowPersons; // of each of texts
     int phase = 0; // living persons, texts, sorting, rows
     qsizetype next = 0;
@@ -680,10 +753,9 @@ struct TLocationsForm::TPeopleFill {
 void TLocationsForm::StopPeopleFill()
 {
     PeopleTimer->stop();
-    // The texts of a large place take longer to let go of than an event may last;
-    // they belong to the fill alone (the list holds shared copies), so a worker frees
-    // them.
-    if (peopleFill && peopleFill->rows.size() + peopleFill->persons.size() > 20000)
+    // What a large place's fill holds takes longer to let go of than an event may
+    // last: a worker frees it.
+    if (peopleFill && peopleFill->texts.size() + peopleFill->persons.size() > 20000)
         QThreadPool::globalInstance()->start([fill = std::move(peopleFill)]() mutable { fill.reset(); });
     peopleFill.reset();
 }
@@ -708,8 +780,11 @@ void TLocationsForm::ListboxClick()
         }
         // The persons of a place may be most of the tree: one look-up set, not a
         // search of the tree per person.
-        QSet<TIndividual *> alive;
-        if (tree && CurrentTree() == tree) alive = QSet<TIndividual *>(tree->INDIviduals.begin(), tree->INDIviduals.end());
+        TPersonSet alive;
+        if (tree && CurrentTree() == tree) {
+            alive.reserve(tree->INDIviduals.Count());
+            for (TIndividual *p : tree->INDIviduals) alive.insert(p);
+        }
         QList<std::pair<QString, TIndividual *>> persons;
         persons.reserve(e.persons.size());
         for (TIndividual *p : e.persons)
@@ -746,12 +821,16 @@ void TLocationsForm::PeopleSlice()
         }
         f.phase = 1;
         f.next = 0;
-        f.rows.reserve(f.persons.size());
+        f.texts.reserve(f.persons.size());
+        f.rowPersons.reserve(f.persons.size());
     }
     if (f.phase == 1) {
         while (f.next < f.persons.size()) {
             TIndividual *p = f.persons.at(f.next++);
-            if (f.alive.contains(p)) f.rows.append({p->nameanddates(), p});
+            if (f.alive.contains(p)) {
+                f.texts.append(p->nameanddates());
+                f.rowPersons.append(p);
+            }
             // A person's text with its dates is not cheap: the clock is read often.
             if ((f.next & 31) == 0 && clock.elapsed() >= budgetMs) return;
         }
@@ -760,14 +839,19 @@ void TLocationsForm::PeopleSlice()
         // A whole tree's look-up set is freed by the worker as well.
         QThreadPool::globalInstance()->start([fill = peopleFill, alive = std::exchange(f.alive, {})]() mutable {
             alive = {};
-            sortByName(fill->rows, [](const auto &p) -> const QString & { return p.first; });
-            fill->texts.reserve(fill->rows.size());
-            fill->rowPersons.reserve(fill->rows.size());
-            for (auto &[text, p] : fill->rows) {
-                fill->texts.append(std::move(text));
-                fill->rowPersons.append(p);
+            QList<qsizetype> order(fill->texts.size());
+            std::iota(order.begin(), order.end(), qsizetype(0));
+            sortByName(order, [&texts = fill->texts](qsizetype i) { return texts.at(i).toString(); });
+            TQuorListRows sorted;
+            sorted.reserve(order.size());
+            QList<TIndividual *> persons;
+            persons.reserve(order.size());
+            for (qsizetype i : std::as_const(order)) {
+                sorted.append(fill->texts.at(i));
+                persons.append(fill->rowPersons.at(i));
             }
-            fill->rows = {};
+            fill->texts = std::move(sorted);
+            fill->rowPersons = std::move(persons);
             fill->sorted = true;
         });
         PeopleTimer->setInterval(10);
