@@ -365,6 +365,42 @@ TEST(QuorListBoxTest, EmptyTextCentredAndHotKeys)
     }
 }
 
+// The plain list keeps its texts in blocks: rows added in parts, an empty one and
+// one longer than a block read back as given; a long list is laid out in batches,
+// and a row made current meanwhile is scrolled to once the layout is complete.
+TEST(QuorListBoxTest, ListViewKeepsItsTextsAndScrollsToARowOfALongList)
+{
+    TQuorListView view;
+    view.resize(240, 200);
+    view.show();
+    const QString longText(40000, u'x');
+    view.addItems(QStringList{QStringLiteral("first"), QString(), longText});
+    TQuorListRows more;
+    for (int i = 0; i < 60000; ++i) more.append(QStringLiteral("row %1").arg(i));
+    view.addItems(std::move(more));
+    view.addItems(QStringList{QStringLiteral("last")});
+    ASSERT_EQ(view.count(), 60004);
+    EXPECT_EQ(view.text(0), QStringLiteral("first"));
+    EXPECT_EQ(view.text(1), QString());
+    EXPECT_EQ(view.text(2), longText);
+    EXPECT_EQ(view.text(3), QStringLiteral("row 0"));
+    EXPECT_EQ(view.text(60002), QStringLiteral("row 59999"));
+    EXPECT_EQ(view.model()->index(60003, 0).data().toString(), QStringLiteral("last"));
+    EXPECT_EQ(view.text(60004), QString());
+
+    view.setCurrentRow(60003);
+    const QModelIndex last = view.model()->index(60003, 0);
+    // The long row makes the rows wide: only the height is to be in view.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect row = view.visualRect(last);
+            return row.isValid() && row.top() >= 0 && row.bottom() < view.viewport()->height();
+        },
+        5000));
+    view.clear();
+    EXPECT_EQ(view.count(), 0);
+}
+
 // The window sees the press of a hot key only when the list has no handler for it.
 TEST(QuorListBoxTest, HotKeyPressStaysInTheList)
 {
