@@ -330,6 +330,14 @@ void TQuorListRows::append(QStringView text)
     block += text;
 }
 
+void TQuorListRows::reorder(const QList<qsizetype> &order)
+{
+    QList<TRow> rows;
+    rows.reserve(order.size());
+    for (qsizetype i : order) rows.append(FRows.at(i));
+    FRows = std::move(rows);
+}
+
 void TQuorListRows::append(const TQuorListRows &more)
 {
     const quint32 offset = quint32(FBlocks.size());

@@ -62,6 +62,9 @@ public:
     }
     // Appends the rows of more after these.
     void append(const TQuorListRows &more);
+    // Puts the rows in the order given by their present positions; the texts
+    // themselves stay where they are.
+    void reorder(const QList<qsizetype> &order);
 
 private:
     struct TRow {

@@ -82,12 +82,14 @@ QCollator nameCollator()
     return c;
 }
 
-// Sorts items by the text key gives, with each key made once. The keys of long
-// lists are made in parts on several threads, each with a collator of its own.
+// Sorts items by the text key gives, with each key made once. Long lists are
+// sorted in parts on several threads, each with a collator of its own, and the
+// parts merged in their order, so that equal names keep the order they had.
 template <typename T, typename Key>
 void sortByName(QList<T> &items, Key key)
 {
     using TKeys = QList<std::pair<QCollatorSortKey, qsizetype>>;
+    const auto before = [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; };
     const qsizetype n = items.size();
     const qsizetype cores = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 6);
     const int parts = int(std::clamp<qsizetype>(n / 8192, 1, cores));
@@ -99,14 +101,18 @@ void sortByName(QList<T> &items, Key key)
         TKeys &keys = keyParts[size_t(part)];
         keys.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) keys.append({collator.sortKey(key(source.at(i))), i});
+        std::stable_sort(keys.begin(), keys.end(), before);
     };
     std::vector<std::thread> threads;
     for (int part = 1; part < parts; ++part) threads.emplace_back(make, part);
     make(0);
     for (std::thread &t : threads) t.join();
     TKeys keys = std::move(keyParts[0]);
-    for (int part = 1; part < parts; ++part) keys.append(std::move(keyParts[size_t(part)]));
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    for (int part = 1; part < parts; ++part) {
+        const qsizetype middle = keys.size();
+        keys.append(std::move(keyParts[size_t(part)]));
+        std::inplace_merge(keys.begin(), keys.begin() + middle, keys.end(), before);
+    }
     QList<T> sorted;
     sorted.reserve(n);
     for (const auto &k : keys) sorted.append(std::move(items[k.second]));
@@ -736,7 +742,7 @@ TIndividual *TLocationsForm::SelectedPerson() const
 
 // The person list of a place with many persons, made in parts: the look-up set of
 // the living persons and the rows' texts on the UI thread, the sort on a worker (it
-// only moves the texts along), then the rows handed to the list in one go (it lays
+// only reorders the rows, the texts stay where they are), then the rows handed to the list in one go (it lays
 // them out in batches).
 struct TLocationsForm::TPeopleFill {
     QList<TIndividual *> persons;
@@ -842,15 +848,10 @@ void TLocationsForm::PeopleSlice()
             QList<qsizetype> order(fill->texts.size());
             std::iota(order.begin(), order.end(), qsizetype(0));
             sortByName(order, [&texts = fill->texts](qsizetype i) { return texts.at(i).toString(); });
-            TQuorListRows sorted;
-            sorted.reserve(order.size());
+            fill->texts.reorder(order);
             QList<TIndividual *> persons;
             persons.reserve(order.size());
-            for (qsizetype i : std::as_const(order)) {
-                sorted.append(fill->texts.at(i));
-                persons.append(fill->rowPersons.at(i));
-            }
-            fill->texts = std::move(sorted);
+            for (qsizetype i : std::as_const(order)) persons.append(fill->rowPersons.at(i));
             fill->rowPersons = std::move(persons);
             fill->sorted = true;
         });
