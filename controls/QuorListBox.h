@@ -74,8 +74,8 @@ private:
     QList<TRow> FRows;
 };
 
-// Plain text rows held in blocks (TQuorListRows), with the list box's hot keys: no object per
-// row, so that a list of a whole tree's persons fills and frees fast.
+// Plain text rows held in blocks (TQuorListRows), with the list box's hot keys:
+// no object per row, so that a list of a whole tree's persons fills and frees fast.
 class TQuorListView : public QListView
 {
     Q_OBJECT

@@ -39,8 +39,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -174,7 +174,8 @@ TPersonSet::~TPersonSet()
 
 qsizetype TPersonSet::slotOf(const TIndividual *p) const
 {
-    // Fibonacci hashing: the high bits of the product spread aligned addresses.
+    // Fibonacci hashing: the product's bits above the low ones spread aligned
+    // addresses.
     const size_t mask = FSize - 1;
     size_t i = size_t((quint64(reinterpret_cast<quintptr>(p)) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     while (FSlots[i] && FSlots[i] != p) i = (i + 1) & mask;
@@ -742,14 +743,14 @@ TIndividual *TLocationsForm::SelectedPerson() const
 
 // The person list of a place with many persons, made in parts: the look-up set of
 // the living persons and the rows' texts on the UI thread, the sort on a worker (it
-// only reorders the rows, the texts stay where they are), then the rows handed to the list in one go (it lays
-// them out in batches).
+// only reorders the rows, the texts stay where they are), then the rows handed to
+// the list in one go (it lays them out in batches).
 struct TLocationsForm::TPeopleFill {
     QList<TIndividual *> persons;
     TPersonSet alive;
     TQuorListRows texts; // of the living persons, as met; then sorted
     QList<TIndividual *> rowPersons; // of each of texts
-    int phase = 0; // living persons, texts, sorting, rows
+    int phase = 0; // living persons, texts, sorting
     qsizetype next = 0;
     std::atomic<bool> sorted{false};
     // The texts of hundreds of thousands of persons: see TPlaceNameList::TBuild.
@@ -784,13 +785,15 @@ void TLocationsForm::ListboxClick()
             PeopleClick();
             return;
         }
-        // The persons of a place may be most of the tree: one look-up set, not a
-        // search of the tree per person.
-        TPersonSet alive;
-        if (tree && CurrentTree() == tree) {
-            alive.reserve(tree->INDIviduals.Count());
-            for (TIndividual *p : tree->INDIviduals) alive.insert(p);
-        }
+        // Which of the few persons are still in the tree: one walk of the tree
+        // against a look-up set of them, not a search of the tree per person nor a
+        // set of the whole tree.
+        TPersonSet listed, alive;
+        listed.reserve(e.persons.size());
+        for (TIndividual *p : e.persons) listed.insert(p);
+        if (tree && CurrentTree() == tree)
+            for (TIndividual *p : tree->INDIviduals)
+                if (listed.contains(p)) alive.insert(p);
         QList<std::pair<QString, TIndividual *>> persons;
         persons.reserve(e.persons.size());
         for (TIndividual *p : e.persons)
