@@ -7,6 +7,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/ReadableColors.h"
 #include "controls/RegistryFuncs.h"
@@ -772,15 +773,13 @@ public:
     }
 };
 
-class TPersonListView : public QListView
+// A whole tree's rows at once would hold the window for tens of ms at a million.
+class TPersonListView : public TBatchedListView
 {
 public:
-    TPersonListView(TPersonFilter *filter, QWidget *parent) : QListView(parent), filter(filter)
+    TPersonListView(TPersonFilter *filter, QWidget *parent)
+        : TBatchedListView(100000, parent), filter(filter)
     {
-        // Laying out a whole tree's rows at once holds the window for tens of ms at a
-        // million persons; in batches the window stays live meanwhile.
-        setLayoutMode(QListView::Batched);
-        setBatchSize(100000);
     }
     void keyboardSearch(const QString &search) override
     {
@@ -790,16 +789,6 @@ public:
         text += search;
         const int hit = filter->FindText(text, start, true);
         if (hit >= 0) setCurrentIndex(model()->index(hit, 0));
-    }
-
-    // Until the last batch is laid out, a row may have no place yet and the scroll
-    // bar not its final range: the scroll is made again when the layout is complete.
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
-    {
-        QListView::scrollTo(index, hint);
-        pendingScroll =
-            index.isValid() && !laidOut() ? QPersistentModelIndex(index) : QPersistentModelIndex();
-        pendingHint = hint;
     }
 
 protected:
@@ -819,25 +808,8 @@ protected:
         return QListView::viewportEvent(event);
     }
 
-    void timerEvent(QTimerEvent *event) override
-    {
-        QListView::timerEvent(event);
-        if (pendingScroll.isValid() && laidOut()) {
-            const QModelIndex index = std::exchange(pendingScroll, QPersistentModelIndex());
-            QListView::scrollTo(index, pendingHint);
-        }
-    }
-
 private:
-    bool laidOut() const
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        return rows == 0 || visualRect(model()->index(rows - 1, 0)).isValid();
-    }
-
     TPersonFilter *filter;
-    QPersistentModelIndex pendingScroll;
-    ScrollHint pendingHint = EnsureVisible;
     QString text;
     QElapsedTimer typed;
 };

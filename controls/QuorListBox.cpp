@@ -386,13 +386,40 @@ public:
     TQuorListRows rows;
 };
 
-TQuorListView::TQuorListView(QWidget *parent) : QListView(parent), FRows(new TRows(this))
+TBatchedListView::TBatchedListView(int batchSize, QWidget *parent) : QListView(parent)
+{
+    setLayoutMode(QListView::Batched);
+    setBatchSize(batchSize);
+}
+
+bool TBatchedListView::LaidOut() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows == 0 || visualRect(model()->index(rows - 1, 0)).isValid();
+}
+
+void TBatchedListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    FPendingScroll =
+        index.isValid() && !LaidOut() ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    FPendingHint = hint;
+}
+
+void TBatchedListView::timerEvent(QTimerEvent *e)
+{
+    QListView::timerEvent(e);
+    if (FPendingScroll.isValid() && LaidOut()) {
+        const QModelIndex index = std::exchange(FPendingScroll, QPersistentModelIndex());
+        QListView::scrollTo(index, FPendingHint);
+    }
+}
+
+// The view places every row each time rows come: in batches, not all at once.
+TQuorListView::TQuorListView(QWidget *parent)
+    : TBatchedListView(20000, parent), FRows(new TRows(this))
 {
     setModel(FRows);
-    // The view places every row each time rows come; a list of a whole tree's
-    // persons is placed in batches between events instead of all at once.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(20000);
 }
 
 int TQuorListView::count() const
@@ -413,30 +440,6 @@ void TQuorListView::addItems(const QStringList &texts)
 void TQuorListView::addItems(TQuorListRows &&rows)
 {
     FRows->append(std::move(rows));
-}
-
-bool TQuorListView::LaidOut() const
-{
-    const int rows = FRows->rowCount();
-    return rows == 0 || visualRect(FRows->index(rows - 1, 0)).isValid();
-}
-
-// Until the last batch is laid out a row may have no place yet and the scroll bar
-// not its final range: the scroll is made again when the layout is complete.
-void TQuorListView::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    QListView::scrollTo(index, hint);
-    FPendingScroll = index.isValid() && !LaidOut() ? QPersistentModelIndex(index) : QPersistentModelIndex();
-    FPendingHint = hint;
-}
-
-void TQuorListView::timerEvent(QTimerEvent *e)
-{
-    QListView::timerEvent(e);
-    if (FPendingScroll.isValid() && LaidOut()) {
-        const QModelIndex index = std::exchange(FPendingScroll, QPersistentModelIndex());
-        QListView::scrollTo(index, FPendingHint);
-    }
 }
 
 void TQuorListView::clear()

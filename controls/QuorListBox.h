@@ -74,9 +74,30 @@ private:
     QList<TRow> FRows;
 };
 
+// A list view that lays out long lists in batches between events, so that a list of
+// a whole tree's persons does not hold the window while every row is placed. Until
+// the last batch is laid out a row may have no place yet and the scroll bar not its
+// final range: a scroll asked for meanwhile is made again once the layout is complete.
+class TBatchedListView : public QListView
+{
+    Q_OBJECT
+public:
+    TBatchedListView(int batchSize, QWidget *parent);
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Whether the last row has its place.
+    bool LaidOut() const;
+    QPersistentModelIndex FPendingScroll;
+    ScrollHint FPendingHint = EnsureVisible;
+};
+
 // Plain text rows held in blocks (TQuorListRows), with the list box's hot keys:
 // no object per row, so that a list of a whole tree's persons fills and frees fast.
-class TQuorListView : public QListView
+class TQuorListView : public TBatchedListView
 {
     Q_OBJECT
 public:
@@ -90,7 +111,6 @@ public:
     // -1 for none.
     int currentRow() const;
     void setCurrentRow(int row);
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     std::function<void(TQuorListView *sender)> OnHotkeyAdd;
     std::function<void(TQuorListView *sender)> OnHotkeyDelete;
@@ -99,15 +119,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Whether the last row has its place: long lists are laid out in batches.
-    bool LaidOut() const;
     class TRows;
     TRows *FRows;
-    QPersistentModelIndex FPendingScroll;
-    ScrollHint FPendingHint = EnsureVisible;
 };
 
 // A list of check boxes with the same empty text, drawing its rows itself: the
