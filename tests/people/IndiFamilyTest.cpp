@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using zolt::test::TreeTest;
 
@@ -278,7 +279,7 @@ TEST_F(IndiFamilyTest, NobodyIsFatherAndMotherOrHisOwnPartner)
             f->selected = {c.chosen};
             return int(QDialog::Accepted);
         };
-        (form->*c.button)();
+        std::invoke(c.button, form);
         ASSERT_EQ(messages.size(), before + 1);
         EXPECT_EQ(messages.last(), c.message);
         EXPECT_EQ(firstRowSelected, c.firstRowSelected);
