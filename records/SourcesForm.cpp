@@ -35,7 +35,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +121,19 @@ void MergeSources(QList<TSource *> list)
 }
 
 // ------------------------------------------------------------------ the tree control
+
+void TSourcesTree::SetWidestCount(QTreeWidgetItem *node)
+{
+    WidestCount = node ? QPersistentModelIndex(indexFromItem(node, 1)) : QPersistentModelIndex();
+}
+
+int TSourcesTree::sizeHintForColumn(int column) const
+{
+    if (column != 1 || !WidestCount.isValid()) return QTreeWidget::sizeHintForColumn(column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return itemDelegateForIndex(WidestCount)->sizeHint(option, WidestCount).width();
+}
 
 TRecord *TSourcesTree::Record(const QTreeWidgetItem *item)
 {
@@ -229,9 +241,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Tree->setHeaderLabels({GetText(5150), GetText(33319)});
     Tree->header()->setStretchLastSection(false);
     Tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    // Fitted to the widest count at each build: measuring the column's contents would
-    // lay out the text of every row.
-    Tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    Tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     // One line per row: the rows need not each be measured when all are expanded.
     Tree->setUniformRowHeights(true);
     Tree->header()->setSortIndicatorShown(false);
@@ -443,7 +453,8 @@ void TSourcesForm::BuildSources()
         const auto it = usesBySource.constFind(s);
         return it == usesBySource.cend() ? 0 : qsizetype(it->size());
     };
-    qsizetype widest = 0;
+    qsizetype widest = -1;
+    QTreeWidgetItem *widestNode = nullptr;
     if (tree) {
         // Made apart from the view and handed to it in one go: each change to an item
         // the view shows would lay out its rows again.
@@ -458,7 +469,10 @@ void TSourcesForm::BuildSources()
             auto *node = new TSourceNode(s, sourceText(s));
             node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
             const qsizetype count = citations(s);
-            widest = std::max(widest, count);
+            if (count > widest) {
+                widest = count;
+                widestNode = node;
+            }
             node->setText(1, QString::number(count));
             node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             if (QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr)
@@ -468,7 +482,7 @@ void TSourcesForm::BuildSources()
         }
         Tree->addTopLevelItems(top);
     }
-    FitCountColumn(widest);
+    Tree->SetWidestCount(widestNode);
     Tree->sortItems(0, Qt::AscendingOrder);
     Tree->expandAll();
     QTreeWidgetItem *node = NodeOf(focused);
@@ -484,14 +498,6 @@ void TSourcesForm::BuildSources()
     setup = false;
     TreeSelectionChanged();
     if (!QApplication::focusWidget() && isVisible()) Tree->setFocus();
-}
-
-void TSourcesForm::FitCountColumn(qsizetype widest)
-{
-    // As wide as the item text of the largest count with its margins, or the caption.
-    const int margin = Tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree) + 1;
-    const int text = Tree->fontMetrics().horizontalAdvance(QString::number(widest)) + 2 * margin;
-    Tree->header()->resizeSection(1, std::max(text, Tree->header()->sectionSizeHint(1)));
 }
 
 void TSourcesForm::TreeSelectionChanged()

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,10 @@ public:
     // The record of a node: a TRepository or a TSource.
     static TRecord *Record(const QTreeWidgetItem *item);
     std::function<bool(TSource *source, TRepository *target)> OnDropSource;
+    // The count column is measured by the node of the largest count alone: the counts
+    // are numbers of one line, and measuring every row's text would lay them all out.
+    void SetWidestCount(QTreeWidgetItem *node);
+    int sizeHintForColumn(int column) const override;
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -51,6 +56,7 @@ protected:
 
 private:
     TRepository *DropTarget(const QPoint &pos, TSource *&dragged) const;
+    QPersistentModelIndex WidestCount;
 };
 
 class TSourcesForm : public QWidget, public IShellWindow, private TRecordWatcher
@@ -125,7 +131,6 @@ private:
     void rebuildLater();
     // Starts gathering the citations in parts; the lists follow.
     void BuildSourcesInParts();
-    void FitCountColumn(qsizetype widest);
     void CollectSlice();
     void StopCollecting();
     // Stops gathering and empties the lists and what was gathered.

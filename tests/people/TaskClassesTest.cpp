@@ -37,6 +37,13 @@ protected:
         TreeTest::TearDown();
     }
 
+    // A second case of a test starts on an empty tree.
+    void freshTree()
+    {
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+    }
     static TIndividual *person(const QString &first, const QString &sex = QStringLiteral("M"))
     {
         auto *p = new TIndividual;
@@ -805,9 +812,7 @@ TEST_F(TaskChecksTest, WholeTree)
     for (const bool inParts : {false, true}) {
         SCOPED_TRACE(inParts ? "in parts" : "whole");
         if (inParts) {
-            delete tree;
-            tree = new TFamTree;
-            SetCurrentTree(tree);
+            freshTree();
             checks.hooks = {};
         }
         const auto run = [&] {
@@ -868,11 +873,7 @@ TEST_F(TaskChecksTest, SinglePersonsAfterARunFindWhatAScanFinds)
 {
     for (const bool inParts : {false, true}) {
         SCOPED_TRACE(inParts ? "in parts" : "whole");
-        if (inParts) {
-            delete tree;
-            tree = new TFamTree;
-            SetCurrentTree(tree);
-        }
+        if (inParts) freshTree();
         TIndividual *a = person("Ann", "F");
         dated(a, evBIRT, "1900");
         TEvent *aDeath = dated(a, evDEAT, "1890");

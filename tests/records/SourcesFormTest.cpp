@@ -7,16 +7,19 @@
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 using zolt::test::TreeTest;
 
@@ -146,6 +149,31 @@ TEST_F(SourcesFormTest, TreeHasRepositoriesFirstThenSourcesSortedWithCitationCou
     EXPECT_EQ(f->Tree->currentItem(), f->Tree->topLevelItem(0));
     EXPECT_TRUE(f->Persons->parentWidget()->isHidden());
     EXPECT_FALSE(f->AddPersonsButton->isEnabled());
+
+    // The count column's width comes from the widest count, not from measuring each
+    // row: it is what the rows' own measure gives, also in a font where the counts are
+    // wider than the caption.
+    QFont big = f->Tree->font();
+    big.setPointSize(big.pointSize() * 8);
+    f->Tree->setFont(big);
+    QStyleOptionViewItem option;
+    option.initFrom(f->Tree->viewport());
+    option.font = big;
+    option.fontMetrics = QFontMetrics(big);
+    option.widget = f->Tree;
+    int measured = 0;
+    const QAbstractItemModel *model = f->Tree->model();
+    const std::function<void(const QModelIndex &)> measure = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex count = model->index(row, 1, parent);
+            measured = std::max(measured, f->Tree->itemDelegate()->sizeHint(option, count).width());
+            measure(model->index(row, 0, parent));
+        }
+    };
+    measure({});
+    EXPECT_EQ(f->Tree->sizeHintForColumn(1), measured);
+    QTest::qWait(20); // the header follows the font on a timer
+    EXPECT_GE(f->Tree->header()->sectionSize(1), measured);
 }
 
 TEST_F(SourcesFormTest, PersonsListShowsWhoCitesTheSelection)
