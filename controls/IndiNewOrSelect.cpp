@@ -7,6 +7,7 @@
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/ProgressForm.h"
 #include "controls/QuorListBox.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/ReadableColors.h"
@@ -1259,7 +1260,7 @@ void TIndiNewOrSelectForm::PrepareSlice()
         FillListBox();
         return;
     }
-    Progress->setValue(std::min(ProgressPercent, 90));
+    SetProgressLater(Progress, std::min(ProgressPercent, 90));
 }
 
 void TIndiNewOrSelectForm::FinishPreparingNow()
@@ -1291,7 +1292,7 @@ void TIndiNewOrSelectForm::FillSlice()
         return;
     }
     ProgressPercent = int(qint64(filter.Examined()) * 100 / std::max(1, filter.AllCount()));
-    Progress->setValue(ProgressPercent);
+    SetProgressLater(Progress, ProgressPercent);
 }
 
 void TIndiNewOrSelectForm::FillListBoxDone()

@@ -13,6 +13,19 @@
 
 TProgressForm *CurrentProgressForm = nullptr;
 
+void SetProgressLater(QProgressBar *bar, int value)
+{
+    if (!bar || bar->value() == value) return;
+    if (!bar->updatesEnabled()) {
+        bar->setValue(value);
+        return;
+    }
+    // Enabling updates again asks for the paint.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 TProgressForm::TProgressForm(QWidget *parent, bool cancellable) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressForm"));

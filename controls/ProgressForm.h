@@ -26,5 +26,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
+// Sets a progress bar's value and leaves its painting to the window's next update. A
+// bar otherwise repaints on the spot whenever the change shows, and in a step of a
+// long job that runs between events the paint would lengthen that step.
+void SetProgressLater(QProgressBar *bar, int value);
+
 // The progress window being shown: set by the code that shows one, cleared before it is freed.
 extern TProgressForm *CurrentProgressForm;

@@ -1,10 +1,11 @@
 #include "records/SourcesForm.h"
 
-#include "controls/RecordDrag.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
+#include "controls/ProgressForm.h"
+#include "controls/RecordDrag.h"
 #include "controls/RecordItems.h"
 #include "controls/SizeGrip.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -353,7 +354,7 @@ void TSourcesForm::CollectSlice()
     // The rows are built in a turn of their own after the last part.
     if (!collectorDone) {
         collectorDone = collector->Step(10);
-        Progress->setValue(collector->Percent());
+        SetProgressLater(Progress, collector->Percent());
         if (collectorDone) SetUses(std::move(collector->uses));
         return;
     }

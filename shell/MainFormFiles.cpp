@@ -1,17 +1,18 @@
 // The main window's file commands: new, open, save, merge, recent and dropped files.
 #include "controls/LanguageTexts.h"
+#include "controls/ProgressForm.h"
 #include "controls/ShellWindows.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
+#include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesNote.h"
-#include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -279,7 +280,7 @@ void TMainForm::TaskCheckSlice()
     if (checks && !checks->StepTreeRun(TaskCheckPartMs)) {
         if (!TaskCheckTimer->isActive()) TaskCheckTimer->start();
         if (LabelCurrentFile->text() != GetText(36603)) LabelCurrentFile->setText(GetText(36603));
-        ProgressBar->setValue(checks->TreeRunPercent());
+        SetProgressLater(ProgressBar, checks->TreeRunPercent());
         ProgressBar->show();
         return;
     }

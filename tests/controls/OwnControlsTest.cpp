@@ -1,5 +1,6 @@
 // The zoom slider, the smart edit, the month calendars, the list boxes and the size grip.
 #include "controls/MonthCalendar.h"
+#include "controls/ProgressForm.h"
 #include "controls/QuorListBox.h"
 #include "controls/QuorOfficeZoom.h"
 #include "controls/QuorSmartEdit.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QProgressBar>
 #include <QSet>
 #include <QStyle>
 #include <QTest>
@@ -535,3 +537,44 @@ TEST(SizeGripTest, KeepsToTheCornerAndDrawsRidgesOnAColouredParent)
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ progress bar
+
+// A value set between the steps of a long job shows with the next update of the
+// window, not within the step: the bar is not painted until events are handled.
+TEST(ProgressBarTest, ValueSetLaterIsPaintedWithTheNextUpdate)
+{
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    bar.resize(200, 20);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QCoreApplication::processEvents();
+    bar.installEventFilter(&paints);
+
+    for (const int value : {10, 50, 100}) {
+        SCOPED_TRACE(value);
+        paints.count = 0;
+        SetProgressLater(&bar, value);
+        EXPECT_EQ(bar.value(), value);
+        EXPECT_EQ(paints.count, 0);
+        QCoreApplication::processEvents();
+        EXPECT_GE(paints.count, 1);
+    }
+    // An unchanged value asks for no paint.
+    paints.count = 0;
+    SetProgressLater(&bar, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
+    // The plain setter of the same change paints on the spot: what the helper avoids.
+    bar.setValue(0);
+    EXPECT_GE(paints.count, 1);
+}
