@@ -5,9 +5,24 @@
 // of a large chart or list guards its person), and a node-based map would allocate
 // and free one node for each and hash through a division.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
+
+// Where an address starts its search in a table of mask + 1 slots. Addresses are
+// aligned and close together: their bits are mixed before masking.
+inline size_t pointerHome(const void *key, size_t mask)
+{
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(key));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return size_t(x) & mask;
+}
 
 template <class V> class TPointerIndex
 {
@@ -81,15 +96,7 @@ private:
     size_t FMask = 0;
     size_t FCount = 0;
 
-    size_t home(const void *key) const
-    {
-        // Addresses are aligned and close together: mix the bits before masking.
-        uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(key));
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        return size_t(x) & FMask;
-    }
+    size_t home(const void *key) const { return pointerHome(key, FMask); }
     void place(const void *key, V value)
     {
         size_t i = home(key);
@@ -105,4 +112,82 @@ private:
         for (const Slot &s : old)
             if (s.key) place(s.key, s.value);
     }
+};
+
+// A set of addresses in the same way, without values, for sets of hundreds of
+// thousands (the persons of a place of a large tree). Its room comes from calloc, so
+// that fresh memory is cleared a page at a time as it is first used, not in one go.
+template <class T> class TPointerSet
+{
+public:
+    TPointerSet() = default;
+    TPointerSet(const TPointerSet &other) : FSize(other.FSize), FCount(other.FCount)
+    {
+        if (!FSize) return;
+        FSlots = static_cast<T **>(std::malloc(FSize * sizeof(T *)));
+        if (!FSlots) throw std::bad_alloc();
+        std::copy_n(other.FSlots, FSize, FSlots);
+    }
+    TPointerSet(TPointerSet &&other) noexcept
+        : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)),
+          FCount(std::exchange(other.FCount, 0))
+    {
+    }
+    TPointerSet &operator=(TPointerSet other) noexcept
+    {
+        std::swap(FSlots, other.FSlots);
+        std::swap(FSize, other.FSize);
+        std::swap(FCount, other.FCount);
+        return *this;
+    }
+    ~TPointerSet() { std::free(FSlots); }
+
+    bool contains(const T *p) const { return p && FSize && FSlots[slotOf(p)] == p; }
+    // False when p is in the set already.
+    bool insert(T *p)
+    {
+        if (!p) return false;
+        if (!FSize || (FCount + 1) * 3 > FSize * 2)
+            reserve(std::max<size_t>(FCount + 1, FCount * 2));
+        T *&slot = FSlots[slotOf(p)];
+        if (slot) return false;
+        slot = p;
+        ++FCount;
+        return true;
+    }
+    // Room for n addresses without growing: at most two thirds full.
+    void reserve(size_t n)
+    {
+        size_t want = 16;
+        while (want < n + n / 2 + 1)
+            want *= 2;
+        if (want <= FSize) return;
+        auto *fresh = static_cast<T **>(std::calloc(want, sizeof(T *)));
+        if (!fresh) throw std::bad_alloc();
+        T **old = std::exchange(FSlots, fresh);
+        const size_t oldSize = std::exchange(FSize, want);
+        for (size_t i = 0; i < oldSize; ++i)
+            if (old[i]) FSlots[slotOf(old[i])] = old[i];
+        std::free(old);
+    }
+    void clear()
+    {
+        std::free(std::exchange(FSlots, nullptr));
+        FSize = 0;
+        FCount = 0;
+    }
+    size_t size() const { return FCount; }
+
+private:
+    size_t slotOf(const T *p) const
+    {
+        size_t i = pointerHome(p, FSize - 1);
+        while (FSlots[i] && FSlots[i] != p)
+            i = (i + 1) & (FSize - 1);
+        return i;
+    }
+    // A power of two of them, nil for free.
+    T **FSlots = nullptr;
+    size_t FSize = 0;
+    size_t FCount = 0;
 };

@@ -38,9 +38,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -144,81 +142,6 @@ std::function<std::optional<QList<TEvent *>>(const TPlaceEventChoice &choice)> L
     chooseEventsDialog;
 
 // ------------------------------------------------------------------ the list
-
-TPersonSet::TPersonSet(const TPersonSet &other) : FSize(other.FSize), FCount(other.FCount)
-{
-    if (!FSize) return;
-    FSlots = static_cast<TIndividual **>(std::malloc(FSize * sizeof(TIndividual *)));
-    if (!FSlots) throw std::bad_alloc();
-    std::copy_n(other.FSlots, FSize, FSlots);
-}
-
-TPersonSet::TPersonSet(TPersonSet &&other) noexcept
-    : FSlots(std::exchange(other.FSlots, nullptr)), FSize(std::exchange(other.FSize, 0)),
-      FCount(std::exchange(other.FCount, 0))
-{
-}
-
-TPersonSet &TPersonSet::operator=(TPersonSet other) noexcept
-{
-    std::swap(FSlots, other.FSlots);
-    std::swap(FSize, other.FSize);
-    std::swap(FCount, other.FCount);
-    return *this;
-}
-
-TPersonSet::~TPersonSet()
-{
-    std::free(FSlots);
-}
-
-qsizetype TPersonSet::slotOf(const TIndividual *p) const
-{
-    // Fibonacci hashing: the product's bits above the low ones spread aligned
-    // addresses.
-    const size_t mask = FSize - 1;
-    size_t i = size_t((quint64(reinterpret_cast<quintptr>(p)) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (FSlots[i] && FSlots[i] != p) i = (i + 1) & mask;
-    return qsizetype(i);
-}
-
-bool TPersonSet::contains(const TIndividual *p) const
-{
-    return p && FSize && FSlots[size_t(slotOf(p))] == p;
-}
-
-void TPersonSet::reserve(qsizetype n)
-{
-    // At most two thirds full.
-    size_t want = 16;
-    while (want < size_t(n) + size_t(n) / 2 + 1) want *= 2;
-    if (want <= FSize) return;
-    auto *fresh = static_cast<TIndividual **>(std::calloc(want, sizeof(TIndividual *)));
-    if (!fresh) throw std::bad_alloc();
-    TIndividual **old = std::exchange(FSlots, fresh);
-    const size_t oldSize = std::exchange(FSize, want);
-    for (size_t i = 0; i < oldSize; ++i)
-        if (old[i]) FSlots[size_t(slotOf(old[i]))] = old[i];
-    std::free(old);
-}
-
-bool TPersonSet::insert(TIndividual *p)
-{
-    if (!p) return false;
-    if (!FSize || size_t(FCount + 1) * 3 > FSize * 2) reserve(std::max<qsizetype>(FCount + 1, FCount * 2));
-    TIndividual *&slot = FSlots[size_t(slotOf(p))];
-    if (slot) return false;
-    slot = p;
-    ++FCount;
-    return true;
-}
-
-void TPersonSet::clear()
-{
-    std::free(std::exchange(FSlots, nullptr));
-    FSize = 0;
-    FCount = 0;
-}
 
 QString TPlaceNameList::SearchPattern(const QString &text)
 {

@@ -5,6 +5,7 @@
 // place fields.
 
 #include "controls/ShellWindows.h"
+#include "model/PointerIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -27,34 +28,10 @@ class TEvent;
 class TFamTree;
 class TIndividual;
 
-// A set of persons in one open-addressed table: a place of a large tree holds
-// hundreds of thousands, and a set of many small blocks takes long to make and
-// leaves the heap slow to allocate from once freed.
-class TPersonSet
-{
-public:
-    TPersonSet() = default;
-    TPersonSet(const TPersonSet &other);
-    TPersonSet(TPersonSet &&other) noexcept;
-    TPersonSet &operator=(TPersonSet other) noexcept;
-    ~TPersonSet();
-
-    bool contains(const TIndividual *p) const;
-    // False when p is in the set already.
-    bool insert(TIndividual *p);
-    // Room for n persons without growing.
-    void reserve(qsizetype n);
-    void clear();
-    qsizetype size() const { return FCount; }
-
-private:
-    qsizetype slotOf(const TIndividual *p) const;
-    // A power of two of them, nil for free; from calloc, so that fresh memory is
-    // not cleared in one go but a page at a time as it is first used.
-    TIndividual **FSlots = nullptr;
-    size_t FSize = 0;
-    qsizetype FCount = 0;
-};
+// The persons of a place: a place of a large tree holds hundreds of thousands, and a
+// set of many small blocks takes long to make and leaves the heap slow to allocate
+// from once freed.
+using TPersonSet = TPointerSet<TIndividual>;
 
 // One place name with the persons whose events name it, in the order met.
 struct TLocationEntry {

@@ -66,4 +66,29 @@ TEST(PointerIndexTest, AgreesWithAMapThroughGrowthRemovalAndShrinking)
     EXPECT_FALSE(index.erase(&pool[1]));
 }
 
+// The set of addresses grows from nothing past several sizes and knows each address
+// once; a copy is a set of its own.
+TEST(PointerSetTest, KnowsEachAddressOnceThroughGrowth)
+{
+    // Addresses spaced as objects on the heap would be.
+    std::vector<char> memory(3000 * 96);
+    std::vector<char *> keys;
+    for (int i = 0; i < 3000; ++i)
+        keys.push_back(memory.data() + i * 96);
+    TPointerSet<char> set;
+    EXPECT_FALSE(set.contains(keys[0]));
+    EXPECT_FALSE(set.insert(nullptr));
+    for (int round = 0; round < 2; ++round)
+        for (char *k : keys)
+            EXPECT_EQ(set.insert(k), round == 0);
+    EXPECT_EQ(set.size(), 3000u);
+    TPointerSet<char> copy = set;
+    set.clear();
+    EXPECT_FALSE(set.contains(keys[7]));
+    EXPECT_TRUE(set.insert(keys[7]));
+    EXPECT_EQ(copy.size(), 3000u);
+    for (char *k : keys)
+        ASSERT_TRUE(copy.contains(k));
+}
+
 } // namespace

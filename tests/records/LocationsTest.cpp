@@ -21,8 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <vector>
-
 using zolt::test::PlacesTest;
 
 namespace
@@ -437,28 +435,6 @@ TEST_F(LocationsTest, ListsMadeInPartsEndAsListsMadeAtOnce)
     EXPECT_FALSE(people(f).contains(goneRow));
     TLocationsForm::BuildAtOnceLimit = buildLimit;
     TLocationsForm::PeopleAtOnceLimit = peopleLimit;
-}
-
-// The persons' set of a place grows from nothing past several sizes and knows each
-// person once; a copy is a set of its own.
-TEST(PersonSetTest, KnowsEachPersonOnceThroughGrowth)
-{
-    // Only addresses are kept, spaced as objects on the heap would be.
-    std::vector<char> memory(3000 * 96);
-    std::vector<TIndividual *> persons;
-    for (int i = 0; i < 3000; ++i) persons.push_back(reinterpret_cast<TIndividual *>(memory.data() + i * 96));
-    TPersonSet set;
-    EXPECT_FALSE(set.contains(persons[0]));
-    EXPECT_FALSE(set.insert(nullptr));
-    for (int round = 0; round < 2; ++round)
-        for (TIndividual *p : persons) EXPECT_EQ(set.insert(p), round == 0);
-    EXPECT_EQ(set.size(), 3000);
-    TPersonSet copy = set;
-    set.clear();
-    EXPECT_FALSE(set.contains(persons[7]));
-    EXPECT_TRUE(set.insert(persons[7]));
-    EXPECT_EQ(copy.size(), 3000);
-    for (TIndividual *p : persons) ASSERT_TRUE(copy.contains(p));
 }
 
 TEST_F(LocationsTest, DeletedPersonIsNeitherShownNorUsed)

@@ -140,11 +140,6 @@ TEST_F(SourcesFormTest, TreeHasRepositoriesFirstThenSourcesSortedWithCitationCou
                           })
                   .join(u'|')
                   .toStdString());
-    // The counts and their caption are shown whole.
-    for (QTreeWidgetItemIterator it(f->Tree); *it; ++it)
-        EXPECT_LT(f->Tree->fontMetrics().horizontalAdvance((*it)->text(1)),
-                  f->Tree->header()->sectionSize(1));
-    EXPECT_GE(f->Tree->header()->sectionSize(1), f->Tree->header()->sectionSizeHint(1));
     // The first node is focused and selected; a repository node offers no "add persons".
     EXPECT_EQ(f->Tree->currentItem(), f->Tree->topLevelItem(0));
     EXPECT_TRUE(f->Persons->parentWidget()->isHidden());

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 using zolt::test::SettingsFixture;
 
 using zolt::test::FailingDevice;
@@ -223,8 +225,19 @@ TEST_F(MainFormTest, TaskChecksAfterOpeningRunInParts)
     TasksCheckOnOpen = true;
     start();
     form->TaskCheckPartMs = 0;
+    // The values the progress bar shows when it is painted, between the parts.
+    struct Painted : QObject {
+        QList<int> values;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) values.append(static_cast<QProgressBar *>(o)->value());
+            return false;
+        }
+    } painted;
+    form->ProgressBar->installEventFilter(&painted);
     for (const bool closeMidway : {false, true}) {
         SCOPED_TRACE(closeMidway ? "closed midway" : "to the end");
+        painted.values.clear();
         ASSERT_TRUE(form->LoadFile(path, 0, true));
         ASSERT_TRUE(form->TaskChecksRunning());
         EXPECT_TRUE(form->ProgressBar->isVisible());
@@ -240,6 +253,11 @@ TEST_F(MainFormTest, TaskChecksAfterOpeningRunInParts)
             break;
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TaskChecksRunning(); }, 5000));
+        // The bar advanced where the user sees it: painted with values on the way.
+        EXPECT_TRUE(std::any_of(painted.values.begin(), painted.values.end(),
+                                [](int v) { return v > 0 && v < 100; }))
+            << painted.values.size() << " paints";
+        EXPECT_TRUE(std::is_sorted(painted.values.begin(), painted.values.end()));
         EXPECT_FALSE(form->ProgressBar->isVisible());
         EXPECT_NE(form->LabelCurrentFile->text(), GetText(36603));
         EXPECT_EQ(CurrentTree()->TASKs.size(), 6);
