@@ -90,6 +90,69 @@ QString sourceText(const TSource *s)
     return name.isEmpty() ? GetText(8110) : name;
 }
 
+} // namespace
+
+// The rows of the sources and repositories, made apart from the view: each change to
+// an item the view shows would lay out its rows again.
+struct TSourcesForm::TRows {
+    QList<QTreeWidgetItem *> top;
+    QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
+    // The row whose count is the widest, which sizes the count column.
+    QTreeWidgetItem *widestNode = nullptr;
+    qsizetype widest = -1;
+    qsizetype nextRepository = 0;
+    qsizetype nextSource = 0;
+
+    TRows() = default;
+    TRows(const TRows &) = delete;
+    TRows &operator=(const TRows &) = delete;
+    // Rows never handed to a view go with it (a repository's rows with their parent).
+    ~TRows() { qDeleteAll(top); }
+
+    // Makes the rows of tree that are still missing, returning early once clock (when
+    // given) reaches budgetMs, every 256 rows; true when all are made.
+    template <class Count>
+    bool Make(TFamTree *tree, const Count &citations, const QElapsedTimer *clock, qint64 budgetMs)
+    {
+        int made = 0;
+        const auto timeUp = [&] {
+            return clock && (++made & 255) == 0 && clock->elapsed() >= budgetMs;
+        };
+        for (; nextRepository < tree->REPOsitories.size(); ++nextRepository) {
+            if (timeUp()) return false;
+            TRepository *r = tree->REPOsitories[nextRepository];
+            auto *node = new TSourceNode(r, repositoryText(r));
+            node->setFlags(node->flags() | Qt::ItemIsDropEnabled);
+            repoNodes.insert(r, node);
+            top.append(node);
+        }
+        for (; nextSource < tree->SOURces.size(); ++nextSource) {
+            if (timeUp()) return false;
+            TSource *s = tree->SOURces[nextSource];
+            auto *node = new TSourceNode(s, sourceText(s));
+            node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
+            const qsizetype count = citations(s);
+            if (count > widest) {
+                widest = count;
+                widestNode = node;
+            }
+            node->setText(1, QString::number(count));
+            node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            if (QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr)
+                parent->addChild(node);
+            else
+                top.append(node);
+        }
+        return true;
+    }
+
+    // The view takes the rows.
+    QList<QTreeWidgetItem *> TakeTop() { return std::exchange(top, {}); }
+};
+
+namespace
+{
+
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, int hintTag)
 {
     auto *b = new QToolButton(parent);
@@ -366,14 +429,24 @@ void TSourcesForm::CollectSlice()
             ++counted;
             if ((counted & 4095) == 0 && clock.elapsed() >= 10) return;
         }
-        // The rows come in a turn of their own, not after a part of counting.
+        // The rows come in turns of their own, not after a part of counting.
+        return;
+    }
+    if (!rows) rows = std::make_unique<TRows>();
+    if (!rows->Make(
+            tree, [this](const TSource *s) { return CitationCount(s); }, &clock, RowsPartMs))
+        return;
+    // Sorting and showing the rows takes a turn of its own as well.
+    if (!rowsMade) {
+        rowsMade = true;
         return;
     }
     usesFresh = true;
+    std::unique_ptr<TRows> made = std::move(rows);
     StopCollecting();
     // The persons list of the first row comes in a turn of its own as well.
     indisLater = true;
-    BuildSources();
+    BuildSources(std::move(made));
     indisLater = false;
 }
 
@@ -384,10 +457,18 @@ void TSourcesForm::SetUses(std::vector<TCitationUse> &&fresh)
     counted = 0;
 }
 
+qsizetype TSourcesForm::CitationCount(const TSource *s) const
+{
+    const auto it = usesBySource.constFind(s);
+    return it == usesBySource.cend() ? 0 : qsizetype(it->size());
+}
+
 void TSourcesForm::StopCollecting()
 {
     if (!collector) return;
     collector.reset();
+    rows.reset();
+    rowsMade = false;
     CollectTimer->stop();
     Progress->hide();
 }
@@ -429,9 +510,16 @@ TSource *TSourcesForm::FocusedSource() const
 
 void TSourcesForm::BuildSources()
 {
+    BuildSources(nullptr);
+}
+
+void TSourcesForm::BuildSources(std::unique_ptr<TRows> made)
+{
     if (setup) return;
     StopCollecting();
     const bool gathered = std::exchange(usesFresh, false) && tree == CurrentTree();
+    // Rows made in parts belong to the gathering that ended just now.
+    if (!gathered) made.reset();
     tree = CurrentTree();
     WatchTree(tree);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -440,7 +528,6 @@ void TSourcesForm::BuildSources()
     Tree->setUpdatesEnabled(false);
     Tree->setSortingEnabled(false);
     Tree->clear();
-    QHash<const TRepository *, QTreeWidgetItem *> repoNodes;
     // Citations per source, shown beside each source.
     if (!gathered) SetUses(CollectCitationUses(tree));
     usesValid = tree != nullptr;
@@ -450,38 +537,15 @@ void TSourcesForm::BuildSources()
         usesBySource[uses[counted].source].push_back(quint32(counted));
         ++counted;
     }
-    const auto citations = [this](const TSource *s) {
-        const auto it = usesBySource.constFind(s);
-        return it == usesBySource.cend() ? 0 : qsizetype(it->size());
-    };
-    qsizetype widest = -1;
     QTreeWidgetItem *widestNode = nullptr;
     if (tree) {
-        // Made apart from the view and handed to it in one go: each change to an item
-        // the view shows would lay out its rows again.
-        QList<QTreeWidgetItem *> top;
-        for (TRepository *r : std::as_const(tree->REPOsitories)) {
-            auto *node = new TSourceNode(r, repositoryText(r));
-            node->setFlags(node->flags() | Qt::ItemIsDropEnabled);
-            repoNodes.insert(r, node);
-            top.append(node);
+        if (!made) {
+            made = std::make_unique<TRows>();
+            made->Make(
+                tree, [this](const TSource *s) { return CitationCount(s); }, nullptr, 0);
         }
-        for (TSource *s : std::as_const(tree->SOURces)) {
-            auto *node = new TSourceNode(s, sourceText(s));
-            node->setFlags((node->flags() | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
-            const qsizetype count = citations(s);
-            if (count > widest) {
-                widest = count;
-                widestNode = node;
-            }
-            node->setText(1, QString::number(count));
-            node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            if (QTreeWidgetItem *parent = s->Repository ? repoNodes.value(s->Repository) : nullptr)
-                parent->addChild(node);
-            else
-                top.append(node);
-        }
-        Tree->addTopLevelItems(top);
+        widestNode = made->widestNode;
+        Tree->addTopLevelItems(made->TakeTop());
     }
     Tree->SetWidestCount(widestNode);
     Tree->sortItems(0, Qt::AscendingOrder);

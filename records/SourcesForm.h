@@ -77,8 +77,12 @@ public:
     // Trees with more records than this gather their citations in parts on a timer
     // when the window opens, the progress bar showing, and are listed after.
     static inline int CollectAtOnceLimit = 20000;
+    // How long each part of making the rows after the gathering may take.
+    static inline int RowsPartMs = 8;
     // Whether the citations are still being gathered.
     bool Collecting() const { return collector != nullptr; }
+    // Whether rows are being made in parts after the gathering.
+    bool MakingRows() const { return rows != nullptr; }
 
     // Handlers, public for the tests.
     void TreeSelectionChanged();
@@ -131,11 +135,18 @@ private:
     void rebuildLater();
     // Starts gathering the citations in parts; the lists follow.
     void BuildSourcesInParts();
+    struct TRows;
+    // With the rows made while gathering, when they are at hand.
+    void BuildSources(std::unique_ptr<TRows> made);
     void CollectSlice();
     void StopCollecting();
     // Stops gathering and empties the lists and what was gathered.
     void ClearBuild();
     std::unique_ptr<TCitationUseCollector> collector;
+    // The rows of a large tree, made in parts after the citations are counted; the
+    // last part hands them to the view. Dropped with the gathering.
+    std::unique_ptr<TRows> rows;
+    bool rowsMade = false;
     QTimer *CollectTimer = nullptr;
     bool collectorDone = false;
     // BuildSources takes the citations gathered just before.
@@ -152,6 +163,8 @@ private:
     // collection (a large tree holds millions), and how many uses are indexed.
     QHash<const TSource *, std::vector<quint32>> usesBySource;
     size_t counted = 0;
+    // The citations of s counted so far.
+    qsizetype CitationCount(const TSource *s) const;
     // Takes fresh as the uses, the index begun anew.
     void SetUses(std::vector<TCitationUse> &&fresh);
     bool usesValid = false;

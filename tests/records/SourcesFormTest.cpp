@@ -239,6 +239,64 @@ TEST_F(SourcesFormTest, CitationsGatheredInPartsGiveTheSameRows)
     TSourcesForm::CollectAtOnceLimit = limit;
 }
 
+// The rows of a large tree are made in parts after the gathering: repositories made in
+// one part take the sources of later ones, and a source freed in between is not listed.
+TEST_F(SourcesFormTest, RowsMadeInPartsGiveTheSameRows)
+{
+    QByteArray ged = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int r = 1; r <= 300; ++r)
+        ged += "0 @R" + QByteArray::number(r) + "@ REPO\n1 NAME Archiv " + QByteArray::number(r) +
+               "\n";
+    for (int s = 1; s <= 700; ++s) {
+        ged += "0 @S" + QByteArray::number(s) + "@ SOUR\n1 TITL Quelle " + QByteArray::number(s) +
+               "\n";
+        if (s % 3) ged += "1 REPO @R" + QByteArray::number(s % 300 + 1) + "@\n";
+    }
+    for (int i = 1; i <= 50; ++i)
+        ged += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME P /N" + QByteArray::number(i) +
+               "/\n1 SOUR @S" + QByteArray::number(i * 7) + "@\n";
+    read(ged + "0 TRLR\n");
+    const int limit = TSourcesForm::CollectAtOnceLimit;
+    auto atOnce = [&] {
+        const int inParts = std::exchange(TSourcesForm::CollectAtOnceLimit, limit);
+        auto *f = open();
+        TSourcesForm::CollectAtOnceLimit = inParts;
+        const QStringList lines = outline(f->Tree);
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return lines;
+    };
+    const QStringList before = atOnce();
+    ASSERT_EQ(before.size(), 1000);
+
+    TSourcesForm::CollectAtOnceLimit = 0;
+    const int partMs = std::exchange(TSourcesForm::RowsPartMs, 0);
+    for (bool freeOne : {false, true}) {
+        auto *f = open();
+        int partsWithRows = 0;
+        while (f->Collecting()) {
+            QCoreApplication::processEvents();
+            if (!f->MakingRows()) continue;
+            ++partsWithRows;
+            EXPECT_EQ(f->Tree->topLevelItemCount(), 0);
+            if (freeOne && partsWithRows == 2) {
+                DeleteSourceWithCitations(src(6));
+                EXPECT_FALSE(f->Collecting());
+            }
+        }
+        EXPECT_GE(partsWithRows, freeOne ? 2 : 4);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Tree->topLevelItemCount() > 0; }, 5000));
+        const QStringList inParts = outline(f->Tree);
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(inParts.join(u'|').toStdString(),
+                  (freeOne ? atOnce() : before).join(u'|').toStdString());
+        EXPECT_EQ(inParts.size(), freeOne ? 999 : 1000);
+    }
+    TSourcesForm::CollectAtOnceLimit = limit;
+    TSourcesForm::RowsPartMs = partMs;
+}
+
 TEST_F(SourcesFormTest, MergingMovesEveryCitationAndLeavesOneSource)
 {
     read(kSourcesGed);
