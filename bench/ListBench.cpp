@@ -11,6 +11,7 @@
 #include "output/GraphList.h"
 #include "output/InstallOutput.h"
 #include "output/OutputSteps.h"
+#include "platform/ThreadPools.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,7 +67,7 @@ void BM_IndividualList(benchmark::State &state)
     zolt::TPainterCanvas canvas(&painter, 96, 96);
     QTemporaryDir dir;
     const int steps = int(std::min<int64_t>(state.range(0), 2));
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = zolt::WorkPool();
     const int threads = pool->maxThreadCount();
     if (state.range(0) == 3) pool->setMaxThreadCount(1);
     const int ahead = zolt::PDFPagesAhead;

@@ -20,6 +20,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/StringTools.h"
+#include "platform/ThreadPools.h"
 #include "templates/Parser.h"
 #include "templates/ParserObjects.h"
 
@@ -1251,7 +1252,7 @@ void TIndiNewOrSelectForm::PrepareSlice()
     } else if (!sortStarted) {
         sortStarted = true;
         // The worker holds the job; a window closed meanwhile only sets its cancel flag.
-        QThreadPool::globalInstance()->start([job = sortJob] { job->Run(); });
+        zolt::WorkPool()->start([job = sortJob] { job->Run(); });
         sliceTimer->setInterval(10);
     } else if (!job.IsDone()) {
         ProgressPercent = 40 + int(qint64(job.keysMade) * 50 / n);

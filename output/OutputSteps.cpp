@@ -8,8 +8,9 @@
 #include "output/GraphOutput.h"
 #include "output/OutputHost.h"
 #include "output/ParallelFor.h"
-#include "templates/PageTiles.h"
 #include "output/PrintPDF.h"
+#include "platform/ThreadPools.h"
+#include "templates/PageTiles.h"
 
 #include <QThreadPool>
 
@@ -173,7 +174,7 @@ bool SaveAsPDF(TGraphOutput &output, const QString &filename, const TPDFTiles *t
             std::future<bool> done;
         };
         std::deque<Ahead> ahead;
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = zolt::WorkPool();
         const int window =
             output.numpages <= 1 ? 0 : PDFPagesAhead >= 0 ? PDFPagesAhead : std::max(2, pool->maxThreadCount()) * 2;
         int next = 2; // the page drawn here first settles the fonts the others rely on

@@ -8,6 +8,7 @@
 // layout reads the tree on several threads without a snapshot.
 
 #include "platform/HeapGrowth.h"
+#include "platform/ThreadPools.h"
 
 #include <QThreadPool>
 
@@ -102,7 +103,7 @@ inline void ParallelFor(qsizetype n, qsizetype chunk, const std::function<void(q
     if (n <= 0) return;
     chunk = std::max<qsizetype>(1, chunk);
     const qsizetype chunks = (n + chunk - 1) / chunk;
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = zolt::WorkPool();
     const int helpers = int(std::min<qsizetype>(chunks - 1, std::max(0, pool->maxThreadCount() - 1)));
     if (helpers <= 0) {
         fn(0, n);

@@ -6,6 +6,7 @@
 #include "output/TextShaping.h"
 #include "platform/Clock.h"
 #include "platform/FileReplace.h"
+#include "platform/ThreadPools.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -268,10 +269,10 @@ void TPrintPDF::writePageStream()
             [content = std::move(m_canvas)] { return PDFDeflate(content); });
         m_canvas = QByteArray();
         m_pending.push_back({n, job->get_future().share()});
-        StartOnPool(QThreadPool::globalInstance(), [job] { (*job)(); });
+        StartOnPool(zolt::WorkPool(), [job] { (*job)(); });
     }
     // A few pages per thread in flight keep the workers busy without holding the document.
-    const size_t most = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) * 2);
+    const size_t most = size_t(std::max(2, zolt::WorkPool()->maxThreadCount()) * 2);
     if (m_pending.size() > most)
         flushPendingStreams(m_pending.front().number + 1);
 }

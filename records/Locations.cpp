@@ -4,8 +4,8 @@
 #include "controls/EventNewOrSelect.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
-#include "controls/QuorListBox.h"
 #include "controls/PlainText.h"
+#include "controls/QuorListBox.h"
 #include "controls/RecordDrag.h"
 #include "controls/RecordFollower.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -17,6 +17,7 @@
 #include "model/Language.h"
 #include "model/StringTools.h"
 #include "platform/HeapGrowth.h"
+#include "platform/ThreadPools.h"
 #include "platform/ZoltEvents.h"
 #include "templates/Parser.h"
 
@@ -686,7 +687,7 @@ void TLocationsForm::StopPeopleFill()
     // What a large place's fill holds takes longer to let go of than an event may
     // last: a worker frees it.
     if (peopleFill && peopleFill->texts.size() + peopleFill->persons.size() > 20000)
-        QThreadPool::globalInstance()->start([fill = std::move(peopleFill)]() mutable { fill.reset(); });
+        zolt::WorkPool()->start([fill = std::move(peopleFill)]() mutable { fill.reset(); });
     peopleFill.reset();
 }
 
@@ -769,7 +770,7 @@ void TLocationsForm::PeopleSlice()
         f.phase = 2;
         f.next = 0;
         // A whole tree's look-up set is freed by the worker as well.
-        QThreadPool::globalInstance()->start([fill = peopleFill, alive = std::exchange(f.alive, {})]() mutable {
+        zolt::WorkPool()->start([fill = peopleFill, alive = std::exchange(f.alive, {})]() mutable {
             alive = {};
             QList<qsizetype> order(fill->texts.size());
             std::iota(order.begin(), order.end(), qsizetype(0));
@@ -777,7 +778,8 @@ void TLocationsForm::PeopleSlice()
             fill->texts.reorder(order);
             QList<TIndividual *> persons;
             persons.reserve(order.size());
-            for (qsizetype i : std::as_const(order)) persons.append(fill->rowPersons.at(i));
+            for (qsizetype i : std::as_const(order))
+                persons.append(fill->rowPersons.at(i));
             fill->rowPersons = std::move(persons);
             fill->sorted = true;
         });

@@ -14,6 +14,7 @@
 #include "model/ShellServices.h"
 #include "platform/FileReplace.h"
 #include "platform/MallocInfo.h"
+#include "platform/ThreadPools.h"
 #include "platform/ZoltEvents.h"
 
 #include <QApplication>
@@ -305,7 +306,7 @@ void releaseLogLines(QStringListModel *model, QStringList next)
 {
     QStringList old = model->stringList();
     model->setStringList(next);
-    if (old.size() > 10000) QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+    if (old.size() > 10000) zolt::WorkPool()->start([old = std::move(old)]() mutable { old = {}; });
 }
 } // namespace
 
@@ -461,7 +462,7 @@ void TStatusForm::FillImportLog()
         // on a worker (only the file is read there), so that the window shows at once;
         // the page follows.
         QPointer<TStatusForm> self(this);
-        QThreadPool::globalInstance()->start([self, name, request] {
+        zolt::WorkPool()->start([self, name, request] {
             bool truncated = false;
             QStringList lines = ReadLogLines(name, kMaxLogLines, &truncated);
             QMetaObject::invokeMethod(

@@ -8,6 +8,7 @@
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
+#include "platform/ThreadPools.h"
 #include "shell/Install.h"
 #include "shell/MainForm.h"
 #include "shell/SetupForm.h"
@@ -47,6 +48,7 @@ bool TZoltApplication::notify(QObject *receiver, QEvent *event)
 
 void InitZoltProgram()
 {
+    zolt::KeepPaintThreadsReady();
     InitLanguage();
     InitDialogFonts();
     InstallConfirmDialogs();

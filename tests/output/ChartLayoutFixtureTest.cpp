@@ -14,6 +14,7 @@
 #include "output/InstallOutput.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
+#include "platform/ThreadPools.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -248,8 +249,8 @@ TEST_F(ChartLayoutFixtureTest, BoxesAndLinesStayWhereTheyWere)
 TEST_F(ChartLayoutFixtureTest, DisplayListsBuiltAheadDrawTheSameChart)
 {
     const qsizetype before = TGraphTree::AheadMinBoxes;
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    const int threads = zolt::WorkPool()->maxThreadCount();
+    zolt::WorkPool()->setMaxThreadCount(std::max(threads, 4));
     auto svg = [&](TIndividual *start, TAddType type) {
         TAncDescTree t(start, type);
         t.graphtype = type == atAncestors ? gtAncestors : gtDescendants;
@@ -269,7 +270,7 @@ TEST_F(ChartLayoutFixtureTest, DisplayListsBuiltAheadDrawTheSameChart)
     TGraphTree::AheadMinBoxes = 1;
     const auto ahead = svg(root, atDescendants);
     TGraphTree::AheadMinBoxes = before;
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    zolt::WorkPool()->setMaxThreadCount(threads);
     SetCurrentTree(tree);
     ASSERT_GT(oneByOne.second.size(), 100000);
     EXPECT_EQ(ahead.first, oneByOne.first);

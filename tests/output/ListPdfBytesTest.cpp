@@ -14,6 +14,7 @@
 #include "output/InstallOutput.h"
 #include "output/OutputSteps.h"
 #include "platform/Clock.h"
+#include "platform/ThreadPools.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -130,8 +131,8 @@ TEST_F(ListPdfBytesTest, ListsBuiltAheadMatchTheOneByOneBuild)
     }
     ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
     const qsizetype before = TGraphList::AheadMinBoxes;
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    const int threads = zolt::WorkPool()->maxThreadCount();
+    zolt::WorkPool()->setMaxThreadCount(std::max(threads, 4));
     // A postfix in a font of its own takes its blank's width from the run before it.
     const auto ownPostfix = [](TRenderSettings &rs) {
         TRenderContent &last = *rs.IndiContents->GetItem(0);
@@ -148,7 +149,7 @@ TEST_F(ListPdfBytesTest, ListsBuiltAheadMatchTheOneByOneBuild)
         EXPECT_TRUE(ahead == oneByOne) << "ahead " << ahead.size() << " bytes, one by one " << oneByOne.size();
     }
     TGraphList::AheadMinBoxes = before;
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    zolt::WorkPool()->setMaxThreadCount(threads);
 }
 
 // Pages drawn ahead on workers must give the bytes of pages drawn one after the other,
@@ -171,8 +172,8 @@ TEST_F(ListPdfBytesTest, PagesDrawnAheadMatchPagesDrawnInTurn)
         f.write(g + "0 TRLR\n");
     }
     ASSERT_TRUE(ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr));
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads, 4));
+    const int threads = zolt::WorkPool()->maxThreadCount();
+    zolt::WorkPool()->setMaxThreadCount(std::max(threads, 4));
     const int before = PDFPagesAhead;
     PDFPagesAhead = 0;
     const QByteArray inTurn = writeList(QStringLiteral("turn.pdf"));
@@ -184,7 +185,7 @@ TEST_F(ListPdfBytesTest, PagesDrawnAheadMatchPagesDrawnInTurn)
                                      << inTurn.size();
     }
     PDFPagesAhead = before;
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    zolt::WorkPool()->setMaxThreadCount(threads);
 }
 
 } // namespace

@@ -4,14 +4,15 @@
 #include "common/FailingDevice.h"
 #include "controls/LanguageForms.h"
 #include "controls/WizardButtons.h"
-#include "model/Language.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "gedcom/PortableCopy.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
 #include "platform/MailClient.h"
 #include "platform/RemovableDrives.h"
+#include "platform/ThreadPools.h"
 #include "shell/ExportWizard.h"
 #include "shell/StatusForm.h"
 
@@ -418,7 +419,7 @@ TEST_F(ExportWindowsTest, StatusReadsALargeImportLogAfterShowing)
     CurrentTree()->LOGfilename.clear();
     status->FillImportLog();
     QTest::qWait(300);
-    QThreadPool::globalInstance()->waitForDone();
+    zolt::WorkPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(status->ImportLogLines->rowCount(), 0);
     EXPECT_EQ(status->Pages->count(), 2);
