@@ -13,6 +13,7 @@
 #include "model/Language.h"
 #include "model/ShellServices.h"
 #include "platform/FileReplace.h"
+#include "platform/HeapGrowth.h"
 #include "platform/MallocInfo.h"
 #include "platform/ThreadPools.h"
 #include "platform/ZoltEvents.h"
@@ -50,6 +51,8 @@ namespace
 constexpr int kMaxLogLines = 100000;
 // A larger import log is read on a worker.
 constexpr qint64 kLogReadAtOnceBytes = 4 * 1024 * 1024;
+// What a worker reading a large log sets aside for the lines at once.
+constexpr size_t kLogHeapBytes = 24 * 1024 * 1024;
 
 QString linkText(int textId)
 {
@@ -463,6 +466,10 @@ void TStatusForm::FillImportLog()
         // the page follows.
         QPointer<TStatusForm> self(this);
         zolt::WorkPool()->start([self, name, request] {
+            // The lines (up to about 20 MB) would grow the worker's heap a page at a
+            // time, each step a change of the process's memory map that stalls the
+            // window's own thread on a virtual machine: the heap grows once instead.
+            zolt::reserveThreadHeap(kLogHeapBytes, false);
             bool truncated = false;
             QStringList lines = ReadLogLines(name, kMaxLogLines, &truncated);
             QMetaObject::invokeMethod(
