@@ -135,15 +135,20 @@ QStringList ReadLogLines(const QString &fileName, int maxLines, bool *truncated)
     if (truncated) *truncated = false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) return lines;
+    // A line is cut at 64 KiB so one endless line cannot fill the memory. One buffer
+    // serves every line: a block of that size per line costs a mapping of its own
+    // under some allocators.
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
     while (!f.atEnd()) {
         if (lines.size() >= maxLines) {
             if (truncated) *truncated = true;
             break;
         }
-        // A line is cut at 64 KiB so one endless line cannot fill the memory.
-        QByteArray line = f.readLine(64 * 1024);
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        lines.append(QString::fromUtf8(line));
+        qint64 length = f.readLine(buffer.data(), buffer.size());
+        if (length < 0) break;
+        while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
+            --length;
+        lines.append(QString::fromUtf8(buffer.constData(), length));
     }
     return lines;
 }

@@ -144,4 +144,24 @@ TEST_F(FileStatusTest, LongLogsAreCut)
     EXPECT_FALSE(truncated);
 }
 
+// A line is cut at 64 KiB, the rest coming as lines of its own; the lines around it,
+// an empty one and a last one without an end of line keep their texts.
+TEST_F(FileStatusTest, LongLogLinesAreCut)
+{
+    const QString path = dir.filePath(u"wide.log"_qs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("first\n" + QByteArray(65536 + 10, 'a') + "\r\n\nÄnde");
+    f.close();
+    bool truncated = true;
+    const QStringList lines = ReadLogLines(path, 10, &truncated);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_FALSE(truncated);
+    EXPECT_EQ(lines[0], u"first"_qs);
+    EXPECT_TRUE(lines[1] == QString(65535, u'a'));
+    EXPECT_EQ(lines[2], QString(11, u'a'));
+    EXPECT_EQ(lines[3], QString());
+    EXPECT_EQ(lines[4], u"Ände"_qs);
+}
+
 } // namespace
