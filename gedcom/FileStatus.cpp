@@ -146,9 +146,10 @@ QStringList ReadLogLines(const QString &fileName, int maxLines, bool *truncated)
         }
         qint64 length = f.readLine(buffer.data(), buffer.size());
         if (length < 0) break;
-        while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
+        const char *line = buffer.constData();
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
             --length;
-        lines.append(QString::fromUtf8(buffer.constData(), length));
+        lines.append(QString::fromUtf8(line, length));
     }
     return lines;
 }

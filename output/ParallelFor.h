@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs fn(begin, end) over [0, n) in chunks on the global thread pool, the calling
+// Runs fn(begin, end) over [0, n) in chunks on the program's work pool, the calling
 // thread taking chunks too; returns when every chunk is done. A chunk that a pool
 // thread starts late finds nothing left, so a busy pool only slows this down. fn must
 // be safe to run on several threads at once. The calling thread does nothing else
@@ -73,7 +73,7 @@ private:
 };
 #endif
 
-// Runs task on the global thread pool (a sanitizer build: on a pool it can see).
+// Runs task on pool (a sanitizer build: on a pool it can see).
 inline void StartOnPool(QThreadPool *pool, std::function<void()> task)
 {
 #if defined(__SANITIZE_THREAD__)
