@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
+#include <QElapsedTimer>
+
+#include <cstdlib>
+
 // The address sanitizer brings an allocator of its own: glibc's figures then
 // count nothing, and its trim works on an arena nobody uses.
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,6 +35,32 @@ bool trimMemory()
     return false;
 #else
     return malloc_trim(0) != 0;
+#endif
+}
+
+double sortFreedMemory(double budgetMs)
+{
+#ifdef ZOLT_SANITIZER_ALLOCATOR
+    Q_UNUSED(budgetMs);
+    return 0;
+#else
+    // A request above every cached size makes glibc sort the unsorted list first; the
+    // block comes from the top of the heap or a large free block and goes back at once.
+    // Well below the size glibc maps on its own (128 KiB unless set otherwise): no
+    // mapping comes and goes with each call. Walking an empty list takes well under
+    // the 5 microseconds that end the loop; a few hundred blocks take longer.
+    constexpr std::size_t kProbe = 48 * 1024;
+    QElapsedTimer total;
+    total.start();
+    for (;;) {
+        const qint64 before = total.nsecsElapsed();
+        void *probe = std::malloc(kProbe);
+        if (!probe) break;
+        std::free(probe);
+        const qint64 now = total.nsecsElapsed();
+        if (now - before < 5000 || double(now) / 1e6 >= budgetMs) break;
+    }
+    return double(total.nsecsElapsed()) / 1e6;
 #endif
 }
 

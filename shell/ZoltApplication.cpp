@@ -8,6 +8,7 @@
 #include "model/Language.h"
 #include "output/InstallOutput.h"
 #include "people/TaskClasses.h"
+#include "platform/MallocInfo.h"
 #include "platform/ThreadPools.h"
 #include "shell/Install.h"
 #include "shell/MainForm.h"
@@ -15,7 +16,9 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QThread>
 
+#include <algorithm>
 #include <exception>
 
 TZoltApplication::TZoltApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -41,9 +44,28 @@ bool RunGuarded(const std::function<bool()> &handler, const std::function<void(c
     return false;
 }
 
+namespace
+{
+// How many events the UI thread is handling inside one another: a paint or a key
+// sent from a handler belongs to the handler's event.
+int UiNotifyDepth = 0;
+// The most one event's clean-up may take; what is left waits for the next event.
+constexpr double kSortFreedBudgetMs = 8;
+} // namespace
+
 bool TZoltApplication::notify(QObject *receiver, QEvent *event)
 {
-    return RunGuarded([&] { return QApplication::notify(receiver, event); });
+    if (QThread::currentThread() != thread())
+        return RunGuarded([&] { return QApplication::notify(receiver, event); });
+    ++UiNotifyDepth;
+    const bool result = RunGuarded([&] { return QApplication::notify(receiver, event); });
+    --UiNotifyDepth;
+    // An event of the running loop (a modal dialog's loop included) has ended: the
+    // blocks it freed are sorted now, while it is still its own time, rather than
+    // by whichever paint next asks for memory (see sortFreedMemory).
+    if (UiNotifyDepth == std::max(0, thread()->loopLevel() - 1))
+        zolt::sortFreedMemory(kSortFreedBudgetMs);
+    return result;
 }
 
 void InitZoltProgram()
