@@ -38,11 +38,10 @@ bool trimMemory()
 #endif
 }
 
-double sortFreedMemory(double budgetMs)
+void sortFreedMemory(double budgetMs)
 {
 #ifdef ZOLT_SANITIZER_ALLOCATOR
     Q_UNUSED(budgetMs);
-    return 0;
 #else
     // A request above every cached size makes glibc sort the unsorted list first; the
     // block comes from the top of the heap or a large free block and goes back at once.
@@ -60,7 +59,6 @@ double sortFreedMemory(double budgetMs)
         const qint64 now = total.nsecsElapsed();
         if (now - before < 5000 || double(now) / 1e6 >= budgetMs) break;
     }
-    return double(total.nsecsElapsed()) / 1e6;
 #endif
 }
 

@@ -13,7 +13,7 @@ bool trimMemory();
 // to budgetMs. glibc leaves freed blocks in one unsorted list until a request of a
 // size it cannot serve from its caches walks them all, up to ten thousand at a time
 // across the whole heap; work that frees many blocks then makes the next such
-// request, often a paint's, take tens of milliseconds. Returns the milliseconds spent.
-double sortFreedMemory(double budgetMs);
+// request, often a paint's, take tens of milliseconds.
+void sortFreedMemory(double budgetMs);
 
 } // namespace zolt

@@ -55,10 +55,10 @@ constexpr double kSortFreedBudgetMs = 8;
 
 bool TZoltApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (QThread::currentThread() != thread())
-        return RunGuarded([&] { return QApplication::notify(receiver, event); });
-    ++UiNotifyDepth;
+    const bool uiThread = QThread::currentThread() == thread();
+    if (uiThread) ++UiNotifyDepth;
     const bool result = RunGuarded([&] { return QApplication::notify(receiver, event); });
+    if (!uiThread) return result;
     --UiNotifyDepth;
     // An event of the running loop (a modal dialog's loop included) has ended: the
     // blocks it freed are sorted now, while it is still its own time, rather than

@@ -1,4 +1,6 @@
-#if defined(ZOLT_TEST_WIDGETS)
+#if defined(ZOLT_TEST_ZOLT_APP)
+#include "shell/ZoltApplication.h"
+#elif defined(ZOLT_TEST_WIDGETS)
 #include <QApplication>
 #elif defined(ZOLT_TEST_GUI_APP)
 #include <QGuiApplication>
@@ -26,7 +28,7 @@ extern "C" const char *__tsan_default_options()
 // Every test program gets a QCoreApplication so that posted events, locale
 // and resource lookups behave as in the program; programs that draw and load
 // fonts get a QGuiApplication, programs that test windows a QApplication
-// (offscreen platform).
+// (offscreen platform), the program that tests the application object that object.
 int main(int argc, char **argv)
 {
     // Each test program (and each shard of it) gets a temporary folder of its
@@ -34,7 +36,9 @@ int main(int argc, char **argv)
     // the user's temporary folder, and the shards run at the same time.
     QTemporaryDir privateTemp;
     if (privateTemp.isValid()) qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-#if defined(ZOLT_TEST_WIDGETS)
+#if defined(ZOLT_TEST_ZOLT_APP)
+    TZoltApplication app(argc, argv);
+#elif defined(ZOLT_TEST_WIDGETS)
     QApplication app(argc, argv);
 #elif defined(ZOLT_TEST_GUI_APP)
     QGuiApplication app(argc, argv);
