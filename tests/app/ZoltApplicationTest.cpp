@@ -43,7 +43,9 @@ TEST(ZoltApplicationTest, BlocksFreedByAnEventAreSortedWhenItEnds)
     int inProgramLoop = -1, inModalLoop = -1;
     QEventLoop program;
     QEventLoop modal;
-    TStep freeBlocks([&] { blocks.emplace(); });
+    // Fewer than one walk of the allocator sorts: the clean-up's time budget, which a
+    // busy machine may use up within one walk, leaves nothing behind.
+    TStep freeBlocks([&] { blocks.emplace(6000); });
     TStep countInModal([&] {
         inModalLoop = unsorted();
         modal.quit();

@@ -47,16 +47,15 @@ private:
     std::string FInfo;
 };
 
-// 18,000 blocks freed between blocks still in use, too large for the per-thread
-// caches: glibc keeps them unsorted, more than one request's walk (ten thousand at
-// most) can sort. The blocks in use go with the object.
+// Blocks freed between blocks still in use, too large for the per-thread caches:
+// glibc keeps them unsorted. The blocks in use go with the object.
 class TUnsortedBlocks
 {
 public:
-    TUnsortedBlocks()
+    explicit TUnsortedBlocks(int freed)
     {
-        FBlocks.reserve(36000);
-        for (int i = 0; i < 36000; ++i)
+        FBlocks.reserve(size_t(freed) * 2);
+        for (int i = 0; i < freed * 2; ++i)
             FBlocks.push_back(std::malloc(1100 + size_t(i % 20) * 16));
         for (size_t i = 0; i < FBlocks.size(); i += 2)
             std::free(FBlocks[i]);

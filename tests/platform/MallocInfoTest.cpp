@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <vector>
-
 namespace
 {
 
@@ -18,20 +15,12 @@ TEST(MallocInfoTest, FreedBlocksAreSortedAway)
     GTEST_SKIP() << "the sanitizer's allocator keeps no unsorted list";
 #else
     TUnsortedCount unsortedInMainArena;
-    std::vector<void *> blocks;
-    blocks.reserve(36000);
-    // More than one request sorts (ten thousand at most).
-    for (int i = 0; i < 36000; ++i)
-        blocks.push_back(std::malloc(1100 + size_t(i % 20) * 16));
-    for (size_t i = 0; i < blocks.size(); i += 2)
-        std::free(blocks[i]);
+    // More than one request's walk (ten thousand at most) can sort.
+    const TUnsortedBlocks blocks(18000);
     ASSERT_GE(unsortedInMainArena(), 15000) << "glibc no longer keeps freed blocks unsorted";
 
     zolt::sortFreedMemory(1000);
     EXPECT_LE(unsortedInMainArena(), 1);
-
-    for (size_t i = 1; i < blocks.size(); i += 2)
-        std::free(blocks[i]);
 #endif
 }
 
