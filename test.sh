@@ -2,6 +2,10 @@
 # Installs what is missing, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ ! -d ../shared/testdata/gedcom ]; then
+  echo "test.sh: ../shared/testdata/gedcom is missing beside this checkout; the GEDCOM tests that" >&2
+  echo "read the public GEDCOM files will fail (README: \"A fresh checkout\")." >&2
+fi
 tools/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
