@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -218,6 +219,31 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     context.PendingKeptLinks.append(std::move(link));
 }
 
+namespace
+{
+
+// The notes of its own that holder got from NOTE lines below a link to nothing, marked
+// in kept[from, to): the link goes back as read, with those lines, so the notes are no
+// longer holder's.
+void dropNotesMarkedBelow(TRecord *holder, const TKeptLines &kept, qsizetype from, qsizetype to)
+{
+    auto *notes = dynamic_cast<TRecordWithNotes *>(holder);
+    if (!notes) return;
+    for (qsizetype j = from; j < to; ++j) {
+        const TKeptLine &l = kept.at(j);
+        if (!IsKeptNoteMark(l) || l.value != u"@@") continue;
+        TRecord *record = nullptr;
+        TMultimedia *medium = nullptr;
+        KeptTargetOf(KeptTargetNumber(l), record, medium);
+        auto *note = dynamic_cast<TNote *>(record);
+        if (!note || !notes->HasNote(note)) continue;
+        notes->DropNote(note);
+        if (note->data.usage <= 0) delete note;
+    }
+}
+
+} // namespace
+
 void SettleGEDCOMLinks(TGedReadContext &context)
 {
     QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
@@ -229,11 +255,16 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         TKeptLines &kept = holder->KeptLinesToFill();
         const qsizetype at = std::min(link.at, kept.size());
         const auto &[level, tag, value] = link.lines.first();
-        // The lines kept below an anchor for the link: the link's own from now on.
+        // The lines kept below an anchor for the link: the link's own from now on. The
+        // anchor has the short form of a long tag ("REPOSITORY").
+        const quint8 code = GEDCOMTagCode(tag.toLatin1().constData());
+        const auto sameTag = [&tag, code](QStringView t) {
+            return t == tag || (code != tagUnknown && GEDCOMTagCode(t.toLatin1().constData()) == code);
+        };
         qsizetype anchor = -1;
         for (qsizetype j = at; j < kept.size(); ++j) {
             const TKeptLine &l = kept.at(j);
-            if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == tag && l.value.trimmed() == value) {
+            if (l.level == 1 && IsKeptAnchor(l) && sameTag(KeptLineTag(l)) && l.value.trimmed() == value) {
                 anchor = j;
                 break;
             }
@@ -247,6 +278,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
             qsizetype end = anchor + 1;
             while (end < kept.size() && kept.at(end).level > 1)
                 ++end;
+            dropNotesMarkedBelow(holder, kept, anchor + 1, end);
             kept.remove(anchor, end - anchor);
         }
         TKeptLines lines;
