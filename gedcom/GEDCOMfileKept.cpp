@@ -37,6 +37,7 @@ struct TKeptTargetGuard {
     TRecordRef<TRecord> record;
     TRecordRef<TMultimedia> medium;
     bool unresolved = false; // no record had the id read
+    bool dropped = false;    // its line went with a record the read dropped
 };
 
 // The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
@@ -96,6 +97,16 @@ void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium)
     const TKeptTargetGuard &g = guards()[size_t(number)];
     record = g.record.get();
     medium = g.medium.get();
+}
+
+void ForgetKeptTargets(const TKeptLines *lines)
+{
+    if (!lines) return;
+    QMutexLocker lock(&guardsMutex);
+    for (const TKeptLine &line : *lines)
+        if (const int number = KeptTargetNumber(line);
+            number >= 0 && size_t(number) < guards().size())
+            guards()[size_t(number)].dropped = true;
 }
 
 bool KeptTargetUnresolved(int number)
@@ -238,7 +249,9 @@ void dropNotesMarkedBelow(TRecord *holder, const TKeptLines &kept, qsizetype fro
         auto *note = dynamic_cast<TNote *>(record);
         if (!note || !notes->HasNote(note)) continue;
         notes->DropNote(note);
-        if (note->data.usage <= 0) delete note;
+        if (note->data.usage > 0) continue;
+        ForgetKeptTargets(note->KeptLines());
+        delete note;
     }
 }
 
@@ -558,7 +571,7 @@ void ResolveKeptTargets(TGedReadContext &context)
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
         g.unresolved = !record && !medium;
-        if (g.unresolved) tree->KeptLinkIds.insert('@' + key + '@');
+        if (g.unresolved && !g.dropped) tree->KeptLinkIds.insert('@' + key + '@');
     }
     context.KeptTargets.clear();
 }
