@@ -759,6 +759,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
 
     TFamTree *tree = context.tree;
     quint8 top = 0; // the tag code of the last line directly below the record line
+    qsizetype degreeKeptAt = -1; // where a "TYPE DEGREE" before the coordinates was kept
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= recordLevel) break;
@@ -822,11 +823,16 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             place->longitude = float(ParseGEDCOMCoordinate(lon));
             break;
         }
-        case tagTYPE:
-            if (line.value != u"DEGREE" || place->latitude == TLocation::NotSet ||
-                place->longitude == TLocation::NotSet)
-                WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+        case tagTYPE: {
+            if (line.value == u"DEGREE" && place->latitude != TLocation::NotSet &&
+                place->longitude != TLocation::NotSet)
+                break;
+            const qsizetype before = place->KeptLines() ? place->KeptLines()->size() : 0;
+            const bool degree = line.value == u"DEGREE";
+            WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+            if (degree) degreeKeptAt = before;
             break;
+        }
         case tagNOTE:
             ReadGEDCOMNote(context, place);
             break;
@@ -848,5 +854,14 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             break;
         }
     }
+    // "TYPE DEGREE" says what the coordinates are, wherever it stands: kept before them
+    // it went back after the map, where the next read took it as said.
+    if (const TKeptLines *kept = place->KeptLines();
+        kept && degreeKeptAt >= 0 && place->latitude != TLocation::NotSet &&
+        place->longitude != TLocation::NotSet && degreeKeptAt < kept->size() &&
+        kept->at(degreeKeptAt).level == 1 && kept->at(degreeKeptAt).tag == u"TYPE" &&
+        kept->at(degreeKeptAt).value == u"DEGREE" &&
+        (degreeKeptAt + 1 == kept->size() || kept->at(degreeKeptAt + 1).level <= 1))
+        place->KeptLinesToFill().removeAt(degreeKeptAt);
     PushBackGEDCOMLine(context);
 }

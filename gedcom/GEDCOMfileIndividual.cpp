@@ -178,6 +178,7 @@ public:
         imp = person->TempImport();
         nameText.resize(0);
         givnText.resize(0);
+        givnName = nullptr;
 
         if (mergeSource) {
             auto *cit = new TSourceCit(context.tree);
@@ -792,16 +793,17 @@ private:
         assign(givnText, v);
         if (v.isEmpty()) return; // an empty given name neither clears nor adds one
         TName *target = targetName();
-        if (target) {
+        givnName = target;
+        if (target && target->FFirstName.isEmpty()) {
+            // "/Meier/ Hans jr." with GIVN Hans: Hans is the first name. A name line that
+            // gave first names keeps them: a suffix that begins with the same word (James
+            // /Stewart/ James IV) is no given name.
             const QString suffix = target->NameSuffix();
             if (suffix.startsWith(v)) {
-                // "/Meier/ Hans jr." with GIVN Hans: Hans is the first name.
-                target->SetFirstname(givnText);
                 target->SetNameSuffix(suffix.mid(v.size()).trimmed());
                 target->SetCulturalOrder(namLastFirst);
-            } else if (target->FFirstName.isEmpty()) {
-                target->SetFirstname(givnText);
             }
+            target->SetFirstname(givnText);
         }
         const TName *primary = person->NameGet(0);
         if (primary && equalsUtf8(primary->FFirstName, v)) return;
@@ -858,14 +860,19 @@ private:
             currentName = person->NameAdd(namUnspecified, text);
             return;
         }
+        // First names that a GIVN line of this name gave as they stand are the given
+        // names whole: an affix that repeats them ("Maria" with NPFX Maria) is not cut
+        // from them.
+        const QString first = target->Firstname();
+        const bool given = givnName == target && !givnText.isEmpty() && first == givnText;
         if (code == tagNPFX) {
-            const QString first = target->Firstname();
-            if (beginsWithAffix(first, v)) target->SetFirstname(first.mid(v.size()).trimmed());
+            if (!given && beginsWithAffix(first, v))
+                target->SetFirstname(first.mid(v.size()).trimmed());
             target->SetNamePrefix(affix);
         } else if (code == tagNSFX) {
             target->SetNameSuffix(affix);
-            const QString first = target->Firstname();
-            if (endsWithAffix(first, v)) target->SetFirstname(first.chopped(v.size()).trimmed());
+            if (!given && endsWithAffix(first, v))
+                target->SetFirstname(first.chopped(v.size()).trimmed());
         } else {
             const QString last = target->Lastname();
             if (beginsWithAffix(last, v)) target->SetLastname(last.mid(v.size()).trimmed());
@@ -1490,6 +1497,7 @@ private:
     TFamTree *const tree;
     QString &nameText; // see TGedReadContext
     QString &givnText;
+    const TName *givnName = nullptr; // the name the GIVN text was read for
     QByteArray *unknownTags;
     TStringHashTable *families = nullptr;
     TStringHashTable *individuals = nullptr;

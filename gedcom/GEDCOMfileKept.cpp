@@ -5,6 +5,7 @@
 #include "gedcom/GEDCOMfileNotes.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
+#include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileXref.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -36,6 +37,7 @@ struct TKeptTargetGuard {
     TRecordRef<TRecord> record;
     TRecordRef<TMultimedia> medium;
     bool unresolved = false; // no record had the id read
+    bool dropped = false;    // its line went with a record the read dropped
 };
 
 // The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
@@ -95,6 +97,16 @@ void KeptTargetOf(int number, TRecord *&record, TMultimedia *&medium)
     const TKeptTargetGuard &g = guards()[size_t(number)];
     record = g.record.get();
     medium = g.medium.get();
+}
+
+void ForgetKeptTargets(const TKeptLines *lines)
+{
+    if (!lines) return;
+    QMutexLocker lock(&guardsMutex);
+    for (const TKeptLine &line : *lines)
+        if (const int number = KeptTargetNumber(line);
+            number >= 0 && size_t(number) < guards().size())
+            guards()[size_t(number)].dropped = true;
 }
 
 bool KeptTargetUnresolved(int number)
@@ -218,6 +230,33 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     context.PendingKeptLinks.append(std::move(link));
 }
 
+namespace
+{
+
+// The notes of its own that holder got from NOTE lines below a link to nothing, marked
+// in kept[from, to): the link goes back as read, with those lines, so the notes are no
+// longer holder's.
+void dropNotesMarkedBelow(TRecord *holder, const TKeptLines &kept, qsizetype from, qsizetype to)
+{
+    auto *notes = dynamic_cast<TRecordWithNotes *>(holder);
+    if (!notes) return;
+    for (qsizetype j = from; j < to; ++j) {
+        const TKeptLine &l = kept.at(j);
+        if (!IsKeptNoteMark(l) || l.value != u"@@") continue;
+        TRecord *record = nullptr;
+        TMultimedia *medium = nullptr;
+        KeptTargetOf(KeptTargetNumber(l), record, medium);
+        auto *note = dynamic_cast<TNote *>(record);
+        if (!note || !notes->HasNote(note)) continue;
+        notes->DropNote(note);
+        if (note->data.usage > 0) continue;
+        ForgetKeptTargets(note->KeptLines());
+        delete note;
+    }
+}
+
+} // namespace
+
 void SettleGEDCOMLinks(TGedReadContext &context)
 {
     QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
@@ -229,11 +268,16 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         TKeptLines &kept = holder->KeptLinesToFill();
         const qsizetype at = std::min(link.at, kept.size());
         const auto &[level, tag, value] = link.lines.first();
-        // The lines kept below an anchor for the link: the link's own from now on.
+        // The lines kept below an anchor for the link: the link's own from now on. The
+        // anchor has the short form of a long tag ("REPOSITORY").
+        const quint8 code = GEDCOMTagCode(tag.toLatin1().constData());
+        const auto sameTag = [&tag, code](QStringView t) {
+            return t == tag || (code != tagUnknown && GEDCOMTagCode(t.toLatin1().constData()) == code);
+        };
         qsizetype anchor = -1;
         for (qsizetype j = at; j < kept.size(); ++j) {
             const TKeptLine &l = kept.at(j);
-            if (l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == tag && l.value.trimmed() == value) {
+            if (l.level == 1 && IsKeptAnchor(l) && sameTag(KeptLineTag(l)) && l.value.trimmed() == value) {
                 anchor = j;
                 break;
             }
@@ -247,6 +291,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
             qsizetype end = anchor + 1;
             while (end < kept.size() && kept.at(end).level > 1)
                 ++end;
+            dropNotesMarkedBelow(holder, kept, anchor + 1, end);
             kept.remove(anchor, end - anchor);
         }
         TKeptLines lines;
@@ -526,7 +571,7 @@ void ResolveKeptTargets(TGedReadContext &context)
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
         g.unresolved = !record && !medium;
-        if (g.unresolved) tree->KeptLinkIds.insert('@' + key + '@');
+        if (g.unresolved && !g.dropped) tree->KeptLinkIds.insert('@' + key + '@');
     }
     context.KeptTargets.clear();
 }

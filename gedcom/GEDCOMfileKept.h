@@ -82,6 +82,9 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
 // gives such a link back as it was read (a guard whose record has gone since is left
 // out instead).
 bool KeptTargetUnresolved(int number);
+// The lines of a record the read drops: the ids their links to nothing name are no
+// longer passed over by the ids of a save, as no save writes those links.
+void ForgetKeptTargets(const TKeptLines *lines);
 
 // Notes the attendee link (a pointer as read) that an event line just gave, in step
 // with the event's attendees read; KeepGEDCOMBadAttendees settles them.

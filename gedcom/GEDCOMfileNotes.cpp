@@ -144,9 +144,11 @@ void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
                        QStringLiteral("Could not resolve SOURce to NOTE from line #") +
                            QString::number(link.lineno),
                        QString(), QString(), context, nullptr, false);
+        if (link.sourcecit) ForgetKeptTargets(link.sourcecit->KeptLines());
         delete link.sourcecit;
         links.removeAt(i);
     }
+    ForgetKeptTargets(note->KeptLines());
     detachNote(owner, note);
     if (TFamTree *tree = context.tree; tree && tree->Notes.IDhashTable && !id.isEmpty())
         UnregisterImportRecord(tree->Notes.IDhashTable->Add(id, 0), note);
@@ -195,6 +197,7 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
     WriteImportLog(
         2, QStringLiteral("Could not resolve SOURce to NOTE from line #") + QString::number(lineno),
         QString(), QString(), context, nullptr, false);
+    if (cit) ForgetKeptTargets(cit->KeptLines());
     delete cit;
 }
 

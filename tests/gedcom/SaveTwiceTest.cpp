@@ -1,0 +1,274 @@
+// A save is a fixed point: a file read and saved, read again and saved again gives
+// the same bytes, the second read the same tree as the first, and a read on several
+// threads in small chunks saves what a read on one thread saves. Each case is a few
+// lines that once grew, moved or changed meaning from one save to the next, with a
+// check of what the first save must hold.
+
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/Language.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+#include "platform/Clock.h"
+
+#include "common/TestData.h"
+#include "gedcom/TreeDump.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace zolt::test;
+
+namespace
+{
+
+struct TSaved {
+    QByteArray bytes;
+    QStringList dump;
+};
+
+// The lines of a saved file without the header's FILE line, which names the file.
+QStringList fileLines(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_qs);
+    lines.removeIf([](const QString &l) { return l.startsWith(u"1 FILE "); });
+    return lines;
+}
+
+::testing::AssertionResult same(const QStringList &a, const QStringList &b)
+{
+    if (a == b) return ::testing::AssertionSuccess();
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return ::testing::AssertionFailure()
+           << "differs from line " << i << ":\n"
+           << a.mid(i, 6).join(u'\n').toStdString() << "\n--- instead of:\n"
+           << b.mid(i, 6).join(u'\n').toStdString() << "\n--- whole:\n"
+           << b.join(u'\n').toStdString();
+}
+
+class SaveTwiceTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        savedRead = GEDCOMReadThreads();
+        savedWrite = GEDCOMWriteThreads();
+        zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
+        ExceptionsToNotes = 2;
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        SetGEDCOMReadThreads(savedRead);
+        SetGEDCOMWriteThreads(savedWrite);
+        zolt::Clock::setSource({});
+        UnlockGEDCOMFile();
+        ExceptionsToNotes = 0;
+        TreeTest::TearDown();
+    }
+
+    // Reads file into a fresh tree on threads (1: the calling thread alone, else in
+    // chunks of 64 bytes) and saves it; the saved bytes and the dump of the tree read.
+    TSaved readAndSave(const QString &file, int threads, const QString &savedName)
+    {
+        TGEDCOMReadThreads settings;
+        settings.Threads = threads;
+        settings.MinimumBytes = 0;
+        settings.ChunkBytes = 64;
+        settings.PieceBytes = 300;
+        SetGEDCOMReadThreads(settings);
+        SetGEDCOMWriteThreads({threads, 1, 3});
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        QString error;
+        EXPECT_TRUE(ReadGEDCOMFile(*tree, file, nullptr, nullptr, false, nullptr, &error))
+            << error.toStdString();
+        TSaved out;
+        out.dump = TreeDump(*tree).lines();
+        // The writer gives persons without a UID a random one; these get fixed ones.
+        for (int i = 0; i < tree->INDIviduals.Count(); ++i) {
+            TIndividual *person = tree->INDIviduals.at(i);
+            if (person->UIDCount() > 0) continue;
+            TGedUID uid{};
+            uid[0] = quint8(i + 1);
+            person->AddUID(uid);
+        }
+        const QString path = dir.filePath(savedName);
+        WriteGEDCOMFile(*tree, path, nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        out.bytes = f.readAll();
+        return out;
+    }
+
+    // Reads file, saves it, reads and saves that once more, and reads the parallel
+    // way; expects the fixed point. The lines of the first save.
+    QStringList expectFixedPoint(const QString &file)
+    {
+        const TSaved first = readAndSave(file, 1, u"first.ged"_qs);
+        const TSaved second = readAndSave(dir.filePath(u"first.ged"_qs), 1, u"second.ged"_qs);
+        const TSaved third = readAndSave(dir.filePath(u"second.ged"_qs), 1, u"third.ged"_qs);
+        const QStringList lines = fileLines(first.bytes);
+        EXPECT_TRUE(same(fileLines(second.bytes), lines)) << "second save";
+        EXPECT_TRUE(same(third.dump, second.dump)) << "second read";
+        const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs);
+        EXPECT_TRUE(same(fileLines(parallel.bytes), lines)) << "parallel read";
+        return lines;
+    }
+
+    QString write(const QByteArray &body)
+    {
+        const QString path = dir.filePath(u"in.ged"_qs);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("0 HEAD\n1 CHAR UTF-8\n" + body + "\n0 TRLR\n");
+        return path;
+    }
+
+    QTemporaryDir dir;
+    TGEDCOMReadThreads savedRead;
+    TGEDCOMWriteThreads savedWrite;
+};
+
+qsizetype count(const QStringList &lines, const char *line)
+{
+    return lines.count(QString::fromUtf8(line));
+}
+
+// The lines of a note of that text, wherever it stands (a record or a line below another).
+qsizetype notes(const QStringList &lines, const char *text)
+{
+    const QString end = u" NOTE "_qs + QString::fromUtf8(text);
+    return std::count_if(lines.cbegin(), lines.cend(), [&end](const QString &l) { return l.endsWith(end); });
+}
+
+// Whether want appears in lines in this order (other lines may come between).
+::testing::AssertionResult holdsInOrder(const QStringList &lines, const QStringList &want)
+{
+    qsizetype at = 0;
+    for (const QString &w : want) {
+        while (at < lines.size() && lines[at] != w)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure() << "missing \"" << w.toStdString() << "\" in:\n"
+                                                 << lines.join(u'\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct TCase {
+    const char *name;
+    QByteArray body;
+    std::function<void(const QStringList &)> check;
+};
+
+} // namespace
+
+TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
+{
+    const QByteArray person = "0 @I1@ INDI\n1 NAME A /B/\n";
+    const TCase cases[] = {
+        {"notes below links to nothing",
+         person + "1 SOUR @S4@\n0 @S4@ SOUR\n1 TITL Short\n1 REPO @R1@\n2 NOTE Shelf 3\n"
+                  "0 @S5@ SOUR\n1 TITL Other\n1 REPO @R9@\n2 NOTE @N9@\n2 NOTE Box 2\n"
+                  "0 @S6@ SOUR\n1 TITL Third\n1 REPO @R8@\n2 NOTE @N7@\n0 @N7@ NOTE Seven",
+         [](const QStringList &out) {
+             EXPECT_EQ(notes(out, "Shelf 3"), 1);
+             EXPECT_EQ(notes(out, "Box 2"), 1);
+             EXPECT_EQ(notes(out, "Seven"), 1);
+             EXPECT_EQ(count(out, "2 NOTE @N9@"), 1);
+         }},
+        {"a note below a person's links to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F9@\n2 NOTE Foster home\n1 FAMS @F8@\n2 NOTE Wed\n"
+         "1 ASSO @I9@\n2 RELA Friend\n2 NOTE School\n1 OBJE @M9@\n2 NOTE Photo\n"
+         "1 SOUR @S9@\n2 NOTE Page gone\n1 ALIA @I8@\n2 NOTE Alias\n1 SUBM @U9@\n2 NOTE Sub",
+         [](const QStringList &out) {
+             for (const char *text :
+                  {"Foster home", "Wed", "School", "Photo", "Page gone", "Alias", "Sub"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
+        {"a note below an event's and a family's links to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 SOUR @S9@\n3 NOTE Lost\n"
+         "2 OBJE @M9@\n3 NOTE Pic\n2 ASSO @I9@\n3 NOTE Att\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 CHIL @I9@\n2 NOTE Kid\n1 OBJE @M8@\n2 NOTE Fam pic\n1 SOUR @S8@\n2 NOTE Fam src",
+         [](const QStringList &out) {
+             for (const char *text : {"Lost", "Pic", "Att", "Kid", "Fam pic", "Fam src"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
+        {"a name suffix that repeats the given name",
+         "0 @I1@ INDI\n1 NAME James /Stewart/\n2 GIVN James\n2 SURN Stewart\n"
+         "2 NSFX James IV of Scotland\n0 @I2@ INDI\n1 NAME Anna /Anna/ Anna\n2 GIVN Anna\n"
+         "2 SURN Anna\n2 NSFX Anna\n0 @I3@ INDI\n1 NAME Maria\n2 GIVN Maria\n2 NPFX Maria",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 GIVN James"_qs, u"2 SURN Stewart"_qs,
+                                            u"2 NSFX James IV of Scotland"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 GIVN Anna"_qs, u"2 SURN Anna"_qs,
+                                            u"2 NSFX Anna"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 NPFX Maria"_qs, u"2 GIVN Maria"_qs}));
+         }},
+        {"an attendee's age below an event's attendee link",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHR\n2 ASSO @I2@\n3 AGE 30\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 ASSO @I2@\n3 AGE 40\n"
+         "3 RELA Witness",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 30"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 40"_qs}));
+             EXPECT_EQ(count(out, "2 AGE 30"), 0);
+             EXPECT_EQ(count(out, "2 AGE 40"), 0);
+         }},
+        {"the type of a place record",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n0 @L2@ PLAC\n1 NAME Berlin\n"
+         "1 TYPE DEGREE\n1 MAP 52.5N 13.4E\n0 @L3@ _LOC\n1 NAME Kiel\n1 TYPE City\n"
+         "0 @L4@ _LOC\n1 NAME Bonn\n1 TYPE DEGREE",
+         [](const QStringList &out) {
+             // Said by the coordinates where there are some.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Berlin"_qs, u"1 MAP"_qs, u"2 LATI N52.5"_qs,
+                                            u"2 LONG E13.4"_qs, u"1 NAME Kiel"_qs,
+                                            u"1 TYPE City"_qs, u"1 NAME Bonn"_qs,
+                                            u"1 TYPE DEGREE"_qs}));
+             EXPECT_EQ(count(out, "1 TYPE DEGREE"), 1);
+         }},
+        {"a child's link to a family that lists the child, and one read before the family",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n0 @F2@ FAM\n1 CHIL @I3@\n2 _FREL Adopted\n"
+         "0 @I3@ INDI\n1 NAME E /F/\n1 FAMC @F2@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 PEDI birth"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F2@"_qs, u"2 _FREL ADOPTED"_qs}));
+         }},
+        {"an empty note with a citation of nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S2@\n0 @N1@ NOTE\n1 SOUR @S1@\n"
+         "0 @S2@ SOUR\n1 TITL Book",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S1@"_qs, u"0 @S1@ SOUR"_qs, u"1 TITL Book"_qs}));
+         }},
+        {"a family's events under other programs' tags",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW\n2 DATE 1900\n"
+         "1 _LIV\n2 DATE 1901",
+         [](const QStringList &) {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(expectFixedPoint(write(c.body)));
+    }
+}
+
+// The project's fixtures that other programs wrote, read the same ways.
+TEST_F(SaveTwiceTest, ProjectFixtures)
+{
+    for (const char *name : {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged",
+                             "header-ftw.ged", "events-attendees.ged", "indi-names.ged"}) {
+        SCOPED_TRACE(name);
+        expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
+    }
+}
