@@ -18,13 +18,19 @@ PACKAGES=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev qt6-pdf-dev
   qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
   chromium
+  xvfb xauth
 )
+
+# Installed counts as present while dpkg still has triggers of it to run (another
+# apt run finishing): "install ok triggers-pending" is as usable as "installed".
+installed() {
+  dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null |
+    grep -Eq '^(install|hold) ok (installed|triggers-pending|triggers-awaited)$'
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -39,5 +45,23 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update
-"${SUDO[@]}" apt-get install -y "${missing[@]}"
+# Another apt run (an automatic upgrade, a second terminal) may hold the package
+# lock: wait for it a few minutes rather than fail. apt-get waits for the dpkg
+# lock itself, saying so each second; the lock of the package lists it does not
+# wait for, so the update is tried again while that one is held.
+LOCK_WAIT=300
+APT=("${SUDO[@]}" apt-get -o "DPkg::Lock::Timeout=$LOCK_WAIT")
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+waited=0
+until "${APT[@]}" update 2>"$log"; do
+  if ! grep -q 'Could not get lock' "$log" || [ "$waited" -ge "$LOCK_WAIT" ]; then
+    cat "$log" >&2
+    exit 1
+  fi
+  echo "Another package manager run holds the package lists; waiting for it (${waited}s of ${LOCK_WAIT}s)..." >&2
+  sleep 5
+  waited=$((waited + 5))
+done
+cat "$log" >&2
+"${APT[@]}" install -y "${missing[@]}"
