@@ -807,6 +807,29 @@ QString KeptEventTag(const TKeptLines *lines)
     return {};
 }
 
+void SetKeptEventType(TKeptLines &lines, const QString &given, const QString &fileType)
+{
+    for (TKeptLine &line : lines)
+        if (line.level == 0) {
+            line.value = given + KeptTargetMark + fileType;
+            return;
+        }
+}
+
+QString KeptEventType(const TKeptLines *lines, QString &fileType)
+{
+    fileType.clear();
+    if (!lines) return {};
+    for (const TKeptLine &line : *lines) {
+        if (line.level != 0) continue;
+        const qsizetype mark = line.value.indexOf(KeptTargetMark);
+        if (mark < 0) return {};
+        fileType = line.value.sliced(mark + 1);
+        return line.value.left(mark);
+    }
+    return {};
+}
+
 void SetKeptEventTag(TKeptLines &lines, const QString &tag)
 {
     for (TKeptLine &line : lines)

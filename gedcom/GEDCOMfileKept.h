@@ -199,6 +199,14 @@ bool IsKeptNoteMark(const TKeptLine &line);
 QString KeptEventTag(const TKeptLines *lines);
 // Marks the event line's own tag in the event's kept lines.
 void SetKeptEventTag(TKeptLines &lines, const QString &tag);
+// For an event with a tag of its own (SetKeptEventTag) whose type the reader gives
+// from that tag: the type given (a text of the reader's, or of the user interface's
+// language) and the type the file gave, which a save writes while the event's type
+// is still the one given, so that what goes into a file never depends on the UI
+// language and a second read gives the same type again.
+void SetKeptEventType(TKeptLines &lines, const QString &given, const QString &fileType);
+// The type given; empty when none was (fileType then empty too).
+QString KeptEventType(const TKeptLines *lines, QString &fileType);
 
 // What the model holds of a submitter, in one text: equal while none of it changed.
 QString GEDCOMSubmitterKey(const TSubmitter &submitter);

@@ -1479,7 +1479,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     // name it shows under when the file gave no TYPE is that tag.
     const QString ownTag = event->code == evEVEN ? KeptEventTag(event->KeptLines()) : QString();
     const QString &tag = ownTag.isEmpty() ? eventTag(event->code) : ownTag;
-    const QStringView type = !ownTag.isEmpty() && event->eventtype == ownTag
+    QString fileType;
+    const QString given = ownTag.isEmpty() ? QString() : KeptEventType(event->KeptLines(), fileType);
+    const QStringView type = !given.isEmpty() && event->eventtype == given ? QStringView(fileType)
+                             : !ownTag.isEmpty() && event->eventtype == ownTag
                                  ? QStringView()
                                  : QStringView(event->eventtype);
     const QByteArray date = event->FDate.GetGEDstrAsRead();
