@@ -92,7 +92,11 @@ void KeepGEDCOMAttendeeLink(TEvent *event, QStringView value);
 // Before the event resolves its links: the attendee links that name no person, or the
 // event's own person (owner), stay with the event as kept lines ("_ASSO" and its role
 // as RELA), as an attendee is written; the other notes go.
+// The anchors of a person's second and further attendee links of one event are
+// numbered ("@I2@#1"), so that each link's lines go back below the same link.
 void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TRecord *owner);
+// Which of its person's attendee links of the event an anchor is for: 0 for the first.
+int KeptAttendeeLinkNumber(const TKeptLine &anchor);
 
 // The current line is a link of holder (directly below its line) to a record of the
 // kind trie holds. When the id names no record of that kind once the whole file was

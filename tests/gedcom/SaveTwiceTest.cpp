@@ -220,10 +220,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"an attendee's age below an event's attendee link",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHR\n2 ASSO @I2@\n3 AGE 30\n"
+         "1 BAPM\n2 AGE 5\n2 ASSO @I2@\n3 AGE 31\n3 RELA Godfather\n2 ASSO @I9@\n3 AGE 20\n"
+         "2 ASSO @I2@\n2 ASSO @I2@\n3 AGE 32\n"
          "0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 ASSO @I2@\n3 AGE 40\n"
          "3 RELA Witness",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 30"_qs}));
+             // A person's several links each keep their own lines.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 AGE 5y"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 RELA Godfather"_qs, u"3 AGE 31"_qs,
+                                            u"2 _ASSO @I2@"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 AGE 32"_qs, u"2 _ASSO @I9@"_qs, u"3 AGE 20"_qs}));
+             for (const char *age : {"3 AGE 31", "3 AGE 32", "3 AGE 20"})
+                 EXPECT_EQ(count(out, age), 1) << age;
              EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 40"_qs}));
              EXPECT_EQ(count(out, "2 AGE 30"), 0);
              EXPECT_EQ(count(out, "2 AGE 40"), 0);
