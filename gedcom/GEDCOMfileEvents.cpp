@@ -112,10 +112,17 @@ void setLastRole(TEvent *ev, const QString &role)
     if (!ev->xrec()->GEDwitnessfunc.isEmpty()) ev->xrec()->GEDwitnessfunc.last() = role;
 }
 
-// Makes an event of a kind its owner cannot have a generic event named after it.
+// Makes an event of a kind its owner cannot have a generic event named after it. The
+// name is the UI's: the event goes back under its own tag with the file's type.
 void makeGeneric(TEvent *ev)
 {
+    const QString fileType = ev->eventtype;
     ev->eventtype = (EventTypeName(ev->code) + u' ' + ev->eventtype).trimmed();
+    TKeptLines &kept = ev->KeptLinesToFill();
+    if (KeptEventTag(&kept).isEmpty()) {
+        SetKeptEventTag(kept, QString::fromLatin1(EventTags[ev->code]));
+        SetKeptEventType(kept, ev->eventtype, fileType);
+    }
     ev->code = evEVEN;
 }
 

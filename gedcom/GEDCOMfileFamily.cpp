@@ -470,12 +470,19 @@ private:
                 logUnknown(line);
             break;
         case tagCLAW:
-            readEvent(evEVEN, QStringLiteral("Standesamtliche Eheschließung"));
+            givenType(readEvent(evEVEN, QStringLiteral("Standesamtliche Eheschließung")));
             break;
         default: // _LIV
-            readEvent(evEVEN, QStringLiteral("Lebensgemeinschaft"));
+            givenType(readEvent(evEVEN, QStringLiteral("Lebensgemeinschaft")));
             break;
         }
+    }
+
+    // The type the tag gives is no text of the file: a save writes the tag alone.
+    static void givenType(TEvent *ev)
+    {
+        if (ev && !KeptEventTag(ev->KeptLines()).isEmpty())
+            SetKeptEventType(ev->KeptLinesToFill(), ev->eventtype, QString());
     }
 
     // A marriage for a witness line without one; the implicit marriage is logged.

@@ -1306,11 +1306,19 @@ private:
 
     // Reads the event of the current line as a generic event; type replaces the name
     // the event reader gave it unless empty.
-    void readEventAs(const QString &value, const QString &type, bool numbered, bool keepValue)
+    void readEventAs(const QString &value, const QString &type, bool numbered, bool keepValue,
+                     bool fixedType = true)
     {
         TEvent *ev = ReadGEDCOMEvent(context, person);
         ev->code = evEVEN;
-        if (!type.isEmpty()) ev->eventtype = type;
+        if (!type.isEmpty()) {
+            ev->eventtype = type;
+            // A type the tag gives whatever the file's header says (in the UI language
+            // for some) is no text of the file: a save writes the tag alone. A schema
+            // tag's type goes into the file: the next read has no schema for it.
+            if (fixedType && !KeptEventTag(ev->KeptLines()).isEmpty())
+                SetKeptEventType(ev->KeptLinesToFill(), type, QString());
+        }
         if (keepValue) KeepEventLineValue(ev, value);
         addEvent(ev, numbered);
     }
@@ -1399,7 +1407,7 @@ private:
         const QByteArrayView tag = line.tag;
         const QString value = line.value.toString();
         if (const TSchemaTag *custom = context.IndiSchemaTags.Find(tag)) {
-            readEventAs(value, custom->taglabel, false, true);
+            readEventAs(value, custom->taglabel, false, true, false);
             return;
         }
         const QString p = tagPath(line);

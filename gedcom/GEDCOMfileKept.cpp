@@ -134,16 +134,29 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
     TKeptLines settled;
     settled.reserve(lines->size());
     qsizetype at = 0;
+    // A person's further links in one event: the lines kept below each go back below
+    // the same one (KeptAttendeeLinkNumber).
+    QHash<const TIndividual *, int> linksOf;
+    int number = 0;
+    QString numbered; // the value of the link whose anchor may follow
     for (qsizetype k = 0; k < lines->size(); ++k) {
         const TKeptLine &l = lines->at(k);
         if (!isNote(l)) {
             settled.append(l);
+            if (number > 0 && l.level == 1 && IsKeptAnchor(l) && l.value == numbered)
+                settled.last().value += u'#' + QString::number(number);
+            number = 0;
             continue;
         }
+        number = 0;
         const qsizetype i = at++;
         if (!inStep) continue;
         const auto *attendee = ResolvedRecord<TIndividual>(attendees->at(i));
-        if (attendee && static_cast<const TRecord *>(attendee) != owner) continue;
+        if (attendee && static_cast<const TRecord *>(attendee) != owner) {
+            number = linksOf[attendee]++;
+            numbered = l.value;
+            continue;
+        }
         settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
         if (const QString role = event->xrec()->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
             settled.append({2, QStringLiteral("RELA"), role});
@@ -155,6 +168,13 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
         }
     }
     *lines = std::move(settled);
+}
+
+int KeptAttendeeLinkNumber(const TKeptLine &anchor)
+{
+    const qsizetype mark = anchor.value.lastIndexOf(u'#');
+    if (mark < 0 || mark < anchor.value.lastIndexOf(u'@')) return 0;
+    return QStringView(anchor.value).sliced(mark + 1).toInt();
 }
 
 TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
@@ -804,6 +824,29 @@ QString KeptEventTag(const TKeptLines *lines)
     if (!lines) return {};
     for (const TKeptLine &line : *lines)
         if (line.level == 0) return line.tag;
+    return {};
+}
+
+void SetKeptEventType(TKeptLines &lines, const QString &given, const QString &fileType)
+{
+    for (TKeptLine &line : lines)
+        if (line.level == 0) {
+            line.value = given + KeptTargetMark + fileType;
+            return;
+        }
+}
+
+QString KeptEventType(const TKeptLines *lines, QString &fileType)
+{
+    fileType.clear();
+    if (!lines) return {};
+    for (const TKeptLine &line : *lines) {
+        if (line.level != 0) continue;
+        const qsizetype mark = line.value.indexOf(KeptTargetMark);
+        if (mark < 0) return {};
+        fileType = line.value.sliced(mark + 1);
+        return line.value.left(mark);
+    }
     return {};
 }
 

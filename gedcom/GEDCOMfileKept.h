@@ -92,7 +92,11 @@ void KeepGEDCOMAttendeeLink(TEvent *event, QStringView value);
 // Before the event resolves its links: the attendee links that name no person, or the
 // event's own person (owner), stay with the event as kept lines ("_ASSO" and its role
 // as RELA), as an attendee is written; the other notes go.
+// The anchors of a person's second and further attendee links of one event are
+// numbered ("@I2@#1"), so that each link's lines go back below the same link.
 void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TRecord *owner);
+// Which of its person's attendee links of the event an anchor is for: 0 for the first.
+int KeptAttendeeLinkNumber(const TKeptLine &anchor);
 
 // The current line is a link of holder (directly below its line) to a record of the
 // kind trie holds. When the id names no record of that kind once the whole file was
@@ -199,6 +203,14 @@ bool IsKeptNoteMark(const TKeptLine &line);
 QString KeptEventTag(const TKeptLines *lines);
 // Marks the event line's own tag in the event's kept lines.
 void SetKeptEventTag(TKeptLines &lines, const QString &tag);
+// For an event with a tag of its own (SetKeptEventTag) whose type the reader gives
+// from that tag: the type given (a text of the reader's, or of the user interface's
+// language) and the type the file gave, which a save writes while the event's type
+// is still the one given, so that what goes into a file never depends on the UI
+// language and a second read gives the same type again.
+void SetKeptEventType(TKeptLines &lines, const QString &given, const QString &fileType);
+// The type given; empty when none was (fileType then empty too).
+QString KeptEventType(const TKeptLines *lines, QString &fileType);
 
 // What the model holds of a submitter, in one text: equal while none of it changed.
 QString GEDCOMSubmitterKey(const TSubmitter &submitter);

@@ -441,7 +441,8 @@ bool TGEDCOMRecordWriter::WriteSubmitterAsRead(const TSubmitter *submitter)
 
 void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStringView tag,
                                         const TRecord *record, const TMultimedia *medium,
-                                        QStringView leaveOut, QStringView value)
+                                        QStringView leaveOut, QStringView value, int linkNumber,
+                                        bool andFurther)
 {
     if (!lines) return;
     for (qsizetype i = 0; i < lines->size(); ++i) {
@@ -456,7 +457,12 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
         KeptTargetOf(number, r, m);
         const bool structure =
             number < 0 && !record && !medium && (value.isNull() || anchor.value == value);
-        if (structure || (m && m == medium) || (r && r == record)) {
+        const auto numbered = [&] {
+            if (linkNumber < 0) return true;
+            const int n = KeptAttendeeLinkNumber(anchor);
+            return n == linkNumber || (andFurther && n > linkNumber);
+        };
+        if (structure || (m && m == medium) || (r && r == record && numbered())) {
             for (qsizetype from = i + 1; from < end;) {
                 qsizetype to = from + 1;
                 while (to < end && lines->at(to).level > lines->at(from).level)
@@ -1479,7 +1485,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     // name it shows under when the file gave no TYPE is that tag.
     const QString ownTag = event->code == evEVEN ? KeptEventTag(event->KeptLines()) : QString();
     const QString &tag = ownTag.isEmpty() ? eventTag(event->code) : ownTag;
-    const QStringView type = !ownTag.isEmpty() && event->eventtype == ownTag
+    QString fileType;
+    const QString given = ownTag.isEmpty() ? QString() : KeptEventType(event->KeptLines(), fileType);
+    const QStringView type = !given.isEmpty() && event->eventtype == given ? QStringView(fileType)
+                             : !ownTag.isEmpty() && event->eventtype == ownTag
                                  ? QStringView()
                                  : QStringView(event->eventtype);
     const QByteArray date = event->FDate.GetGEDstrAsRead();
@@ -1555,7 +1564,21 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     }
 
     if (event->attendants()) {
-        for (const TWitnessRecord *w : std::as_const(*event->attendants())) {
+        const auto &attendants = *event->attendants();
+        // A person's further links to the event each take their own lines; the last
+        // takes any left over.
+        QHash<const TIndividual *, std::pair<int, int>> links; // seen so far, in all
+        if (attendants.size() > 1)
+            for (const TWitnessRecord *w : attendants)
+                ++links[w->indi].second;
+        for (const TWitnessRecord *w : attendants) {
+            int linkNumber = 0;
+            bool last = true;
+            if (!links.isEmpty()) {
+                auto &[seen, all] = links[w->indi];
+                linkNumber = seen++;
+                last = seen == all;
+            }
             const QByteArray *id = personId(w->indi);
             if (!id) continue;
             writePointer(out, sub, u"_ASSO ", *id);
@@ -1575,7 +1598,8 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
             }
             if (event->KeptLines())
                 for (const QStringView tag : {u"ASSO", u"_ASSO", u"_SHAR", u"_WTN", u"_WITN"})
-                    writeAnchored(sub + 1, event->KeptLines(), tag, w->indi);
+                    writeAnchored(sub + 1, event->KeptLines(), tag, w->indi, nullptr, {}, {},
+                                  linkNumber, last);
         }
     }
 

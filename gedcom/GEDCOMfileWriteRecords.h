@@ -114,10 +114,12 @@ private:
     // structure tag (PLAC, CHAN, DATA). A kept line with the tag leaveOut directly below
     // the anchor is left out while it names a note (the writer wrote it itself with
     // the holder's notes); a link to nothing or to another kind is written. With value, only anchors of
-    // that value count.
+    // that value count. With linkNumber, only the anchors of a person's attendee link of
+    // that number (KeptAttendeeLinkNumber) count, with andFurther those of later ones too.
     void writeAnchored(int level, const QList<struct TKeptLine> *lines, QStringView tag,
                        const TRecord *record, const TMultimedia *medium = nullptr,
-                       QStringView leaveOut = {}, QStringView value = {});
+                       QStringView leaveOut = {}, QStringView value = {}, int linkNumber = -1,
+                       bool andFurther = false);
     static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
     // The further links of the tag (FAMC, FAMS, CHIL) to target that a record repeated
     // as it was read (kept below an anchor "tag+"), each with its own lines: written at

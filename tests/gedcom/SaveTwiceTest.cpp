@@ -12,6 +12,7 @@
 #include "model/TreeFixture.h"
 #include "platform/Clock.h"
 
+#include "common/EnglishTexts.h"
 #include "common/TestData.h"
 #include "gedcom/TreeDump.h"
 
@@ -130,10 +131,11 @@ public:
         const QString path = dir.filePath(u"in.ged"_qs);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("0 HEAD\n1 CHAR UTF-8\n" + body + "\n0 TRLR\n");
+        f.write((body.startsWith("0 HEAD") ? body : "0 HEAD\n1 CHAR UTF-8\n" + body) + "\n0 TRLR\n");
         return path;
     }
 
+    EnglishTexts english; // German in a test gives way to English again
     QTemporaryDir dir;
     TGEDCOMReadThreads savedRead;
     TGEDCOMWriteThreads savedWrite;
@@ -218,10 +220,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"an attendee's age below an event's attendee link",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHR\n2 ASSO @I2@\n3 AGE 30\n"
+         "1 BAPM\n2 AGE 5\n2 ASSO @I2@\n3 AGE 31\n3 RELA Godfather\n2 ASSO @I9@\n3 AGE 20\n"
+         "2 ASSO @I2@\n2 ASSO @I2@\n3 AGE 32\n"
          "0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 ASSO @I2@\n3 AGE 40\n"
          "3 RELA Witness",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 30"_qs}));
+             // A person's several links each keep their own lines.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 AGE 5y"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 RELA Godfather"_qs, u"3 AGE 31"_qs,
+                                            u"2 _ASSO @I2@"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 AGE 32"_qs, u"2 _ASSO @I9@"_qs, u"3 AGE 20"_qs}));
+             for (const char *age : {"3 AGE 31", "3 AGE 32", "3 AGE 20"})
+                 EXPECT_EQ(count(out, age), 1) << age;
              EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 AGE 40"_qs}));
              EXPECT_EQ(count(out, "2 AGE 30"), 0);
              EXPECT_EQ(count(out, "2 AGE 40"), 0);
@@ -253,9 +264,24 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 SOUR @S1@"_qs, u"0 @S1@ SOUR"_qs, u"1 TITL Book"_qs}));
          }},
         {"a family's events under other programs' tags",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW\n2 DATE 1900\n"
-         "1 _LIV\n2 DATE 1901",
-         [](const QStringList &) {}},
+         "0 HEAD\n1 SOUR FTW\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
+         "1 _DEG Doctor\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW\n2 DATE 1900\n1 _LIV\n2 DATE 1901\n"
+         "1 _SEPR\n2 DATE 1902\n1 BIRT\n2 DATE 1903\n1 DEAT Y\n2 TYPE Stillborn\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n1 EMPL Smith\n1 MARR\n2 DATE 1904",
+         [](const QStringList &out) {
+             // The tags alone give the types the reader gives them; another program's
+             // schema tag keeps the type it was registered with.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CLAW"_qs, u"2 DATE 1900"_qs, u"1 _LIV"_qs,
+                                            u"2 DATE 1901"_qs, u"1 _SEPR"_qs,
+                                            u"2 TYPE Separation"_qs, u"1 BIRT"_qs,
+                                            u"2 DATE 1903"_qs, u"1 DEAT Y"_qs,
+                                            u"2 TYPE Stillborn"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EMPL Smith"_qs, u"1 MARR"_qs, u"2 DATE 1904"_qs}));
+             for (const QString &line : out)
+                 EXPECT_FALSE(line.startsWith(u"2 TYPE ") && line != u"2 TYPE Separation" &&
+                              line != u"2 TYPE Stillborn" && line != u"2 TYPE Degree")
+                     << line.toStdString();
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,4 +297,24 @@ TEST_F(SaveTwiceTest, ProjectFixtures)
         SCOPED_TRACE(name);
         expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
     }
+}
+
+// Types the reader gives events from their tags, some in the UI's language: a file
+// saved with German texts is the file saved with English ones, and either reads back
+// under the other language to the same save.
+TEST_F(SaveTwiceTest, WhatIsSavedDoesNotDependOnTheLanguage)
+{
+    const QString in = write(
+        "0 HEAD\n1 SOUR FTW\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
+        "1 EMPL Smith\n1 HONO\n2 DATE 1890\n1 MARR\n2 TYPE Church\n0 @F1@ FAM\n1 HUSB @I1@\n"
+        "1 CLAW\n2 DATE 1900\n1 _LIV\n1 _SEPR\n2 DATE 1902\n1 BIRT\n1 DEAT Y\n2 TYPE Stillborn");
+    const TSaved english = readAndSave(in, 1, u"english.ged"_qs);
+    LoadLanguageFile(lngGERMAN, {});
+    const TSaved german = readAndSave(in, 1, u"german.ged"_qs);
+    EXPECT_TRUE(same(fileLines(german.bytes), fileLines(english.bytes)));
+    const TSaved again = readAndSave(dir.filePath(u"english.ged"_qs), 1, u"again.ged"_qs);
+    EXPECT_TRUE(same(fileLines(again.bytes), fileLines(english.bytes)));
+    LoadLanguageFile(lngENGLISH, {});
+    const TSaved back = readAndSave(dir.filePath(u"german.ged"_qs), 1, u"back.ged"_qs);
+    EXPECT_TRUE(same(fileLines(back.bytes), fileLines(english.bytes)));
 }
