@@ -915,6 +915,13 @@ void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
             return l.tag.size() + l.value.size() > longest;
         }))
         return;
+    // The record goes back as read, its unknown lines with it: the notes made of them
+    // would be a second copy, read back once more at every save.
+    for (int i = submitter.NotesCount() - 1; i >= 0; --i)
+        if (TNote *n = submitter.Note(i); !notes.contains(n)) {
+            submitter.DropNote(n);
+            if (n->data.usage <= 0) delete n;
+        }
     TKeptLines &kept = submitter.KeptLinesToFill();
     kept.append(MakeKeptLine(context, 1, QStringLiteral("SUBM"), GEDCOMSubmitterKey(submitter), true));
     // Past the record line; pointers get guards, so that they name the records of the save.

@@ -330,7 +330,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         LogGEDCOMLineFaults(context);
     }
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
-    else if (BeginsWith(context.line.value, u"@@"))
+    if (got && BeginsWith(context.line.value, u"@@"))
         context.line.value = context.line.value.sliced(1);
     if (context.line.level < TGedReadContext::PathLevels)
         context.levelTagCodes[context.line.level] = context.line.tagCode;

@@ -162,6 +162,11 @@ QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
     return DecodeGEDCOMText(context.encoding, tag);
 }
 
+bool IsDamagedGEDCOMLine(const TGEDCOMLine &line)
+{
+    return line.tag.isEmpty() && !line.value.trimmed().isEmpty();
+}
+
 void WriteImportLog(int severity, const QString &message, QStringView tag, QStringView value,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
@@ -174,8 +179,18 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         AskConvertUnknownToNotes(context);
 
     TNote *note = nullptr;
-    if (unknownDataToNotes(context) && record && (!tag.isEmpty() || !value.isEmpty()))
+    if (skip && (record || context.line.level == 0) && IsDamagedGEDCOMLine(context.line)) {
+        // A damaged line (no level, no tag: a bad byte or a NUL where they stood) has
+        // no line form to be kept in: any tag written for it would give it a meaning
+        // it did not have. Its text becomes a note of the holder (a record line's, a
+        // note of its own) whatever the answer about unknown data, and so reads back
+        // as it was saved.
+        note = new TNote({}, context.tree);
+        note->Text.append(context.line.value.trimmed().toString());
+        if (record) record->AddNote(note);
+    } else if (unknownDataToNotes(context) && record && (!tag.isEmpty() || !value.isEmpty())) {
         note = newUnknownDataNote(context, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
+    }
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
@@ -390,7 +405,11 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
     if (context.UnknownDataAnswer != 3) return;
     QList<TPendingUnknownNote> pending = std::move(context.PendingUnknownNotes);
     context.PendingUnknownNotes.clear();
-    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(pending.size()));
+    // Notes given up meanwhile (their lines went back with a record kept as read) are
+    // not counted.
+    const auto live = std::count_if(pending.cbegin(), pending.cend(),
+                                    [](const TPendingUnknownNote &p) { return p.note.get(); });
+    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(live));
     context.UnknownDataAnswer = yes ? 1 : 2;
     if (yes) return;
     // In file order, each list's later places moved on by the lines put in before them.

@@ -15,6 +15,12 @@ struct TGEDCOMLine;
 
 // The import log and the handling of GEDCOM data the readers do not take over.
 
+// A line with text but neither level nor tag (a bad byte or a NUL where they stood):
+// no line form keeps it, as any tag written for it would give it a meaning it did
+// not have. Its readers make its text a note of the holder instead (WriteImportLog
+// does so for a line skipped with a holder, whatever the answer about unknown data).
+bool IsDamagedGEDCOMLine(const TGEDCOMLine &line);
+
 // Writes one log line: "Line #" + line number + ":" + message + " " + tag + " " +
 // value, or without the "Line #...:" prefix while GEDCOMLineNumber is 0. Then,
 // for severity 1 or more with a record, settles the question about unknown data;

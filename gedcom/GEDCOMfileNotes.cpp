@@ -221,7 +221,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         if (first.value.trimmed().startsWith(u'@')) {
             recordId = XrefKey(first.value);
             note = new TNote(recordId, context.tree);
-            const QByteArrayView text = textAfterTagWord(first.tag);
+            QByteArrayView text = textAfterTagWord(first.tag);
+            // As in any value, a text that begins with "@" is written with it doubled.
+            if (text.startsWith("@@")) text = text.sliced(1);
             if (!text.isEmpty()) note->Text.append(DecodeGEDCOMText(context.encoding, text));
         } else {
             // "0 NOTE text": a record without id, whose text is the value.

@@ -547,7 +547,8 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
             if (!subm->Languages) subm->Languages = new QStringList;
             subm->Languages->append(trimmed);
         } else if (path == "CHAN") {
-            subm->SetModification(ReadGEDCOMChange(context));
+            // Lines below it are kept below the change date, as for other records.
+            subm->SetModification(ReadGEDCOMChange(context, subm));
         } else if (path == "_UID") {
             ReadGEDCOMUID(context, subm, value);
         } else if (path == "RFN" || path == "RIN") {

@@ -296,7 +296,7 @@ void writeHeader(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, const TFamTre
     for (int i = 0; i < sub->UIDCount(); ++i)
         writeTagged(out, 1, u"_UID", QString::fromLatin1(sub->GetUIDHex(i)));
     records.WriteKeptLines(1, sub->KeptLines());
-    writeChange(out, 1, sub->Modification());
+    records.WriteGEDCOMChange(1, sub->Modification(), sub->KeptLines());
 }
 
 bool taskIsWritten(const TTask *task, bool WholeTree)

@@ -101,6 +101,11 @@ public:
     // The lines of the file's submitter record as read, below its record line, while
     // the submitter still holds what was read from them; false when there are none.
     bool WriteSubmitterAsRead(const class TSubmitter *submitter);
+    // The change date of a record, with the lines kept below it.
+    void WriteGEDCOMChange(int level, double modification, const QList<struct TKeptLine> *lines)
+    {
+        writeChange(level, modification, lines);
+    }
 
 private:
     static bool isKeptPointer(const QString &value);

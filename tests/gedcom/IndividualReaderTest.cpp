@@ -592,7 +592,8 @@ TEST_F(IndividualReaderTest, UnknownLinesAreKeptAsNotesWhenTheUserWantsThem)
     QStringList notes;
     for (int i = 0; i < p->NotesCount(); ++i)
         notes << p->Note(i)->Text.join(u'|');
-    EXPECT_EQ(notes, QStringList({"NAME. continued without level", "NAME._DEEP x",
+    // The line without level has no tag to name: its text alone is the note.
+    EXPECT_EQ(notes, QStringList({"continued without level", "NAME._DEEP x",
                                   "_XYZ something|_SUB x|_SUBSUB y"}));
     EXPECT_EQ(messages(),
               QStringList({"INDI Tag unknown: NAME. continued without level",
