@@ -106,6 +106,7 @@ void TGraphList::Throw()
     preparedpages = 0;
     numpages = -1;
     genmax = 0;
+    lastplaced = nullptr;
 }
 
 void TGraphList::ThrowDisplayLists()
@@ -430,6 +431,45 @@ void TGraphList::FinishBuild()
     preparedpages = 0;
     numpages = -1;
     pages.clear();
+    lastplaced = nullptr;
+}
+
+void TPagedBoxes::build(const TRepList &list, const std::function<bool(const TRep *)> &keep)
+{
+    clear();
+    upTo.reserve(list.size());
+    for (TRep *r : list) {
+        if (dynamic_cast<TOutputRep *>(r)) continue;
+        if (keep(r)) boxes.push_back(static_cast<TLayoutRep *>(r));
+        upTo.insert(r, qsizetype(boxes.size()));
+    }
+    built = true;
+}
+
+qsizetype TPagedBoxes::reached(const TLayoutRep *last) const
+{
+    // The rest of a box that did not fit stands right after the box it continues.
+    for (int hops = 0; last && hops < 1000; ++hops) {
+        const auto it = upTo.constFind(last);
+        if (it != upTo.constEnd()) return *it;
+        auto *ov = dynamic_cast<const TOverflowRep *>(last);
+        if (!ov) return -1;
+        last = ov->overflowingrep;
+    }
+    return last ? -1 : 0;
+}
+
+qsizetype TPagedBoxes::firstFrom(int p, qsizetype end) const
+{
+    qsizetype lo = 0, hi = end;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        qsizetype m = mid;
+        while (m >= lo && boxes[size_t(m)]->page < 1) --m;
+        if (m < lo || boxes[size_t(m)]->page < p) lo = mid + 1;
+        else hi = m;
+    }
+    return lo;
 }
 
 TIndiRep *TGraphList::inlistrec(TIndividual *indi) const
@@ -574,6 +614,7 @@ void TGraphList::PreparePage(int n)
             if (l->posx > 0 || l->dx > 0) presets.insert(r, {l->posx, l->dx});
         }
         pages.clear();
+        lastplaced = nullptr;
         CreateHeaderAndFooter(1, headerDY, footerDY);
         nexty = rs.TopMargin + headerDY + padTop;
         lastx = lasty = 1E100;
@@ -622,6 +663,7 @@ void TGraphList::PreparePage(int n)
         rep->posx = padLeft + rs.LeftMargin + rep->posx;
         rep->posy = rep->posx >= lastx ? lasty : nexty;
         rep->page = page;
+        lastplaced = rep;
         bool brk = false;
         if (rep->posy + rep->dy > paperheight - rs.BottomMargin - footerDY - padBottom) {
             // On an empty page the box stays: a break would only leave the page empty.

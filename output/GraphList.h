@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 
 class TGraphList : public TGraphOutput
 {
@@ -112,6 +115,8 @@ public:
     int insertpos = 0; // where InsertSortedRep puts the next box
 
 protected:
+    // The last body box the lay-out gave a page; nil before the first.
+    TLayoutRep *lastplaced = nullptr;
     // A box dropped after its key was made.
     void ForgetSortValues(const TRep *rep) { subheadervalues.remove(rep); }
     // Room for the sub-header values of n boxes about to get keys from SortList, so that
@@ -159,6 +164,24 @@ private:
     void buildListsAhead(qsizetype from, double bodywidth, double bodyheight);
     TAhead ahead;
     TConditionCache sortexpressions;
+};
+
+// Boxes of one kind in list order, made once per build for a text asked for on every
+// page (a header naming the page's first person or family). A lay-out gives pages in
+// list order, so such a text is found by halving over the boxes laid out so far
+// instead of a walk of the whole list per page.
+struct TPagedBoxes {
+    std::vector<TLayoutRep *> boxes;
+    QHash<const TRep *, qsizetype> upTo; // of every body box of the list: boxes up to it
+    bool built = false;
+    void build(const TRepList &list, const std::function<bool(const TRep *)> &keep);
+    void clear() { *this = {}; }
+    // How many of the boxes the lay-out has passed, last being the last box it placed
+    // (nil: none); -1 when last is not a box of the list as built.
+    qsizetype reached(const TLayoutRep *last) const;
+    // The first of boxes [0, end) whose page is p or later, boxes without a page passed
+    // over; end when there is none.
+    qsizetype firstFrom(int p, qsizetype end) const;
 };
 
 // Registers the creators of the list types.

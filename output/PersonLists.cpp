@@ -669,6 +669,7 @@ TIndiPages::TIndiPages(TIndividuals *iList, TGraphOutput *aindexto)
 
 void TIndiPages::Build()
 {
+    captionboxes.clear();
     TIndiList::Build();
     TRenderSettings &rs = *rendersettings;
     const TRenderFrame *indiFrame = rs.IndiContents ? rs.IndiContents->basicframe.get() : nullptr;
@@ -712,20 +713,33 @@ void TIndiPages::Build()
     FinishBuild();
 }
 
+void TIndiPages::Throw()
+{
+    captionboxes.clear();
+    TIndiList::Throw();
+}
+
+// The first person of the list on the page, else the last one on a page before.
 QString TIndiPages::caption(int page)
 {
     if (page <= 0) return GetText(1314).trimmed();
-    const QList<TIndividual *> persons = listPersons();
-    const QSet<TIndividual *> set(persons.begin(), persons.end());
-    TIndiRep *before = nullptr;
-    for (TRep *r : replist) {
-        auto *ir = dynamic_cast<TIndiRep *>(r);
-        if (!ir || ir->page < 1 || ir->page > page || !set.contains(ir->indi)) continue;
-        if (ir->page == page) return ListPersonName(ir->indi);
-        before = ir;
+    if (!captionboxes.built) {
+        const QList<TIndividual *> persons = listPersons();
+        const QSet<TIndividual *> set(persons.begin(), persons.end());
+        captionboxes.build(replist, [&set](const TRep *r) {
+            auto *ir = dynamic_cast<const TIndiRep *>(r);
+            return ir && set.contains(ir->indi);
+        });
+        firstname = persons.isEmpty() ? QStringLiteral(" ") : ListPersonName(persons.first());
     }
-    if (before) return ListPersonName(before->indi);
-    return persons.isEmpty() ? QStringLiteral(" ") : ListPersonName(persons.first());
+    const std::vector<TLayoutRep *> &boxes = captionboxes.boxes;
+    qsizetype end = captionboxes.reached(lastplaced);
+    if (end < 0) end = qsizetype(boxes.size()); // a box the build did not make: all of them
+    const qsizetype i = captionboxes.firstFrom(page, end);
+    if (i < end && boxes[size_t(i)]->page == page) return ListPersonName(static_cast<TIndiRep *>(boxes[size_t(i)])->indi);
+    for (qsizetype j = i - 1; j >= 0; --j)
+        if (boxes[size_t(j)]->page >= 1) return ListPersonName(static_cast<TIndiRep *>(boxes[size_t(j)])->indi);
+    return firstname;
 }
 
 QList<TRenderContents *> TIndiPages::UsedContentsList()

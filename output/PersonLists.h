@@ -106,8 +106,14 @@ class TIndiPages : public TIndiList
 public:
     TIndiPages(TIndividuals *iList, TGraphOutput *aindexto);
     void Build() override;
+    void Throw() override;
     QString caption(int page) override;
     QList<TRenderContents *> UsedContentsList() override;
+
+private:
+    // The boxes of the list's persons, and the name a page before any of them shows.
+    TPagedBoxes captionboxes;
+    QString firstname;
 };
 
 class TIndividualGroupList : public TGraphList

@@ -115,6 +115,7 @@ void TFamilyGroupSheets::collectFamilies()
 
 void TFamilyGroupSheets::Build()
 {
+    captionboxes.clear();
     // The persons may have changed since the last build.
     collectFamilies();
     BuildCondition();
@@ -146,16 +147,34 @@ void TFamilyGroupSheets::Build()
     FinishBuild();
 }
 
+void TFamilyGroupSheets::Throw()
+{
+    captionboxes.clear();
+    TGraphList::Throw();
+}
+
+// The first family on the page, else the one continued from a page before; at the
+// head of a page made before its boxes, the family about to begin there.
 QString TFamilyGroupSheets::caption(int page)
 {
     if (page <= 0) return GetText(1321).trimmed();
-    TFamRep *cand = nullptr;
-    for (TRep *r : replist) {
-        auto *fr = dynamic_cast<TFamRep *>(r);
-        if (!fr) continue;
+    if (!captionboxes.built)
+        captionboxes.build(replist, [](const TRep *r) { return dynamic_cast<const TFamRep *>(r) != nullptr; });
+    const std::vector<TLayoutRep *> &boxes = captionboxes.boxes;
+    const qsizetype n = qsizetype(boxes.size());
+    qsizetype end = captionboxes.reached(lastplaced);
+    if (end < 0) end = n;
+    // From the last family on a page before this one: the boxes the lay-out has not
+    // reached have no page, and those on later pages change nothing.
+    qsizetype from = captionboxes.firstFrom(page, end) - 1;
+    while (from >= 0 && boxes[size_t(from)]->page < 1) --from;
+    TFamRep *cand = from >= 0 ? static_cast<TFamRep *>(boxes[size_t(from)]) : nullptr;
+    for (qsizetype k = from + 1; k < n; ++k) {
+        auto *fr = static_cast<TFamRep *>(boxes[size_t(k)]);
+        if (fr->page > page && cand) break;
         if (!cand || (fr->page >= 1 && fr->page <= page)) cand = fr;
         else if (fr->page < 1 && cand->page >= 1 && page == cand->page + 1) cand = fr;
-        if (cand->page >= page) break;
+        if (cand->page >= page || k >= end) break;
     }
     if (!cand || !cand->fam) return {};
     const QString h = ListPersonName(cand->fam->Husband), w = ListPersonName(cand->fam->wife);

@@ -23,9 +23,13 @@ public:
     void Build() override;
     QString caption(int page) override;
     QList<TRenderContents *> UsedContentsList() override;
+    void Throw() override;
     QList<TFamily *> fstartlist;
     // The families of the start persons, made again at each build.
     void collectFamilies();
+
+private:
+    TPagedBoxes captionboxes; // the family boxes
 };
 
 class TFamilyGroupList : public TGraphList

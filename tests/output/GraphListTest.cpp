@@ -556,6 +556,68 @@ TEST_F(GraphListTest, FamilyLists)
               QStringLiteral("P 1,&P,Q 1,A 1.1,B 1.2,&P,R 1,C 1.1"));
 }
 
+// A page's title names the first person (family) of the list on it, else the one
+// continued from a page before; the same after each lay-out, and for a page asked
+// for before its boxes are placed.
+TEST_F(GraphListTest, PageCaptionsNameThePagesFirstEntry)
+{
+    std::vector<TIndividual *> all;
+    for (int i = 0; i < 10; ++i) {
+        TIndividual *h = person(QStringLiteral("H%1 /X/").arg(i).toUtf8().constData(), male);
+        TIndividual *w = person(QStringLiteral("W%1 /Y/").arg(i).toUtf8().constData(), female);
+        TIndividual *k = person(QStringLiteral("K%1 /X/").arg(i).toUtf8().constData(), male);
+        family(h, w, {k});
+        all.insert(all.end(), {h, w, k});
+    }
+    for (TGraphType gt : {gtIndiPages, gtFamilyGroupSheets}) {
+        TIndividuals l;
+        for (TIndividual *p : all) l.append(p);
+        std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &l, {}, nullptr);
+        ASSERT_TRUE(out->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+        out->rendersettings->Condition.clear();
+        out->Build();
+        out->paperwidth = 210;
+        out->paperheight = 60; // a few boxes a page
+        out->printwidth = 180;
+        // What a walk of every box gives.
+        auto expected = [&](int page) {
+            TLayoutRep *cand = nullptr;
+            for (TRep *r : *out->PagedReps()) {
+                if (gt == gtIndiPages) {
+                    auto *ir = dynamic_cast<TIndiRep *>(r);
+                    if (!ir || ir->page < 1 || ir->page > page) continue;
+                    cand = ir;
+                    if (ir->page == page) break;
+                    continue;
+                }
+                // The first family stands for pages before any; a page made before its
+                // boxes shows the family about to begin there.
+                auto *fr = dynamic_cast<TFamRep *>(r);
+                if (!fr) continue;
+                if (!cand || (fr->page >= 1 && fr->page <= page)) cand = fr;
+                else if (fr->page < 1 && cand->page >= 1 && page == cand->page + 1) cand = fr;
+                if (cand->page >= page) break;
+            }
+            if (auto *ir = dynamic_cast<TIndiRep *>(cand)) return ListPersonName(ir->indi);
+            if (auto *fr = dynamic_cast<TFamRep *>(cand))
+                return ListPersonName(fr->fam->Husband) + QStringLiteral(" & ") + ListPersonName(fr->fam->wife);
+            return ListPersonName(all.front());
+        };
+        for (int layout = 0; layout < 2; ++layout) {
+            out->ThrowDisplayLists();
+            out->preparedpages = 0;
+            out->numpages = -1;
+            out->PreparePage(2);
+            // Pages not laid out yet continue the last entry placed.
+            EXPECT_EQ(out->caption(out->preparedpages + 3), expected(out->preparedpages + 3)) << gt;
+            zolt::PrepareAllPages(*out);
+            ASSERT_GT(out->numpages, 8) << gt;
+            for (int p = 1; p <= out->numpages + 1; ++p) EXPECT_EQ(out->caption(p), expected(p)) << gt << " page " << p;
+            for (int p = out->numpages; p >= 1; p -= 3) EXPECT_EQ(out->caption(p), expected(p)) << gt << " page " << p;
+        }
+    }
+}
+
 TEST_F(GraphListTest, EventAndPlaceLists)
 {
     TIndividual *p = person("P /X/", male), *q = person("Q /Y/", female), *n = person("N", male);
