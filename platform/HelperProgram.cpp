@@ -8,7 +8,11 @@ namespace zolt
 
 QString FindHelperProgram(const QString &name)
 {
-    const QString dir = QCoreApplication::applicationDirPath();
+    return FindHelperProgram(name, QCoreApplication::applicationDirPath());
+}
+
+QString FindHelperProgram(const QString &name, const QString &dir)
+{
     for (const QString &candidate : {dir + u'/' + name, dir + QStringLiteral("/../") + name}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable()) return info.canonicalFilePath();

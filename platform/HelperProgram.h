@@ -10,5 +10,7 @@ namespace zolt
 
 // The helper's canonical path, or an empty text when it is in neither place.
 QString FindHelperProgram(const QString &name);
+// The same for a program in programFolder.
+QString FindHelperProgram(const QString &name, const QString &programFolder);
 
 } // namespace zolt

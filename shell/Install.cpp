@@ -6,6 +6,7 @@
 #include "model/Language.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/FileInstall.h"
+#include "platform/HelperProgram.h"
 #include "platform/InstallRecord.h"
 #include "platform/RunningInstances.h"
 #include "platform/SettingsStore.h"
@@ -67,24 +68,25 @@ QString runningFolder()
     return QFileInfo(runningProgram()).absolutePath();
 }
 
-// The files an installation copies: the program, its helper programs (which
-// it finds beside itself), and its language files, manuals and plug-ins.
+// The files an installation copies, each with its name there: the program, its
+// helper programs (where the program finds them: beside it, or one folder up as
+// the build puts them), and its language files, manuals and plug-ins.
 struct TProgramFile {
     QString source;
-    bool isProgram = false;
+    QString name;
     bool executable = false;
 };
 QList<TProgramFile> programFiles()
 {
-    QList<TProgramFile> files{{runningProgram(), true, true}};
+    QList<TProgramFile> files{{runningProgram(), QLatin1String(kInstalledProgramName), true}};
     const QDir dir(runningFolder());
     for (const char *helper : {"zolt-metafile", "zolt-pluginprobe"}) {
-        const QFileInfo info(dir.filePath(QLatin1String(helper)));
-        if (info.isFile() && info.isExecutable()) files.append({info.filePath(), false, true});
+        const QString found = zolt::FindHelperProgram(QLatin1String(helper), dir.path());
+        if (!found.isEmpty()) files.append({found, QLatin1String(helper), true});
     }
     for (const char *pattern : {"*.lng", "zolt-*.pdf", "zolt-*.so"})
         for (const QString &name : dir.entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name))
-            files.append({dir.filePath(name), false, false});
+            files.append({dir.filePath(name), name, false});
     return files;
 }
 
@@ -292,8 +294,8 @@ bool InstallToFolder(const QString &folder, const QString &language, QString *er
 
     QList<zolt::install::ManifestEntry> manifest = zolt::install::readManifest();
     const QString program = target + u'/' + QLatin1String(kInstalledProgramName);
-    for (const auto &[source, isProgram, executable] : programFiles()) {
-        const QString to = isProgram ? program : target + u'/' + QFileInfo(source).fileName();
+    for (const auto &[source, name, executable] : programFiles()) {
+        const QString to = target + u'/' + name;
         const bool ownCopy = zolt::sameFile(source, to);
         QString why;
         if (!ownCopy) journal.fileWillBeWritten(to);

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "platform/DesktopIntegration.h"
+#include "platform/HelperProgram.h"
 #include "platform/InstallRecord.h"
 
 #include <QApplication>
@@ -441,4 +442,30 @@ TEST_F(InstallTest, NoInstallerOfferedFromABuildOrSystemFolder)
     EXPECT_FALSE(InstallerOfferedAtStart(QStringLiteral("/usr/bin/zolt")));
     writeFile(drive() + QStringLiteral("/CMakeCache.txt"), "");
     EXPECT_FALSE(InstallerOfferedAtStart(program()));
+}
+
+// The program as the build leaves it (its helpers one folder up), installed from the
+// command line as a user does: the copy holds the helpers and loads a plug-in.
+TEST_F(InstallTest, AnInstallFromTheBuildHoldsItsHelpersAndLoadsAPlugin)
+{
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../shell/zolt");
+    ASSERT_TRUE(QFileInfo(built).isExecutable()) << "the program is not built";
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(built).absolutePath() + QStringLiteral("/zolt-pluginprobe")))
+        << "the build's layout changed: the helpers were meant to lie one folder up";
+    const QString folder = m_dir.filePath(QStringLiteral("installed Zolt"));
+    int code = -1;
+    const QByteArray said = runTool(built, {QStringLiteral("-install"), QStringLiteral("English"), folder}, &code);
+    ASSERT_EQ(code, 0) << said.constData();
+    for (const char *name : {"zolt", "zolt-pluginprobe", "zolt-metafile"})
+        EXPECT_TRUE(QFileInfo(folder + u'/' + QLatin1String(name)).isExecutable()) << name;
+    // The installed copy's checker is the one its plug-in list runs; it loads and
+    // passes the example plug-in.
+    EXPECT_EQ(zolt::FindHelperProgram(QStringLiteral("zolt-pluginprobe"), folder),
+              QFileInfo(folder + QStringLiteral("/zolt-pluginprobe")).canonicalFilePath());
+    const QString plugin = folder + QStringLiteral("/zolt-example.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_PLUGIN_DIR "/example_action.so"), plugin));
+    const QByteArray probe =
+        runTool(folder + QStringLiteral("/zolt-pluginprobe"), {plugin, QStringLiteral("action")}, &code);
+    EXPECT_EQ(code, 0) << probe.constData();
+    EXPECT_TRUE(probe.split('\n').contains("ok")) << probe.constData();
 }
