@@ -135,11 +135,7 @@ void TAncFanChart::PreparePage(int PreparePage)
             auto *rep = static_cast<TLayoutRep *>(r);
             rep->dx = A[size_t(g)];
             if (!dynamic_cast<TSubHeaderRep *>(rep)) rep->dy = B[size_t(g)];
-            if (!rep->contents || !rep->displaylist) continue;
-            const TRenderFrame *f = rep->contents->basicframe.get();
-            CalcNewlines(*rep->contents, *rep->displaylist, nullptr, destcanvas, f ? f->Indent : 0,
-                         rep->dx, rep->dy, destHorzDpmm);
-            CalcAlignment(*rep->contents, *rep->displaylist, rep);
+            if (rep->contents) Reflow(*rep->contents, rep, destcanvas, destHorzDpmm);
         }
 
     const double top = (bg ? bg->PaddingTop() : 0) + rs.TopMargin + (headerrep ? headerrep->dy : 0);

@@ -26,11 +26,18 @@ double orOne(double v) { return v == 0 ? 1 : v; }
 struct Paddings {
     double left = 0, right = 0, top = 0, bottom = 0;
 };
+// Room kept between a drawn border and the text beyond the border's own width: glyphs
+// reach a little past their advances, and text touching a border reads badly.
+constexpr double kBorderClearance = 0.2; // mm
+
+// The room between the box's edge and its text: the paddings, but never less than a
+// drawn border takes (its line is centred on the edge) with its clearance.
 Paddings paddingsOf(const TRenderFrame *f)
 {
     if (!f) return {};
-    return {double(f->FPaddingLeft), double(f->FPaddingRight), double(f->FPaddingTop),
-            double(f->FPaddingBottom)};
+    const double least = f->line ? std::max(0.0, double(f->linewidth)) / 10 + kBorderClearance : 0;
+    return {std::max(least, double(f->FPaddingLeft)), std::max(least, double(f->FPaddingRight)),
+            std::max(least, double(f->FPaddingTop)), std::max(least, double(f->FPaddingBottom))};
 }
 
 // Gives the box its laid-out lines and the size they take with the paddings; a forced
@@ -640,6 +647,17 @@ void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRe
         list.GetItem(i)->xmm += float(pad.left);
         list.GetItem(i)->ymm += float(pad.top);
     }
+}
+
+void Reflow(const TRenderContents &contents, TLayoutRep *rep, TCanvas *canvas, double horzdpmm)
+{
+    if (!rep || !rep->displaylist) return;
+    const TRenderFrame *frame = contents.Frame(rep);
+    const Paddings pad = paddingsOf(frame);
+    CalcNewlines(contents, *rep->displaylist, nullptr, canvas, frame ? frame->Indent : 0,
+                 std::max(0.0, rep->dx - pad.left - pad.right), std::max(0.0, rep->dy - pad.top - pad.bottom),
+                 horzdpmm);
+    CalcAlignment(contents, *rep->displaylist, rep);
 }
 
 void Calc(const TRenderContents &contents, TCanvas *canvas, double horzdpmm, double vertdpmm,

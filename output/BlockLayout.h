@@ -103,6 +103,11 @@ bool CalcNewlines(const TRenderContents &contents, TRenderList &list, TRenderLis
 // and subscript offsets, then the paddings of rep's frame.
 void CalcAlignment(const TRenderContents &contents, TRenderList &list, TLayoutRep *rep);
 
+// Breaks rep's laid-out list again into its present size, within its frame's paddings,
+// and aligns it: for a box given a size other than its own (a row or ring of equal
+// boxes, a header as wide as the sheet). What does not fit is dropped.
+void Reflow(const TRenderContents &contents, TLayoutRep *rep, zolt::TCanvas *canvas, double horzdpmm);
+
 // Builds rep's display list afresh (a continuation re-breaks its own), breaks it into
 // maxdx x maxdy (box with paddings; 0 is no limit), makes a continuation for what does
 // not fit and sets rep's size. dx, dy: the computed size; forcedx >= 0 replaces the

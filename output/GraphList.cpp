@@ -512,13 +512,8 @@ void TGraphList::CreateHeaderAndFooter(int page, double &HeaderDY, double &Foote
     bg->dx = printwidth;
     bg->dy = paperheight - rs.TopMargin - rs.BottomMargin - HeaderDY - FooterDY;
     replist.insert(0, bg);
-    for (TOutputRep *r : {hdr, ftr, bg}) {
-        if (!r->contents || !r->displaylist) continue;
-        const TRenderFrame *f = r->contents->basicframe.get();
-        CalcNewlines(*r->contents, *r->displaylist, nullptr, destcanvas, f ? f->Indent : 0, r->dx,
-                     r->dy, destHorzDpmm);
-        CalcAlignment(*r->contents, *r->displaylist, r);
-    }
+    for (TOutputRep *r : {hdr, ftr, bg})
+        if (r->contents) Reflow(*r->contents, r, destcanvas, destHorzDpmm);
     PageInfo info;
     info.bg = bg;
     info.hdr = hdr;

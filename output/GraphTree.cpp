@@ -372,13 +372,8 @@ void TGraphTree::CalcTreeSize(double minwidth, double minheight)
         r->dx = width - rs.LeftMargin;
     backgroundrep->dy = height - backgroundrep->posy;
     footerrep->posy = height;
-    for (TOutputRep *r : {headerrep.get(), footerrep.get()}) {
-        if (!r->contents || !r->displaylist) continue;
-        const TRenderFrame *f = r->contents->basicframe.get();
-        CalcNewlines(*r->contents, *r->displaylist, nullptr, destcanvas, f ? f->Indent : 0, r->dx,
-                     r->dy, destHorzDpmm);
-        CalcAlignment(*r->contents, *r->displaylist, r);
-    }
+    for (TOutputRep *r : {headerrep.get(), footerrep.get()})
+        if (r->contents) Reflow(*r->contents, r, destcanvas, destHorzDpmm);
     height += footerrep->dy + rs.BottomMargin;
     width += rs.RightMargin;
 }

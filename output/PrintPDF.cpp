@@ -694,6 +694,23 @@ int TPrintPDF::glyphEntry(const TFontFace *face, const QString &key)
     return int(FFontsList.size());
 }
 
+namespace
+{
+// The text a cluster's first glyph stands for. Readers take the glyphs of a right-to-
+// left run as drawn, from the left, and turn the run round: the text goes in
+// backwards, so that a ligature or a letter with its marks comes out right.
+QString clusterText(const QString &text, const TShapedGlyph &g)
+{
+    QString t = text.mid(g.cluster, g.clusterEnd - g.cluster);
+    if (g.rightToLeft && t.size() > 1) {
+        QList<uint> points = t.toUcs4();
+        std::reverse(points.begin(), points.end());
+        t = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+    }
+    return t;
+}
+} // namespace
+
 void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
 {
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
@@ -712,24 +729,28 @@ void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
         open = inHex = false;
     };
     qsizetype lastCluster = -1;
+    // Copy and search take the run whole, from a marked-content span: glyph by glyph,
+    // readers take the marks drawn back over their letters for breaks between words,
+    // and the name comes apart at every mark. Its text is that of the clusters in the
+    // order they are drawn, as the glyphs' own texts give it.
+    QString whole;
+    for (const TShapedGlyph &g : glyphs)
+        if (g.cluster != lastCluster) {
+            whole += clusterText(text, g);
+            lastCluster = g.cluster;
+        }
+    lastCluster = -1;
+    appendCanvas("/Span <</ActualText (");
+    m_canvas.append(PDFTextString(whole));
+    appendCanvas(")>> BDC\r\n");
     for (const TShapedGlyph &g : glyphs) {
         const double advance = g.advance * perUnit;
         if (!g.face || g.index > 0xFFFF) {
             pen += advance;
             continue;
         }
-        // The first glyph of a cluster stands for its text. Readers take the glyphs of
-        // a right-to-left run as drawn, from the left, and turn the run round: the
-        // text of a glyph there goes in backwards, so that a ligature comes out right.
-        QString glyphText;
-        if (g.cluster != lastCluster) {
-            glyphText = text.mid(g.cluster, g.clusterEnd - g.cluster);
-            if (g.rightToLeft && glyphText.size() > 1) {
-                QList<uint> points = glyphText.toUcs4();
-                std::reverse(points.begin(), points.end());
-                glyphText = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
-            }
-        }
+        // The first glyph of a cluster stands for its text.
+        const QString glyphText = g.cluster != lastCluster ? clusterText(text, g) : QString();
         lastCluster = g.cluster;
         const QString name = g.face == m_textFace ? key : FontKey(g.face->family(), g.face->style());
         int e = glyphEntry(g.face, name);
@@ -775,6 +796,7 @@ void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
         pen += advance;
     }
     closeArray();
+    appendCanvas("EMC\r\n");
     if (rise != 0)
         appendCanvas("0 Ts\r\n");
 }

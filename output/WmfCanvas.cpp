@@ -96,8 +96,107 @@ public:
                 ucnv_close(c);
     }
 
-    // The bytes of c in code page cp; empty when cp does not hold it.
+    // The bytes of c in code page cp; empty when cp holds neither c nor a form of it
+    // (fallbackForms) that reads as the same letter.
     QByteArray encode(int cp, char32_t c)
+    {
+        QByteArray b = encodeOne(cp, c);
+        for (const QString &form : fallbackForms(c)) {
+            if (!b.isEmpty())
+                break;
+            b = encodeComposed(cp, form);
+        }
+        return b;
+    }
+
+private:
+    // Other ways of writing c, in the order they are tried: its canonical
+    // decomposition (a code page that writes a letter and its marks apart, as 1258 does
+    // for Vietnamese), the Arabic letter or digit a Persian one stands for, its
+    // compatibility decomposition, and a decimal digit as a plain one.
+    static QList<QString> fallbackForms(char32_t c)
+    {
+        const QString one = QString::fromUcs4(&c, 1);
+        QList<QString> forms;
+        auto add = [&](const QString &f) {
+            if (!f.isEmpty() && f != one && !forms.contains(f))
+                forms.append(f);
+        };
+        add(one.normalized(QString::NormalizationForm_D));
+        if (const char32_t arabic = arabicForm(c))
+            add(QString::fromUcs4(&arabic, 1));
+        add(one.normalized(QString::NormalizationForm_KD));
+        if (const int d = QChar::digitValue(c); d >= 0 && d <= 9)
+            add(QString(QLatin1Char(char('0' + d))));
+        return forms;
+    }
+
+    // The Arabic letter or digit that a Persian (or Urdu) one is written as where the
+    // Persian form is missing.
+    static char32_t arabicForm(char32_t c)
+    {
+        if (c >= 0x06F0 && c <= 0x06F9) // extended Arabic-Indic digits
+            return c - 0x06F0 + 0x0660;
+        switch (c) {
+        case 0x06CC: return 0x064A; // Farsi yeh
+        case 0x06A9: return 0x0643; // keheh
+        case 0x06C0: return 0x0629; // heh with yeh above
+        case 0x06D5: return 0x0647; // ae
+        case 0x06C1: return 0x0647; // heh goal
+        default: return 0;
+        }
+    }
+
+    // form in code page cp: each letter with the most of its marks that the code page
+    // has composed with it, the other marks after it on their own. Empty when some
+    // part has no bytes there.
+    QByteArray encodeComposed(int cp, const QString &form)
+    {
+        const QList<uint> points = form.toUcs4();
+        QByteArray out;
+        for (qsizetype i = 0; i < points.size();) {
+            qsizetype end = i + 1;
+            while (end < points.size() && QChar::combiningClass(points[end]) != 0)
+                ++end;
+            const QList<uint> marks = points.mid(i + 1, end - i - 1);
+            // Subsets of the marks, the largest first; a letter has a few at most.
+            const int n = int(std::min<qsizetype>(marks.size(), 4));
+            QByteArray best;
+            int bestCount = -1;
+            for (int mask = (1 << n) - 1; mask >= 0; --mask) {
+                const int count = __builtin_popcount(unsigned(mask));
+                if (count <= bestCount)
+                    continue;
+                QList<uint> with{points[i]};
+                for (int k = 0; k < n; ++k)
+                    if (mask & (1 << k))
+                        with.append(marks[k]);
+                const QList<uint> composed =
+                    QString::fromUcs4(reinterpret_cast<const char32_t *>(with.constData()), with.size())
+                        .normalized(QString::NormalizationForm_C)
+                        .toUcs4();
+                if (composed.size() != 1)
+                    continue;
+                QByteArray b = encodeOne(cp, composed[0]);
+                for (int k = 0; k < marks.size() && !b.isEmpty(); ++k)
+                    if (k >= n || !(mask & (1 << k))) {
+                        const QByteArray m = encodeOne(cp, marks[k]);
+                        b = m.isEmpty() ? QByteArray() : b + m;
+                    }
+                if (!b.isEmpty()) {
+                    best = b;
+                    bestCount = count;
+                }
+            }
+            if (best.isEmpty())
+                return {};
+            out += best;
+            i = end;
+        }
+        return out;
+    }
+
+    QByteArray encodeOne(int cp, char32_t c)
     {
         const WmfCodePage &page = kWmfCodePages[cp];
         if (page.own) {
@@ -131,7 +230,6 @@ public:
         return QByteArray(out, len);
     }
 
-private:
     UConverter *converter(int cp)
     {
         if (!m_tried[cp]) {

@@ -9,7 +9,9 @@
 #include "output/Picture.h"
 #include "output/ShadowFuncs.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -375,6 +377,65 @@ TEST(EmfCanvas, WmfTextKeepsEveryScriptACodePageHolds)
     ASSERT_GE(texts.size(), 4) << svg.toStdString();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(DecodeCodePage(lines[i].codePage, texts[i]), QString::fromUtf8(lines[i].text));
+}
+
+// Letters a code page lacks as such go in the forms it has: a Persian letter or digit
+// as its Arabic one, a Vietnamese letter with two marks as a letter with one and the
+// other mark after it. Nothing is replaced, and a reader gives back the same text.
+TEST(EmfCanvas, WmfTextFallsBackOnTheCodePagesOwnForms)
+{
+    struct Line {
+        const char *text;
+        const char *codePage; // its ICU name
+        quint8 charset;
+        const char *reads; // as a reader decodes it, composed
+    };
+    const Line lines[] = {
+        {"رضایی ۱۳۵۸", "windows-1256", 178, "رضايي 1358"},
+        {"کیانی", "windows-1256", 178, "کياني"}, // 1256 has the keheh
+        {"Nguyễn Thị Ánh", "windows-1258", 163, "Nguyễn Thị Ánh"},
+        {"Phạm Đức Hoàng Ầu", "windows-1258", 163, "Phạm Đức Hoàng Ầu"},
+    };
+    TWmfCanvas wmf(200, 60);
+    TCanvasFont font;
+    font.name = QStringLiteral("DejaVu Sans");
+    wmf.setFont(font);
+    for (int i = 0; i < int(std::size(lines)); ++i)
+        wmf.textOut(10, 40 + 40 * i, QString::fromUtf8(lines[i].text));
+    EXPECT_EQ(wmf.replacedChars(), 0);
+    const QByteArray bytes = wmf.finish();
+    QList<int> charsets;
+    EXPECT_TRUE(zolt::test::CheckWmf(bytes, [&](quint16 function, qsizetype at, quint32) {
+                    if (function == 0x02FB) // CREATEFONTINDIRECT
+                        charsets << quint8(bytes[at + 6 + 13]);
+                }).isEmpty());
+    for (const Line &l : lines)
+        EXPECT_TRUE(charsets.contains(l.charset)) << int(l.charset);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fallbacks.wmf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString exe = zolt::test::requireTool(QStringLiteral("wmf2svg"));
+    ASSERT_FALSE(exe.isEmpty());
+    QProcess p;
+    p.start(exe, {path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString svg = QString::fromLatin1(p.readAllStandardOutput());
+    QList<QByteArray> texts;
+    static const QRegularExpression textRe(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto m = textRe.globalMatch(svg); m.hasNext();)
+        texts << m.next().captured(1).trimmed().toLatin1();
+    ASSERT_EQ(texts.size(), qsizetype(std::size(lines))) << svg.toStdString();
+    for (int i = 0; i < int(std::size(lines)); ++i) {
+        QStringDecoder decode(lines[i].codePage);
+        ASSERT_TRUE(decode.isValid()) << lines[i].codePage;
+        const QString read = QString(decode(texts[i])).normalized(QString::NormalizationForm_C);
+        EXPECT_EQ(read, QString::fromUtf8(lines[i].reads)) << lines[i].text;
+    }
 }
 
 // A half-transparent shadow carries its opacity in the pixels, with a constant

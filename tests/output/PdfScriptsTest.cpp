@@ -159,3 +159,34 @@ TEST_F(PdfScriptsTest, RightToLeftNamesAreShapedAndCopyable)
             }
     EXPECT_EQ(boxes, 5);
 }
+
+// Letters with vowel marks are drawn as clusters of glyphs; copied or searched, each
+// name comes out whole, as it was typed, not broken at its marks.
+TEST_F(PdfScriptsTest, NamesWithVowelMarksComeOutWhole)
+{
+    const char *const names[] = {"مُحَمَّدة", "الحُسَيْني", "שָׁלוֹם", "לֵוִי", "Nguyễn"};
+    TIndividual *c = person("مُحَمَّدة /الحُسَيْني/", female);
+    TIndividual *f = person("שָׁלוֹם /לֵוִי/", male), *m = person("Thị /Nguyễn/", female);
+    addChild(addFamily(f, m), c);
+
+    auto t = std::make_unique<TAncDescTree>(c, atAncestors);
+    ASSERT_TRUE(t->rendersettings->LoadFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+    t->rendersettings->Condition.clear();
+    t->Build();
+    TRecordingCanvas canvas(96, 96);
+    LayoutOutput(*t, &canvas, 96, 96);
+    const QString pdf = dir.filePath(QStringLiteral("marks.pdf"));
+    ASSERT_TRUE(SaveAsPDF(*t, pdf));
+    EXPECT_QPDF_OK(pdf);
+
+    for (const QString &mode : {QString(), QStringLiteral("-raw")}) {
+        QStringList args{pdf, QStringLiteral("-")};
+        if (!mode.isEmpty()) args.prepend(mode);
+        QString text = zolt::test::runTool(QStringLiteral("pdftotext"), args);
+        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const char *name : names)
+            EXPECT_TRUE(words.contains(QString::fromUtf8(name))) << name << " " << mode.toStdString() << "\n"
+                                                                 << text.toStdString();
+    }
+}
