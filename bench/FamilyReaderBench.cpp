@@ -1,6 +1,7 @@
 // The FAM records of a large file through the family reader; every other line is only
 // read. The file is named by the environment variable ZOLT_BENCH_GEDCOM (python3
-// tools/gen-gedcom.py 100000 /tmp/syn100k.ged); without it the benchmark is skipped.
+// ../shared/tools/gen-gedcom.py 100000 /tmp/syn100k.ged); without it the benchmark
+// is skipped.
 // BM_GedcomLinesUtf8 gives the share of the line reader alone.
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileLines.h"

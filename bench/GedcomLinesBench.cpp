@@ -1,7 +1,8 @@
 // Every line of a GEDCOM file through the line reader, the splitter, the value decoder
 // and the tag trie, in UTF-8, UTF-16 and ANSEL. The file is named by the environment
-// variable ZOLT_BENCH_GEDCOM (python3 tools/gen-gedcom.py 100000 /tmp/syn100k.ged);
-// without it the benchmarks are skipped. The converted forms are made in memory.
+// variable ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py 100000
+// /tmp/syn100k.ged); without it the benchmarks are skipped. The converted forms are
+// made in memory.
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileReadContext.h"

@@ -1,7 +1,7 @@
 // The person records of a GEDCOM file read into a new tree, the other records passed
 // over, as the reader driver hands them out. The file is named by the environment
-// variable ZOLT_BENCH_GEDCOM (python3 tools/gen-gedcom.py 100000 /tmp/syn100k.ged);
-// without it the benchmark is skipped. Freeing the tree is not timed.
+// variable ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py 100000
+// /tmp/syn100k.ged); without it the benchmark is skipped. Freeing the tree is not timed.
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLog.h"

@@ -4,6 +4,7 @@
 #include "records/MapBridge.h"
 #if defined(ZOLT_WEB_MAP)
 #include "records/MapPage.h"
+#include "tests/common/QuietBrowser.h"
 #endif
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void BM_MapWebPageLoad(benchmark::State &state)
     }
     if (!QCoreApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-gpu-compositing");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", zolt::test::webEngineTestFlags());
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         static int argc = 1;
         static char name[] = "zolt_bench";

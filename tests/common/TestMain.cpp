@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/QuietBrowser.h"
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
 #include "output/InstallOutput.h"
 #endif
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
     // the user's temporary folder, and the shards run at the same time.
     QTemporaryDir privateTemp;
     if (privateTemp.isValid()) qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+    // A web engine a test starts (the map page) runs quiet, without its sandbox and GPU.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", zolt::test::webEngineTestFlags());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #if defined(ZOLT_TEST_ZOLT_APP)
     TZoltApplication app(argc, argv);
 #elif defined(ZOLT_TEST_WIDGETS)

@@ -1,6 +1,7 @@
 // Saving an output as the user does it: through Qt's own save dialog, the chosen type
 // deciding the format; paged HTML looked at in a browser; a chart too large for one PDF
 // page.
+#include "common/QuietBrowser.h"
 #include "controls/PrintDocument.h"
 #include "controls/ShellDialogs.h"
 #include "designer/Graph.h"
@@ -265,11 +266,12 @@ TEST_F(GraphSaveTypesTest, PagedHtmlShowsEachPageBelowTheOneBefore)
     // Two A4 pages at 96 dpi (794 x 1123 pixels) below the body's margin of 8 pixels.
     const QString png = dir.filePath(QStringLiteral("list.png"));
     QProcess p;
-    p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                       QStringLiteral("--hide-scrollbars"), QStringLiteral("--force-device-scale-factor=1"),
-                       QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--window-size=820,2270"), QStringLiteral("--screenshot=") + png,
-                       QUrl::fromLocalFile(html).toString()});
+    p.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                  QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+                                  QStringLiteral("--force-device-scale-factor=1"),
+                                  QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+                                  QStringLiteral("--window-size=820,2270"), QStringLiteral("--screenshot=") + png} +
+                          zolt::test::quietBrowserSwitches() + QStringList{QUrl::fromLocalFile(html).toString()});
     ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull()) << p.readAllStandardError().toStdString();

@@ -756,13 +756,8 @@ TEST_F(MapTest, TheMediumsWebMarkerIsNotMovedAndMarkersOpenByTheirIds)
 #if defined(ZOLT_WEB_MAP)
 // ------------------------------------------------------------------ the web map page, headless
 
-// Chromium's sandbox does not run as root and the offscreen platform has no
-// GPU: both off before the browser engine starts.
-const bool webEngineFlags = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-gpu-compositing");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
+// The web engine's switches (quiet, no sandbox, no GPU) are set by the test
+// programs' main before it starts.
 
 struct FakeLinkOpener : ILinkOpener {
     QStringList *asked;
