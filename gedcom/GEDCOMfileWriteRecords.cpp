@@ -1009,15 +1009,21 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
                     !r.father.isEmpty() && GEDCOMChildRelation(r.father) == c->frel;
                 const bool motherRead =
                     !r.mother.isEmpty() && GEDCOMChildRelation(r.mother) == c->mrel;
+                // A link without them is a child by birth: an unknown relation beside
+                // another is said as well ("UNKNOWN"), as the link of a person's FAMC
+                // alone is, which its family does not list.
                 const bool own = c->frel != csGenetic || c->mrel != csGenetic;
+                const auto word = [](TChildRelation rel) {
+                    return rel == csUnknown ? QStringView(u"UNKNOWN") : relationWord(rel);
+                };
                 if (fatherRead)
                     writeLine(out, 2, r.fatherTag, r.father);
-                else if (own && c->frel != csUnknown)
-                    writeLine(out, 2, u"_FREL ", relationWord(c->frel));
+                else if (own)
+                    writeLine(out, 2, u"_FREL ", word(c->frel));
                 if (motherRead)
                     writeLine(out, 2, r.motherTag, r.mother);
-                else if (own && c->mrel != csUnknown)
-                    writeLine(out, 2, u"_MREL ", relationWord(c->mrel));
+                else if (own)
+                    writeLine(out, 2, u"_MREL ", word(c->mrel));
                 // Only links with lines of their own: a walk over all kept lines each.
                 if (r.other) writeAnchored(2, family->KeptLines(), u"CHIL", c->indi);
                 if (r.repeated) writeRepeatedLinks(1, family->KeptLines(), u"CHIL", c->indi, *childId);

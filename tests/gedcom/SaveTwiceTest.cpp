@@ -17,6 +17,7 @@
 #include "gedcom/TreeDump.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -249,13 +250,20 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 TYPE DEGREE"_qs}));
              EXPECT_EQ(count(out, "1 TYPE DEGREE"), 1);
          }},
-        {"a child's link to a family that lists the child, and one read before the family",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n1 FAMS @F1@\n"
-         "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n0 @F2@ FAM\n1 CHIL @I3@\n2 _FREL Adopted\n"
-         "0 @I3@ INDI\n1 NAME E /F/\n1 FAMC @F2@",
+        {"a child's links to families that list the child and to one that does not",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n1 FAMC @F3@\n0 @I2@ INDI\n1 NAME C /B/\n"
+         "1 FAMS @F1@\n1 FAMS @F3@\n0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n0 @F2@ FAM\n"
+         "1 CHIL @I3@\n2 _FREL Adopted\n0 @I3@ INDI\n1 NAME E /F/\n1 FAMC @F2@\n"
+         "0 @F3@ FAM\n1 HUSB @I2@\n0 @F4@ FAM\n1 CHIL @I3@\n2 _FREL 0\n2 _MREL Adopted",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 PEDI birth"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F2@"_qs, u"2 _FREL ADOPTED"_qs}));
+             // Added to the family with relations unknown, which its CHIL line says.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F3@ FAM"_qs, u"1 CHIL @I1@"_qs,
+                                            u"2 _FREL UNKNOWN"_qs, u"2 _MREL UNKNOWN"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F4@"_qs, u"2 _MREL ADOPTED"_qs,
+                                            u"0 @F4@ FAM"_qs, u"1 CHIL @I3@"_qs, u"2 _FREL 0"_qs,
+                                            u"2 _MREL Adopted"_qs}));
          }},
         {"an empty note with a citation of nothing",
          "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 SOUR @S2@\n0 @N1@ NOTE\n1 SOUR @S1@\n"
