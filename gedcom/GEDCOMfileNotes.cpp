@@ -305,7 +305,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             break;
         }
         case tagCONC:
-            if (!note) break;
+            if (!note) {
+                WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context,
+                               unknownHolder, true);
+                break;
+            }
             if (note->Text.isEmpty())
                 note->Text.append(line.value.toString());
             else
@@ -313,7 +317,13 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             break;
         case tagCONT:
         case tagNOTE:
-            if (note) note->Text.append(line.value.toString());
+            if (note) {
+                note->Text.append(line.value.toString());
+                break;
+            }
+            // Below a pointer no text continues: the line goes back below it.
+            WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
+                           true);
             break;
         case tagRIN:
             if (note) note->SetAutomatedRecordID(line.value.trimmed().toString());

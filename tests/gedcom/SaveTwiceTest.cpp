@@ -208,6 +208,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *text : {"Lost", "Pic", "Att", "Kid", "Fam pic", "Fam src"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
+        {"a note below further links to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE @N9@\n3 NOTE Name note\n1 FAMS @F1@\n1 ANCI @U9@\n"
+         "2 NOTE Anci\n1 NOTE @N4@\n2 CONT More\n2 CONC over\n1 BIRT\n2 PLAC Kiel\n3 _LOC @L9@\n4 NOTE Loc\n2 SOUR @S1@\n3 OBJE @M9@\n"
+         "4 NOTE Cit pic\n3 NOTE @N8@\n4 NOTE Cit note\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I9@\n"
+         "2 NOTE Wife\n1 SUBM @U8@\n2 NOTE Fam sub\n0 @S1@ SOUR\n1 TITL Book\n1 OBJE @M7@\n"
+         "2 NOTE Src pic\n1 NOTE @N7@\n2 NOTE Src note\n0 @R1@ REPO\n1 NAME Lib\n1 NOTE @N6@\n"
+         "2 NOTE Repo note\n0 @T1@ _TODO\n1 DESC d\n1 NOTE @N5@\n2 NOTE Task note",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NOTE @N4@"_qs, u"2 CONT More"_qs, u"2 CONC over"_qs}));
+             for (const char *text : {"Name note", "Anci", "Loc", "Cit pic", "Cit note", "Wife",
+                                      "Fam sub", "Src pic", "Src note", "Repo note", "Task note"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
         {"a name suffix that repeats the given name",
          "0 @I1@ INDI\n1 NAME James /Stewart/\n2 GIVN James\n2 SURN Stewart\n"
          "2 NSFX James IV of Scotland\n0 @I2@ INDI\n1 NAME Anna /Anna/ Anna\n2 GIVN Anna\n"
