@@ -77,22 +77,27 @@ public:
     }
 
     // Reads file into a fresh tree on threads (1: the calling thread alone, else in
-    // chunks of 64 bytes) and saves it; the saved bytes and the dump of the tree read.
-    TSaved readAndSave(const QString &file, int threads, const QString &savedName)
+    // chunks of 64 bytes, with buildAhead the workers building records too) and saves
+    // it; the saved bytes and the dump of the tree read.
+    TSaved readAndSave(const QString &file, int threads, const QString &savedName,
+                       bool buildAhead = false)
     {
         TGEDCOMReadThreads settings;
         settings.Threads = threads;
         settings.MinimumBytes = 0;
         settings.ChunkBytes = 64;
         settings.PieceBytes = 300;
+        settings.BuildRecords = buildAhead;
         SetGEDCOMReadThreads(settings);
         SetGEDCOMWriteThreads({threads, 1, 3});
         delete tree;
         tree = new TFamTree;
         SetCurrentTree(tree);
         QString error;
-        EXPECT_TRUE(ReadGEDCOMFile(*tree, file, nullptr, nullptr, false, nullptr, &error))
+        TGEDCOMReadCheck check;
+        EXPECT_TRUE(ReadGEDCOMFile(*tree, file, nullptr, nullptr, false, nullptr, &error, &check))
             << error.toStdString();
+        EXPECT_EQ(check.Threads, threads);
         TSaved out;
         out.dump = TreeDump(*tree).lines();
         // The writer gives persons without a UID a random one; these get fixed ones.
@@ -122,8 +127,11 @@ public:
         const QStringList lines = fileLines(first.bytes);
         EXPECT_TRUE(same(fileLines(second.bytes), lines)) << "second save";
         EXPECT_TRUE(same(third.dump, second.dump)) << "second read";
-        const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs);
-        EXPECT_TRUE(same(fileLines(parallel.bytes), lines)) << "parallel read";
+        for (const bool buildAhead : {false, true}) {
+            const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs, buildAhead);
+            EXPECT_TRUE(same(fileLines(parallel.bytes), lines))
+                << "parallel read" << (buildAhead ? ", records built ahead" : "");
+        }
         return lines;
     }
 
@@ -224,13 +232,21 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"a name suffix that repeats the given name",
          "0 @I1@ INDI\n1 NAME James /Stewart/\n2 GIVN James\n2 SURN Stewart\n"
          "2 NSFX James IV of Scotland\n0 @I2@ INDI\n1 NAME Anna /Anna/ Anna\n2 GIVN Anna\n"
-         "2 SURN Anna\n2 NSFX Anna\n0 @I3@ INDI\n1 NAME Maria\n2 GIVN Maria\n2 NPFX Maria",
+         "2 SURN Anna\n2 NSFX Anna\n0 @I3@ INDI\n1 NAME Maria\n2 GIVN Maria\n2 NPFX Maria\n"
+         "0 @I4@ INDI\n1 NAME Taro /Yamada/\n2 ROMN Taro /Yamada/ Taro II\n3 GIVN Taro\n"
+         "3 NSFX Taro II\n1 NAME Anna Maria /X/\n2 GIVN Anna Maria\n2 NSFX Maria\n"
+         "0 @I5@ INDI\n1 NAME /Meier/\n2 NSFX Hans jr.\n2 GIVN Hans",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"2 GIVN James"_qs, u"2 SURN Stewart"_qs,
                                             u"2 NSFX James IV of Scotland"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"2 GIVN Anna"_qs, u"2 SURN Anna"_qs,
                                             u"2 NSFX Anna"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"2 NPFX Maria"_qs, u"2 GIVN Maria"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 GIVN Taro"_qs, u"3 NSFX Taro II"_qs,
+                                            u"2 GIVN Anna Maria"_qs, u"2 NSFX Maria"_qs}));
+             // The suffix held the given name, which comes after the surname.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME /Meier/Hans jr."_qs, u"2 GIVN Hans"_qs,
+                                            u"2 NSFX jr."_qs}));
          }},
         {"an attendee's age below an event's attendee link",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHR\n2 ASSO @I2@\n3 AGE 30\n"
@@ -314,7 +330,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
 TEST_F(SaveTwiceTest, ProjectFixtures)
 {
     for (const char *name : {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged",
-                             "header-ftw.ged", "events-attendees.ged", "indi-names.ged"}) {
+                             "other-programs-links.ged", "events-attendees.ged", "indi-names.ged"}) {
         SCOPED_TRACE(name);
         expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
     }
