@@ -256,10 +256,28 @@ namespace
 // The notes of its own that holder got from NOTE lines below a link to nothing, marked
 // in kept[from, to): the link goes back as read, with those lines, so the notes are no
 // longer holder's.
-void dropNotesMarkedBelow(TRecord *holder, const TKeptLines &kept, qsizetype from, qsizetype to)
+void dropNotesMarkedBelow(TGedReadContext &context, TRecord *holder, const TKeptLines &kept,
+                          qsizetype from, qsizetype to)
 {
     auto *notes = dynamic_cast<TRecordWithNotes *>(holder);
     if (!notes) return;
+    // The citations read below such a note go with it: the lines hold them too.
+    const auto dropCitationsOf = [&context, holder](const TNote *note) {
+        if (auto *cited = dynamic_cast<TRecordWithMMandNotesAndSources *>(holder))
+            for (int c = cited->SourceCitsCount() - 1; c >= 0; --c)
+                if (TSourceCit *cit = cited->SourceCit(c); KeptCitationNote(cit) == note) {
+                    ForgetKeptTargets(cit->KeptLines());
+                    cited->DropSourceCit(cit);
+                }
+        QList<TNoteSourceLink> &links = context.NoteSourceLinks;
+        for (qsizetype i = links.size() - 1; i >= 0; --i) {
+            const TNoteSourceLink &link = links.at(i);
+            if (link.note != note || link.holders > 0) continue;
+            if (link.sourcecit) ForgetKeptTargets(link.sourcecit->KeptLines());
+            delete link.sourcecit;
+            links.removeAt(i);
+        }
+    };
     for (qsizetype j = from; j < to; ++j) {
         const TKeptLine &l = kept.at(j);
         if (!IsKeptNoteMark(l) || l.value != u"@@") continue;
@@ -270,6 +288,7 @@ void dropNotesMarkedBelow(TRecord *holder, const TKeptLines &kept, qsizetype fro
         if (!note || !notes->HasNote(note)) continue;
         notes->DropNote(note);
         if (note->data.usage > 0) continue;
+        dropCitationsOf(note);
         ForgetKeptTargets(note->KeptLines());
         delete note;
     }
@@ -311,7 +330,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
             qsizetype end = anchor + 1;
             while (end < kept.size() && kept.at(end).level > 1)
                 ++end;
-            dropNotesMarkedBelow(holder, kept, anchor + 1, end);
+            dropNotesMarkedBelow(context, holder, kept, anchor + 1, end);
             kept.remove(anchor, end - anchor);
         }
         TKeptLines lines;

@@ -192,11 +192,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"notes below links to nothing",
          person + "1 SOUR @S4@\n0 @S4@ SOUR\n1 TITL Short\n1 REPO @R1@\n2 NOTE Shelf 3\n"
                   "0 @S5@ SOUR\n1 TITL Other\n1 REPO @R9@\n2 NOTE @N9@\n2 NOTE Box 2\n"
-                  "0 @S6@ SOUR\n1 TITL Third\n1 REPO @R8@\n2 NOTE @N7@\n0 @N7@ NOTE Seven",
+                  "0 @S6@ SOUR\n1 TITL Third\n1 REPO @R8@\n2 NOTE @N7@\n0 @N7@ NOTE Seven\n"
+                  "0 @S7@ SOUR\n1 TITL Fourth\n1 REPO @R7@\n2 NOTE Cited\n3 SOUR @S6@\n4 PAGE 3\n"
+                  "3 SOUR @S9@",
          [](const QStringList &out) {
              EXPECT_EQ(notes(out, "Shelf 3"), 1);
              EXPECT_EQ(notes(out, "Box 2"), 1);
              EXPECT_EQ(notes(out, "Seven"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 REPO @R7@"_qs, u"2 NOTE Cited"_qs,
+                                            u"3 SOUR @S3@"_qs, u"4 PAGE 3"_qs, u"3 SOUR @S9@"_qs}));
+             EXPECT_EQ(notes(out, "Cited"), 1);
              EXPECT_EQ(count(out, "2 NOTE @N9@"), 1);
          }},
         {"a note below a person's links to nothing",
