@@ -1849,13 +1849,14 @@ void TIndiForm::DayExit(QLineEdit *sender)
         DateCheck(true);
         return;
     }
-    // Not understood: the date dialog, started once the focus change is over.
-    const QString understood = scratch.GetStr();
+    // Not understood: the date dialog, started once the focus change is over. It
+    // reads the text as typed, so that it can say when it swapped day and month.
+    const QString typed = sender->text();
     const quint64 serial = loadSerial;
     QPointer<QLineEdit> field(sender);
-    QTimer::singleShot(0, this, [this, field, understood, cal, serial] {
+    QTimer::singleShot(0, this, [this, field, typed, cal, serial] {
         if (!field || serial != loadSerial || !currentindi) return;
-        if (EditDateDialog(understood, cal) == 1) {
+        if (EditDateDialog(typed, cal) == 1) {
             field->setText(EditDateResult);
         } else {
             field->setFocus();
