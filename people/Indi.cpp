@@ -956,9 +956,18 @@ QMessageBox::StandardButton TIndiForm::Ask(const QString &text, QMessageBox::Sta
     return PlainMessageBox(this, QMessageBox::Question, QStringLiteral("Zolt!"), text, buttons);
 }
 
+void TIndiForm::Refuse(const QString &text)
+{
+    if (IndiMessageHook) {
+        IndiMessageHook(text, QMessageBox::Ok);
+        return;
+    }
+    PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text, QMessageBox::Ok);
+}
+
 void TIndiForm::RefuseLink(int why)
 {
-    Ask(GetText(why), QMessageBox::Ok);
+    Refuse(GetText(why));
 }
 
 QString TIndiForm::PersonNames() const
@@ -1122,9 +1131,9 @@ void TIndiForm::RefuseParent(TLinkCheck check, const TIndividual *person, const 
 {
     const int why = refusal(check);
     if (why == 5093)
-        Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
+        Refuse(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()));
     else if (why == 5091)
-        Ask(GetText(5091).arg(chosen->namefirstlast()), QMessageBox::Ok);
+        Refuse(GetText(5091).arg(chosen->namefirstlast()));
     else if (why)
         RefuseLink(why);
 }
@@ -1617,7 +1626,7 @@ void TIndiForm::ButtonAddChildClick()
         if (!child) continue;
         if (const int why = refusal(CheckChildChoice(person, target, child))) {
             if (why == 5093)
-                Ask(GetText(5093).arg(person->namefirstlast(), child->namefirstlast()), QMessageBox::Ok);
+                Refuse(GetText(5093).arg(person->namefirstlast(), child->namefirstlast()));
             else
                 RefuseLink(why);
             continue;

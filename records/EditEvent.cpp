@@ -1263,7 +1263,7 @@ void TEditEventForm::AddWitnessClick()
     if (!person || tree->INDIviduals.indexOf(person) < 0) return;
     // A family's event may be attended by its partners; a person's not by itself.
     if (static_cast<TRecord *>(person) == addto) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), GetText(5089), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Zolt!"), GetText(5089), QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         if (EditEventMessage)
             EditEventMessage(GetText(5089));
