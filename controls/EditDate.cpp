@@ -87,6 +87,12 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     row->addWidget(Edit2, 1);
     row->addWidget(Edit3Label);
     top->addLayout(row);
+    SwapNote = NewPlainLabel(this);
+    SwapNote->setObjectName(QStringLiteral("SwapNote"));
+    SwapNote->setProperty("Tag", 5936);
+    SwapNote->setWordWrap(true);
+    SwapNote->hide();
+    top->addWidget(SwapNote);
 
     Pages = new QTabWidget(this);
     // Gregorian
@@ -296,7 +302,14 @@ void TEditDateForm::Fill(const QString &s, TDateCalendar calendar)
     d.notreetouch = true; // a scratch date: nothing of the tree changes here
     d.Clear();
     d.calendar = calendar;
-    d.SetStrAndCheck(s); // what was understood of the text, also of one not understood whole
+    bool swapped = false;
+    d.SetStrAndCheck(s, &swapped); // what was understood of the text, also of one not understood whole
+    // A day without its month cannot be shown in the calendar: the fields and the
+    // calendar show the month and year alone.
+    if (d.month == 0) d.day = 0;
+    if (d.month2 == 0) d.day2 = 0;
+    swapped1 = swapped2 = swapped;
+    SwapNote->setVisible(swapped);
     const int day = d.day, month = d.month, year = d.year;
 
     // The pages show the Gregorian calendar: a date of another calendar is
@@ -416,8 +429,16 @@ void TEditDateForm::DateCheck()
 void TEditDateForm::ParseField(QLineEdit *edit, bool second)
 {
     int day = 0, month = 0, year = 0;
-    bool isbc = false, isdouble = false;
-    ParseDateText(edit->text(), day, month, isbc, isdouble, year);
+    bool isbc = false, isdouble = false, swapped = false;
+    ParseDateText(edit->text(), day, month, isbc, isdouble, year, swapped);
+    // A day without its month cannot be shown in the calendar.
+    const bool dayDropped = day != 0 && month == 0;
+    if (dayDropped) day = 0;
+    // The field shows what the date now is when that differs from what was typed.
+    if (swapped || dayDropped)
+        edit->setText(oneDate(day, month, year, isbc, isdouble, d.calendar));
+    (second ? swapped2 : swapped1) = swapped;
+    SwapNote->setVisible(swapped1 || swapped2);
     // A part that does not fit the date stays unknown rather than wrapping.
     auto part = [](int v) { return quint16(v >= 0 && v <= 65535 ? v : 0); };
     if (second) {

@@ -44,6 +44,8 @@ public:
     QLineEdit *Edit2 = nullptr;
     QLabel *Edit2Label = nullptr;
     QLabel *Edit3Label = nullptr;
+    // Shown while a date field holds a date read with day and month swapped.
+    QLabel *SwapNote = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QTabWidget *Pages = nullptr;
@@ -88,6 +90,8 @@ private:
     TDateRelation RelationOfRow(int row) const;
 
     bool setup = false;
+    bool swapped1 = false;
+    bool swapped2 = false;
 };
 
 // Mode mmDate; the result text is in EditDateResult after OK (1).

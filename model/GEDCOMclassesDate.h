@@ -163,7 +163,11 @@ public:
     // English and German forms (ABT, Abt., ca., bef, vor, aft, nach, est, cal, bet ..
     // and, from .. to, von .. bis, INT date (phrase)); a text in parentheses is a
     // date phrase.
-    bool SetStrAndCheck(const QString &s);
+    bool SetStrAndCheck(const QString &s) { return SetStrAndCheck(s, nullptr); }
+    // The same, telling whether a date was read with day and month swapped because
+    // the number in the month's place cannot be a month ("25/12/1985" month first):
+    // the result is then false, and the date dialog asks the user to confirm.
+    bool SetStrAndCheck(const QString &s, bool *dayMonthSwapped);
 
     QString GetRelationStr() const;
     QString GetSerialDateString() const;
@@ -186,7 +190,7 @@ private:
     QByteArray partsGEDstr() const;
     void touchIfChanged(quint16 d, quint16 m, quint16 y, quint16 d2, quint16 m2, quint16 y2) const;
     // SetStrAndCheck without marking the tree.
-    bool readTyped(const QString &text);
+    bool readTyped(const QString &text, bool *dayMonthSwapped = nullptr);
 };
 
 // -1, 0 or 1 by the first dates (B.C. years negative); 0 whenever a part needed
@@ -226,6 +230,9 @@ QString DateToDisplayStr(double dateTime);
 // Free-text reading of one typed date; false when something was not understood.
 bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble,
                    int &year);
+// The same, telling whether day and month were swapped (see TDate::SetStrAndCheck).
+bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble,
+                   int &year, bool &dayMonthSwapped);
 int ParseMonth(const QString &text, int defaultMonth);
 // A text that is no number, or a year above 2999, gives defaultYear.
 void ParseYear(const QString &text, int defaultYear, int &year, bool &isdouble);

@@ -1,6 +1,7 @@
 // Display form of dates and the reader of typed dates.
 
 #include "model/DateDisplaySettings.h"
+#include "model/GEDCOMclassesAge.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/GEDCOMclassesDateIntern.h"
@@ -360,11 +361,11 @@ void TDate::SetStr(const QString &s)
     touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
 }
 
-bool TDate::SetStrAndCheck(const QString &text)
+bool TDate::SetStrAndCheck(const QString &text, bool *dayMonthSwapped)
 {
     const quint16 oldD = day, oldM = month, oldY = year, oldD2 = day2, oldM2 = month2,
                   oldY2 = year2;
-    const bool ok = readTyped(text);
+    const bool ok = readTyped(text, dayMonthSwapped);
     touchIfChanged(oldD, oldM, oldY, oldD2, oldM2, oldY2);
     return ok;
 }
@@ -418,8 +419,10 @@ bool isOneOf(const QString &capsWord, int textId, const char16_t *const *words, 
 
 } // namespace
 
-bool TDate::readTyped(const QString &text)
+bool TDate::readTyped(const QString &text, bool *dayMonthSwapped)
 {
+    if (dayMonthSwapped) *dayMonthSwapped = false;
+    bool swapped = false;
     day = month = year = day2 = month2 = year2 = 0;
     isbc2 = isdouble2 = false;
     relation = rel_none;
@@ -527,7 +530,8 @@ bool TDate::readTyped(const QString &text)
 
     // 4. The first date.
     int d = 0, m = 0, y = 0;
-    ok &= ParseDateText(first, d, m, isbc, isdouble, y);
+    ok &= ParseDateText(first, d, m, isbc, isdouble, y, swapped);
+    if (dayMonthSwapped) *dayMonthSwapped = swapped;
     day = quint16(d);
     month = quint16(m);
     year = quint16(y);
@@ -552,7 +556,8 @@ bool TDate::readTyped(const QString &text)
         else
             ok = false;
         if (!rest.isEmpty()) {
-            ok &= ParseDateText(rest, d, m, isbc2, isdouble2, y);
+            ok &= ParseDateText(rest, d, m, isbc2, isdouble2, y, swapped);
+            if (dayMonthSwapped && swapped) *dayMonthSwapped = true;
             day2 = quint16(d);
             month2 = quint16(m);
             year2 = quint16(y);
@@ -589,6 +594,12 @@ int ParseMonth(const QString &text, int defaultMonth)
     int mo = 0;
     TDateCalendar ignored = calGregorian;
     MonthFromWord(t, mo, ignored);
+    if (mo == 0 && t.size() <= 16 && (t.contains("AE"_L1) || t.contains("OE"_L1) || t.contains("UE"_L1))) {
+        // Umlauts written as two letters, as on a keyboard without them ("Maerz").
+        QString u = t;
+        u.replace("AE"_L1, u"\u00C4"_s).replace("OE"_L1, u"\u00D6"_s).replace("UE"_L1, u"\u00DC"_s);
+        return ParseMonth(u, defaultMonth);
+    }
     return mo != 0 ? mo : defaultMonth;
 }
 
@@ -620,9 +631,11 @@ public:
     {
     }
 
-    bool read(int &outDay, int &outMonth, bool &outIsbc, bool &outIsdouble, int &outYear)
+    bool read(int &outDay, int &outMonth, bool &outIsbc, bool &outIsdouble, int &outYear,
+              bool *outSwapped)
     {
         takeBC();
+        dropOrdinalSuffixes();
         if (!readWithMonthWord()) {
             // A dual year alone ("1699/00") would otherwise be split at its slash.
             static const QRegularExpression dualYear(QStringLiteral("^[0-9]{3,4}/[0-9]{2}$"));
@@ -635,9 +648,11 @@ public:
         }
         checkMonth();
         widenYear();
+        swapImpossibleMonth();
         checkDay();
         // Gaps.
         if ((day != 0 && month == 0) || (month != 0 && year == 0)) ok = false;
+        if (outSwapped) *outSwapped = swapped;
         outDay = day;
         outMonth = month;
         outIsbc = isbc;
@@ -654,6 +669,19 @@ private:
         if (const qsizetype p = UpperCaseLatin1(t).indexOf(bc); p >= 0) {
             isbc = true;
             t = (t.left(p) + t.mid(p + bc.size())).trimmed();
+        }
+    }
+
+    // "12th", "1st", "22nd", "3rd": the number; the German "12." is a number and a
+    // separator anyway.
+    void dropOrdinalSuffixes()
+    {
+        for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+            if (!isAsciiDigit(t[i - 1])) continue;
+            const QString two = t.mid(i, 2).toLower();
+            if (two != "st"_L1 && two != "nd"_L1 && two != "rd"_L1 && two != "th"_L1) continue;
+            if (i + 2 < t.size() && t[i + 2].isLetter()) continue;
+            t.remove(i, 2);
         }
     }
 
@@ -737,14 +765,28 @@ private:
                 replaced = true;
             }
         if (replaced) return;
-        if (t.size() == 8)
+        if (t.size() == 8 && allDigits(t))
             separateEightDigits();
         else if (t.size() == 6)
             separateSixDigits();
     }
 
+    static bool allDigits(const QString &text)
+    {
+        return std::all_of(text.begin(), text.end(), isAsciiDigit);
+    }
+
     void separateEightDigits()
     {
+        // Year, month and day as ISO writes them ("19850312") where the order's
+        // split would give no month.
+        const auto n = [this](qsizetype at) { return t.mid(at, 2).toInt(); };
+        const int orderMonth = st.order == DMY ? n(2) : st.order == MDY ? n(0) : st.order == DYM ? n(6) : st.order == MYD ? n(0) : 1;
+        if ((orderMonth < 1 || orderMonth > 12) && n(4) >= 1 && n(4) <= 12 && n(6) >= 1 && n(6) <= 31) {
+            t = t.left(4) + u'%' + t.mid(4, 2) + u'%' + t.mid(6);
+            isoDigits = true;
+            return;
+        }
         switch (st.order) {
         case DMY:
         case MDY:
@@ -843,6 +885,36 @@ private:
         c = rest.trimmed();
         if (const qsizetype p = find(c, st.Suffix); p >= 0) c = c.left(p).trimmed();
 
+        if (isoDigits) {
+            readAs(c, b, a);
+            return;
+        }
+        // A part of three or four digits can only be the year, wherever it stands;
+        // the two others follow the order's sequence of day and month, except that a
+        // year first is followed by month and day as in ISO dates ("1985-03-12"). An
+        // order that itself starts with year and day keeps that sequence.
+        if (hasA && hasB) {
+            const QString *parts[3] = {&a, &b, &c};
+            int yearAt = -1, years = 0;
+            for (int i = 0; i < 3; ++i)
+                if (isLongYear(*parts[i])) {
+                    yearAt = i;
+                    ++years;
+                }
+            if (years == 1) {
+                const QString &first = *parts[yearAt == 0 ? 1 : 0];
+                const QString &second = *parts[yearAt == 2 ? 1 : 2];
+                const bool dayFirst = yearAt == 0 ? st.order == YDM
+                                                  : st.order == DMY || st.order == DYM || st.order == YDM;
+                readAs(dayFirst ? first : second, dayFirst ? second : first, *parts[yearAt]);
+                return;
+            }
+        } else if (hasA && !c.isEmpty() && isLongYear(a) != isLongYear(c)) {
+            // Two parts, one of them the year: the other is the month ("1850.03").
+            readAs(QString(), isLongYear(a) ? c : a, isLongYear(a) ? a : c);
+            return;
+        }
+
         // Two parts: the first (DMY, DYM) or the last (MYD, YMD) is the middle one.
         if (hasA && !hasB) {
             if (!c.isEmpty()) {
@@ -880,9 +952,45 @@ private:
             yt = &a, dt = &b, mt = &c;
             break;
         }
-        day = readDayPart(*dt, ok);
-        month = readMonthPart(*mt, ok);
-        y = readYearPart(*yt, isdouble, ok, shortYear);
+        readAs(*dt, *mt, *yt);
+    }
+
+    // Three or four digits, or such a year with its dual part ("1699/00").
+    static bool isLongYear(const QString &part)
+    {
+        const qsizetype slash = part.indexOf(u'/');
+        const qsizetype n = slash < 0 ? part.size() : slash;
+        if (n < 3 || n > 4) return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!isAsciiDigit(part[i])) return false;
+        return true;
+    }
+
+    static int plainNumber(const QString &text)
+    {
+        const auto n = readNumber(text.trimmed());
+        return n && *n <= 9999 ? int(*n) : 0;
+    }
+
+    void readAs(const QString &dayText, const QString &monthText, const QString &yearText)
+    {
+        day = readDayPart(dayText, ok);
+        month = readMonthPart(monthText, ok);
+        y = readYearPart(yearText, isdouble, ok, shortYear);
+        typedDay = plainNumber(dayText);
+        typedMonth = plainNumber(monthText);
+    }
+
+    // A number that cannot be the month ("25/12/1985" read month first) while the
+    // day can: the two swapped make a date, which is offered; the result stays
+    // false, so that the user confirms it.
+    void swapImpossibleMonth()
+    {
+        if (month != 0 || typedMonth <= 12 || typedDay < 1 || typedDay > 12) return;
+        if (typedMonth > DaysInMonth(typedDay, year)) return;
+        day = typedMonth;
+        month = typedDay;
+        swapped = true;
     }
 
     void checkMonth()
@@ -922,6 +1030,10 @@ private:
     const QString &s2;
     QString t;
     bool dualYearAlone = false;
+    bool isoDigits = false;
+    bool swapped = false;
+    int typedDay = 0;
+    int typedMonth = 0;
     int day = 0;
     int month = 0;
     int y = kYearNotGiven;
@@ -936,5 +1048,11 @@ private:
 
 bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble, int &year)
 {
-    return TTypedDateReader(text).read(day, month, isbc, isdouble, year);
+    return TTypedDateReader(text).read(day, month, isbc, isdouble, year, nullptr);
+}
+
+bool ParseDateText(const QString &text, int &day, int &month, bool &isbc, bool &isdouble, int &year,
+                   bool &dayMonthSwapped)
+{
+    return TTypedDateReader(text).read(day, month, isbc, isdouble, year, &dayMonthSwapped);
 }

@@ -956,9 +956,18 @@ QMessageBox::StandardButton TIndiForm::Ask(const QString &text, QMessageBox::Sta
     return PlainMessageBox(this, QMessageBox::Question, QStringLiteral("Zolt!"), text, buttons);
 }
 
+void TIndiForm::Refuse(const QString &text)
+{
+    if (IndiMessageHook) {
+        IndiMessageHook(text, QMessageBox::Ok);
+        return;
+    }
+    PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Zolt!"), text, QMessageBox::Ok);
+}
+
 void TIndiForm::RefuseLink(int why)
 {
-    Ask(GetText(why), QMessageBox::Ok);
+    Refuse(GetText(why));
 }
 
 QString TIndiForm::PersonNames() const
@@ -1122,9 +1131,9 @@ void TIndiForm::RefuseParent(TLinkCheck check, const TIndividual *person, const 
 {
     const int why = refusal(check);
     if (why == 5093)
-        Ask(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()), QMessageBox::Ok);
+        Refuse(GetText(5093).arg(chosen->namefirstlast(), person->namefirstlast()));
     else if (why == 5091)
-        Ask(GetText(5091).arg(chosen->namefirstlast()), QMessageBox::Ok);
+        Refuse(GetText(5091).arg(chosen->namefirstlast()));
     else if (why)
         RefuseLink(why);
 }
@@ -1617,7 +1626,7 @@ void TIndiForm::ButtonAddChildClick()
         if (!child) continue;
         if (const int why = refusal(CheckChildChoice(person, target, child))) {
             if (why == 5093)
-                Ask(GetText(5093).arg(person->namefirstlast(), child->namefirstlast()), QMessageBox::Ok);
+                Refuse(GetText(5093).arg(person->namefirstlast(), child->namefirstlast()));
             else
                 RefuseLink(why);
             continue;
@@ -1849,13 +1858,14 @@ void TIndiForm::DayExit(QLineEdit *sender)
         DateCheck(true);
         return;
     }
-    // Not understood: the date dialog, started once the focus change is over.
-    const QString understood = scratch.GetStr();
+    // Not understood: the date dialog, started once the focus change is over. It
+    // reads the text as typed, so that it can say when it swapped day and month.
+    const QString typed = sender->text();
     const quint64 serial = loadSerial;
     QPointer<QLineEdit> field(sender);
-    QTimer::singleShot(0, this, [this, field, understood, cal, serial] {
+    QTimer::singleShot(0, this, [this, field, typed, cal, serial] {
         if (!field || serial != loadSerial || !currentindi) return;
-        if (EditDateDialog(understood, cal) == 1) {
+        if (EditDateDialog(typed, cal) == 1) {
             field->setText(EditDateResult);
         } else {
             field->setFocus();

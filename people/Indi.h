@@ -427,8 +427,10 @@ private:
     void LoadParents();
     void ShowParentLabels(int index);
     void UpdateStatusButton();
-    // Message box of the editor (caption "Zolt!").
+    // Message boxes of the editor (caption "Zolt!"): a question, and a refusal of
+    // what the user asked for, which shows the warning icon.
     QMessageBox::StandardButton Ask(const QString &text, QMessageBox::StandardButtons buttons);
+    void Refuse(const QString &text);
     void RefuseLink(int why);
     // The message for a parent chosen for person that the check refused.
     void RefuseParent(TLinkCheck check, const TIndividual *person, const TIndividual *chosen);

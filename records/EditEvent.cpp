@@ -744,13 +744,14 @@ void TEditEventForm::DateExit()
         // as typed, so that the words are stored.
         if (scratch.Str() != Date->text() && scratch.phrase.isEmpty()) Date->setText(scratch.Str());
     } else {
-        // Not understood: the date dialog, once the focus change is over.
-        const QString understood = scratch.Str();
+        // Not understood: the date dialog, once the focus change is over. It reads
+        // the text as typed, so that it can say when it swapped day and month.
+        const QString typed = Date->text();
         QPointer<TEditEventForm> self(this);
-        QTimer::singleShot(0, this, [self, understood, cal] {
+        QTimer::singleShot(0, this, [self, typed, cal] {
             if (!self) return;
             // Cancel leaves the text as typed: the event keeps it as a date phrase.
-            if (EditDateDialog(understood, cal) == 1)
+            if (EditDateDialog(typed, cal) == 1)
                 self->Date->setText(EditDateResult);
             else
                 self->Date->setFocus();
@@ -1262,7 +1263,7 @@ void TEditEventForm::AddWitnessClick()
     if (!person || tree->INDIviduals.indexOf(person) < 0) return;
     // A family's event may be attended by its partners; a person's not by itself.
     if (static_cast<TRecord *>(person) == addto) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), GetText(5089), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Zolt!"), GetText(5089), QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         if (EditEventMessage)
             EditEventMessage(GetText(5089));

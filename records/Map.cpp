@@ -48,7 +48,7 @@ TMapForm *MapForm = nullptr;
 
 std::function<void(QWidget *, const QString &, const QString &)> TMapForm::ShowMessage =
     [](QWidget *parent, const QString &text, const QString &caption) {
-        PlainMessageBox(parent, QMessageBox::Information, caption, text);
+        PlainMessageBox(parent, QMessageBox::Warning, caption, text);
     };
 
 namespace

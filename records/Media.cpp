@@ -78,7 +78,7 @@ public:
     bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
     void Inform(QWidget *parent, const QString &text) override
     {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zolt!"), text, QMessageBox::Ok,
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Zolt!"), text, QMessageBox::Ok,
                         parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();

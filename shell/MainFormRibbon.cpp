@@ -380,6 +380,10 @@ void TMainForm::CreateActions()
     Action(QStringLiteral("FileOpen"))->setShortcut(QKeySequence::Open);
     Action(QStringLiteral("FileNew"))->setShortcut(QKeySequence::New);
     Action(QStringLiteral("HelpHelp"))->setShortcut(QKeySequence(Qt::Key_F1));
+    // These keys work from every window of the program, the editors included; a
+    // modal dialog still keeps them from the windows behind it.
+    for (const char *n : {"FileSave", "FileOpen", "FileNew", "HelpHelp"})
+        Action(QLatin1String(n))->setShortcutContext(Qt::ApplicationShortcut);
     addActions(Actions());
 }
 

@@ -664,7 +664,7 @@ TEST(TypedDate, EnglishDayMonthYear)
         // parts
         {"03.1850", true, rel_none, 0, 3, 1850, 0, 0, 0},
         {"1850", true, rel_none, 0, 0, 1850, 0, 0, 0},
-        {"12.13.1850", false, rel_none, 12, 0, 1850, 0, 0, 0},
+        {"12.13.1850", false, rel_none, 13, 12, 1850, 0, 0, 0}, // swapped, to be confirmed
         {"12.03.", false, rel_none, 12, 3, 0, 0, 0, 0},
         {"xyz 1850", false, rel_none, 0, 0, 1850, 0, 0, 0},
         {"12.xx.1850", false, rel_none, 12, 0, 1850, 0, 0, 0},
@@ -790,7 +790,8 @@ TEST(TypedDate, MonthWordIsTheMonthWhereverItStands)
         {"M/d/yyyy", {"Mar 12", false, rel_none, 12, 3, 0, 0, 0, 0}},
         {"dd.MM.yyyy", {"Mar 85", true, rel_none, 0, 3, 1985, 0, 0, 0}},
         {"dd.MM.yyyy", {"Mar", false, rel_none, 0, 3, 0, 0, 0, 0}},
-        {"dd.MM.yyyy", {"12th Mar 1985", false, rel_none, 0, 3, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12th Mar 1985", true, rel_none, 12, 3, 1985, 0, 0, 0}},
+        {"dd.MM.yyyy", {"12th of Mar 1985", false, rel_none, 12, 3, 1985, 0, 0, 0}},
         {"dd.MM.yyyy", {"40 Mar 50", false, rel_none, 0, 3, 1940, 0, 0, 0}},
         {"yyyy-MM-dd", {"10 Mar 12", true, rel_none, 12, 3, 2010, 0, 0, 0}},
         {"yyyy-MM-dd", {"12. MÄRZ 1985", true, rel_none, 12, 3, 1985, 0, 0, 0}},
@@ -807,6 +808,97 @@ TEST(TypedDate, MonthWordIsTheMonthWhereverItStands)
             withWord.in = typed.c_str();
             expectTyped(withWord);
         }
+}
+
+// Numeric dates in every order: a part of three or four digits is the year wherever
+// it stands, a year first is followed by month and day, the two others follow the
+// order; a number that cannot be the month swaps with the day when that makes a
+// date, which is then offered for confirmation (false, swapped). Ordinals and
+// umlauts written as two letters are read.
+TEST(TypedDate, NumericDatesInEveryOrder)
+{
+    struct Case {
+        const char *format;
+        const char *in;
+        bool ok, swapped;
+        int d, m, y;
+    } const cases[] = {
+        {"dd.MM.yyyy", "1985-03-12", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "1985/03/12", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "1985.03.12", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12.03.1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12/03/1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12.1985.03", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "1985.03", true, false, 0, 3, 1985},
+        {"dd.MM.yyyy", "19850312", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12031985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "03/25/1985", false, true, 25, 3, 1985},
+        {"dd.MM.yyyy", "03/25/85", false, true, 25, 3, 1985},
+        {"dd.MM.yyyy", "12.13.1850", false, true, 13, 12, 1850},
+        {"dd.MM.yyyy", "31.04.1985", false, false, 0, 4, 1985},
+        {"dd.MM.yyyy", "02.30.1985", false, false, 2, 0, 1985},
+        {"dd.MM.yyyy", "32.13.1985", false, false, 0, 0, 1985},
+        {"dd.MM.yyyy", "12th March 1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "March 12th, 1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "1st Mar 1985", true, false, 1, 3, 1985},
+        {"dd.MM.yyyy", "22nd Mar 1985", true, false, 22, 3, 1985},
+        {"dd.MM.yyyy", "3rd Mar 1985", true, false, 3, 3, 1985},
+        {"dd.MM.yyyy", "12. 03. 1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12 Maerz 1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "12. maerz 1985", true, false, 12, 3, 1985},
+        {"dd.MM.yyyy", "Maerz 1985", true, false, 0, 3, 1985},
+        {"M/d/yyyy", "1985-03-12", true, false, 12, 3, 1985},
+        {"M/d/yyyy", "1985.03.12", true, false, 12, 3, 1985},
+        {"M/d/yyyy", "3/12/1985", true, false, 12, 3, 1985},
+        {"M/d/yyyy", "12.03.1985", true, false, 3, 12, 1985},
+        {"M/d/yyyy", "25/12/1985", false, true, 25, 12, 1985},
+        {"M/d/yyyy", "25.12.1985", false, true, 25, 12, 1985},
+        {"M/d/yyyy", "19851225", true, false, 25, 12, 1985},
+        {"M/d/yyyy", "2/30/1985", false, false, 0, 2, 1985},
+        {"M/d/yyyy", "13/2/1985", false, true, 13, 2, 1985},
+        {"M/d/yyyy", "30/2/1985", false, false, 2, 0, 1985},
+        {"M/d/yyyy", "March 12th, 1985", true, false, 12, 3, 1985},
+        {"M/d/yyyy", "Maerz 12, 1985", true, false, 12, 3, 1985},
+        {"yyyy-MM-dd", "1985-03-12", true, false, 12, 3, 1985},
+        {"yyyy-MM-dd", "12/03/1985", true, false, 3, 12, 1985},
+        {"yyyy-MM-dd", "12.03.1985", true, false, 3, 12, 1985},
+        {"yyyy-MM-dd", "3/12/1985", true, false, 12, 3, 1985},
+        {"yyyy-MM-dd", "25/12/1985", false, true, 25, 12, 1985},
+        {"yyyy-MM-dd", "1985-25-12", false, true, 25, 12, 1985},
+        {"yyyy-MM-dd", "1985-13-12", false, true, 13, 12, 1985},
+        {"yyyy-MM-dd", "12th March 1985", true, false, 12, 3, 1985},
+        {"yyyy-MM-dd", "1985 Maerz 12", true, false, 12, 3, 1985},
+        // An order that starts with year and day keeps its own sequence.
+        {"yyyy.dd.MM", "1850.12.03", true, false, 12, 3, 1850},
+        {"yyyy.dd.MM", "12.03.1850", true, false, 12, 3, 1850},
+        {"dd-yyyy-MM", "1985-03-12", true, false, 12, 3, 1985},
+        {"dd-yyyy-MM", "12-1985-03", true, false, 12, 3, 1985},
+        {"MM.yyyy.dd", "1985.03.12", true, false, 12, 3, 1985},
+        {"MM.yyyy.dd", "03.1985.12", true, false, 12, 3, 1985},
+    };
+    for (const TLanguages lang : {lngENGLISH, lngGERMAN})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.format) + " / " + c.in + " / " + std::to_string(lang));
+            DateSettings pinned(lang, QString::fromLatin1(c.format));
+            TDate t;
+            t.notreetouch = true;
+            bool swapped = !c.swapped;
+            EXPECT_EQ(t.SetStrAndCheck(QString::fromUtf8(c.in), &swapped), c.ok);
+            EXPECT_EQ(swapped, c.swapped);
+            EXPECT_EQ(t.relation, rel_none);
+            EXPECT_EQ(t.day, c.d);
+            EXPECT_EQ(t.month, c.m);
+            EXPECT_EQ(t.year, c.y);
+        }
+    // Both dates of a range, and a swap in the second.
+    DateSettings pinned(lngENGLISH, QStringLiteral("dd.MM.yyyy"));
+    expectTyped({"1985-03-12 - 1986-04-01", true, rel_from_to, 12, 3, 1985, 1, 4, 1986});
+    TDate range;
+    range.notreetouch = true;
+    bool swapped = false;
+    EXPECT_FALSE(range.SetStrAndCheck(QStringLiteral("between 1985 and 12/25/1986"), &swapped));
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(range.GetGEDstr(), QByteArray("BET 1985 AND 25 DEC 1986"));
 }
 
 // Whatever is shown reads back as the same date, in every order and form.

@@ -2,6 +2,8 @@
 #include "controls/EditDate.h"
 #include "controls/MonthCalendar.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/DateDisplaySettings.h"
+#include "model/Language.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -196,6 +198,66 @@ TEST_F(EditDateTest, CancelAndCloseBoxResults)
               }),
               2);
     EXPECT_EQ(run(QStringLiteral("1850"), [](TEditDateForm *f) { f->close(); }), 0);
+}
+
+// A number that cannot be the month swaps with the day: the dialog opens on the
+// swapped date, says so, and OK gives that date; the text and the calendar agree.
+TEST_F(EditDateTest, SwappedDayAndMonthAreOfferedForConfirmation)
+{
+    for (const TLanguages lang : {lngENGLISH, lngGERMAN}) {
+        LoadLanguageFile(lang, {});
+        SetDateFormat(QStringLiteral("M/d/yyyy"));
+        EXPECT_EQ(run(QStringLiteral("25/12/1985"),
+                      [](TEditDateForm *f) {
+                          EXPECT_TRUE(f->SwapNote->isVisible());
+                          EXPECT_EQ(f->SwapNote->text(), GetText(5936));
+                          EXPECT_EQ(f->Edit1->text(), QStringLiteral("12/25/1985"));
+                          EXPECT_EQ(f->GregCalendar->Day(), 25);
+                          EXPECT_EQ(f->GregCalendar->Month(), 12);
+                          EXPECT_EQ(f->GregCalendar->Year(), 1985);
+                          ok(f);
+                      }),
+                  1);
+        EXPECT_EQ(EditDateResult, QStringLiteral("12/25/1985"));
+
+        // A date that is read without a swap shows no note; typing a swapped one
+        // into the field shows it and writes the date as now read.
+        SetDateFormat(QStringLiteral("dd.MM.yyyy"));
+        run(QStringLiteral("1985-03-12"), [](TEditDateForm *f) {
+            EXPECT_FALSE(f->SwapNote->isVisible());
+            EXPECT_EQ(f->Edit1->text(), QStringLiteral("12.03.1985"));
+            EXPECT_EQ(f->GregCalendar->Month(), 3);
+            EXPECT_EQ(f->GregCalendar->Year(), 1985);
+            f->Edit1->setText(QStringLiteral("03/25/1986"));
+            f->Edit1Exit();
+            EXPECT_TRUE(f->SwapNote->isVisible());
+            EXPECT_EQ(f->Edit1->text(), QStringLiteral("25.03.1986"));
+            EXPECT_EQ(f->GregCalendar->Day(), 25);
+            EXPECT_EQ(f->GregCalendar->Month(), 3);
+            f->Edit1->setText(QStringLiteral("26.03.1986"));
+            f->Edit1Exit();
+            EXPECT_FALSE(f->SwapNote->isVisible());
+            ok(f);
+        });
+        EXPECT_EQ(EditDateResult, QStringLiteral("26.03.1986"));
+    }
+}
+
+// A day without its month cannot be shown in the calendar: the field shows the
+// month and year the calendar shows.
+TEST_F(EditDateTest, TextAndCalendarAgree)
+{
+    SetDateFormat(QStringLiteral("M/d/yyyy"));
+    run(QStringLiteral("?/3/2012"), [](TEditDateForm *f) {
+        EXPECT_EQ(f->Edit1->text(), QStringLiteral("2012"));
+        EXPECT_EQ(f->GregCalendar->Month(), 1);
+        EXPECT_EQ(f->GregCalendar->Year(), 2012);
+        f->Edit1->setText(QStringLiteral("30/2/1985"));
+        f->Edit1Exit();
+        EXPECT_EQ(f->Edit1->text(), QStringLiteral("1985"));
+        EXPECT_EQ(f->GregCalendar->Year(), 1985);
+        f->CancelClick();
+    });
 }
 
 TEST_F(EditDateTest, UnreadableAndHugeTextsDoNotBreakTheDialog)

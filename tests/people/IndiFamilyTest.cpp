@@ -239,6 +239,34 @@ TEST_F(IndiFamilyTest, NobodyBecomesHisOwnParentPartnerOrChild)
     EXPECT_EQ(grandkid->father(), kid);
 }
 
+// A refusal comes in a box with the warning icon, not the question icon.
+TEST_F(IndiFamilyTest, RefusalShowsTheWarningIcon)
+{
+    InstallInfoExpressions();
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    addChild(addFamily(dad, nullptr), kid);
+    form->SetIndividual(kid, nullptr);
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+        f->selected = {dad};
+        return int(QDialog::Accepted);
+    };
+    IndiMessageHook = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            icon = box->icon();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    form->ButtonSelectMotherClick();
+    EXPECT_EQ(text, GetText(5091).arg(QStringLiteral("Dad Rhode")));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(kid->mother(), nullptr);
+}
+
 // One person on both sides of a family: chosen as the other parent, or as his own
 // partner. Refused with its message and nothing written; the chooser does not open
 // on a person it would refuse.

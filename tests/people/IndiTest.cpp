@@ -359,26 +359,60 @@ TEST_F(IndiTest, TypedDatesInEveryOrderAndLanguage)
         return f->mymodal;
     };
     zolt::test::ForEachDateLocale([&](const std::string &locale, const char *format) {
-        const auto check = [&](const zolt::test::TTypedDateCase &c) {
+        const auto check = [&](const zolt::test::TTypedDateCase &c, const QByteArray &offeredDate = {}) {
             SCOPED_TRACE(std::string(c.typed) + " / " + locale);
             dialogs = 0;
             row(1).Date->setText(QString::fromUtf8(c.typed));
             form->DayExit(row(1).Date);
             QApplication::processEvents();
             EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+            if (!offeredDate.isEmpty()) EXPECT_EQ(offered.GetGEDstr(), offeredDate);
             ASSERT_NE(p->GetPrimaryDate(evBIRT), nullptr);
             EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), c.gedcom);
         };
         for (const zolt::test::TTypedDateCase &c : zolt::test::MonthWordDateCases)
             check(c);
         for (const zolt::test::TOrderDateCase &c : zolt::test::NumericDateCases)
-            if (qstrcmp(c.format, format) == 0) check(c.date);
+            if (qstrcmp(c.format, format) == 0) check(c.date, c.offered);
 
         row(1).Date->setText(QStringLiteral("12 Mar 1985 or so"));
         form->DayExit(row(1).Date);
         QApplication::processEvents();
         EXPECT_EQ(QString::fromLatin1(offered.GetGEDstr()), QStringLiteral("12 MAR 1985")) << locale;
     });
+}
+
+// German, day.month.year: an ISO date keeps its year; a swapped day and month are
+// offered in the dialog and OK stores them.
+TEST_F(IndiTest, NumericDatesKeepTheirYearAndSwapsAreConfirmed)
+{
+    TIndividual *p = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    addEvent(p, evBIRT, 1850, 3, 12);
+    form->SetIndividual(p, nullptr);
+    LoadLanguageFile(lngGERMAN, {});
+    SetDateFormat(QStringLiteral("dd.MM.yyyy"));
+    int dialogs = 0;
+    bool noteShown = false;
+    EditDateRunHook = [&](TEditDateForm *f) {
+        ++dialogs;
+        noteShown = f->SwapNote->isVisibleTo(f);
+        f->OKClick();
+        return f->mymodal;
+    };
+    row(1).Date->setText(QStringLiteral("1985-03-12"));
+    form->DayExit(row(1).Date);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(row(1).Date->text(), QStringLiteral("12.03.1985"));
+    EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), QByteArray("12 MAR 1985"));
+
+    row(1).Date->setText(QStringLiteral("03/25/1985"));
+    form->DayExit(row(1).Date);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(noteShown);
+    EXPECT_EQ(row(1).Date->text(), QStringLiteral("25.03.1985"));
+    EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), QByteArray("25 MAR 1985"));
 }
 
 TEST_F(IndiTest, JulianBirthStaysJulian)

@@ -415,13 +415,15 @@ TEST_F(EditEventTest, TypedDatesInEveryOrderAndLanguage)
 {
     read(kEventGed);
     int dialogs = 0;
+    QByteArray offered;
     EditDateRunHook = [&](TEditDateForm *f) {
         ++dialogs;
+        offered = f->d.GetGEDstr();
         f->CancelClick();
         return f->mymodal;
     };
     zolt::test::ForEachDateLocale([&](const std::string &locale, const char *format) {
-        const auto check = [&](const zolt::test::TTypedDateCase &c) {
+        const auto check = [&](const zolt::test::TTypedDateCase &c, const QByteArray &offeredDate = {}) {
             SCOPED_TRACE(std::string(c.typed) + " / " + locale);
             dialogs = 0;
             auto *f = open(hans(), evDEAT);
@@ -429,13 +431,14 @@ TEST_F(EditEventTest, TypedDatesInEveryOrderAndLanguage)
             f->DateExit();
             QApplication::processEvents();
             EXPECT_EQ(dialogs, c.understood ? 0 : 1);
+            if (!offeredDate.isEmpty()) EXPECT_EQ(offered, offeredDate);
             closeEditor();
             EXPECT_EQ(hans()->FindPrimary(evDEAT)->date()->GetGEDstr(), c.gedcom);
         };
         for (const zolt::test::TTypedDateCase &c : zolt::test::MonthWordDateCases)
             check(c);
         for (const zolt::test::TOrderDateCase &c : zolt::test::NumericDateCases)
-            if (qstrcmp(c.format, format) == 0) check(c.date);
+            if (qstrcmp(c.format, format) == 0) check(c.date, c.offered);
     });
 }
 

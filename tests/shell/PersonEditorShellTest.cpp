@@ -117,6 +117,46 @@ public:
 
 // A family of three generations entered through the person editor alone, from an
 // empty tree to a saved file that a new start of the program reads back whole.
+// Ctrl+S saves from the editor windows too, with what is typed there and not yet
+// taken over; the main window's other keys answer there as well.
+TEST_F(PersonEditorShellTest, CtrlSSavesFromTheEditors)
+{
+    const QString path = m_dir.filePath(QStringLiteral("family.ged"));
+    writeFile(path, zolt::test::kSmallFamily);
+    form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+    TIndividual *ada = CurrentTree()->INDIviduals.GetItem(0);
+    IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+        f->selected = {ada};
+        return int(QDialog::Accepted);
+    };
+    form->Action(QStringLiteral("EditEditIndi"))->trigger();
+    ASSERT_NE(IndiForm, nullptr);
+    IndiForm->show();
+    IndiForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(IndiForm));
+    IndiForm->Lastname->setFocus();
+    IndiForm->Lastname->setText(QStringLiteral("Neuname"));
+    QTest::keyClick(IndiForm->Lastname, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(CurrentTree()->Touched());
+    EXPECT_TRUE(readFile(path).contains("1 NAME Ada /Neuname/")) << readFile(path).constData();
+
+    // The event editor: a new event filled in there, saved from there.
+    IndiForm->IndiAddEventClick();
+    ASSERT_NE(EditEventForm, nullptr);
+    EditEventForm->show();
+    EditEventForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(EditEventForm));
+    EditEventForm->Location->setFocus();
+    EditEventForm->Location->setText(QStringLiteral("Hamburg"));
+    IndiForm->Lastname->setText(QStringLiteral("Zweitname"));
+    QTest::keyClick(EditEventForm->Location, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(readFile(path).contains("1 NAME Ada /Zweitname/")) << readFile(path).constData();
+    EditEventForm->close();
+    QApplication::processEvents();
+}
+
 TEST_F(PersonEditorShellTest, ThreeGenerationsEnteredSavedAndReadBack)
 {
     const QString path = m_dir.filePath(QStringLiteral("three.ged"));

@@ -233,7 +233,10 @@ int main(int argc, char **argv)
             painter.setClipRect(QRectF(QPointF(0, 0), body));
             painter.translate(0, -page * body.height());
             QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, page * body.height(), body.width(), body.height());
+            // A line that starts on the next page reaches up to this page's foot by a
+            // rounding error: outside the painter's clip it would still be written
+            // as text, so that every page's first line would be found twice.
+            context.clip = QRectF(0, page * body.height(), body.width(), body.height() - 2);
             part->documentLayout()->draw(&painter, context);
             painter.restore();
             if (sheet == 0) continue;

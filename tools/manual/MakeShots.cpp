@@ -13,8 +13,10 @@
 
 #include "controls/EditDate.h"
 #include "controls/IndiNewOrSelect.h"
+#include "controls/QuorSmartEdit.h"
 #include "designer/Graph.h"
 #include "gedcom/GEDCOMfileLock.h"
+#include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -30,6 +32,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -403,6 +407,18 @@ int main(int argc, char **argv)
             date.hide();
         }
         {
+            // A date typed with day and month swapped, offered for confirmation, in
+            // the date format the manual names.
+            const TDateDisplaySettings kept = DateDisplaySettings;
+            SetDateFormat(german ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("M/d/yyyy"));
+            TEditDateForm date(mmDate, &form);
+            date.Fill(german ? QStringLiteral("03/25/1985") : QStringLiteral("25/12/1985"));
+            date.show();
+            save(&date, out, QStringLiteral("date-swapped.png"));
+            date.hide();
+            DateDisplaySettings = kept;
+        }
+        {
             TExportWizardForm wizard(tree, exportToFile, TExportWizardServices{}, &form);
             wizard.show();
             save(&wizard, out, QStringLiteral("export-wizard.png"));
@@ -418,6 +434,7 @@ int main(int argc, char **argv)
         const QList<zolt::manual::TRibbonPageCommands> withoutOutput = zolt::manual::RibbonCommands(form.Ribbon1);
 
         // A descendant chart of the home person in the output window.
+        const auto chooser = form.SelectIndividual;
         form.SelectIndividual = [&](const TChooserRequest &) -> std::optional<QList<TIndividual *>> {
             return QList<TIndividual *>{home};
         };
@@ -436,9 +453,60 @@ int main(int argc, char **argv)
             fail(QStringLiteral("cannot write ") + chapter.fileName());
         chapter.close();
 
+        // First steps: a new family tree from File New with yourself, your parents
+        // and your father's parents, each made in the person chooser.
+        form.Prompts.askSave = [] { return QMessageBox::No; };
+        form.SelectIndividual = chooser; // the person chooser again, not the sample's home person
+        struct TNewPerson
+        {
+            QString last, first, sex, shot;
+        } next;
+        IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
+            f->LastName->setText(next.last);
+            f->FirstNames->setText(next.first);
+            f->genderstore = next.sex;
+            (next.sex == u"M" ? f->MaleButton : f->FemaleButton)->setChecked(true);
+            if (!next.shot.isEmpty()) {
+                f->show();
+                save(f, out, next.shot);
+            }
+            f->CreatePerson();
+            return f->result();
+        };
+        const auto newPerson = [&](const char *last, const char *first, const char *sex, const char *shot = "") {
+            next = {QString::fromUtf8(last), QString::fromUtf8(first), QLatin1String(sex), QLatin1String(shot)};
+        };
+        const auto birth = [&](const QString &date, const QString &place) {
+            TEventEditorRow &row = IndiForm->IndiEventEditors[0];
+            row.Date->setText(date);
+            IndiForm->DayExit(row.Date);
+            row.Place->setText(place);
+            IndiForm->LocationExit();
+        };
+        newPerson("Berger", "Anna", "F", "first-steps-new-person.png");
+        form.FileNewExecute();
+        if (!IndiForm || !IndiForm->Individual()) fail(QStringLiteral("File New opened no person editor"));
+        IndiForm->resize(900, 640);
+        IndiForm->show();
+        birth(german ? QStringLiteral("12. März 1985") : QStringLiteral("12 March 1985"), QStringLiteral("Hamburg"));
+        save(IndiForm, out, QStringLiteral("first-steps-you.png"));
+        newPerson("Berger", "Karl", "M");
+        IndiForm->ButtonSelectFatherClick();
+        newPerson("Schulz", "Maria", "F");
+        IndiForm->ButtonSelectMotherClick();
+        save(IndiForm, out, QStringLiteral("first-steps-parents.png"));
+        IndiForm->GotoFatherClick();
+        birth(QStringLiteral("1955"), QStringLiteral("Bremen"));
+        newPerson("Berger", "Otto", "M");
+        IndiForm->ButtonSelectFatherClick();
+        newPerson("Lang", "Erna", "F");
+        IndiForm->ButtonSelectMotherClick();
+        save(IndiForm, out, QStringLiteral("first-steps-grandparents.png"));
+        IndiSelectRunHook = nullptr;
+        if (CurrentTree()->INDIviduals.Count() != 5) fail(QStringLiteral("the first steps did not make five persons"));
+
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != &form && w->isVisible()) w->close();
-        form.Prompts.askSave = [] { return QMessageBox::No; };
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UnlockGEDCOMFile();
