@@ -1,17 +1,24 @@
 #include "controls/ShellDialogs.h"
 
+#include "controls/PlainText.h"
 #include "controls/RegistryFuncs.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 QString QtFileFilter(const QString &barFilter)
 {
@@ -192,9 +199,84 @@ std::optional<TFileChoice> TQtFileDialogs::Save(QWidget *parent, const QString &
     }
 }
 
+namespace
+{
+// How long the opener's end is waited for. Openers that hand the file to a
+// running desktop end within a second; one still running after this shows it.
+constexpr int kOpenerWatchMs = 15000;
+} // namespace
+
+bool LaunchWithDesktop(const QUrl &url, std::function<void()> failed)
+{
+    const auto fail = [&failed] {
+        if (failed) failed();
+        return false;
+    };
+    if (!url.isValid() || url.isEmpty()) return fail();
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        // No opener of the free desktops: the platform's own way, which tells
+        // only whether it could start.
+        return QDesktopServices::openUrl(url) || fail();
+    }
+    // Without a parent: the opener (and a viewer it became) outlives the window,
+    // and nothing kills it when the program ends first.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto watched = std::make_shared<bool>(true);
+    // Told from the event loop: the caller's message box is not shown inside the
+    // process's signal.
+    const auto report = [watched, failed] {
+        if (!*watched) return;
+        *watched = false;
+        if (failed) QMetaObject::invokeMethod(qApp, failed, Qt::QueuedConnection);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, watched, report](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) report();
+                         *watched = false;
+                         process->deleteLater();
+                     });
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        qWarning("the desktop's opener did not start: %s", qPrintable(process->errorString()));
+        *watched = false;
+        // One still starting is deleted when it ends.
+        if (process->state() == QProcess::NotRunning) delete process;
+        return fail();
+    }
+    QTimer::singleShot(kOpenerWatchMs, process, [watched] { *watched = false; });
+    return true;
+}
+
+bool LaunchWithDesktopOrTell(const QUrl &url, QWidget *parent)
+{
+    return LaunchWithDesktop(url, [owner = QPointer<QWidget>(parent), url] {
+        // A folder is named as a path, an address as it was given.
+        QString text = GetText(url.isLocalFile() ? 30912 : 30920);
+        text.replace(QStringLiteral("%s"), url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
+                                                             : url.toDisplayString());
+        PlainMessageBox(owner, QMessageBox::Warning, QStringLiteral("Zolt!"), text);
+    });
+}
+
 bool TQtDesktopOpener::OpenFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (!info.isFile() || info.isExecutable()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return LaunchWithDesktop(QUrl::fromLocalFile(info.absoluteFilePath()), {});
+}
+
+void TQtDesktopOpener::Open(const QString &fileName, std::function<void()> failed)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile() || info.isExecutable()) {
+        if (failed) failed();
+        return;
+    }
+    LaunchWithDesktop(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(failed));
 }

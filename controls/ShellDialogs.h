@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QUrl;
 class QWidget;
 
 // The file dialogs of the main window, replaceable in tests. Filters come in
@@ -30,7 +32,23 @@ class IDesktopOpener
 public:
     virtual ~IDesktopOpener() = default;
     virtual bool OpenFile(const QString &fileName) = 0;
+    // The same, for callers that tell the user: failed runs, at once or later on
+    // this thread, when nothing could show the file.
+    virtual void Open(const QString &fileName, std::function<void()> failed)
+    {
+        if (!OpenFile(fileName) && failed) failed();
+    }
 };
+
+// Hands a local file or an address to the desktop's opener, as one argument and
+// without a shell, and does not wait for it. failed runs on this thread when the
+// opener could not start or ended with a failure (no program for the type) while
+// it was watched; one still running then is taken to show the file, as on desktops
+// where it lasts as long as the viewer. False when it failed at once.
+bool LaunchWithDesktop(const QUrl &url, std::function<void()> failed);
+// The same for an address or folder the user chose: when nothing could show it,
+// a message over parent (while it lives) names it.
+bool LaunchWithDesktopOrTell(const QUrl &url, QWidget *parent);
 
 // The folder a file dialog for one kind of file starts in: the folder last
 // used for that kind, else the folder of the open tree's file, else the
@@ -69,6 +87,8 @@ public:
 class TQtDesktopOpener : public IDesktopOpener
 {
 public:
-    // Only a regular file that is not executable is handed on.
+    // Only a regular file that is not executable is handed on. OpenFile tells
+    // only whether the opener started.
     bool OpenFile(const QString &fileName) override;
+    void Open(const QString &fileName, std::function<void()> failed) override;
 };

@@ -71,6 +71,7 @@ constexpr int txtCannotWrite = 30102;
 constexpr int txtPictureTooLarge = 30103;
 constexpr int txtNoPrinter = 30104;
 constexpr int txtPrintFailed = 30105;
+constexpr int txtNoDesktopProgram = 30912;
 constexpr int txtEnhancedMetafiles = 30110;
 constexpr int txtWindowsMetafiles = 30111;
 constexpr int txtWebPages = 30112;
@@ -1579,6 +1580,15 @@ QString TGraphForm::PersonalFileName(const QString &ext) const
                                         u'.' + ext);
 }
 
+void TGraphForm::openWritten(const QString &file)
+{
+    if (!Desktop) return;
+    Desktop->Open(file, [form = QPointer<TGraphForm>(this), file] {
+        if (form)
+            form->message(GetText(txtNoDesktopProgram).replace(QStringLiteral("%s"), QDir::toNativeSeparators(file)));
+    });
+}
+
 void TGraphForm::SaveToWordExecute()
 {
     if (!GraphOutput) return;
@@ -1589,7 +1599,7 @@ void TGraphForm::SaveToWordExecute()
     printing = true;
     const bool ok = SaveAsRTF(file);
     printing = false;
-    if (ok && Desktop) Desktop->OpenFile(file);
+    if (ok) openWritten(file);
 }
 
 void TGraphForm::SaveToPDFExecute()
@@ -1602,5 +1612,5 @@ void TGraphForm::SaveToPDFExecute()
     printing = true;
     const bool ok = SaveAsPDF(file);
     printing = false;
-    if (ok && Desktop) Desktop->OpenFile(file);
+    if (ok) openWritten(file);
 }

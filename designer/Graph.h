@@ -448,6 +448,8 @@ private:
     void log(const QString &line) { Log.append(line); }
     void logPhases(qint64 totalMs);
     void message(const QString &text);
+    // Shows a file just written with the desktop's program, or says that none could.
+    void openWritten(const QString &file);
     QString personalDir() const;
     bool writeGuarded(const QString &filename, const std::function<QByteArray()> &make);
     // Marks the layout modified and lays out again.

@@ -82,41 +82,52 @@ TSubmitterFields SubmitterFields(const TSubmitter *s)
     f.name = s->Name;
     if (const TAddress *a = s->address) {
         f.postal = a->postal;
-        f.phones = a->phones.mid(0, 3);
-        f.fax = a->fax.mid(0, 3);
-        f.eMail = a->eMail.mid(0, 3);
-        f.web = a->WebURL.mid(0, 3);
+        f.phones = a->phones.mid(0, kShownSubmitterEntries);
+        f.fax = a->fax.mid(0, kShownSubmitterEntries);
+        f.eMail = a->eMail.mid(0, kShownSubmitterEntries);
+        f.web = a->WebURL.mid(0, kShownSubmitterEntries);
     }
     return f;
 }
 
 bool StoreSubmitterFields(TFamTree &tree, const TSubmitterFields &f)
 {
-    if (!tree.FileSubmitter) tree.FileSubmitter = new TSubmitter(QByteArrayLiteral("SUBM1"), &tree);
-    TSubmitter *s = tree.FileSubmitter;
-    if (!s->address) s->address = new TAddress;
     const auto nonEmpty = [](const QStringList &l) {
         QStringList r;
         for (const QString &v : l)
             if (!v.isEmpty()) r.append(v);
         return r;
     };
+    if (!tree.FileSubmitter) {
+        // The record alone is no change: only what the fields bring to it is.
+        const bool wasModified = tree.Touched();
+        tree.FileSubmitter = new TSubmitter(QByteArrayLiteral("SUBM1"), &tree);
+        if (!wasModified) tree.ClearModified();
+    }
+    TSubmitter *s = tree.FileSubmitter;
     bool changed = false;
-    const auto store = [&](QStringList &target, const QStringList &value) {
-        if (target != value) {
-            target = value;
-            changed = true;
-        }
-    };
     if (s->Name != f.name) {
         s->Name = f.name;
         changed = true;
     }
-    store(s->address->postal, f.postal);
-    store(s->address->phones, nonEmpty(f.phones));
-    store(s->address->fax, nonEmpty(f.fax));
-    store(s->address->eMail, nonEmpty(f.eMail));
-    store(s->address->WebURL, nonEmpty(f.web));
+    if (!s->address) s->address = new TAddress;
+    // The fields show the first entries of each list (SubmitterFields): entries the
+    // user left as shown stay as they are, with the ones beyond.
+    const auto store = [&](QStringList &target, const QStringList &edited, qsizetype shown) {
+        QStringList before = target.mid(0, shown);
+        while (before.size() < edited.size()) before.append(QString());
+        if (before == edited) return;
+        target = nonEmpty(edited) + target.mid(shown);
+        changed = true;
+    };
+    if (s->address->postal != f.postal) {
+        s->address->postal = f.postal;
+        changed = true;
+    }
+    store(s->address->phones, f.phones, kShownSubmitterEntries);
+    store(s->address->fax, f.fax, kShownSubmitterEntries);
+    store(s->address->eMail, f.eMail, kShownSubmitterEntries);
+    store(s->address->WebURL, f.web, kShownSubmitterEntries);
     if (changed) tree.MarkModified();
     return changed;
 }

@@ -38,10 +38,14 @@ struct TSubmitterFields {
     QStringList postal, phones, fax, eMail, web;
 };
 // The fields of a submitter (empty for none); of each list at most the first three.
+// The submitter's fields, of each list of phones, faxes, e-mail and web addresses
+// the first kShownSubmitterEntries.
+inline constexpr qsizetype kShownSubmitterEntries = 3;
 TSubmitterFields SubmitterFields(const TSubmitter *submitter);
 // Writes fields into the tree's file submitter, creating "SUBM1" when there is none;
-// the tree is marked modified when the name or a list changed. Empty list entries
-// are dropped. True when something changed.
+// the tree is marked modified when the name or a list changed, not for the new
+// record itself. A list as shown stays as it was, entries beyond the shown ones too;
+// otherwise its empty entries are dropped. True when something changed.
 bool StoreSubmitterFields(TFamTree &tree, const TSubmitterFields &fields);
 
 // Makes indi the home person; nothing (and false) when it already is. Marks the tree modified.

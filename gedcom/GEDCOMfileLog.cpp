@@ -125,6 +125,7 @@ bool unknownDataToNotes(const TGedReadContext &context)
 TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, const QString &firstLine)
 {
     auto *note = new TNote({}, context.tree);
+    ++context.UnknownDataNotes;
     note->Text.append(firstLine);
     if (record) record->AddNote(note);
     if (context.UnknownDataAnswer == 3) {

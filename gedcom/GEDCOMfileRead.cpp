@@ -780,6 +780,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     shape.HeaderFound = shape.NotGEDCOM = shape.TrailerFound = false;
     shape.Records = 0;
     shape.Threads = 1;
+    shape.UnknownDataToNotes = false;
 
     TGedReadContext context;
     context.tree = &tree;
@@ -948,6 +949,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
     SettleUnknownDataQuestion(context);
+    shape.UnknownDataToNotes = context.UnknownDataAnswer == 1 && context.UnknownDataNotes > 0;
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
     logLineCounts(context);

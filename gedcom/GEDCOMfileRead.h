@@ -44,6 +44,9 @@ struct TGEDCOMReadCheck {
     int RecordsBuiltAhead = 0;
     // Out: wall milliseconds from the last record read to the linked tree.
     double LinkMs = 0;
+    // Out: data the reader did not know became notes (the user said Yes, or the
+    // setting did): the tree holds what the file did not.
+    bool UnknownDataToNotes = false;
 };
 
 // The same into the given tree, current or not (the current one is made first when

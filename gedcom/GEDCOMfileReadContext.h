@@ -153,6 +153,8 @@ struct TGedReadContext {
     // SettleUnknownDataQuestion) with the number of notes made.
     quint8 UnknownDataAnswer = 0;
     QList<TPendingUnknownNote> PendingUnknownNotes;
+    // Notes made of unknown data, the answer No's included.
+    int UnknownDataNotes = 0;
     // Lines skipped as sub-structure of unknown elements.
     int SkippedLineCount = 0;
     // Whether an event named an attendee: only then are the links looked at for ones

@@ -10,6 +10,7 @@
 #include "controls/PlainText.h"
 #include "controls/QuorSmartEdit.h"
 #include "controls/RecordFollower.h"
+#include "controls/ShellDialogs.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -42,7 +43,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,7 +121,7 @@ bool openUrl(const QUrl &url)
 {
     if (EditEventOpenUrl) return EditEventOpenUrl(url);
     if (MainWindow()) return MainWindow()->OpenUrl(url);
-    return QDesktopServices::openUrl(url);
+    return LaunchWithDesktopOrTell(url, EditEventForm);
 }
 
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = kMaxText)

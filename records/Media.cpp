@@ -12,7 +12,7 @@
 #include "records/MediaCheck.h"
 #include "records/QuorMediaFuncs.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,6 +20,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
+
+#include <memory>
 
 namespace
 {
@@ -75,7 +78,7 @@ public:
         return PlainMessageBox(parent, QMessageBox::Question, QStringLiteral("Zolt!"), text,
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
-    bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool OpenUrl(const QUrl &url) override { return LaunchWithDesktopOrTell(url, QApplication::activeWindow()); }
     void Inform(QWidget *parent, const QString &text) override
     {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Zolt!"), text, QMessageBox::Ok,
@@ -286,9 +289,16 @@ bool OpenWithDesktop(const QString &file, QWidget *parent)
         LinkOpener().Inform(parent, WithName(30910, QDir::toNativeSeparators(file)));
         return false;
     }
-    if (MediaDesktopOpener().OpenFile(file)) return true;
-    LinkOpener().Inform(parent, WithName(30912, QDir::toNativeSeparators(file)));
-    return false;
+    // The desktop may tell only later that no program could show the file.
+    auto opening = std::make_shared<bool>(true);
+    auto failedAtOnce = std::make_shared<bool>(false);
+    MediaDesktopOpener().Open(file, [opening, failedAtOnce, owner = QPointer<QWidget>(parent),
+                                     shown = QDir::toNativeSeparators(file)] {
+        if (*opening) *failedAtOnce = true;
+        LinkOpener().Inform(owner, WithName(30912, shown));
+    });
+    *opening = false;
+    return !*failedAtOnce;
 }
 
 std::function<void(TMultimedia &, QWidget *)> CheckMissingMedium = [](TMultimedia &medium, QWidget *parent) {

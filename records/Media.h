@@ -72,7 +72,8 @@ std::unique_ptr<IDesktopOpener> ReplaceMediaDesktopOpener(std::unique_ptr<IDeskt
 // files that cannot run anything are: executables, scripts and desktop entries
 // are refused.
 QString DesktopOpenRefusal(const QString &file);
-// Opens a medium's file with the desktop, or tells the user why not; true when opened.
+// Opens a medium's file with the desktop, or tells the user why not (a failure the
+// desktop reports later, then); false when it failed at once.
 bool OpenWithDesktop(const QString &file, QWidget *parent);
 
 // What OpenMedium did.

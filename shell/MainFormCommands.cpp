@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace
 {
@@ -443,8 +444,14 @@ bool TMainForm::AppHelp(int command, qintptr data, bool &callHelp)
         else if (found.isEmpty() && ConfirmManualDownload())
             HelpDownloadExecute();
     }
-    if (!manual.isEmpty() && !(Desktop && Desktop->OpenFile(manual)))
-        Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) + u'\n' + GetText(36682),
-                        GetText(36602));
+    if (manual.isEmpty()) return true;
+    // The desktop may tell only later that it has no program for PDF files.
+    const auto noViewer = [form = QPointer<TMainForm>(this), manual] {
+        if (form)
+            form->Prompts.message(GetText(36601) + QDir::toNativeSeparators(manual) + u'\n' + GetText(36682),
+                                  GetText(36602));
+    };
+    if (Desktop) Desktop->Open(manual, noViewer);
+    else noViewer();
     return true;
 }

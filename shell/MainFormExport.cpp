@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "controls/IndiNewOrSelect.h"
+#include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
@@ -9,7 +10,7 @@
 #include "shell/ExportWizard.h"
 #include "shell/StatusForm.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -18,8 +19,10 @@
 bool OpenLinkWithDesktop(const QUrl &url)
 {
     const QString scheme = url.scheme();
-    if (scheme == u"mailto" || scheme == u"http" || scheme == u"https") return QDesktopServices::openUrl(url);
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) return QDesktopServices::openUrl(url);
+    if (scheme == u"mailto" || scheme == u"http" || scheme == u"https")
+        return LaunchWithDesktopOrTell(url, QApplication::activeWindow());
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+        return LaunchWithDesktopOrTell(url, QApplication::activeWindow());
     return false;
 }
 

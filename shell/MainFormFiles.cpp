@@ -236,8 +236,10 @@ bool TMainForm::LoadFile(const QString &fileName, int filterIndex, bool addToRec
     }
     if (addToRecent) AddFileToMRU(fileName);
     if (!importer) LoadBookmarks(fileName);
-    // Opening, converting included, is no change of the tree.
+    // Opening is no change of the tree, what the program adds for its own needs
+    // included; the conversion of data the reader did not know into notes is.
     ClearTreeModified();
+    if (check.UnknownDataToNotes) opened->MarkModified();
     update();
     if (TasksCheckOnOpen) StartTaskChecks(opened);
     EnableMenus(false);
@@ -277,7 +279,12 @@ bool TMainForm::TaskChecksRunning() const
 void TMainForm::TaskCheckSlice()
 {
     TTaskCheckRunner *checks = TaskCheckRunner();
-    if (checks && !checks->StepTreeRun(TaskCheckPartMs)) {
+    // The checks run after opening: the tasks they make are no edit of the user's.
+    TFamTree *tree = CurrentTree();
+    const bool wasModified = tree && tree->Touched();
+    const bool done = !checks || checks->StepTreeRun(TaskCheckPartMs);
+    if (tree && !wasModified) tree->ClearModified();
+    if (!done) {
         if (!TaskCheckTimer->isActive()) TaskCheckTimer->start();
         if (LabelCurrentFile->text() != GetText(36603)) LabelCurrentFile->setText(GetText(36603));
         SetProgressLater(ProgressBar, checks->TreeRunPercent());

@@ -3,11 +3,11 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
+#include "controls/ShellDialogs.h"
 #include "model/Language.h"
 #include "shell/Updater.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +46,8 @@ TUpdatesForm::TUpdatesForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Updates"));
     setModal(true);
     setFont(DialogFont());
-    OpenLink = [](const QUrl &url) {
-        if (url.scheme() == u"https") QDesktopServices::openUrl(url);
+    OpenLink = [this](const QUrl &url) {
+        if (url.scheme() == u"https") LaunchWithDesktopOrTell(url, this);
     };
 
     auto *band = new QWidget(this);

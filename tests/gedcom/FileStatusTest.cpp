@@ -96,9 +96,12 @@ TEST_F(FileStatusTest, SubmitterRoundTripAndModifiedFlag)
 {
     EXPECT_TRUE(SubmitterFields(nullptr).name.isEmpty());
     tree->ClearModified();
-    StoreSubmitterFields(*tree, {});
+    // OK in the status window of a file without a submitter: the record is made,
+    // but with nothing in it the tree is not changed.
+    EXPECT_FALSE(StoreSubmitterFields(*tree, {}));
     ASSERT_NE(tree->FileSubmitter, nullptr);
     EXPECT_EQ(tree->FileSubmitter->xref_id, "SUBM1");
+    EXPECT_FALSE(tree->Touched());
 
     TSubmitterFields in;
     in.name = u"Anna \"A\" Ström"_qs;
@@ -113,6 +116,17 @@ TEST_F(FileStatusTest, SubmitterRoundTripAndModifiedFlag)
     tree->ClearModified();
     EXPECT_FALSE(StoreSubmitterFields(*tree, out));
     EXPECT_FALSE(tree->Touched());
+
+    // The window shows three entries of a list: fields left as shown keep the
+    // ones beyond and any empty one; an edit keeps those beyond too.
+    tree->FileSubmitter->address->eMail = {u"a@x"_qs, u""_qs, u"c@x"_qs, u"d@x"_qs};
+    TSubmitterFields shown = SubmitterFields(tree->FileSubmitter);
+    EXPECT_FALSE(StoreSubmitterFields(*tree, shown));
+    EXPECT_FALSE(tree->Touched());
+    EXPECT_EQ(tree->FileSubmitter->address->eMail.size(), 4);
+    shown.eMail[0] = u"b@x"_qs;
+    EXPECT_TRUE(StoreSubmitterFields(*tree, shown));
+    EXPECT_EQ(tree->FileSubmitter->address->eMail, (QStringList{"b@x", "c@x", "d@x"}));
 }
 
 TEST_F(FileStatusTest, HomePersonChangesMarkTheTree)

@@ -6,6 +6,7 @@
 #include "records/QuorMediaFuncs.h"
 
 #include "common/EnglishTexts.h"
+#include "common/FakeDesktopOpener.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -341,5 +343,22 @@ TEST_F(MediaRoutinesTest, OnlyFilesThatRunNothingGoToTheDesktop)
         EXPECT_EQ(rec->opened.size(), c.opened ? 1 : 0) << qPrintable(c.file);
         EXPECT_EQ(opener->told.size(), c.opened ? 0 : 1) << qPrintable(c.file);
     }
+    ReplaceMediaDesktopOpener(std::move(old));
+}
+
+// A document the desktop has no program for: the opener says so after it started,
+// and the user is told, with the file's name.
+TEST_F(MediaRoutinesTest, ADocumentNoProgramShowsIsNamedToTheUser)
+{
+    QFile f(dir.filePath(QStringLiteral("letter 1.rtf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1 }");
+    f.close();
+    zolt::test::FakeDesktopOpener noProgram(3);
+    auto old = ReplaceMediaDesktopOpener(std::make_unique<TQtDesktopOpener>());
+    EXPECT_TRUE(OpenWithDesktop(f.fileName(), nullptr));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener->told.isEmpty(); }, 5000));
+    EXPECT_EQ(opener->told, QStringList{QStringLiteral("No program of the desktop opened this file:\n") + f.fileName()});
+    EXPECT_EQ(noProgram.Calls(), QList<QStringList>{QStringList{f.fileName()}});
     ReplaceMediaDesktopOpener(std::move(old));
 }

@@ -6,6 +6,7 @@
 #include "shell/MainForm.h"
 
 #include "SettingsFixture.h"
+#include "common/FakeDesktopOpener.h"
 #include "controls/ShellDialogs.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesTree.h"
@@ -257,4 +258,36 @@ TEST_F(ManualTest, WithoutAManualTheMessageSpeaksTheInterfaceLanguage)
     EXPECT_TRUE(messages.first().startsWith(QStringLiteral("In diesen Ordnern wurde kein Handbuch gefunden:")));
     EXPECT_TRUE(messages.first().contains(empty));
     EXPECT_TRUE(opener->opened.isEmpty());
+}
+
+// The desktop's opener that has no program for PDF files answers only after it
+// started: its answer still reaches the user, naming the manual.
+TEST_F(ManualTest, F1WithoutAPdfViewerSaysSo)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("manual's folder"));
+    QDir().mkpath(folder);
+    const QString manual = folder + QStringLiteral("/zolt-Francais-0-1.pdf");
+    writeFile(manual, "%PDF-1.4\n");
+    for (const int exitCode : {3, 0}) {
+        SCOPED_TRACE(exitCode);
+        zolt::test::FakeDesktopOpener viewerless(exitCode);
+        start(lngENGLISH);
+        form->Desktop = std::make_unique<TQtDesktopOpener>();
+        form->ManualFolders = {folder};
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewerless.Calls().isEmpty(); }, 5000));
+        EXPECT_EQ(viewerless.Calls(), QList<QStringList>{QStringList{QFileInfo(manual).absoluteFilePath()}});
+        if (exitCode == 0) {
+            QTest::qWait(300);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+            EXPECT_EQ(messages, QStringList{QStringLiteral("Could not open ") + manual +
+                                            QStringLiteral("\nNo program to show PDF files was found.")});
+        }
+        messages.clear();
+        form.reset();
+    }
 }
