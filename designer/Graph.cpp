@@ -791,8 +791,11 @@ void TGraphForm::PageCheck(QObject *AInitiator)
     const int count = PageTotal();
     if (count >= 0 && count < curpage) curpage = count;
     curpage = std::max(curpage, 1);
-    QString c = StripCallNameMarks(GraphOutput->caption(curpage)) + QStringLiteral(" (") + GraphOutput->LayoutName +
-                (GraphOutput->LayoutModified ? QStringLiteral("*") : QString()) + u')';
+    QString c = StripCallNameMarks(GraphOutput->caption(curpage));
+    // An output with no layout name of its own (a book) shows no empty brackets.
+    if (!GraphOutput->LayoutName.isEmpty() || GraphOutput->LayoutModified)
+        c += QStringLiteral(" (") + GraphOutput->LayoutName +
+             (GraphOutput->LayoutModified ? QStringLiteral("*") : QString()) + u')';
     if (PlainWindowTitle(c) != windowTitle()) setWindowTitle(PlainWindowTitle(c));
     const bool known = count >= 0;
     StatusPanel[0]->setVisible(!tree);

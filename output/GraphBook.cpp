@@ -153,7 +153,14 @@ TGraphOutput *TGraphBook::PageToSection(int pageno)
 
 QString TGraphBook::caption(int page)
 {
-    if (page < 1) return {};
+    if (page < 1) {
+        // The book's own title: that of its main part, the first section the contents
+        // list that is not a page of the book's own; else the name of the book's kind.
+        for (const auto &s : sections)
+            if (s->bookincludeintoc && s->graphtype != gtTableOfContents && s->graphtype != gtUserDefinedPage)
+                if (const QString title = s->caption(0).trimmed(); !title.isEmpty()) return title;
+        return IsBookGraphType(graphtype) ? GraphTypeText(graphtype) : QString();
+    }
     int s = -1, p = -1;
     PageToSectionNumber(page, s, p);
     return s >= 0 ? sections[size_t(s)]->caption(p) : QString();

@@ -432,7 +432,8 @@ bool pageBoxInfo(TLayoutRep *rep, TGraphOutput *output, const TInfoPath &p, TRep
                  QString &out)
 {
     if (p.head == "TITLE"_L1) {
-        out = output ? output->caption(rep->page) : QString();
+        // A box not yet placed will be on the first page, as its page number says.
+        out = output ? output->caption(std::max(rep->page, 1)) : QString();
     } else if (p.head == "PAGENO"_L1) {
         out = rep->page <= 0 ? QStringLiteral("1") : pageNumber(rep, rep->page);
     } else if (p.head == "FILENAME"_L1) {

@@ -647,8 +647,12 @@ void TUserDefinedPage::Build()
     FinishBuild();
 }
 
-QString TUserDefinedPage::caption(int)
+QString TUserDefinedPage::caption(int page)
 {
+    // The pages of a book's title page carry the book's title; the book composer lists
+    // the section (page 0) by its kind.
+    if (book && page >= 1)
+        if (const QString title = book->caption(0); !title.isEmpty()) return title;
     return GetText(11017).trimmed();
 }
 

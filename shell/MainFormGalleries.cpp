@@ -45,7 +45,8 @@ const GalleryDef kGalleries[] = {
     {gkCharts, 1306, "ChartGalleryHourglass",
      {{"ChartHourglass", "chart-hourglass"},
       {"ChartHourglassSingleFamily", "chart-single-family"},
-      {"ChartHourglassAllRelatives", "chart-all-relatives"}}},
+      {"ChartHourglassAllRelatives", "chart-all-relatives"},
+      {"ChartCousins", "chart-cousins"}}},
     {gkLists, 1301, "ReportGalleryAncestors",
      {{"ReportAncestors", "list-ancestors"},
       {"ReportAhnentafel", "list-ahnentafel"},
@@ -59,7 +60,8 @@ const GalleryDef kGalleries[] = {
       {"ReportPersonalRecordSheet", "list-record-sheet"},
       {"ReportListOfFamilies", "list-families"},
       {"ReportFamilyGroupSheets", "list-family-sheets"},
-      {"ReportFamilyBook", "list-family-book"}}},
+      {"ReportFamilyBook", "list-family-book"},
+      {"ReportListOfRelatives", "list-relatives"}}},
     {gkLists, 1305, "ReportGalleryOther",
      {{"ReportEvents", "list-events"},
       {"ReportBirthdays", "list-birthdays"},
@@ -71,16 +73,8 @@ const GalleryDef kGalleries[] = {
     {gkBooks, 1303, "BookGalleryPersons", {{"BookOfPersons", "book-persons"}}},
 };
 
-// Commands that are in no gallery but stay in the menus, after the gallery of a section.
-const struct {
-    TGalleryKind kind;
-    int section;
-    const char *action;
-} kPlainEntries[] = {{gkCharts, 1306, "ChartCousins"}, {gkLists, 1303, "ReportListOfRelatives"}};
-
 // Pictures per kind in image-list order: charts and books 100 px, lists 64 px.
 const int kPictureSize[] = {100, 64, 100};
-const char *const kExtraChartPictures[] = {"chart-cousins"};
 
 QIcon renderPicture(const QString &name, int size)
 {
@@ -274,8 +268,6 @@ void TMainForm::LoadGalleryImages()
             if (QAction *a = Action(QLatin1String(action))) a->setProperty("ImageIndex", int(list.size()));
             list.append(renderPicture(QLatin1String(picture), kPictureSize[g.kind]));
         }
-    for (const char *picture : kExtraChartPictures)
-        ChartGalleryImages.append(renderPicture(QLatin1String(picture), kPictureSize[gkCharts]));
 }
 
 QPixmap TMainForm::OutputKindPicture(int graphtype, int size)
@@ -314,9 +306,6 @@ void TMainForm::BuildOutputGalleries()
             menu->insertAction(before, holder);
             OutputGalleries.append(gallery);
             gallery->Fit();
-            for (const auto &plain : kPlainEntries)
-                if (plain.kind == m && plain.section == g.section)
-                    if (QAction *a = Action(QLatin1String(plain.action))) menu->insertAction(before, a);
         }
     }
 }

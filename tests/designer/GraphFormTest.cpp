@@ -270,7 +270,8 @@ TEST_F(GraphFormTest, ChartLaysOutOnPrinterPaper)
     EXPECT_GT(f.GraphOutput->width, 0);
     EXPECT_EQ(f.QuorPrintDocument1->PaperWidth(), 210);
     EXPECT_TRUE(f.StatusPanel[5]->text().endsWith(QStringLiteral(" mm")));
-    EXPECT_TRUE(f.windowTitle().endsWith(u')')) << f.windowTitle().toStdString();
+    // Its layout was read without a name: the caption alone, no empty brackets.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Descendants of Fritz Xander"));
     EXPECT_TRUE(f.Log.contains(QStringLiteral("RunBuilder")));
     // Minimum margins come from the printer.
     f.GraphOutput->rendersettings->AutoMinMargins = true;
@@ -711,6 +712,27 @@ TEST_F(GraphFormTest, RtfAndTextOfAList)
     const QString txt = dir.filePath(QStringLiteral("list.txt"));
     f.SavePrintoutExecute(txt);
     EXPECT_TRUE(QString::fromUtf8(zolt::test::readFile(txt)).contains(QStringLiteral("Müller-2 & Søn")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A book's window and its web page are titled by the book's main part, and a book,
+// which has no layout name of its own, shows no empty brackets.
+TEST_F(GraphFormTest, ABookIsTitledByItsMainPart)
+{
+    TIndividuals persons;
+    persons.append(person(QStringLiteral("Anna /Berg/")));
+    std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gtBookOfAncestors, &persons, {}, nullptr);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->LoadLayout(QStringLiteral("Standard"), QString()));
+    EXPECT_TRUE(out->LayoutName.isEmpty());
+    TGraphForm &f = open(std::move(out));
+    f.PageCheck(nullptr);
+    const QString title = f.GraphOutput->caption(0);
+    EXPECT_TRUE(title.contains(QStringLiteral("Anna Berg"))) << title.toStdString();
+    EXPECT_EQ(f.windowTitle(), title);
+    const QString path = dir.filePath(QStringLiteral("book.htm"));
+    f.SavePrintoutExecute(path);
+    EXPECT_TRUE(zolt::test::readFile(path).startsWith(kHtmlHead + title.toUtf8() + "</title>"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

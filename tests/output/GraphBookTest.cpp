@@ -2,6 +2,7 @@
 #include "model/TreeFixture.h"
 
 #include "model/GEDCOMclasses.h"
+#include "model/Language.h"
 #include "output/Bookmarks.h"
 #include "output/Canvas.h"
 #include "output/GraphBook.h"
@@ -166,7 +167,9 @@ TEST_F(GraphBookTest, PagesToSections)
         EXPECT_EQ(p, c.inSection) << c.page;
         EXPECT_EQ(b->PageToSection(c.page), c.section < 0 ? nullptr : b->Section(c.section)) << c.page;
     }
-    EXPECT_EQ(b->caption(0), QString());
+    EXPECT_EQ(b->caption(0), QStringLiteral("Main")); // the book's title is its main part's
+    EXPECT_EQ(b->caption(1), QStringLiteral("Main")); // and so is its title page's
+    EXPECT_EQ(b->caption(2), GetText(11015).trimmed());
     EXPECT_EQ(b->caption(3), QStringLiteral("Main"));
     EXPECT_EQ(b->caption(15), QString());
 }
@@ -264,6 +267,47 @@ TEST_F(GraphBookTest, WritersJoinTheSections)
     EXPECT_QPDF_OK(pdf);
     const QString info = zolt::test::runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\b")))) << info.toStdString();
+}
+
+// Each kind of book is titled by its main part: the book itself, its title page as
+// printed; the book composer still names the title page by its kind.
+TEST_F(GraphBookTest, BooksAndTheirTitlePagesCarryTheBooksTitle)
+{
+    auto *a = new TIndividual;
+    a->SetName(QStringLiteral("Anna /Berg/"));
+    auto *c = new TIndividual;
+    c->SetName(QStringLiteral("Carl /Berg/"));
+    addChild(addFamily(c, nullptr), a);
+    TIndividuals persons;
+    persons.append(a);
+    for (const TGraphType gt : {gtBookOfAncestors, gtBookOfDescendants, gtBookOfPersons}) {
+        std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &persons, {}, nullptr);
+        auto *b = dynamic_cast<TGraphBook *>(out.get());
+        ASSERT_TRUE(b);
+        for (int i = 0; i < b->SectionCount(); ++i) {
+            TGraphOutput *s = b->Section(i);
+            ASSERT_TRUE(s->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
+            // A title page that shows the title, as a user makes it.
+            if (s->graphtype == gtUserDefinedPage) {
+                s->rendersettings->UserDefinedContents->Clear();
+                s->rendersettings->UserDefinedContents->Add(std::make_unique<TRenderContent>(QStringLiteral("TITLE")));
+            }
+        }
+        a4(*b->rendersettings);
+        b->Build();
+        layout(*b);
+        const QString title = b->caption(0);
+        EXPECT_FALSE(title.isEmpty()) << int(gt);
+        EXPECT_EQ(title, b->Section(2)->caption(0)) << int(gt);
+        EXPECT_EQ(b->caption(1), title) << int(gt);
+        EXPECT_EQ(b->Section(0)->caption(0), GetText(11017).trimmed());
+        QStringList printed;
+        for (TRep *r : *b->Section(0)->PagedReps())
+            if (auto *free = dynamic_cast<TFreeRep *>(r)) printed << shown(free);
+        EXPECT_TRUE(printed.contains(title)) << printed.join(u'|').toStdString();
+    }
+    // A book of no kind, made in the composer, without sections: no title.
+    EXPECT_EQ(TGraphBook().caption(0), QString());
 }
 
 TEST_F(GraphBookTest, FactoryBookAndItsBookmark)

@@ -14,6 +14,8 @@
 #include "platform/ZoltEvents.h"
 
 #include <QAction>
+#include <algorithm>
+#include <iterator>
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
@@ -157,15 +159,15 @@ TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
               QStringList({"[Wizard]", "OutputChartWizard", "[Ancestors]",
                            "{ChartAncestors ChartAncestorsPage ChartAncestorsFan}", "[Descendants]",
                            "{ChartDescendants}", "[Hourglass]",
-                           "{ChartHourglass ChartHourglassSingleFamily ChartHourglassAllRelatives}", "ChartCousins",
+                           "{ChartHourglass ChartHourglassSingleFamily ChartHourglassAllRelatives ChartCousins}",
                            "[Favorites]", "OutputChartBookmarks"}));
     EXPECT_EQ(layout("OutputList"),
               QStringList({"[Wizard]", "OutputListWizard", "[Ancestors]",
                            "{ReportAncestors ReportAhnentafel ReportAncestorsTOL}", "[Descendants]",
                            "{ReportDescendants ReportDescendantsOutline ReportRegister}", "[Persons]",
                            "{ReportListOfPersons ReportPersonalRecordSheet ReportListOfFamilies "
-                           "ReportFamilyGroupSheets ReportFamilyBook}",
-                           "ReportListOfRelatives", "[Other Lists]",
+                           "ReportFamilyGroupSheets ReportFamilyBook ReportListOfRelatives}",
+                           "[Other Lists]",
                            "{ReportEvents ReportBirthdays ReportLocations ReportSources ReportTasks}", "[Favorites]",
                            "OutputListBookmarks"}));
     EXPECT_EQ(layout("OutputBook"),
@@ -173,20 +175,25 @@ TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
                            "[Descendants]", "{BookOfDescendants}", "[Persons]", "{BookOfPersons}", "[Favorites]",
                            "OutputBookBookmarks"}));
 
-    // Every item has its own picture, at the size of its kind.
+    // Every item of every gallery has its own picture, at the size of its kind.
     const struct {
-        const char *gallery;
+        const char *prefix;
         const QList<QIcon> &images;
         int size;
-    } kinds[] = {{"ChartGalleryAncestors", form->ChartGalleryImages, 100},
-                 {"ChartGalleryHourglass", form->ChartGalleryImages, 100},
-                 {"ReportGalleryPersons", form->ReportGalleryImages, 64},
-                 {"ReportGalleryOther", form->ReportGalleryImages, 64},
-                 {"BookGalleryPersons", form->BookGalleryImages, 100}};
+    } kinds[] = {{"ChartGallery", form->ChartGalleryImages, 100},
+                 {"ReportGallery", form->ReportGalleryImages, 64},
+                 {"BookGallery", form->BookGalleryImages, 100}};
     QSet<qint64> pictures;
-    for (const auto &k : kinds) {
-        ASSERT_NE(gallery(k.gallery), nullptr) << k.gallery;
-        for (const TGalleryItem &i : gallery(k.gallery)->Items()) {
+    int items = 0;
+    ASSERT_EQ(form->OutputGalleries.size(), 10);
+    for (TQuorRibbonGallery *g : form->OutputGalleries) {
+        const auto *kind = std::find_if(std::begin(kinds), std::end(kinds), [g](const auto &k) {
+            return g->objectName().startsWith(QLatin1String(k.prefix));
+        });
+        ASSERT_NE(kind, std::end(kinds)) << g->objectName().toStdString();
+        const auto &k = *kind;
+        for (const TGalleryItem &i : g->Items()) {
+            ++items;
             const int index = i.action->property("ImageIndex").toInt();
             ASSERT_TRUE(index >= 0 && index < k.images.size()) << i.action->objectName().toStdString();
             const QIcon &icon = k.images[index];
@@ -195,9 +202,10 @@ TEST_F(OutputGalleriesTest, TheMenusHoldTheGalleriesInOrderUnderTheirHeaders)
             pictures.insert(icon.cacheKey());
         }
     }
-    EXPECT_EQ(pictures.size(), 3 + 3 + 5 + 5 + 1);
+    EXPECT_EQ(items, 3 + 1 + 4 + 3 + 3 + 6 + 5 + 1 + 1 + 1);
+    EXPECT_EQ(pictures.size(), items);
     EXPECT_EQ(form->ChartGalleryImages.size(), 8);
-    EXPECT_EQ(form->ReportGalleryImages.size(), 16);
+    EXPECT_EQ(form->ReportGalleryImages.size(), 17);
     EXPECT_EQ(form->BookGalleryImages.size(), 3);
 
     // Captions without the mnemonics, and in German after a switch; the items stay
@@ -309,8 +317,8 @@ TEST_F(OutputGalleriesTest, TheWizardShowsEachKindWithItsGalleryPicture)
             const QPixmap pic = form->OutputKindPicture(i.action->property("GraphType").toInt(), 128);
             EXPECT_EQ(pic.size(), QSize(128, 128)) << i.action->objectName().toStdString();
         }
-    // The cousins chart is in no gallery: the wizard draws its own picture.
-    EXPECT_TRUE(form->OutputKindPicture(gtCousins, 128).isNull());
+    for (const TGraphType gt : {gtCousins, gtRelativesList})
+        EXPECT_FALSE(form->OutputKindPicture(gt, 128).isNull()) << int(gt);
 }
 
 TEST_F(OutputGalleriesTest, TheFamilyBookHandlerOpensAFamilyBookOfChosenPersons)
