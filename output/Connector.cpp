@@ -14,7 +14,10 @@
 #include <climits>
 #include <initializer_list>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -673,41 +676,147 @@ void Render(const TRenderConnector &s, TCanvas &canvas, double horzdpmm, double 
         DrawPositionMark(canvas, lastPx.x(), lastPx.y());
 }
 
-void RenderPDF(const TRenderConnector &s, TPrintPDF &pdf, TConnectorRep &rep, bool, const TConnectorClip *piece)
+namespace
+{
+void drawStepPDF(TPrintPDF &pdf, const TConnectorStep &st, const TConnectorRep &rep)
 {
     const double k = 72 / 25.4;
-    pdf.LineWidth = float(s.linewidth / 10.0 * k);
     auto P = [&](double v) { return float(v * k); };
-    // A wide line reaches past the piece by half its width.
+    switch (st.kind) {
+    case TConnectorStep::Segment:
+        pdf.DrawLine(P(st.a.x), P(st.a.y), P(st.b.x), P(st.b.y), rep.color);
+        break;
+    case TConnectorStep::Corner:
+        pdf.DrawArc(P(st.a.x), P(st.a.y), P(st.b.x), P(st.b.y), P((st.a.x + st.pt.x) / 2), P((st.a.y + st.pt.y) / 2),
+                    P((st.b.x + st.pt.x) / 2), P((st.b.y + st.pt.y) / 2), rep.color);
+        break;
+    case TConnectorStep::Circle: {
+        const tdoublepoint c = st.pt;
+        const double B = st.angle;
+        pdf.DrawCircle(P(c.x), P(c.y), P(kCircleMM), rep.color);
+        pdf.TextOut(P(c.x - 0.8), P(c.y + 1.0), rep.infostr, rep.color);
+        const double tx = c.x + 3 * std::cos(B), ty = c.y + 3 * std::sin(B);
+        pdf.DrawLine(P(c.x + 2 * std::cos(B + 10 * kDeg)), P(c.y + 2 * std::sin(B + 10 * kDeg)), P(tx), P(ty),
+                     rep.color);
+        pdf.DrawLine(P(tx), P(ty), P(c.x + 2 * std::cos(B - 10 * kDeg)), P(c.y + 2 * std::sin(B - 10 * kDeg)),
+                     rep.color);
+        break;
+    }
+    }
+}
+
+// A wide line reaches past the piece by half its width.
+TConnectorClip widened(const TRenderConnector &s, const TConnectorClip &piece)
+{
+    const double w = std::max(0.0, s.linewidth / 20.0);
+    return {piece.x0 - w, piece.y0 - w, piece.x1 + w, piece.y1 + w};
+}
+} // namespace
+
+void RenderPDF(const TRenderConnector &s, TPrintPDF &pdf, TConnectorRep &rep, bool, const TConnectorClip *piece)
+{
+    pdf.LineWidth = float(s.linewidth / 10.0 * 72 / 25.4);
     TConnectorClip clip;
-    if (piece) {
-        const double w = std::max(0.0, s.linewidth / 20.0);
-        clip = {piece->x0 - w, piece->y0 - w, piece->x1 + w, piece->y1 + w};
-    }
-    for (const TConnectorStep &st : WalkRoute(s, rep, piece ? &clip : nullptr)) {
-        switch (st.kind) {
-        case TConnectorStep::Segment:
-            pdf.DrawLine(P(st.a.x), P(st.a.y), P(st.b.x), P(st.b.y), rep.color);
-            break;
-        case TConnectorStep::Corner:
-            pdf.DrawArc(P(st.a.x), P(st.a.y), P(st.b.x), P(st.b.y), P((st.a.x + st.pt.x) / 2),
-                        P((st.a.y + st.pt.y) / 2), P((st.b.x + st.pt.x) / 2),
-                        P((st.b.y + st.pt.y) / 2), rep.color);
-            break;
-        case TConnectorStep::Circle: {
-            const tdoublepoint c = st.pt;
-            const double B = st.angle;
-            pdf.DrawCircle(P(c.x), P(c.y), P(kCircleMM), rep.color);
-            pdf.TextOut(P(c.x - 0.8), P(c.y + 1.0), rep.infostr, rep.color);
-            const double tx = c.x + 3 * std::cos(B), ty = c.y + 3 * std::sin(B);
-            pdf.DrawLine(P(c.x + 2 * std::cos(B + 10 * kDeg)), P(c.y + 2 * std::sin(B + 10 * kDeg)),
-                         P(tx), P(ty), rep.color);
-            pdf.DrawLine(P(tx), P(ty), P(c.x + 2 * std::cos(B - 10 * kDeg)),
-                         P(c.y + 2 * std::sin(B - 10 * kDeg)), rep.color);
-            break;
+    if (piece) clip = widened(s, *piece);
+    for (const TConnectorStep &st : WalkRoute(s, rep, piece ? &clip : nullptr)) drawStepPDF(pdf, st, rep);
+}
+
+std::vector<TLinePiece> JoinConnectorSteps(const std::vector<const TConnectorRep *> &reps)
+{
+    // Straight runs by their line: colour, width, across (0) or down (1), and where.
+    using LineKey = std::tuple<TColor, double, int, double>;
+    struct Run {
+        double from, to;
+        size_t order;
+        const TConnectorRep *rep;
+    };
+    std::map<LineKey, std::vector<Run>> lines;
+    using StepKey = std::tuple<int, TColor, double, double, double, double, double, double, double, double, double,
+                               double>;
+    std::set<StepKey> seen;
+    std::vector<std::pair<size_t, TLinePiece>> out;
+    auto add = [&out](size_t order, const TConnectorStep &st, const TConnectorRep *rep,
+                      std::initializer_list<tdoublepoint> pts) {
+        TLinePiece p{st, rep, 1e300, 1e300, -1e300, -1e300};
+        for (const tdoublepoint &q : pts) {
+            p.x0 = std::min(p.x0, q.x), p.y0 = std::min(p.y0, q.y);
+            p.x1 = std::max(p.x1, q.x), p.y1 = std::max(p.y1, q.y);
         }
+        out.emplace_back(order, p);
+    };
+    size_t order = 0;
+    for (const TConnectorRep *rep : reps) {
+        if (!rep || !rep->style) continue;
+        const double width = rep->style->linewidth;
+        for (const TConnectorStep &st : WalkRoute(*rep->style, *rep)) {
+            ++order;
+            if (st.kind == TConnectorStep::Segment && (st.a.y == st.b.y || st.a.x == st.b.x)) {
+                const int axis = st.a.y == st.b.y ? 0 : 1;
+                const double a = axis ? st.a.y : st.a.x, b = axis ? st.b.y : st.b.x;
+                lines[{rep->color, width, axis, axis ? st.a.x : st.a.y}].push_back(
+                    {std::min(a, b), std::max(a, b), order, rep});
+            } else if (st.kind == TConnectorStep::Circle) {
+                add(order, st, rep, {st.pt});
+            } else if (seen.insert({int(st.kind), rep->color, width, st.a.x, st.a.y, st.b.x, st.b.y, st.pt.x, st.pt.y,
+                                    st.center.x, st.center.y, st.radius})
+                           .second) {
+                if (st.kind == TConnectorStep::Corner) add(order, st, rep, {st.a, st.pt, st.b});
+                else add(order, st, rep, {st.a, st.b});
+            }
         }
     }
+    for (auto &[key, runs] : lines) {
+        std::sort(runs.begin(), runs.end(), [](const Run &x, const Run &y) { return x.from < y.from; });
+        const int axis = std::get<2>(key);
+        const double where = std::get<3>(key);
+        for (size_t i = 0; i < runs.size();) {
+            Run joined = runs[i];
+            for (++i; i < runs.size() && runs[i].from <= joined.to; ++i) {
+                joined.to = std::max(joined.to, runs[i].to);
+                if (runs[i].order < joined.order) joined.order = runs[i].order, joined.rep = runs[i].rep;
+            }
+            const tdoublepoint a = axis ? tdoublepoint{where, joined.from} : tdoublepoint{joined.from, where};
+            const tdoublepoint b = axis ? tdoublepoint{where, joined.to} : tdoublepoint{joined.to, where};
+            add(joined.order, {TConnectorStep::Segment, a, b, {}, {}, 0, 0}, joined.rep, {a, b});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::vector<TLinePiece> pieces;
+    pieces.reserve(out.size());
+    for (auto &o : out) pieces.push_back(o.second);
+    return pieces;
+}
+
+bool PieceMeets(const TLinePiece &p, const TConnectorClip &clip)
+{
+    // As WalkRoute's clip: room for a circle's arrow and number, and for a wide line.
+    const double margin = 3 * kCircleMM + (p.rep && p.rep->style ? std::max(0.0, p.rep->style->linewidth / 20.0) : 0);
+    return !(p.x0 - margin > clip.x1 || p.x1 + margin < clip.x0 || p.y0 - margin > clip.y1 ||
+             p.y1 + margin < clip.y0);
+}
+
+void RenderPDF(const TLinePiece &piece, TPrintPDF &pdf, const TConnectorClip &clip)
+{
+    if (!piece.rep || !piece.rep->style) return;
+    const TRenderConnector &s = *piece.rep->style;
+    pdf.LineWidth = float(s.linewidth / 10.0 * 72 / 25.4);
+    TConnectorStep st = piece.step;
+    if (st.kind == TConnectorStep::Segment) {
+        // Of a straight line along an axis, what lies on the page and its edge.
+        const TConnectorClip c = widened(s, clip);
+        if (st.a.y == st.b.y) {
+            const bool rising = st.a.x <= st.b.x;
+            double &lo = rising ? st.a.x : st.b.x, &hi = rising ? st.b.x : st.a.x;
+            lo = std::max(lo, c.x0), hi = std::min(hi, c.x1);
+            if (lo > hi) return;
+        } else if (st.a.x == st.b.x) {
+            const bool rising = st.a.y <= st.b.y;
+            double &lo = rising ? st.a.y : st.b.y, &hi = rising ? st.b.y : st.a.y;
+            lo = std::max(lo, c.y0), hi = std::min(hi, c.y1);
+            if (lo > hi) return;
+        }
+    }
+    drawStepPDF(pdf, st, *piece.rep);
 }
 
 void RenderSVG(const TRenderConnector &s, QIODevice &outstream, TConnectorRep &rep)

@@ -145,4 +145,20 @@ void RenderPDF(const TRenderConnector &style, TPrintPDF &pdf, TConnectorRep &rep
                bool RemoveEmptyLines, const TConnectorClip *piece = nullptr);
 void RenderSVG(const TRenderConnector &style, QIODevice &outstream, TConnectorRep &rep);
 
+// The lines of many connectors as they are drawn, each piece once: straight steps of
+// one colour and width on one horizontal or vertical line are joined where they
+// overlap or touch, and equal steps are kept once, so that a family's line to many
+// children is one line. In the order the connectors first draw them; rep gives the
+// colour, the width and a circle's number.
+struct TLinePiece {
+    TConnectorStep step;
+    const TConnectorRep *rep = nullptr;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // the box of its points
+};
+std::vector<TLinePiece> JoinConnectorSteps(const std::vector<const TConnectorRep *> &reps);
+// Whether what the piece draws may meet the clip.
+bool PieceMeets(const TLinePiece &piece, const TConnectorClip &clip);
+// One piece, a straight one cut to the clip (the part of the sheet a page shows).
+void RenderPDF(const TLinePiece &piece, TPrintPDF &pdf, const TConnectorClip &clip);
+
 } // namespace zolt

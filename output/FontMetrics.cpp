@@ -417,6 +417,7 @@ void TFontMetrics::releaseFaces()
 
 void TFontMetrics::forgetFaces()
 {
+    ForgetShapedTexts();
     m_exact = {};
     m_last = nullptr;
     m_lastFamily.reset();

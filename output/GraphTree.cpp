@@ -118,6 +118,7 @@ void TGraphTree::Throw()
 {
     ForgetRelationSearch();
     drawIndex.reset();
+    lineIndex.reset();
     ForgetRepPositions();
     // Lines first: they sit in the connector lists of the boxes they join.
     for (auto &l : connectors) FreeReps(l);
@@ -134,6 +135,7 @@ void TGraphTree::ThrowDisplayLists()
 {
     ForgetRelationSearch();
     drawIndex.reset();
+    lineIndex.reset();
     for (auto *r : {headerrep.get(), footerrep.get(), backgroundrep.get()})
         if (r) r->ThrowDisplayList();
     for (int g = genmin; g <= genmax; ++g)
@@ -222,6 +224,7 @@ void TGraphTree::PreparePage(int PreparePage)
 {
     if (preparedpages >= PreparePage) return;
     drawIndex.reset();
+    lineIndex.reset();
     const TRenderSettings &rs = *rendersettings;
     zolt::TDateTime t0 = zolt::Clock::now();
     CreateHeaderAndFooter();
@@ -344,6 +347,7 @@ void TGraphTree::CalcTreeSize(double minwidth, double minheight)
         h = std::max(h, float(rep->posy + rep->dy + marginBottom(fam) + paddingBottom(bg)));
     }
     drawIndex.reset();
+    lineIndex.reset();
     width = w;
     height = h;
     const double headerRight = rs.LeftMargin + headerrep->dx;
@@ -576,6 +580,34 @@ void TGraphTree::renderPDFPiece(TPrintPDF &PDF)
     auto boxMeets = [&](const TLayoutRep &r) {
         return !(r.MinX() > x1 || r.MaxX() < x0 || r.MinY() > y1 || r.MaxY() < y0);
     };
+    if (!lineIndex) makeLineIndex();
+    if (lineIndex->joined) {
+        // The lines joined, then the boxes, each visited only by the pages near it.
+        const TLineIndex &ix = *lineIndex;
+        auto near = [&](const std::vector<std::vector<int>> &strips, std::vector<int> places) {
+            if (!strips.empty()) {
+                // Beyond the reach of PieceMeets (a circle's number, a wide line).
+                constexpr double reach = 2 * kLineMargin + 10;
+                const double n = double(strips.size());
+                const double a = std::max(0.0, std::floor((x0 - reach - ix.x0) / ix.strip));
+                const double b = std::min(n - 1, std::floor((x1 + reach - ix.x0) / ix.strip));
+                for (double k = a; k <= b; ++k) {
+                    const std::vector<int> &strip = strips[size_t(k)];
+                    places.insert(places.end(), strip.begin(), strip.end());
+                }
+            }
+            std::sort(places.begin(), places.end());
+            places.erase(std::unique(places.begin(), places.end()), places.end());
+            return places;
+        };
+        for (int i : near(ix.strips, {}))
+            if (zolt::PieceMeets(ix.pieces[size_t(i)], piece)) zolt::RenderPDF(ix.pieces[size_t(i)], PDF, piece);
+        for (int i : near(ix.boxStrips, ix.always)) {
+            TLayoutRep *r = ix.boxes[size_t(i)];
+            if (r->contents && boxMeets(*r)) ::RenderPDF(*r->contents, PDF, r, false);
+        }
+        return;
+    }
     // Each of the many pages of a large chart visits only the reps near it, in the
     // order of the whole drawing: all lines, then each row's boxes.
     std::vector<TLayoutRep *> near;
@@ -595,6 +627,53 @@ void TGraphTree::renderPDFPiece(TPrintPDF &PDF)
             ::RenderPDF(*r->contents, PDF, r, false);
         }
     }
+}
+
+void TGraphTree::makeLineIndex()
+{
+    auto index = std::make_unique<TLineIndex>();
+    std::vector<const TConnectorRep *> lines;
+    bool joinable = true;
+    for (int g = genmin; g <= genmax && joinable; ++g)
+        for (TRep *r : Connectors(g)) {
+            auto *c = static_cast<TConnectorRep *>(r);
+            if (!c->style) continue;
+            joinable = joinable && lineBoxHolds(*c);
+            lines.push_back(c);
+        }
+    if (joinable) {
+        index->joined = true;
+        index->pieces = zolt::JoinConnectorSteps(lines);
+        std::vector<std::pair<double, double>> boxSpans;
+        for (int g = genmin; g <= genmax; ++g)
+            for (TRepList *l : {&Generation(g), &GenerationFam(g)})
+                for (TRep *r : *l) {
+                    auto *rep = static_cast<TLayoutRep *>(r);
+                    index->boxes.push_back(rep);
+                    boxSpans.push_back({rep->MinX(), rep->MaxX()});
+                }
+        double lo = INFINITY, hi = -INFINITY;
+        for (const zolt::TLinePiece &p : index->pieces) lo = std::min(lo, p.x0), hi = std::max(hi, p.x1);
+        for (const auto &[a, b] : boxSpans)
+            if (std::isfinite(a) && std::isfinite(b)) lo = std::min(lo, a), hi = std::max(hi, b);
+        const size_t count =
+            std::isfinite(lo) && std::isfinite(hi) ? size_t(std::min((hi - lo) / index->strip + 1, 1e6)) : 0;
+        index->x0 = std::isfinite(lo) ? lo : 0;
+        index->strips.resize(count);
+        index->boxStrips.resize(count);
+        auto place = [&](std::vector<std::vector<int>> &strips, size_t i, double a, double b) {
+            if (!std::isfinite(a) || !std::isfinite(b) || !count) return false;
+            const size_t first = size_t(std::clamp((a - index->x0) / index->strip, 0.0, double(count - 1)));
+            const size_t last = size_t(std::clamp((b - index->x0) / index->strip, 0.0, double(count - 1)));
+            for (size_t k = first; k <= last; ++k) strips[k].push_back(int(i));
+            return true;
+        };
+        for (size_t i = 0; i < index->pieces.size(); ++i)
+            place(index->strips, i, index->pieces[i].x0, index->pieces[i].x1);
+        for (size_t i = 0; i < boxSpans.size(); ++i)
+            if (!place(index->boxStrips, i, boxSpans[i].first, boxSpans[i].second)) index->always.push_back(int(i));
+    }
+    lineIndex = std::move(index);
 }
 
 void TGraphTree::RenderSVG(QIODevice &out)

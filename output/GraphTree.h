@@ -133,6 +133,22 @@ private:
     bool drawCandidates(std::vector<TLayoutRep *> &out) const;
     // The lines and boxes that meet pdfpiece.
     void renderPDFPiece(zolt::TPrintPDF &PDF);
+    // The chart's lines joined (JoinConnectorSteps) in strips as drawIndex, for the
+    // pages of a chart cut onto paper, so that each page draws a line shared by many
+    // connectors once and only what meets it. Empty (joined false) where some line
+    // reaches beyond its points' box (arcs); made and forgotten with drawIndex.
+    struct TLineIndex {
+        bool joined = false;
+        std::vector<zolt::TLinePiece> pieces;
+        std::vector<TLayoutRep *> boxes; // in drawing order
+        double x0 = 0, strip = 100;
+        // Places in pieces and in boxes per strip, rising; boxes drawn wherever the
+        // page is.
+        std::vector<std::vector<int>> strips, boxStrips;
+        std::vector<int> always;
+    };
+    std::unique_ptr<TLineIndex> lineIndex;
+    void makeLineIndex();
     // Who is linked to whom, read once per balancing run: the lines do not change while
     // boxes move.
     std::unique_ptr<TBalanceCache, TBalanceCacheDeleter> balanceCache;

@@ -206,6 +206,8 @@ void TPrintPDF::BeginDoc()
     m_fallbackKeys.clear();
     m_canvas.clear();
     FPageNumber = 1;
+    m_gs = {};
+    m_gsStack.clear();
 
     write("%PDF-1.6\r\n");
     const QDateTime now = Clock::nowDateTime();
@@ -336,6 +338,8 @@ void TPrintPDF::NewPage()
 {
     writePageStream();
     ++FPageNumber;
+    m_gs = {};
+    m_gsStack.clear();
 }
 
 void TPrintPDF::EndDoc()
@@ -567,7 +571,7 @@ void TPrintPDF::TextOut(float X, float Y, const QString &Text, TColor color)
         const qsizetype at = m_canvas.size();
         m_canvas.resize(at + headMost);
         m_canvas.truncate(writeHead(m_canvas.data() + at) - m_canvas.constData());
-        shapedTextOut(Text, key);
+        shapedTextOut(Text, key, X / u, (PageHeight - Y) / u);
         appendCanvas("ET\r\n");
         return;
     }
@@ -711,14 +715,64 @@ QString clusterText(const QString &text, const TShapedGlyph &g)
 }
 } // namespace
 
-void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
+const TPrintPDF::ShapedRun &TPrintPDF::shapedRun(const QString &text, const TFontFace *face)
+{
+    for (const ShapedRun &r : m_shapedRuns)
+        if (r.face == face && r.text.constData() == text.constData() && r.text.size() == text.size()) return r;
+    if (m_shapedRuns.size() >= 32) m_shapedRuns.pop_back();
+    ShapedRun &r = m_shapedRuns.emplace_front();
+    r.text = text;
+    r.face = face;
+    r.glyphs = ShapeText(*face, text);
+    r.starts.resize(size_t(r.glyphs.size()) + 1);
+    double sum = 0;
+    for (qsizetype i = 0; i < r.glyphs.size(); ++i) {
+        const TShapedGlyph &g = r.glyphs[i];
+        r.starts[size_t(i)] = sum;
+        r.forward = r.forward && g.advance >= 0;
+        r.xOffsets = std::max(r.xOffsets, std::abs(g.xOffset));
+        r.yOffsets = std::max(r.yOffsets, std::abs(g.yOffset));
+        sum += g.advance;
+    }
+    r.starts.back() = sum;
+    r.forward = r.forward && std::isfinite(sum + r.xOffsets + r.yOffsets);
+    return r;
+}
+
+void TPrintPDF::shapedTextOut(const QString &text, const QString &key, double x, double y)
 {
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
     const double size = Font.Size / u;
     const double perUnit = size / m_textFace->unitsPerEm(); // text space per design unit
-    const QList<TShapedGlyph> glyphs = ShapeText(*m_textFace, text);
+    // A long text may be drawn on many pages, each showing a part of it.
+    constexpr qsizetype kLong = 64;
+    QList<TShapedGlyph> shortGlyphs;
+    const ShapedRun *run = text.size() >= kLong ? &shapedRun(text, m_textFace) : nullptr;
+    if (!run) shortGlyphs = ShapeText(*m_textFace, text);
+    const QList<TShapedGlyph> &glyphs = run ? run->glyphs : shortGlyphs;
+    // Only the glyphs near the clip: whole clusters, a few ems to spare for what
+    // reaches beyond a glyph's advance.
+    qsizetype first = 0, last = glyphs.size();
+    double pen = 0;
+    if (double cx0, cy0, cx1, cy1; run && run->forward && perUnit > 0 && clipInUserSpace(cx0, cy0, cx1, cy1)) {
+        const double spare = 3 * size;
+        const double across = spare + run->xOffsets * perUnit, up = spare + run->yOffsets * perUnit;
+        const std::vector<double> &starts = run->starts;
+        if (y + up < cy0 || y - up > cy1) {
+            last = 0;
+        } else {
+            // Glyph i covers starts[i] .. starts[i + 1] from x on.
+            const double from = (cx0 - across - x) / perUnit, to = (cx1 + across - x) / perUnit;
+            first = std::lower_bound(starts.begin() + 1, starts.end(), from) - starts.begin() - 1;
+            last = std::upper_bound(starts.begin(), starts.end() - 1, to) - starts.begin();
+            while (first > 0 && first < glyphs.size() && glyphs[first - 1].cluster == glyphs[first].cluster) --first;
+            while (last > 0 && last < glyphs.size() && glyphs[last].cluster == glyphs[last - 1].cluster) ++last;
+            if (first < last) pen = starts[size_t(first)] * perUnit;
+        }
+    }
+    if (first >= last) return;
     int entry = -1;
-    double pen = 0, at = 0, rise = 0; // where the glyph goes, where the text position is
+    double at = 0, rise = 0; // where the glyph goes (pen), where the text position is
     bool open = false;                 // a TJ array, and in it a hex string
     bool inHex = false;
     auto closeArray = [&] {
@@ -732,10 +786,10 @@ void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
     // Copy and search take the run whole, from a marked-content span: glyph by glyph,
     // readers take the marks drawn back over their letters for breaks between words,
     // and the name comes apart at every mark. Its text is that of the clusters in the
-    // order they are drawn, as the glyphs' own texts give it.
+    // order they are drawn (those of this page), as the glyphs' own texts give it.
     QString whole;
-    for (const TShapedGlyph &g : glyphs)
-        if (g.cluster != lastCluster) {
+    for (qsizetype k = first; k < last; ++k)
+        if (const TShapedGlyph &g = glyphs[k]; g.cluster != lastCluster) {
             whole += clusterText(text, g);
             lastCluster = g.cluster;
         }
@@ -743,7 +797,8 @@ void TPrintPDF::shapedTextOut(const QString &text, const QString &key)
     appendCanvas("/Span <</ActualText (");
     m_canvas.append(PDFTextString(whole));
     appendCanvas(")>> BDC\r\n");
-    for (const TShapedGlyph &g : glyphs) {
+    for (qsizetype k = first; k < last; ++k) {
+        const TShapedGlyph &g = glyphs[k];
         const double advance = g.advance * perUnit;
         if (!g.face || g.index > 0xFFFF) {
             pen += advance;
@@ -905,21 +960,44 @@ void TPrintPDF::DrawGradient(float x1, float y1, float x2, float y2, TColor fill
 void TPrintPDF::PushStack()
 {
     appendCanvas("q\r\n");
+    m_gsStack.push_back(m_gs);
 }
 
 void TPrintPDF::PopStack()
 {
     appendCanvas("Q\r\n");
+    if (!m_gsStack.empty()) {
+        m_gs = m_gsStack.back();
+        m_gsStack.pop_back();
+    } else {
+        m_gs = {};
+    }
 }
 
 void TPrintPDF::ClipRectangle(float x1, float y1, float x2, float y2)
 {
     const double u = PageUserUnit > 0 ? PageUserUnit : 1;
-    num(x1 / u);
-    num((PageHeight - y2) / u);
-    num((x2 - x1) / u);
-    num((y2 - y1) / u);
+    const double x = x1 / u, y = (PageHeight - y2) / u, w = (x2 - x1) / u, h = (y2 - y1) / u;
+    num(x);
+    num(y);
+    num(w);
+    num(h);
     appendCanvas("re W n\r\n");
+    // The corners in default space; their box holds the clip.
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const double px : {x, x + w})
+        for (const double py : {y, y + h}) {
+            const double dx = m_gs.a * px + m_gs.c * py + m_gs.e, dy = m_gs.b * px + m_gs.d * py + m_gs.f;
+            lo[0] = std::min(lo[0], dx), hi[0] = std::max(hi[0], dx);
+            lo[1] = std::min(lo[1], dy), hi[1] = std::max(hi[1], dy);
+        }
+    if (!std::isfinite(lo[0] + lo[1] + hi[0] + hi[1])) return;
+    if (m_gs.clipped) {
+        lo[0] = std::max(lo[0], m_gs.x0), lo[1] = std::max(lo[1], m_gs.y0);
+        hi[0] = std::min(hi[0], m_gs.x1), hi[1] = std::min(hi[1], m_gs.y1);
+    }
+    m_gs.clipped = true;
+    m_gs.x0 = lo[0], m_gs.y0 = lo[1], m_gs.x1 = hi[0], m_gs.y1 = hi[1];
 }
 
 void TPrintPDF::CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, float r2c2, float r1c3, float r2c3)
@@ -932,6 +1010,33 @@ void TPrintPDF::CurrentTransformationMatrix(float r1c1, float r2c1, float r1c2, 
     num(r1c3 / u);
     num(r2c3 / u);
     appendCanvas("cm\r\n");
+    // The new matrix goes before the one in force.
+    const TextClipState o = m_gs;
+    const double a = r1c1, b = r2c1, c = r1c2, d = r2c2, e = r1c3 / u, f = r2c3 / u;
+    m_gs.a = a * o.a + b * o.c;
+    m_gs.b = a * o.b + b * o.d;
+    m_gs.c = c * o.a + d * o.c;
+    m_gs.d = c * o.b + d * o.d;
+    m_gs.e = e * o.a + f * o.c + o.e;
+    m_gs.f = e * o.b + f * o.d + o.f;
+}
+
+bool TPrintPDF::clipInUserSpace(double &x0, double &y0, double &x1, double &y1) const
+{
+    if (!m_gs.clipped) return false;
+    const double det = m_gs.a * m_gs.d - m_gs.b * m_gs.c;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const double px : {m_gs.x0, m_gs.x1})
+        for (const double py : {m_gs.y0, m_gs.y1}) {
+            const double rx = px - m_gs.e, ry = py - m_gs.f;
+            const double ux = (m_gs.d * rx - m_gs.c * ry) / det, uy = (-m_gs.b * rx + m_gs.a * ry) / det;
+            lo[0] = std::min(lo[0], ux), hi[0] = std::max(hi[0], ux);
+            lo[1] = std::min(lo[1], uy), hi[1] = std::max(hi[1], uy);
+        }
+    if (!std::isfinite(lo[0] + lo[1] + hi[0] + hi[1])) return false;
+    x0 = lo[0], y0 = lo[1], x1 = hi[0], y1 = hi[1];
+    return true;
 }
 
 } // namespace zolt

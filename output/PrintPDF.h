@@ -5,6 +5,7 @@
 #include "output/PdfFonts.h"
 #include "output/PdfImages.h"
 #include "output/PdfObjects.h"
+#include "output/TextShaping.h"
 #include "platform/FileHandle.h"
 
 #include <QByteArray>
@@ -164,10 +165,39 @@ private:
     // coding it needs the document's writer.
     bool encodeSpecial(const QString &key, char32_t c, int &byte, int &font);
     // Text in right-to-left and joining scripts: its shaped glyphs in visual order,
-    // inside BT .. ET, marked with the logical text for copying.
-    void shapedTextOut(const QString &text, const QString &key);
+    // inside BT .. ET, marked with the logical text for copying. x, y: where the text
+    // starts in user space.
+    void shapedTextOut(const QString &text, const QString &key, double x, double y);
     // The number of the glyph entry of a face, appended when missing.
     int glyphEntry(const TFontFace *face, const QString &key);
+
+    // Of the graphics state, what tells where a page shows its content: the
+    // transformation (a b c d e f, as "cm" takes them) and the clip, a rectangle in
+    // the page's default space; kept with PushStack and PopStack. A long text is
+    // drawn on each page of a chart cut onto paper: only its glyphs near the clip are
+    // written.
+    struct TextClipState {
+        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+        bool clipped = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    TextClipState m_gs;
+    std::vector<TextClipState> m_gsStack;
+    // The part of user space the clip leaves, as a box; false when nothing limits it.
+    bool clipInUserSpace(double &x0, double &y0, double &x1, double &y1) const;
+    // A long shaped text with where each glyph's advance starts (design units from the
+    // text's start), made once for the pages it is drawn on and known again by the
+    // text's own buffer, which it holds. The latest few are kept.
+    struct ShapedRun {
+        QString text;
+        const TFontFace *face = nullptr;
+        QList<TShapedGlyph> glyphs;
+        std::vector<double> starts; // one more than glyphs
+        double xOffsets = 0, yOffsets = 0; // the largest, design units
+        bool forward = true;               // no advance goes back
+    };
+    std::deque<ShapedRun> m_shapedRuns;
+    const ShapedRun &shapedRun(const QString &text, const TFontFace *face);
 
     QList<TPDFFontEntry> FFontsList;
     // The font entry of the last text, so that runs in one font skip building its key.

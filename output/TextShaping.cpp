@@ -5,8 +5,12 @@
 #include <hb.h>
 #include <unicode/ubidi.h>
 
+#include <QHash>
+
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 namespace zolt
 {
@@ -156,7 +160,10 @@ bool NeedsShaping(QStringView text)
     return false;
 }
 
-QList<TShapedGlyph> ShapeText(const TFontFace &face, QStringView text)
+namespace
+{
+
+QList<TShapedGlyph> shapeNow(const TFontFace &face, QStringView text)
 {
     QList<TShapedGlyph> out;
     const qsizetype n = text.size();
@@ -186,6 +193,67 @@ QList<TShapedGlyph> ShapeText(const TFontFace &face, QStringView text)
             plainGlyphs(face, text, start, start + length, out);
     }
     return out;
+}
+
+// Long texts keep their glyphs: such a text is drawn again for every piece of it that
+// is drawn apart (the pages of a chart cut onto paper, the preview's tiles) and measured
+// more than once, and each time would cost as much as the whole text. The latest are
+// kept, up to a number of text units in all.
+constexpr qsizetype kKeepFrom = 256;
+constexpr qsizetype kKeepUnits = qsizetype(1) << 21;
+
+struct KeptKey {
+    const TFontFace *face;
+    QString text;
+    bool operator==(const KeptKey &o) const { return face == o.face && text == o.text; }
+};
+size_t qHash(const KeptKey &k, size_t seed = 0) { return qHashMulti(seed, k.face, k.text); }
+
+struct KeptTexts {
+    std::mutex lock;
+    QHash<KeptKey, QList<TShapedGlyph>> glyphs;
+    std::deque<KeptKey> order; // oldest first
+    qsizetype units = 0;
+};
+
+KeptTexts &keptTexts()
+{
+    static KeptTexts kept;
+    return kept;
+}
+
+} // namespace
+
+QList<TShapedGlyph> ShapeText(const TFontFace &face, QStringView text)
+{
+    if (text.size() < kKeepFrom || text.size() > kKeepUnits / 4) return shapeNow(face, text);
+    KeptTexts &kept = keptTexts();
+    KeptKey key{&face, text.toString()};
+    {
+        std::lock_guard<std::mutex> hold(kept.lock);
+        if (auto it = kept.glyphs.constFind(key); it != kept.glyphs.constEnd()) return *it;
+    }
+    QList<TShapedGlyph> out = shapeNow(face, text);
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.glyphs.contains(key)) return out;
+    while (!kept.order.empty() && kept.units + key.text.size() > kKeepUnits) {
+        kept.units -= kept.order.front().text.size();
+        kept.glyphs.remove(kept.order.front());
+        kept.order.pop_front();
+    }
+    kept.units += key.text.size();
+    kept.glyphs.insert(key, out);
+    kept.order.push_back(std::move(key));
+    return out;
+}
+
+void ForgetShapedTexts()
+{
+    KeptTexts &kept = keptTexts();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.glyphs.clear();
+    kept.order.clear();
+    kept.units = 0;
 }
 
 } // namespace zolt

@@ -31,6 +31,10 @@ struct TShapedGlyph {
 
 // The glyphs of a text in a face, left to right as they are drawn. Every unit of
 // the text belongs to the cluster of some glyph.
+// Long texts are shaped once and kept for a while, so that drawing one again (a piece
+// at a time) costs no new shaping.
 QList<TShapedGlyph> ShapeText(const TFontFace &face, QStringView text);
+// Drops the kept glyphs: their faces are about to go.
+void ForgetShapedTexts();
 
 } // namespace zolt

@@ -751,6 +751,54 @@ TEST_F(ConnectorTest, PdfOfAFewConnectors)
 
 // A page of a chart cut onto paper gets the pieces of a line that lie on it: the same
 // pieces the whole walk gives, every one that meets the page and none far from it.
+// A family's lines to its children share the line down from the family and the one
+// across: drawn together they are one line each, in the order first drawn; a line of
+// another colour over the same points stays.
+TEST_F(ConnectorTest, LinesOfOneFamilyAreJoined)
+{
+    style.lineradius = 20;
+    std::vector<const TConnectorRep *> reps;
+    for (const double x : {10.0, 90.0, 30.0, 70.0})
+        reps.push_back(route({pt(50, 0), pt(50, 10), pt(x, 10), pt(x, 20)}));
+    TConnectorRep *other = route({pt(50, 0), pt(50, 10), pt(10, 10), pt(10, 20)});
+    other->color = 5;
+    reps.push_back(other);
+    size_t alone = 0;
+    for (const TConnectorRep *r : reps) alone += WalkRoute(style, *r).size();
+    const std::vector<TLinePiece> joined = JoinConnectorSteps(reps);
+    QStringList got;
+    for (const TLinePiece &p : joined) {
+        const TConnectorStep &st = p.step;
+        got << QStringLiteral("%1:%2,%3-%4,%5:%6")
+                   .arg(st.kind)
+                   .arg(st.a.x)
+                   .arg(st.a.y)
+                   .arg(st.b.x)
+                   .arg(st.b.y)
+                   .arg(p.rep->color);
+    }
+    // Down from the family, a corner each way, across either way from the corners to
+    // the children's corners, and down to each child: 13 pieces, and the 5 of the
+    // line in another colour.
+    EXPECT_EQ(joined.size(), 18u) << got.join(u' ').toStdString();
+    EXPECT_LT(joined.size(), alone);
+    int across = 0;
+    double from = 1e9, to = -1e9;
+    for (const TLinePiece &p : joined)
+        if (p.step.kind == TConnectorStep::Segment && p.step.a.y == 10 && p.step.b.y == 10 && p.rep->color == 0) {
+            ++across;
+            from = std::min({from, p.step.a.x, p.step.b.x});
+            to = std::max({to, p.step.a.x, p.step.b.x});
+        }
+    EXPECT_EQ(across, 2) << got.join(u' ').toStdString();
+    EXPECT_EQ(from, 15);
+    EXPECT_EQ(to, 85);
+    EXPECT_EQ(joined.front().rep, reps.front()); // the first drawn comes first
+    EXPECT_EQ(joined.back().rep, other);
+    const TConnectorClip page{35, -5, 60, 30};
+    for (const TLinePiece &p : joined) EXPECT_EQ(PieceMeets(p, page), !(p.x0 > 60 + 6 || p.x1 < 35 - 6)) << p.x0;
+}
+
 TEST_F(ConnectorTest, ARouteCutToAPieceKeepsThePiecesOnIt)
 {
     style.lineradius = 20;

@@ -382,6 +382,15 @@ TEST_F(GraphTreeTest, WideChartSavesOnPagesOfPaper)
     const QString info = test::runTool(QStringLiteral("pdfinfo"), {path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(tiles.Count()))))
         << info.toStdString();
+    // The family's line to its 400 children is one line: a page draws what of it lies
+    // there and the lines of the few children on it, not a piece of every child's.
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    test::runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, plain});
+    qsizetype most = 0;
+    for (const QByteArray &page : test::readFile(plain).replace("\r\n", "\n").split('%'))
+        most = std::max(most, page.count("\nS\n"));
+    EXPECT_GT(most, 4);
+    EXPECT_LT(most, 150);
 }
 
 // The father's line leaves mothers out, the mother's line fathers.

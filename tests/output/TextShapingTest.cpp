@@ -195,3 +195,69 @@ TEST(TextShapingTest, ScreenAndPdfDrawTheGlyphsQtsLayoutDraws)
                                                                                 << copied.toStdString();
     }
 }
+
+// A long shaped text on pages that each show a part of it (moved, turned and clipped,
+// as a chart cut onto paper): each page looks as with every glyph written, and the
+// file holds only those near the page.
+TEST(TextShapingTest, LongTextOnClippedPagesKeepsWhatShows)
+{
+    QString text;
+    const QString words[] = {QStringLiteral("محمد"), QStringLiteral("عبد الله"), QStringLiteral("Ali 1950"),
+                             QString::fromUtf8("مُحَمَّد"), QStringLiteral("سلام")};
+    for (int i = 0; text.size() < 4000; ++i) text += words[i % 5] + u' ';
+    constexpr float W = 600, H = 120;
+    struct Page {
+        float r1c1, r2c1, r1c2, r2c2, dx, dy;
+    };
+    const Page pages[] = {
+        {1, 0, 0, 1, 0, 0},            // the start
+        {1, 0, 0, 1, -13 * W, 0},      // the middle
+        {2, 0, 0, 2, -9 * W, -H / 2},  // scaled
+        {0.6f, 0.8f, -0.8f, 0.6f, -4 * W, -6 * W}, // turned
+    };
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, bool clip) {
+        const QString path = dir.filePath(name + QStringLiteral(".pdf"));
+        TPrintPDF pdf;
+        pdf.FileName = path;
+        pdf.Compress = false;
+        pdf.PageWidth = W;
+        pdf.PageHeight = H;
+        pdf.BeginDoc();
+        for (const Page &p : pages) {
+            if (&p != pages) pdf.NewPage();
+            pdf.PushStack();
+            if (clip) pdf.ClipRectangle(0, 0, W, H);
+            pdf.CurrentTransformationMatrix(p.r1c1, p.r2c1, p.r1c2, p.r2c2, p.dx, p.dy);
+            pdf.Font.Name = QString::fromLatin1(TFontMetrics::kFallbackFamily);
+            pdf.Font.Size = 30;
+            pdf.TextOut(15, 70, text, 0);
+            pdf.PopStack();
+        }
+        pdf.EndDoc();
+        EXPECT_QPDF_OK(path);
+        test::runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), path, dir.filePath(name)});
+        // The glyph codes written.
+        qsizetype codes = 0;
+        const QString written = QString::fromLatin1(test::readFile(path));
+        for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("<([0-9A-F]{4})+>")).globalMatch(written))
+            codes += m.capturedLength() / 4;
+        return codes;
+    };
+    const qsizetype whole = write(QStringLiteral("whole"), false), cut = write(QStringLiteral("cut"), true);
+    EXPECT_LT(cut * 4, whole);
+    for (int i = 1; i <= 4; ++i) {
+        const QImage a(dir.filePath(QStringLiteral("whole-%1.png").arg(i))), b(dir.filePath(QStringLiteral("cut-%1.png").arg(i)));
+        ASSERT_FALSE(a.isNull()) << i;
+        ASSERT_EQ(a.size(), b.size()) << i;
+        int inked = 0, differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                inked += qGray(a.pixel(x, y)) < 128;
+                differ += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 8;
+            }
+        EXPECT_GT(inked, 500) << i;
+        EXPECT_EQ(differ, 0) << i;
+    }
+}
