@@ -11,19 +11,29 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace
 {
 
 enum Shape {
-    FamilyChildren,    // one family with N children
-    Citations,         // one person citing one source N times, distinct pages
-    Notes,             // one person linked to N note records
-    Associations,      // one person with N ASSO lines of a relation kept as a note
-    PersonInFamilies,  // one person husband in N families
-    ChildOfFamilies,   // one person child of N families
-    ChildOrder,        // N children with rising dates, the last two ranges that end before they start
+    FamilyChildren,   // one family with N children
+    Citations,        // one person citing one source N times, distinct pages
+    Notes,            // one person linked to N note records
+    Associations,     // one person with N ASSO lines of a relation kept as a note
+    PersonInFamilies, // one person husband in N families
+    ChildOfFamilies,  // one person child of N families
+    ChildOrder, // N children with rising dates, the last two ranges that end before they start
     SharedNoteCitings, // a note with N citations, linked from 100 persons
+    // One person (or place) with N links that name nothing, or a record of another kind.
+    NotesToNothing,      // NOTE @Nx@, no notes
+    NotesToPersons,      // NOTE @Ix@ to persons
+    ObjectsToNothing,    // OBJE @Ox@, no media
+    AssociatesNothing,   // ASSO @Ix@ with a RELA, no persons
+    EventNotesNothing,   // one event with N NOTE @Nx@, no notes
+    AliasesToNothing,    // ALIA @Ix@, no persons
+    UnknownPointers,     // _LINK @Ix@, a tag of no meaning here
+    PlaceObjectsNothing, // a place record with N OBJE @Ox@, no media
 };
 
 QByteArray header()
@@ -101,6 +111,51 @@ QByteArray generate(Shape shape, int n)
             g += "0 @F" + num(i) + "@ FAM\n1 " + down + " @I1@\n";
         break;
     }
+    case NotesToNothing:
+    case NotesToPersons:
+    case ObjectsToNothing:
+    case AssociatesNothing:
+    case EventNotesNothing:
+    case AliasesToNothing:
+    case UnknownPointers: {
+        QByteArray links = shape == EventNotesNothing ? "1 EVEN\n2 TYPE Stay\n" : "";
+        for (int i = 2; i <= n + 1; ++i) {
+            const QByteArray id = num(i) + "@\n";
+            switch (shape) {
+            case NotesToNothing:
+                links += "1 NOTE @N" + id;
+                break;
+            case NotesToPersons:
+                links += "1 NOTE @I" + id;
+                break;
+            case ObjectsToNothing:
+                links += "1 OBJE @O" + id;
+                break;
+            case AssociatesNothing:
+                links += "1 ASSO @I" + id + "2 RELA Friend\n";
+                break;
+            case EventNotesNothing:
+                links += "2 NOTE @N" + id;
+                break;
+            case AliasesToNothing:
+                links += "1 ALIA @I" + id;
+                break;
+            default:
+                links += "1 _LINK @I" + id;
+                break;
+            }
+        }
+        g += person(1, links);
+        if (shape == NotesToPersons)
+            for (int i = 2; i <= n + 1; ++i)
+                g += person(i);
+        break;
+    }
+    case PlaceObjectsNothing:
+        g += "0 @P1@ _PLAC Basel\n";
+        for (int i = 1; i <= n; ++i)
+            g += "1 OBJE @O" + num(i) + "@\n";
+        break;
     case SharedNoteCitings:
         g += "0 @N1@ NOTE Shared\n";
         for (int i = 1; i <= n; ++i)
@@ -129,8 +184,14 @@ void BM_LinkScaling(benchmark::State &state)
     }
     ExceptionsToNotes = 2;
     using clock = std::chrono::steady_clock;
-    double readS = 0, writeS = 0, freeS = 0;
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    double readS = 0, writeS = 0, freeS = 0, readCpu = 0;
     for (auto _ : state) {
+        const double c0 = cpuNow();
         const auto t0 = clock::now();
         auto *tree = new TFamTree;
         SetCurrentTree(tree);
@@ -140,6 +201,7 @@ void BM_LinkScaling(benchmark::State &state)
             return;
         }
         const auto t1 = clock::now();
+        readCpu += cpuNow() - c0;
         WriteGEDCOMFile(*tree, out, nullptr, nullptr, true, false, false, false, false,
                         TCharacterSet::UTF8);
         const auto t2 = clock::now();
@@ -153,6 +215,7 @@ void BM_LinkScaling(benchmark::State &state)
     state.counters["read_s"] = readS / it;
     state.counters["write_s"] = writeS / it;
     state.counters["free_s"] = freeS / it;
+    state.counters["read_cpu_s"] = readCpu / it;
 }
 
 void shapes(benchmark::internal::Benchmark *b)
@@ -179,7 +242,26 @@ void shapes(benchmark::internal::Benchmark *b)
         b->Args({shape, n});
 }
 
+// Links that name nothing (or a record of another kind), four sizes a factor 2
+// apart per kind: each step should cost about twice the one before.
+void linksToNothing(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"shape", "n"});
+    for (const Shape shape :
+         {NotesToNothing, NotesToPersons, ObjectsToNothing, AssociatesNothing, EventNotesNothing,
+          AliasesToNothing, UnknownPointers, PlaceObjectsNothing})
+        for (const int n : {5000, 10000, 20000, 40000})
+            b->Args({shape, n});
+}
+
 } // namespace
 
-// Whole read, write and free; the phases in the counters (seconds).
+// Whole read, write and free; the phases in the counters (seconds, read_cpu_s the
+// process's CPU time while reading).
 BENCHMARK(BM_LinkScaling)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LinkScaling)
+    ->Name("BM_LinksToNothing")
+    ->Apply(linksToNothing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();

@@ -294,51 +294,156 @@ void dropNotesMarkedBelow(TGedReadContext &context, TRecord *holder, const TKept
     }
 }
 
-} // namespace
+// How the links of one holder that name nothing go back: the lines each link puts in
+// and where, the anchors they take. Worked out on the kept lines as they stand, so
+// that the lines are put together in one pass.
+struct TSettledLinks {
+    TRecord *holder = nullptr;
+    TKeptLines *kept = nullptr;
+    QList<qsizetype> links; // indexes into the pending links, in file order
+    QList<qsizetype> at;    // per link: where it goes
+    QList<bool> putIn;      // per link: whether it puts its lines in
+    QList<bool> unanchor;   // per kept line: an anchor taken by a link of one line
+    QList<bool> removed;    // per kept line: an anchor taken and the lines below it
+};
 
-void SettleGEDCOMLinks(TGedReadContext &context)
+// From the last link: the anchor a link takes is the first for its tag (or another
+// form of it, "REPOSITORY" for "REPO") and value from where the link was read that no
+// later link took; the notes marked below an anchor taken with its lines go. The lines
+// a link puts in go at its place, before those of its later links. Such lines start at
+// level 1 with the link's tag and are no anchor, so no link takes them, and they end
+// the lines below an anchor before them. Kept lines only grow while a file is read, so
+// a link's place lies within its holder's lines and not before that of an earlier link.
+void planLinks(TGedReadContext &context, const QList<TPendingKeptLink> &pending,
+               TSettledLinks &plan)
 {
-    QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
-    // From the last: a line put in goes before the lines of the holder's later links.
-    for (qsizetype i = links.size() - 1; i >= 0; --i) {
-        TPendingKeptLink &link = links[i];
-        TRecord *holder = link.holder.get();
-        if (!holder || link.entry->ptr() || link.lines.isEmpty()) continue;
-        TKeptLines &kept = holder->KeptLinesToFill();
-        const qsizetype at = std::min(link.at, kept.size());
-        const auto &[level, tag, value] = link.lines.first();
-        // The lines kept below an anchor for the link: the link's own from now on. The
-        // anchor has the short form of a long tag ("REPOSITORY").
+    const TKeptLines &kept = *plan.kept;
+    const qsizetype size = kept.size();
+    plan.at.reserve(plan.links.size());
+    for (const qsizetype i : std::as_const(plan.links))
+        plan.at.append(std::clamp(pending.at(i).at, plan.at.isEmpty() ? 0 : plan.at.last(), size));
+    // The anchors by tag and value in line order, with for each the index of the next
+    // one not taken (a chain shortened as it is followed). A known tag stands as its
+    // code, whatever its form.
+    using TTagKey = std::pair<int, QString>;
+    const auto tagKey = [](QStringView tag) {
         const quint8 code = GEDCOMTagCode(tag.toLatin1().constData());
-        const auto sameTag = [&tag, code](QStringView t) {
-            return t == tag || (code != tagUnknown && GEDCOMTagCode(t.toLatin1().constData()) == code);
-        };
+        return code != tagUnknown ? TTagKey{code, {}} : TTagKey{tagUnknown, tag.toString()};
+    };
+    struct TAnchors {
+        QList<qsizetype> at;
+        QList<qsizetype> next;
+    };
+    QHash<std::pair<TTagKey, QString>, TAnchors> anchors;
+    for (qsizetype j = 0; j < size; ++j) {
+        const TKeptLine &l = kept.at(j);
+        if (l.level == 1 && IsKeptAnchor(l)) {
+            TAnchors &a = anchors[{tagKey(KeptLineTag(l)), l.value.trimmed()}];
+            a.next.append(a.at.size());
+            a.at.append(j);
+        }
+    }
+    const auto untaken = [](TAnchors &a, qsizetype i) {
+        qsizetype root = i;
+        while (root < a.at.size() && a.next.at(root) != root)
+            root = a.next.at(root);
+        while (i != root)
+            i = std::exchange(a.next[i], root);
+        return root;
+    };
+    plan.putIn.fill(false, plan.links.size());
+    plan.unanchor.fill(false, size);
+    plan.removed.fill(false, size);
+    QList<bool> linesPutIn(size + 1, false);
+    for (qsizetype n = plan.links.size() - 1; n >= 0; --n) {
+        const TPendingKeptLink &link = pending.at(plan.links.at(n));
+        const auto &[level, tag, value] = link.lines.first();
         qsizetype anchor = -1;
-        for (qsizetype j = at; j < kept.size(); ++j) {
-            const TKeptLine &l = kept.at(j);
-            if (l.level == 1 && IsKeptAnchor(l) && sameTag(KeptLineTag(l)) && l.value.trimmed() == value) {
-                anchor = j;
-                break;
+        if (const auto it = anchors.find({tagKey(tag), value}); it != anchors.end()) {
+            TAnchors &a = *it;
+            const qsizetype from =
+                std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();
+            if (const qsizetype i = untaken(a, from); i < a.at.size()) {
+                anchor = a.at.at(i);
+                a.next[i] = i + 1;
             }
         }
         if (anchor >= 0 && link.lines.size() == 1) {
-            kept[anchor].tag.remove(0, 1);
+            plan.unanchor[anchor] = true;
             continue;
         }
         if (anchor >= 0) {
             // The lines were read with the link already.
             qsizetype end = anchor + 1;
-            while (end < kept.size() && kept.at(end).level > 1)
+            while (end < size && kept.at(end).level > 1 && !linesPutIn.at(end))
                 ++end;
-            dropNotesMarkedBelow(context, holder, kept, anchor + 1, end);
-            kept.remove(anchor, end - anchor);
+            dropNotesMarkedBelow(context, plan.holder, kept, anchor + 1, end);
+            std::fill(plan.removed.begin() + anchor, plan.removed.begin() + end, true);
         }
-        TKeptLines lines;
-        for (const auto &[l, t, v] : std::as_const(link.lines))
-            lines.append(MakeKeptLine(context, l, t, v));
-        for (qsizetype j = 0; j < lines.size(); ++j)
-            kept.insert(at + j, lines.at(j));
+        plan.putIn[n] = true;
+        linesPutIn[plan.at.at(n)] = true;
     }
+}
+
+// The holder's kept lines with those of its links (made: the lines of each pending
+// link that puts lines in).
+void putLinksIn(const TSettledLinks &plan, QList<TKeptLines> &made)
+{
+    TKeptLines &kept = *plan.kept;
+    const qsizetype size = kept.size();
+    TKeptLines settled;
+    settled.reserve(size + plan.links.size());
+    qsizetype n = 0;
+    for (qsizetype j = 0; j <= size; ++j) {
+        for (; n < plan.links.size() && plan.at.at(n) == j; ++n)
+            if (plan.putIn.at(n)) settled.append(std::move(made[plan.links.at(n)]));
+        if (j == size || plan.removed.at(j)) continue;
+        settled.append(std::move(kept[j]));
+        if (plan.unanchor.at(j)) settled.last().tag.remove(0, 1);
+    }
+    kept = std::move(settled);
+}
+
+} // namespace
+
+void SettleGEDCOMLinks(TGedReadContext &context)
+{
+    const QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
+    // The links that name nothing, by holder.
+    QList<TSettledLinks> holders;
+    QList<qsizetype> holderOf(links.size(), -1);
+    {
+        QHash<const TRecord *, qsizetype> index;
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            const TPendingKeptLink &link = links.at(i);
+            TRecord *holder = link.holder.get();
+            if (!holder || link.entry->ptr() || link.lines.isEmpty()) continue;
+            const auto it = index.constFind(holder);
+            if (it != index.cend()) {
+                holderOf[i] = *it;
+            } else {
+                holderOf[i] = holders.size();
+                index.insert(holder, holders.size());
+                holders.append({holder, &holder->KeptLinesToFill()});
+            }
+            holders[holderOf.at(i)].links.append(i);
+        }
+    }
+    QList<qsizetype> linkNumber(links.size(), -1); // the link's place among its holder's
+    for (TSettledLinks &plan : holders) {
+        planLinks(context, links, plan);
+        for (qsizetype n = 0; n < plan.links.size(); ++n)
+            linkNumber[plan.links.at(n)] = n;
+    }
+    // The lines are made from the last link, guards numbered in that order.
+    QList<TKeptLines> made(links.size());
+    for (qsizetype i = links.size() - 1; i >= 0; --i) {
+        if (holderOf.at(i) < 0 || !holders.at(holderOf.at(i)).putIn.at(linkNumber.at(i))) continue;
+        for (const auto &[l, t, v] : links.at(i).lines)
+            made[i].append(MakeKeptLine(context, l, t, v));
+    }
+    for (const TSettledLinks &plan : holders)
+        putLinksIn(plan, made);
 }
 
 namespace

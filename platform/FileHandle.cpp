@@ -2,9 +2,15 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +22,44 @@ namespace
 {
 
 thread_local int tLastError = 0;
+std::atomic<int> gWriteStallLimit{10000};
+
+// SIGPIPE held back on this thread while it lives: a write into a pipe whose reader
+// has gone fails with EPIPE instead of ending the program. A signal of that write is
+// taken off again; one that was waiting already stays.
+class TPipeSignalHeld
+{
+public:
+    TPipeSignalHeld()
+    {
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        waiting = sigismember(&pending, SIGPIPE) == 1;
+        held = ::pthread_sigmask(SIG_BLOCK, &pipe, &before) == 0;
+    }
+    ~TPipeSignalHeld()
+    {
+        if (!held) return;
+        if (raised && !waiting) {
+            const timespec none{0, 0};
+            const int saved = errno;
+            while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+            errno = saved;
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    TPipeSignalHeld(const TPipeSignalHeld &) = delete;
+    TPipeSignalHeld &operator=(const TPipeSignalHeld &) = delete;
+    bool raised = false;
+
+private:
+    sigset_t pipe, before;
+    bool waiting = false, held = false;
+};
 
 int fail()
 {
@@ -100,12 +144,31 @@ qint64 fileReadAt(FileHandle h, void *buffer, qint64 count, qint64 offset)
 
 qint64 fileWrite(FileHandle h, const void *buffer, qint64 count)
 {
+    using Clock = std::chrono::steady_clock;
+    TPipeSignalHeld pipeSignal;
     const auto *p = static_cast<const char *>(buffer);
     qint64 done = 0;
+    Clock::time_point moved = Clock::now();
     while (done < count) {
         const ssize_t n = ::write(h.fd, p + done, size_t(count - done));
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A full pipe or device: wait while the other end takes some, up to
+                // the limit since it last took any.
+                const auto waited =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - moved);
+                const qint64 left =
+                    gWriteStallLimit.load(std::memory_order_relaxed) - waited.count();
+                if (left <= 0) {
+                    // -1 even after some bytes: a caller that wrote on would wait again.
+                    tLastError = FileErrorNothingRead;
+                    return -1;
+                }
+                pollfd out{h.fd, POLLOUT, 0};
+                if (::poll(&out, 1, int(left)) >= 0 || errno == EINTR) continue;
+            }
+            pipeSignal.raised = errno == EPIPE;
             fail();
             return done > 0 ? done : -1;
         }
@@ -114,9 +177,20 @@ qint64 fileWrite(FileHandle h, const void *buffer, qint64 count)
             return done;
         }
         done += n;
+        moved = Clock::now();
     }
     tLastError = 0;
     return done;
+}
+
+int fileWriteStallLimit()
+{
+    return gWriteStallLimit.load(std::memory_order_relaxed);
+}
+
+void setFileWriteStallLimit(int milliseconds)
+{
+    gWriteStallLimit.store(std::max(milliseconds, 0), std::memory_order_relaxed);
 }
 
 qint64 fileSeek(FileHandle h, qint64 offset)
@@ -161,6 +235,10 @@ int lastFileError()
 
 QString systemErrorText(int code)
 {
+    if (code == FileErrorNothingRead)
+        return QStringLiteral(
+                   "the program at the other end has taken nothing of the data for %1 seconds")
+            .arg(QString::number(fileWriteStallLimit() / 1000.0));
     char buf[256];
     // GNU strerror_r may return a static text instead of filling buf.
     const char *text = ::strerror_r(code, buf, sizeof buf);

@@ -69,13 +69,11 @@ SiblingFile openSpecial(const QString &target, const QString &real, mode_t mode)
                 QStringLiteral("Cannot write into %1: no program reads from it").arg(target).toStdString());
         fail(QStringLiteral("Cannot write into %1").arg(target), errno);
     }
-    // Replaced by something else meanwhile: nothing is written into it.
+    // Replaced by something else meanwhile: nothing is written into it. The handle
+    // stays non-blocking, so that a reader that takes nothing fails the write after a
+    // while (fileWrite) instead of holding the program for ever.
     struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (!isSpecialMode(st.st_mode)) err = EBUSY;
-    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        err = errno;
+    const int err = ::fstat(fd, &st) != 0 ? errno : isSpecialMode(st.st_mode) ? 0 : EBUSY;
     if (err) {
         ::close(fd);
         fail(QStringLiteral("Cannot write into %1").arg(target), err);

@@ -44,7 +44,8 @@ bool isSpecialFile(const QString &path);
 //
 // A target that is a device, FIFO or socket is refused, or with WriteInto opened
 // for writing as it is (path stays empty, nothing is renamed later); a FIFO that
-// no program reads from is refused rather than waited for.
+// no program reads from is refused rather than waited for, and a write into a FIFO
+// or device whose reader stops taking data fails after fileWriteStallLimit().
 SiblingFile createSiblingFile(const QString &target, SpecialTarget special = SpecialTarget::Refuse);
 
 // Puts the complete and closed new file in place of its target by a rename in the

@@ -519,7 +519,7 @@ void TStatusForm::SaveLogToFileClick()
     for (const QString &line : ImportLogLines->stringList()) text += (line + QStringLiteral("\r\n")).toUtf8();
     QString error;
     if (zolt::writeFileSafely(choice->fileName, text, zolt::SpecialTarget::WriteInto, &error)) return;
-    qWarning("The import log could not be saved: %s", qPrintable(error));
+    PlainMessageBox(this, QMessageBox::Warning, GetText(3190), error);
 }
 
 void TStatusForm::SelectHomeIndividualClick()

@@ -1,5 +1,6 @@
-#include "platform/FileLock.h"
 #include "platform/FileReplace.h"
+#include "platform/FileHandle.h"
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -145,6 +147,73 @@ TEST_F(FileReplaceTest, AFifoIsWrittenIntoOrRefusedButNeverReplaced)
     EXPECT_EQ(received, QByteArray("through the pipe"));
     EXPECT_EQ(kindOf(fifo), S_IFIFO);
     EXPECT_FALSE(QFileInfo::exists(fifo + QStringLiteral(".backup")));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// A FIFO some program holds open for reading: the data goes through while it takes
+// some now and then, however long that takes in all; a reader that stops taking any,
+// or goes, fails the save with a message instead of holding the program.
+TEST_F(FileReplaceTest, AFifoWhoseReaderStopsTakingDataFailsTheSave)
+{
+    const QString fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int limit = fileWriteStallLimit();
+    setFileWriteStallLimit(300);
+    struct Restore {
+        int limit;
+        ~Restore() { setFileWriteStallLimit(limit); }
+    } restore{limit};
+    const QByteArray data(1 << 20, 'x'); // far more than a pipe holds
+    using Clock = std::chrono::steady_clock;
+
+    // Read slowly: 32 KiB every 20 ms, over half a second in all.
+    {
+        const int fd =
+            ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        QByteArray received;
+        std::thread reader([&] {
+            char buffer[32 << 10];
+            for (const auto end = Clock::now() + std::chrono::seconds(30);
+                 received.size() < data.size() && Clock::now() < end;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) received.append(buffer, n);
+            }
+        });
+        QString error;
+        EXPECT_TRUE(writeFileSafely(fifo, data, SpecialTarget::WriteInto, &error))
+            << error.toStdString();
+        reader.join();
+        ::close(fd);
+        EXPECT_EQ(received, data);
+    }
+
+    // Held open, never read: the save fails within a moment of the limit.
+    for (const bool readerGoes : {false, true}) {
+        SCOPED_TRACE(readerGoes ? "the reader goes" : "the reader takes nothing");
+        const int fd =
+            ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::thread closer([&] {
+            if (!readerGoes) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(fd);
+        });
+        QString error;
+        const auto start = Clock::now();
+        EXPECT_FALSE(writeFileSafely(fifo, data, SpecialTarget::WriteInto, &error));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        closer.join();
+        if (!readerGoes) ::close(fd);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write ") + fifo))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(
+            readerGoes ? systemErrorText(EPIPE)
+                       : QStringLiteral("taken nothing of the data for 0.3 seconds")))
+            << error.toStdString();
+    }
+    EXPECT_EQ(kindOf(fifo), S_IFIFO);
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "platform/FileHandle.h"
 #include "platform/MailClient.h"
 #include "platform/RemovableDrives.h"
 #include "platform/ThreadPools.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QRadioButton>
@@ -33,6 +35,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using zolt::test::SettingsFixture;
 
@@ -383,6 +389,31 @@ TEST_F(ExportWindowsTest, StatusOfAnUnnamedTreeWithAHugeImportLog)
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 100001);
     EXPECT_TRUE(bytes.startsWith("Line\r\nLine\r\n"));
+
+    // Into a FIFO whose reader takes nothing: the user is told the save failed.
+    const QString fifo = m_dir.filePath(QStringLiteral("log.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader =
+        ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int limit = zolt::fileWriteStallLimit();
+    zolt::setFileWriteStallLimit(200);
+    QString shown;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    timer.start();
+    dialogs->next = TFileChoice{fifo, 0};
+    save->click();
+    timer.stop();
+    zolt::setFileWriteStallLimit(limit);
+    ::close(reader);
+    EXPECT_TRUE(shown.contains(fifo) && shown.contains(u"taken nothing"_qs)) << shown.toStdString();
     status->close();
 }
 
