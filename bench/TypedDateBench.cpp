@@ -1,6 +1,7 @@
 // Reading typed dates: a long text of any kind is read in time linear in its length
 // (the fitted complexity should come out as N). Texts without digits go through the
-// qualifier search, texts with blanks and month words through the part readers.
+// qualifier search, texts with blanks and month words through the part readers,
+// ordinal numbers through the dropping of their suffixes.
 #include "model/DateDisplaySettings.h"
 #include "model/GEDCOMclassesDate.h"
 #include "model/Language.h"
@@ -10,7 +11,7 @@
 namespace
 {
 
-enum TText { NoDigits, Blanks, MonthWords, Signs };
+enum TText { NoDigits, Blanks, MonthWords, Signs, Ordinals };
 
 QString longText(TText kind, qsizetype n)
 {
@@ -25,6 +26,9 @@ QString longText(TText kind, qsizetype n)
         break;
     case MonthWords: // month words and numbers
         while (s.size() < n) s += QStringLiteral("12 Mar 1850 ");
+        break;
+    case Ordinals: // ordinal numbers, each of whose suffixes is dropped
+        while (s.size() < n) s += QStringLiteral("12th 1st ");
         break;
     case Signs: // separators and unknown marks before a date
         while (s.size() < n) s += QStringLiteral("?-~ ");
@@ -50,6 +54,7 @@ void BM_TypedDate(benchmark::State &state, TText kind)
 BENCHMARK_CAPTURE(BM_TypedDate, NoDigits, NoDigits)->RangeMultiplier(4)->Range(1250, 80000)->Complexity()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TypedDate, Blanks, Blanks)->RangeMultiplier(4)->Range(1250, 80000)->Complexity()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TypedDate, MonthWords, MonthWords)->RangeMultiplier(4)->Range(1250, 80000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TypedDate, Ordinals, Ordinals)->RangeMultiplier(4)->Range(1250, 80000)->Complexity()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TypedDate, Signs, Signs)->RangeMultiplier(4)->Range(1250, 80000)->Complexity()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -674,15 +674,27 @@ private:
 
     // "12th", "1st", "22nd", "3rd": the number; the German "12." is a number and a
     // separator anyway.
+    // In one pass, so that a long text costs its length.
     void dropOrdinalSuffixes()
     {
+        const auto isSuffix = [this](qsizetype i) {
+            if (i < 1 || i + 1 >= t.size() || !isAsciiDigit(t[i - 1])) return false;
+            const char16_t a = t[i].toLower().unicode(), b = t[i + 1].toLower().unicode();
+            const bool ordinal = (a == u's' && b == u't') || (a == u'n' && b == u'd') ||
+                                 (a == u'r' && b == u'd') || (a == u't' && b == u'h');
+            return ordinal && (i + 2 == t.size() || !t[i + 2].isLetter());
+        };
+        QString kept;
+        qsizetype from = 0;
         for (qsizetype i = 1; i + 1 < t.size(); ++i) {
-            if (!isAsciiDigit(t[i - 1])) continue;
-            const QString two = t.mid(i, 2).toLower();
-            if (two != "st"_L1 && two != "nd"_L1 && two != "rd"_L1 && two != "th"_L1) continue;
-            if (i + 2 < t.size() && t[i + 2].isLetter()) continue;
-            t.remove(i, 2);
+            if (!isSuffix(i)) continue;
+            kept += QStringView(t).mid(from, i - from);
+            from = i + 2;
+            ++i;
         }
+        if (from == 0) return;
+        kept += QStringView(t).mid(from);
+        t = kept;
     }
 
     // A month word is the month wherever it stands ("12 Mar 1985", "March 12, 1985",
