@@ -393,18 +393,20 @@ TEST_F(GraphFormTest, PrintsRangeCopiesAndTilesIntoTheFakePrinter)
 TEST_F(GraphFormTest, PrintSetupAnswersBecomeThePrintRequest)
 {
     TGraphForm &f = openList(4);
+    auto *list = static_cast<TTestList *>(f.GraphOutput);
     f.AskPrint = nullptr;
     struct Answer {
         bool print, range;
         const char *from, *to;
         int copies;
         bool collate;
-        int pages; // in the printed file; 0: nothing printed
+        const char *printed; // the list's pages printed, in turn; "": nothing printed
     } const answers[] = {
-        {true, true, "2", "3", 3, true, 6},
-        {true, true, "3", "3", 2, false, 2},
-        {true, false, "", "", 1, false, 4},
-        {false, true, "1", "4", 1, false, 0},
+        {true, true, "2", "3", 3, true, "232323"},
+        {true, true, "2", "3", 3, false, "222333"},
+        {true, true, "3", "3", 2, false, "33"},
+        {true, false, "", "", 1, false, "1234"},
+        {false, true, "1", "4", 1, false, ""},
     };
     for (const Answer &a : answers) {
         QFile::remove(printers->pdfFile);
@@ -422,6 +424,7 @@ TEST_F(GraphFormTest, PrintSetupAnswersBecomeThePrintRequest)
             }
             dlg->Copies->setValue(a.copies);
             dlg->Collate->setChecked(a.collate);
+            list->renderedPages.clear();
             if (a.print) QTest::mouseClick(dlg->PrintButton, Qt::LeftButton);
             else dlg->reject();
         });
@@ -430,12 +433,17 @@ TEST_F(GraphFormTest, PrintSetupAnswersBecomeThePrintRequest)
         poll.stop();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-        if (a.pages == 0) {
+        const QByteArray printed(a.printed);
+        if (printed.isEmpty()) {
             EXPECT_FALSE(QFile::exists(printers->pdfFile));
-        } else {
-            EXPECT_QPDF_OK(printers->pdfFile);
-            EXPECT_EQ(pdfPages(printers->pdfFile), a.pages) << a.from << "-" << a.to << " x" << a.copies;
+            continue;
         }
+        EXPECT_QPDF_OK(printers->pdfFile);
+        EXPECT_EQ(pdfPages(printers->pdfFile), printed.size()) << a.printed;
+        // The job renders the pages it prints last, after the pages' display lists are made.
+        QByteArray rendered;
+        for (int page : std::as_const(list->renderedPages)) rendered += QByteArray::number(page);
+        EXPECT_EQ(rendered.right(printed.size()), printed) << a.from << "-" << a.to << " x" << a.copies << (a.collate ? " collated" : "");
     }
 }
 
@@ -546,9 +554,9 @@ TEST_F(GraphFormTest, HtmlPageHeadAndTitle)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
-// Saved as a new user would: the save dialog gives the name, the image-size dialog
-// the resolution.
-TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
+// The save command, the name given in the save dialog's place (GraphSaveTypesTest goes
+// through the dialog itself), the resolution through the image-size dialog.
+TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesByTheSaveCommand)
 {
     zolt::test::ScopedFontBytes font(zolt::test::readFile(zolt::test::dejaVuSansPath()));
     // To look at the files: ZOLT_KEEP_EXPORTS=1 keeps the folder and names it.
@@ -588,7 +596,7 @@ TEST_F(GraphFormTest, ChartAsMetafilesPageAndPicturesThroughTheSaveDialog)
         EXPECT_TRUE(zolt::test::HasRectNear(found, r)) << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
 
     const QByteArray wmf = save("chart.wmf");
-    EXPECT_TRUE(wmf.startsWith("\xD7\xCD\xC6\x9A")); // placeable, whatever the Part's single format
+    EXPECT_TRUE(wmf.startsWith("\xD7\xCD\xC6\x9A")); // placeable
     const QStringList wfaults = zolt::test::CheckWmf(wmf);
     EXPECT_TRUE(wfaults.isEmpty()) << wfaults.join(u'\n').toStdString();
     const QString wsvg = zolt::test::MetafileToSvgText(wmf);

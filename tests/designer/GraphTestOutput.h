@@ -35,7 +35,11 @@ public:
         if (preparedpages >= names.size()) numpages = int(names.size());
     }
     QString caption(int) override { return QStringLiteral("List of _Persons_"); }
-    void Render(double, bool, bool) override { ++renders; }
+    void Render(double, bool, bool) override
+    {
+        ++renders;
+        renderedPages.append(destpage);
+    }
     void RenderTXT(QIODevice &s) override
     {
         for (const QString &n : names) s.write(n.toUtf8() + "\r\n");
@@ -46,6 +50,7 @@ public:
     }
     QStringList names;
     int builds = 0, renders = 0;
+    QList<int> renderedPages; // the page of each render, in turn
     QStringList *journal = nullptr; // the tag once for every call that prepared pages
     QString tag;
 };

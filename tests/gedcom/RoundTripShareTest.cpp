@@ -398,12 +398,11 @@ public:
 
     // The share of path's pairs that a read and a save keep; false when the file
     // cannot be read.
-    bool share(const QString &path, TShare &out)
+    bool share(const QString &path, TShare &out, QString &error)
     {
         delete tree;
         tree = new TFamTree;
         SetCurrentTree(tree);
-        QString error;
         if (!ReadGEDCOMFile(path, nullptr, nullptr, false, nullptr, &error)) return false;
         const QString saved = dir.filePath(u"out.ged"_qs);
         WriteGEDCOMFile(saved, nullptr, nullptr, true, false, false, false, false,
@@ -419,6 +418,13 @@ public:
 
     QTemporaryDir dir;
 };
+
+// Public files the reader refuses (name, why): every other one must be read.
+const QHash<QString, QString> &knownUnreadable()
+{
+    static const QHash<QString, QString> files = {};
+    return files;
+}
 
 // Files whose share is still below the floor: the figure they reach today, which
 // must not fall. Each is a known gap to close.
@@ -446,8 +452,16 @@ TEST_F(RoundTripShareTest, EveryPublicFileKeepsItsPairs)
         const QString name = QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).relativeFilePath(path);
         SCOPED_TRACE(name.toStdString());
         TShare s;
-        if (!share(path, s)) continue; // no GEDCOM file: nothing to keep
-        if (s.total == 0) continue;
+        QString error;
+        if (!share(path, s, error)) {
+            std::printf("%-50s not read: %s\n", qPrintable(name), qPrintable(error));
+            EXPECT_TRUE(knownUnreadable().contains(name)) << "not read: " << error.toStdString();
+            continue;
+        }
+        if (s.total == 0) {
+            std::printf("%-50s holds no pairs\n", qPrintable(name));
+            continue;
+        }
         sum += s.percent();
         ++files;
         const double all = 100.0 * s.kept / s.total;

@@ -145,7 +145,9 @@ TEST_F(MergeTasksTest, RefusesWhatCannotBeOnePerson)
     TIndividual *son = person(QStringLiteral("Meier"), QStringLiteral("Hans"));
     TIndividual *grandson = person(QStringLiteral("Meier"), QStringLiteral("Hans"));
     TIndividual *wife = person(QStringLiteral("Weber"), QStringLiteral("Anna"), QStringLiteral("F"));
+    TIndividual *secondWife = person(QStringLiteral("Weber"), QStringLiteral("Berta"), QStringLiteral("F"));
     addChild(addFamily(father, wife), son);
+    addFamily(father, secondWife);
     addChild(addFamily(son, nullptr), grandson);
     const struct {
         const char *name;
@@ -154,6 +156,7 @@ TEST_F(MergeTasksTest, RefusesWhatCannotBeOnePerson)
     } cases[] = {{"nobody", nullptr, son, TMergeRefusal::Missing},
                  {"the same person", son, son, TMergeRefusal::Same},
                  {"partners", wife, father, TMergeRefusal::Partners},
+                 {"a partner of his second marriage", father, secondWife, TMergeRefusal::Partners},
                  {"a person with his father", son, father, TMergeRefusal::Ancestor},
                  {"a father with his son", father, son, TMergeRefusal::Descendant},
                  {"a grandson with his grandfather", grandson, father, TMergeRefusal::Ancestor}};

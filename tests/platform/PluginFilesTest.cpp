@@ -84,15 +84,30 @@ TEST_F(PluginFilesTest, RefusesAFolderOthersCanWriteTo)
     EXPECT_TRUE(read(QStringLiteral("good.so"), &reason));
 }
 
-// Giving a file away takes root; as any other user this case cannot be made.
-TEST_F(PluginFilesTest, RefusesAFileOfAnotherUser)
+// Giving a file or folder away takes root; as any other user these cases cannot be made.
+TEST_F(PluginFilesTest, RefusesAFileOrFolderOfAnotherUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
-    const QString path = write(QStringLiteral("theirs.so"), "x");
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    QString reason;
-    EXPECT_FALSE(read(QStringLiteral("theirs.so"), &reason));
-    EXPECT_TRUE(reason.contains(QStringLiteral("belongs to another user"))) << reason.toStdString();
+    const struct {
+        const char *folder; // below the test's folder; "" for the test's folder itself
+        const char *reason;
+    } cases[] = {
+        {"", "file belongs to another user"},
+        {"theirs", "folder belongs to another user"}, // the file in it is the user's own
+    };
+    for (const auto &c : cases) {
+        const QString sub = QString::fromLatin1(c.folder);
+        const QString folder = sub.isEmpty() ? dir.path() : dir.filePath(sub);
+        if (!sub.isEmpty()) ASSERT_TRUE(QDir(dir.path()).mkdir(sub));
+        const QString path = write(sub.isEmpty() ? QStringLiteral("theirs.so") : sub + QStringLiteral("/good.so"), "x");
+        // Only the one thing of the case is given away; neither is writable by others.
+        ASSERT_EQ(::chown(QFile::encodeName(sub.isEmpty() ? path : folder).constData(), 65534, 65534), 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QByteArray bytes;
+        QString reason;
+        EXPECT_FALSE(ReadCheckedFile(folder, QFileInfo(path).fileName(), 100, bytes, &reason)) << c.reason;
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << c.reason << ": " << reason.toStdString();
+    }
 }
 
 TEST_F(PluginFilesTest, PrivateCopyIsMadeInAFreshFolderAndRemoved)

@@ -295,13 +295,29 @@ TEST_F(GermanTextsTest, EveryWindowAndDialogSpeaksGermanAfterTheSwitch)
         QApplication::processEvents();
     }
     // Only commands that need an output window, a medium or an open editor are left
-    // disabled here, and most commands ran.
-    const QStringList contextual = {u"Format"_qs, u"Frame"_qs, u"Layout"_qs, u"Media"_qs, u"Output"_qs};
-    const QStringList editorLists = {u"EditDeathCauses"_qs, u"EditMarriageTypes"_qs, u"EditWitnessRoles"_qs};
-    for (const QString &name : std::as_const(notRun))
-        EXPECT_TRUE(editorLists.contains(name) ||
-                    std::any_of(contextual.begin(), contextual.end(), [&](const QString &p) { return name.startsWith(p); }))
-            << name.toStdString() << " was not looked at";
+    // disabled here, each of them named: a new command is looked at or added here.
+    const QStringList stayDisabled = {
+        u"EditDeathCauses"_qs, u"EditMarriageTypes"_qs, u"EditWitnessRoles"_qs,
+        u"FormatBoxDarkGradient5dummy"_qs, u"FormatBoxHardShadow5dummy"_qs, u"FormatBoxLightGradient5dummy"_qs,
+        u"FormatConditionalByLineage2"_qs, u"FormatConditionalByLineage4"_qs,
+        u"FormatConditionalByLineage8"_qs, u"FormatConditionalByLivingBorderStyle"_qs,
+        u"FormatConditionalByLivingFillColor"_qs, u"FormatConditionalByLivingTextStyle"_qs,
+        u"FormatConditionalBySexBorderStyle"_qs, u"FormatConditionalBySexFillColor"_qs,
+        u"FormatConditionalBySexTextColor"_qs, u"FormatContentsSubheader2Edit"_qs,
+        u"FormatContentsSubheader3Edit"_qs, u"FormatContentsSubheader4Edit"_qs,
+        u"FormatContentsSubheaderGenerationname"_qs, u"FormatFontSmallCaps"_qs,
+        u"FrameSelectEvent"_qs, u"FrameSelectFam"_qs, u"FrameSelectIndi2"_qs, u"FrameSelectLocation"_qs,
+        u"FrameSelectSource"_qs, u"FrameSelectSubheader2"_qs, u"FrameSelectSubheader3"_qs,
+        u"FrameSelectSubheader4"_qs, u"FrameSelectTOCentry"_qs, u"FrameSelectTask"_qs,
+        u"FrameSelectUserDefined"_qs,
+        u"LayoutBookChapters"_qs, u"LayoutDistances"_qs, u"LayoutFamFrames"_qs, u"LayoutGenerationHeaders"_qs,
+        u"LayoutLines"_qs, u"LayoutOptions"_qs, u"LayoutPageOrientationAuto"_qs, u"LayoutPrint"_qs,
+        u"LayoutSortAndGroup"_qs, u"LayoutSortHeaders"_qs,
+        u"MediaEditMedium"_qs, u"MediaMetadata"_qs, u"MediaPause"_qs, u"MediaPlay"_qs, u"MediaShowPersons"_qs,
+        u"MediaSlideNext"_qs, u"MediaSlidePrev"_qs, u"MediaStop"_qs, u"MediatoMap"_qs,
+        u"OutputBookBookmarks"_qs, u"OutputChartBookmarks"_qs, u"OutputListBookmarks"_qs,
+    };
+    EXPECT_EQ(notRun, stayDisabled) << "not looked at: " << notRun.join(u", ").toStdString();
     EXPECT_GT(names.size() - notRun.size(), notRun.size()) << notRun.join(u", ").toStdString();
     for (TShellWindowKind kind : {TShellWindowKind::NotesList, TShellWindowKind::MediaList,
                                   TShellWindowKind::TaskList, TShellWindowKind::Status,

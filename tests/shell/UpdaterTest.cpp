@@ -298,17 +298,23 @@ TEST_F(UpdaterTest, OnlyNewerItemsAreOffered)
 
 TEST_F(UpdaterTest, TheFeedIsFetchedOnceAndCounted)
 {
-    server.answer(QStringLiteral("/feed/en/updateinfo"),
-                  "<rss><channel><item><title>Manual</title><category>manual</category>"
-                  "<enclosure url=\"https://s/zolt-de-2-3.pdf\" length=\"5\"/></item></channel></rss>");
+    const QByteArray feed = "<rss><channel><item><title>Manual</title><category>manual</category>"
+                            "<enclosure url=\"https://s/zolt-de-2-3.pdf\" length=\"5\"/></item></channel></rss>";
+    server.answer(QStringLiteral("/feed/en/updateinfo"), feed);
+    server.answer(QStringLiteral("/feed/de/updateinfo"), feed);
     int notified = 0;
     StartUpdateCheck(QStringLiteral("en"), QStringLiteral("zolt"), QStringLiteral("2.3.0"), [&] { ++notified; });
     StartUpdateCheck(QStringLiteral("en"), QStringLiteral("zolt"), QStringLiteral("2.3.0"), [&] { ++notified; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return notified > 0; }, 10000));
-    QTest::qWait(50);
+    // A second notification or fetch of the first check would come before the end
+    // of a check started after it: that one is waited for, then they are counted.
+    bool laterDone = false;
+    StartUpdateCheck(QStringLiteral("de"), QStringLiteral("zolt"), QStringLiteral("2.3.0"), [&] { laterDone = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterDone; }, 10000));
     EXPECT_EQ(notified, 1);
-    ASSERT_EQ(server.requests.size(), 1);
+    ASSERT_EQ(server.requests.size(), 2) << server.requests.join(u' ').toStdString();
     EXPECT_EQ(server.requests[0], QStringLiteral("/feed/en/updateinfo?product=zolt&version=2.3.0&format=xml"));
+    EXPECT_EQ(server.requests[1], QStringLiteral("/feed/de/updateinfo?product=zolt&version=2.3.0&format=xml"));
     EXPECT_TRUE(UpdateInfoLoaded);
     EXPECT_EQ(DownloadableItems.Count(), 1);
 

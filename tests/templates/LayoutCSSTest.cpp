@@ -278,8 +278,9 @@ TEST(LayoutCSSTest, SplitAtDelimiter)
     }
 }
 
-// Style sheets come from shared files: random texts and bytes parse quickly and safely.
-TEST(LayoutCSSTest, RandomTextsParseInLinearTime)
+// Style sheets come from shared files: random texts and bytes, and long texts of the
+// worst shapes, parse safely.
+TEST(LayoutCSSTest, RandomTextsAndLongWorstShapesParseSafely)
 {
     std::mt19937 rng(5310);
     static const char syntax[] = "{};:\"\\()/*, .#[]-mmptdeg0123456789abcdrgbrgba(url \n\t";
@@ -304,7 +305,7 @@ TEST(LayoutCSSTest, RandomTextsParseInLinearTime)
                 }
         }
     }
-    // Long inputs of the worst shapes stay linear: many comment openers, quotes, parentheses.
+    // Long inputs of the worst shapes: many comment openers, quotes, parentheses.
     for (const char *unit : {"/*", "\"", "(", "a{", "a{b:(", "{;", "\\"}) {
         const QString big = QString::fromLatin1(unit).repeated(200000);
         auto sheet = TCSSstylesheet::CreateFromString(big);

@@ -338,11 +338,16 @@ int main(int argc, char **argv)
     if (!QFile::copy(parser.value(QStringLiteral("sample")), sample))
         fail(QStringLiteral("cannot read ") + parser.value(QStringLiteral("sample")));
 
-    // Nothing may wait for a click: a run that takes this long is stuck.
+    // Nothing may wait for a click: a run that takes this long is stuck. The
+    // sanitizer builds run several times slower.
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { fail(QStringLiteral("stuck (a window waits for input?)")); });
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    watchdog.start(900000);
+#else
     watchdog.start(120000);
+#endif
 
     ResetShellSettings();
     InitZoltProgram();
