@@ -297,19 +297,15 @@ TEST_F(SaveStableTest, EverySampleSavesToAFixedPoint)
 
 TEST_F(SaveStableTest, ProjectFixturesSaveToAFixedPoint)
 {
-    // TEMPORARY: fixtures that show faults mended on another branch; to be emptied
-    // once it is merged. sources-sources: a note below a link to no repository is
-    // added again at every save; fam-places: a place record's TYPE is lost at the
-    // second save; notes.ged: a source takes another id at the second save (an empty
-    // note dropped had reserved its id); indi-custom: a note link to nothing read
-    // from MILI goes back below the event it made, where it reads as unknown data.
-    const QStringList mendedElsewhere = {u"sources-sources.ged"_qs, u"fam-places.ged"_qs,
-                                         u"notes.ged"_qs, u"indi-custom.ged"_qs};
+    // TEMPORARY: a fixture with a fault not mended yet: a note link to nothing read
+    // from MILI goes back below the event it made, where the next read takes it for
+    // unknown data (a note, with unknown data as notes).
+    const QStringList notMendedYet = {u"indi-custom.ged"_qs};
     QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
     int files = 0;
     while (it.hasNext()) {
         const QString path = it.next();
-        if (mendedElsewhere.contains(it.fileName())) continue;
+        if (notMendedYet.contains(it.fileName())) continue;
         for (const quint8 unknownToNotes : {1, 2}) {
             ExceptionsToNotes = unknownToNotes;
             const std::string failures = check(fileBytes(path));
@@ -381,9 +377,6 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
     QList<QByteArray> texts;
     for (const QString &f : files)
         texts << fileBytes(gedcomSample(f));
-    // TEMPORARY: mutants that show a fault mended on another branch (a child's FAMC
-    // that gets "PEDI birth" at the second save only); to be emptied once it is merged.
-    const QList<int> mendedElsewhere = {169, 212};
     std::mt19937 rng(20261217);
     constexpr int mutants = 400;
     for (int m = 0; m < mutants; ++m) {
@@ -396,7 +389,6 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
             mutant.what += ", then " + more.what;
         }
         ExceptionsToNotes = quint8(1 + m % 2);
-        if (mendedElsewhere.contains(m)) continue;
         const std::string failures = check(mutant.bytes);
         EXPECT_TRUE(failures.empty())
             << "mutant " << m << " of " << files.at(which).toStdString() << ": " << mutant.what
