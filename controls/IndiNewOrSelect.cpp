@@ -134,7 +134,8 @@ int CompareSortNodes(const TLocaleSortNode &a, const TLocaleSortNode &b)
     if (!da && !db) return 0;
     if (!da) return -1;
     if (!db) return 1;
-    return CompareDates(da, db);
+    // Strictly: a year alone equal to both fuller dates of its year is no ordering.
+    return CompareDatesStrictly(da, db);
 }
 
 bool PersonPassesCondition(TParserTree *condition, TIndividual *indi)
@@ -319,7 +320,7 @@ void TPersonSortJob::Sort()
         if (int k = keys[size_t(a)]->compare(*keys[size_t(b)])) return k < 0;
         const bool da = dated[size_t(a)], db = dated[size_t(b)];
         if (!da || !db) return !da && db;
-        return CompareDates(&dates[size_t(a)], &dates[size_t(b)]) < 0;
+        return CompareDatesStrictly(&dates[size_t(a)], &dates[size_t(b)]) < 0;
     });
     index->Finish(order);
     nameWords = std::move(index);

@@ -619,8 +619,9 @@ private:
         switch (line.tagCode) {
         case tagFACT: {
             const QString value = line.value.toString();
-            WriteImportLog(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line, context,
-                           person, false);
+            // Logged only: the event holds the fact and writes it back as FACT, so a
+            // note of it would be one more at every read.
+            logOnly(1, QStringLiteral("INDI.FACT converted to INDI.EVEN:"), line);
             readEventAs(value, QString(), true, true);
             break;
         }
@@ -1462,7 +1463,7 @@ private:
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
             // Another program's event: a generic event named after its tag.
             readEventAs(value, QString(), true, true);
-        } else if (depth == 2 && path[1] == tagNAME && currentName) {
+        } else if (depth == 2 && path[1] == tagNAME && currentName && !IsDamagedGEDCOMLine(line)) {
             // Logged, and kept below the name where it stood rather than as a note.
             WriteImportLog(2, msgUnknown(), p, trimmed, context, nullptr, false);
             keepBelowName();

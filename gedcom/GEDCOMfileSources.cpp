@@ -585,6 +585,9 @@ public:
     {
         PushBackGEDCOMLine(context);
         const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
+        // The tree's list of tasks is in file order: a person's task is the reading
+        // thread's to make, not a worker's that builds the person ahead.
+        StopBuildingAhead();
         // In the list from the start, so that an error while reading cannot lose it.
         task = new TTask(context.tree);
         if (tree) tree->TASKs.append(task);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 namespace zolt::datedetail
 {
@@ -1273,6 +1274,19 @@ int CompareDates(const TDate *date1, const TDate *date2)
     if (!date1 || !date2) return 0;
     return comparePoints({signedYear(date1->year, date1->isbc), date1->month, date1->day},
                          {signedYear(date2->year, date2->isbc), date2->month, date2->day});
+}
+
+int CompareDatesStrictly(const TDate *date1, const TDate *date2)
+{
+    const bool known1 = date1 && date1->year != 0;
+    const bool known2 = date2 && date2->year != 0;
+    if (!known1 || !known2) return known1 == known2 ? 0 : (known1 ? 1 : -1);
+    const auto key = [](const TDate *d) {
+        return std::tuple(signedYear(d->year, d->isbc), int(d->month), int(d->day));
+    };
+    const auto a = key(date1);
+    const auto b = key(date2);
+    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 bool DatesInOrder(const TDate *d1, const TDate *d2)

@@ -196,6 +196,10 @@ private:
 // -1, 0 or 1 by the first dates (B.C. years negative); 0 whenever a part needed
 // is unknown on either side. Not a strict weak ordering: never hand it to std::sort.
 int CompareDates(const TDate *date1, const TDate *date2);
+// -1, 0 or 1 by the first dates, a strict weak ordering for dates with a year: an
+// unknown month or day comes before the known ones of its year or month. Dates
+// without a year (or none) compare equal to one another and before all others.
+int CompareDatesStrictly(const TDate *date1, const TDate *date2);
 // True when d1 may come before d2 (true when either is missing or has no year).
 bool DatesInOrder(const TDate *d1, const TDate *d2);
 

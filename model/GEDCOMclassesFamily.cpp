@@ -325,8 +325,8 @@ int CompareFamiliesByDate(const TFamily *a, const TFamily *b)
     if (a == b) return 0;
     const TEvent *ea = sortEvent(a);
     const TEvent *eb = sortEvent(b);
-    if (ea && eb)
-        if (const int c = CompareDates(ea->date(), eb->date()); c != 0) return c;
+    if (const int c = CompareDatesStrictly(ea ? ea->date() : nullptr, eb ? eb->date() : nullptr))
+        return c;
     const qsizetype pa = sortPosition(a);
     const qsizetype pb = sortPosition(b);
     return pa < pb ? -1 : (pa > pb ? 1 : 0);
@@ -334,7 +334,21 @@ int CompareFamiliesByDate(const TFamily *a, const TFamily *b)
 
 void TFamilies::SortByDate()
 {
-    zolt::SafeSort(*this, CompareFamiliesByDate);
+    // Dated families among themselves by date, the others by position; an undated
+    // family goes before the first dated one of a later position.
+    const auto position = [](const TFamily *a, const TFamily *b) {
+        const qsizetype pa = sortPosition(a);
+        const qsizetype pb = sortPosition(b);
+        return pa < pb ? -1 : (pa > pb ? 1 : 0);
+    };
+    zolt::SortMergingUndated(
+        static_cast<QList<TFamily *> &>(*this),
+        [](const TFamily *f) {
+            const TEvent *e = sortEvent(f);
+            return e && e->date() && e->date()->year != 0;
+        },
+        CompareFamiliesByDate, position,
+        [&](const TFamily *undated, const TFamily *dated) { return position(undated, dated) < 0; });
 }
 
 // Info interface

@@ -183,6 +183,8 @@ private:
     template <class Members> void xrefWith(Members &&members);
 };
 
-// Negative when a comes first: by the primary marriage (else divorce) dates, then
-// by the position in the file or in the tree's family list.
+// Negative when a comes first: by the primary marriage (else divorce) dates (families
+// without one first), then by the position in the file or in the tree's family list.
+// A strict weak ordering; TFamilies::SortByDate puts the families without a date
+// among the dated ones by their position.
 int CompareFamiliesByDate(const TFamily *a, const TFamily *b);

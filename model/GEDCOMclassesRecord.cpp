@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <cctype>
 #include <vector>
+#include <tuple>
 
 // UIDs
 
@@ -754,13 +755,21 @@ void TRecordWithEvents::RemoveTypedEvent(TEventCode code, const QString &evtype)
     Touch();
 }
 
+namespace
+{
+
+// A witness event stands at the date of the event it witnesses.
+const TDate *sortDate(const TEvent *e)
+{
+    return (e->code == evWITN && e->witnessed()) ? e->witnessed()->date() : e->date();
+}
+
+} // namespace
+
 int CompareEventsByDate(const TEvent *a, const TEvent *b)
 {
     if (a == b) return 0;
-    // A witness event stands at the date of the event it witnesses.
-    const TDate *da = (a->code == evWITN && a->witnessed()) ? a->witnessed()->date() : a->date();
-    const TDate *db = (b->code == evWITN && b->witnessed()) ? b->witnessed()->date() : b->date();
-    if (const int r = CompareDates(da, db)) return r;
+    if (const int r = CompareDatesStrictly(sortDate(a), sortDate(b))) return r;
     const int ra = a->code < EventCodeCount ? EventSameDayRank[a->code] : 255;
     const int rb = b->code < EventCodeCount ? EventSameDayRank[b->code] : 255;
     if (ra != rb) return ra < rb ? -1 : 1;
@@ -771,5 +780,14 @@ int CompareEventsByDate(const TEvent *a, const TEvent *b)
 
 void TRecordWithEvents::SortEventsByDate()
 {
-    zolt::SafeSort(FEvents, CompareEventsByDate);
+    // Events without a year among themselves by same-day rank, code and entry, each
+    // before the first dated event that comes later by these.
+    const auto key = [](const TEvent *e) {
+        return std::tuple(e->code < EventCodeCount ? int(EventSameDayRank[e->code]) : 255,
+                          int(e->code), e->entrynum);
+    };
+    zolt::SortMergingUndated(
+        FEvents, [](const TEvent *e) { const TDate *d = sortDate(e); return d && d->year != 0; },
+        CompareEventsByDate, CompareEventsByDate,
+        [&](const TEvent *undated, const TEvent *dated) { return key(undated) < key(dated); });
 }

@@ -305,5 +305,7 @@ private:
     void dropWhenEmpty(TEvent *ev);
 };
 
-// The order of SortEventsByDate: negative when a comes first.
+// Negative when a comes first: by date (events without a year first), same-day
+// rank, code and entry. A strict weak ordering; SortEventsByDate puts the events
+// without a year among the dated ones by their rank.
 int CompareEventsByDate(const TEvent *a, const TEvent *b);

@@ -769,7 +769,9 @@ namespace
 int compareByEvent(const TSourceEvent *a, const TSourceEvent *b)
 {
     if (const int r = EventTypeName(a->eventcode).compare(EventTypeName(b->eventcode))) return r;
-    if (a->eventcode != b->eventcode) return 0;
+    // Two kinds of one name apart by their codes: "equal" to each other but ordered
+    // by year within each, they would be no ordering for the sort.
+    if (a->eventcode != b->eventcode) return a->eventcode < b->eventcode ? -1 : 1;
     return int(a->dateperiod.year) - int(b->dateperiod.year);
 }
 

@@ -63,4 +63,32 @@ template <class T, class Compare> void SafeSort(QList<T> &list, Compare compare)
     SafeSort(list.begin(), list.end(), compare);
 }
 
+// Sorts a list whose elements are either dated (dated(element)) or not. The dated
+// ones are ordered by compare, the others by compareUndated (both strict weak
+// orderings, same style as above, stable), and the two runs are merged: an undated
+// element goes before the next dated one when before(undated, dated). The result
+// depends on the elements alone, not on their order before, so sorting a sorted list
+// changes nothing. (One comparator that calls an undated element equal to every
+// dated one is no ordering: sorts with it drift from call to call.)
+template <class T, class Dated, class Compare, class CompareUndated, class Before>
+void SortMergingUndated(QList<T> &list, Dated dated, Compare compare,
+                        CompareUndated compareUndated, Before before)
+{
+    if (list.size() < 2) return;
+    QList<T> withDate, without;
+    for (const T &item : std::as_const(list))
+        (dated(item) ? withDate : without).append(item);
+    std::stable_sort(withDate.begin(), withDate.end(),
+                     [&](const T &a, const T &b) { return compare(a, b) < 0; });
+    std::stable_sort(without.begin(), without.end(),
+                     [&](const T &a, const T &b) { return compareUndated(a, b) < 0; });
+    qsizetype i = 0, j = 0, k = 0;
+    while (i < withDate.size() && j < without.size())
+        list[k++] = before(without.at(j), withDate.at(i)) ? without.at(j++) : withDate.at(i++);
+    while (i < withDate.size())
+        list[k++] = withDate.at(i++);
+    while (j < without.size())
+        list[k++] = without.at(j++);
+}
+
 } // namespace zolt

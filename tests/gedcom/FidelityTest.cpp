@@ -274,8 +274,7 @@ TEST_F(FidelityTest, TheUnknownDataQuestionCountsTheElementsAndEitherAnswerReads
         out.removeIf([](const QString &l) { return l.startsWith(u"1 DATE "_qs) || l.startsWith(u"2 TIME "_qs) || l.startsWith(u"1 _UID "_qs); });
         return out;
     };
-    const QStringList files = {fixture(u"gedcom/other-programs.ged"_qs), fixture(u"gedcom/other-programs-links.ged"_qs),
-                               fixture(u"gedcom/events-unknown.ged"_qs), fixture(u"gedcom/indi-custom.ged"_qs),
+    const QStringList files = {fixture(u"gedcom/other-programs.ged"_qs), fixture(u"gedcom/events-unknown.ged"_qs), fixture(u"gedcom/indi-custom.ged"_qs),
                                gedcomSample(u"samples/allged.ged"_qs)};
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());

@@ -264,6 +264,49 @@ TEST_F(TreeTest, EventsSortByDateThenSameDayRankCodeAndEntry)
     EXPECT_EQ(person->Events(), TEvents({birt, chr, witness, resi1, resi2, deat, buri}));
 }
 
+// Events without a year, with a year alone and with full dates: whatever order they
+// stand in, the sort gives one order but for events alike (undated ones of one kind
+// keep their order among themselves), and a sorted list sorted again stays.
+TEST_F(TreeTest, EventsSortToOneOrderFromEveryStart)
+{
+    auto *person = new TIndividual;
+    QList<TEvent *> events = {
+        addEvent(person, evBIRT, 1520),      addEvent(person, evCHR),
+        addEvent(person, evDEAT, 1546, 1, 28), addEvent(person, evEVEN),
+        addEvent(person, evEVEN),            addEvent(person, evEVEN, 1547, 1, 28),
+        addEvent(person, evRELI),            addEvent(person, evRELI, 1530),
+        addEvent(person, evRELI),            addEvent(person, evRELI, 1546, 3),
+        addEvent(person, evRELI),            addEvent(person, evRESI),
+        addEvent(person, evEVEN, 1547),      addEvent(person, evBURI),
+    };
+    person->SortEventsByDate();
+    const TEvents sorted = person->Events();
+    person->SortEventsByDate();
+    EXPECT_EQ(person->Events(), sorted);
+    // Dated events by date, a year alone before the fuller dates of its year; those
+    // without a year before the first dated one of a later same-day rank.
+    EXPECT_EQ(sorted.first(), events[0]);
+    EXPECT_LT(sorted.indexOf(events[12]), sorted.indexOf(events[5]));
+    EXPECT_LT(sorted.indexOf(events[2]), sorted.indexOf(events[13]));
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(events.begin(), events.end(), rng);
+        for (TEvent *e : std::as_const(events))
+            person->RemoveEvent(e);
+        for (TEvent *e : std::as_const(events))
+            person->AddEvent(e);
+        person->SortEventsByDate();
+        const TEvents once = person->Events();
+        person->SortEventsByDate();
+        ASSERT_EQ(person->Events(), once) << "round " << round;
+        for (qsizetype i = 0; i < once.size(); ++i)
+            if (once[i] != sorted[i])
+                ASSERT_TRUE(once[i]->code == sorted[i]->code && once[i]->FDate.year == 0 &&
+                            sorted[i]->FDate.year == 0)
+                    << "round " << round << ", place " << i;
+    }
+}
+
 TEST(SafeSort, SurvivesComparatorsThatAreNoOrdering)
 {
     std::mt19937 rng(7);
