@@ -229,7 +229,7 @@ void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord
 } // namespace
 
 void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
-                                 bool withLinesBelow)
+                                 bool withLinesBelow, QStringView tagAs)
 {
     if (!holder || !trie || !context.tree) return;
     if (context.feed) throw TBuildAheadStop(); // the pending links are kept in file order
@@ -245,7 +245,8 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
         for (const TKeptLine &l : PeekGEDCOMStructure(context))
             link.lines.append({l.level, l.tag, l.value});
     } else {
-        link.lines.append({1, GEDCOMTagText(context, context.line.tag), value.toString()});
+        link.lines.append({1, tagAs.isEmpty() ? GEDCOMTagText(context, context.line.tag) : tagAs.toString(),
+                           value.toString()});
     }
     context.PendingKeptLinks.append(std::move(link));
 }

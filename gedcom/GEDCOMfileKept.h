@@ -103,9 +103,11 @@ int KeptAttendeeLinkNumber(const TKeptLine &anchor);
 // read, the model has no link to write: the line goes back as read instead, a kept
 // line of holder, with the lines below it when withLinesBelow (lines the model would
 // have taken with the link); lines kept below an anchor for the link come with it.
-// Does nothing for a value that is not a pointer.
+// Does nothing for a value that is not a pointer. A link read under another tag than
+// the one it stands for (a note link read from MILI) goes back under tagAs, so that the
+// next read takes it as the same link.
 void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
-                                 bool withLinesBelow = false);
+                                 bool withLinesBelow = false, QStringView tagAs = {});
 // Right after the last record was read, before any link resolves or a record is
 // merged: the links noted by KeepGEDCOMLinkUntilResolved that name no record of their
 // kind become kept lines of their holders.

@@ -236,7 +236,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         // A submitter's lines go back as read anyway.
         if (context.keepNoteLinks && context.tree && owner.record &&
             !ownerAs<TSubmitter>(owner.record, ownerKindExactly(owner.record)))
-            KeepGEDCOMLinkUntilResolved(context, owner.record, context.tree->Notes.IDhashTable.get());
+            KeepGEDCOMLinkUntilResolved(
+                context, owner.record, context.tree->Notes.IDhashTable.get(), false,
+                (firstCode == tagNOTE || firstCode == tagCOMM || firstCode == tag_COM || firstCode == tag_COMM)
+                    ? QStringView()
+                    : QStringView(u"NOTE"));
         queueNoteLink(context.tree, owner, XrefKey(first.value));
         pointer = v.toString();
     } else {

@@ -297,15 +297,10 @@ TEST_F(SaveStableTest, EverySampleSavesToAFixedPoint)
 
 TEST_F(SaveStableTest, ProjectFixturesSaveToAFixedPoint)
 {
-    // TEMPORARY: a fixture with a fault not mended yet: a note link to nothing read
-    // from MILI goes back below the event it made, where the next read takes it for
-    // unknown data (a note, with unknown data as notes).
-    const QStringList notMendedYet = {u"indi-custom.ged"_qs};
     QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
     int files = 0;
     while (it.hasNext()) {
         const QString path = it.next();
-        if (notMendedYet.contains(it.fileName())) continue;
         for (const quint8 unknownToNotes : {1, 2}) {
             ExceptionsToNotes = unknownToNotes;
             const std::string failures = check(fileBytes(path));
