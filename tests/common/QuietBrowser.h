@@ -1,6 +1,10 @@
 #pragma once
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace zolt::test {
 
@@ -30,6 +34,28 @@ inline QStringList quietBrowserSwitches()
                            "AutofillServerCommunication,NetworkTimeServiceQuerying"),
             QStringLiteral("--no-pings"),
             QStringLiteral("--proxy-server=127.0.0.1:9")};
+}
+
+// The program and arguments that start a headless browser on local files in a
+// network namespace of its own, which has no interface at all: what the switches
+// leave (its route probe, a UDP connect() to a public address) then fails in the
+// kernel. User namespaces let root and other users alike make one; where the
+// system allows none, the browser starts as it is, with the switches alone.
+inline std::pair<QString, QStringList> offlineBrowserCommand(const QString &browser, const QStringList &args)
+{
+    static const QStringList wrapper = [] {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty()) return QStringList{};
+        for (const QString &how : {QStringLiteral("-rn"), QStringLiteral("-n")}) {
+            QProcess probe;
+            probe.start(unshare, {how, QStringLiteral("true")});
+            if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+                return QStringList{unshare, how, QStringLiteral("--")};
+        }
+        return QStringList{};
+    }();
+    if (wrapper.isEmpty()) return {browser, args};
+    return {wrapper.first(), wrapper.mid(1) + QStringList{browser} + args};
 }
 
 // For the web engine inside the test programs, which reads its switches from

@@ -265,13 +265,15 @@ TEST_F(GraphSaveTypesTest, PagedHtmlShowsEachPageBelowTheOneBefore)
 
     // Two A4 pages at 96 dpi (794 x 1123 pixels) below the body's margin of 8 pixels.
     const QString png = dir.filePath(QStringLiteral("list.png"));
+    const auto [program, args] = zolt::test::offlineBrowserCommand(
+        chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+                              QStringLiteral("--force-device-scale-factor=1"),
+                              QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+                              QStringLiteral("--window-size=820,2270"), QStringLiteral("--screenshot=") + png} +
+                      zolt::test::quietBrowserSwitches() + QStringList{QUrl::fromLocalFile(html).toString()});
     QProcess p;
-    p.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                  QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
-                                  QStringLiteral("--force-device-scale-factor=1"),
-                                  QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
-                                  QStringLiteral("--window-size=820,2270"), QStringLiteral("--screenshot=") + png} +
-                          zolt::test::quietBrowserSwitches() + QStringList{QUrl::fromLocalFile(html).toString()});
+    p.start(program, args);
     ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull()) << p.readAllStandardError().toStdString();
