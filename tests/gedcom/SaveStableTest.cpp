@@ -266,6 +266,24 @@ public:
         return failures;
     }
 
+    // Every file of it, with unknown data as notes and kept; gives the number of files.
+    int checkEachFile(QDirIterator &it)
+    {
+        int files = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            for (const quint8 unknownToNotes : {1, 2}) {
+                ExceptionsToNotes = unknownToNotes;
+                const std::string failures = check(fileBytes(path));
+                EXPECT_TRUE(failures.empty()) << path.toStdString() << " (unknown data "
+                                              << (unknownToNotes == 1 ? "as notes" : "kept")
+                                              << "): " << failures;
+            }
+            ++files;
+        }
+        return files;
+    }
+
     // In memory where there is such a folder: every save waits for its bytes to reach
     // the disk, which there costs nothing.
     QTemporaryDir dir{QFileInfo(u"/dev/shm"_qs).isWritable() ? u"/dev/shm/zolt-stable-XXXXXX"_qs
@@ -280,36 +298,14 @@ TEST_F(SaveStableTest, EverySampleSavesToAFixedPoint)
 {
     QDirIterator it(QStringLiteral(ZOLT_TESTDATA_DIR), {u"*.ged"_qs, u"*.GED"_qs}, QDir::Files,
                     QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        for (const quint8 unknownToNotes : {1, 2}) {
-            ExceptionsToNotes = unknownToNotes;
-            const std::string failures = check(fileBytes(path));
-            EXPECT_TRUE(failures.empty()) << path.toStdString() << " (unknown data "
-                                          << (unknownToNotes == 1 ? "as notes" : "kept")
-                                          << "): " << failures;
-        }
-        ++files;
-    }
+    const int files = checkEachFile(it);
     EXPECT_GE(files, 30) << "the public test files were not found in " << ZOLT_TESTDATA_DIR;
 }
 
 TEST_F(SaveStableTest, ProjectFixturesSaveToAFixedPoint)
 {
     QDirIterator it(fixture(u"gedcom"_qs), {u"*.ged"_qs}, QDir::Files);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        for (const quint8 unknownToNotes : {1, 2}) {
-            ExceptionsToNotes = unknownToNotes;
-            const std::string failures = check(fileBytes(path));
-            EXPECT_TRUE(failures.empty()) << path.toStdString() << " (unknown data "
-                                          << (unknownToNotes == 1 ? "as notes" : "kept")
-                                          << "): " << failures;
-        }
-        ++files;
-    }
+    const int files = checkEachFile(it);
     EXPECT_GE(files, 20) << "the project's fixtures were not found";
 }
 
