@@ -593,6 +593,7 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         const QString repeat = link.tag + u'+';
         int left = link.count;
         qsizetype belowAt = -1; // where the lines the model took go
+        qsizetype firstRepeat = -1;
         QString value;
         for (const qsizetype j : anchors.value(key)) {
             TKeptLine &l = kept[j];
@@ -601,6 +602,7 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
             const bool own = tag == link.tag;
             if ((!own || left == 0) && tag != repeat) continue;
             if (own) --left;
+            if (!own && firstRepeat < 0) firstRepeat = j;
             if (value.isEmpty()) value = l.value.trimmed();
             l.tag.remove(0, 1);
             if (!own) l.tag.remove(l.tag.indexOf(u'+'), 1);
@@ -609,6 +611,17 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
                 if (kept.at(end).level == 2 && IsKeptAnchor(kept.at(end))) kept[end].tag.remove(0, 1);
         }
         if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
+        if (belowAt < 0 && left > 0 && firstRepeat >= 0) {
+            // The link was read before its repeats: it goes back right before the first,
+            // so that the next read finds the lines in the same order.
+            for (int i = 0; i < left; ++i) {
+                inserts.append({firstRepeat, MakeKeptLine(context, 1, link.tag, value)});
+                if (i == 0)
+                    for (const auto &[tag, v] : link.below)
+                        inserts.append({firstRepeat, MakeKeptLine(context, 2, tag, v)});
+            }
+            continue;
+        }
         for (; left > 0; --left) {
             kept.append(MakeKeptLine(context, 1, link.tag, value));
             if (belowAt < 0) belowAt = kept.size();

@@ -337,6 +337,11 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a fact read as an event", "0 @I1@ INDI\n1 NAME A /B/\n1 FACT Blue\n2 TYPE Eyes\n"},
         {"a note text that begins with @",
          "0 @I1@ INDI\n1 NAME A /B/\n1 @I7@ INDI\n1 NOTE @@ at the start\n"},
+        {"a family's links to nothing, a child's twice",
+         "0 @F1@ FAM\n1 HUSB @I7@\n1 WIFE @I6@\n1 CHIL @I9@\n1 CHIL @I8@\n1 CHIL @I8@\n"},
+        {"a person's links to nothing, a family's twice",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 FAMS @F8@\n1 FAMS @F8@\n1 FAMC @F9@\n"
+         "1 FAMC @F6@\n1 FAMC @F6@\n"},
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
