@@ -593,7 +593,7 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         const QString repeat = link.tag + u'+';
         int left = link.count;
         qsizetype belowAt = -1; // where the lines the model took go
-        qsizetype firstRepeat = -1;
+        qsizetype firstAnchor = -1;
         QString value;
         for (const qsizetype j : anchors.value(key)) {
             TKeptLine &l = kept[j];
@@ -602,7 +602,7 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
             const bool own = tag == link.tag;
             if ((!own || left == 0) && tag != repeat) continue;
             if (own) --left;
-            if (!own && firstRepeat < 0) firstRepeat = j;
+            if (firstAnchor < 0) firstAnchor = j;
             if (value.isEmpty()) value = l.value.trimmed();
             l.tag.remove(0, 1);
             if (!own) l.tag.remove(l.tag.indexOf(u'+'), 1);
@@ -611,23 +611,28 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
                 if (kept.at(end).level == 2 && IsKeptAnchor(kept.at(end))) kept[end].tag.remove(0, 1);
         }
         if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
-        if (belowAt < 0 && left > 0 && firstRepeat >= 0) {
-            // The link was read before its repeats: it goes back right before the first,
-            // so that the next read finds the lines in the same order.
+        bool belowPut = false;
+        if (left > 0 && firstAnchor >= 0) {
+            // A link without an anchor of its own was read before the repeats and the
+            // links with lines below them that left one: it goes back right before the
+            // first, so that the next read finds the lines in the same order.
             for (int i = 0; i < left; ++i) {
-                inserts.append({firstRepeat, MakeKeptLine(context, 1, link.tag, value)});
-                if (i == 0)
+                inserts.append({firstAnchor, MakeKeptLine(context, 1, link.tag, value)});
+                if (i == 0 && belowAt < 0) {
                     for (const auto &[tag, v] : link.below)
-                        inserts.append({firstRepeat, MakeKeptLine(context, 2, tag, v)});
+                        inserts.append({firstAnchor, MakeKeptLine(context, 2, tag, v)});
+                    belowPut = true;
+                }
             }
-            continue;
+            left = 0;
         }
         for (; left > 0; --left) {
             kept.append(MakeKeptLine(context, 1, link.tag, value));
             if (belowAt < 0) belowAt = kept.size();
         }
-        for (const auto &[tag, v] : link.below)
-            inserts.append({belowAt, MakeKeptLine(context, 2, tag, v)});
+        if (!belowPut)
+            for (const auto &[tag, v] : link.below)
+                inserts.append({belowAt, MakeKeptLine(context, 2, tag, v)});
     }
     if (inserts.isEmpty()) return;
     std::stable_sort(inserts.begin(), inserts.end(),

@@ -339,6 +339,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 @I7@ INDI\n1 NOTE @@ at the start\n"},
         {"a family's links to nothing, a child's twice",
          "0 @F1@ FAM\n1 HUSB @I7@\n1 WIFE @I6@\n1 CHIL @I9@\n1 CHIL @I8@\n1 CHIL @I8@\n"},
+        {"a child's link to nothing twice, the second with its relation",
+         "0 @F1@ FAM\n1 HUSB @I7@\n1 WIFE @I6@\n1 CHIL @I9@\n1 CHIL @I9@\n2 _FREL Natural\n"
+         "2 _MREL Natural\n"},
         {"a person's links to nothing, a family's twice",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 FAMS @F8@\n1 FAMS @F8@\n1 FAMC @F9@\n"
          "1 FAMC @F6@\n1 FAMC @F6@\n"},
