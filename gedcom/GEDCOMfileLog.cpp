@@ -122,6 +122,8 @@ bool unknownDataToNotes(const TGedReadContext &context)
     return context.UnknownDataAnswer == 1 || context.UnknownDataAnswer == 3;
 }
 
+bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record, int level);
+
 TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, const QString &firstLine)
 {
     auto *note = new TNote({}, context.tree);
@@ -146,7 +148,10 @@ void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, co
     for (qsizetype i = pending.size() - 1; i >= 0; --i) {
         TPendingUnknownNote &p = pending[i];
         if (p.note.get() != note) continue;
-        if (!into) return;
+        if (!into) {
+            ForgetKeptTargets(&kept);
+            return;
+        }
         p.into = into;
         p.at = into->size();
         p.anchorTag = anchorTag;
@@ -154,6 +159,7 @@ void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, co
         p.kept = std::move(kept);
         return;
     }
+    ForgetKeptTargets(&kept);
 }
 
 } // namespace
@@ -189,6 +195,18 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         note = new TNote({}, context.tree);
         note->Text.append(context.line.value.trimmed().toString());
         if (record) record->AddNote(note);
+    } else if (skip && record && !hasKeepPlace(context, record, context.line.level) &&
+               (!tag.isEmpty() || !value.isEmpty())) {
+        // No place among the kept lines either: a note of the holder whatever the
+        // answer, rather than lost.
+        const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+        if (context.UnknownDataAnswer == 1) {
+            note = newUnknownDataNote(context, record, text);
+        } else {
+            note = new TNote({}, context.tree);
+            note->Text.append(text);
+            record->AddNote(note);
+        }
     } else if (unknownDataToNotes(context) && record && (!tag.isEmpty() || !value.isEmpty())) {
         note = newUnknownDataNote(context, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
     }
@@ -307,6 +325,18 @@ TKeptLines *keepTarget(TGedReadContext &context, TRecordWithNotes *record, int l
     return nullptr;
 }
 
+// Whether the lines of the current line's structure have a place among the kept lines
+// of record (as skipStructure finds it); a line below one the writer makes itself and
+// keeps nothing under (a date, a map) or of too deep a level has none.
+bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record, int level)
+{
+    if (const auto *below = context.unknownBelow; below && level == below->level)
+        return below->into != nullptr;
+    if (directlyBelow(context, record, level)) return true;
+    QString tag, value;
+    return anchorAbove(context, record, level, tag, value);
+}
+
 void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
                    TKeptLines *keepHeader = nullptr)
 {
@@ -358,12 +388,18 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
+    // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note) {
         if (context.UnknownDataAnswer == 3)
             keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
+        else
+            ForgetKeptTargets(&kept);
         return;
     }
-    if (!into) return;
+    if (!into) {
+        ForgetKeptTargets(&kept);
+        return;
+    }
     if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
     into->append(std::move(kept));
 }
@@ -412,7 +448,11 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                                     [](const TPendingUnknownNote &p) { return p.note.get(); });
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(live));
     context.UnknownDataAnswer = yes ? 1 : 2;
-    if (yes) return;
+    if (yes) {
+        for (const TPendingUnknownNote &p : std::as_const(pending))
+            ForgetKeptTargets(&p.kept);
+        return;
+    }
     // In file order, each list's later places moved on by the lines put in before them.
     QHash<TKeptLines *, qsizetype> shifted;
     for (TPendingUnknownNote &p : pending) {

@@ -576,6 +576,14 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
          {"1 NAME Anna /Berg/", "2 TYPE birth", "2 GIVN Anna", "2 SURN Berg", "1 NAME Bo /Alt/",
           "2 GIVN Bo", "2 TYPE maiden", "2 SURN Alt"}},
+        // Lines that have no place to go back to as lines become notes of their holder.
+        {"lines below an event's date and map, lines of too deep a level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n3 _ACC exact\n2 PLAC Town\n3 MAP\n"
+         "4 LATI N1\n4 LONG E2\n4 _ZOOM 7\n1 FAMC @F1@\n3 _DEEP one\n0 @F1@ FAM\n1 CHIL @I1@\n"
+         "4 _DEEP two\n5 _DEEPER three",
+         {"0 @I1@ INDI", "1 NOTE @N3@", "1 BIRT", "2 NOTE @N1@", "2 NOTE @N2@", "0 @F1@ FAM",
+          "1 NOTE @N4@", "0 @N1@ NOTE _ACC exact", "0 @N2@ NOTE _ZOOM 7",
+          "0 @N3@ NOTE FAMC._DEEP one", "0 @N4@ NOTE _DEEP two", "1 CONT _DEEPER three"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -345,6 +345,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a person's links to nothing, a family's twice",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 FAMS @F8@\n1 FAMS @F8@\n1 FAMC @F9@\n"
          "1 FAMC @F6@\n1 FAMC @F6@\n"},
+        {"a damaged tag before a pointer to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 \x80\x01MS @I2@\n0 @F1@ FAM\n1 \xAD\x01IL @I3@\n"},
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
