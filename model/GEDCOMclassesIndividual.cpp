@@ -1018,7 +1018,11 @@ void TIndividual::XREFpostfamily()
     for (qsizetype i = 0; i < ChildOfFamilies.size(); ++i) {
         if (imp && imp->ParentNamed(i)) continue;
         TFamily *fam = ChildOfFamilies.at(i);
-        if (fam->Children->IndexOf(this) < 0) fam->Children->Add(this, csUnknown, csUnknown);
+        if (fam->Children->IndexOf(this) >= 0) continue;
+        fam->Children->Add(this, csUnknown, csUnknown);
+        // In its place by birth, as the family's own children were put when it was read,
+        // so that the next read of a save finds the same order.
+        fam->Children->SortByDate();
     }
 
     if (!FMarriages) return;

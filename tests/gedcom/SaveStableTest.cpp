@@ -347,6 +347,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "1 FAMC @F6@\n1 FAMC @F6@\n"},
         {"a damaged tag before a pointer to nothing",
          "0 @I1@ INDI\n1 NAME A /B/\n1 \x80\x01MS @I2@\n0 @F1@ FAM\n1 \xAD\x01IL @I3@\n"},
+        {"a child that only its own FAMC names, born between the family's children",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1490\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n"
+         "1 BIRT\n2 DATE 1500\n1 FAMC @F1@\n0 @I3@ INDI\n1 NAME D /B/\n1 BIRT\n2 DATE 1495\n"
+         "1 FAMC @F1@\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n"},
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
