@@ -321,11 +321,10 @@ private:
             break;
         case tagCHIL: {
             TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
-            if (lv - recordLevel == 1 && entry) {
-                if (childLinks.Seen(entry) && !tellsRelation()) {
-                    keepRepeatedChild(line);
-                    break;
-                }
+            // A child line of another level is a link all the same, and so is its repeat.
+            if (entry && childLinks.Seen(entry) && !tellsRelation()) {
+                keepRepeatedChild(line);
+                break;
             }
             auto *link = new TFamilyChildXref;
             link->hashchild = entry;
