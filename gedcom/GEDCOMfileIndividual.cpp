@@ -449,7 +449,7 @@ private:
         case tagFAMS:
             if (xrefKey(line.value).isEmpty()) {
                 logOnly(1, QStringLiteral("empty marriage pointer"), line);
-            } else if (depth == 1 && keepRepeatedLink(famsLinks)) {
+            } else if (keepRepeatedLink(famsLinks)) { // a marriage link of any level
                 break;
             } else {
                 addEntry(imp->HASHmarriages, RegisterImportReference(families, keyBuffer));

@@ -344,6 +344,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "2 _MREL Natural\n"},
         {"a child's link to nothing twice at a deeper level",
          "0 @F1@ FAM\n1 HUSB @I7@\n1 CHIL @I1@\n4 CHIL @I9@\n4 CHIL @I9@\n1 CHIL @I2@\n"},
+        {"a marriage link to nothing twice at a deeper level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 SEX M\n3 FAMS @F8@\n3 FAMS @F8@\n1 FAMS @F9@\n"
+         "0 @F9@ FAM\n1 HUSB @I1@\n"},
         {"a person's links to nothing, a family's twice",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 FAMS @F8@\n1 FAMS @F8@\n1 FAMC @F9@\n"
          "1 FAMC @F6@\n1 FAMC @F6@\n"},
