@@ -305,10 +305,27 @@ private:
 
     void readPartner(const TGEDCOMLine &line)
     {
-        TStringHashTableEntry *&partner = line.tagCode == tagHUSB ? x->HASHhusband : x->HASHwife;
-        partner = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
-        if (x->HASHhusband && x->HASHhusband == x->HASHwife)
+        const bool husband = line.tagCode == tagHUSB;
+        TStringHashTableEntry *&partner = husband ? x->HASHhusband : x->HASHwife;
+        TStringHashTableEntry *entry = RegisterImportReference(persons, XrefKey(line.value, keyBuffer));
+        if (!entry) return;
+        if (entry == (husband ? x->HASHwife : x->HASHhusband))
             WriteImportLog(0, kSameHusbandAndWife, line, context, nullptr, false);
+        if (!partner && !x->morePartners) {
+            partner = entry;
+            if (!husband && !x->HASHhusband) x->wifeFirst = true;
+        } else {
+            // Which of them take the places is known once the file is read.
+            if (!x->morePartners) {
+                x->morePartners = std::make_unique<std::vector<TFamilyXREF::TPartnerLink>>();
+                if (x->HASHhusband) x->morePartners->push_back({x->HASHhusband, true});
+                if (x->HASHwife)
+                    x->morePartners->insert(x->wifeFirst ? x->morePartners->begin()
+                                                         : x->morePartners->end(),
+                                            {x->HASHwife, false});
+            }
+            x->morePartners->push_back({entry, husband});
+        }
     }
 
     void readMember(const TGEDCOMLine &line)

@@ -535,9 +535,12 @@ void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
     TFamilyXREF *x = family->xrec.get();
     if (!x) return;
     TLinkIndex index;
-    if (namesNothing(x->HASHhusband))
-        addLink(links, index, family, QStringLiteral("HUSB"), x->HASHhusband);
-    if (namesNothing(x->HASHwife)) addLink(links, index, family, QStringLiteral("WIFE"), x->HASHwife);
+    // Partner links no place takes (they name nothing, or a third person) go back.
+    family->SettlePartnerLinks();
+    if (x->morePartners)
+        for (const TFamilyXREF::TPartnerLink &l : std::as_const(*x->morePartners))
+            addLink(links, index, family, l.husband ? QStringLiteral("HUSB") : QStringLiteral("WIFE"),
+                    l.entry);
     if (x->HASHchildren)
         for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
             if (namesNothing(c->hashchild)) {

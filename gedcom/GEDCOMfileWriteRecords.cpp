@@ -984,14 +984,18 @@ void TGEDCOMRecordWriter::WriteGEDCOMFamily(TFamily *family)
     writeUIDs(out, 1, family);
     writeRinAndRefns(out, 1, family);
     writeRestriction(out, 1, family->restriction);
-    if (const QByteArray *h = personId(family->Husband)) {
-        writePointer(out, 1, u"HUSB ", *h);
-        writeAnchored(2, family->KeptLines(), u"HUSB", family->Husband);
-    }
-    if (const QByteArray *w = personId(family->wife)) {
-        writePointer(out, 1, u"WIFE ", *w);
-        writeAnchored(2, family->KeptLines(), u"WIFE", family->wife);
-    }
+    // The lines read below a partner's link go back below it, also when the partners
+    // changed places by their sex.
+    const auto partner = [&](QStringView head, QStringView tag, QStringView other,
+                             const TIndividual *person, const TIndividual *beside) {
+        const QByteArray *id = personId(person);
+        if (!id) return;
+        writePointer(out, 1, head, *id);
+        writeAnchored(2, family->KeptLines(), tag, person);
+        if (person != beside) writeAnchored(2, family->KeptLines(), other, person);
+    };
+    partner(u"HUSB ", u"HUSB", u"WIFE", family->Husband, family->wife);
+    partner(u"WIFE ", u"WIFE", u"HUSB", family->wife, family->Husband);
     if (family->MarriageStatus == msUnmarried)
         writeLine(out, 1, u"_STAT NOT MARRIED");
     else if (family->MarriageStatus == msUnsecured)

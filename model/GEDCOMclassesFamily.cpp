@@ -227,6 +227,60 @@ void TFamily::ReserveImportLinks()
         Children->flist.reserve(Children->flist.size() + xrec->HASHchildren->size());
 }
 
+void TFamily::SettlePartnerLinks()
+{
+    TFamilyXREF *x = xrec.get();
+    if (!x || x->partnersSettled) return;
+    x->partnersSettled = true;
+    const auto person = [](const TStringHashTableEntry *e) {
+        return ResolvedRecord<TIndividual>(e) != nullptr;
+    };
+    // The usual family: no more links than places, each naming a record.
+    if (!x->morePartners && (!x->HASHhusband || x->HASHhusband->ptr()) &&
+        (!x->HASHwife || x->HASHwife->ptr()))
+        return;
+    // In file order: the links without a place go back in it.
+    std::vector<TFamilyXREF::TPartnerLink> links;
+    if (x->morePartners) {
+        links = std::move(*x->morePartners);
+    } else {
+        if (x->HASHhusband) links.push_back({x->HASHhusband, true});
+        if (x->HASHwife) links.insert(x->wifeFirst ? links.begin() : links.end(), {x->HASHwife, false});
+    }
+    // A link to nothing read first gives its place to a person's link read later: the
+    // save writes the places first and the other links after the family's lines, and
+    // read again they must land where they are now.
+    TStringHashTableEntry *husband = nullptr;
+    TStringHashTableEntry *wife = nullptr;
+    for (const auto &l : links) {
+        if (!person(l.entry)) continue;
+        if (l.husband && !husband)
+            husband = l.entry;
+        else if (!l.husband && !wife)
+            wife = l.entry;
+    }
+    std::vector<TFamilyXREF::TPartnerLink> rest;
+    for (const auto &l : links) {
+        if (!person(l.entry)) {
+            rest.push_back(l);
+        } else if (l.entry == husband || l.entry == wife) {
+            continue; // placed, or a repeat of a partner
+        } else if (!husband) {
+            husband = l.entry;
+        } else if (!wife) {
+            wife = l.entry;
+        } else {
+            rest.push_back(l);
+        }
+    }
+    x->HASHhusband = husband;
+    x->HASHwife = wife;
+    if (rest.empty())
+        x->morePartners.reset();
+    else
+        x->morePartners = std::make_unique<std::vector<TFamilyXREF::TPartnerLink>>(std::move(rest));
+}
+
 void TFamily::XREFdone()
 {
     xrec.reset();
@@ -266,6 +320,7 @@ template <class Members> void TFamily::xrefWith(Members &&members)
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
 
+    SettlePartnerLinks();
     Husband = ResolvedRecord<TIndividual>(xrec->HASHhusband);
     wife = ResolvedRecord<TIndividual>(xrec->HASHwife);
     for (TIndividual *partner : {Husband, wife})

@@ -80,8 +80,19 @@ struct TFamilyXREF {
     TFamilyXREF &operator=(const TFamilyXREF &) = delete;
 
     QByteArray export_id;
+    // The first HUSB and the first WIFE link read; once settled (SettlePartnerLinks),
+    // the persons that take the two places.
     TStringHashTableEntry *HASHhusband = nullptr;
     TStringHashTableEntry *HASHwife = nullptr;
+    struct TPartnerLink {
+        TStringHashTableEntry *entry = nullptr;
+        bool husband = false; // a HUSB link, else a WIFE one
+    };
+    // With more partner links than places, all of them in file order; once settled,
+    // the links no place holds: those naming no person and those beyond two partners.
+    std::unique_ptr<std::vector<TPartnerLink>> morePartners;
+    bool wifeFirst = false; // the first WIFE link came before the first HUSB one
+    bool partnersSettled = false;
     std::unique_ptr<TOwningList<TFamilyChildXref>> HASHchildren;
     // The first link of each child among HASHchildren up to childLinksIndexed, so
     // that a child's link is found without a walk over the whole list.
@@ -141,6 +152,11 @@ public:
     // name, so that linking adds them without growing the list.
     void ReserveImportLinks();
     void XREFdone();
+    // Puts the partner links read in the two places: the first HUSB and the first WIFE
+    // naming a person, then further persons into a place still free; the rest stays
+    // in the import record's morePartners, for the file's kept lines. Before XRef;
+    // does its work once.
+    void SettlePartnerLinks();
     // After the whole file is read, before the persons' XREFpostfamily: makes the
     // links of the import record. The record stays until XREFdone.
     void XRef();

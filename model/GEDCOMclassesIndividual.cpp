@@ -1034,8 +1034,13 @@ void TIndividual::XREFpostfamily()
             fam->Husband = this;
         else if (!fam->wife)
             fam->wife = this;
-        else
+        else {
             FMarriages->removeAt(i);
+            continue;
+        }
+        // By sex, as the family's own links were placed: read again, the links the
+        // family then lists go to the same places.
+        fam->Check();
     }
     if (FMarriages->size() > 1) FMarriages->SortByDate();
 }

@@ -114,11 +114,17 @@ TEST_F(FamilyReaderTest, PartnersChildrenAndTheirRelations)
     EXPECT_EQ(children[9]->shortnote->Text, QStringList({"totgeboren", "Zwilling"}));
 
     // The id ran into the word FAM. Relation lines before any child change nothing; a
-    // status before any child is logged; a later partner replaces the earlier one.
+    // status before any child is logged; a later partner waits beside the earlier one
+    // until the file is read; an empty link names nobody.
     const TFamily *f2 = family("F2");
     ASSERT_NE(f2, nullptr);
     EXPECT_EQ(f2->xrec->HASHchildren, nullptr);
-    EXPECT_EQ(f2->xrec->HASHhusband, person("I21"));
+    EXPECT_EQ(f2->xrec->HASHhusband, person("I20"));
+    ASSERT_NE(f2->xrec->morePartners, nullptr);
+    ASSERT_EQ(f2->xrec->morePartners->size(), 2u);
+    EXPECT_EQ(f2->xrec->morePartners->at(0).entry, person("I20"));
+    EXPECT_EQ(f2->xrec->morePartners->at(1).entry, person("I21"));
+    EXPECT_TRUE(f2->xrec->morePartners->at(1).husband);
     EXPECT_EQ(f2->xrec->HASHwife, nullptr);
     EXPECT_EQ(logLines(), QStringList({"Line #32:FAM Tag unknown: CSTA @C7@",
                                        "Line #35:FAM Tag unknown: CSTA @C3@"}));

@@ -571,6 +571,17 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          {"0 @I1@ INDI", "1 ASSO @I2@", "2 RELA DISTINCT_FROM", "2 NOTE same name, other man",
           "2 SOUR @S1@", "2 _MARK x", "0 @I3@ INDI", "2 _ASSO @I1@", "3 RELA GODPARENT",
           "1 ASSO @I1@", "2 NOTE godfather note", "2 _MARK y"}},
+        {"partners beyond two, lines below a partner placed by sex",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
+         "0 @I3@ INDI\n1 NAME E /F/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I9@\n1 HUSB @I2@\n"
+         "2 _MARK x\n1 WIFE @I1@\n1 HUSB @I3@\n2 _MARK y\n1 CHIL @I3@",
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "2 _MARK x", "1 CHIL @I3@", "1 HUSB @I3@",
+          "2 _MARK y", "1 HUSB @I9@"}},
+        {"partner links to nothing, the later husband's with lines below",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I1@\n"
+         "1 HUSB @I9@\n2 _FREL Natural\n2 _MARK x",
+         {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I9@", "2 _FREL Natural", "2 _MARK x",
+          "1 HUSB @I5@", "1 WIFE @I6@"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",

@@ -356,6 +356,14 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1490\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME C /B/\n"
          "1 BIRT\n2 DATE 1500\n1 FAMC @F1@\n0 @I3@ INDI\n1 NAME D /B/\n1 BIRT\n2 DATE 1495\n"
          "1 FAMC @F1@\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n"},
+        {"a woman named husband beside a wife's link to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX F\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"},
+        {"a man's family link beside a husband of no sex",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX M\n"
+         "1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"},
+        {"partners only their own family links give, the woman first",
+         "0 @F1@ FAM\n1 MARR\n0 @I1@ INDI\n1 NAME A /B/\n1 SEX F\n1 FAMS @F1@\n0 @I2@ INDI\n"
+         "1 NAME C /D/\n1 SEX M\n1 FAMS @F1@\n"},
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
