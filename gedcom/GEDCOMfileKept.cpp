@@ -466,6 +466,7 @@ struct TLinkToNothing {
     int name = -1; // for a note of a person's name: the name's number
     // Lines below the link that the model took from it (a child's pedigree), level 2.
     QList<std::pair<QString, QString>> below;
+    bool beyondPartners = false; // names a family that has two other partners
 };
 
 namespace
@@ -678,6 +679,12 @@ void TGEDCOMLinksToNothing::Collect(TFamily *family)
     collectFamilyLinks(family, links);
 }
 
+void TGEDCOMLinksToNothing::CollectBeyondPartners(TIndividual *person, TFamily *family)
+{
+    if (family->xrec && family->xrec->HASHself)
+        links.append({person, QStringLiteral("FAMS"), family->xrec->HASHself, 1, -1, {}, true});
+}
+
 void TGEDCOMLinksToNothing::Append(TGEDCOMLinksToNothing &later)
 {
     if (links.isEmpty())
@@ -712,7 +719,11 @@ void TGEDCOMLinksToNothing::Keep(TGedReadContext &context)
             const QByteArray key = keys.value(l.entry);
             if (key.isEmpty() || l.count <= 0) continue;
             try {
-                WriteImportLog(1, QStringLiteral("link to no record kept as read"), l.tag,
+                WriteImportLog(1,
+                               l.beyondPartners
+                                   ? QStringLiteral("link to a family with two other partners kept as read")
+                                   : QStringLiteral("link to no record kept as read"),
+                               l.tag,
                                u'@' + QString::fromUtf8(key) + u'@', context, nullptr, false);
             } catch (const std::exception &e) {
                 qWarning("GEDCOM import log disabled: %s", e.what());

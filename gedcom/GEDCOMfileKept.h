@@ -136,6 +136,9 @@ public:
 
     void Collect(TIndividual *person);
     void Collect(TFamily *family);
+    // After the persons' XREFpostfamily: a person's link to a family that could not
+    // take the person (the person's links in a row).
+    void CollectBeyondPartners(TIndividual *person, TFamily *family);
     // Takes over what later collected, as if its records had been collected here next.
     void Append(TGEDCOMLinksToNothing &later);
     void Keep(TGedReadContext &context);

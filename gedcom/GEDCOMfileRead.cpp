@@ -524,12 +524,18 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             else
                 share.later.push_back(indi);
         });
+    TGEDCOMLinksToNothing beyond;
+    std::vector<TFamily *> full;
     for (const TLinkShare &share : again)
         for (TIndividual *indi : share.later) {
-            indi->XREFpostfamily();
+            full.clear();
+            indi->XREFpostfamily(&full);
+            for (TFamily *fam : full)
+                beyond.CollectBeyondPartners(indi, fam);
             indi->FinishImport();
         }
     again.clear();
+    beyond.Keep(context);
     linkInShares(tree, threads, 0, tree.FAMilies.Count(),
                  [&tree](TLinkShare &, int i) { tree.FAMilies.at(i)->XREFdone(); });
 }
@@ -590,11 +596,17 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
         if (linksToNothing) linksToNothing->Keep(context);
 
         ReportGEDCOMProgress(context, 96);
+        TGEDCOMLinksToNothing beyond;
+        std::vector<TFamily *> full;
         for (int i = firstIndividual; i < tree.INDIviduals.Count(); ++i) {
             TIndividual *indi = tree.INDIviduals.at(i);
-            indi->XREFpostfamily();
+            full.clear();
+            indi->XREFpostfamily(&full);
+            for (TFamily *fam : full)
+                beyond.CollectBeyondPartners(indi, fam);
             indi->FinishImport();
         }
+        beyond.Keep(context);
         for (TFamily *fam : std::as_const(tree.FAMilies))
             fam->XREFdone();
     }

@@ -1010,7 +1010,7 @@ void TIndividual::XRef()
     imp->HASHself = nullptr;
 }
 
-void TIndividual::XREFpostfamily()
+void TIndividual::XREFpostfamily(std::vector<TFamily *> *beyond)
 {
     // A family that named the person as child or partner holds the person already: it
     // is not looked at (in a large tree each look at a family is a miss of the cache).
@@ -1036,6 +1036,7 @@ void TIndividual::XREFpostfamily()
             fam->wife = this;
         else {
             FMarriages->removeAt(i);
+            if (beyond) beyond->push_back(fam);
             continue;
         }
         // By sex, as the family's own links were placed: read again, the links the

@@ -239,8 +239,9 @@ public:
     // releases it; the mode stays tmImporting until FinishImport.
     void XRef();
     // After the families resolved theirs: the person's side of parent and own
-    // families is made to agree with the families' side.
-    void XREFpostfamily();
+    // families is made to agree with the families' side. A family that has two other
+    // partners already cannot take the person: it goes to beyond, when given.
+    void XREFpostfamily(std::vector<TFamily *> *beyond = nullptr);
     // XREFpostfamily of a person every family of whom named it, which then changes
     // nothing but the person: true when done; false, with nothing changed, when a
     // family is yet to learn of the person (XREFpostfamily then).

@@ -582,6 +582,11 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "1 HUSB @I9@\n2 _FREL Natural\n2 _MARK x",
          {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I9@", "2 _FREL Natural", "2 _MARK x",
           "1 HUSB @I5@", "1 WIFE @I6@"}},
+        {"a person's link to a family with two other partners",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
+         "1 FAMS @F1@\n0 @I3@ INDI\n1 NAME E /F/\n1 FAMS @F1@\n2 _MARK z\n0 @F1@ FAM\n"
+         "1 HUSB @I1@\n1 WIFE @I2@",
+         {"0 @I3@ INDI", "1 FAMS @F1@", "2 _MARK z", "0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"}},
         {"lines kept below a name where they stood",
          "0 @I1@ INDI\n1 NAME Anna /Berg/\n2 TYPE birth\n2 GIVN Anna\n2 SURN Berg\n"
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
