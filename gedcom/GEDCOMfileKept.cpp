@@ -466,7 +466,8 @@ struct TLinkToNothing {
     int name = -1; // for a note of a person's name: the name's number
     // Lines below the link that the model took from it (a child's pedigree), level 2.
     QList<std::pair<QString, QString>> below;
-    bool beyondPartners = false; // names a family that has two other partners
+    // Names a person a family with two partners cannot take, or (FAMS) such a family.
+    bool beyondPartners = false;
 };
 
 namespace
@@ -477,7 +478,7 @@ namespace
 using TLinkIndex = QHash<std::pair<const void *, QString>, qsizetype>;
 
 void addLink(QList<TLinkToNothing> &links, TLinkIndex &index, TRecord *holder, const QString &tag,
-             const TStringHashTableEntry *entry, int name = -1)
+             const TStringHashTableEntry *entry, int name = -1, bool beyondPartners = false)
 {
     const std::pair<const void *, QString> key{entry, tag + u'/' + QString::number(name)};
     if (const auto it = index.constFind(key); it != index.cend()) {
@@ -485,7 +486,7 @@ void addLink(QList<TLinkToNothing> &links, TLinkIndex &index, TRecord *holder, c
         return;
     }
     index.insert(key, links.size());
-    links.append({holder, tag, entry, 1, name, {}});
+    links.append({holder, tag, entry, 1, name, {}, beyondPartners});
 }
 
 void collectPersonLinks(TIndividual *person, QList<TLinkToNothing> &links)
@@ -541,7 +542,7 @@ void collectFamilyLinks(TFamily *family, QList<TLinkToNothing> &links)
     if (x->morePartners)
         for (const TFamilyXREF::TPartnerLink &l : std::as_const(*x->morePartners))
             addLink(links, index, family, l.husband ? QStringLiteral("HUSB") : QStringLiteral("WIFE"),
-                    l.entry);
+                    l.entry, -1, !namesNothing(l.entry));
     if (x->HASHchildren)
         for (const TFamilyChildXref *c : std::as_const(*x->HASHchildren))
             if (namesNothing(c->hashchild)) {
@@ -720,9 +721,10 @@ void TGEDCOMLinksToNothing::Keep(TGedReadContext &context)
             if (key.isEmpty() || l.count <= 0) continue;
             try {
                 WriteImportLog(1,
-                               l.beyondPartners
+                               !l.beyondPartners ? QStringLiteral("link to no record kept as read")
+                               : l.tag == u"FAMS"
                                    ? QStringLiteral("link to a family with two other partners kept as read")
-                                   : QStringLiteral("link to no record kept as read"),
+                                   : QStringLiteral("link to a third partner kept as read"),
                                l.tag,
                                u'@' + QString::fromUtf8(key) + u'@', context, nullptr, false);
             } catch (const std::exception &e) {

@@ -198,6 +198,18 @@ TEST_F(ReadFileTest, LinksToNoRecordAreLogged)
                                    u"link to no record kept as read NOTE @N9@"_qs}));
 }
 
+TEST_F(ReadFileTest, LinksBeyondTwoPartnersAreLogged)
+{
+    // The family takes two partners: a third one's link on either side goes back.
+    ASSERT_TRUE(read(write("0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n"
+                           "0 @I3@ INDI\n1 NAME E /F/\n0 @I4@ INDI\n1 NAME G /H/\n1 FAMS @F1@\n"
+                           "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 HUSB @I3@\n0 TRLR\n")));
+    QStringList logged = log();
+    logged.sort();
+    EXPECT_EQ(logged, (QStringList{u"link to a family with two other partners kept as read FAMS @F1@"_qs,
+                                   u"link to a third partner kept as read HUSB @I3@"_qs}));
+}
+
 TEST_F(ReadFileTest, RepositoriesOfOneName)
 {
     // The tree holds an Archive (2) already, so the renamed one skips that number.
