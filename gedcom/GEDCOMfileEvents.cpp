@@ -374,10 +374,10 @@ private:
             readWitnessNote(line.tagCode, value);
             break;
         case tagCHAN:
-            ev->SetModification(ReadGEDCOMChange(context, ev));
+            ev->SetModification(ReadGEDCOMChange(context, ev, ev->Modification()));
             break;
         case tagCREA:
-            ev->SetCreation(ReadGEDCOMChange(context, ev));
+            ev->SetCreation(ReadGEDCOMChange(context, ev, ev->Creation()));
             break;
         case tag_CHUR:
         case tag_STAM:

@@ -592,10 +592,10 @@ private:
             ReadGEDCOMUID(context, family, line.value);
             break;
         case tagCHAN:
-            family->SetModification(ReadGEDCOMChange(context, family));
+            family->SetModification(ReadGEDCOMChange(context, family, family->Modification()));
             break;
         case tagCREA:
-            family->SetCreation(ReadGEDCOMChange(context, family));
+            family->SetCreation(ReadGEDCOMChange(context, family, family->Creation()));
             break;
         case tag_CREAT:
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));

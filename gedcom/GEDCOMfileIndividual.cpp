@@ -511,10 +511,10 @@ private:
             ReadGEDCOMUID(context, person, line.value);
             break;
         case tagCHAN:
-            person->SetModification(ReadGEDCOMChange(context, person));
+            person->SetModification(ReadGEDCOMChange(context, person, person->Modification()));
             break;
         case tagCREA:
-            person->SetCreation(ReadGEDCOMChange(context, person));
+            person->SetCreation(ReadGEDCOMChange(context, person, person->Creation()));
             break;
         case tag_CREAT:
             person->SetCreation(GEDStrToDate(Latin1Bytes(context, line.value)));

@@ -299,12 +299,12 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         }
         switch (code) {
         case tagCHAN: {
-            const double t = ReadGEDCOMChange(context, note);
+            const double t = ReadGEDCOMChange(context, note, note ? note->Modification() : 0);
             if (note) note->SetModification(t);
             break;
         }
         case tagCREA: {
-            const double t = ReadGEDCOMChange(context, note);
+            const double t = ReadGEDCOMChange(context, note, note ? note->Creation() : 0);
             if (note) note->SetCreation(t);
             break;
         }
@@ -430,10 +430,10 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             continue;
         switch (line.tagCode) {
         case tagCHAN:
-            object->Modification = ReadGEDCOMChange(context);
+            object->Modification = ReadGEDCOMChange(context, nullptr, object->Modification);
             break;
         case tagCREA:
-            object->Creation = ReadGEDCOMChange(context);
+            object->Creation = ReadGEDCOMChange(context, nullptr, object->Creation);
             break;
         case tagFILE:
             if (!object->filename.isEmpty()) {

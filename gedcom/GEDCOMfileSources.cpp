@@ -290,9 +290,9 @@ bool TSourceReader::recordLine(const QByteArray &path, const QString &value)
                            tree ? tree->Multimedias.IDhashTable.get() : nullptr,
                            ReadGEDCOMObject(context, s));
     } else if (path == "CHAN") {
-        s->SetModification(ReadGEDCOMChange(context, s));
+        s->SetModification(ReadGEDCOMChange(context, s, s->Modification()));
     } else if (path == "CREA") {
-        s->SetCreation(ReadGEDCOMChange(context, s));
+        s->SetCreation(ReadGEDCOMChange(context, s, s->Creation()));
     } else if (path == "_UPD") {
         s->SetModification(ParseGEDCOMDateTime(value));
         KeepGEDCOMUpdateTime(context, s->KeptLinesToFill(), value);
@@ -473,7 +473,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
         } else if (path == "REFN.TYPE") {
             repo->SetLastUserReferenceNumberType(value);
         } else if (path == "CHAN") {
-            repo->SetModification(ReadGEDCOMChange(context, repo));
+            repo->SetModification(ReadGEDCOMChange(context, repo, repo->Modification()));
         } else if (path == "_UPD") {
             repo->SetModification(ParseGEDCOMDateTime(value));
             KeepGEDCOMUpdateTime(context, repo->KeptLinesToFill(), value);
@@ -548,7 +548,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
             subm->Languages->append(trimmed);
         } else if (path == "CHAN") {
             // Lines below it are kept below the change date, as for other records.
-            subm->SetModification(ReadGEDCOMChange(context, subm));
+            subm->SetModification(ReadGEDCOMChange(context, subm, subm->Modification()));
         } else if (path == "_UID") {
             ReadGEDCOMUID(context, subm, value);
         } else if (path == "RFN" || path == "RIN") {

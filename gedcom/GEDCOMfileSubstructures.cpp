@@ -138,7 +138,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
     return address;
 }
 
-double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
+double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before)
 {
     const int level = LastGEDCOMLineLevel(context);
     const quint8 code = level >= 0 && level < TGedReadContext::PathLevels
@@ -149,11 +149,17 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
                                  QString::fromLatin1(GEDCOMTags[code].tag), QString());
     };
     double result = 0;
+    bool dated = false;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
-        if (line.tagCode == tagDATE) {
-            result += GEDCOMChangeDateValue(context, line.value);
+        // One date: a further one, or one that names no day, is no part of it and goes
+        // back as it came, with its time.
+        const double date =
+            line.tagCode == tagDATE && !dated ? GEDCOMChangeDateValue(context, line.value) : 0;
+        if (date != 0) {
+            result += date;
+            dated = true;
         } else if (line.tagCode == tagTIME) {
             const QString time = line.value.toString();
             result += StrToTimeValue(time);
@@ -171,7 +177,8 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder)
         }
     }
     PushBackGEDCOMLine(context);
-    return result;
+    // A change line that gives no date (a repeat of it, say) leaves the date read before.
+    return result != 0 ? result : before;
 }
 
 double ParseGEDCOMDateTime(const QString &text)

@@ -18,10 +18,11 @@ enum TSourceMediaType : quint8;
 
 // A new address from an ADDR structure.
 TAddress *ReadGEDCOMAddress(TGedReadContext &context);
-// The date and time of a CHAN or CREA structure; 0 when it names neither. Lines the
-// model does not hold (a note, a time below the second) are kept below the structure
-// in holder's kept lines, when there is a holder.
-double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder = nullptr);
+// The date and time of a CHAN or CREA structure; before (the date an earlier one of the
+// record gave) when it names neither. Lines the model does not hold (a note, a time
+// below the second) are kept below the structure in holder's kept lines, when there is
+// a holder.
+double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder = nullptr, double before = 0);
 // A GEDCOM date, a blank and a time ("12 MAY 2009 14:05:33").
 double ParseGEDCOMDateTime(const QString &text);
 // Degrees of a LATI or LONG value ("N53.5", "S12,25", "-7.1"); -1000 when empty.

@@ -367,6 +367,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
+        {"a change date given again without a date, a change date with two dates",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHAN\n2 DATE 26 APR 1753\n"
+         "2 DATE 9 SEP 2011\n3 TIME 14:40:26\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHAN\n"
+         "2 DATE 26 MAR 2016\n3 TIME 00:05:02\n1 CHAN\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
