@@ -671,6 +671,7 @@ private:
         assign(nameText, value);
         TName *name = nullptr;
         if (!hasNameParts()) {
+            const bool named = person->NameCount() > 0;
             if (!value.isEmpty()) {
                 // A large file's workers split the name ahead.
                 const TGEDCOMParsedValue *parsed = ParsedGEDCOMValue(context, value);
@@ -678,6 +679,9 @@ private:
                            ? person->SetNameFast(parsed->name)
                            : person->SetNameFast(nameText);
             }
+            // A NAME without name parts after a name without them either ("//", as an
+            // empty NAME is written) is a further name, as an empty one is.
+            if (named && !hasNameParts()) name = nullptr;
             // A NAME without name parts still names the person, so that its GIVN and
             // SURN lines have a name to fill.
             if (!name && person->NameCount() == 0) name = person->NameAdd(namUnspecified, nameText);
@@ -812,6 +816,12 @@ private:
         // name structure becomes a variant like a SURN there.
         if (target && (person->NameCount() > 1 || parent() != tagNAME)) return;
         if (containsWord(StripCallNameMarks(person->GetFirstName()), v)) return;
+        if (!target && primary && !hasNameParts()) {
+            // A NAME line that gave no name parts is filled, as a later NAME line fills
+            // it: read back, its name then holds the given name already.
+            person->NameGet(0)->SetFirstname(givnText);
+            return;
+        }
         person->NameAdd(namWrittenVersion, givnText + QStringLiteral("//"));
     }
 
@@ -838,7 +848,10 @@ private:
             inner = v.toString().replace(u'/', u' ').simplified();
             v = inner;
         }
-        if (!target) {
+        if (!target && primary && !hasNameParts()) {
+            // As for a GIVN line outside the name.
+            person->NameGet(0)->SetLastname(v.toString());
+        } else if (!target) {
             person->NameAdd(namWrittenVersion, u'/' + v.toString() + u'/');
         } else if (target->FLastName.isEmpty()) {
             target->SetLastname(v.toString());

@@ -371,6 +371,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 CHAN\n2 DATE 26 APR 1753\n"
          "2 DATE 9 SEP 2011\n3 TIME 14:40:26\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHAN\n"
          "2 DATE 26 MAR 2016\n3 TIME 00:05:02\n1 CHAN\n"},
+        {"a NAME without name parts twice, and before a given name outside it",
+         "0 @I1@ INDI\n1 NAME\n1 NAME\n1 SEX M\n0 @I2@ INDI\n1 NAME\n1 GIVN F\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
