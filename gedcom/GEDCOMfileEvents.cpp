@@ -748,6 +748,8 @@ private:
             if (godparentNote) godparentNote->Text.last() += value;
         } else if (parent == tag_DEP || parent == tag_WITN) {
             if (witnessNote) witnessNote->Text.last() += value;
+        } else if (parent == tagQUAY && qualityNote) {
+            qualityNote->Text.last() += value;
         } else if (lv == level + 1) {
             ev->eventtype += value;
         } else {
@@ -760,8 +762,10 @@ private:
         const QStringView value = line.value;
         if (parent == tag_GODP) {
             if (godparentNote) godparentNote->Text.append(value.toString());
-        } else if (parent == tag_DEP) {
+        } else if (parent == tag_DEP || (parent == tag_WITN && !witnessLink)) {
             if (witnessNote) witnessNote->Text.append(value.toString());
+        } else if (parent == tagQUAY && qualityNote) {
+            qualityNote->Text.append(value.toString());
         } else if (lv == level + 1) {
             if (ev->eventtype.isEmpty()) {
                 ev->eventtype = value.trimmed().toString();
@@ -811,7 +815,8 @@ private:
         }
         default: // QUAY
             if (!program.startsWith(u"GESW")) {
-                newEventNote(ev, QualityNoteText(value.toString()));
+                // Its CONT and CONC lines go on with the note.
+                qualityNote = newEventNote(ev, QualityNoteText(value.toString()));
             } else if (value.trimmed() == u"r") {
                 ev->FDate.relation = rel_calculated;
             } else if (value.trimmed() == u"u") {
@@ -1017,6 +1022,7 @@ private:
     QString placeTail; // blanks at the end of the place name read so far, see AppendConcPart
     TNote *godparentNote = nullptr;
     TNote *witnessNote = nullptr; // of _DEP or _WITN
+    TNote *qualityNote = nullptr; // of the last QUAY
     bool witnessLink = false;     // the last _WITN line gave a pointer
     // Where the lines below the place's link go while they are read.
     std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;

@@ -373,6 +373,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "2 DATE 26 MAR 2016\n3 TIME 00:05:02\n1 CHAN\n"},
         {"a NAME without name parts twice, and before a given name outside it",
          "0 @I1@ INDI\n1 NAME\n1 NAME\n1 SEX M\n0 @I2@ INDI\n1 NAME\n1 GIVN F\n"},
+        {"an event's quality with its continuation lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 DEAT\n2 _WITN John\n3 CONT more\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CENS\n2 PLAC The place\n2 QUAY A note\n"
+         "3 CONT continued. The word TE\n3 CONC ST is whole\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
