@@ -286,6 +286,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         if (stored.level < TGedReadContext::PathLevels) {
             context.levelTagCodes[stored.level] = stored.tagCode;
             if (stored.level > 0) context.levelTagCodes[stored.level - 1] = stored.parentCode;
+            context.levelTagCodesSet = stored.level;
         }
         return context.line;
     }
@@ -332,8 +333,16 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     if (got && BeginsWith(context.line.value, u"@@"))
         context.line.value = context.line.value.sliced(1);
-    if (context.line.level < TGedReadContext::PathLevels)
-        context.levelTagCodes[context.line.level] = context.line.tagCode;
+    if (const int level = context.line.level; level >= 0 && level < TGedReadContext::PathLevels) {
+        // The levels skipped down to this line: the codes of lines read before must
+        // not pass for its parents. A line without a level of its own is no step.
+        if (!context.line.tag.isEmpty()) {
+            for (int d = context.levelTagCodesSet + 1; d < level; ++d)
+                context.levelTagCodes[d] = TGedReadContext::NoLineAtLevel;
+            context.levelTagCodesSet = level;
+        }
+        context.levelTagCodes[level] = context.line.tagCode;
+    }
     return context.line;
 }
 

@@ -116,6 +116,14 @@ void writeLogLine(TGedReadContext &context, const QString &message, QStringView 
                                      .toStdString());
 }
 
+// Whether a line of record (a record, an event or a citation) at level stands below a
+// level the file skipped: no parent line to go with.
+bool belowSkippedLevel(const TGedReadContext &context, const TRecordWithNotes *record, int level)
+{
+    return record && level >= 2 && level < TGedReadContext::PathLevels &&
+           context.levelTagCodes[level - 1] == TGedReadContext::NoLineAtLevel;
+}
+
 // Whether unknown data becomes notes: for good, or until the question is answered.
 bool unknownDataToNotes(const TGedReadContext &context)
 {
@@ -195,10 +203,14 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         note = new TNote({}, context.tree);
         note->Text.append(context.line.value.trimmed().toString());
         if (record) record->AddNote(note);
-    } else if (skip && record && !hasKeepPlace(context, record, context.line.level) &&
+    } else if (skip && record &&
+               (!hasKeepPlace(context, record, context.line.level) ||
+                belowSkippedLevel(context, record, context.line.level)) &&
                (!tag.isEmpty() || !value.isEmpty())) {
         // No place among the kept lines either: a note of the holder whatever the
-        // answer, rather than lost.
+        // answer, rather than lost. So is a line below a level the file skipped: kept
+        // as a line, it would stand below another line (or, right below the record's or
+        // the event's, take a meaning it did not have).
         const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
         if (context.UnknownDataAnswer == 1) {
             note = newUnknownDataNote(context, record, text);

@@ -253,8 +253,11 @@ struct TGedReadContext {
     QString givnText;                      // the trimmed value of the last GIVN line
     QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
     // The tag code of the last line read at each level (lines without level not
-    // counted): the parents of the current line.
+    // counted): the parents of the current line. A level the file skipped on the way
+    // down to the current line holds NoLineAtLevel: no line is the parent there.
     quint8 levelTagCodes[PathLevels] = {};
+    static constexpr quint8 NoLineAtLevel = 0xFF; // no tag has this code
+    int levelTagCodesSet = 0; // the level of the last line read
 
     bool eof() const { return reader.eof; }
 };

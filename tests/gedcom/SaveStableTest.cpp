@@ -377,6 +377,13 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 DEAT\n2 _WITN John\n3 CONT more\n"
          "0 @F1@ FAM\n1 HUSB @I1@\n1 CENS\n2 PLAC The place\n2 QUAY A note\n"
          "3 CONT continued. The word TE\n3 CONC ST is whole\n"},
+        {"lines below levels the file skipped",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F7@\n1 CHAN\n2 DATE 1 JAN 2000\n0 @I2@ INDI\n"
+         "2 DATE 1795\n1 NAME C /D/\n1 FAMS @F8@\n1 FAMS @F9@\n1 DEAT\n2 DATE 1749\n"
+         "4 FAMC @F3@\n4 CONC not the type\n1 CHAN\n2 DATE 1 JAN 2000\n"
+         "3 _UPD 1 JAN 2000 10:00:00\n0 @F7@ FAM\n1 HUSB @I1@\n0 @F8@ FAM\n1 HUSB @I2@\n"
+         "0 @F9@ FAM\n1 HUSB @I2@\n0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n"
+         "4 _SHELF 3\n0 @R9@ REPO\n1 NAME Library\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
