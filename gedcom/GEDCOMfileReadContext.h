@@ -52,6 +52,11 @@ struct TPendingKeptLink {
     qsizetype at = 0;                       // the size of holder's kept lines then
     // The link line and the lines below it as read: level (from 1), tag and value.
     QList<std::tuple<int, QString, QString>> lines;
+    // The file's line numbers of the link line and of the last line below it.
+    int firstLine = 0, lastLine = 0;
+    // The notes the read made of lines below the link that no reader took: the link's
+    // lines hold them as well, so they go when the link names nothing.
+    QList<TRecordRef<TNote>> notesBelow;
 };
 
 // A custom tag known for this read, with the name under which its events show.
@@ -177,6 +182,9 @@ struct TGedReadContext {
     QList<TCitationStandIn> CitationStandIns;
     // The links that go back as read unless they name a record of their kind.
     QList<TPendingKeptLink> PendingKeptLinks;
+    // The last of them kept with the lines below it (-1: none). Such links stand at
+    // the level below their record's line, so none holds another.
+    qsizetype LinkWithLinesBelow = -1;
     // Off while a reader keeps a NOTE pointer in a place of its own.
     bool keepNoteLinks = true;
     // Where lines of one level that no reader takes are kept while a reader says so:

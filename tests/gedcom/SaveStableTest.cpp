@@ -367,6 +367,12 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a person's task among task records",
          "0 @T1@ _TODO\n1 TITL First\n0 @I1@ INDI\n1 NAME A /B/\n1 _TODO\n2 TITL Mine\n"
          "0 @T2@ _TODO\n1 TITL Last\n"},
+        {"pointers in unknown and damaged lines, citations of sources not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XY @S1@\n1 S\x01UR @S2@\n1 SOUR @S5@\n1 SOUR @S6@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 _XY @S3@\n2 _Z @S4@\n1 SOUR @S5@\n"},
+        {"lines no reader takes below a repository link to nothing",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
+         "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
