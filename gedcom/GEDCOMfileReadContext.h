@@ -261,8 +261,9 @@ struct TGedReadContext {
     QString givnText;                      // the trimmed value of the last GIVN line
     QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
     // The tag code of the last line read at each level (lines without level not
-    // counted): the parents of the current line.
+    // counted) since the record's line: the parents of the current line.
     quint8 levelTagCodes[PathLevels] = {};
+    int levelTagTop = 0; // no level above it holds a code
 
     bool eof() const { return reader.eof; }
 };
