@@ -241,14 +241,26 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     link.holder.reset(holder);
     link.entry = entry;
     link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
+    link.firstLine = link.lastLine = context.GEDCOMLineNumber;
     if (withLinesBelow) {
-        for (const TKeptLine &l : PeekGEDCOMStructure(context))
+        for (const TKeptLine &l : PeekGEDCOMStructure(context, &link.lastLine))
             link.lines.append({l.level, l.tag, l.value});
+        context.LinkWithLinesBelow = context.PendingKeptLinks.size();
     } else {
         link.lines.append({1, tagAs.isEmpty() ? GEDCOMTagText(context, context.line.tag) : tagAs.toString(),
                            value.toString()});
     }
     context.PendingKeptLinks.append(std::move(link));
+}
+
+void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TNote *note,
+                             int lineNumber)
+{
+    const qsizetype i = context.LinkWithLinesBelow;
+    if (!note || !holder || i < 0 || i >= context.PendingKeptLinks.size()) return;
+    TPendingKeptLink &link = context.PendingKeptLinks[i];
+    if (link.holder.get() == holder && lineNumber > link.firstLine && lineNumber <= link.lastLine)
+        link.notesBelow.append(TRecordRef<TNote>(note));
 }
 
 namespace
@@ -290,6 +302,21 @@ void dropNotesMarkedBelow(TGedReadContext &context, TRecord *holder, const TKept
         notes->DropNote(note);
         if (note->data.usage > 0) continue;
         dropCitationsOf(note);
+        ForgetKeptTargets(note->KeptLines());
+        delete note;
+    }
+}
+
+// The notes made of lines below a link that goes back with those lines.
+void dropNotesBelow(const TPendingKeptLink &link)
+{
+    auto *notes = dynamic_cast<TRecordWithNotes *>(link.holder.get());
+    if (!notes) return;
+    for (const TRecordRef<TNote> &ref : link.notesBelow) {
+        TNote *note = ref.get();
+        if (!note || !notes->HasNote(note)) continue;
+        notes->DropNote(note);
+        if (note->data.usage > 0) continue;
         ForgetKeptTargets(note->KeptLines());
         delete note;
     }
@@ -410,6 +437,7 @@ void putLinksIn(const TSettledLinks &plan, QList<TKeptLines> &made)
 void SettleGEDCOMLinks(TGedReadContext &context)
 {
     const QList<TPendingKeptLink> links = std::exchange(context.PendingKeptLinks, {});
+    context.LinkWithLinesBelow = -1;
     // The links that name nothing, by holder.
     QList<TSettledLinks> holders;
     QList<qsizetype> holderOf(links.size(), -1);
@@ -442,6 +470,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         if (holderOf.at(i) < 0 || !holders.at(holderOf.at(i)).putIn.at(linkNumber.at(i))) continue;
         for (const auto &[l, t, v] : links.at(i).lines)
             made[i].append(MakeKeptLine(context, l, t, v));
+        dropNotesBelow(links.at(i));
     }
     for (const TSettledLinks &plan : holders)
         putLinksIn(plan, made);
@@ -956,7 +985,7 @@ bool IsKeptNoteMark(const TKeptLine &line)
            KeptLineTag(line) == u"NOTE";
 }
 
-TKeptLines PeekGEDCOMStructure(TGedReadContext &context)
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine)
 {
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
@@ -968,6 +997,7 @@ TKeptLines PeekGEDCOMStructure(TGedReadContext &context)
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
                       context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
         if (!firstLine && l.level <= level) break;
+        if (lastLine) *lastLine = context.GEDCOMLineNumber;
         // Plain lines: nothing is guarded for a look.
         lines.append({l.level - level + 1, GEDCOMTagText(context, l.tag), l.value.toString()});
     }

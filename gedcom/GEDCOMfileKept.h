@@ -178,7 +178,13 @@ const TNote *KeptCitationNote(const TSourceCit *cit);
 // the current line's parent (the current line at level 1).
 void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);
 // The same without consuming the lines: they are given again by the following reads.
-TKeptLines PeekGEDCOMStructure(TGedReadContext &context);
+// lastLine, if given, gets the file's line number of the structure's last line.
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine = nullptr);
+// A note made of the lines from the file's line lineNumber on, which no reader of
+// holder took: should those lines lie below a link kept until resolved, the link
+// keeps them, and the note goes when the link names nothing.
+void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TNote *note,
+                             int lineNumber);
 
 // Keeps the current line and the lines below it in lines, below an anchor at level 1
 // for the line above them (its tag and value: a link, or a structure such as PLAC or

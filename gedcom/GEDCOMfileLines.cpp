@@ -49,6 +49,24 @@ quint8 parentCodeOf(const TGedReadContext &c, int level)
 namespace
 {
 
+// A record's line ends the lines of the record before: they are no parents of the
+// lines after it. Within a record a line that skips a level keeps the parent an
+// earlier line left there, as it continues that line's text more often than not.
+void setLevelTagCode(TGedReadContext &c, int level, quint8 code)
+{
+    if (level == 0 && c.levelTagTop > 0) {
+        std::fill(c.levelTagCodes + 1, c.levelTagCodes + c.levelTagTop + 1, quint8(0));
+        c.levelTagTop = 0;
+    }
+    c.levelTagCodes[level] = code;
+    c.levelTagTop = std::max(c.levelTagTop, level);
+}
+
+} // namespace
+
+namespace
+{
+
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
@@ -284,7 +302,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         context.line.notUtf8 = context.line.nul = 0; // logged when first read
         // Lines read ahead have since set other parents; the line's own come back.
         if (stored.level < TGedReadContext::PathLevels) {
-            context.levelTagCodes[stored.level] = stored.tagCode;
+            setLevelTagCode(context, stored.level, stored.tagCode);
             if (stored.level > 0) context.levelTagCodes[stored.level - 1] = stored.parentCode;
             context.levelTagCodesSet = stored.level;
         }
@@ -341,7 +359,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
                 context.levelTagCodes[d] = TGedReadContext::NoLineAtLevel;
             context.levelTagCodesSet = level;
         }
-        context.levelTagCodes[level] = context.line.tagCode;
+        setLevelTagCode(context, level, context.line.tagCode);
     }
     return context.line;
 }

@@ -357,6 +357,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
     const quint8 firstCode = first.tagCode;
+    const int firstLine = context.GEDCOMLineNumber;
     const QString tag = GEDCOMTagText(context, first.tag);
     const QString value = first.value.toString();
     // Lines no note takes are kept as they came, to be written back in place.
@@ -400,6 +401,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
+    NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note) {
         if (context.UnknownDataAnswer == 3)
@@ -474,7 +476,10 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
             if (holder) holder->DropNote(note);
             delete note;
         }
-        if (!p.into || (p.held && !holder)) continue;
+        if (!p.into || (p.held && !holder)) {
+            ForgetKeptTargets(&p.kept);
+            continue;
+        }
         TKeptLines &lines = *p.into;
         const qsizetype at = std::min(p.at + shifted.value(p.into), lines.size());
         TKeptLines block;

@@ -136,6 +136,9 @@ bool isBlankLine(const QString &s)
 void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
                  const QByteArray &id)
 {
+    // A note made for a record built ahead is in that build's list of what it made,
+    // which must not keep a freed one: the reading thread reads the record itself.
+    if (context.feed) throw TBuildAheadStop();
     QList<TNoteSourceLink> &links = context.NoteSourceLinks;
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
         const TNoteSourceLink &link = links.at(i);

@@ -904,6 +904,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     }
     std::copy(b.levelTagCodes.begin() + 1, b.levelTagCodes.begin() + 1 + b.maxLevel,
               context.levelTagCodes + 1);
+    context.levelTagTop = std::max(context.levelTagTop, b.maxLevel);
     ++builtTaken;
     // The reader ends so: the next record's line read and pushed back.
     ReadGEDCOMLine(context);

@@ -52,6 +52,11 @@ struct TPendingKeptLink {
     qsizetype at = 0;                       // the size of holder's kept lines then
     // The link line and the lines below it as read: level (from 1), tag and value.
     QList<std::tuple<int, QString, QString>> lines;
+    // The file's line numbers of the link line and of the last line below it.
+    int firstLine = 0, lastLine = 0;
+    // The notes the read made of lines below the link that no reader took: the link's
+    // lines hold them as well, so they go when the link names nothing.
+    QList<TRecordRef<TNote>> notesBelow;
 };
 
 // A custom tag known for this read, with the name under which its events show.
@@ -177,6 +182,9 @@ struct TGedReadContext {
     QList<TCitationStandIn> CitationStandIns;
     // The links that go back as read unless they name a record of their kind.
     QList<TPendingKeptLink> PendingKeptLinks;
+    // The last of them kept with the lines below it (-1: none). Such links stand at
+    // the level below their record's line, so none holds another.
+    qsizetype LinkWithLinesBelow = -1;
     // Off while a reader keeps a NOTE pointer in a place of its own.
     bool keepNoteLinks = true;
     // Where lines of one level that no reader takes are kept while a reader says so:
@@ -253,11 +261,13 @@ struct TGedReadContext {
     QString givnText;                      // the trimmed value of the last GIVN line
     QByteArray unknownTags[PathLevels];    // the tag of a path level whose tag has no code
     // The tag code of the last line read at each level (lines without level not
-    // counted): the parents of the current line. A level the file skipped on the way
-    // down to the current line holds NoLineAtLevel: no line is the parent there.
+    // counted) since the record's line: the parents of the current line. A level the
+    // file skipped on the way down to the current line holds NoLineAtLevel: no line is
+    // the parent there.
     quint8 levelTagCodes[PathLevels] = {};
     static constexpr quint8 NoLineAtLevel = 0xFF; // no tag has this code
     int levelTagCodesSet = 0; // the level of the last line read
+    int levelTagTop = 0;      // no level above it holds a code
 
     bool eof() const { return reader.eof; }
 };

@@ -368,7 +368,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     // data, a skipped level, an inline source, a note record made for an EARL line, a
     // home person; a repeated id (the later person takes it), citations of sources
     // read before and after them, of none and of a note, a note record named, repeated links,
-    // and a person longer than the chunks.
+    // notes without text, and a person longer than the chunks.
     QByteArray mixed = head + "0 @S1@ SOUR\r\n1 TITL Early\r\n";
     const QByteArray plain = "1 SEX M\r\n1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town\r\n"
                              "2 SOUR @S1@\r\n3 PAGE p. 1\r\n3 QUAY 3\r\n1 FAMS @F1@\r\n"
@@ -383,6 +383,8 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     mixed += "0 @I6@ INDI\r\n1 NAME Root /Six/\r\n1 _ROOT\r\n" + plain;
     mixed += "0 @I7@ INDI\r\n1 NAME Earliest /Seven/\r\n1 EARL Y\r\n" + plain;
     mixed += "0 @I8@ INDI\r\n1 NAME Child /Eight/\r\n1 FAMC @F1@\r\n1 FAMC @F1@\r\n" + plain;
+    mixed += "0 @I13@ INDI\r\n1 NAME Blank /Notes/\r\n1 NOTE\r\n" + plain +
+             "1 NOTE \r\n2 CONT \r\n0 @I14@ INDI\r\n1 NOTE\r\n";
     mixed += "0 @N1@ NOTE a note record\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I5@\r\n"
              "1 CHIL @I8@\r\n0 @S2@ SOUR\r\n1 TITL Late\r\n";
     // Families: a repeated child, a child's relations, a child status.

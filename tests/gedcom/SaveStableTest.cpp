@@ -384,6 +384,16 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "3 _UPD 1 JAN 2000 10:00:00\n0 @F7@ FAM\n1 HUSB @I1@\n0 @F8@ FAM\n1 HUSB @I2@\n"
          "0 @F9@ FAM\n1 HUSB @I2@\n0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n"
          "4 _SHELF 3\n0 @R9@ REPO\n1 NAME Library\n"},
+        {"pointers in unknown and damaged lines, citations of sources not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _XY @S1@\n1 S\x01UR @S2@\n1 SOUR @S5@\n1 SOUR @S6@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 _XY @S3@\n2 _Z @S4@\n1 SOUR @S5@\n"},
+        {"lines that skip a level after the record line, the record before ending in a change date",
+         "0 @F1@ FAM\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n0 @I1@ INDI\n2 DATE 23 JAN 2016\n"
+         "1 NAME A /B/\n1 CHAN\n2 DATE 2 FEB 2001\n"
+         "0 @S2@ SOUR\n2 DATE 25 MAR 2018\n1 TEXT t\n1 CHAN\n2 DATE 8 SEP 2020\n"},
+        {"lines no reader takes below a repository link to nothing",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
+         "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
     };
     for (const auto &row : rows)
         for (const quint8 unknownToNotes : {1, 2}) {
