@@ -338,7 +338,7 @@ private:
         const QStringView value = line.value;
         switch (line.tagCode) {
         case tagADDR:
-            MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context));
+            MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context, ev));
             break;
         case tagEMAIL:
         case tag_EMAIL:

@@ -538,8 +538,8 @@ private:
     {
         switch (line.tagCode) {
         case tagADDR: {
-            TAddress *address = ReadGEDCOMAddress(context);
-            newEvent(evRESI)->SetAddress(address);
+            TEvent *residence = newEvent(evRESI);
+            residence->SetAddress(ReadGEDCOMAddress(context, residence));
             break;
         }
         case tagPHON:

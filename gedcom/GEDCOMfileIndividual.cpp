@@ -581,7 +581,7 @@ private:
                 appendTrimmed(residenceAddress()->eMail, line.value);
             } else {
                 TEvent *ev = newEvent(evRESI);
-                MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context));
+                MergeGEDCOMAddress(*ev, ReadGEDCOMAddress(context, ev));
             }
             break;
         case tagADR1:

@@ -58,7 +58,7 @@ void addPostalLine(TAddress *address, const QString &line)
 
 } // namespace
 
-TAddress *ReadGEDCOMAddress(TGedReadContext &context)
+TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
 {
     auto *address = new TAddress;
     PushBackGEDCOMLine(context);
@@ -125,7 +125,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context)
             address->WebURL.append(value);
             break;
         default:
-            WriteImportLog(2, QStringLiteral("ADDR-Tag unknown:"), line, context, nullptr, true);
+            WriteImportLog(2, QStringLiteral("ADDR-Tag unknown:"), line, context, holder, true);
             break;
         }
     }

@@ -8,6 +8,7 @@
 
 class TAddress;
 class TRecord;
+class TRecordWithNotes;
 class TSourceCit;
 struct TGedReadContext;
 enum TSourceMediaType : quint8;
@@ -16,8 +17,9 @@ enum TSourceMediaType : quint8;
 // its first line is the current line and pushes back the first line that no
 // longer belongs to it.
 
-// A new address from an ADDR structure.
-TAddress *ReadGEDCOMAddress(TGedReadContext &context);
+// A new address from an ADDR structure; lines it does not know become a note of
+// holder (an event), when given.
+TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder = nullptr);
 // The date and time of a CHAN or CREA structure; before (the date an earlier one of the
 // record gave) when it names neither. Lines the model does not hold (a note, a time
 // below the second) are kept below the structure in holder's kept lines, when there is

@@ -592,6 +592,10 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "1 NAME Bo /Alt/\n2 GIVN Bo\n2 TYPE maiden\n2 SURN Alt",
          {"1 NAME Anna /Berg/", "2 TYPE birth", "2 GIVN Anna", "2 SURN Berg", "1 NAME Bo /Alt/",
           "2 GIVN Bo", "2 TYPE maiden", "2 SURN Alt"}},
+        {"lines of an address the reader does not know",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR\n2 DATE 8 Aug 1988\n1 BIRT\n2 ADDR Main St\n"
+         "3 _FOO x\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 ADDR Street\n2 _BAR y",
+         {"0 @N1@ NOTE DATE 8 Aug 1988", "0 @N2@ NOTE _FOO x", "0 @N3@ NOTE _BAR y"}},
         // Lines that have no place to go back to as lines become notes of their holder.
         {"lines below an event's date and map, lines of too deep a level",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n3 _ACC exact\n2 PLAC Town\n3 MAP\n"
