@@ -194,33 +194,31 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         AskConvertUnknownToNotes(context);
 
     TNote *note = nullptr;
+    // A note of the holder whatever the answer about unknown data.
+    const auto plainNote = [&](const QString &text) {
+        note = new TNote({}, context.tree);
+        note->Text.append(text);
+        if (record) record->AddNote(note);
+    };
     if (skip && (record || context.line.level == 0) && IsDamagedGEDCOMLine(context.line)) {
         // A damaged line (no level, no tag: a bad byte or a NUL where they stood) has
         // no line form to be kept in: any tag written for it would give it a meaning
         // it did not have. Its text becomes a note of the holder (a record line's, a
-        // note of its own) whatever the answer about unknown data, and so reads back
-        // as it was saved.
-        note = new TNote({}, context.tree);
-        note->Text.append(context.line.value.trimmed().toString());
-        if (record) record->AddNote(note);
-    } else if (skip && record &&
-               (!hasKeepPlace(context, record, context.line.level) ||
-                belowSkippedLevel(context, record, context.line.level)) &&
-               (!tag.isEmpty() || !value.isEmpty())) {
-        // No place among the kept lines either: a note of the holder whatever the
-        // answer, rather than lost. So is a line below a level the file skipped: kept
-        // as a line, it would stand below another line (or, right below the record's or
-        // the event's, take a meaning it did not have).
-        const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
-        if (context.UnknownDataAnswer == 1) {
-            note = newUnknownDataNote(context, record, text);
-        } else {
-            note = new TNote({}, context.tree);
-            note->Text.append(text);
-            record->AddNote(note);
+        // note of its own), and so reads back as it was saved.
+        plainNote(context.line.value.trimmed().toString());
+    } else if (record && (!tag.isEmpty() || !value.isEmpty())) {
+        // A structure with no place among the kept lines is a note too, rather than
+        // lost; so is a line below a level the file skipped: kept as a line, it would
+        // stand below another line (or, right below the record's or the event's, take
+        // a meaning it did not have).
+        const bool noPlace = skip && !hasKeepPlace(context, record, context.line.level);
+        if (noPlace || unknownDataToNotes(context)) {
+            const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+            if (noPlace && context.UnknownDataAnswer != 1)
+                plainNote(text);
+            else
+                note = newUnknownDataNote(context, record, text);
         }
-    } else if (unknownDataToNotes(context) && record && (!tag.isEmpty() || !value.isEmpty())) {
-        note = newUnknownDataNote(context, record, tag.trimmed().toString() + u' ' + value.trimmed().toString());
     }
 
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
@@ -339,9 +337,10 @@ TKeptLines *keepTarget(TGedReadContext &context, TRecordWithNotes *record, int l
 
 // Whether the lines of the current line's structure have a place among the kept lines
 // of record (as skipStructure finds it); a line below one the writer makes itself and
-// keeps nothing under (a date, a map) or of too deep a level has none.
+// keeps nothing under (a date, a map) or below a level the file skipped has none.
 bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record, int level)
 {
+    if (belowSkippedLevel(context, record, level)) return false;
     if (const auto *below = context.unknownBelow; below && level == below->level)
         return below->into != nullptr;
     if (directlyBelow(context, record, level)) return true;
@@ -403,14 +402,11 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
-    if (note) {
-        if (context.UnknownDataAnswer == 3)
-            keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
-        else
-            ForgetKeptTargets(&kept);
+    if (note && context.UnknownDataAnswer == 3) {
+        keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
         return;
     }
-    if (!into) {
+    if (note || !into) {
         ForgetKeptTargets(&kept);
         return;
     }
