@@ -1,5 +1,5 @@
 // Lines per second through the block reader, the line splitter and a tag trie.
-// Set ZOLT_BENCH_GEDCOM to a file (tools/gen-gedcom.py) to read that instead of
+// Set ZOLT_BENCH_GEDCOM to a file (../shared/tools/gen-gedcom.py) to read that instead of
 // the built-in synthetic text.
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
