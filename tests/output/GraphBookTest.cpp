@@ -270,7 +270,8 @@ TEST_F(GraphBookTest, WritersJoinTheSections)
 }
 
 // Each kind of book is titled by its main part: the book itself, its title page as
-// printed; the book composer still names the title page by its kind.
+// printed in every built-in layout (the title, and no sample word after it); the book
+// composer still names the title page by its kind.
 TEST_F(GraphBookTest, BooksAndTheirTitlePagesCarryTheBooksTitle)
 {
     auto *a = new TIndividual;
@@ -280,32 +281,46 @@ TEST_F(GraphBookTest, BooksAndTheirTitlePagesCarryTheBooksTitle)
     addChild(addFamily(c, nullptr), a);
     TIndividuals persons;
     persons.append(a);
-    for (const TGraphType gt : {gtBookOfAncestors, gtBookOfDescendants, gtBookOfPersons}) {
-        std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &persons, {}, nullptr);
-        auto *b = dynamic_cast<TGraphBook *>(out.get());
-        ASSERT_TRUE(b);
-        for (int i = 0; i < b->SectionCount(); ++i) {
-            TGraphOutput *s = b->Section(i);
-            ASSERT_TRUE(s->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltReportLayout")));
-            // A title page that shows the title, as a user makes it.
-            if (s->graphtype == gtUserDefinedPage) {
-                s->rendersettings->UserDefinedContents->Clear();
-                s->rendersettings->UserDefinedContents->Add(std::make_unique<TRenderContent>(QStringLiteral("TITLE")));
-            }
+    int layouts = 0;
+    for (const TBuiltInLayout &builtIn : BuiltInLayouts()) {
+        const QString name = QLatin1String(builtIn.name);
+        if (!name.endsWith(QStringLiteral("ZoltReportLayout"))) {
+            // A chart has no title page, but its layout's page block is shown in the
+            // format ribbon: no sample word there either.
+            TRenderSettings chart;
+            chart.graphtype = gtAncestors;
+            QString error;
+            ASSERT_TRUE(chart.LoadFromXMLResource(name, &error)) << error.toStdString();
+            for (int i = 0; i < chart.UserDefinedContents->Count(); ++i)
+                EXPECT_FALSE(chart.UserDefinedContents->GetItem(i)->infostr.contains(QStringLiteral("test")))
+                    << name.toStdString();
+            continue;
         }
-        a4(*b->rendersettings);
-        b->Build();
-        layout(*b);
-        const QString title = b->caption(0);
-        EXPECT_FALSE(title.isEmpty()) << int(gt);
-        EXPECT_EQ(title, b->Section(2)->caption(0)) << int(gt);
-        EXPECT_EQ(b->caption(1), title) << int(gt);
-        EXPECT_EQ(b->Section(0)->caption(0), GetText(11017).trimmed());
-        QStringList printed;
-        for (TRep *r : *b->Section(0)->PagedReps())
-            if (auto *free = dynamic_cast<TFreeRep *>(r)) printed << shown(free);
-        EXPECT_TRUE(printed.contains(title)) << printed.join(u'|').toStdString();
+        ++layouts;
+        for (const TGraphType gt : {gtBookOfAncestors, gtBookOfDescendants, gtBookOfPersons}) {
+            SCOPED_TRACE(name.toStdString() + " book type " + std::to_string(int(gt)));
+            std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &persons, {}, nullptr);
+            auto *b = dynamic_cast<TGraphBook *>(out.get());
+            ASSERT_TRUE(b);
+            for (int i = 0; i < b->SectionCount(); ++i)
+                ASSERT_TRUE(b->Section(i)->LoadLayoutFromXMLResource(name));
+            a4(*b->rendersettings);
+            b->Build();
+            layout(*b);
+            const QString title = b->caption(0);
+            EXPECT_FALSE(title.isEmpty());
+            EXPECT_EQ(title, b->Section(2)->caption(0));
+            EXPECT_EQ(b->caption(1), title);
+            EXPECT_EQ(b->Section(0)->caption(0), GetText(11017).trimmed());
+            QStringList printed;
+            for (TRep *r : *b->Section(0)->PagedReps())
+                if (auto *free = dynamic_cast<TFreeRep *>(r)) printed << shown(free);
+            EXPECT_TRUE(printed.contains(title)) << printed.join(u'|').toStdString();
+            EXPECT_FALSE(printed.join(u' ').contains(QStringLiteral("test"), Qt::CaseInsensitive))
+                << printed.join(u'|').toStdString();
+        }
     }
+    EXPECT_EQ(layouts, 4);
     // A book of no kind, made in the composer, without sections: no title.
     EXPECT_EQ(TGraphBook().caption(0), QString());
 }

@@ -72,6 +72,15 @@ const BuiltIn BuiltIns[] = {
     {"Tahiti", "Tahiti", false},
 };
 
+// The built-in templates print the title page's title without the old schemes'
+// sample word after it.
+void dropSampleWord(TRenderSettings &r)
+{
+    TRenderContents &user = *r.UserDefinedContents;
+    for (int i = user.Count() - 1; i >= 0; --i)
+        if (user.GetItem(i)->infostr == u"\"test\"") user.Delete(i);
+}
+
 TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
 {
     for (TLanguages lang : {lngENGLISH, lngGERMAN}) {
@@ -83,6 +92,7 @@ TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
                 SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " +
                              std::to_string(lang));
                 auto fromIni = scheme(QString::fromLatin1(b.scheme), t);
+                dropSampleWord(*fromIni);
                 TRenderSettings fromXml;
                 fromXml.graphtype = t;
                 QString error;

@@ -91,6 +91,11 @@ std::unique_ptr<TRenderSettings> load(const Output &o, TGraphType type)
                          IsChartGraphType(type) ? QStringLiteral("Trees") : QStringLiteral("Lists"),
                          GraphTypeName(type), nullptr, &error))
         qFatal("%s", qPrintable(error));
+    // The old schemes' title page shows a sample word after the title; the
+    // built-in layouts print the title alone.
+    TRenderContents &user = *t->UserDefinedContents;
+    for (int i = user.Count() - 1; i >= 0; --i)
+        if (user.GetItem(i)->infostr == u"\"test\"") user.Delete(i);
     if (o.variant == Variant::Condensed) condense(*t);
     if (o.variant == Variant::Quadra) quadrate(*t);
     return t;
