@@ -577,6 +577,17 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "2 _MARK x\n1 WIFE @I1@\n1 HUSB @I3@\n2 _MARK y\n1 CHIL @I3@",
          {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "2 _MARK x", "1 CHIL @I3@", "1 HUSB @I3@",
           "2 _MARK y", "1 HUSB @I9@"}},
+        // Partners of unknown sex take the places their links name, whatever came first.
+        {"a wife of unknown sex read before the husband, beside a link to nothing",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I9@\n"
+         "1 WIFE @I2@\n1 HUSB @I1@",
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 HUSB @I9@"},
+         {"1 HUSB @I2@", "1 WIFE @I1@"}},
+        {"a wife of unknown sex read before the husband, beside a third partner",
+         "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/\n"
+         "0 @F1@ FAM\n1 WIFE @I2@\n1 HUSB @I1@\n1 WIFE @I3@",
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 WIFE @I3@"},
+         {"1 HUSB @I2@", "1 WIFE @I1@"}},
         {"partner links to nothing, the later husband's with lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I1@\n"
          "1 HUSB @I9@\n2 _FREL Natural\n2 _MARK x",

@@ -177,10 +177,12 @@ TEST_F(ChartTextFitTest, FanChartTextIsDrawnInsideEveryFrame)
             QSet<int> angles;
             for (TLayoutRep *rep : all) angles << int(std::lround(rep->angledeg * 8));
             ASSERT_GE(angles.size(), 16); // both halves of four rings, each at its own angles
-            for (const double dpi : {150.0, 300.0})
+            for (const double dpi : {150.0, 300.0}) {
+                int measured = 0;
                 for (TLayoutRep *rep : all) {
                     if (!rep->contents || !rep->displaylist) continue;
                     const auto gap = inkClearance(*rep, dpi);
+                    if (gap[0] < 1e8) ++measured; // ink drawn
                     // Anti-aliasing may darken a pixel beyond the ink by half a pixel.
                     const double tolerance = 0.5 * 25.4 / dpi;
                     for (int side = 0; side < 4; ++side)
@@ -188,6 +190,9 @@ TEST_F(ChartTextFitTest, FanChartTextIsDrawnInsideEveryFrame)
                             << layout << (rtl ? " Persian" : " Latin") << " at " << dpi << " dpi, box at "
                             << rep->angledeg << " degrees, side " << side << ": " << gap[size_t(side)] << " mm";
                 }
+                // Every person's box of the five generations drew its name.
+                EXPECT_EQ(measured, (1 << 5) - 1) << layout << (rtl ? " Persian" : " Latin") << " at " << dpi << " dpi";
+            }
         }
 }
 

@@ -229,6 +229,15 @@ TEST(TextShapingTest, LongTextOnClippedPagesKeepsWhatShows)
             pdf.PushStack();
             if (clip) pdf.ClipRectangle(0, 0, W, H);
             pdf.CurrentTransformationMatrix(p.r1c1, p.r2c1, p.r1c2, p.r2c2, p.dx, p.dy);
+            // A turned box with a clip of its own before the text, as a fan chart's on
+            // the same sheet: both end with it. (Unclipped in the uncut file; it draws
+            // the same.)
+            pdf.PushStack();
+            const float c = 0.8f, s = 0.6f, X = 60, Y = H - 40;
+            pdf.CurrentTransformationMatrix(c, s, -s, c, X - X * c + Y * s, Y - X * s - Y * c);
+            if (clip) pdf.ClipRectangle(40, 20, 80, 60);
+            pdf.DrawRectangle(45, 25, 75, 55, 0, 0xC0C0C0);
+            pdf.PopStack();
             pdf.Font.Name = QString::fromLatin1(TFontMetrics::kFallbackFamily);
             pdf.Font.Size = 30;
             pdf.TextOut(15, 70, text, 0);
