@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,6 +20,7 @@ class FakeDesktopOpener
 public:
     explicit FakeDesktopOpener(int exitCode) : m_path(qgetenv("PATH"))
     {
+        QCoreApplication::instance()->installEventFilter(&m_ends);
         QFile script(m_dir.filePath(QStringLiteral("xdg-open")));
         if (script.open(QIODevice::WriteOnly))
             script.write("#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> \"${0%/*}/calls\"\nexit " +
@@ -25,7 +29,11 @@ public:
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
     }
-    ~FakeDesktopOpener() { qputenv("PATH", m_path); }
+    ~FakeDesktopOpener()
+    {
+        QCoreApplication::instance()->removeEventFilter(&m_ends);
+        qputenv("PATH", m_path);
+    }
     FakeDesktopOpener(const FakeDesktopOpener &) = delete;
     FakeDesktopOpener &operator=(const FakeDesktopOpener &) = delete;
 
@@ -45,7 +53,19 @@ public:
         return calls;
     }
 
+    // The openers whose end the program has taken in: their process is let go once
+    // its exit code was looked at (and a failure passed on).
+    int Ended() const { return m_ends.count; }
+
 private:
+    struct EndWatch : QObject {
+        int count = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::DeferredDelete && qobject_cast<QProcess *>(o)) ++count;
+            return false;
+        }
+    } m_ends;
     QTemporaryDir m_dir;
     QByteArray m_path;
 };

@@ -48,9 +48,8 @@ TEST(DesktopOpenerTest, TheOpenersFailureIsReportedAndTheNameIsOneArgument)
         FakeDesktopOpener opener(c.exitCode);
         int failures = 0;
         EXPECT_TRUE(LaunchWithDesktop(c.url, [&] { ++failures; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Calls().isEmpty(); }, 5000));
-        if (c.fails) EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 5000));
-        else QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opener.Ended() == 1; }, 5000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(failures, c.fails ? 1 : 0);
         EXPECT_EQ(opener.Calls(), QList<QStringList>{QStringList{c.argument}});
     }

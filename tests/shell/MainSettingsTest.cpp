@@ -39,6 +39,10 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
+        // The tests give the settings a task check list of their own, or none; the
+        // installed one is left as it is for the tests after them.
+        m_taskChecks = TaskCheckStorage();
+        SetTaskCheckStorage(nullptr);
         m_dates = DateDisplaySettings;
         m_language = CurrentLanguage;
         m_personal = PersonalDir;
@@ -46,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        SetTaskCheckStorage(nullptr);
+        SetTaskCheckStorage(m_taskChecks);
         DateDisplaySettings = m_dates;
         CurrentLanguage = m_language;
         PersonalDir = m_personal;
@@ -63,6 +67,7 @@ protected:
             SavedQueries(TQueryList(q)).Clear();
     }
 
+    TTaskCheckStorage *m_taskChecks = nullptr;
     TDateDisplaySettings m_dates;
     TLanguages m_language;
     QString m_personal;

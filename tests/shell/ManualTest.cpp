@@ -280,7 +280,8 @@ TEST_F(ManualTest, F1WithoutAPdfViewerSaysSo)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !viewerless.Calls().isEmpty(); }, 5000));
         EXPECT_EQ(viewerless.Calls(), QList<QStringList>{QStringList{QFileInfo(manual).absoluteFilePath()}});
         if (exitCode == 0) {
-            QTest::qWait(300);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return viewerless.Ended() == 1; }, 5000));
+            QApplication::processEvents();
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));

@@ -11,6 +11,7 @@
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
+#include "people/TaskClasses.h"
 #include "templates/Layout.h"
 
 #include <QAction>
@@ -46,6 +47,12 @@ protected:
     {
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
+        // The built-in task checks run after each opening, as for a new user; the
+        // tasks they make are no change. (A test before may have left other checks.)
+        TasksCheckOnOpen = true;
+        ASSERT_NE(TaskChecks(), nullptr);
+        TaskChecks()->Clear();
+        TaskChecks()->LoadDefaults();
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
         form->Prompts.askSave = [this] {
             saveQuestions.append(CurrentTree() ? CurrentTree()->GEDfilename : QString());
@@ -76,7 +83,7 @@ protected:
     }
 
     // File, Open, as a user does it; the file's status window that follows is
-    // closed with OK.
+    // closed with OK, and the task checks run to their end.
     void open(const QString &file)
     {
         chosen->file = file;
@@ -86,6 +93,8 @@ protected:
             for (QPushButton *b : status->findChildren<QPushButton *>())
                 if (b->text() == u"OK") b->click();
         QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TaskChecksRunning(); }, 20000));
+        if (CurrentTree() && CurrentTree()->hasnewtasks) ++openedWithNewTasks;
     }
 
     std::unique_ptr<TMainForm> form;
@@ -93,6 +102,7 @@ protected:
     QStringList saveQuestions;
     QList<int> convertQuestions;
     bool convert = false;
+    int openedWithNewTasks = 0; // files the task checks found work in
 };
 
 } // namespace
@@ -114,8 +124,10 @@ TEST_F(OpenUnchangedTest, EveryPublicFileOpensAndClosesWithoutASaveQuestion)
         EXPECT_FALSE(CurrentTree()->Touched());
         EXPECT_FALSE(form->windowTitle().contains(u'*')) << form->windowTitle().toStdString();
     }
-    // A file with data the reader does not know was among them, answered No.
+    // A file with data the reader does not know was among them, answered No; the
+    // task checks found work in some.
     EXPECT_FALSE(convertQuestions.isEmpty());
+    EXPECT_GT(openedWithNewTasks, 0);
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(saveQuestions.isEmpty()) << saveQuestions.join(u'\n').toStdString();
 }

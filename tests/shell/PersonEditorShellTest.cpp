@@ -32,6 +32,7 @@
 #include <utility>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <QAction>
@@ -102,6 +103,20 @@ TEST_F(PersonEditorShellTest, EditPersonOpensTheEditorAndClosingKeepsTheTitleHon
     EXPECT_TRUE(form->windowTitle().contains(u'*'));
 }
 
+// The lines of the record of a saved file that holds the line given.
+QStringList recordLines(const QString &file, const QString &line)
+{
+    QStringList record;
+    for (const QString &l : file.split(QRegularExpression(QStringLiteral("\r?\n")))) {
+        if (l.startsWith(u"0 ")) {
+            if (record.contains(line)) return record;
+            record.clear();
+        }
+        record.append(l);
+    }
+    return record.contains(line) ? record : QStringList();
+}
+
 // Save As answers with the file given, as GEDCOM.
 class SaveTo : public IShellFileDialogs
 {
@@ -115,8 +130,6 @@ public:
     QString path;
 };
 
-// A family of three generations entered through the person editor alone, from an
-// empty tree to a saved file that a new start of the program reads back whole.
 // Ctrl+S saves from the editor windows too, with what is typed there and not yet
 // taken over; the main window's other keys answer there as well.
 TEST_F(PersonEditorShellTest, CtrlSSavesFromTheEditors)
@@ -148,15 +161,26 @@ TEST_F(PersonEditorShellTest, CtrlSSavesFromTheEditors)
     EditEventForm->show();
     EditEventForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(EditEventForm));
+    const QString eventLine = QStringLiteral("1 ") + QLatin1String(EventTag(EditEventForm->EditedEvent()->code));
     EditEventForm->Location->setFocus();
     EditEventForm->Location->setText(QStringLiteral("Hamburg"));
     IndiForm->Lastname->setText(QStringLiteral("Zweitname"));
     QTest::keyClick(EditEventForm->Location, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(readFile(path).contains("1 NAME Ada /Zweitname/")) << readFile(path).constData();
+    // Both editors' text is in the file: the name, and the place below Ada's new event.
+    const QString saved = QString::fromUtf8(readFile(path));
+    EXPECT_TRUE(saved.contains(QStringLiteral("1 NAME Ada /Zweitname/"))) << saved.toStdString();
+    const QStringList adas = recordLines(saved, QStringLiteral("1 NAME Ada /Zweitname/"));
+    const qsizetype place = adas.indexOf(QStringLiteral("2 PLAC Hamburg"));
+    ASSERT_GT(place, 0) << saved.toStdString();
+    qsizetype event = place - 1;
+    while (event > 0 && !adas[event].startsWith(u"1 ")) --event;
+    EXPECT_EQ(adas[event], eventLine) << saved.toStdString();
     EditEventForm->close();
     QApplication::processEvents();
 }
 
+// A family of three generations entered through the person editor alone, from an
+// empty tree to a saved file that a new start of the program reads back whole.
 TEST_F(PersonEditorShellTest, ThreeGenerationsEnteredSavedAndReadBack)
 {
     const QString path = m_dir.filePath(QStringLiteral("three.ged"));
