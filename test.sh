@@ -6,6 +6,17 @@ if [ ! -d ../shared/testdata/gedcom ]; then
   echo "test.sh: ../shared/testdata/gedcom is missing beside this checkout; the GEDCOM tests that" >&2
   echo "read the public GEDCOM files will fail (README: \"A fresh checkout\")." >&2
 fi
+# The settings of the user who runs this (and the folder they are in): no test may
+# change them, nor the build; checked at the end.
+user_settings="${XDG_CONFIG_HOME:-$HOME/.config}/Quor"
+# One line per thing in the folder: "<sha256 or kind>  <path>".
+settings_state() {
+  [ -e "$user_settings" ] || return 0
+  find "$user_settings" \( -type f -exec sha256sum {} + \) -o \( ! -type f -printf '%y  %p\n' \) |
+    sort
+}
+settings_before="$(settings_state)"
+
 tools/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
@@ -98,4 +109,23 @@ if [ "$ctest_rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
 fi
 echo
 echo "Tests: $passed passed, $failed failed, $skipped skipped"
-[ "$ctest_rc" -eq 0 ] && [ "$unprivileged_rc" -eq 0 ]
+
+settings_rc=0
+settings_after="$(settings_state)"
+if [ "$settings_before" != "$settings_after" ]; then
+  settings_rc=1
+  echo "test.sh: the run changed the user's settings in $user_settings:" >&2
+  # Each path whose line differs, with what became of it.
+  awk '
+    NF == 0 { next }
+    { h = $1; p = substr($0, length($1) + 3) }
+    FILENAME == ARGV[1] { before[p] = h; next }
+    { after[p] = h }
+    END {
+      for (p in before)
+        if (!(p in after)) print "  " p ": removed"
+        else if (before[p] != after[p]) print "  " p ": changed"
+      for (p in after) if (!(p in before)) print "  " p ": made"
+    }' <(printf '%s\n' "$settings_before") <(printf '%s\n' "$settings_after") >&2
+fi
+[ "$ctest_rc" -eq 0 ] && [ "$unprivileged_rc" -eq 0 ] && [ "$settings_rc" -eq 0 ]

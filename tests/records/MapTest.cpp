@@ -6,6 +6,7 @@
 #include "PlacesFixture.h"
 
 #include "common/FakeMainWindow.h"
+#include "common/PrivateHome.h"
 #include "controls/RecordDrag.h"
 #include "controls/ShellDialogs.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -201,6 +202,8 @@ TEST_F(WorldPicture, ContinentsLakesAndSeaShowTheirColours)
 class MapTest : public PlacesTest
 {
 protected:
+    // The export remembers its folder in the settings.
+    OwnSettingsFolder ownSettings;
     TFakeMainWindow main;
     QStringList messages;
     TMapForm *map = nullptr;
@@ -515,6 +518,11 @@ TEST_F(MapTest, KmlExportSortsByNameAndLeavesOutPlacesWithoutCoordinates)
     const QByteArray kml = f.readAll();
     EXPECT_EQ(kml, MapKML({tree->Locations.Find("Aachen"), tree->Locations.Find("zwolle")}));
     for (const char *bad : {"NaN", "Huge", "Half", "Infinite"}) EXPECT_FALSE(kml.contains(bad)) << bad;
+    // The folder is remembered for the next export, in this test's settings.
+    EXPECT_EQ(DialogStartFolder(DialogFolderExport), dir.path());
+    QFile stored(ownSettings.userFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().contains(QFile::encodeName(dir.path()))) << ownSettings.userFile().toStdString();
 
     // A folder that is not there: a message, and no file.
     dialogs.answer = dir.filePath(QStringLiteral("missing/places.kml"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PrivateHome.h"
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "platform/SettingsStore.h"
@@ -18,8 +19,8 @@ namespace zolt::test
 {
 
 // Each test gets its own settings folder and a program in a temporary folder
-// that lies on a "drive" mounted at that folder, so the user's own settings
-// are never read or written.
+// that lies on a "drive" mounted at that folder, so that tests start from no
+// settings and leave none behind for the next.
 class SettingsFixture : public ::testing::Test
 {
 protected:
@@ -58,6 +59,7 @@ protected:
             else qputenv(var, value);
         }
         m_savedXdg.clear();
+        UseProgramSettingsPaths();
     }
 
     // The program's start as main() makes it, without the splash, with fresh
