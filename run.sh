@@ -2,6 +2,11 @@
 # Installs what is missing, builds, and starts Zolt! with FILE.ged or the sample tree.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: there is no display to show Zolt!'s windows on (DISPLAY is not set)." >&2
+  echo "Without one, start it on a virtual display: xvfb-run -a ./run.sh [FILE.ged]" >&2
+  exit 1
+fi
 tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build

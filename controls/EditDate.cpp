@@ -317,16 +317,20 @@ void TEditDateForm::Fill(const QString &s, TDateCalendar calendar)
     qint32 n = 0;
     if (day != 0 && month != 0 && year != 0) n = OwnDayNumber(day, month, year);
     if (d.calendar == calGregorian || n == 0) {
-        GregYear->setValue(year);
-        JulYear->setValue(year);
-        GregMonth->setValue(month != 0 ? month : 1);
-        JulMonth->setValue(month != 0 ? month : 1);
+        // A date without a year (an empty one) opens on today's month, not in the year 1.
+        const QDate today = QDate::currentDate();
+        const int shownYear = year != 0 ? year : today.year();
+        const int shownMonth = month != 0 ? month : year != 0 ? 1 : today.month();
+        GregYear->setValue(shownYear);
+        JulYear->setValue(shownYear);
+        GregMonth->setValue(shownMonth);
+        JulMonth->setValue(shownMonth);
         // The spin edits may already hold these values, so the calendars are set directly.
         GregCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
         JulCalendar->SetDatePart(TMonthCalendar::PartDay, 1);
         for (TMonthCalendar *cal : {static_cast<TMonthCalendar *>(GregCalendar), static_cast<TMonthCalendar *>(JulCalendar)}) {
-            cal->SetDatePart(TMonthCalendar::PartYear, year);
-            cal->SetDatePart(TMonthCalendar::PartMonth, month != 0 ? month : 1);
+            cal->SetDatePart(TMonthCalendar::PartYear, shownYear);
+            cal->SetDatePart(TMonthCalendar::PartMonth, shownMonth);
         }
         if (day != 0) GregCalendar->SetDatePart(TMonthCalendar::PartDay, day);
     } else {

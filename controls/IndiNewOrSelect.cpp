@@ -108,8 +108,10 @@ void appendNameWordTexts(const TIndividual *indi, QByteArray &out)
         out.append(' ');
     };
     for (int k = 0; k < indi->NameCount(); ++k) {
-        add(indi->NameGet(k)->FLastName);
-        add(indi->NameGet(k)->FFirstName);
+        const TName *n = indi->NameGet(k);
+        add(n->FLastName);
+        add(n->FFirstName);
+        if (n->extension) add(n->extension->FNSFX);
     }
     for (int i = 0; i < indi->MarriageCount(); ++i) {
         if (const TIndividual *partner = indi->married_to(i))

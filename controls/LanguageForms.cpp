@@ -7,8 +7,10 @@
 #include "platform/ZoltEvents.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +23,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 QList<TWindowDimension> WindowDimensions;
@@ -212,17 +216,142 @@ QRect ClampToNearestMonitor(const QRect &rect, const QList<QRect> &monitors)
     return QRect(x, y, w, h);
 }
 
+QRect RestoredClientRect(const TWindowDimension &dim, const QMargins &frame, const QList<QRect> &monitors)
+{
+    const QRect saved(dim.left, dim.top, dim.width + frame.left() + frame.right(),
+                      dim.height + frame.top() + frame.bottom());
+    const QRect placed = ClampToNearestMonitor(saved, monitors);
+    return QRect(placed.left() + frame.left(), placed.top() + frame.top(),
+                 std::max(1, placed.width() - frame.left() - frame.right()),
+                 std::max(1, placed.height() - frame.top() - frame.bottom()));
+}
+
+namespace
+{
+
+// The frame the window manager gave a window, null while it has none (not yet
+// shown, or no window manager).
+QMargins frameOf(const QWidget *form)
+{
+    const QWindow *window = form->windowHandle();
+    return window && form->isVisible() ? window->frameMargins() : QMargins();
+}
+
+QMargins &lastFrameSeen()
+{
+    static QMargins seen;
+    return seen;
+}
+
+// A window about to be shown has no frame yet; the frame of a window already on
+// the screen is the best guess of the one it will get (a maximized window's is
+// not: it may have no borders).
+QMargins expectedFrame(const QWidget *form)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == form || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            continue;
+        if (const QMargins m = frameOf(w); !m.isNull()) return lastFrameSeen() = m;
+    }
+    return lastFrameSeen();
+}
+
+QList<QRect> monitorAreas()
+{
+    QList<QRect> monitors;
+    for (const QScreen *screen : QGuiApplication::screens())
+        monitors.append(screen->availableGeometry());
+    return monitors;
+}
+
+// The place of a window, its size no smaller than the window can be.
+TWindowDimension placeOf(const TWindowDimension &saved, const QWidget *form)
+{
+    TWindowDimension dim = saved;
+    QSize least = form->minimumSize();
+    if (form->layout()) least = least.expandedTo(form->minimumSizeHint());
+    dim.width = std::max(dim.width, least.width());
+    dim.height = std::max(dim.height, least.height());
+    return dim;
+}
+
+// Places a window that is being shown once the window manager has put a frame
+// around it: the frame guessed before may differ, a window placed before it has
+// one is taken for its client area, and the window manager may place it anew
+// while it maps it. Done when the frame has stayed where it belongs for a few
+// looks, or after two seconds: without a window manager, or with one that draws
+// no frame, there is nothing to mend.
+class FramePlacer : public QObject
+{
+public:
+    FramePlacer(QWidget *form, const TWindowDimension &dim) : QObject(form), form(form), dim(dim)
+    {
+        clock.start();
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { check(); });
+        timer.start();
+    }
+
+private:
+    void check()
+    {
+        if (clock.elapsed() > 2000 || steady >= 3) {
+            timer.stop();
+            deleteLater();
+            return;
+        }
+        const QMargins frame = frameOf(form);
+        if (frame.isNull()) return;
+        lastFrameSeen() = frame;
+        if (!placed) {
+            // The size the window took (no smaller than it can be), on the real frame.
+            dim.width = form->width();
+            dim.height = form->height();
+            const QRect client = RestoredClientRect(dim, frame, monitorAreas());
+            if (client.size() != form->size()) form->resize(client.size());
+            target = client.topLeft() - QPoint(frame.left(), frame.top());
+            placed = true;
+        }
+        if (form->frameGeometry().topLeft() == target) {
+            ++steady;
+        } else {
+            steady = 0;
+            form->move(target);
+        }
+    }
+
+    QWidget *form;
+    TWindowDimension dim;
+    QPoint target;
+    bool placed = false;
+    int steady = 0;
+    QElapsedTimer clock;
+    QTimer timer;
+};
+
+} // namespace
+
 bool RestoreFormDimensions(const QString &name, QWidget *form)
 {
     const auto it = std::find_if(WindowDimensions.cbegin(), WindowDimensions.cend(),
                                  [&](const TWindowDimension &d) { return d.name == name; });
     if (it == WindowDimensions.cend()) return false;
-    QList<QRect> monitors;
-    for (const QScreen *screen : QGuiApplication::screens())
-        monitors.append(screen->availableGeometry());
-    const QRect r = ClampToNearestMonitor(QRect(it->left, it->top, it->width, it->height), monitors);
-    form->move(r.topLeft());
-    form->resize(r.size());
+    // The saved place is the frame's. Before the window has a native window Qt takes
+    // a position as the frame's itself; once it has one, as the client's until the
+    // window manager has framed it.
+    const TWindowDimension dim = placeOf(*it, form);
+    const QMargins known = frameOf(form);
+    const QMargins frame = known.isNull() ? expectedFrame(form) : known;
+    const QRect client = RestoredClientRect(dim, frame, monitorAreas());
+    form->resize(client.size());
+    if (form->testAttribute(Qt::WA_WState_Created) && known.isNull()) {
+        form->move(client.topLeft());
+        for (QObject *old : form->children())
+            if (dynamic_cast<FramePlacer *>(old)) delete old;
+        new FramePlacer(form, dim);
+    } else {
+        form->move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    }
     int k = 0;
     for (QSplitter *s : splittersOf(form)) {
         if (k >= 3) break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <array>
@@ -44,12 +45,16 @@ struct TWindowDimension {
 extern QList<TWindowDimension> WindowDimensions;
 
 void SaveFormDimensions(const QString &name, QWidget *form);
-// False when no entry has the name. The window comes back inside the monitor
-// nearest to where it was.
+// False when no entry has the name. The window comes back with its frame where it
+// was, inside the monitor nearest to that, under a window manager or without one.
 bool RestoreFormDimensions(const QString &name, QWidget *form);
 // The pane a splitter's first handle resizes: its first visible, enabled pane.
 QWidget *ControlNextToSplitter(QSplitter *splitter);
 
+// The client area of a window whose frame has the given margins and whose frame
+// was last at dim's place, with the frame moved and cut to the nearest monitor so
+// that its title bar is on the screen.
+QRect RestoredClientRect(const TWindowDimension &dim, const QMargins &frame, const QList<QRect> &monitors);
 // Moves rect inside the monitor nearest to it (largest overlap, else shortest
 // distance); a rect wider or higher than the monitor gets its width or height.
 QRect ClampToNearestMonitor(const QRect &rect, const QList<QRect> &monitors);

@@ -287,6 +287,22 @@ void TPrintLayoutForm::Build()
     if (!GraphForm) return;
     setup = true;
     TPrinterService &printers = Printers();
+    // The orientation's controls are placed first: without printers the rest is left out.
+    const TPrintRenderSettings s = GraphForm->RenderSettings();
+    const bool tiled = GraphForm->IsTreeGraph();
+    OrientationAutoCheckbox->setChecked(s.AutoOrientation);
+    OrientationAutoCheckbox->setVisible(tiled);
+    if (tiled) {
+        OrientationPortraitButton->move(OrientationPortraitButton->x(), OrientationAutoCheckbox->geometry().bottom() + 1 + 4);
+        OrientationLandscapeButton->move(OrientationLandscapeButton->x(),
+                                         OrientationPortraitButton->geometry().bottom() + 1 + 4);
+    } else {
+        OrientationPortraitButton->move(OrientationPortraitButton->x(), 22);
+        OrientationLandscapeButton->move(OrientationLandscapeButton->x(),
+                                         OrientationPortraitButton->geometry().bottom() + 1 + 7);
+    }
+    OrientationIcon->move(OrientationIcon->x(), OrientationPortraitButton->y());
+    OverlapGroup->setVisible(tiled);
 
     PrinterSelect->clear();
     QStringList names;
@@ -335,27 +351,12 @@ void TPrintLayoutForm::Build()
     PaperBins->setEnabled(PaperBins->count() > 1);
     LabelPaperBin->setEnabled(PaperBins->isEnabled());
 
-    const TPrintRenderSettings s = GraphForm->RenderSettings();
-    const bool tiled = GraphForm->IsTreeGraph();
-    OrientationAutoCheckbox->setChecked(s.AutoOrientation);
-    OrientationAutoCheckbox->setVisible(tiled);
-    if (tiled) {
-        OrientationPortraitButton->move(OrientationPortraitButton->x(), OrientationAutoCheckbox->geometry().bottom() + 1 + 4);
-        OrientationLandscapeButton->move(OrientationLandscapeButton->x(),
-                                         OrientationPortraitButton->geometry().bottom() + 1 + 4);
-    } else {
-        OrientationPortraitButton->move(OrientationPortraitButton->x(), 22);
-        OrientationLandscapeButton->move(OrientationLandscapeButton->x(),
-                                         OrientationPortraitButton->geometry().bottom() + 1 + 7);
-    }
-    OrientationIcon->move(OrientationIcon->x(), OrientationPortraitButton->y());
 
     const bool landscape = havePrinter && printers.Orientation() != 1;
     OrientationLandscapeButton->setChecked(landscape);
     OrientationPortraitButton->setChecked(!landscape);
     OrientationIcon->setPixmap(GraphForm->OrientationPicture(landscape));
 
-    OverlapGroup->setVisible(tiled);
     MarginsAutoCheckbox->setChecked(s.AutoMinMargins);
     LeftMarginMM->setText(mmText(s.LeftMargin));
     TopMarginMM->setText(mmText(s.TopMargin));

@@ -453,7 +453,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
             } else {
                 holderOf[i] = holders.size();
                 index.insert(holder, holders.size());
-                holders.append({holder, &holder->KeptLinesToFill()});
+                holders.append({holder, &holder->KeptLinesToFill(), {}, {}, {}, {}, {}});
             }
             holders[holderOf.at(i)].links.append(i);
         }

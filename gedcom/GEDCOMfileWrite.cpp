@@ -589,7 +589,7 @@ void writeRecords(TGEDCOMOutput &out, TGEDCOMRecordWriter &records, TFamTree &tr
 TGEDCOMWriteOptions writeOptions(const TFamTree &tree, const QString &fileName, bool WholeTree,
                                  bool PrivacyForLiving, bool KeepPrivateNames, bool UseExportMediaNames)
 {
-    TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames};
+    TGEDCOMWriteOptions options{WholeTree, PrivacyForLiving, KeepPrivateNames, UseExportMediaNames, {}, {}};
     // Media in the file's folder are named from it, also for a tree that gets its
     // folder only now, at its first save.
     if (!fileName.isEmpty()) options.FileFolder = QFileInfo(fileName).absolutePath();

@@ -481,6 +481,9 @@ bool TIndividual::NameMatches(const TNameWordSearch &words) const
         search.RemoveUtf8(NameGet(k)->FLastName);
     for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
         search.RemoveUtf8(NameGet(k)->FFirstName);
+    // "Kennedy Jr": the suffixes of the names count too.
+    for (int k = 0; k < NameCount() && !search.AllMatched(); ++k)
+        if (const TName *n = NameGet(k); n->extension) search.RemoveUtf8(n->extension->FNSFX);
     return search.AllMatched();
 }
 

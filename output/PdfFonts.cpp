@@ -192,7 +192,7 @@ void EncodePDFSpecialChar(TPrintPDF &pdf, const QString &key, char32_t c, quint8
     }
     auto set = std::make_shared<TPDFSetOfEncodedCharacters>();
     set->add(c);
-    list.append({key, set});
+    list.append({key, set, nullptr});
     code = 0;
     fontNumber = int(list.size());
 }

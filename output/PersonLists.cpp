@@ -161,6 +161,13 @@ TRelativesList::TRelativesList(TIndividual *_startindi)
     startindi = _startindi;
 }
 
+// The title the all-relatives chart has: the window and the saved file need one.
+QString TRelativesList::caption(int)
+{
+    if (!startindi) return {};
+    return joinCaption({textOrEmpty(10008), ListPersonName(startindi), textOrEmpty(10009)});
+}
+
 void TRelativesList::Build()
 {
     TRenderSettings &rs = *rendersettings;

@@ -36,7 +36,7 @@ class TRelativesList : public TGraphList
 public:
     explicit TRelativesList(TIndividual *_startindi);
     void Build() override;
-    QString caption(int) override { return {}; }
+    QString caption(int page) override;
     QList<TRenderContents *> UsedContentsList() override;
 };
 

@@ -96,7 +96,7 @@ void TPrintPDF::SetFontsList(const QStringList &keys)
     FFontsList.clear();
     m_textFontBase = 0;
     for (const QString &k : keys)
-        FFontsList.append({k, nullptr});
+        FFontsList.append({k, nullptr, nullptr});
 }
 
 void TPrintPDF::fail(const QString &what)
@@ -466,7 +466,7 @@ int TPrintPDF::fontEntry(const QString &key)
         if (FFontsList[i].key == key && !FFontsList[i].set && !FFontsList[i].glyphs)
             return i + 1;
     if (!addsToDocument()) return 1;
-    FFontsList.append({key, nullptr});
+    FFontsList.append({key, nullptr, nullptr});
     return int(FFontsList.size());
 }
 

@@ -30,6 +30,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
+#include "model/QtTranslations.h"
 #include "model/ShellSettings.h"
 #include "platform/ZoltEvents.h"
 
@@ -62,19 +63,19 @@ bool TaskEditorSuppressed = false;
 std::function<QMessageBox::StandardButton(const QString &, QMessageBox::StandardButtons)> IndiMessageHook;
 const char *const IndiListMimeType = "application/x-zolt-indi-list";
 
+QString ChangeStampText(double t)
+{
+    if (t == 0) return {};
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return LanguageLocale().toString(base.addMSecs(qint64(t * 86400000.0)), QStringLiteral("d MMM yyyy HH:mm:ss"));
+}
+
 namespace
 {
 // Attributes: CAST .. TITL; RESI among them has a date and a place.
 bool isAttribute(TEventCode c)
 {
     return c >= evCAST && c <= evTITL;
-}
-
-QString changeDateText(double t)
-{
-    if (t == 0) return {};
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    return QLocale().toString(base.addMSecs(qint64(t * 86400000.0)), QLocale::ShortFormat);
 }
 
 // A picture of the main window's small list, or a drawn stand-in without one.
@@ -1314,7 +1315,7 @@ void TIndiForm::ParentsDrop(TIndiListKind from, int fromRow, int toRow)
 
 void TIndiForm::UpdateChangeDate()
 {
-    LabelChangeDate->setText(currentindi ? changeDateText(currentindi->Modification()) : QString());
+    LabelChangeDate->setText(currentindi ? ChangeStampText(currentindi->Modification()) : QString());
 }
 
 void TIndiForm::SetupEventEditor(int indifam, int num)

@@ -469,5 +469,9 @@ extern bool TaskEditorSuppressed;
 // returned).
 extern std::function<QMessageBox::StandardButton(const QString &text, QMessageBox::StandardButtons)> IndiMessageHook;
 
+// A record's change stamp (days since 30 Dec 1899) as the editor shows it, with
+// the month's name in the interface's language; empty for none.
+QString ChangeStampText(double t);
+
 // Extends the selection to whole words and toggles their underline (the call name).
 void ToggleCallNameUnderline(TRichEditLine *edit);

@@ -86,11 +86,8 @@ void TIndiForm::SetRowTexts()
                 label->resize(label->sizeHint());
             }
             w = std::max(w, label->width());
-            const int dateId = EventRowTextId(c, 1);
-            QString dateHint = GetText(dateId);
-            if ((dateId >= 6041 && dateId <= 6046) || dateId == 5411)
-                dateHint += u'\n' + DateDisplaySettings.Show;
-            row.Date->setToolTip(PlainToolTip(dateHint));
+            // The date fields' texts carry the date pattern themselves.
+            row.Date->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 1))));
             row.Place->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 2))));
             row.Detail->setToolTip(PlainToolTip(GetText(EventRowTextId(c, 3) + 1000)));
         }

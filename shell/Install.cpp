@@ -322,7 +322,7 @@ bool InstallToFolder(const QString &folder, const QString &language, QString *er
     if (!zolt::install::readManifestValue(kPriorDefaultKey) &&
         !zolt::install::writeManifestValue(kPriorDefaultKey, ours ? QString() : prior.value_or(QString()), &why))
         return failAt(36796, why);
-    if (!zolt::install::writeRecord({ProgramVersion, target, language}, &why)) return failAt(36797, why);
+    if (!zolt::install::writeRecord({ProgramVersion, target, language, {}}, &why)) return failAt(36797, why);
     journal.finish();
     return true;
 }

@@ -100,7 +100,7 @@ void TMainForm::ShowObject(TRecord *obj)
             w->ShowRecord(loc);
             if (QWidget *widget = w->Widget()) {
                 widget->show();
-                widget->raise();
+                PostMessageBringToFront(widget);
             }
         }
     } else if (auto *repo = dynamic_cast<TRepository *>(obj)) {

@@ -104,4 +104,7 @@ void TMainForm::FileStatusExecute()
     form->setWindowFlag(Qt::Window);
     FWindows.insert(TShellWindowKind::Status, form);
     form->show();
+    // In front with the keyboard, also when the main window asked for it just
+    // before (at start): Enter presses its OK.
+    PostMessageBringToFront(form);
 }

@@ -18,6 +18,9 @@
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
 #include "output/InstallOutput.h"
 #endif
+#if defined(ZOLT_TEST_OWN_DISPLAY)
+#include "common/OwnDisplay.h"
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 // Output work runs on threads of the sanitizer build's own pool, which stay; tests
@@ -51,6 +54,9 @@ int main(int argc, char **argv)
     // A web engine a test starts (the map page) runs quiet, without its sandbox and GPU.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", zolt::test::webEngineTestFlags());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#if defined(ZOLT_TEST_OWN_DISPLAY)
+    const zolt::test::OwnDisplay display;
+#endif
 #if defined(ZOLT_TEST_ZOLT_APP)
     TZoltApplication app(argc, argv);
 #elif defined(ZOLT_TEST_WIDGETS)

@@ -185,6 +185,29 @@ TEST_F(LanguageFormsTest, WindowsComeBackInsideTheNearestMonitor)
         EXPECT_EQ(ClampToNearestMonitor(c.saved, monitors), c.expected) << c.name;
 }
 
+// The saved place is the frame's: the client goes below the title bar, and the
+// frame, title bar first, is moved and cut onto the monitor.
+TEST_F(LanguageFormsTest, ClientGoesBelowTheFrameThatLandsOnTheMonitor)
+{
+    const QList<QRect> monitors{QRect(0, 0, 1280, 1024)};
+    const QMargins frame(2, 24, 2, 2);
+    struct Case {
+        const char *name;
+        TWindowDimension saved;
+        QRect client;
+    } const cases[] = {
+        {"frame where it was", {{}, 100, 80, 500, 400}, {102, 104, 500, 400}},
+        {"client at the corner, as creeping windows left it", {{}, 0, 0, 500, 400}, {2, 24, 500, 400}},
+        {"title bar above the screen", {{}, 100, -30, 500, 400}, {102, 24, 500, 400}},
+        {"beyond the bottom right", {{}, 3000, 2000, 500, 400}, {1280 - 502, 1024 - 402, 500, 400}},
+        {"higher than the screen", {{}, 10, 10, 500, 1100}, {12, 24, 500, 1024 - 26}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RestoredClientRect(c.saved, frame, monitors), c.client) << c.name;
+    // Without a frame (no window manager) the client is the frame.
+    EXPECT_EQ(RestoredClientRect({{}, 100, 80, 500, 400}, {}, monitors), QRect(100, 80, 500, 400));
+}
+
 TEST_F(LanguageFormsTest, PlacesAndSplittersAreRemembered)
 {
     QWidget form;

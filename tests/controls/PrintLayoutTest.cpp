@@ -169,22 +169,29 @@ TEST_F(PrintLayoutFixture, BadFieldsAreNotApplied)
     EXPECT_DOUBLE_EQ(host.settings.Overlap, 5);
 }
 
+// Also without printers, or when they cannot be listed: the controls stay apart.
 TEST_F(PrintLayoutFixture, TiledChartsShowOverlapAndAutoOrientation)
 {
     struct Case {
         bool tree;
         int portraitY, landscapeY;
     } cases[] = {{false, 22, 22 + 20 + 7}, {true, 20 + 20 + 4, 20 + 20 + 4 + 20 + 4}};
-    for (const Case &c : cases) {
-        host.tree = c.tree;
-        host.settings.AutoOrientation = true;
-        open();
-        EXPECT_EQ(!form->OverlapGroup->isHidden(), c.tree);
-        EXPECT_EQ(!form->OrientationAutoCheckbox->isHidden(), c.tree);
-        EXPECT_TRUE(form->OrientationAutoCheckbox->isChecked());
-        EXPECT_EQ(form->OrientationPortraitButton->y(), c.portraitY);
-        EXPECT_EQ(form->OrientationLandscapeButton->y(), c.landscapeY);
-        EXPECT_EQ(form->OrientationIcon->y(), c.portraitY);
+    const auto all = printers.printers;
+    for (const char *printerList : {"printers", "none", "failing"}) {
+        printers.printers = printerList == std::string("none") ? decltype(all){} : all;
+        printers.listFails = printerList == std::string("failing");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(printerList) + (c.tree ? ", tree" : ", list"));
+            host.tree = c.tree;
+            host.settings.AutoOrientation = true;
+            open();
+            EXPECT_EQ(!form->OverlapGroup->isHidden(), c.tree);
+            EXPECT_EQ(!form->OrientationAutoCheckbox->isHidden(), c.tree);
+            EXPECT_TRUE(form->OrientationAutoCheckbox->isChecked());
+            EXPECT_EQ(form->OrientationPortraitButton->y(), c.portraitY);
+            EXPECT_EQ(form->OrientationLandscapeButton->y(), c.landscapeY);
+            EXPECT_EQ(form->OrientationIcon->y(), c.portraitY);
+        }
     }
 }
 

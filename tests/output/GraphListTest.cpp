@@ -696,6 +696,8 @@ TEST_F(GraphListTest, RelativesSearchGivesTheSameAnswers)
     }
     auto rel = list(gtRelativesList, {c}, [](TRenderSettings &rs) { setSort(rs, {"FIRSTNAMES"}); });
     EXPECT_EQ(names(*rel), QStringLiteral("A,B,C,D,E,Y,Z"));
+    // Its title names the start person (window caption and saved file's title).
+    EXPECT_EQ(rel->caption(0), GetText(10008).trimmed() + QStringLiteral(" C"));
     auto none = list(gtRelativesList, {});
     EXPECT_TRUE(names(*none).isEmpty());
 }

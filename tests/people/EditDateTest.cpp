@@ -117,6 +117,19 @@ TEST_F(EditDateTest, PagesFollowTheDate)
         EXPECT_EQ(f->JulCalendar->Month(), 9);
         f->CancelClick();
     });
+    // An empty date opens on today's month and stays empty with OK.
+    EXPECT_EQ(run(QString(),
+                  [](TEditDateForm *f) {
+                      const QDate today = QDate::currentDate();
+                      EXPECT_EQ(f->GregYear->value(), today.year());
+                      EXPECT_EQ(f->GregCalendar->Year(), today.year());
+                      EXPECT_EQ(f->GregCalendar->Month(), today.month());
+                      EXPECT_EQ(f->JulYear->value(), today.year());
+                      EXPECT_TRUE(f->Edit1->text().isEmpty());
+                      ok(f);
+                  }),
+              1);
+    EXPECT_TRUE(EditDateResult.isEmpty()) << EditDateResult.toStdString();
     // 5783 has 12 months: Nisan is the seventh row.
     run(QStringLiteral("23 MAR 2023"), [](TEditDateForm *f) {
         EXPECT_EQ(f->HebMonth->count(), 12);

@@ -120,9 +120,10 @@ TEST_F(IndiLayoutTest, RowLabelsTextsAndFieldShares)
         // Centred on the date field.
         EXPECT_LE(std::abs(row->Caption->geometry().center().y() - row->Date->geometry().center().y()), 1);
     }
-    // Hints: the date's with the date format on a new line, the detail button's by id + 1000.
+    // Hints: the date's with the date format once on a new line, the detail button's by id + 1000.
     EXPECT_TRUE(birth.Date->toolTip().contains(GetText(6041)));
-    EXPECT_TRUE(birth.Date->toolTip().contains(DateDisplaySettings.Show));
+    ASSERT_FALSE(DateDisplaySettings.Show.isEmpty());
+    EXPECT_EQ(birth.Date->toolTip().count(DateDisplaySettings.Show), 1) << birth.Date->toolTip().toStdString();
     EXPECT_EQ(birth.Detail->toolTip(), GetText(4290));
     EXPECT_EQ(adult.Detail->toolTip(), EventTypeName(evCHRA));
     EXPECT_EQ(TIndiForm::EventRowTextId(evDIV, 2), 6056);

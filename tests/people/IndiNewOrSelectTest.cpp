@@ -211,6 +211,7 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
         TIndividual *p = person(lasts[i % lasts.size()], firsts[(i / 7) % firsts.size()]);
         if (i % 13 == 0) p->NameAdd(namUnspecified, QStringLiteral("Hanna /Zoller/"));
         if (i % 11 == 0) addEvent(p, evTITL)->eventtype = QStringLiteral("Baron von Stein");
+        if (i % 17 == 0 && p->NameCount() > 0) p->NameGet(0)->SetNameSuffix(QStringLiteral("Jr"));
         persons << p;
     }
     for (int i = 0; i + 1 < persons.size(); i += 10) {
@@ -221,7 +222,7 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
     TPersonFilter f;
     f.Prepare(tree, QCollator(QLocale(QStringLiteral("de_DE"))));
     for (const char *search : {"Schmidt", "schm", "SCHMIDT WEBER", "Anna Schmidt", "M\xc3\xbcller", "j\xc3\xbc",
-                               "Zoller", "Hanna Becker", "Baron", "stein weber", "Sch?idt", "W*r", "Becker.", "*", "",
+                               "Zoller", "Hanna Becker", "Baron", "stein weber", "Schmidt Jr", "jr", "Sch?idt", "W*r", "Becker.", "*", "",
                                "Nobody", "Bob Nobody", "\"\""}) {
         SCOPED_TRACE(search);
         QString text = QString::fromUtf8(search);
@@ -232,6 +233,7 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
         for (int i = 0; i < f.AllCount(); ++i)
             if (PersonPassesCondition(&condition, f.All().getObject(i))) expected << f.All().getObject(i);
         EXPECT_EQ(fill(f, direct), expected);
+        if (text.contains(u"jr", Qt::CaseInsensitive)) EXPECT_FALSE(expected.isEmpty());
         // Polled without waiting, as the window's slices do.
         f.Start(direct);
         while (!f.Step(0)) {}

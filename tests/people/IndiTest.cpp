@@ -415,6 +415,22 @@ TEST_F(IndiTest, NumericDatesKeepTheirYearAndSwapsAreConfirmed)
     EXPECT_EQ(p->GetPrimaryDate(evBIRT)->GetGEDstr(), QByteArray("25 MAR 1985"));
 }
 
+// The change stamp speaks the interface's language, whatever the system's is.
+TEST_F(IndiTest, ChangeStampInTheInterfaceLanguage)
+{
+    const double stamp = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 17)) + (12 * 3600 + 42 * 60 + 51) / 86400.0;
+    EXPECT_EQ(ChangeStampText(0), QString());
+    EXPECT_EQ(ChangeStampText(stamp), QStringLiteral("17 Dec 2026 12:42:51"));
+    LoadLanguageFile(lngGERMAN, {});
+    const QString german = ChangeStampText(stamp);
+    EXPECT_TRUE(german.startsWith(QStringLiteral("17 Dez")) && german.endsWith(QStringLiteral(" 2026 12:42:51")))
+        << german.toStdString();
+    TIndividual *p = person(QStringLiteral("Roth"), QStringLiteral("Anna"));
+    p->SetModification(stamp);
+    form->SetIndividual(p, nullptr);
+    EXPECT_EQ(form->LabelChangeDate->text(), german);
+}
+
 TEST_F(IndiTest, JulianBirthStaysJulian)
 {
     TIndividual *p = person(QStringLiteral("Roth"), QStringLiteral("Anna"));

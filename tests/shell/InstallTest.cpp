@@ -444,6 +444,25 @@ TEST_F(InstallTest, NoInstallerOfferedFromABuildOrSystemFolder)
     EXPECT_FALSE(InstallerOfferedAtStart(program()));
 }
 
+// Started where there is no display, the program says how to start it instead of
+// ending with Qt's abort.
+TEST_F(InstallTest, WithoutADisplayTheProgramSaysWhatToDo)
+{
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../shell/zolt");
+    ASSERT_TRUE(QFileInfo(built).isExecutable()) << "the program is not built";
+    QProcess zolt;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(var));
+    env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+    zolt.setProcessEnvironment(env);
+    zolt.start(built, {});
+    ASSERT_TRUE(zolt.waitForFinished(30000));
+    EXPECT_EQ(zolt.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zolt.exitCode(), 1);
+    EXPECT_TRUE(zolt.readAllStandardError().contains("xvfb-run -a ./run.sh"));
+}
+
 // The program as the build leaves it (its helpers one folder up), installed from the
 // command line as a user does: the copy holds the helpers and loads a plug-in.
 TEST_F(InstallTest, AnInstallFromTheBuildHoldsItsHelpersAndLoadsAPlugin)

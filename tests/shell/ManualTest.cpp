@@ -18,11 +18,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -291,4 +293,30 @@ TEST_F(ManualTest, F1WithoutAPdfViewerSaysSo)
         messages.clear();
         form.reset();
     }
+}
+
+// Taking the manual's pictures, as each build does, leaves no folder behind in
+// the temporary folder.
+TEST_F(ManualTest, TakingThePicturesLeavesNothingInTheTemporaryFolder)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the pictures take a quarter of an hour in the sanitizer builds";
+#endif
+    const QString shots = kManualGenerated + QStringLiteral("/zolt_manual_shots");
+    ASSERT_TRUE(QFileInfo(shots).isExecutable()) << "the manual's picture tool is not built";
+    QTemporaryDir temp, out;
+    ASSERT_TRUE(temp.isValid() && out.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    p.start(shots, {QStringLiteral("--language"), QStringLiteral("en"), QStringLiteral("--sample"),
+                    QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"),
+                    QStringLiteral("--out"), out.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QDir(out.path()).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

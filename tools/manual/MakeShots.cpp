@@ -48,9 +48,13 @@
 
 namespace
 {
+// The run's own home folder: the run leaves by _Exit, which runs no destructor.
+QTemporaryDir *runHome = nullptr;
+
 void fail(const QString &text)
 {
     std::fprintf(stderr, "zolt_manual_shots: %s\n", qPrintable(text));
+    if (runHome) runHome->remove();
     std::_Exit(1);
 }
 
@@ -312,12 +316,21 @@ int main(int argc, char **argv)
     // Settings and data folders of this run's own, before anything reads them.
     QTemporaryDir home;
     if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
+    runHome = &home;
     qputenv("HOME", QFile::encodeName(home.path()));
     for (const char *var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const QString sub = home.filePath(QString::fromLatin1(var).toLower());
         QDir().mkpath(sub);
         qputenv(var, QFile::encodeName(sub));
     }
+    // Qt's runtime folder and the program's temporary files go there as well, so
+    // that the run leaves nothing behind.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(home.filePath(QStringLiteral("tmp"))));
     qputenv("ZOLT_NO_SPLASH", "1");
     TZoltApplication app(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("user")));
@@ -517,6 +530,7 @@ int main(int argc, char **argv)
     UnlockGEDCOMFile();
     zolt::settings::setExecutablePath({});
     std::fflush(stderr);
+    home.remove();
     // The windows' globals need no orderly end: leave before static destructors run.
     std::_Exit(exitCode);
 }
