@@ -25,6 +25,8 @@ namespace zolt::detail
 TFamTree *currentTree = nullptr;
 }
 
+thread_local const void *RecordFreedUnlisted = nullptr;
+
 void SetCurrentTree(TFamTree *tree)
 {
     zolt::detail::currentTree = tree;

@@ -68,6 +68,22 @@ void FreeTreeApart(TFamTree *tree);
 // Waits until every tree handed to FreeTreeApart is freed.
 void WaitForFreedTrees();
 
+// The record being freed on this thread that stands in no list of its tree: one built
+// ahead on a worker that the tree never took, or one taken out of its list together
+// with others (FreeListedRecords). Its destructor searches no list for it; nil
+// otherwise. The most derived object's address.
+extern thread_local const void *RecordFreedUnlisted;
+
+// Frees a record that stands in no list of its tree (none of the tree's lists holds
+// it, whatever its kind says).
+template <class T> void FreeUnlistedRecord(T *record)
+{
+    if (!record) return;
+    const void *before = std::exchange(RecordFreedUnlisted, dynamic_cast<const void *>(record));
+    delete record;
+    RecordFreedUnlisted = before;
+}
+
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -82,7 +98,7 @@ public:
     T *Items(qsizetype index) const { return GetItem(index); }
     int Count() const { return int(this->size()); }
     // Removes the last occurrence. Lists are usually emptied from the end, so
-    // searching backwards keeps that linear.
+    // searching backwards keeps that linear. Many entries go at once with RemoveItems.
     bool RemoveItem(const T *item)
     {
         for (qsizetype i = this->size() - 1; i >= 0; --i)
@@ -92,7 +108,35 @@ public:
             }
         return false;
     }
+    // RemoveItem for a record of the tree's list that frees itself: nothing to search
+    // for one freed as unlisted (FreeUnlistedRecord).
+    void RemoveFreed(const T *item)
+    {
+        if (!RecordFreedUnlisted || dynamic_cast<const void *>(item) != RecordFreedUnlisted)
+            RemoveItem(item);
+    }
+    // Removes every occurrence of the entries of items in one pass, keeping the order
+    // of the others; the number removed.
+    qsizetype RemoveItems(const QSet<const T *> &items)
+    {
+        if (items.isEmpty()) return 0;
+        return this->removeIf([&items](const T *entry) { return items.contains(entry); });
+    }
 };
+
+// Frees records of list (one of their tree's record lists), in the order given,
+// taking them out of the list in one pass first: one by one, each would search the
+// list. A record given twice is freed once; none of them may free another.
+template <class T, class R> void FreeListedRecords(TTypedList<T> &list, const QList<R *> &records)
+{
+    QSet<const T *> gone;
+    gone.reserve(records.size());
+    for (R *r : records)
+        if (r) gone.insert(r);
+    list.RemoveItems(gone);
+    for (R *r : records)
+        if (r && gone.remove(r)) FreeUnlistedRecord(static_cast<T *>(r));
+}
 
 // A list that owns its entries: they are freed with it.
 template <class T> class TOwningList : public TTypedList<T>
