@@ -109,10 +109,14 @@ TRepository::~TRepository()
     // Nothing may keep pointing at a freed repository.
     if (TFamTree *tree = FTree) {
         tree->REPOsitories.RemoveFreed(this);
-        for (TSource *s : std::as_const(tree->SOURces))
-            if (s->Repository == this) s->Repository = nullptr;
-        for (TTask *t : std::as_const(tree->TASKs))
-            if (t->Repository == this) t->Repository = nullptr;
+        // One freed unlisted was merged into another, which the sources and tasks
+        // name instead (TFamTree::MergeRepositories).
+        if (!FreedUnlisted(this)) {
+            for (TSource *s : std::as_const(tree->SOURces))
+                if (s->Repository == this) s->Repository = nullptr;
+            for (TTask *t : std::as_const(tree->TASKs))
+                if (t->Repository == this) t->Repository = nullptr;
+        }
     }
 }
 

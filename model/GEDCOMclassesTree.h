@@ -70,8 +70,9 @@ void WaitForFreedTrees();
 
 // The record being freed on this thread that stands in no list of its tree: one built
 // ahead on a worker that the tree never took, or one taken out of its list together
-// with others (FreeListedRecords). Its destructor searches no list for it; nil
-// otherwise. The most derived object's address.
+// with others (FreeListedRecords). Its destructor searches no list for it (and a
+// repository's no source or task either: one merged into another is named by
+// nothing); nil otherwise. The most derived object's address.
 extern thread_local const void *RecordFreedUnlisted;
 
 // Frees a record that stands in no list of its tree (none of the tree's lists holds
@@ -82,6 +83,12 @@ template <class T> void FreeUnlistedRecord(T *record)
     const void *before = std::exchange(RecordFreedUnlisted, dynamic_cast<const void *>(record));
     delete record;
     RecordFreedUnlisted = before;
+}
+
+// Whether record is being freed as unlisted (FreeUnlistedRecord).
+template <class T> bool FreedUnlisted(const T *record)
+{
+    return RecordFreedUnlisted && dynamic_cast<const void *>(record) == RecordFreedUnlisted;
 }
 
 // A list of records that does not own them. Positions outside the list answer nil.
@@ -112,8 +119,7 @@ public:
     // for one freed as unlisted (FreeUnlistedRecord).
     void RemoveFreed(const T *item)
     {
-        if (!RecordFreedUnlisted || dynamic_cast<const void *>(item) != RecordFreedUnlisted)
-            RemoveItem(item);
+        if (!FreedUnlisted(item)) RemoveItem(item);
     }
     // Removes every occurrence of the entries of items in one pass, keeping the order
     // of the others; the number removed.
@@ -392,6 +398,10 @@ public:
     // Takes the medium off every holder and frees it.
     void DropMedium(TMultimedia *m);
     void MergeRepository(TRepository *KeepRepository, TRepository *DeleteRepository);
+    // The same for each pair (kept, merged) in turn, going through the sources, the
+    // tasks and the repositories once for all. A pair whose kept one was merged
+    // before is passed over.
+    void MergeRepositories(const QList<std::pair<TRepository *, TRepository *>> &merges);
     void ClearAllTagsForExport();
     // Sets the export marks of what an export of the persons in export state
     // includes. Creates no records and leaves the modified flag as it was.
