@@ -17,12 +17,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
-#include <unordered_map>
+#include <deque>
 #include <utility>
 
 namespace
@@ -499,6 +500,12 @@ public:
     }
     void insert(TKeptLines &&lines)
     {
+        if (before.isEmpty()) {
+            before = std::move(lines);
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (before.at(i).level <= 1) tops.append(i);
+            return;
+        }
         for (TKeptLine &l : lines)
             append(std::move(l));
     }
@@ -516,7 +523,7 @@ private:
     }
 
     TKeptLines before, back, after;
-    QList<qsizetype> tops; // the indexes of the lines in before at level 1 or above
+    QVarLengthArray<qsizetype, 4> tops; // the indexes of the lines in before at level 1 or above
     qsizetype next = 0;
 };
 
@@ -544,13 +551,18 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
     QSet<const TNote *> dropped;
     QList<TRecordWithNotes *> holders;
     {
+        // A holder's notes are mostly pending one after the other.
         QSet<const TRecordWithNotes *> seen;
+        const TRecordWithNotes *last = nullptr;
         for (const TPendingUnknownNote &p : std::as_const(pending)) {
             TNote *note = p.note.get();
-            if (!note) continue;
+            if (!note || dropped.contains(note)) continue;
             notes.append(note);
             dropped.insert(note);
-            if (TRecordWithNotes *holder = p.holder.get(); holder && !seen.contains(holder)) {
+            TRecordWithNotes *holder = p.holder.get();
+            if (!holder || holder == last) continue;
+            last = holder;
+            if (!seen.contains(holder)) {
                 seen.insert(holder);
                 holders.append(holder);
             }
@@ -558,22 +570,39 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
     }
     for (TRecordWithNotes *holder : std::as_const(holders))
         holder->DropNotes(dropped);
-    if (context.tree)
-        FreeListedRecords(context.tree->Notes, notes);
-    else
+    if (context.tree) {
+        context.tree->Notes.RemoveItems(dropped);
+        for (TNote *note : std::as_const(notes))
+            FreeUnlistedRecord(note);
+    } else {
         qDeleteAll(notes);
+    }
     // In file order, each list's later places moved on by the lines put in before them.
     // A list's places come in file order, so each list is gone through once.
-    std::unordered_map<TKeptLines *, std::pair<TKeptLinesCursor, qsizetype>> lists;
+    struct TList {
+        TKeptLines *into;
+        TKeptLinesCursor lines;
+        qsizetype shifted = 0;
+    };
+    std::deque<TList> lists;
+    QHash<const TKeptLines *, qsizetype> listOf;
     for (TPendingUnknownNote &p : pending) {
         if (!p.into || (p.held && !p.holder.get())) {
             ForgetKeptTargets(&p.kept);
             continue;
         }
-        auto &[lines, shifted] =
-            lists.try_emplace(p.into, std::piecewise_construct, std::forward_as_tuple(*p.into),
-                              std::forward_as_tuple(0))
-                .first->second;
+        // The lines of one holder are mostly pending one after the other.
+        if (lists.empty() || lists.back().into != p.into) {
+            if (const auto it = listOf.constFind(p.into); it != listOf.cend()) {
+                // Back to a list left before: it goes last again.
+                lists.push_back(std::move(lists[size_t(*it)]));
+                lists[size_t(*it)].into = nullptr;
+            } else {
+                lists.push_back({p.into, TKeptLinesCursor(*p.into)});
+            }
+            listOf.insert(p.into, qsizetype(lists.size()) - 1);
+        }
+        auto &[into, lines, shifted] = lists.back();
         const qsizetype at = std::min(p.at + shifted, lines.size());
         lines.moveTo(at);
         TKeptLines block;
@@ -592,12 +621,15 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                 removed = 1;
             }
         }
-        block.append(std::move(p.kept));
+        if (block.isEmpty())
+            block = std::move(p.kept);
+        else
+            block.append(std::move(p.kept));
         shifted += block.size() - removed;
         lines.insert(std::move(block));
     }
-    for (auto &[into, list] : lists)
-        *into = list.first.take();
+    for (TList &list : lists)
+        if (list.into) *list.into = list.lines.take();
 }
 
 QString ImportLogFileName(const QString &fileName)
