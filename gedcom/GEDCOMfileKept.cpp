@@ -266,60 +266,102 @@ void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TN
 namespace
 {
 
-// The notes of its own that holder got from NOTE lines below a link to nothing, marked
-// in kept[from, to): the link goes back as read, with those lines, so the notes are no
-// longer holder's.
-void dropNotesMarkedBelow(TGedReadContext &context, TRecord *holder, const TKeptLines &kept,
-                          qsizetype from, qsizetype to)
+// The notes of their own that holders got from lines below links to nothing: the
+// links go back as read, with those lines, so the notes are no longer the holders'.
+// Gathered while the links are settled and dropped at the end, each holder's notes
+// and the tree's gone through once: one note at a time, each would search them.
+class TNotesBelowLinks
 {
-    auto *notes = dynamic_cast<TRecordWithNotes *>(holder);
-    if (!notes) return;
-    // The citations read below such a note go with it: the lines hold them too.
-    const auto dropCitationsOf = [&context, holder](const TNote *note) {
+public:
+    // withCitations: the citations read below the note go with it (the lines hold
+    // them too).
+    void add(TRecord *holder, TNote *note, bool withCitations)
+    {
+        auto *notes = dynamic_cast<TRecordWithNotes *>(holder);
+        if (!notes || !note || !notes->HasNote(note)) return;
+        THolder &h = holders[notes];
+        if (h.notes.isEmpty()) order.append(notes);
+        if (!h.notes.contains(note)) {
+            h.notes.insert(note);
+            h.inOrder.append(note);
+        }
+        if (withCitations) h.withCitations.insert(note);
+    }
+
+    void drop(TGedReadContext &context)
+    {
+        QList<TNote *> freed;
+        QSet<const TNote *> freedSet;
+        for (TRecordWithNotes *holder : std::as_const(order)) {
+            const THolder &h = holders[holder];
+            holder->DropNotes(h.notes);
+            QSet<const TNote *> gone;
+            for (TNote *note : h.inOrder) {
+                if (note->data.usage > 0 || freedSet.contains(note)) continue;
+                if (h.withCitations.contains(note)) gone.insert(note);
+                freedSet.insert(note);
+                freed.append(note);
+            }
+            dropCitationsOf(context, holder, gone);
+        }
+        for (const TNote *note : std::as_const(freed))
+            ForgetKeptTargets(note->KeptLines());
+        if (context.tree)
+            FreeListedRecords(context.tree->Notes, freed);
+        else
+            qDeleteAll(freed);
+    }
+
+private:
+    struct THolder {
+        QSet<const TNote *> notes;
+        QList<TNote *> inOrder;
+        QSet<const TNote *> withCitations;
+    };
+
+    static void dropCitationsOf(TGedReadContext &context, TRecordWithNotes *holder,
+                                const QSet<const TNote *> &gone)
+    {
+        if (gone.isEmpty()) return;
         if (auto *cited = dynamic_cast<TRecordWithMMandNotesAndSources *>(holder))
             for (int c = cited->SourceCitsCount() - 1; c >= 0; --c)
-                if (TSourceCit *cit = cited->SourceCit(c); KeptCitationNote(cit) == note) {
+                if (TSourceCit *cit = cited->SourceCit(c); gone.contains(KeptCitationNote(cit))) {
                     ForgetKeptTargets(cit->KeptLines());
                     cited->DropSourceCit(cit);
                 }
         QList<TNoteSourceLink> &links = context.NoteSourceLinks;
-        for (qsizetype i = links.size() - 1; i >= 0; --i) {
-            const TNoteSourceLink &link = links.at(i);
-            if (link.note != note || link.holders > 0) continue;
+        links.removeIf([&gone](const TNoteSourceLink &link) {
+            if (!gone.contains(link.note) || link.holders > 0) return false;
             if (link.sourcecit) ForgetKeptTargets(link.sourcecit->KeptLines());
             delete link.sourcecit;
-            links.removeAt(i);
-        }
-    };
+            return true;
+        });
+    }
+
+    QHash<TRecordWithNotes *, THolder> holders;
+    QList<TRecordWithNotes *> order;
+};
+
+// The notes marked in kept[from, to) (lines of holder kept below an anchor a link to
+// nothing takes with its lines).
+void dropNotesMarkedBelow(TNotesBelowLinks &drops, TRecord *holder, const TKeptLines &kept,
+                          qsizetype from, qsizetype to)
+{
     for (qsizetype j = from; j < to; ++j) {
         const TKeptLine &l = kept.at(j);
         if (!IsKeptNoteMark(l) || l.value != u"@@") continue;
         TRecord *record = nullptr;
         TMultimedia *medium = nullptr;
         KeptTargetOf(KeptTargetNumber(l), record, medium);
-        auto *note = dynamic_cast<TNote *>(record);
-        if (!note || !notes->HasNote(note)) continue;
-        notes->DropNote(note);
-        if (note->data.usage > 0) continue;
-        dropCitationsOf(note);
-        ForgetKeptTargets(note->KeptLines());
-        delete note;
+        drops.add(holder, dynamic_cast<TNote *>(record), true);
     }
 }
 
 // The notes made of lines below a link that goes back with those lines.
-void dropNotesBelow(const TPendingKeptLink &link)
+void dropNotesBelow(TNotesBelowLinks &drops, const TPendingKeptLink &link)
 {
-    auto *notes = dynamic_cast<TRecordWithNotes *>(link.holder.get());
-    if (!notes) return;
-    for (const TRecordRef<TNote> &ref : link.notesBelow) {
-        TNote *note = ref.get();
-        if (!note || !notes->HasNote(note)) continue;
-        notes->DropNote(note);
-        if (note->data.usage > 0) continue;
-        ForgetKeptTargets(note->KeptLines());
-        delete note;
-    }
+    for (const TRecordRef<TNote> &ref : link.notesBelow)
+        drops.add(link.holder.get(), ref.get(), false);
 }
 
 // How the links of one holder that name nothing go back: the lines each link puts in
@@ -342,7 +384,7 @@ struct TSettledLinks {
 // level 1 with the link's tag and are no anchor, so no link takes them, and they end
 // the lines below an anchor before them. Kept lines only grow while a file is read, so
 // a link's place lies within its holder's lines and not before that of an earlier link.
-void planLinks(TGedReadContext &context, const QList<TPendingKeptLink> &pending,
+void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
                TSettledLinks &plan)
 {
     const TKeptLines &kept = *plan.kept;
@@ -405,7 +447,7 @@ void planLinks(TGedReadContext &context, const QList<TPendingKeptLink> &pending,
             qsizetype end = anchor + 1;
             while (end < size && kept.at(end).level > 1 && !linesPutIn.at(end))
                 ++end;
-            dropNotesMarkedBelow(context, plan.holder, kept, anchor + 1, end);
+            dropNotesMarkedBelow(drops, plan.holder, kept, anchor + 1, end);
             std::fill(plan.removed.begin() + anchor, plan.removed.begin() + end, true);
         }
         plan.putIn[n] = true;
@@ -459,8 +501,9 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         }
     }
     QList<qsizetype> linkNumber(links.size(), -1); // the link's place among its holder's
+    TNotesBelowLinks drops;
     for (TSettledLinks &plan : holders) {
-        planLinks(context, links, plan);
+        planLinks(drops, links, plan);
         for (qsizetype n = 0; n < plan.links.size(); ++n)
             linkNumber[plan.links.at(n)] = n;
     }
@@ -470,10 +513,11 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         if (holderOf.at(i) < 0 || !holders.at(holderOf.at(i)).putIn.at(linkNumber.at(i))) continue;
         for (const auto &[l, t, v] : links.at(i).lines)
             made[i].append(MakeKeptLine(context, l, t, v));
-        dropNotesBelow(links.at(i));
+        dropNotesBelow(drops, links.at(i));
     }
     for (const TSettledLinks &plan : holders)
         putLinksIn(plan, made);
+    drops.drop(context);
 }
 
 namespace

@@ -8,6 +8,8 @@
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/Language.h"
@@ -15,10 +17,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
+#include <deque>
+#include <utility>
 
 namespace
 {
@@ -258,6 +264,18 @@ TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
     return MakeKeptLine(context, level, GEDCOMTagText(context, line.tag), line.value.toString());
 }
 
+// record as a T (an event, a citation or a source), or nil. Most holders of unknown
+// lines are persons and families, told by their exact type: a search of the class
+// tree for one costs more than keeping the line.
+template <class T> const T *holderAs(const TRecordWithNotes *record)
+{
+    if (!record) return nullptr;
+    const std::type_info &type = typeid(*record);
+    if (type == typeid(T)) return static_cast<const T *>(record);
+    if (type == typeid(TIndividual) || type == typeid(TFamily)) return nullptr;
+    return dynamic_cast<const T *>(record);
+}
+
 // Whether a line at level stands directly below the line of record, so that it can
 // go back below the record's line of a save: a record's own line is at level 0, an
 // event's or a citation's is the parent line, unless that parent is one of the
@@ -266,8 +284,8 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
 {
     if (level < 1 || level >= TGedReadContext::PathLevels) return false;
     const quint8 parent = context.levelTagCodes[level - 1];
-    if (dynamic_cast<const TSourceCit *>(record)) return parent == tagSOUR;
-    if (!dynamic_cast<const TEvent *>(record)) return level == 1;
+    if (holderAs<TSourceCit>(record)) return parent == tagSOUR;
+    if (!holderAs<TEvent>(record)) return level == 1;
     switch (parent) {
     case tagDATE: case tagPLAC: case tagADDR: case tagHUSB: case tagWIFE: case tagAGE:
     case tagMAP: case tagDATA: case tagNAME: case tagFAMC: case tagOBJE: case tagNOTE:
@@ -294,8 +312,8 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
     if (level < 2 || level >= TGedReadContext::PathLevels) return false;
     const quint8 parent = context.levelTagCodes[level - 1];
     const quint8 grand = context.levelTagCodes[level - 2];
-    const bool event = dynamic_cast<const TEvent *>(record);
-    const bool citation = dynamic_cast<const TSourceCit *>(record);
+    const bool event = holderAs<TEvent>(record);
+    const bool citation = holderAs<TSourceCit>(record);
     // The record's own line is the grandparent: level 0 for a record, the event's or
     // the citation's line. An event's own line may be another program's tag that no
     // event code has.
@@ -315,7 +333,7 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
             if (!event) return false;
             break;
         case tagDATA:
-            if (!dynamic_cast<const TSource *>(record)) return false;
+            if (!holderAs<TSource>(record)) return false;
             break;
         default:
             return false;
@@ -447,6 +465,70 @@ void AskConvertUnknownToNotes(TGedReadContext &context)
     if (answer == 0) answer = 3;
 }
 
+namespace
+{
+
+// Kept lines that lines go into at places that move on through the list: the lines
+// before the place stand in `before`, those from it on in `after` from its index
+// `next` (or, moved back, in `back`, nearest last). Moving costs the lines passed,
+// so putting lines in at places in file order costs the list once, not once each.
+class TKeptLinesCursor
+{
+public:
+    explicit TKeptLinesCursor(TKeptLines &lines) : after(std::move(lines)) {}
+
+    qsizetype size() const { return before.size() + back.size() + after.size() - next; }
+    // The line at the place, which must lie within the list.
+    const TKeptLine &atPlace() const { return back.isEmpty() ? after.at(next) : back.last(); }
+    // The nearest line before the place at level 1 or above; nil for none.
+    const TKeptLine *lastTopBefore() const { return tops.isEmpty() ? nullptr : &before.at(tops.last()); }
+    void moveTo(qsizetype at)
+    {
+        while (before.size() > at) {
+            if (!tops.isEmpty() && tops.last() == before.size() - 1) tops.removeLast();
+            back.append(before.takeLast());
+        }
+        while (before.size() < at)
+            append(back.isEmpty() ? std::move(after[next++]) : back.takeLast());
+    }
+    void removeAtPlace()
+    {
+        if (back.isEmpty())
+            ++next;
+        else
+            back.removeLast();
+    }
+    void insert(TKeptLines &&lines)
+    {
+        if (before.isEmpty()) {
+            before = std::move(lines);
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (before.at(i).level <= 1) tops.append(i);
+            return;
+        }
+        for (TKeptLine &l : lines)
+            append(std::move(l));
+    }
+    TKeptLines take()
+    {
+        moveTo(size());
+        return std::move(before);
+    }
+
+private:
+    void append(TKeptLine &&line)
+    {
+        if (line.level <= 1) tops.append(before.size());
+        before.append(std::move(line));
+    }
+
+    TKeptLines before, back, after;
+    QVarLengthArray<qsizetype, 4> tops; // the indexes of the lines in before at level 1 or above
+    qsizetype next = 0;
+};
+
+} // namespace
+
 void SettleUnknownDataQuestion(TGedReadContext &context)
 {
     if (context.UnknownDataAnswer != 3) return;
@@ -463,21 +545,66 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
             ForgetKeptTargets(&p.kept);
         return;
     }
-    // In file order, each list's later places moved on by the lines put in before them.
-    QHash<TKeptLines *, qsizetype> shifted;
-    for (TPendingUnknownNote &p : pending) {
-        TNote *note = p.note.get();
-        TRecordWithNotes *holder = p.holder.get();
-        if (note) {
-            if (holder) holder->DropNote(note);
-            delete note;
+    // The notes go from their holders and from the tree, each list gone through once:
+    // one note at a time, each would search its holder's notes and the tree's.
+    QList<TNote *> notes;
+    QSet<const TNote *> dropped;
+    QList<TRecordWithNotes *> holders;
+    {
+        // A holder's notes are mostly pending one after the other.
+        QSet<const TRecordWithNotes *> seen;
+        const TRecordWithNotes *last = nullptr;
+        for (const TPendingUnknownNote &p : std::as_const(pending)) {
+            TNote *note = p.note.get();
+            if (!note || dropped.contains(note)) continue;
+            notes.append(note);
+            dropped.insert(note);
+            TRecordWithNotes *holder = p.holder.get();
+            if (!holder || holder == last) continue;
+            last = holder;
+            if (!seen.contains(holder)) {
+                seen.insert(holder);
+                holders.append(holder);
+            }
         }
-        if (!p.into || (p.held && !holder)) {
+    }
+    for (TRecordWithNotes *holder : std::as_const(holders))
+        holder->DropNotes(dropped);
+    if (context.tree) {
+        context.tree->Notes.RemoveItems(dropped);
+        for (TNote *note : std::as_const(notes))
+            FreeUnlistedRecord(note);
+    } else {
+        qDeleteAll(notes);
+    }
+    // In file order, each list's later places moved on by the lines put in before them.
+    // A list's places come in file order, so each list is gone through once.
+    struct TList {
+        TKeptLines *into;
+        TKeptLinesCursor lines;
+        qsizetype shifted = 0;
+    };
+    std::deque<TList> lists;
+    QHash<const TKeptLines *, qsizetype> listOf;
+    for (TPendingUnknownNote &p : pending) {
+        if (!p.into || (p.held && !p.holder.get())) {
             ForgetKeptTargets(&p.kept);
             continue;
         }
-        TKeptLines &lines = *p.into;
-        const qsizetype at = std::min(p.at + shifted.value(p.into), lines.size());
+        // The lines of one holder are mostly pending one after the other.
+        if (lists.empty() || lists.back().into != p.into) {
+            if (const auto it = listOf.constFind(p.into); it != listOf.cend()) {
+                // Back to a list left before: it goes last again.
+                lists.push_back(std::move(lists[size_t(*it)]));
+                lists[size_t(*it)].into = nullptr;
+            } else {
+                lists.push_back({p.into, TKeptLinesCursor(*p.into)});
+            }
+            listOf.insert(p.into, qsizetype(lists.size()) - 1);
+        }
+        auto &[into, lines, shifted] = lists.back();
+        const qsizetype at = std::min(p.at + shifted, lines.size());
+        lines.moveTo(at);
         TKeptLines block;
         qsizetype removed = 0;
         if (!p.anchorTag.isEmpty()) {
@@ -485,24 +612,24 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                 return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == p.anchorTag && l.value == p.anchorValue;
             };
             // The anchor as the lines before would have had it: once for a run below it.
-            bool anchored = false;
-            for (qsizetype i = at - 1; i >= 0; --i) {
-                if (lines.at(i).level > 1) continue;
-                anchored = isAnchor(lines.at(i));
-                break;
-            }
+            const TKeptLine *top = lines.lastTopBefore();
+            const bool anchored = top && isAnchor(*top);
             if (!anchored) block.append(MakeKeptLine(context, 1, p.anchorTag, p.anchorValue, true));
             // A later run below the same anchor follows on this one and needs none of its own.
-            if (at < lines.size() && isAnchor(lines.at(at))) {
-                lines.remove(at);
+            if (at < lines.size() && isAnchor(lines.atPlace())) {
+                lines.removeAtPlace();
                 removed = 1;
             }
         }
-        block.append(std::move(p.kept));
-        lines.insert(at, block.size(), TKeptLine{});
-        std::move(block.begin(), block.end(), lines.begin() + at);
-        shifted[p.into] += block.size() - removed;
+        if (block.isEmpty())
+            block = std::move(p.kept);
+        else
+            block.append(std::move(p.kept));
+        shifted += block.size() - removed;
+        lines.insert(std::move(block));
     }
+    for (TList &list : lists)
+        if (list.into) *list.into = list.lines.take();
 }
 
 QString ImportLogFileName(const QString &fileName)

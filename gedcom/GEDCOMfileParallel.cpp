@@ -165,12 +165,13 @@ struct TChunk {
 };
 
 // Frees what a build made that the tree never took. On the reading thread: the
-// records' ends are announced to the tree's watchers.
+// records' ends are announced to the tree's watchers. None of the tree's lists holds
+// them, so none is searched.
 void discardBuilt(TBuilds &builds, TBuiltRecord &b)
 {
     // The person or family first: it may hold the notes made after it.
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
-        delete std::exchange(builds.made[i], nullptr);
+        FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
 }
 

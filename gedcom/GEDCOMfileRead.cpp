@@ -676,29 +676,30 @@ void MergeSameNameRepositories(TFamTree &tree)
         }
         it->append(r);
     }
+    // Merged all at once: one at a time, each merge would go through every source.
+    QList<std::pair<TRepository *, TRepository *>> merges;
     for (const QString &name : std::as_const(order)) {
         QList<TRepository *> group = groups.value(name);
         if (group.size() < 2) continue;
-        for (qsizetype i = 0; i < group.size(); ++i) {
-            TRepository *keep = group.at(i);
-            if (!keep->address) continue;
-            for (qsizetype j = i + 1; j < group.size();) {
-                TRepository *other = group.at(j);
-                if (other->address && other->address->postal == keep->address->postal) {
-                    // During a read the merged one's id names the kept one from now on.
-                    if (other->xrec && other->xrec->HASHself &&
-                        other->xrec->HASHself->ptr() == static_cast<TRecord *>(other))
-                        other->xrec->HASHself->setPtr(static_cast<TRecord *>(keep));
-                    // What the model does not hold of it goes on with the kept one.
-                    if (const TKeptLines *lines = other->KeptLines(); lines && !lines->isEmpty())
-                        keep->KeptLinesToFill().append(*lines);
-                    tree.MergeRepository(keep, other);
-                    group.removeAt(j);
-                } else {
-                    ++j;
-                }
+        // The first of a name and address keeps, the later ones merge into it.
+        QHash<QStringList, TRepository *> byAddress;
+        group.removeIf([&](TRepository *other) {
+            if (!other->address) return false;
+            TRepository *&keep = byAddress[other->address->postal];
+            if (!keep) {
+                keep = other;
+                return false;
             }
-        }
+            // During a read the merged one's id names the kept one from now on.
+            if (other->xrec && other->xrec->HASHself &&
+                other->xrec->HASHself->ptr() == static_cast<TRecord *>(other))
+                other->xrec->HASHself->setPtr(static_cast<TRecord *>(keep));
+            // What the model does not hold of it goes on with the kept one.
+            if (const TKeptLines *lines = other->KeptLines(); lines && !lines->isEmpty())
+                keep->KeptLinesToFill().append(*lines);
+            merges.append(std::pair(keep, other));
+            return true;
+        });
         int number = 2;
         for (qsizetype i = 1; i < group.size(); ++i) {
             QString renamed;
@@ -710,6 +711,7 @@ void MergeSameNameRepositories(TFamTree &tree)
         }
         groups.insert(name, group);
     }
+    tree.MergeRepositories(merges);
 }
 
 namespace

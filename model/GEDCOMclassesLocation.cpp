@@ -42,7 +42,7 @@ TLocation::~TLocation()
     AnnounceRecordEnd(Tree(), this);
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
-    if (FTree) FTree->Locations.RemoveItem(this);
+    if (FTree) FTree->Locations.RemoveFreed(this);
 }
 
 bool TLocation::Empty()
@@ -159,7 +159,7 @@ TMultimedia::~TMultimedia()
 {
     AnnounceRecordEnd(Tree(), this);
     if (FTree) {
-        FTree->Multimedias.RemoveItem(this);
+        FTree->Multimedias.RemoveFreed(this);
         // Freed during a read: its id no longer names it.
         if (TStringHashTable *ids = FTree->Multimedias.IDhashTable;
             ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)

@@ -300,6 +300,23 @@ void TRecordWithNotes::DropNote(TNote *n)
         }
 }
 
+void TRecordWithNotes::DropNotes(const QSet<const TNote *> &notes)
+{
+    if (!FNotes || notes.isEmpty()) return;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < FNotes->size(); ++i) {
+        TNote *n = FNotes->at(i);
+        if (notes.contains(n))
+            --n->data.usage;
+        else
+            (*FNotes)[kept++] = n;
+    }
+    if (kept == FNotes->size()) return;
+    FNotes->resize(kept);
+    FNotes->lookup.forget();
+    Touch();
+}
+
 int TRecordWithNotes::NotesCount() const
 {
     return FNotes ? FNotes->Count() : 0;

@@ -184,6 +184,8 @@ public:
     void AddNote(TNote *n);
     // Removes every occurrence, one usage count each.
     void DropNote(TNote *n);
+    // The same for every note of notes, in one pass over the record's notes.
+    void DropNotes(const QSet<const TNote *> &notes);
     int NotesCount() const;
     TNote *Note(int i) const;
     bool HasNote(const TNote *n) const;

@@ -102,7 +102,7 @@ TTask::~TTask()
 {
     AnnounceRecordEnd(Tree(), this);
     XREFdone();
-    if (FTree) FTree->TASKs.RemoveItem(this);
+    if (FTree) FTree->TASKs.RemoveFreed(this);
 }
 
 void TTask::XREFprepare(const QByteArray &)

@@ -25,6 +25,8 @@ namespace zolt::detail
 TFamTree *currentTree = nullptr;
 }
 
+thread_local const void *RecordFreedUnlisted = nullptr;
+
 void SetCurrentTree(TFamTree *tree)
 {
     zolt::detail::currentTree = tree;
@@ -400,18 +402,36 @@ void TFamTree::DropMedium(TMultimedia *m)
 
 void TFamTree::MergeRepository(TRepository *KeepRepository, TRepository *DeleteRepository)
 {
-    if (!KeepRepository || !DeleteRepository || KeepRepository == DeleteRepository) return;
-    for (TSource *s : SOURces)
-        if (s->Repository == DeleteRepository) s->Repository = KeepRepository;
-    for (TTask *t : TASKs)
-        if (t->Repository == DeleteRepository) t->Repository = KeepRepository;
-    while (DeleteRepository->NotesCount() > 0) {
-        TNote *n = DeleteRepository->Note(DeleteRepository->NotesCount() - 1);
-        KeepRepository->AddNote(n);
-        DeleteRepository->DropNote(n);
+    MergeRepositories({{KeepRepository, DeleteRepository}});
+}
+
+void TFamTree::MergeRepositories(const QList<std::pair<TRepository *, TRepository *>> &merges)
+{
+    // Where each merged one went; a kept one may be merged into another later.
+    QHash<const TRepository *, TRepository *> into;
+    QList<TRepository *> merged;
+    for (const auto &[keep, gone] : merges) {
+        if (!keep || !gone || keep == gone || into.contains(gone) || into.contains(keep)) continue;
+        into.insert(gone, keep);
+        merged.append(gone);
+        while (gone->NotesCount() > 0) {
+            TNote *n = gone->Note(gone->NotesCount() - 1);
+            keep->AddNote(n);
+            gone->DropNote(n);
+        }
     }
-    REPOsitories.RemoveItem(DeleteRepository);
-    delete DeleteRepository;
+    if (merged.isEmpty()) return;
+    const auto last = [&into](TRepository *r) {
+        for (auto it = into.constFind(r); it != into.cend(); it = into.constFind(r))
+            r = *it;
+        return r;
+    };
+    for (TSource *s : std::as_const(SOURces))
+        if (s->Repository && into.contains(s->Repository)) s->Repository = last(s->Repository);
+    for (TTask *t : std::as_const(TASKs))
+        if (t->Repository && into.contains(t->Repository)) t->Repository = last(t->Repository);
+    // Nothing names them now: freeing them searches no source or task.
+    FreeListedRecords(REPOsitories, merged);
 }
 
 void TFamTree::ClearAllTagsForExport()

@@ -68,6 +68,29 @@ void FreeTreeApart(TFamTree *tree);
 // Waits until every tree handed to FreeTreeApart is freed.
 void WaitForFreedTrees();
 
+// The record being freed on this thread that stands in no list of its tree: one built
+// ahead on a worker that the tree never took, or one taken out of its list together
+// with others (FreeListedRecords). Its destructor searches no list for it (and a
+// repository's no source or task either: one merged into another is named by
+// nothing); nil otherwise. The most derived object's address.
+extern thread_local const void *RecordFreedUnlisted;
+
+// Frees a record that stands in no list of its tree (none of the tree's lists holds
+// it, whatever its kind says).
+template <class T> void FreeUnlistedRecord(T *record)
+{
+    if (!record) return;
+    const void *before = std::exchange(RecordFreedUnlisted, dynamic_cast<const void *>(record));
+    delete record;
+    RecordFreedUnlisted = before;
+}
+
+// Whether record is being freed as unlisted (FreeUnlistedRecord).
+template <class T> bool FreedUnlisted(const T *record)
+{
+    return RecordFreedUnlisted && dynamic_cast<const void *>(record) == RecordFreedUnlisted;
+}
+
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -82,7 +105,7 @@ public:
     T *Items(qsizetype index) const { return GetItem(index); }
     int Count() const { return int(this->size()); }
     // Removes the last occurrence. Lists are usually emptied from the end, so
-    // searching backwards keeps that linear.
+    // searching backwards keeps that linear. Many entries go at once with RemoveItems.
     bool RemoveItem(const T *item)
     {
         for (qsizetype i = this->size() - 1; i >= 0; --i)
@@ -92,7 +115,34 @@ public:
             }
         return false;
     }
+    // RemoveItem for a record of the tree's list that frees itself: nothing to search
+    // for one freed as unlisted (FreeUnlistedRecord).
+    void RemoveFreed(const T *item)
+    {
+        if (!FreedUnlisted(item)) RemoveItem(item);
+    }
+    // Removes every occurrence of the entries of items in one pass, keeping the order
+    // of the others; the number removed.
+    qsizetype RemoveItems(const QSet<const T *> &items)
+    {
+        if (items.isEmpty()) return 0;
+        return this->removeIf([&items](const T *entry) { return items.contains(entry); });
+    }
 };
+
+// Frees records of list (one of their tree's record lists), in the order given,
+// taking them out of the list in one pass first: one by one, each would search the
+// list. A record given twice is freed once; none of them may free another.
+template <class T, class R> void FreeListedRecords(TTypedList<T> &list, const QList<R *> &records)
+{
+    QSet<const T *> gone;
+    gone.reserve(records.size());
+    for (R *r : records)
+        if (r) gone.insert(r);
+    list.RemoveItems(gone);
+    for (R *r : records)
+        if (r && gone.remove(r)) FreeUnlistedRecord(static_cast<T *>(r));
+}
 
 // A list that owns its entries: they are freed with it.
 template <class T> class TOwningList : public TTypedList<T>
@@ -348,6 +398,10 @@ public:
     // Takes the medium off every holder and frees it.
     void DropMedium(TMultimedia *m);
     void MergeRepository(TRepository *KeepRepository, TRepository *DeleteRepository);
+    // The same for each pair (kept, merged) in turn, going through the sources, the
+    // tasks and the repositories once for all. A pair whose kept one was merged
+    // before is passed over.
+    void MergeRepositories(const QList<std::pair<TRepository *, TRepository *>> &merges);
     void ClearAllTagsForExport();
     // Sets the export marks of what an export of the persons in export state
     // includes. Creates no records and leaves the modified flag as it was.

@@ -274,8 +274,20 @@ TEST_F(FidelityTest, TheUnknownDataQuestionCountsTheElementsAndEitherAnswerReads
         out.removeIf([](const QString &l) { return l.startsWith(u"1 DATE "_qs) || l.startsWith(u"2 TIME "_qs) || l.startsWith(u"1 _UID "_qs); });
         return out;
     };
+    // Records of other programs between persons with several unknown structures each,
+    // some below a link: the answer No puts lines back into one list after another and
+    // comes back to the file's own list of records.
+    const QString interleaved = dir.filePath(u"interleaved.ged"_qs);
+    {
+        QFile f(interleaved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 HEAD\n1 CHAR UTF-8\n0 @X1@ _CUSTOM one\n1 _A b\n0 @I1@ INDI\n1 NAME A /B/\n"
+                "1 _Y z\n2 _W v\n1 FAMC @F1@\n2 _P q\n3 _R s\n2 _Q r\n1 _Z y\n2 _V u\n"
+                "0 @X2@ _CUSTOM two\n1 _A c\n0 @I2@ INDI\n1 NAME C /D/\n1 _Y z2\n2 _W v2\n"
+                "0 @X3@ _CUSTOM three\n1 _A d\n2 _B e\n0 @F1@ FAM\n1 CHIL @I1@\n0 TRLR\n");
+    }
     const QStringList files = {fixture(u"gedcom/other-programs.ged"_qs), fixture(u"gedcom/events-unknown.ged"_qs), fixture(u"gedcom/indi-custom.ged"_qs),
-                               gedcomSample(u"samples/allged.ged"_qs)};
+                               gedcomSample(u"samples/allged.ged"_qs), interleaved};
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         int never = 0, always = 0, no = 0, yes = 0;

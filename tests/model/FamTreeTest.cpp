@@ -681,3 +681,67 @@ TEST_F(TreeTest, PrepareForExportCreatesNoRecordsAndKeepsTheFlag)
         EXPECT_EQ(zolt::InstanceCounts::count("TRecord"), records);
     }
 }
+
+// Records freed together leave their tree's list in one pass: the others keep their
+// order, whichever places were freed, a record given twice or one of no list changes
+// nothing more, and records their freeing frees in turn (a person's family without
+// partners) still leave their own list.
+TEST_F(TreeTest, RecordsFreedTogetherLeaveTheListInOrder)
+{
+    struct Case {
+        const char *name;
+        QList<int> freed; // places in a list of six notes
+    };
+    for (const Case &c : {Case{"first", {0}}, Case{"middle", {3}}, Case{"last", {5}},
+                          Case{"scattered, one twice", {5, 0, 2, 0}}, Case{"all", {4, 3, 2, 1, 0, 5}},
+                          Case{"none", {}}}) {
+        SCOPED_TRACE(c.name);
+        QList<TNote *> notes;
+        for (int i = 0; i < 6; ++i)
+            notes.append(new TNote({}, tree));
+        auto *holder = new TIndividual(tree);
+        for (TNote *n : std::as_const(notes))
+            holder->AddNote(n);
+        QList<TNote *> freed;
+        QSet<const TNote *> gone;
+        for (const int i : c.freed) {
+            freed.append(notes[i]);
+            gone.insert(notes[i]);
+        }
+        holder->DropNotes(gone);
+        FreeListedRecords(tree->Notes, freed);
+        QList<TNote *> left;
+        for (TNote *n : std::as_const(notes))
+            if (!gone.contains(n)) left.append(n);
+        EXPECT_EQ(static_cast<const QList<TNote *> &>(tree->Notes), left);
+        ASSERT_EQ(holder->NotesCount(), left.size());
+        for (int i = 0; i < holder->NotesCount(); ++i) {
+            EXPECT_EQ(holder->Note(i), left[i]);
+            EXPECT_EQ(left[i]->data.usage, 1);
+        }
+        delete holder;
+        qDeleteAll(left);
+        EXPECT_TRUE(tree->Notes.isEmpty());
+    }
+
+    // A note of no list: the list stays as it is, and so does a removal of it.
+    auto *kept = new TNote({}, tree);
+    auto *loose = new TNote({}, nullptr);
+    EXPECT_FALSE(tree->Notes.RemoveItem(loose));
+    EXPECT_EQ(tree->Notes.RemoveItems({loose}), 0);
+    FreeUnlistedRecord(loose);
+    EXPECT_EQ(tree->Notes, QList<TNote *>{kept});
+    delete kept;
+
+    // Persons freed together, each freeing its family; another person and family stay.
+    QList<TIndividual *> persons;
+    for (int i = 0; i < 5; ++i) {
+        persons.append(new TIndividual(tree));
+        addFamily(persons.last(), nullptr);
+    }
+    TFamily *staying = tree->FAMilies.at(2);
+    FreeListedRecords(tree->INDIviduals, QList<TIndividual *>{persons[4], persons[0], persons[1],
+                                                                persons[3]});
+    EXPECT_EQ(tree->INDIviduals, QList<TIndividual *>{persons[2]});
+    EXPECT_EQ(tree->FAMilies, QList<TFamily *>{staying});
+}
