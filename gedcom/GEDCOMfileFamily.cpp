@@ -704,8 +704,9 @@ private:
         } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
-                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
-            // Another program's event: a generic event named after its tag.
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
+            // Another program's event (one that says its type too, as a save writes an
+            // event of a tag of another program): a generic event named after its tag.
             const QString value = line.value.toString();
             TEvent *ev = ReadGEDCOMEvent(context, family);
             KeepEventLineValue(ev, value);

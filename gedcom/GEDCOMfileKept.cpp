@@ -54,8 +54,10 @@ std::deque<TKeptTargetGuard> &guards() // a deque: a guard never moves once made
     return g;
 }
 
+// A pointer with blanks around it is a pointer too.
 bool isPointer(QStringView v)
 {
+    v = v.trimmed();
     return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
            !v.contains(u' ') && !v.startsWith(u"@#");
 }

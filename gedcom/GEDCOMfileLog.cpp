@@ -15,6 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 #include <charconv>
 #include <cstring>
@@ -148,9 +151,11 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     return note;
 }
 
-// What the answer No keeps in place of the pending note: lines kept as they came.
-void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
-                     const QString &anchorValue, TKeptLines &&kept)
+// The pending note's data kept as lines too, as the answer No keeps them: in place
+// now, where the readers that follow find them as they find any kept line. False when
+// note is no pending note (the lines are then the caller's to forget).
+bool placePending(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
+                  const QString &anchorValue, TKeptLines &&kept)
 {
     QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
     for (qsizetype i = pending.size() - 1; i >= 0; --i) {
@@ -158,16 +163,29 @@ void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, co
         if (p.note.get() != note) continue;
         if (!into) {
             ForgetKeptTargets(&kept);
-            return;
+            return true;
         }
+        // From here on every line is this note's, the anchor too when one is appended.
+        const qsizetype from = into->size();
+        if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
+        into->append(std::move(kept));
         p.into = into;
-        p.at = into->size();
-        p.anchorTag = anchorTag;
-        p.anchorValue = anchorValue;
-        p.kept = std::move(kept);
-        return;
+        for (qsizetype j = from; j < into->size(); ++j) {
+            TKeptLine &line = (*into)[j];
+            // Text of its own, so that the copy names this line alone.
+            line.tag.detach();
+            line.value.detach();
+            p.placed.append(line);
+        }
+        return true;
     }
-    ForgetKeptTargets(&kept);
+    return false;
+}
+
+// A kept line by the text it holds: a line and its copies share it.
+std::pair<const void *, const void *> textOf(const TKeptLine &line)
+{
+    return {line.tag.constData(), line.value.constData()};
 }
 
 } // namespace
@@ -401,11 +419,10 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
-    // Lines that go nowhere but into a note reserve no ids of links to nothing.
-    if (note && context.UnknownDataAnswer == 3) {
-        keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
+    if (note && context.UnknownDataAnswer == 3 &&
+        placePending(context, note, into, anchorTag, anchorValue, std::move(kept)))
         return;
-    }
+    // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note || !into) {
         ForgetKeptTargets(&kept);
         return;
@@ -458,50 +475,45 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                                     [](const TPendingUnknownNote &p) { return p.note.get(); });
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(live));
     context.UnknownDataAnswer = yes ? 1 : 2;
-    if (yes) {
-        for (const TPendingUnknownNote &p : std::as_const(pending))
-            ForgetKeptTargets(&p.kept);
-        return;
-    }
-    // In file order, each list's later places moved on by the lines put in before them.
-    QHash<TKeptLines *, qsizetype> shifted;
-    for (TPendingUnknownNote &p : pending) {
-        TNote *note = p.note.get();
-        TRecordWithNotes *holder = p.holder.get();
-        if (note) {
-            if (holder) holder->DropNote(note);
+    if (!yes) {
+        for (TPendingUnknownNote &p : pending) {
+            TNote *note = p.note.get();
+            if (!note) continue;
+            if (TRecordWithNotes *holder = p.holder.get()) holder->DropNote(note);
             delete note;
         }
-        if (!p.into || (p.held && !holder)) {
-            ForgetKeptTargets(&p.kept);
-            continue;
+        return;
+    }
+    // The lines go again, in each list at once. A list whose holder has gone went with it.
+    QHash<TKeptLines *, QSet<std::pair<const void *, const void *>>> placed;
+    for (const TPendingUnknownNote &p : std::as_const(pending))
+        if (p.into && !(p.held && !p.holder.get()))
+            for (const TKeptLine &line : p.placed) placed[p.into].insert(textOf(line));
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
+        TKeptLines &lines = *it.key();
+        const qsizetype size = lines.size();
+        TKeptLines kept, gone;
+        kept.reserve(size);
+        // Per line, whether it stays. From the end, so that an anchor knows whether
+        // lines of other data stand below it.
+        QList<bool> stays(size);
+        for (qsizetype i = size - 1; i >= 0; --i) {
+            TKeptLine &line = lines[i];
+            stays[i] = !it.value().contains(textOf(line)) ||
+                       (IsKeptAnchor(line) && !kept.isEmpty() && kept.last().level > 1);
+            (stays[i] ? kept : gone).append(std::move(line));
         }
-        TKeptLines &lines = *p.into;
-        const qsizetype at = std::min(p.at + shifted.value(p.into), lines.size());
-        TKeptLines block;
-        qsizetype removed = 0;
-        if (!p.anchorTag.isEmpty()) {
-            const auto isAnchor = [&](const TKeptLine &l) {
-                return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == p.anchorTag && l.value == p.anchorValue;
-            };
-            // The anchor as the lines before would have had it: once for a run below it.
-            bool anchored = false;
-            for (qsizetype i = at - 1; i >= 0; --i) {
-                if (lines.at(i).level > 1) continue;
-                anchored = isAnchor(lines.at(i));
-                break;
-            }
-            if (!anchored) block.append(MakeKeptLine(context, 1, p.anchorTag, p.anchorValue, true));
-            // A later run below the same anchor follows on this one and needs none of its own.
-            if (at < lines.size() && isAnchor(lines.at(at))) {
-                lines.remove(at);
-                removed = 1;
-            }
+        std::reverse(kept.begin(), kept.end());
+        lines = std::move(kept);
+        ForgetKeptTargets(&gone);
+        // The links kept until they resolve go where they would have gone among the
+        // lines that stay.
+        for (TPendingKeptLink &link : context.PendingKeptLinks) {
+            const TRecord *holder = link.holder.get();
+            if (!holder || holder->KeptLines() != &lines) continue;
+            const qsizetype at = std::clamp<qsizetype>(link.at, 0, size);
+            link.at = std::count(stays.cbegin(), stays.cbegin() + at, true);
         }
-        block.append(std::move(p.kept));
-        lines.insert(at, block.size(), TKeptLine{});
-        std::move(block.begin(), block.end(), lines.begin() + at);
-        shifted[p.into] += block.size() - removed;
     }
 }
 

@@ -1295,7 +1295,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         appendJoinedTrimmed(v, spfx, surn);
         v.append(u'/');
         value = v;
-    } else if (name->CulturalOrder() == namFirstLast) {
+    } else if (name->CulturalOrder() == namFirstLast &&
+               !(QStringView(npfx).trimmed().isEmpty() && givn.trimmed().isEmpty())) {
+        // (A name with nothing before its surname goes as in the other order: a read
+        // takes what follows the surname of such a line for given names either way.)
         appendJoinedTrimmed(v, npfx, givn);
         v.append(u" /");
         appendJoinedTrimmed(v, spfx, surn);
