@@ -848,11 +848,13 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             break;
         }
         case tagTYPE: {
-            if (line.value == u"DEGREE" && place->latitude != TLocation::NotSet &&
-                place->longitude != TLocation::NotSet)
+            const bool degree = line.value == u"DEGREE";
+            // Said by the coordinates read before; with lines below it, it goes back as
+            // read, as it does before them.
+            if (degree && place->latitude != TLocation::NotSet &&
+                place->longitude != TLocation::NotSet && PeekGEDCOMStructure(context).size() == 1)
                 break;
             const qsizetype before = place->KeptLines() ? place->KeptLines()->size() : 0;
-            const bool degree = line.value == u"DEGREE";
             WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
             if (degree) degreeKeptAt = before;
             break;

@@ -389,7 +389,7 @@ void planLinks(TGedReadContext &context, const QList<TPendingKeptLink> &pending,
         const TPendingKeptLink &link = pending.at(plan.links.at(n));
         const auto &[level, tag, value] = link.lines.first();
         qsizetype anchor = -1;
-        if (const auto it = anchors.find({tagKey(tag), value}); it != anchors.end()) {
+        if (const auto it = anchors.find({tagKey(tag), value.trimmed()}); it != anchors.end()) {
             TAnchors &a = *it;
             const qsizetype from =
                 std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();

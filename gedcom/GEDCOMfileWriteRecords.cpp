@@ -305,8 +305,10 @@ bool namesNote(const TKeptLine &line)
 
 // Kept lines
 
-bool TGEDCOMRecordWriter::isKeptPointer(const QString &v)
+bool TGEDCOMRecordWriter::isKeptPointer(const QString &value)
 {
+    // Blanks around a pointer as read leave it a pointer.
+    const QStringView v = QStringView(value).trimmed();
     return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
            !v.contains(u' ') && !v.startsWith(u"@#");
 }

@@ -537,6 +537,13 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "1 FAMS @F2@\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I1@\n"},
         {"a submitter's note at the level below its lines",
          "0 @U1@ SUBM\n1 NAME Sub\n2 NOTE A note\n1 ADDR Street\n2 NOTE Other\n3 CONT more\n"},
+        {"a place record's type before its coordinates, with a line below it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n0 @L2@ PLAC\n1 NAME Berlin\n"
+         "1 TYPE DEGREE\n2 CONT more\n1 MAP 52.5N 13.4E\n0 @L3@ _LOC\n1 NAME Bonn\n1 TYPE DEGREE\n"
+         "1 MAP\n2 LATI N50.7\n"},
+        {"a repository link to nothing with a blank after the pointer",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@ \n2 NOTE Shelf 3\n2 CALN 7\n0 @S2@ SOUR\n1 TITL U\n"
+         "1 REPO  @R2@\n2 NOTE Box 1\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F9@ \n2 NOTE Wed\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
