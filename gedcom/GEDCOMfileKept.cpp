@@ -162,8 +162,9 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
         settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
         if (const QString role = event->xrec()->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
             settled.append({2, QStringLiteral("RELA"), role});
-        // The lines kept below the link go with it.
-        if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) &&
+        // The lines kept below the link go with it (the note of a further link to the
+        // same id is that link's, no anchor of this one).
+        if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) && !isNote(lines->at(k + 1)) &&
             lines->at(k + 1).level == 1 && lines->at(k + 1).value == l.value) {
             for (++k; k + 1 < lines->size() && lines->at(k + 1).level > 1; ++k)
                 settled.append(lines->at(k + 1));

@@ -547,6 +547,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a repository's address twice, repositories without a name",
          "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Main Street 1\n1 ADDR Main Street 1\n0 @R2@ REPO\n"
          "0 @R3@ REPO\n0 @R4@ REPO\n1 NAME\n0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 ADDR Lane 2\n2 ADDR lane 2\n0 @S1@ SOUR\n1 TITL T\n1 REPO @R2@\n"},
+        {"one attendee linked three times to an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n2 ASSO @I2@\n2 ASSO @I2@\n1 DEAT\n"
+         "2 ASSO @I9@\n2 ASSO @I9@\n3 RELA Friend\n2 ASSO @I9@\n3 _X y\n0 @I2@ INDI\n1 NAME C /D/\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
