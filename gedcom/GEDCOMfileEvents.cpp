@@ -156,7 +156,11 @@ void MergeGEDCOMAddress(TAddress *&target, TAddress *read)
         target = read;
         return;
     }
-    target->postal += read->postal;
+    // One text of lines, each once, as a read of the saved text gives it.
+    for (const QString &line : std::as_const(read->postal))
+        if (!std::any_of(target->postal.cbegin(), target->postal.cend(),
+                         [&line](const QString &l) { return l.compare(line, Qt::CaseInsensitive) == 0; }))
+            target->postal.append(line);
     target->phones += read->phones;
     target->fax += read->fax;
     target->eMail += read->eMail;

@@ -704,8 +704,9 @@ private:
         } else if (line.tagCode == tagDATE && parent == tag_CREAT) {
             family->SetCreation(GEDStrToDate(Windows1252Bytes(context, line.value)));
         } else if (lv - recordLevel == 1 && line.tag.startsWith('_') &&
-                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
-            // Another program's event: a generic event named after its tag.
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
+            // Another program's event (one that says its type too, as a save writes an
+            // event of a tag of another program): a generic event named after its tag.
             const QString value = line.value.toString();
             TEvent *ev = ReadGEDCOMEvent(context, family);
             KeepEventLineValue(ev, value);
@@ -847,11 +848,13 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             break;
         }
         case tagTYPE: {
-            if (line.value == u"DEGREE" && place->latitude != TLocation::NotSet &&
-                place->longitude != TLocation::NotSet)
+            const bool degree = line.value == u"DEGREE";
+            // Said by the coordinates read before; with lines below it, it goes back as
+            // read, as it does before them.
+            if (degree && place->latitude != TLocation::NotSet &&
+                place->longitude != TLocation::NotSet && PeekGEDCOMStructure(context).size() == 1)
                 break;
             const qsizetype before = place->KeptLines() ? place->KeptLines()->size() : 0;
-            const bool degree = line.value == u"DEGREE";
             WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
             if (degree) degreeKeptAt = before;
             break;

@@ -1473,8 +1473,9 @@ private:
                                                   : QStringLiteral("former name"));
             currentName->AddNote(note);
         } else if (depth == 1 && tag.startsWith('_') &&
-                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC})) {
-            // Another program's event: a generic event named after its tag.
+                   GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
+            // Another program's event (one that says its type too, as a save writes an
+            // event of a tag of another program): a generic event named after its tag.
             readEventAs(value, QString(), true, true);
         } else if (depth == 2 && path[1] == tagNAME && currentName && !IsDamagedGEDCOMLine(line)) {
             // Logged, and kept below the name where it stood rather than as a note.

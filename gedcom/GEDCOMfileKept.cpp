@@ -54,8 +54,10 @@ std::deque<TKeptTargetGuard> &guards() // a deque: a guard never moves once made
     return g;
 }
 
+// A pointer with blanks around it is a pointer too.
 bool isPointer(QStringView v)
 {
+    v = v.trimmed();
     return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
            !v.contains(u' ') && !v.startsWith(u"@#");
 }
@@ -160,8 +162,9 @@ void KeepGEDCOMBadAttendees(TGedReadContext &context, TEvent *event, const TReco
         settled.append(MakeKeptLine(context, 1, QStringLiteral("_ASSO"), l.value));
         if (const QString role = event->xrec()->GEDwitnessfunc.value(i).trimmed(); !role.isEmpty())
             settled.append({2, QStringLiteral("RELA"), role});
-        // The lines kept below the link go with it.
-        if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) &&
+        // The lines kept below the link go with it (the note of a further link to the
+        // same id is that link's, no anchor of this one).
+        if (k + 1 < lines->size() && IsKeptAnchor(lines->at(k + 1)) && !isNote(lines->at(k + 1)) &&
             lines->at(k + 1).level == 1 && lines->at(k + 1).value == l.value) {
             for (++k; k + 1 < lines->size() && lines->at(k + 1).level > 1; ++k)
                 settled.append(lines->at(k + 1));
@@ -429,7 +432,7 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
         const TPendingKeptLink &link = pending.at(plan.links.at(n));
         const auto &[level, tag, value] = link.lines.first();
         qsizetype anchor = -1;
-        if (const auto it = anchors.find({tagKey(tag), value}); it != anchors.end()) {
+        if (const auto it = anchors.find({tagKey(tag), value.trimmed()}); it != anchors.end()) {
             TAnchors &a = *it;
             const qsizetype from =
                 std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();

@@ -17,7 +17,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <charconv>
 #include <cstring>
@@ -154,9 +157,11 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     return note;
 }
 
-// What the answer No keeps in place of the pending note: lines kept as they came.
-void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
-                     const QString &anchorValue, TKeptLines &&kept)
+// The pending note's data kept as lines too, as the answer No keeps them: in place
+// now, where the readers that follow find them as they find any kept line. False when
+// note is no pending note (the lines are then the caller's to forget).
+bool placePending(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
+                  const QString &anchorValue, TKeptLines &&kept)
 {
     QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
     for (qsizetype i = pending.size() - 1; i >= 0; --i) {
@@ -164,16 +169,29 @@ void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, co
         if (p.note.get() != note) continue;
         if (!into) {
             ForgetKeptTargets(&kept);
-            return;
+            return true;
         }
+        // From here on every line is this note's, the anchor too when one is appended.
+        const qsizetype from = into->size();
+        if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
+        into->append(std::move(kept));
         p.into = into;
-        p.at = into->size();
-        p.anchorTag = anchorTag;
-        p.anchorValue = anchorValue;
-        p.kept = std::move(kept);
-        return;
+        for (qsizetype j = from; j < into->size(); ++j) {
+            TKeptLine &line = (*into)[j];
+            // Text of its own, so that the copy names this line alone.
+            line.tag.detach();
+            line.value.detach();
+            p.placed.append(line);
+        }
+        return true;
     }
-    ForgetKeptTargets(&kept);
+    return false;
+}
+
+// A kept line by the text it holds: a line and its copies share it.
+std::pair<const void *, const void *> textOf(const TKeptLine &line)
+{
+    return {line.tag.constData(), line.value.constData()};
 }
 
 } // namespace
@@ -419,11 +437,10 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
-    // Lines that go nowhere but into a note reserve no ids of links to nothing.
-    if (note && context.UnknownDataAnswer == 3) {
-        keepForAnswerNo(context, note, into, anchorTag, anchorValue, std::move(kept));
+    if (note && context.UnknownDataAnswer == 3 &&
+        placePending(context, note, into, anchorTag, anchorValue, std::move(kept)))
         return;
-    }
+    // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note || !into) {
         ForgetKeptTargets(&kept);
         return;
@@ -540,96 +557,72 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                                     [](const TPendingUnknownNote &p) { return p.note.get(); });
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(live));
     context.UnknownDataAnswer = yes ? 1 : 2;
-    if (yes) {
-        for (const TPendingUnknownNote &p : std::as_const(pending))
-            ForgetKeptTargets(&p.kept);
-        return;
-    }
-    // The notes go from their holders and from the tree, each list gone through once:
-    // one note at a time, each would search its holder's notes and the tree's.
-    QList<TNote *> notes;
-    QSet<const TNote *> dropped;
-    QList<TRecordWithNotes *> holders;
-    {
-        // A holder's notes are mostly pending one after the other.
+    if (!yes) {
+        // The notes go from their holders and from the tree, each list gone through
+        // once: one note at a time, each would search its holder's notes and the tree's.
+        QList<TNote *> notes;
+        QSet<const TNote *> dropped;
+        QList<TRecordWithNotes *> holders;
         QSet<const TRecordWithNotes *> seen;
-        const TRecordWithNotes *last = nullptr;
         for (const TPendingUnknownNote &p : std::as_const(pending)) {
             TNote *note = p.note.get();
             if (!note || dropped.contains(note)) continue;
             notes.append(note);
             dropped.insert(note);
             TRecordWithNotes *holder = p.holder.get();
-            if (!holder || holder == last) continue;
-            last = holder;
-            if (!seen.contains(holder)) {
+            if (holder && !seen.contains(holder)) {
                 seen.insert(holder);
                 holders.append(holder);
             }
         }
-    }
-    for (TRecordWithNotes *holder : std::as_const(holders))
-        holder->DropNotes(dropped);
-    if (context.tree) {
-        context.tree->Notes.RemoveItems(dropped);
-        for (TNote *note : std::as_const(notes))
-            FreeUnlistedRecord(note);
-    } else {
-        qDeleteAll(notes);
-    }
-    // In file order, each list's later places moved on by the lines put in before them.
-    // A list's places come in file order, so each list is gone through once.
-    struct TList {
-        TKeptLines *into;
-        TKeptLinesCursor lines;
-        qsizetype shifted = 0;
-    };
-    std::deque<TList> lists;
-    QHash<const TKeptLines *, qsizetype> listOf;
-    for (TPendingUnknownNote &p : pending) {
-        if (!p.into || (p.held && !p.holder.get())) {
-            ForgetKeptTargets(&p.kept);
-            continue;
+        for (TRecordWithNotes *holder : std::as_const(holders))
+            holder->DropNotes(dropped);
+        if (context.tree) {
+            context.tree->Notes.RemoveItems(dropped);
+            for (TNote *note : std::as_const(notes))
+                FreeUnlistedRecord(note);
+        } else {
+            qDeleteAll(notes);
         }
-        // The lines of one holder are mostly pending one after the other.
-        if (lists.empty() || lists.back().into != p.into) {
-            if (const auto it = listOf.constFind(p.into); it != listOf.cend()) {
-                // Back to a list left before: it goes last again.
-                lists.push_back(std::move(lists[size_t(*it)]));
-                lists[size_t(*it)].into = nullptr;
-            } else {
-                lists.push_back({p.into, TKeptLinesCursor(*p.into)});
-            }
-            listOf.insert(p.into, qsizetype(lists.size()) - 1);
-        }
-        auto &[into, lines, shifted] = lists.back();
-        const qsizetype at = std::min(p.at + shifted, lines.size());
-        lines.moveTo(at);
-        TKeptLines block;
-        qsizetype removed = 0;
-        if (!p.anchorTag.isEmpty()) {
-            const auto isAnchor = [&](const TKeptLine &l) {
-                return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == p.anchorTag && l.value == p.anchorValue;
-            };
-            // The anchor as the lines before would have had it: once for a run below it.
-            const TKeptLine *top = lines.lastTopBefore();
-            const bool anchored = top && isAnchor(*top);
-            if (!anchored) block.append(MakeKeptLine(context, 1, p.anchorTag, p.anchorValue, true));
-            // A later run below the same anchor follows on this one and needs none of its own.
-            if (at < lines.size() && isAnchor(lines.atPlace())) {
-                lines.removeAtPlace();
-                removed = 1;
-            }
-        }
-        if (block.isEmpty())
-            block = std::move(p.kept);
-        else
-            block.append(std::move(p.kept));
-        shifted += block.size() - removed;
-        lines.insert(std::move(block));
+        return;
     }
-    for (TList &list : lists)
-        if (list.into) *list.into = list.lines.take();
+    // The lines go again, in each list at once. A list whose holder has gone went with it.
+    QHash<TKeptLines *, QSet<std::pair<const void *, const void *>>> placed;
+    for (const TPendingUnknownNote &p : std::as_const(pending))
+        if (p.into && !(p.held && !p.holder.get()))
+            for (const TKeptLine &line : p.placed) placed[p.into].insert(textOf(line));
+    // The links kept until they resolve, by the list they go into.
+    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
+    for (TPendingKeptLink &link : context.PendingKeptLinks)
+        if (const TRecord *holder = link.holder.get())
+            if (const TKeptLines *into = holder->KeptLines(); into && placed.contains(const_cast<TKeptLines *>(into)))
+                linksOf[into].append(&link);
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
+        TKeptLines &lines = *it.key();
+        const qsizetype size = lines.size();
+        TKeptLines kept, gone;
+        kept.reserve(size);
+        // Per line, whether it stays. From the end, so that an anchor knows whether
+        // lines of other data stand below it.
+        QList<bool> stays(size);
+        for (qsizetype i = size - 1; i >= 0; --i) {
+            TKeptLine &line = lines[i];
+            stays[i] = !it.value().contains(textOf(line)) ||
+                       (IsKeptAnchor(line) && !kept.isEmpty() && kept.last().level > 1);
+            (stays[i] ? kept : gone).append(std::move(line));
+        }
+        std::reverse(kept.begin(), kept.end());
+        lines = std::move(kept);
+        ForgetKeptTargets(&gone);
+        // The links kept until they resolve go where they would have gone among the
+        // lines that stay.
+        const QList<TPendingKeptLink *> links = linksOf.value(&lines);
+        if (links.isEmpty()) continue;
+        QList<qsizetype> before(size + 1, 0);
+        for (qsizetype i = 0; i < size; ++i) before[i + 1] = before[i] + (stays[i] ? 1 : 0);
+        for (TPendingKeptLink *link : links)
+            link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+    }
 }
 
 QString ImportLogFileName(const QString &fileName)

@@ -51,13 +51,14 @@ void SkipGEDCOMStructure(TGedReadContext &context);
 void KeepGEDCOMHeaderStructure(TGedReadContext &context);
 
 // Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes. When the
-// setting says to ask, unknown data becomes notes until the answer, each noted with the lines
-// that the answer No keeps instead, and SettleUnknownDataQuestion asks.
+// setting says to ask, unknown data becomes notes until the answer and is kept as lines
+// as well, and SettleUnknownDataQuestion asks.
 void AskConvertUnknownToNotes(TGedReadContext &context);
 // After the last line of a read that met unknown data to ask about: asks the user
 // once (UI text 8530, with the number of notes as its subject, text 8531). Yes keeps
-// the notes; No frees them and puts their lines back among the kept lines where
-// they would have gone. Does nothing when nothing was to be asked.
+// the notes and takes their lines out of the kept lines again; No frees the notes.
+// Either way the read ends as a read with that setting ends. Does nothing when nothing
+// was to be asked.
 void SettleUnknownDataQuestion(TGedReadContext &context);
 
 // The tag text of a line as a string, decoded like a value of the file.

@@ -703,8 +703,11 @@ void MergeSameNameRepositories(TFamTree &tree)
         int number = 2;
         for (qsizetype i = 1; i < group.size(); ++i) {
             QString renamed;
+            // A repository without a name gets the number alone: a blank before it
+            // would not come back from a save.
             do
-                renamed = name + QStringLiteral(" (%1)").arg(number++);
+                renamed = (name.isEmpty() ? QStringLiteral("(%1)") : name + QStringLiteral(" (%1)"))
+                              .arg(number++);
             while (groups.contains(renamed));
             group.at(i)->name = renamed;
             groups.insert(renamed, {group.at(i)});

@@ -31,17 +31,16 @@ struct TCitationStandIn {
 };
 
 // A note made of unknown data while the question whether to keep such data as notes
-// waits for the end of the read, with what the answer No keeps in its place.
+// waits for the end of the read. Its lines are kept as well, where the answer No keeps
+// them, so that the readers after place them as they place any kept line.
 struct TPendingUnknownNote {
     TRecordRef<TNote> note;
     TRecordRef<TRecordWithNotes> holder; // none for a note of its own
     bool held = false;                   // it had a holder
-    // The kept lines that the data goes to instead (none: it is dropped), the place
-    // among them, and the anchor the lines go below, if any.
+    // The kept lines that the data went into as well (none: none), and copies of the
+    // lines it put there, whose text they share: the answer Yes finds them by it.
     TKeptLines *into = nullptr;
-    qsizetype at = 0;
-    QString anchorTag, anchorValue;
-    TKeptLines kept;
+    TKeptLines placed;
 };
 
 // A link a record reader read that the model holds only when it names a record of

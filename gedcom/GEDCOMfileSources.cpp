@@ -511,10 +511,11 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
             notesRead.append(ReadGEDCOMNote(context, subm));
             continue;
         }
-        // Values the writer continues in CONC lines are read whole; the address is a
-        // text whose lines go on in CONC lines of their own level.
+        // Values the writer continues in CONC lines are read whole, the address's parts
+        // too; the address is a text whose lines go on in CONC lines of their own level.
         const bool whole =
-            isOneOf(path, {"NAME", "ADDR.PHON", "PHON", "ADDR.EMAIL", "EMAIL", "FAX", "WWW"});
+            isOneOf(path, {"NAME", "ADDR.PHON", "PHON", "ADDR.EMAIL", "EMAIL", "FAX", "WWW", "ADDR.ADR1",
+                           "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY", "ADDR.STAE", "ADDR.POST", "ADDR.CTRY"});
         const QString value = whole ? ReadGEDCOMConcValue(context) : line.value.toString();
         const QString trimmed = value.trimmed();
         TAddress *a = subm->address;
@@ -527,8 +528,14 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
         } else if (isOneOf(path,
                            {"ADDR", "ADDR.CONT", "ADDR.ADR1", "ADDR.ADR2", "ADDR.ADR3", "ADDR.CITY",
                             "ADDR.STAE", "ADDR.POST", "ADDR.CTRY", "RESI", "RESI.CONT"})) {
-            if (!trimmed.isEmpty()) a->postal.append(trimmed);
-            if (path.startsWith("ADDR.") && path != "ADDR.CONT" && !trimmed.isEmpty())
+            const bool part = path.startsWith("ADDR.") && path != "ADDR.CONT";
+            // A part that a line of the text holds already (as a save writes both) is
+            // no further line of it.
+            const bool inText = part && std::any_of(a->postal.cbegin(), a->postal.cend(), [&](const QString &l) {
+                return l.compare(trimmed, Qt::CaseInsensitive) == 0;
+            });
+            if (!trimmed.isEmpty() && !inText) a->postal.append(trimmed);
+            if (part && !trimmed.isEmpty())
                 a->structure.append(GEDCOMTagText(context, path.mid(5)) + u' ' + trimmed);
             addressTail = TrailingBlanks(value);
         } else if (isOneOf(path, {"ADDR.PHON", "PHON"})) {

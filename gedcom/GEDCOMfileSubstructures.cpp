@@ -73,6 +73,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
+        // A part's long value that a save split goes on in CONC lines below it.
+        if (line.level == level + 1 && isAddressPart(line.tagCode)) JoinGEDCOMConcLines(context);
         const QString value = line.value.trimmed().toString();
         if (line.tagCode != tagCONC) tail = TrailingBlanks(line.value);
         if ((first && !value.isEmpty()) ||

@@ -305,8 +305,10 @@ bool namesNote(const TKeptLine &line)
 
 // Kept lines
 
-bool TGEDCOMRecordWriter::isKeptPointer(const QString &v)
+bool TGEDCOMRecordWriter::isKeptPointer(const QString &value)
 {
+    // Blanks around a pointer as read leave it a pointer.
+    const QStringView v = QStringView(value).trimmed();
     return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
            !v.contains(u' ') && !v.startsWith(u"@#");
 }
@@ -1295,7 +1297,10 @@ void TGEDCOMRecordWriter::WriteGEDCOMName(int level, const QString &tag, TName *
         appendJoinedTrimmed(v, spfx, surn);
         v.append(u'/');
         value = v;
-    } else if (name->CulturalOrder() == namFirstLast) {
+    } else if (name->CulturalOrder() == namFirstLast &&
+               !(QStringView(npfx).trimmed().isEmpty() && givn.trimmed().isEmpty())) {
+        // (A name with nothing before its surname goes as in the other order: a read
+        // takes what follows the surname of such a line for given names either way.)
         appendJoinedTrimmed(v, npfx, givn);
         v.append(u" /");
         appendJoinedTrimmed(v, spfx, surn);

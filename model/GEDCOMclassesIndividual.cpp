@@ -1026,6 +1026,7 @@ void TIndividual::XREFpostfamily(std::vector<TFamily *> *beyond)
     }
 
     if (!FMarriages) return;
+    const size_t firstBeyond = beyond ? beyond->size() : 0;
     for (qsizetype i = FMarriages->size() - 1; i >= 0; --i) {
         if (imp && imp->MarriageNamed(i)) continue;
         TFamily *fam = FMarriages->at(i);
@@ -1043,6 +1044,8 @@ void TIndividual::XREFpostfamily(std::vector<TFamily *> *beyond)
         // family then lists go to the same places.
         fam->Check();
     }
+    // In the order the person named them, as they go back.
+    if (beyond) std::reverse(beyond->begin() + qsizetype(firstBeyond), beyond->end());
     if (FMarriages->size() > 1) FMarriages->SortByDate();
 }
 

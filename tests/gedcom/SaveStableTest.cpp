@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 
 #include "common/TestData.h"
+#include "gedcom/UnknownDataAnswers.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -90,6 +91,15 @@ struct TMutant {
     std::string what;
 };
 
+// The level a line begins with; -1 for none.
+int levelOf(const QByteArray &line)
+{
+    const qsizetype blank = line.indexOf(' ');
+    bool ok = false;
+    const int level = line.left(blank).toInt(&ok);
+    return blank > 0 && ok ? level : -1;
+}
+
 TMutant mutate(const QByteArray &text, std::mt19937 &rng)
 {
     QList<QByteArray> lines = text.split('\n');
@@ -101,7 +111,14 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
                            lines.value(i).trimmed().left(40).toStdString() + ")";
     const qsizetype blank = lines[i].indexOf(' ');
     std::string what;
-    switch (rng() % 8) {
+    // The line i and the lines below it: [i, end).
+    const auto subtreeEnd = [&lines](qsizetype i) {
+        const int level = levelOf(lines.value(i));
+        qsizetype end = i + 1;
+        while (end < lines.size() && levelOf(lines[end]) > level) ++end;
+        return end;
+    };
+    switch (rng() % 16) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -144,6 +161,98 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         what = "NUL for the blank at " + at;
         if (blank > 0) lines[i][blank] = '\0';
         break;
+    case 8: { // a record cut at a byte: the next record follows right on it
+        QByteArray bytes = lines.join('\n');
+        const qsizetype from = lines.first().size() + 1;
+        const qsizetype cut = from + pick(bytes.size() - from);
+        qsizetype next = bytes.indexOf("\n0 ", cut);
+        if (next < 0) next = bytes.size();
+        what = "cut at byte " + std::to_string(cut) + " up to byte " + std::to_string(next);
+        bytes.remove(cut, next - cut);
+        return {bytes, what};
+    }
+    case 9: { // line ends of every kind
+        static const char *ends[] = {"\n", "\r\n", "\r", "\n\r"};
+        QByteArray bytes;
+        for (QByteArray &l : lines) {
+            if (l.endsWith('\r')) l.chop(1);
+            bytes += l + ends[rng() % std::size(ends)];
+        }
+        return {bytes, "mixed line ends"};
+    }
+    case 10: { // a record again under its id, at another place
+        qsizetype start = i;
+        while (start > 1 && levelOf(lines[start]) != 0) --start;
+        const qsizetype end = subtreeEnd(start);
+        const QList<QByteArray> record = lines.mid(start, end - start);
+        const qsizetype to = 1 + pick(lines.size() - 1);
+        what = "repeated the record of " + at + " before line " + std::to_string(to + 1);
+        for (qsizetype k = 0; k < record.size(); ++k) lines.insert(to + k, record[k]);
+        break;
+    }
+    case 11: { // a line with the lines below it moved below another record's line
+        const qsizetype end = subtreeEnd(i);
+        if (levelOf(lines[i]) < 1) return {text, "unchanged " + at};
+        const QList<QByteArray> tree = lines.mid(i, end - i);
+        lines.remove(i, end - i);
+        QList<qsizetype> records;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            if (levelOf(lines[k]) == 0) records << k;
+        if (records.isEmpty()) return {text, "unchanged " + at};
+        const qsizetype to = records[pick(records.size())] + 1;
+        what = "moved " + at + " and " + std::to_string(tree.size() - 1) +
+               " lines below it to line " + std::to_string(to + 1);
+        for (qsizetype k = 0; k < tree.size(); ++k) lines.insert(to + k, tree[k]);
+        break;
+    }
+    case 12: { // lines pushed many levels deeper
+        const qsizetype end = rng() % 2 ? subtreeEnd(i) : i + 1;
+        const int by = 5 + int(rng() % 95);
+        what = "pushed " + at + " and " + std::to_string(end - i - 1) + " lines below it " +
+               std::to_string(by) + " levels deeper";
+        for (qsizetype k = i; k < end; ++k) {
+            const qsizetype b = lines[k].indexOf(' ');
+            bool ok = false;
+            const int level = lines[k].left(b).toInt(&ok);
+            if (b > 0 && ok) lines[k].replace(0, b, QByteArray::number(level + by));
+        }
+        break;
+    }
+    case 13: { // a very long value, or a very long id wherever it stands
+        const int n = 250 + int(rng() % 4000);
+        const qsizetype open = lines[i].indexOf('@');
+        const qsizetype close = open >= 0 ? lines[i].indexOf('@', open + 1) : -1;
+        if (close > open + 1 && rng() % 2) {
+            const QByteArray id = lines[i].mid(open, close - open + 1);
+            const QByteArray longId = id.left(id.size() - 1) + QByteArray(n, 'L') + '@';
+            what = "id " + id.toStdString() + " made " + std::to_string(longId.size()) + " long";
+            for (QByteArray &l : lines) l.replace(id, longId);
+        } else {
+            const bool cr = lines[i].endsWith('\r');
+            if (cr) lines[i].chop(1);
+            QByteArray run;
+            while (run.size() < n) run += "word" + QByteArray::number(run.size()) + (rng() % 3 ? " " : "");
+            lines[i] += (blank > 0 ? "" : " ") + run + (cr ? "\r" : "");
+            what = "a value " + std::to_string(run.size()) + " longer at " + at;
+        }
+        break;
+    }
+    case 14: { // a CONT or CONC line moved elsewhere
+        QList<qsizetype> continued;
+        for (qsizetype k = 1; k < lines.size(); ++k) {
+            const QList<QByteArray> parts = lines[k].split(' ');
+            if (parts.size() > 1 && (parts[1].startsWith("CONT") || parts[1].startsWith("CONC")))
+                continued << k;
+        }
+        if (continued.isEmpty()) return {text, "no CONT or CONC line to move"};
+        const qsizetype from = continued[pick(continued.size())];
+        const qsizetype to = 1 + pick(lines.size() - 1);
+        what = "moved line " + std::to_string(from + 1) + " (" + lines[from].trimmed().toStdString() +
+               ") before line " + std::to_string(to + 1);
+        const QByteArray line = lines.takeAt(from);
+        lines.insert(std::min(to, lines.size()), line);
+        break;
+    }
     default: { // the tag of another line of the file
         const QList<QByteArray> other = lines.value(1 + pick(lines.size() - 1)).split(' ');
         const QList<QByteArray> parts = lines[i].split(' ');
@@ -194,7 +303,6 @@ public:
         savedRead = GEDCOMReadThreads();
         savedWrite = GEDCOMWriteThreads();
         zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
-        SetConfirmYesNoHandler([](int) { return true; });
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
@@ -251,11 +359,12 @@ public:
         return path;
     }
 
-    // The failures of bytes: the save of its save differs from its save, or the
-    // parallel read saves other bytes than the read on one thread.
-    std::string check(const QByteArray &bytes)
+    // The failures of bytes in one answer about unknown data: the save of its save
+    // differs from its save, or the parallel read saves other bytes than the read on
+    // one thread. first: the save.
+    std::string check(const QByteArray &bytes, QByteArray &first)
     {
-        const QByteArray first = readAndSave(put(bytes), 1);
+        first = readAndSave(put(bytes), 1);
         const QByteArray parallel = readAndSave(put(bytes), 4);
         const QByteArray second = readAndSave(put(first), 1);
         std::string failures;
@@ -266,19 +375,33 @@ public:
         return failures;
     }
 
-    // Every file of it, with unknown data as notes and kept; gives the number of files.
+    // The same in every answer, each named; and an answer to the question saves what
+    // its setting saves.
+    std::string checkEachAnswer(const QByteArray &bytes)
+    {
+        std::string failures;
+        QByteArray saves[std::size(UnknownDataAnswers)];
+        for (size_t a = 0; a < std::size(UnknownDataAnswers); ++a) {
+            const TUnknownDataAnswer &answer = UnknownDataAnswers[a];
+            UseUnknownDataAnswer(answer);
+            std::string f = check(bytes, saves[a]);
+            if (answer.sameAs >= 0)
+                if (const std::string d = firstDifference(saves[answer.sameAs], saves[a]); !d.empty())
+                    f += std::string("it saves otherwise than ") + UnknownDataAnswers[answer.sameAs].name +
+                         " at " + d + "\n";
+            if (!f.empty()) failures += std::string("(unknown data: ") + answer.name + ") " + f;
+        }
+        return failures;
+    }
+
+    // Every file of it, in every answer; gives the number of files.
     int checkEachFile(QDirIterator &it)
     {
         int files = 0;
         while (it.hasNext()) {
             const QString path = it.next();
-            for (const quint8 unknownToNotes : {1, 2}) {
-                ExceptionsToNotes = unknownToNotes;
-                const std::string failures = check(fileBytes(path));
-                EXPECT_TRUE(failures.empty()) << path.toStdString() << " (unknown data "
-                                              << (unknownToNotes == 1 ? "as notes" : "kept")
-                                              << "): " << failures;
-            }
+            const std::string failures = checkEachAnswer(fileBytes(path));
+            EXPECT_TRUE(failures.empty()) << path.toStdString() << ": " << failures;
             ++files;
         }
         return files;
@@ -391,22 +514,54 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @F1@ FAM\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n0 @I1@ INDI\n2 DATE 23 JAN 2016\n"
          "1 NAME A /B/\n1 CHAN\n2 DATE 2 FEB 2001\n"
          "0 @S2@ SOUR\n2 DATE 25 MAR 2018\n1 TEXT t\n1 CHAN\n2 DATE 8 SEP 2020\n"},
+        {"a submitter's address beside a long line",
+         "0 @U1@ SUBM\n1 NAME Sub /Mitter/\n1 ADDR Main Street 1\n2 ADR2 Back door\n2 CITY Town\n"
+         "2 POST 12345\n0 @I1@ INDI\n1 NAME A /B/\n1 NOTE LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\n"},
+        {"address parts longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 ADDR\n3 CITY Leiden word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10 word11 word12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22 word23 word24 word25 word26 word27 word28 word29 word30 word31 word32 word33 word34 word35 word36 word37 word38 word39 word40 word41 word42 word43 wo\n"
+         "3 POST 123\n0 @R1@ REPO\n1 NAME R\n1 ADDR Street\n2 CITY rd44 word45 word46 word47 word48 word49 word50 word51 word52 word53 word54 word55 word56 word57 word58 word59 word60 word61 word62 word63 word64 word65 word66 word67 word68 word69 word70 word71 word72 word73 word74 word75 word76 word77 word78 word79\n"},
+        {"continuation lines after a note pointer in an ordinance",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BAPL\n2 NOTE @N1@\n3 CONT more\n"
+         "3 CONC text\n0 @F1@ FAM\n1 HUSB @I1@\n1 SLGS\n2 DATE 1900\n2 NOTE @N1@\n3 CONT more\n"
+         "3 CONC text\n2 TEMP SLAKE\n0 @N1@ NOTE Note\n"},
+        {"a name of a suffix only",
+         "0 @I1@ INDI\n1 NAME\n2 NSFX Jr.\n0 @I2@ INDI\n1 NAME\n2 NPFX Dr.\n2 NSFX Jr.\n"},
+        {"lines kept below an event's place between lines read",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Town\n3 _X a\n3 FORM City\n3 _Y b\n"
+         "3 MAP\n4 LATI N1\n4 LONG E2\n3 _Z c\n2 DATE 1900\n"},
+        {"a note beginning with a blank line, a long place ending in a blank",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE\n2 CONT second line\n1 BIRT\n2 PLAC Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, Place, end \n"
+         "0 @N1@ NOTE\n1 CONT after a blank\n"},
+        {"a person's record again, with its families in another order",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 FAMS @F2@\n0 @I1@ INDI\n1 NAME A /C/\n"
+         "1 FAMS @F2@\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I1@\n"},
+        {"a submitter's note at the level below its lines",
+         "0 @U1@ SUBM\n1 NAME Sub\n2 NOTE A note\n1 ADDR Street\n2 NOTE Other\n3 CONT more\n"},
+        {"a place record's type before its coordinates, with a line below it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n0 @L2@ PLAC\n1 NAME Berlin\n"
+         "1 TYPE DEGREE\n2 CONT more\n1 MAP 52.5N 13.4E\n0 @L3@ _LOC\n1 NAME Bonn\n1 TYPE DEGREE\n"
+         "1 MAP\n2 LATI N50.7\n"},
+        {"a repository link to nothing with a blank after the pointer",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@ \n2 NOTE Shelf 3\n2 CALN 7\n0 @S2@ SOUR\n1 TITL U\n"
+         "1 REPO  @R2@\n2 NOTE Box 1\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F9@ \n2 NOTE Wed\n"},
+        {"a repository's address twice, repositories without a name",
+         "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Main Street 1\n1 ADDR Main Street 1\n0 @R2@ REPO\n"
+         "0 @R3@ REPO\n0 @R4@ REPO\n1 NAME\n0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 ADDR Lane 2\n2 ADDR lane 2\n0 @S1@ SOUR\n1 TITL T\n1 REPO @R2@\n"},
+        {"one attendee linked three times to an event",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n2 ASSO @I2@\n2 ASSO @I2@\n1 DEAT\n"
+         "2 ASSO @I9@\n2 ASSO @I9@\n3 RELA Friend\n2 ASSO @I9@\n3 _X y\n0 @I2@ INDI\n1 NAME C /D/\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
     };
-    for (const auto &row : rows)
-        for (const quint8 unknownToNotes : {1, 2}) {
-            ExceptionsToNotes = unknownToNotes;
-            QByteArray file = head + QByteArray(row.body).replace('|', '\0') + "0 TRLR\n";
-            // Enough records for the workers to build some ahead.
-            for (int i = 0; i < 30; ++i)
-                file.insert(file.size() - 7, "0 @X" + QByteArray::number(i) + "@ INDI\n1 NAME X /Y/\n");
-            const std::string failures = check(file);
-            EXPECT_TRUE(failures.empty()) << row.what << " (unknown data "
-                                          << (unknownToNotes == 1 ? "as notes" : "kept")
-                                          << "): " << failures;
-        }
+    for (const auto &row : rows) {
+        QByteArray file = head + QByteArray(row.body).replace('|', '\0') + "0 TRLR\n";
+        // Enough records for the workers to build some ahead.
+        for (int i = 0; i < 30; ++i)
+            file.insert(file.size() - 7, "0 @X" + QByteArray::number(i) + "@ INDI\n1 NAME X /Y/\n");
+        const std::string failures = checkEachAnswer(file);
+        EXPECT_TRUE(failures.empty()) << row.what << ": " << failures;
+    }
 }
 
 TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
@@ -422,8 +577,15 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
     QList<QByteArray> texts;
     for (const QString &f : files)
         texts << fileBytes(gedcomSample(f));
-    std::mt19937 rng(20261217);
-    constexpr int mutants = 400;
+    // A campaign sets more mutants and another seed in the environment.
+    const int mutants = qEnvironmentVariableIsSet("ZOLT_STABLE_MUTANTS")
+                            ? qEnvironmentVariableIntValue("ZOLT_STABLE_MUTANTS")
+                            : 300;
+    const quint32 seed = qEnvironmentVariableIsSet("ZOLT_STABLE_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("ZOLT_STABLE_SEED"))
+                             : 20261217u;
+    std::mt19937 rng(seed);
+    int failed = 0;
     for (int m = 0; m < mutants; ++m) {
         const qsizetype which = qsizetype(rng() % quint64(texts.size()));
         const QByteArray base = excerpt(texts.at(which), 160, rng);
@@ -433,11 +595,18 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
             mutant.bytes = more.bytes;
             mutant.what += ", then " + more.what;
         }
-        ExceptionsToNotes = quint8(1 + m % 2);
-        const std::string failures = check(mutant.bytes);
-        EXPECT_TRUE(failures.empty())
-            << "mutant " << m << " of " << files.at(which).toStdString() << ": " << mutant.what
-            << " (unknown data " << (m % 2 ? "kept" : "as notes") << ")\n"
-            << failures;
+        const std::string failures = checkEachAnswer(mutant.bytes);
+        EXPECT_TRUE(failures.empty()) << "mutant " << m << " (seed " << seed << ") of "
+                                      << files.at(which).toStdString() << ": " << mutant.what
+                                      << "\n" << failures;
+        if (!failures.empty() && qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) {
+            // The mutant itself, to be read again by hand.
+            QFile keep(QStringLiteral("%1/mutant-%2-%3.ged")
+                           .arg(qEnvironmentVariable("ZOLT_STABLE_KEEP")).arg(seed).arg(m));
+            if (keep.open(QIODevice::WriteOnly)) keep.write(mutant.bytes);
+        }
+        failed += !failures.empty();
     }
+    RecordProperty("mutants", mutants);
+    RecordProperty("failed", failed);
 }

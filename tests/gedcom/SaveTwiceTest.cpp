@@ -15,6 +15,7 @@
 #include "common/EnglishTexts.h"
 #include "common/TestData.h"
 #include "gedcom/TreeDump.h"
+#include "gedcom/UnknownDataAnswers.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -71,6 +72,7 @@ public:
         SetGEDCOMReadThreads(savedRead);
         SetGEDCOMWriteThreads(savedWrite);
         zolt::Clock::setSource({});
+        SetConfirmYesNoHandler({});
         UnlockGEDCOMFile();
         ExceptionsToNotes = 0;
         TreeTest::TearDown();
@@ -118,21 +120,33 @@ public:
     }
 
     // Reads file, saves it, reads and saves that once more, and reads the parallel
-    // way; expects the fixed point. The lines of the first save.
+    // way; expects the fixed point, in every answer about unknown data. The lines of
+    // the first save with unknown data kept as read.
     QStringList expectFixedPoint(const QString &file)
     {
-        const TSaved first = readAndSave(file, 1, u"first.ged"_qs);
-        const TSaved second = readAndSave(dir.filePath(u"first.ged"_qs), 1, u"second.ged"_qs);
-        const TSaved third = readAndSave(dir.filePath(u"second.ged"_qs), 1, u"third.ged"_qs);
-        const QStringList lines = fileLines(first.bytes);
-        EXPECT_TRUE(same(fileLines(second.bytes), lines)) << "second save";
-        EXPECT_TRUE(same(third.dump, second.dump)) << "second read";
-        for (const bool buildAhead : {false, true}) {
-            const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs, buildAhead);
-            EXPECT_TRUE(same(fileLines(parallel.bytes), lines))
-                << "parallel read" << (buildAhead ? ", records built ahead" : "");
+        QStringList saves[std::size(UnknownDataAnswers)];
+        for (size_t a = 0; a < std::size(UnknownDataAnswers); ++a) {
+            const TUnknownDataAnswer &answer = UnknownDataAnswers[a];
+            SCOPED_TRACE(answer.name);
+            UseUnknownDataAnswer(answer);
+            const TSaved first = readAndSave(file, 1, u"first.ged"_qs);
+            const TSaved second = readAndSave(dir.filePath(u"first.ged"_qs), 1, u"second.ged"_qs);
+            const TSaved third = readAndSave(dir.filePath(u"second.ged"_qs), 1, u"third.ged"_qs);
+            saves[a] = fileLines(first.bytes);
+            EXPECT_TRUE(same(fileLines(second.bytes), saves[a])) << "second save";
+            EXPECT_TRUE(same(third.dump, second.dump)) << "second read";
+            if (answer.sameAs >= 0)
+                EXPECT_TRUE(same(saves[a], saves[answer.sameAs]))
+                    << "the answer saves otherwise than " << UnknownDataAnswers[answer.sameAs].name;
+            for (const bool buildAhead : {false, true}) {
+                const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs, buildAhead);
+                EXPECT_TRUE(same(fileLines(parallel.bytes), saves[a]))
+                    << "parallel read" << (buildAhead ? ", records built ahead" : "");
+            }
         }
-        return lines;
+        ExceptionsToNotes = 2;
+        SetConfirmYesNoHandler({});
+        return saves[0];
     }
 
     QString write(const QByteArray &body)
