@@ -236,7 +236,8 @@ void LogGEDCOMLineFaults(TGedReadContext &context)
                          .arg(line.notUtf8),
                      tag, value);
     if (line.nul > 0)
-        writeLogLine(context, QStringLiteral("%1 NUL bytes dropped:").arg(line.nul), tag, value);
+        writeLogLine(context, QStringLiteral("%1 NUL or control bytes dropped:").arg(line.nul), tag,
+                     value);
 }
 
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
