@@ -207,8 +207,11 @@ public:
 QByteArray withoutSaveTime(const QByteArray &saved)
 {
     QList<QByteArray> lines = saved.split('\n');
-    lines.removeIf(
-        [](const QByteArray &l) { return l.startsWith("1 DATE ") || l.startsWith("2 TIME "); });
+    const qsizetype end = std::find_if(lines.cbegin() + 1, lines.cend(),
+                                       [](const QByteArray &l) { return l.startsWith("0 "); }) -
+                          lines.cbegin();
+    for (qsizetype i = end - 1; i > 0; --i)
+        if (lines[i].startsWith("1 DATE ") || lines[i].startsWith("2 TIME ")) lines.removeAt(i);
     return lines.join('\n');
 }
 
