@@ -135,7 +135,14 @@ template <typename Char> qsizetype dropHeadControls(Char *text, qsizetype &size)
     blanks();
     const Char *digits = o ? o : p;
     token(digit);
-    const qsizetype levelDigits = (o ? o : p) - digits;
+    qsizetype levelDigits = (o ? o : p) - digits;
+    if (levelDigits == 0 && dropped > 0 && o == digits && p != end && *p == Char('@')) {
+        // A control character in place of the level of a record line ("@I2@ INDI"): no
+        // other line begins with an id. Read without a level, the record's lines would
+        // go into the one before.
+        *o++ = Char('0');
+        levelDigits = 1;
+    }
     if (levelDigits > 0 && levelDigits <= 2) {
         const bool levelZero = levelDigits == 1 && *digits == Char('0');
         blanks();

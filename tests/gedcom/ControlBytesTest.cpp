@@ -58,12 +58,14 @@ const QStringList kTexts[] = {
 };
 
 // Where a byte goes into line: before it, after its level, before and inside the id
-// and the tag, after the tag, inside the value and at its end.
+// and the tag, after the tag, inside the value and at its end; in place of the level
+// of a record line (-1), as no other line begins with an id.
 QList<qsizetype> places(const QByteArray &line)
 {
     QList<qsizetype> at = {0, 1, 2};
     qsizetype tag = 2;
     if (line.at(2) == '@') {
+        at << -1;
         const qsizetype idEnd = line.indexOf(' ', 2);
         at << 3 << idEnd - 1 << idEnd << idEnd + 1;
         tag = idEnd + 1;
@@ -239,7 +241,10 @@ TEST_F(ControlBytesTest, NoLineLeavesItsRecordAndTheSaveIsAFixedPoint)
                 QByteArrayList lines = {"0 HEAD", utf16 ? "1 CHAR UNICODE" : "1 CHAR UTF-8"};
                 for (const char *r : kRecords)
                     lines << r;
-                lines[2 + qsizetype(l)].insert(at, byte);
+                if (at < 0)
+                    lines[2 + qsizetype(l)][0] = byte;
+                else
+                    lines[2 + qsizetype(l)].insert(at, byte);
                 lines << "0 TRLR"
                       << "";
                 QByteArray file = lines.join('\n');

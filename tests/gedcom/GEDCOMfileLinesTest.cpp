@@ -180,6 +180,8 @@ const SplitCase kSplitCases[] = {
     {"0\x01 @I\x1F" "2@ IN\x1E" "DI", {0, 108, "INDI", "@I2@"}},
     {"\x1B" "1\x02 BI\x1E" "RT\x1F Y\x01", {1, 31, "BIRT", "Y\x01"}},
     {"\x01 SEX M", {10, 0, "", "SEX M"}},
+    {"\x01 @I2@ INDI", {0, 108, "INDI", "@I2@"}},
+    {"\t@I2@ INDI", {10, 0, "", "@I2@ INDI"}},
     {"\x01\x02", {10, 0, "", ""}},
 };
 
