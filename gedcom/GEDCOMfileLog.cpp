@@ -174,7 +174,14 @@ void keepForAnswerNo(TGedReadContext &context, TNote *note, TKeptLines *into, co
 
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
 {
-    return DecodeGEDCOMText(context.encoding, tag);
+    // As a value is: a byte of a UTF-8 file that is no UTF-8 is read as Windows-1252, not
+    // replaced, so that a kept line goes back with what it had.
+    QString text(tag.size() + 1, Qt::Uninitialized); // the decoder ends with a zero
+    TLineDecodeFaults faults;
+    text.resize(DecodeGEDCOMLineText(context.encoding, tag.data(),
+                                     reinterpret_cast<char16_t *>(text.data()), tag.size(),
+                                     faults));
+    return text;
 }
 
 bool IsDamagedGEDCOMLine(const TGEDCOMLine &line)

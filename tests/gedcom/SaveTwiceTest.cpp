@@ -386,6 +386,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // save would make of it.
              const qsizetype at = out.indexOf(QRegularExpression(u"^0 .*@I24@ INDI$"_qs));
              ASSERT_GE(at, 0);
+             // The byte, no UTF-8, as Windows-1252 reads it.
+             EXPECT_TRUE(out.at(at).contains(u"\u00C3 @"_qs)) << out.at(at).toStdString();
              EXPECT_TRUE(out.value(at + 1).endsWith(u"NAME E /F/"));
              EXPECT_FALSE(out.contains(u"0 @I24@ INDI"_qs));
          }},
