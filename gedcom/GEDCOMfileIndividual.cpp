@@ -553,10 +553,13 @@ private:
             break;
         case tag_PHOTO:
             photoId = line.value.trimmed().toString();
-            // Goes back as it came while the photo still leads the person's media.
-            if (depth == 1)
+            // Goes back as it came while the photo still leads the person's media; a
+            // link to no medium goes back as read, as other programs' links do.
+            if (depth == 1) {
+                KeepGEDCOMLinkUntilResolved(context, person, media);
                 AppendKeptAnchor(context, person->KeptLinesToFill(), QStringLiteral("_PHOTO"),
                                  photoId);
+            }
             break;
         case tag_TITRE:
             if (lastMedia)

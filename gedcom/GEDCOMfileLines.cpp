@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 
 namespace
@@ -67,6 +68,104 @@ void setLevelTagCode(TGedReadContext &c, int level, quint8 code)
 namespace
 {
 
+inline bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Drops the control characters (NUL included) from the head of a line: before its
+// level, among its digits and blanks, and inside its id and tag. No tag or id holds
+// one, so such a character is damage, and where the line would otherwise lose its
+// level or its tag it would leave its record (a NUL before the level made a record
+// line of it) or take another meaning. A tab that parts the level, the id and the
+// tag is a blank. The value keeps what it has. Compacts text in place; the number
+// dropped.
+template <typename Char> qsizetype dropHeadControls(Char *text, qsizetype &size)
+{
+    Char *const end = text + size;
+    Char *p = text;
+    Char *o = nullptr; // where the next kept character goes, once one was dropped
+    qsizetype dropped = 0;
+    // A line of plain text, as nearly all are, is only walked.
+    const auto code = [&] { return char16_t(std::make_unsigned_t<Char>(*p)); };
+    const auto drop = [&] {
+        if (!o) o = p;
+        ++dropped;
+        ++p;
+    };
+    const auto keep = [&] {
+        if (o) *o++ = *p;
+        ++p;
+    };
+    const auto blanks = [&] {
+        bool blank = false;
+        bool tab = false;
+        while (p != end) {
+            const char16_t c = code();
+            if (c == u' ') {
+                blank = true;
+                keep();
+            } else if (isControl(c)) {
+                tab = tab || c == u'\t';
+                drop();
+            } else {
+                break;
+            }
+        }
+        if (tab && !blank) { // room for it: the tab was dropped
+            *o++ = Char(' ');
+            --dropped;
+        }
+    };
+    const auto token = [&](auto &&stay, bool tabEnds = false) {
+        while (p != end) {
+            const char16_t c = code();
+            if (c == u'\t' && tabEnds)
+                break;
+            else if (isControl(c))
+                drop();
+            else if (stay(c))
+                keep();
+            else
+                break;
+        }
+    };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto nonBlank = [](char16_t c) { return c != u' '; };
+    blanks();
+    const Char *digits = o ? o : p;
+    token(digit);
+    qsizetype levelDigits = (o ? o : p) - digits;
+    if (levelDigits == 0 && dropped > 0 && o == digits && p != end && *p == Char('@')) {
+        // A control character in place of the level of a record line ("@I2@ INDI"): no
+        // other line begins with an id. Read without a level, the record's lines would
+        // go into the one before.
+        *o++ = Char('0');
+        levelDigits = 1;
+    }
+    if (levelDigits > 0 && levelDigits <= 2) {
+        const bool levelZero = levelDigits == 1 && *digits == Char('0');
+        blanks();
+        if (levelZero && p != end && *p == Char('@')) { // an id up to its closing "@"
+            keep();
+            token([](char16_t c) { return c != u' ' && c != u'@'; });
+            token(nonBlank, true);
+            blanks();
+        }
+        token(nonBlank);
+    }
+    if (!o) return 0;
+    const qsizetype rest = end - p;
+    std::memmove(o, p, size_t(rest) * sizeof(Char));
+    size = (o - text) + rest;
+    return dropped;
+}
+
+} // namespace
+
+namespace
+{
+
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
@@ -76,7 +175,7 @@ bool read8BitLine(TGedReadContext &c)
     const qsizetype n =
         DecodeGEDCOMLineText(c.encoding, split.rest, value, split.restLength, faults);
     c.line.notUtf8 = int(faults.notUtf8);
-    c.line.nul = int(faults.nul);
+    c.line.nul = int(faults.nul + split.dropped);
     c.line.level = split.level;
     c.line.tag = split.tag;
     c.line.tagCode = split.tagCode;
@@ -175,7 +274,13 @@ bool read16BitLine(TGedReadContext &c)
     int level = 0;
     QStringView tag;
     QStringView value;
-    SplitUTF16GEDCOMLine(QStringView(c.utf16Line.constData(), c.utf16Length), level, tag, value);
+    const qsizetype dropped =
+        dropHeadControls(reinterpret_cast<char16_t *>(c.utf16Line.data()), c.utf16Length);
+    if (c.utf16Length == 0) // nothing but control characters: no line of a record
+        level = 10;
+    else
+        SplitUTF16GEDCOMLine(QStringView(c.utf16Line.constData(), c.utf16Length), level, tag,
+                             value);
     c.tagBuffer.resize(0);
     appendUtf8(c.tagBuffer, tag);
     c.line.level = level;
@@ -192,6 +297,7 @@ bool read16BitLine(TGedReadContext &c)
         c.line.nul = int(value.size() - o);
         value = value.first(o);
     }
+    c.line.nul += int(dropped);
     c.line.value = value;
     return true;
 }
@@ -205,8 +311,18 @@ TSplit8BitLine Split8BitLine(QByteArray &raw)
 
 TSplit8BitLine Split8BitLine(char *text, qsizetype size)
 {
-    const char *end = text + size;
     TSplit8BitLine out;
+    if (size > 0) {
+        out.dropped = dropHeadControls(text, size);
+        text[size] = '\0';
+        if (size == 0) { // nothing but control bytes: no line of a record
+            out.level = 10;
+            out.tag = QByteArrayView(text, 0);
+            out.rest = text;
+            return out;
+        }
+    }
+    const char *end = text + size;
     char *tag = nullptr;
     char *rest = nullptr;
     SplitGEDCOMLine(text, out.level, tag, rest);
@@ -566,20 +682,23 @@ int GEDCOMConcAhead(const char *p, const char *end, int level)
 {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
         ++p;
+    // A control byte in the head is dropped by the splitter: the line may still be one.
+    const auto no = [](char c) { return isControl(char16_t(quint8(c))) ? 1 : 0; };
     const char *digits = p;
     int n = 0;
     while (p < end && *p >= '0' && *p <= '9' && p - digits < 3)
         n = n * 10 + (*p++ - '0');
     if (p == end) return -1;
-    if (p == digits || n != level || *p != ' ') return 0;
+    if (p == digits || n != level || *p != ' ') return no(*p);
     while (p < end && *p == ' ')
         ++p;
     for (const char letter : {'C', 'O', 'N', 'C'}) {
         if (p == end) return -1;
-        if (*p++ != letter) return 0;
+        if (*p != letter) return no(*p);
+        ++p;
     }
     if (p == end) return -1;
-    return *p == ' ' || *p == '\r' || *p == '\n' ? 1 : 0;
+    return *p == ' ' || *p == '\r' || *p == '\n' ? 1 : no(*p);
 }
 
 void JoinGEDCOMConcLines(TGedReadContext &context)

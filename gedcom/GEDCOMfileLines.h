@@ -49,8 +49,9 @@ struct TGEDCOMLine {
     // and for every line of a read on one thread. Valid as long as the views.
     const TGEDCOMParsedValue *parsed = nullptr;
     // What decoding the value met that it does not show (see DecodeGEDCOMLineText):
-    // ill-formed UTF-8 parts read as Windows-1252, NUL bytes dropped. Set only when
-    // the line is first read, so that it is logged once.
+    // ill-formed UTF-8 parts read as Windows-1252, NUL bytes dropped (with the control
+    // bytes dropped from the level, id and tag). Set only when the line is first read,
+    // so that it is logged once.
     int notUtf8 = 0;
     int nul = 0;
 };
@@ -112,9 +113,11 @@ struct TSplit8BitLine {
     QByteArrayView tag;
     const char *rest = nullptr;
     qsizetype restLength = 0;
+    qsizetype dropped = 0; // control bytes dropped from the level, id and tag
 };
 // Splits raw (one line without its line end) as the reader does; the views point
-// into raw, which gets terminators written into it.
+// into raw, which gets terminators written into it. Control bytes in the line's head
+// (before and in its level, id and tag) are dropped from raw first.
 TSplit8BitLine Split8BitLine(QByteArray &raw);
 // The same for size bytes at text, with a zero after them.
 TSplit8BitLine Split8BitLine(char *text, qsizetype size);

@@ -198,7 +198,14 @@ std::pair<const void *, const void *> textOf(const TKeptLine &line)
 
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
 {
-    return DecodeGEDCOMText(context.encoding, tag);
+    // As a value is: a byte of a UTF-8 file that is no UTF-8 is read as Windows-1252, not
+    // replaced, so that a kept line goes back with what it had.
+    QString text(tag.size() + 1, Qt::Uninitialized); // the decoder ends with a zero
+    TLineDecodeFaults faults;
+    text.resize(DecodeGEDCOMLineText(context.encoding, tag.data(),
+                                     reinterpret_cast<char16_t *>(text.data()), tag.size(),
+                                     faults));
+    return text;
 }
 
 bool IsDamagedGEDCOMLine(const TGEDCOMLine &line)
@@ -260,7 +267,8 @@ void LogGEDCOMLineFaults(TGedReadContext &context)
                          .arg(line.notUtf8),
                      tag, value);
     if (line.nul > 0)
-        writeLogLine(context, QStringLiteral("%1 NUL bytes dropped:").arg(line.nul), tag, value);
+        writeLogLine(context, QStringLiteral("%1 NUL or control bytes dropped:").arg(line.nul), tag,
+                     value);
 }
 
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,

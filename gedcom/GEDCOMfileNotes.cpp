@@ -433,7 +433,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             continue;
         switch (line.tagCode) {
         case tagCHAN:
-            object->Modification = ReadGEDCOMChange(context, nullptr, object->Modification);
+            object->Modification =
+                ReadGEDCOMChange(context, nullptr, object->Modification, &object->KeptLines);
             break;
         case tagCREA:
             object->Creation = ReadGEDCOMChange(context, nullptr, object->Creation);

@@ -347,7 +347,7 @@ struct TGEDCOMLineSource::TState {
                                                      c.values.data() + l.valueAt,
                                                      split.restLength, faults);
                 l.notUtf8 = quint16(std::min<qsizetype>(faults.notUtf8, 0xFFFF));
-                l.nul = quint16(std::min<qsizetype>(faults.nul, 0xFFFF));
+                l.nul = quint16(std::min<qsizetype>(faults.nul + split.dropped, 0xFFFF));
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
                 const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));

@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -140,38 +141,43 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     return address;
 }
 
-double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before)
+double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before,
+                        TKeptLines *keptLines)
 {
     const int level = LastGEDCOMLineLevel(context);
     const quint8 code = level >= 0 && level < TGedReadContext::PathLevels
                             ? context.levelTagCodes[level]
                             : quint8(tagCHAN);
+    TKeptLines *const kept = holder ? &holder->KeptLinesToFill() : keptLines;
     const auto keep = [&] {
-        KeepGEDCOMStructureBelow(context, holder->KeptLinesToFill(),
-                                 QString::fromLatin1(GEDCOMTags[code].tag), QString());
+        KeepGEDCOMStructureBelow(context, *kept, QString::fromLatin1(GEDCOMTags[code].tag),
+                                 QString());
     };
     double result = 0;
+    double timeBeforeDate = 0;
     bool dated = false;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= level) break;
         // One date: a further one, or one that names no day, is no part of it and goes
-        // back as it came, with its time.
+        // back as it came, with its time; so does a time without a date before it.
         const double date =
             line.tagCode == tagDATE && !dated ? GEDCOMChangeDateValue(context, line.value) : 0;
         if (date != 0) {
-            result += date;
+            result += date + std::exchange(timeBeforeDate, 0);
             dated = true;
         } else if (line.tagCode == tagTIME) {
             const QString time = line.value.toString();
-            result += StrToTimeValue(time);
+            // A time before the date is its time; without a date it is no change date
+            // (which would be the day of the serial's zero) and goes back as it came.
+            (dated ? result : timeBeforeDate) += StrToTimeValue(time);
             // The model holds whole seconds and writes the hour without a leading
             // zero: a time given otherwise goes back as it came while the change date
             // is the same (see the writer).
             const QStringView t = QStringView(time).trimmed();
             const bool zeroHour = t.size() > 1 && t[0] == u'0' && t[1].isDigit();
-            if (holder && (t.contains(u'.') || zeroHour)) keep();
-        } else if (holder) {
+            if (kept && (!dated || t.contains(u'.') || zeroHour)) keep();
+        } else if (kept) {
             WriteImportLog(1, QStringLiteral("CHANge Tag unknown:"), line, context, nullptr, false);
             keep();
         } else {

@@ -3,6 +3,7 @@
 #include "model/EventCodes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +12,8 @@ class TRecord;
 class TRecordWithNotes;
 class TSourceCit;
 struct TGedReadContext;
+struct TKeptLine;
+using TKeptLines = QList<TKeptLine>;
 enum TSourceMediaType : quint8;
 
 // Readers of the small structures many GEDCOM records share. Each is called while
@@ -21,10 +24,11 @@ enum TSourceMediaType : quint8;
 // holder (an event), when given.
 TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder = nullptr);
 // The date and time of a CHAN or CREA structure; before (the date an earlier one of the
-// record gave) when it names neither. Lines the model does not hold (a note, a time
-// below the second) are kept below the structure in holder's kept lines, when there is
-// a holder.
-double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder = nullptr, double before = 0);
+// record gave) when it names no date. Lines the model does not hold (a note, a time
+// below the second, a time without a date) are kept below the structure in holder's
+// kept lines, or without a holder in keptLines, when given.
+double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder = nullptr, double before = 0,
+                        TKeptLines *keptLines = nullptr);
 // A GEDCOM date, a blank and a time ("12 MAY 2009 14:05:33").
 double ParseGEDCOMDateTime(const QString &text);
 // Degrees of a LATI or LONG value ("N53.5", "S12,25", "-7.1"); -1000 when empty.

@@ -224,9 +224,9 @@ void TGEDCOMOutput::AddReport(const TGEDCOMWriteReport &later)
     unencodable += later.Unencodable;
 }
 
-void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
+void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text, bool whole)
 {
-    if (text.size() > MaxLineText) {
+    if (text.size() > MaxLineText && !whole) {
         const QStringView whole = text;
         // Without the blanks at the cut, which a reader drops: a second save of what
         // was read writes the same line.
@@ -235,7 +235,7 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
             text.chop(1);
         noteCut(whole, text);
     }
-    if (OutputEncoding == TCharacterSet::UTF8) {
+    if (OutputEncoding == TCharacterSet::UTF8 && text.size() <= MaxLineText) {
         char *p = reservePending(MaxLineBytes);
         p = std::to_chars(p, p + 12, level).ptr;
         *p++ = ' ';
@@ -252,7 +252,9 @@ void TGEDCOMOutput::WriteGEDCOMLine(int level, QStringView text)
     line.append(digits, end - digits);
     line.append(' ');
     const qsizetype lostBefore = unencodable;
-    if (OutputEncoding == TCharacterSet::ANSEL)
+    if (OutputEncoding == TCharacterSet::UTF8)
+        line.append(text.toUtf8());
+    else if (OutputEncoding == TCharacterSet::ANSEL)
         line.append(UnicodeToAnsel(text.toString(), &unencodable));
     else
         line.append(UnicodeToAnsi(text.toString(), &unencodable));

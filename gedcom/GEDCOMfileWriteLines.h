@@ -105,9 +105,9 @@ public:
     void Flush();
     void End();
 
-    // One line: level, blank, text (cut to 250 characters, which the report counts),
-    // CR LF.
-    void WriteGEDCOMLine(int level, QStringView text);
+    // One line: level, blank, text (cut to 250 characters, which the report counts,
+    // unless whole), CR LF.
+    void WriteGEDCOMLine(int level, QStringView text, bool whole = false);
     // The parts joined into one line, written as WriteGEDCOMLine writes the joined
     // text, without building it.
     void WriteGEDCOMLineParts(int level, std::initializer_list<TGEDCOMLinePart> parts);

@@ -397,8 +397,10 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         first = false;
         text.resize(0);
         const QStringView tag = KeptLineTag(line);
-        if (at == 0 && line.value.startsWith(u'@')) {
+        if (at == 0 && line.value.startsWith(u'@') && !line.value.contains(u' ')) {
             // A record line with its id as it was read, a blank one too: "0 @X1@ TAG".
+            // A value with blanks stood after the tag, as a stray byte after the level
+            // leaves it: so it reads back.
             text.append(line.value).append(u' ').append(tag);
         } else {
             // A line of a level alone stays one; a text without a tag (a line
@@ -414,7 +416,8 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
                 text.append(line.value);
             }
         }
-        out.WriteGEDCOMLine(at, text);
+        // An id as read is not cut, however long: cut, it would read back as a text.
+        out.WriteGEDCOMLine(at, text, pointer && !id);
     }
 }
 
@@ -542,7 +545,9 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
         }
         writeLine(out, level + 2, u"TIME ", time);
     }
-    writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr, u"TIME");
+    // The times kept for the date written; without one, a time the file gave alone.
+    writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr,
+                  modification != 0 ? QStringView(u"TIME") : QStringView());
 }
 
 void TGEDCOMRecordWriter::writeMediaLinks(int level, const TRecordWithMMandNotes *rec)
@@ -553,14 +558,6 @@ void TGEDCOMRecordWriter::writeMediaLinks(int level, const TRecordWithMMandNotes
             writePointer(out, level, u"OBJE ", *id);
             writeAnchored(level + 1, rec->KeptLines(), u"OBJE", nullptr, rec->Medium(i));
         }
-}
-
-void writeChange(TGEDCOMOutput &out, int level, double modification)
-{
-    if (modification == 0) return;
-    writeLine(out, level, u"CHAN");
-    writeLine(out, level + 1, u"DATE ", QLatin1StringView(DateToGEDStr(modification)));
-    writeLine(out, level + 2, u"TIME ", TimeToStr(modification));
 }
 
 namespace
@@ -1110,7 +1107,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
     writeValue(out, 2, u"TITL", medium->title);
     writeAnchored(2, &medium->KeptLines, u"FILE", nullptr);
     WriteKeptLines(1, &medium->KeptLines);
-    ::writeChange(out, 1, medium->Modification);
+    writeChange(1, medium->Modification, &medium->KeptLines);
 }
 
 // Sources

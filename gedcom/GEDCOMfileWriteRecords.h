@@ -36,10 +36,6 @@ struct TGEDCOMPlaceIndex;
 // to is written. The writers pass over records and structures that are left out, so
 // the caller may hand them every record of the tree.
 
-// The CHAN structure of a record changed at modification (days since 1899-12-30);
-// nothing when it is 0.
-void writeChange(TGEDCOMOutput &out, int level, double modification);
-
 // What shapes the records of one write.
 struct TGEDCOMWriteOptions {
     bool WholeTree = true;

@@ -171,8 +171,18 @@ const SplitCase kSplitCases[] = {
     {"1 BIRTHDAY", {1, 31, "BIRTHDAY", ""}},
     {"1 CHRIS", {1, 0, "CHRIS", ""}},
     {"1 birt", {1, 0, "birt", ""}},
-    {"1 CONC\ttab", {1, 52, "CONC\ttab", ""}},
+    {"1 CONC\ttab", {1, 52, "CONCtab", ""}},
+    {"0 @I\t1@\tIN\tDI", {0, 108, "INDI", "@I1@"}},
+    {"1\tNAME A", {1, 136, "NAME", "A"}},
     {"2 CONT  ", {2, 56, "CONT", " "}},
+    // Control characters in the head are dropped; the value keeps them.
+    {"\x7F" "0 @I2@ INDI", {0, 108, "INDI", "@I2@"}},
+    {"0\x01 @I\x1F" "2@ IN\x1E" "DI", {0, 108, "INDI", "@I2@"}},
+    {"\x1B" "1\x02 BI\x1E" "RT\x1F Y\x01", {1, 31, "BIRT", "Y\x01"}},
+    {"\x01 SEX M", {10, 0, "", "SEX M"}},
+    {"\x01 @I2@ INDI", {0, 108, "INDI", "@I2@"}},
+    {"\t@I2@ INDI", {10, 0, "", "@I2@ INDI"}},
+    {"\x01\x02", {10, 0, "", ""}},
 };
 
 TEST(GedcomLines, SplitEightBitAndUtf16Alike)

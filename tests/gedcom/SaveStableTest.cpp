@@ -553,6 +553,20 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
+        {"a NUL or another control byte before or in a line's level, id or tag",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n|2 DATE 1900\n2 PLAC Town\n| 1 DEAT\n"
+         "\x01|0 @I2@ INDI\n1 NAME C /D/\n1\t\x1E"
+         "EDUC School\n1 _X\x1F"
+         "1 y\n0 |@I3@ I\x1B"
+         "NDI\n"},
+        {"a photo link to a missing medium", "0 @I1@ INDI\n1 NAME A /B/\n1 _PHOTO @M9@\n"},
+        {"a change date with a time and no date",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 TIME 10:11:12\n0 @M1@ OBJE\n1 FILE a.jpg\n"
+         "1 CHAN\n2 TIME 10:11:12\n"},
+        {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
+        {"a link to nothing with an id of 3,000 characters",
+         "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
+             QByteArray(2998, 'y') + "@\n"},
     };
     for (const auto &row : rows) {
         QByteArray file = head + QByteArray(row.body).replace('|', '\0') + "0 TRLR\n";

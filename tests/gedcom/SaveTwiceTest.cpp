@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -191,6 +192,23 @@ qsizetype notes(const QStringList &lines, const char *text)
     return ::testing::AssertionSuccess();
 }
 
+// Whether each of want stands in the record that begins with record, before the next.
+::testing::AssertionResult inRecord(const QStringList &lines, const QString &record,
+                                    const QStringList &want)
+{
+    const qsizetype from = lines.indexOf(record);
+    if (from < 0) return ::testing::AssertionFailure() << "no " << record.toStdString();
+    qsizetype to = from + 1;
+    while (to < lines.size() && !lines[to].startsWith(u"0 "))
+        ++to;
+    const QStringList held = lines.mid(from, to - from);
+    for (const QString &w : want)
+        if (!held.contains(w))
+            return ::testing::AssertionFailure() << "\"" << w.toStdString() << "\" is not in:\n"
+                                                 << held.join(u'\n').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 struct TCase {
     const char *name;
     QByteArray body;
@@ -337,6 +355,62 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                  EXPECT_FALSE(line.startsWith(u"2 TYPE ") && line != u"2 TYPE Separation" &&
                               line != u"2 TYPE Stillborn" && line != u"2 TYPE Degree")
                      << line.toStdString();
+         }},
+        {"a NUL or another control byte before or in a line's level, id or tag",
+         QByteArray("0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n|2 DATE 1900\n2 PLAC Town\n"
+                    "1 DEAT\n2 DATE 1950\n| 2 PLAC Bonn\n\x01|0 @I2@ INDI\n1 NAME C /D/\n"
+                    "1| FAMS @F1@\n1 O\x1F" "CCU Baker\n1\t\x1E" "EDUC School\n0 @F1@ FAM\n"
+                    "1 HUSB @I1@\n1 WI\x7F" "FE @I2@\n0 |@I3@ I\x1B" "NDI\n1 NAME E /F/")
+             .replace('|', '\0'),
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"2 DATE 1900"_qs, u"2 PLAC Town"_qs, u"2 DATE 1950"_qs,
+                                   u"2 PLAC Bonn"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs,
+                                  {u"1 NAME C /D/"_qs, u"1 FAMS @F1@"_qs, u"1 OCCU Baker"_qs,
+                                   u"1 EDUC School"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 WIFE @I2@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 NAME E /F/"_qs}));
+             for (const QString &line : out)
+                 EXPECT_FALSE(line.contains(u" NOTE")) << line.toStdString();
+         }},
+        {"a photo link to a missing medium",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _PHOTO @M9@\n1 OBJE @M1@\n0 @I2@ INDI\n1 NAME C /D/\n"
+         "1 OBJE @M1@\n1 _PHOTO @M1@\n0 @M1@ OBJE\n1 FILE a.jpg",
+         [](const QStringList &out) {
+             EXPECT_TRUE(
+                 inRecord(out, u"0 @I1@ INDI"_qs, {u"1 _PHOTO @M9@"_qs, u"1 OBJE @O1@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 _PHOTO @O1@"_qs}));
+         }},
+        {"a change date with a time and no date",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 TIME 10:11:12\n0 @I2@ INDI\n1 NAME C /D/\n"
+         "1 CHAN\n2 TIME 11:12:13\n2 DATE 1 JAN 2000\n0 @M1@ OBJE\n1 FILE a.jpg\n1 CHAN\n"
+         "2 TIME 10:11:12",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 CHAN"_qs, u"2 TIME 10:11:12"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 CHAN"_qs,
+                                            u"2 DATE 1 JAN 2000"_qs, u"3 TIME 11:12:13"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @O1@ OBJE"_qs, {u"1 CHAN"_qs, u"2 TIME 10:11:12"_qs}));
+             EXPECT_EQ(count(out, "2 DATE 30 DEC 1899"), 0);
+         }},
+        {"a stray byte after a record's level",
+         "0 @I1@ INDI\n1 NAME A /B/\n0\xC3 @I24@ INDI\n1 NAME E /F/\n2 GIVN E",
+         [](const QStringList &out) {
+             // Kept, or a note, as another program's record is: not the person its
+             // save would make of it.
+             const qsizetype at = out.indexOf(QRegularExpression(u"^0 .*@I24@ INDI$"_qs));
+             ASSERT_GE(at, 0);
+             // The byte, no UTF-8, as Windows-1252 reads it.
+             EXPECT_TRUE(out.at(at).contains(u"\u00C3 @"_qs)) << out.at(at).toStdString();
+             EXPECT_TRUE(out.value(at + 1).endsWith(u"NAME E /F/"));
+             EXPECT_FALSE(out.contains(u"0 @I24@ INDI"_qs));
+         }},
+        {"a link to nothing with an id of 3,000 characters",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
+             QByteArray(2998, 'x') + "@\n1 _KIN @I3" + QByteArray(2998, 'y') + "@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
+                                  {u"1 CHIL @I2"_qs + QString(2998, u'x') + u'@'}));
          }},
     };
     for (const TCase &c : cases) {
