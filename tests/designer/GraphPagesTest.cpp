@@ -425,21 +425,29 @@ TEST_P(GraphPagesTest, SinglePageFilesAndTheWebPageHoldTheirPages)
         d->ComboDPI->setEditText(QString::number(Dpi));
         return int(QDialog::Accepted);
     };
+    // The window draws every page first (as the page strip does), so that the files
+    // cannot take their page from the one drawn last.
+    std::vector<std::vector<double>> screens;
+    std::vector<QSet<QString>> texts;
+    for (int p = 1; p <= pages; ++p) {
+        screens.push_back(inkGrid(screenPage(f, p)));
+        texts.push_back(boxWords(*f.GraphOutput, p));
+    }
     for (int p = 1; p <= pages; ++p) {
         f.EditPage->setText(QString::number(p));
         f.EditPageDone();
         ASSERT_EQ(f.curpage, p);
-        const std::vector<double> screen = inkGrid(screenPage(f, p));
-        const QSet<QString> expected = boxWords(*f.GraphOutput, p);
+        const std::vector<double> &screen = screens[size_t(p - 1)];
+        const QSet<QString> &expected = texts[size_t(p - 1)];
         const std::string where = "page " + std::to_string(p) + " of " + std::to_string(pages);
-        const QString emf = dir.filePath(QStringLiteral("page.emf"));
-        f.SavePrintoutExecute(emf);
-        EXPECT_EQ(notIn(expected, emfText(zolt::test::readFile(emf))), QStringList()) << "EMF " << where;
         if (f.WritesSVG()) {
             const QString svg = dir.filePath(QStringLiteral("page.svg"));
             f.SavePrintoutExecute(svg);
-            EXPECT_EQ(notIn(expected, QString::fromUtf8(zolt::test::readFile(svg))), QStringList()) << "SVG " << where;
+            EXPECT_EQ(notIn(expected, QString::fromUtf8(zolt::test::readFile(svg))).join(u' ').toStdString(), "") << "SVG " << where;
         }
+        const QString emf = dir.filePath(QStringLiteral("page.emf"));
+        f.SavePrintoutExecute(emf);
+        EXPECT_EQ(notIn(expected, emfText(zolt::test::readFile(emf))).join(u' ').toStdString(), "") << "EMF " << where;
         const QString png = dir.filePath(QStringLiteral("page.png"));
         f.SavePrintoutExecute(png);
         const std::vector<double> ink = inkGrid(QImage(png));
@@ -453,7 +461,7 @@ TEST_P(GraphPagesTest, SinglePageFilesAndTheWebPageHoldTheirPages)
     containers.removeFirst(); // what stands before the first page
     ASSERT_EQ(containers.size(), pages);
     for (int p = 1; p <= pages; ++p)
-        EXPECT_EQ(notIn(boxWords(*f.GraphOutput, p), containers[p - 1]), QStringList()) << "HTML page " << p;
+        EXPECT_EQ(notIn(texts[size_t(p - 1)], containers[p - 1]).join(u' ').toStdString(), "") << "HTML page " << p;
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
