@@ -1522,6 +1522,8 @@ bool TGraphForm::SaveAsSVG(const QString &filename)
     Refresh();
     if (!GraphOutput || FStale) return false;
     ShowProgressForm(0, std::max(1, GraphOutput->numpages));
+    // The page the window shows, not the one the page strip drew last.
+    GraphOutput->destpage = IsTreeGraph() ? 1 : curpage;
     QBuffer b;
     b.open(QIODevice::WriteOnly);
     GraphOutput->RenderSVG(b);

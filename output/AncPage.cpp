@@ -450,30 +450,26 @@ QString TAncPage::caption(int page)
     return (GetText(10000) + u' ' + name + u' ' + GetText(10001)).trimmed();
 }
 
-void TAncPage::Render(double zoom, bool showselection, bool hideshadows)
+bool TAncPage::VisitPage(int pg, const std::function<void(TLayoutRep *)> &fn) const
 {
-    PreparePage(destpage);
-    if (!destcanvas) return;
-    TCanvas &canvas = *destcanvas;
-    for (TOutputRep *r : {PageBackground(destpage), PageHeader(destpage), PageFooter(destpage)})
-        if (r && r->contents)
-            ::Render(*r->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, r, true, showselection,
-                     hideshadows);
-    for (TLayoutRep *rep : PageReps(destpage)) {
-        if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
-            if (c->style)
-                zolt::Render(*c->style, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, *c, true, showselection,
-                             false);
-        } else if (rep->contents) {
-            ::Render(*rep->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, rep, false, showselection,
-                     hideshadows);
-        }
-    }
+    // Prepared pages only: the frames are made when the page is laid out.
+    if (!PageBackground(pg)) return false;
+    for (TOutputRep *r : {PageBackground(pg), PageHeader(pg), PageFooter(pg)}) fn(r);
+    for (TLayoutRep *rep : PageReps(pg)) fn(rep);
+    return true;
+}
+
+bool TAncPage::DrawnWithoutEmptyLines(const TLayoutRep *rep) const
+{
+    return dynamic_cast<const TOutputRep *>(rep) != nullptr;
 }
 
 void TAncPage::RenderSVG(QIODevice &out)
 {
+    destpage = std::max(destpage, 1);
     PreparePage(destpage);
+    // Nothing for a page the chart does not have: the caller says so, never an empty picture.
+    if (!PageBackground(destpage)) return;
     out.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
               "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" "
               "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">");
@@ -481,61 +477,14 @@ void TAncPage::RenderSVG(QIODevice &out)
               "mm\" xmlns=\"http://www.w3.org/2000/svg\" "
               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 " +
               svgNumber(width * 96 / 25.4) + " " + svgNumber(height * 96 / 25.4) + "\">");
-    for (TOutputRep *r : {PageBackground(destpage), PageHeader(destpage), PageFooter(destpage)})
-        if (r && r->contents) ::RenderSVG(*r->contents, out, r);
-    for (TLayoutRep *rep : PageReps(destpage)) {
+    VisitPage(destpage, [&](TLayoutRep *rep) {
         if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
             if (c->style) zolt::RenderSVG(*c->style, out, *c);
         } else if (rep->contents) {
             ::RenderSVG(*rep->contents, out, rep);
         }
-    }
+    });
     out.write("</svg>");
-}
-
-void TAncPage::RenderHTML(QIODevice &out)
-{
-    PreparePage(destpage);
-    WriteHTMLPageStart(out);
-    for (TOutputRep *r : {PageBackground(destpage), PageHeader(destpage), PageFooter(destpage)})
-        if (r && r->contents) ::RenderHTML(*r->contents, out, r);
-    for (TLayoutRep *rep : PageReps(destpage))
-        if (!dynamic_cast<TConnectorRep *>(rep) && rep->contents) ::RenderHTML(*rep->contents, out, rep);
-    out.write("</div>");
-}
-
-void TAncPage::RenderPDF(TPrintPDF &PDF, const QStringList &)
-{
-    PreparePage(destpage);
-    for (TOutputRep *r : {PageBackground(destpage), PageHeader(destpage), PageFooter(destpage)})
-        if (r && r->contents) ::RenderPDF(*r->contents, PDF, r, true);
-    for (TLayoutRep *rep : PageReps(destpage)) {
-        if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
-            if (c->style) zolt::RenderPDF(*c->style, PDF, *c, true);
-        } else if (rep->contents) {
-            ::RenderPDF(*rep->contents, PDF, rep, false);
-        }
-    }
-}
-
-TLayoutRep *TAncPage::RepAt(int pg, double x, double y)
-{
-    for (TLayoutRep *rep : PageReps(pg))
-        if (rep->PtInRep(pg, x, y)) return rep;
-    for (TOutputRep *r : {PageHeader(pg), PageFooter(pg), PageBackground(pg)})
-        if (r && r->PtInRep(pg, x, y)) return r;
-    return nullptr;
-}
-
-void TAncPage::RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,
-                      QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl)
-{
-    repl.clear();
-    fontl.clear();
-    fontcontentsl.clear();
-    for (TLayoutRep *rep : PageReps(pg)) CollectRepInRect(rep, pg, ax, ay, adx, ady, repl, fontl, fontcontentsl);
-    for (TOutputRep *r : {PageHeader(pg), PageFooter(pg), PageBackground(pg)})
-        if (r) CollectRepInRect(r, pg, ax, ay, adx, ady, repl, fontl, fontcontentsl);
 }
 
 QList<TRenderContents *> TAncPage::UsedContentsList()

@@ -4,8 +4,9 @@
 // the left of the first page, its ancestors in columns to the right. Every ancestor
 // in the last column of a page who has parents opens a further page on which he or
 // she stands at the left again. Pages are decided while building; preparing a page
-// places its boxes in generation columns and vertical slots. The list's text and RTF
-// writers, index list and bookmark serve it unchanged.
+// places its boxes in generation columns and vertical slots. The list's drawing, page
+// writers, hit tests, text and RTF writers, index list and bookmark serve it through
+// VisitPage.
 
 #include "output/Connector.h"
 #include "output/GraphList.h"
@@ -34,13 +35,12 @@ public:
     void Throw() override;
     void ThrowDisplayLists() override;
     QString caption(int page) override;
-    void Render(double zoom, bool showselection, bool hideshadows) override;
     void RenderSVG(QIODevice &outstream) override;
-    void RenderHTML(QIODevice &outstream) override;
-    void RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts) override;
-    TLayoutRep *RepAt(int pg, double x, double y) override;
-    void RepsIn(int pg, double ax, double ay, double adx, double ady, QList<TLayoutRep *> &repl,
-                QList<TRenderFont *> &fontl, QList<TRenderContents *> &fontcontentsl) override;
+    // The page's background, header and footer, then its boxes: the list's drawing,
+    // writing and hit tests go through this.
+    bool VisitPage(int pg, const std::function<void(TLayoutRep *)> &fn) const override;
+    // Boxes keep their empty lines, which hold their place in the slot.
+    bool DrawnWithoutEmptyLines(const TLayoutRep *rep) const override;
     QList<TRenderContents *> UsedContentsList() override;
 
     // The generations per page in use (the template's value, clamped).

@@ -1,5 +1,7 @@
 #include "output/GraphBook.h"
 
+#include "output/PrintPDF.h"
+
 #include <QIODevice>
 
 #include <limits>
@@ -189,7 +191,10 @@ void TGraphBook::RenderPDF(zolt::TPrintPDF &PDF, const QStringList &fonts)
 {
     int s = -1, p = -1;
     PageToSectionNumber(destpage, s, p);
-    if (s < 0) return;
+    if (s < 0) {
+        PDF.ErrorList.append(PageNotDrawnText(destpage));
+        return;
+    }
     TGraphOutput &sec = *sections[size_t(s)];
     sec.destcanvas = destcanvas;
     sec.destpage = p;

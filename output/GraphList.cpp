@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 using namespace zolt;
@@ -714,11 +715,11 @@ void TGraphList::PreparePage(int n)
     time_router = 0;
 }
 
-template <typename F> void TGraphList::forEachOnPage(int pg, F &&fn)
+bool TGraphList::VisitPage(int pg, const std::function<void(TLayoutRep *)> &fn) const
 {
-    if (pg < 1 || size_t(pg) > pages.size()) return;
+    if (pg < 1 || size_t(pg) > pages.size()) return false;
     const PageInfo &info = pages[size_t(pg - 1)];
-    if (!info.bg) return;
+    if (!info.bg) return false;
     const int bgs = int(pages.size());
     fn(static_cast<TLayoutRep *>(info.bg));
     for (qsizetype k = info.start + (bgs - info.bgcount); k < replist.size(); ++k) {
@@ -729,13 +730,14 @@ template <typename F> void TGraphList::forEachOnPage(int pg, F &&fn)
     }
     fn(static_cast<TLayoutRep *>(info.hdr));
     fn(static_cast<TLayoutRep *>(info.ftr));
+    return true;
 }
 
 TLayoutRep *TGraphList::RepAt(int pg, double x, double y)
 {
     TLayoutRep *outputhit = nullptr;
     TLayoutRep *hit = nullptr;
-    forEachOnPage(pg, [&](TLayoutRep *rep) {
+    VisitPage(pg, [&](TLayoutRep *rep) {
         if (hit) return;
         if (!(rep->posx < x && x < rep->posx + rep->dx && rep->posy < y && y < rep->posy + rep->dy))
             return;
@@ -751,7 +753,7 @@ void TGraphList::RepsIn(int pg, double ax, double ay, double adx, double ady, QL
     repl.clear();
     fontl.clear();
     fontcontentsl.clear();
-    forEachOnPage(pg, [&](TLayoutRep *rep) {
+    VisitPage(pg, [&](TLayoutRep *rep) {
         CollectRepInRect(rep, pg, ax, ay, adx, ady, repl, fontl, fontcontentsl);
     });
 }
@@ -823,14 +825,14 @@ void TGraphList::Render(double zoom, bool showselection, bool hideshadows)
     PreparePage(destpage);
     if (!destcanvas) return;
     TCanvas &canvas = *destcanvas;
-    forEachOnPage(destpage, [&](TLayoutRep *rep) {
+    VisitPage(destpage, [&](TLayoutRep *rep) {
         if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
             if (c->style)
                 zolt::Render(*c->style, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, *c, true,
                              showselection, false);
         } else if (rep->contents) {
-            ::Render(*rep->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, rep, true,
-                     showselection, hideshadows);
+            ::Render(*rep->contents, canvas, destHorzDpmm, destVertDpmm, zoom, offx, offy, rep,
+                     DrawnWithoutEmptyLines(rep), showselection, hideshadows);
         }
     });
 }
@@ -838,37 +840,40 @@ void TGraphList::Render(double zoom, bool showselection, bool hideshadows)
 void TGraphList::RenderPDF(TPrintPDF &PDF, const QStringList &)
 {
     PreparePage(destpage);
-    forEachOnPage(destpage, [&](TLayoutRep *rep) {
+    const bool known = VisitPage(destpage, [&](TLayoutRep *rep) {
         if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
             if (c->style) zolt::RenderPDF(*c->style, PDF, *c, true);
         } else if (rep->contents) {
-            ::RenderPDF(*rep->contents, PDF, rep, true);
+            ::RenderPDF(*rep->contents, PDF, rep, DrawnWithoutEmptyLines(rep));
         }
     });
+    // Never a blank page in place of one the output has lost.
+    if (!known) PDF.ErrorList.append(PageNotDrawnText(destpage));
 }
 
 bool TGraphList::RenderPDFPageOnWorker(TPrintPDF &PDF, int page) const
 {
     // Reads the prepared page only: no preparing, no display lists built here.
+    // A page it cannot find goes back to the document's writer, which says so.
     if (page < 1 || page > preparedpages) return false;
-    const_cast<TGraphList *>(this)->forEachOnPage(page, [&](TLayoutRep *rep) {
+    return VisitPage(page, [&](TLayoutRep *rep) {
         if (dynamic_cast<TConnectorRep *>(rep) || !rep->displaylist) {
             PDF.NeedsDocumentWriter();
         } else if (rep->contents) {
-            ::RenderPDF(*rep->contents, PDF, rep, true);
+            ::RenderPDF(*rep->contents, PDF, rep, DrawnWithoutEmptyLines(rep));
         }
     });
-    return true;
 }
 
 void TGraphList::RenderHTML(QIODevice &out)
 {
-    PreparePage(destpage);
+    // Every page, whichever the window shows.
+    if (numpages < 0) PreparePage(std::numeric_limits<int>::max());
     for (int p = 1; p <= numpages; ++p) {
         OutputHost().ProcessPendingEvents();
         // Each page's boxes in a container of their own, closed after them.
         WriteHTMLPageStart(out);
-        forEachOnPage(p, [&](TLayoutRep *rep) {
+        VisitPage(p, [&](TLayoutRep *rep) {
             if (rep->contents && !dynamic_cast<TConnectorRep *>(rep)) ::RenderHTML(*rep->contents, out, rep);
         });
         out.write("</div>");

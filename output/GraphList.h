@@ -107,6 +107,16 @@ public:
     void FinishBuild();
 
     bool IsPageBlock(const TRenderContents *c) const;
+    // Every box page pg shows, in the order they are drawn; false when no such page is
+    // laid out. An output that keeps its pages in its own way gives them here, so that
+    // the screen, printing, files and the workers that draw PDF pages all find them.
+    virtual bool VisitPage(int pg, const std::function<void(TLayoutRep *)> &fn) const;
+    // Whether a box is drawn without its empty lines (as it was measured).
+    virtual bool DrawnWithoutEmptyLines(const TLayoutRep *rep) const
+    {
+        (void)rep;
+        return true;
+    }
     // The event codes of an event list (bookmarks); empty for other lists.
     virtual TEventCodeSet startcodes() const { return {}; }
 
@@ -131,7 +141,6 @@ private:
         int bgcount = 0;     // page backgrounds at the head of the list at that time
     };
     void freeAll();
-    template <typename F> void forEachOnPage(int pg, F &&fn);
     std::vector<PageInfo> pages;
     bool placedany = false;   // a body box was placed in the output
     bool pagehasbody = false; // the current page holds a body box

@@ -53,6 +53,11 @@ void TGraphOutput::missing(const char *operation) const
               qPrintable(GraphTypeName(graphtype)));
 }
 
+QString PageNotDrawnText(int page)
+{
+    return QStringLiteral("Page %1 could not be drawn: the output has no such page.").arg(page);
+}
+
 bool TGraphOutput::LoadLayoutFromXML(const QByteArray &ALayoutXML)
 {
     QString error;

@@ -218,6 +218,9 @@ void CollectRepInRect(TLayoutRep *rep, int pg, double ax, double ay, double adx,
                       QList<TLayoutRep *> &repl, QList<TRenderFont *> &fontl,
                       QList<TRenderContents *> &fontcontentsl);
 
+// The line a PDF writer's error list gets for a page the output has no boxes for.
+QString PageNotDrawnText(int page);
+
 // The bytes followed by CR LF; a string is written in the ANSI code page first.
 void WriteAnsiLine(QIODevice &stream, const QByteArray &text);
 void WriteAnsiLine(QIODevice &stream, const QString &text);

@@ -8,6 +8,7 @@
 #include "output/GraphBook.h"
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
+#include "output/PrintPDF.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -310,6 +311,30 @@ TEST_F(AncPageTest, PagesWriteAPdf)
     ASSERT_TRUE(SaveAsPDF(*ap, path));
     EXPECT_QPDF_OK(path);
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
+}
+
+// A page drawn apart from the screen is the page's boxes or an error, never a blank
+// page reported drawn: a worker hands a page it cannot find back to the document's
+// writer, which says so in its error list (and the save fails with it).
+TEST_F(AncPageTest, APageThatCannotBeFoundIsAnErrorNotABlankPage)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    const auto p = ancestors(63);
+    auto ap = page(p[1], 5, 99);
+    ASSERT_EQ(ap->numpages, 17);
+    QTemporaryDir dir;
+    TPrintPDF pdf;
+    pdf.FileName = dir.filePath(QStringLiteral("pages.pdf"));
+    pdf.SetFontsList(ap->EnumFontNames(true));
+    pdf.BeginDoc();
+    std::unique_ptr<TPrintPDF> worker = pdf.PageWriter(2);
+    EXPECT_TRUE(ap->RenderPDFPageOnWorker(*worker, 2));
+    std::unique_ptr<TPrintPDF> lost = pdf.PageWriter(18);
+    EXPECT_FALSE(ap->RenderPDFPageOnWorker(*lost, 18));
+    ap->destpage = 18;
+    ap->RenderPDF(pdf, {});
+    EXPECT_EQ(pdf.ErrorList, QStringList{PageNotDrawnText(18)});
+    pdf.EndDoc();
 }
 
 TEST_F(AncPageTest, WritesTextAndRtfAndServesAsBookSection)
