@@ -678,17 +678,23 @@ struct TGEDCOMLineSource::TState {
         for (const auto &[entry, key] : std::as_const(w.ahead.citedSourceIds))
             keep(out.cited, 0, entry, key);
         b.citedTo = quint32(out.cited.size());
+        // Looked at only when there are some: an empty list's first element would
+        // allocate.
         b.pendingFrom = quint32(out.pending.size());
-        for (TPendingUnknownNote &p : w.PendingUnknownNotes)
-            out.pending.push_back(std::move(p));
-        w.PendingUnknownNotes.clear();
+        if (!w.PendingUnknownNotes.isEmpty()) {
+            for (TPendingUnknownNote &p : w.PendingUnknownNotes)
+                out.pending.push_back(std::move(p));
+            w.PendingUnknownNotes.clear();
+        }
         b.pendingTo = quint32(out.pending.size());
         b.linksFrom = quint32(out.links.size());
-        for (TPendingKeptLink &link : w.PendingKeptLinks)
-            out.links.push_back(std::move(link));
+        if (!w.PendingKeptLinks.isEmpty()) {
+            for (TPendingKeptLink &link : w.PendingKeptLinks)
+                out.links.push_back(std::move(link));
+            w.PendingKeptLinks.clear();
+        }
         b.linksTo = quint32(out.links.size());
         b.linkWithLinesBelow = int(w.LinkWithLinesBelow);
-        w.PendingKeptLinks.clear();
         b.targetsFrom = quint32(out.targets.size());
         out.targets.insert(out.targets.end(), w.KeptTargets.cbegin(), w.KeptTargets.cend());
         b.targetsTo = quint32(out.targets.size());
