@@ -41,6 +41,9 @@ namespace
 // the read, or the setting that settles it without a question.
 enum class TUnknownData { AskedYes, AskedNo, Always, Never };
 
+constexpr std::initializer_list<TUnknownData> allAnswers = {
+    TUnknownData::AskedYes, TUnknownData::AskedNo, TUnknownData::Always, TUnknownData::Never};
+
 std::string unknownDataName(TUnknownData answer)
 {
     switch (answer) {
@@ -464,8 +467,10 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int built =
-            expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
+        // Every answer about unknown data: records built before the read's answer is
+        // set are taken over or read again as that answer has it.
+        const int built = expectSameReads(write(QString::fromLatin1(c.name), c.bytes),
+                                          {1, 50, 4096}, true, allAnswers);
         if (c.built) EXPECT_GT(built, 0);
     }
 }
@@ -532,10 +537,8 @@ TEST_F(ParallelReadTest, RecordsShapedLikeExportsAreAllBuiltAhead)
     bytes += "0 @O1@ OBJE\r\n1 FILE media/m1.jpg\r\n2 FORM jpg\r\n0 TRLR\r\n";
 
     int persons = 0, families = 0;
-    const int built = expectSameReads(
-        write(u"exports"_qs, bytes), {256, 4096}, true,
-        {TUnknownData::AskedYes, TUnknownData::AskedNo, TUnknownData::Always, TUnknownData::Never},
-        &persons, &families);
+    const int built = expectSameReads(write(u"exports"_qs, bytes), {256, 4096}, true, allAnswers,
+                                      &persons, &families);
     EXPECT_EQ(persons, count);
     EXPECT_EQ(families, count / 4);
     EXPECT_EQ(built, persons + families);
