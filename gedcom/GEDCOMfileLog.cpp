@@ -4,12 +4,14 @@
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileReadContext.h"
-#include "model/GEDCOMclassesImport.h"
 #include "gedcom/GEDCOMfileTags.h"
-#include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
+#include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 
@@ -19,6 +21,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace
 {
@@ -269,6 +272,23 @@ TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
     return MakeKeptLine(context, level, GEDCOMTagText(context, line.tag), line.value.toString());
 }
 
+// The kind of a holder of kept lines by the line it was read from. Persons and families,
+// nearly every holder, are told by their exact type: a search of the class tree for
+// each unknown line would cost more than the rest of keeping it.
+enum class THolderKind { Record, Event, Citation, Source };
+
+THolderKind holderKind(const TRecordWithNotes *record)
+{
+    const std::type_info &type = typeid(*record);
+    if (type == typeid(TIndividual) || type == typeid(TFamily)) return THolderKind::Record;
+    if (type == typeid(TEvent)) return THolderKind::Event;
+    if (type == typeid(TSourceCit)) return THolderKind::Citation;
+    if (dynamic_cast<const TSourceCit *>(record)) return THolderKind::Citation;
+    if (dynamic_cast<const TEvent *>(record)) return THolderKind::Event;
+    if (dynamic_cast<const TSource *>(record)) return THolderKind::Source;
+    return THolderKind::Record;
+}
+
 // Whether a line at level stands directly below the line of record, so that it can
 // go back below the record's line of a save: a record's own line is at level 0, an
 // event's or a citation's is the parent line, unless that parent is one of the
@@ -277,8 +297,9 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
 {
     if (level < 1 || level >= TGedReadContext::PathLevels) return false;
     const quint8 parent = context.levelTagCodes[level - 1];
-    if (dynamic_cast<const TSourceCit *>(record)) return parent == tagSOUR;
-    if (!dynamic_cast<const TEvent *>(record)) return level == 1;
+    const THolderKind kind = holderKind(record);
+    if (kind == THolderKind::Citation) return parent == tagSOUR;
+    if (kind != THolderKind::Event) return level == 1;
     switch (parent) {
     case tagDATE: case tagPLAC: case tagADDR: case tagHUSB: case tagWIFE: case tagAGE:
     case tagMAP: case tagDATA: case tagNAME: case tagFAMC: case tagOBJE: case tagNOTE:
@@ -305,8 +326,9 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
     if (level < 2 || level >= TGedReadContext::PathLevels) return false;
     const quint8 parent = context.levelTagCodes[level - 1];
     const quint8 grand = context.levelTagCodes[level - 2];
-    const bool event = dynamic_cast<const TEvent *>(record);
-    const bool citation = dynamic_cast<const TSourceCit *>(record);
+    const THolderKind kind = holderKind(record);
+    const bool event = kind == THolderKind::Event;
+    const bool citation = kind == THolderKind::Citation;
     // The record's own line is the grandparent: level 0 for a record, the event's or
     // the citation's line. An event's own line may be another program's tag that no
     // event code has.
@@ -326,7 +348,7 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
             if (!event) return false;
             break;
         case tagDATA:
-            if (!dynamic_cast<const TSource *>(record)) return false;
+            if (kind != THolderKind::Source) return false;
             break;
         default:
             return false;
