@@ -1,8 +1,11 @@
 // Reading a whole GEDCOM file into a new tree, and writing that tree back in UTF-8.
 // The large file is named by ZOLT_BENCH_GEDCOM (python3 ../shared/tools/gen-gedcom.py
-// 100000 /tmp/syn100k.ged); without it that case is skipped. Queen.ged comes from the
-// shared samples. Run each case in a process of its own (--benchmark_filter) to read
-// its peak resident memory.
+// 100000 /tmp/syn100k.ged); without it that case is skipped. The reads also take files
+// of 10,000 and 1,000,000 persons (ZOLT_BENCH_GEDCOM10K, ZOLT_BENCH_GEDCOM1M), and each
+// size shaped like the exports of other programs (gen-gedcom.py --real:
+// ZOLT_BENCH_GEDCOM_REAL, ZOLT_BENCH_GEDCOM10K_REAL, ZOLT_BENCH_GEDCOM1M_REAL); a case
+// whose file is not named is skipped. Queen.ged comes from the shared samples. Run each
+// case in a process of its own (--benchmark_filter) to read its peak resident memory.
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "model/GEDCOMclassesTree.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <iterator>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,11 +56,17 @@ double residentMB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
+// The files of the file argument: 0 Queen.ged, then the generated ones by size, each
+// clean and shaped like exports.
 QString fileOfCase(int which)
 {
     if (which == 0)
         return QDir(QStringLiteral(ZOLT_TESTDATA_DIR)).filePath(QStringLiteral("samples/Queen.ged"));
-    return QFile::decodeName(qgetenv("ZOLT_BENCH_GEDCOM"));
+    static const char *const variables[] = {"ZOLT_BENCH_GEDCOM",    "ZOLT_BENCH_GEDCOM_REAL",
+                                            "ZOLT_BENCH_GEDCOM10K", "ZOLT_BENCH_GEDCOM10K_REAL",
+                                            "ZOLT_BENCH_GEDCOM1M",  "ZOLT_BENCH_GEDCOM1M_REAL"};
+    if (which < 1 || which > int(std::size(variables))) return {};
+    return QFile::decodeName(qgetenv(variables[which - 1]));
 }
 
 TFamTree *readTree(const QString &path, TGEDCOMReadCheck *check = nullptr)
@@ -77,7 +87,7 @@ void readGEDCOMFile(benchmark::State &state, bool buildAhead)
 {
     const QString path = fileOfCase(int(state.range(0)));
     if (path.isEmpty() || !QFile::exists(path)) {
-        state.SkipWithError("set ZOLT_BENCH_GEDCOM to a GEDCOM file");
+        state.SkipWithError("set the variable of this file to a GEDCOM file");
         return;
     }
     ExceptionsToNotes = 2;
@@ -159,8 +169,8 @@ void BM_WriteGEDCOMFile(benchmark::State &state)
 
 } // namespace
 
-// Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM. The read as the program
-// reads (records built on the workers).
+// Argument: 0 Queen.ged, 1 the file of ZOLT_BENCH_GEDCOM, 2 to 6 the others of
+// fileOfCase. The read as the program reads (records built on the workers).
 void BM_ReadGEDCOMFile(benchmark::State &state)
 {
     readGEDCOMFile(state, true);
@@ -186,6 +196,16 @@ BENCHMARK(BM_ReadGEDCOMFile)
     ->Args({1, 1})
     ->Args({1, 2})
     ->Args({1, 8})
+    ->Args({2, 1})
+    ->Args({2, 8})
+    ->Args({3, 1})
+    ->Args({3, 8})
+    ->Args({4, 1})
+    ->Args({4, 8})
+    ->Args({5, 1})
+    ->Args({5, 8})
+    ->Args({6, 1})
+    ->Args({6, 8})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

@@ -1299,7 +1299,7 @@ private:
     {
         // The file name follows the first word.
         const QString file = value.sliced(value.indexOf(u' ') + 1).trimmed().toString();
-        const QByteArray id = "PHOTO" + QByteArray::number(context.InlineObjectNumber++);
+        const QByteArray id = NextInlineObjectId(context, "PHOTO");
         auto *object = new TMultimedia(id, context.tree);
         object->filename = file;
         object->format = mediaFormat(file);

@@ -185,8 +185,8 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
 {
     TKeptLine line{level, anchor ? KeptAnchorMark + tag : tag, value};
     if (isPointer(value) && context.tree) {
-        // Guards are numbered and their targets listed in file order.
-        if (context.feed) throw TBuildAheadStop();
+        // A number of its own for every line. A record built ahead lists its targets
+        // for the reading thread to append in file order.
         int number = 0;
         {
             QMutexLocker lock(&guardsMutex);
@@ -235,13 +235,15 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
                                  bool withLinesBelow, QStringView tagAs)
 {
     if (!holder || !trie || !context.tree) return;
-    if (context.feed) throw TBuildAheadStop(); // the pending links are kept in file order
     const QStringView value = context.line.value.trimmed();
     if (!isPointer(value)) return;
     TStringHashTableEntry *entry = trie->Add(XrefKey(value), 0);
     if (!entry) return;
     TPendingKeptLink link;
-    link.holder.reset(holder);
+    if (context.feed)
+        link.aheadHolder = holder; // the tree's guards are the reading thread's
+    else
+        link.holder.reset(holder);
     link.entry = entry;
     link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
     link.firstLine = link.lastLine = context.GEDCOMLineNumber;
@@ -262,6 +264,12 @@ void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TN
     const qsizetype i = context.LinkWithLinesBelow;
     if (!note || !holder || i < 0 || i >= context.PendingKeptLinks.size()) return;
     TPendingKeptLink &link = context.PendingKeptLinks[i];
+    if (context.feed) {
+        if (link.aheadHolder == holder && lineNumber > link.firstLine &&
+            lineNumber <= link.lastLine)
+            link.aheadNotesBelow.append(note);
+        return;
+    }
     if (link.holder.get() == holder && lineNumber > link.firstLine && lineNumber <= link.lastLine)
         link.notesBelow.append(TRecordRef<TNote>(note));
 }
@@ -889,11 +897,31 @@ QString KeptCitationTarget(const TKeptLines *lines, int &guard)
     return {};
 }
 
+// A new guard of note, a note of its own that a kept line names, and its number. Built
+// ahead, the reading thread fills the guard when it takes the record.
+int guardNote(TGedReadContext &context, TNote *note)
+{
+    QMutexLocker lock(&guardsMutex);
+    const int number = int(guards().size());
+    TKeptTargetGuard &guard = guards().emplace_back();
+    if (context.feed)
+        context.ahead.noteGuards.append({number, note});
+    else
+        guard.record.reset(note, context.tree);
+    return number;
+}
+
+void GuardKeptNote(int number, TNote *note, TFamTree *tree)
+{
+    QMutexLocker lock(&guardsMutex);
+    if (number >= 0 && size_t(number) < guards().size())
+        guards()[size_t(number)].record.reset(note, tree);
+}
+
 void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *note,
                               const QString &pointer)
 {
     if (!cit || !context.tree) return;
-    if (context.feed) throw TBuildAheadStop();
     context.NoteCitationsMarked = true;
     if (!note) {
         if (!isPointer(pointer)) return;
@@ -902,13 +930,8 @@ void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *
     }
     // A note of its own has no id to look up: its guard is filled now.
     TKeptLine line{0, QStringLiteral("NOTE"), QStringLiteral("@@")};
-    {
-        QMutexLocker lock(&guardsMutex);
-        const int number = int(guards().size());
-        guards().emplace_back().record.reset(note, context.tree);
-        line.tag += KeptTargetMark;
-        line.tag += QString::number(number);
-    }
+    line.tag += KeptTargetMark;
+    line.tag += QString::number(guardNote(context, note));
     cit->KeptLinesToFill().prepend(std::move(line));
 }
 
@@ -1009,13 +1032,9 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
     AppendKeptAnchor(context, lines, tag, value);
     // A note of its own has no id to look up: its guard is filled now.
     TKeptLine line{2, QStringLiteral("NOTE"), QStringLiteral("@@")};
-    if (context.feed) throw TBuildAheadStop();
     if (context.tree) {
-        QMutexLocker lock(&guardsMutex);
-        const int number = int(guards().size());
-        guards().emplace_back().record.reset(note, context.tree);
         line.tag += KeptTargetMark;
-        line.tag += QString::number(number);
+        line.tag += QString::number(guardNote(context, note));
     }
     lines.append(std::move(line));
     return note;

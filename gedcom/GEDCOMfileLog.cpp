@@ -4,14 +4,14 @@
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileReadContext.h"
-#include "model/GEDCOMclassesImport.h"
 #include "gedcom/GEDCOMfileTags.h"
-#include "model/GEDCOMclassesTree.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTree.h"
 #include "model/Language.h"
 #include "model/ShellServices.h"
 
@@ -133,10 +133,19 @@ bool belowSkippedLevel(const TGedReadContext &context, const TRecordWithNotes *r
            context.levelTagCodes[level - 1] == TGedReadContext::NoLineAtLevel;
 }
 
-// Whether unknown data becomes notes: for good, or until the question is answered.
-bool unknownDataToNotes(const TGedReadContext &context)
+// The answer about unknown data as the reader acts on it. A record built ahead that
+// acts on the answer being unset is taken over only while the read's is unset too.
+quint8 unknownDataAnswer(TGedReadContext &context)
 {
-    return context.UnknownDataAnswer == 1 || context.UnknownDataAnswer == 3;
+    if (context.feed && context.UnknownDataAnswer == 0) context.ahead.usedUnsetAnswer = true;
+    return context.UnknownDataAnswer;
+}
+
+// Whether unknown data becomes notes: for good, or until the question is answered.
+bool unknownDataToNotes(TGedReadContext &context)
+{
+    const quint8 answer = unknownDataAnswer(context);
+    return answer == 1 || answer == 3;
 }
 
 bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record, int level);
@@ -147,10 +156,15 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     ++context.UnknownDataNotes;
     note->Text.append(firstLine);
     if (record) record->AddNote(note);
-    if (context.UnknownDataAnswer == 3) {
+    if (unknownDataAnswer(context) == 3) {
         TPendingUnknownNote pending;
-        pending.note = note;
-        pending.holder = record;
+        if (context.feed) {
+            pending.aheadNote = note;
+            pending.aheadHolder = record;
+        } else {
+            pending.note = note;
+            pending.holder = record;
+        }
         pending.held = record != nullptr;
         context.PendingUnknownNotes.append(std::move(pending));
     }
@@ -166,7 +180,7 @@ bool placePending(TGedReadContext &context, TNote *note, TKeptLines *into, const
     QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
     for (qsizetype i = pending.size() - 1; i >= 0; --i) {
         TPendingUnknownNote &p = pending[i];
-        if (p.note.get() != note) continue;
+        if (p.note.get() != note && p.aheadNote != note) continue;
         if (!into) {
             ForgetKeptTargets(&kept);
             return true;
@@ -216,9 +230,6 @@ bool IsDamagedGEDCOMLine(const TGEDCOMLine &line)
 void WriteImportLog(int severity, const QString &message, QStringView tag, QStringView value,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
-    // What the log line of a record built ahead may ask or skip is the reading
-    // thread's to do: it reads such a record itself.
-    if (context.feed && (record || skip)) throw TBuildAheadStop();
     writeLogLine(context, message, tag, value);
 
     if (severity >= 1 && context.UnknownDataAnswer == 0 && record)
@@ -245,7 +256,7 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         const bool noPlace = skip && !hasKeepPlace(context, record, context.line.level);
         if (noPlace || unknownDataToNotes(context)) {
             const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
-            if (noPlace && context.UnknownDataAnswer != 1)
+            if (noPlace && unknownDataAnswer(context) != 1)
                 plainNote(text);
             else
                 note = newUnknownDataNote(context, record, text);
@@ -395,7 +406,6 @@ bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record
 void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
                    TKeptLines *keepHeader = nullptr)
 {
-    if (context.feed) throw TBuildAheadStop(); // skipped lines are counted in file order
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
@@ -418,6 +428,8 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     } else if (!keepHeader) {
         into = keepTarget(context, record, level, firstCode);
     }
+    // The tree's own kept lines are the reading thread's.
+    if (context.feed && context.tree && into == &context.tree->KeptRecords) throw TBuildAheadStop();
     if (!into && record && !keepHeader && anchorAbove(context, record, level, anchorTag, anchorValue)) {
         into = &record->KeptLinesToFill();
         shift = 2 - level;
@@ -439,13 +451,13 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         if (note)
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
         // While the question waits, the lines are kept too, for the answer No.
-        if (!note || context.UnknownDataAnswer == 3)
+        if (!note || unknownDataAnswer(context) == 3)
             kept.append(keptLine(context, line.level + shift, line));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
-    if (note && context.UnknownDataAnswer == 3 &&
+    if (note && unknownDataAnswer(context) == 3 &&
         placePending(context, note, into, anchorTag, anchorValue, std::move(kept)))
         return;
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
@@ -482,6 +494,7 @@ void SkipGEDCOMStructure(TGedReadContext &context)
 void AskConvertUnknownToNotes(TGedReadContext &context)
 {
     quint8 &answer = context.UnknownDataAnswer;
+    if (context.feed && answer == 0) context.ahead.askedUnknownData = true;
     if (ExceptionsToNotes == 2)
         answer = 2;
     else if (ExceptionsToNotes == 1)

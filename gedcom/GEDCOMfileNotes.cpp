@@ -20,6 +20,7 @@
 #include "model/StringTools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 #include <utility>
 
@@ -388,6 +389,16 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     return note;
 }
 
+QByteArray NextInlineObjectId(TGedReadContext &context, const char *prefix)
+{
+    if (!context.feed) return prefix + QByteArray::number(context.InlineObjectNumber++);
+    // Trimmed ids never begin with a blank.
+    static std::atomic<quint64> serial{0};
+    QByteArray key = " ahead" + QByteArray::number(serial.fetch_add(1, std::memory_order_relaxed));
+    context.ahead.inlineObjectIds.append({QByteArray(prefix), key});
+    return key;
+}
+
 QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
 {
     PushBackGEDCOMLine(context);
@@ -401,7 +412,7 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
     } else if (first.value.trimmed().startsWith(u'@')) {
         id = XrefKey(first.value);
     } else {
-        id = "INLINEOBJECT" + QByteArray::number(context.InlineObjectNumber++);
+        id = NextInlineObjectId(context, "INLINEOBJECT");
         object = new TMultimedia(id, context.tree);
     }
 

@@ -34,5 +34,9 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner = {});
 // With holder, the lines below a link to a media record (a note of the link) are kept
 // in holder's lines, below an anchor of the link, to go back below it on save.
 QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder = nullptr);
+// The id of the next media object made from a line (prefix and the object's number in
+// the file). In a record built ahead the number is the reading thread's to give: the
+// id is a key of the build's own, which no id of a file can be, for the same object.
+QByteArray NextInlineObjectId(TGedReadContext &context, const char *prefix);
 // Reads a _DIVERSES structure into generic events of person.
 void ReadTitledEntries(TGedReadContext &context, TIndividual *person);

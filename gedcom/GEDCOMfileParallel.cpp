@@ -3,14 +3,19 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileIndividual.h"
+#include "gedcom/GEDCOMfileKept.h"
+#include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileValues.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/StringHashTable.h"
 #include "model/StringTools.h"
 #include "platform/HeapGrowth.h"
 #include "platform/ReleasableBytes.h"
@@ -104,6 +109,16 @@ struct TBuiltRecord {
     quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
     quint32 logFrom = 0, logTo = 0;   // in TBuilds::log
     quint32 citedFrom = 0, citedTo = 0;
+    quint32 pendingFrom = 0, pendingTo = 0;   // in TBuilds::pending
+    quint32 mediaFrom = 0, mediaTo = 0;       // in TBuilds::media
+    quint32 linksFrom = 0, linksTo = 0;       // in TBuilds::links
+    quint32 targetsFrom = 0, targetsTo = 0;   // in TBuilds::targets
+    quint32 guardsFrom = 0, guardsTo = 0;     // in TBuilds::noteGuards
+    quint32 noteCitsFrom = 0, noteCitsTo = 0; // in TBuilds::noteCitations
+    bool noteCitationsMarked = false;
+    int linkWithLinesBelow = -1; // within the record's links
+    int unknownDataNotes = 0, skippedLines = 0;
+    bool askedUnknownData = false, usedUnsetAnswer = false;
     bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false,
          linksAcross = false;
     // What the record's reader left in the context for the next record: the kept
@@ -135,10 +150,25 @@ struct TBuilds {
     };
     std::vector<TText> log, cited;
     std::string text;
+    std::vector<TPendingUnknownNote> pending;
+    // The media objects made, each with the prefix of its id (see NextInlineObjectId).
+    std::vector<std::pair<TMultimedia *, QByteArray>> media;
+    std::vector<TPendingKeptLink> links;
+    std::vector<std::pair<int, QByteArray>> targets; // see TGedReadContext::KeptTargets
+    std::vector<std::pair<int, TNote *>> noteGuards;
+    // Citations read inside notes (TGedReadContext::NoteSourceLinks), owned until taken;
+    // their line numbers are the record's.
+    std::vector<TNoteSourceLink> noteCitations;
 
     void clear()
     {
+        noteGuards.clear();
+        noteCitations.clear();
+        links.clear();
+        targets.clear();
         built.clear();
+        pending.clear();
+        media.clear();
         made.clear();
         madeKinds.clear();
         ownIds.clear();
@@ -173,6 +203,12 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
+    for (quint32 i = b.mediaFrom; i < b.mediaTo; ++i)
+        delete std::exchange(builds.media[i].first, nullptr);
+    b.mediaTo = b.mediaFrom;
+    for (quint32 i = b.noteCitsFrom; i < b.noteCitsTo; ++i)
+        delete std::exchange(builds.noteCitations[i].sourcecit, nullptr);
+    b.noteCitsTo = b.noteCitsFrom;
 }
 
 void discardUntaken(TChunk &c)
@@ -234,6 +270,9 @@ struct TGEDCOMLineSource::TState {
     // large page each worker has begun at the end is little against the tree.
     bool largePages = false;
     std::atomic<bool> stopRequested{false};
+    // The reading thread's answer about unknown data, as it last told it: it is only
+    // ever set once, from unset.
+    std::atomic<quint8> unknownDataAnswer{0};
 
     // The reader's side; only its thread touches these.
     size_t current = 0;
@@ -550,8 +589,21 @@ struct TGEDCOMLineSource::TState {
         w.ahead.quay1or3 = w.ahead.marc = w.ahead.mars = false;
         w.ahead.log.clear();
         w.ahead.citedSourceIds.clear();
+        w.ahead.askedUnknownData = w.ahead.usedUnsetAnswer = false;
+        w.UnknownDataAnswer = unknownDataAnswer.load(std::memory_order_relaxed);
+        w.UnknownDataNotes = 0;
+        w.SkippedLineCount = 0;
+        w.PendingUnknownNotes.clear();
+        w.PendingKeptLinks.clear();
+        w.LinkWithLinesBelow = -1;
+        w.KeptTargets.clear();
+        w.ahead.noteGuards.clear();
+        w.NoteSourceLinks.clear();
+        w.NoteCitationsMarked = false;
         made.made.clear();
+        made.media.clear();
         made.ownIds.clear();
+        w.ahead.inlineObjectIds.clear();
         RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
@@ -569,10 +621,7 @@ struct TGEDCOMLineSource::TState {
         // The reader took exactly the record's lines; nothing it left needs the file
         // order.
         if (feed.past != 1 || !w.pushedBack || w.replayAt < w.replay.size() ||
-            !w.PendingUnknownNotes.isEmpty() || w.SkippedLineCount != 0 ||
-            !w.KeptTargets.isEmpty() || !w.CitedSourceIds.isEmpty() ||
-            !w.CitationStandIns.isEmpty() || !w.PendingKeptLinks.isEmpty() ||
-            !w.NoteSourceLinks.isEmpty() || w.NoteCitationsMarked ||
+            !w.CitedSourceIds.isEmpty() || !w.CitationStandIns.isEmpty() ||
             w.InlineObjectNumber != 1 || w.InlineSourceNumber != 1 || w.EarliestAncestorNote)
             b.failed = true;
         TBuilds &out = c.builds;
@@ -584,6 +633,18 @@ struct TGEDCOMLineSource::TState {
                                     : RecordAs<TFamily>(record)   ? TBuilds::Family
                                     : RecordAs<TNote>(record)     ? TBuilds::Note
                                                                   : TBuilds::Other);
+        // Each object with the prefix of the id it was made for.
+        b.mediaFrom = quint32(out.media.size());
+        for (TMultimedia *object : made.media) {
+            const auto &ids = w.ahead.inlineObjectIds;
+            const auto id = std::find_if(ids.cbegin(), ids.cend(), [object](const auto &id) {
+                return id.second == object->xref_id;
+            });
+            if (id == ids.cend()) b.failed = true;
+            out.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
+        }
+        b.mediaTo = quint32(out.media.size());
+        if (made.media.size() != size_t(w.ahead.inlineObjectIds.size())) b.failed = true;
         if (b.failed) {
             // Still as a build: what is freed here leaves the tree alone.
             FreeNoteSourceLinks(w);
@@ -618,6 +679,41 @@ struct TGEDCOMLineSource::TState {
         for (const auto &[entry, key] : std::as_const(w.ahead.citedSourceIds))
             keep(out.cited, 0, entry, key);
         b.citedTo = quint32(out.cited.size());
+        // Looked at only when there are some: an empty list's first element would
+        // allocate.
+        b.pendingFrom = quint32(out.pending.size());
+        if (!w.PendingUnknownNotes.isEmpty()) {
+            for (TPendingUnknownNote &p : w.PendingUnknownNotes)
+                out.pending.push_back(std::move(p));
+            w.PendingUnknownNotes.clear();
+        }
+        b.pendingTo = quint32(out.pending.size());
+        b.linksFrom = quint32(out.links.size());
+        if (!w.PendingKeptLinks.isEmpty()) {
+            for (TPendingKeptLink &link : w.PendingKeptLinks)
+                out.links.push_back(std::move(link));
+            w.PendingKeptLinks.clear();
+        }
+        b.linksTo = quint32(out.links.size());
+        b.linkWithLinesBelow = int(w.LinkWithLinesBelow);
+        b.targetsFrom = quint32(out.targets.size());
+        out.targets.insert(out.targets.end(), w.KeptTargets.cbegin(), w.KeptTargets.cend());
+        b.targetsTo = quint32(out.targets.size());
+        w.KeptTargets.clear();
+        b.guardsFrom = quint32(out.noteGuards.size());
+        out.noteGuards.insert(out.noteGuards.end(), w.ahead.noteGuards.cbegin(),
+                              w.ahead.noteGuards.cend());
+        b.guardsTo = quint32(out.noteGuards.size());
+        b.noteCitsFrom = quint32(out.noteCitations.size());
+        out.noteCitations.insert(out.noteCitations.end(), w.NoteSourceLinks.cbegin(),
+                                 w.NoteSourceLinks.cend());
+        b.noteCitsTo = quint32(out.noteCitations.size());
+        w.NoteSourceLinks.clear(); // the citations are the build's now
+        b.noteCitationsMarked = w.NoteCitationsMarked;
+        b.unknownDataNotes = w.UnknownDataNotes;
+        b.skippedLines = w.SkippedLineCount;
+        b.askedUnknownData = w.ahead.askedUnknownData;
+        b.usedUnsetAnswer = w.ahead.usedUnsetAnswer;
         b.quay1or3 = w.ahead.quay1or3;
         b.marc = w.ahead.marc;
         b.mars = w.ahead.mars;
@@ -739,6 +835,7 @@ TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, q
         state->indiSchemaTags = buildFor->IndiSchemaTags;
         state->famSchemaTags = buildFor->FamSchemaTags;
         state->stamp = buildFor->tree->LoadingStamp();
+        state->unknownDataAnswer = buildFor->UnknownDataAnswer;
         state->largePages = true;
         // The reader's own heap as the last read left it is no guide to this one.
         TState::heapRecent = TState::heapReservedEnd = TState::heapPopulatedEnd = 0;
@@ -840,24 +937,37 @@ void writeLog(TGedReadContext &context, const TBuilds &builds, const TBuiltRecor
 bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
 {
     TState &s = *state;
+    s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
     TChunk *c = s.chunk;
     if (!c || s.line == 0 || c->builtTaken >= c->builds.built.size()) return false;
     // The line given last, not one given again from lines read ahead.
     const size_t given = s.line - 1;
     const TLine &l = c->lines[given];
-    if (context.line.tag.constData() != c->tags.data() + l.tagAt) return false;
+    // The line from the chunk, or the same line given again: the reader of the record
+    // before read ahead of its end, and the line read last is given last.
+    const bool fromChunk = context.line.tag.constData() == c->tags.data() + l.tagAt;
+    const bool givenAgain =
+        !fromChunk && context.replay.isEmpty() && !context.pushedBack &&
+        context.line.tag.constData() == context.replayed.tag.constData() &&
+        context.line.level == 0 && l.level == 0 &&
+        context.line.tag == QByteArrayView(c->tags.data() + l.tagAt, l.tagLength);
+    if (!fromChunk && !givenAgain) return false;
     TBuilds &builds = c->builds;
     while (c->builtTaken < builds.built.size() && builds.built[c->builtTaken].first < given)
         discardBuilt(builds, builds.built[c->builtTaken++]);
     if (c->builtTaken >= builds.built.size() || builds.built[c->builtTaken].first != given)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
+    // Built as if the answer about unknown data were still unset, which it no longer is.
+    if (b.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
     }
 
     TFamTree &tree = *context.tree;
+    // The file's line numbers of the record's lines from its first line (1 in the build).
+    const int lineBase = context.GEDCOMLineNumber - 1;
     if (b.logTo > b.logFrom) writeLog(context, builds, b);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
@@ -879,6 +989,16 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     }
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
+    // The media objects numbered as they would have been here.
+    for (quint32 i = b.mediaFrom; i < b.mediaTo; ++i) {
+        TMultimedia *object = std::exchange(builds.media[i].first, nullptr);
+        const QByteArray key = object->xref_id;
+        object->xref_id = builds.media[i].second + QByteArray::number(context.InlineObjectNumber++);
+        tree.Multimedias.append(object);
+        if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get())
+            context.InlineObjectKeys.emplaceBack(ids->Add(key, 0),
+                                                 ids->AddPointer(object->xref_id, object));
+    }
     for (quint32 i = b.citedFrom; i < b.citedTo; ++i) {
         const TBuilds::TText &cited = builds.cited[i];
         if (!cited.entry->ptr() && !context.CitedSourceIds.contains(cited.entry))
@@ -889,6 +1009,40 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (b.marc) tree.GEDSource.hasMARC = true;
     if (b.mars) tree.GEDSource.hasMARS = true;
     if (b.attendeeLinks) context.AttendeeLinks = true;
+    if (b.askedUnknownData && context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
+    s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
+    context.UnknownDataNotes += b.unknownDataNotes;
+    context.SkippedLineCount += b.skippedLines;
+    if (b.linkWithLinesBelow >= 0)
+        context.LinkWithLinesBelow = context.PendingKeptLinks.size() + b.linkWithLinesBelow;
+    // The guards are made on the list's copies: the build's own go back to the workers.
+    for (quint32 i = b.linksFrom; i < b.linksTo; ++i) {
+        context.PendingKeptLinks.append(std::move(builds.links[i]));
+        TPendingKeptLink &link = context.PendingKeptLinks.last();
+        link.holder.reset(std::exchange(link.aheadHolder, nullptr));
+        for (TNote *note : std::as_const(link.aheadNotesBelow))
+            link.notesBelow.append(TRecordRef<TNote>(note));
+        link.aheadNotesBelow.clear();
+        link.firstLine += lineBase;
+        link.lastLine += lineBase;
+    }
+    for (quint32 i = b.targetsFrom; i < b.targetsTo; ++i)
+        context.KeptTargets.append(std::move(builds.targets[i]));
+    for (quint32 i = b.guardsFrom; i < b.guardsTo; ++i)
+        GuardKeptNote(builds.noteGuards[i].first, builds.noteGuards[i].second, &tree);
+    for (quint32 i = b.noteCitsFrom; i < b.noteCitsTo; ++i) {
+        TNoteSourceLink link = builds.noteCitations[i];
+        builds.noteCitations[i].sourcecit = nullptr;
+        link.lineno += lineBase;
+        context.NoteSourceLinks.append(link);
+    }
+    if (b.noteCitationsMarked) context.NoteCitationsMarked = true;
+    for (quint32 i = b.pendingFrom; i < b.pendingTo; ++i) {
+        context.PendingUnknownNotes.append(std::move(builds.pending[i]));
+        TPendingUnknownNote &p = context.PendingUnknownNotes.last();
+        p.note = std::exchange(p.aheadNote, nullptr);
+        p.holder = std::exchange(p.aheadHolder, nullptr);
+    }
     if (b.linksAcross) context.LinksAcrossRecords = true;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;

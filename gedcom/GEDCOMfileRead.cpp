@@ -962,6 +962,10 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     }
     const QString failure =
         readRecords(context, mergeSource, shape.Records, shape.TrailerFound, startWorkers);
+    // The keys the media objects built ahead were linked by name what their ids name.
+    for (const auto &[key, id] : std::as_const(context.InlineObjectKeys))
+        key->setPtr(id->ptr());
+    context.InlineObjectKeys.clear();
     QElapsedTimer linking;
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.

@@ -37,6 +37,10 @@ struct TPendingUnknownNote {
     TRecordRef<TNote> note;
     TRecordRef<TRecordWithNotes> holder; // none for a note of its own
     bool held = false;                   // it had a holder
+    // In a record built ahead: the note and its holder, which the guards above take
+    // on the reading thread (the tree's guards are its own) when it takes the record.
+    TNote *aheadNote = nullptr;
+    TRecordWithNotes *aheadHolder = nullptr;
     // The kept lines that the data went into as well (none: none), and copies of the
     // lines it put there, whose text they share: the answer Yes finds them by it.
     TKeptLines *into = nullptr;
@@ -56,6 +60,10 @@ struct TPendingKeptLink {
     // The notes the read made of lines below the link that no reader took: the link's
     // lines hold them as well, so they go when the link names nothing.
     QList<TRecordRef<TNote>> notesBelow;
+    // In a record built ahead, the holder and the notes, whose guards the reading
+    // thread makes when it takes the record; line numbers are the record's (its line 1).
+    TRecord *aheadHolder = nullptr;
+    QList<TNote *> aheadNotesBelow;
 };
 
 // A custom tag known for this read, with the name under which its events show.
@@ -120,6 +128,18 @@ struct TGedReadContext {
         // Log lines: the line number within the record (its first line 1) and the
         // line's text after the number.
         QList<std::pair<int, QByteArray>> log;
+        // The read's answer about unknown data was unset when the build began (see
+        // UnknownDataAnswer): the build asked the question (the reading thread sets
+        // the answer as the question would have), and it acted on the answer being
+        // unset, which holds only while the reading thread has not set it either.
+        bool askedUnknownData = false;
+        bool usedUnsetAnswer = false;
+        // The media objects made, in order: the prefix of each one's id and the key
+        // it has until the reading thread numbers it (see NextInlineObjectId).
+        QList<std::pair<QByteArray, QByteArray>> inlineObjectIds;
+        // Guards made for notes of their own that kept lines name, by number, for the
+        // reading thread to fill.
+        QList<std::pair<int, TNote *>> noteGuards;
     } ahead;
 
     // The import log; not owned.
@@ -154,8 +174,11 @@ struct TGedReadContext {
 
     // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped
     // (kept as lines), 3 notes until the user answers at the end of the read (see
-    // SettleUnknownDataQuestion) with the number of notes made.
+    // SettleUnknownDataQuestion) with the number of notes made. A record built ahead
+    // begins with the answer the reading thread had set when the build began.
     quint8 UnknownDataAnswer = 0;
+    // In file order. A record built ahead keeps its own, which the reading thread
+    // appends when it takes the record.
     QList<TPendingUnknownNote> PendingUnknownNotes;
     // Notes made of unknown data, the answer No's included.
     int UnknownDataNotes = 0;
@@ -236,6 +259,10 @@ struct TGedReadContext {
     bool NoteCitationsMarked = false;
     // Numbers of the next inline media object and inline source.
     int InlineObjectNumber = 1;
+    // The trie entries of the keys media objects built ahead were linked by, each with
+    // the entry of the id the object got: once the file is read, each key names what
+    // the id names then (SettleInlineObjectKeys).
+    QList<std::pair<TStringHashTableEntry *, TStringHashTableEntry *>> InlineObjectKeys;
     int InlineSourceNumber = 1;
     // The note "Earliest Ancestor" that the EARL Y lines share, made at its first use.
     TNote *EarliestAncestorNote = nullptr;

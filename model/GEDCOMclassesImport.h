@@ -21,6 +21,7 @@
 #include <vector>
 
 class TFamTree;
+class TMultimedia;
 class TNote;
 class TRecord;
 class TRecordWithNotes;
@@ -55,6 +56,9 @@ public:
 // reads the record itself.
 struct TRecordBuiltAhead {
     std::vector<TRecord *> made; // in the order made
+    // Media objects made (without id: the reading thread gives each its id, enters it
+    // in the trie and the object in the tree's list).
+    std::vector<TMultimedia *> media;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     double stamp = 0; // the creation stamp of what is made
 };

@@ -148,7 +148,10 @@ int TLocation::InfoCount(const TInfoPath &path)
 TMultimedia::TMultimedia(const QByteArray &id, TFamTree *tree) : xref_id(id), FTree(tree)
 {
     if (!tree) return;
-    StopBuildingAhead();
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead) {
+        ahead->media.push_back(this);
+        return;
+    }
     tree->Multimedias.append(this);
     if (tree->Multimedias.IDhashTable && !id.isEmpty())
         tree->Multimedias.IDhashTable->AddPointer(id, this);

@@ -6,6 +6,7 @@
 // it, always terminates, and keeps equal elements in their order.
 
 #include <QList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -75,20 +76,35 @@ void SortMergingUndated(QList<T> &list, Dated dated, Compare compare,
                         CompareUndated compareUndated, Before before)
 {
     if (list.size() < 2) return;
-    QList<T> withDate, without;
+    // A record's few events: the runs stay on the stack, and short ones are sorted by
+    // insertion, stable as std::stable_sort, without its buffer.
+    QVarLengthArray<T, 16> withDate, without;
     for (const T &item : std::as_const(list))
         (dated(item) ? withDate : without).append(item);
-    std::stable_sort(withDate.begin(), withDate.end(),
-                     [&](const T &a, const T &b) { return compare(a, b) < 0; });
-    std::stable_sort(without.begin(), without.end(),
-                     [&](const T &a, const T &b) { return compareUndated(a, b) < 0; });
-    qsizetype i = 0, j = 0, k = 0;
+    const auto sortRun = [](QVarLengthArray<T, 16> &run, const auto &order) {
+        const auto less = [&order](const T &a, const T &b) { return order(a, b) < 0; };
+        if (run.size() > 16) {
+            std::stable_sort(run.begin(), run.end(), less);
+            return;
+        }
+        for (qsizetype i = 1; i < run.size(); ++i) {
+            T value = std::move(run[i]);
+            qsizetype j = i;
+            for (; j > 0 && less(value, run[j - 1]); --j)
+                run[j] = std::move(run[j - 1]);
+            run[j] = std::move(value);
+        }
+    };
+    sortRun(withDate, compare);
+    sortRun(without, compareUndated);
+    T *out = list.data();
+    qsizetype i = 0, j = 0;
     while (i < withDate.size() && j < without.size())
-        list[k++] = before(without.at(j), withDate.at(i)) ? without.at(j++) : withDate.at(i++);
+        *out++ = before(without[j], withDate[i]) ? without[j++] : withDate[i++];
     while (i < withDate.size())
-        list[k++] = withDate.at(i++);
+        *out++ = withDate[i++];
     while (j < without.size())
-        list[k++] = without.at(j++);
+        *out++ = without[j++];
 }
 
 } // namespace zolt

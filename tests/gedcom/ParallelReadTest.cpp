@@ -37,6 +37,28 @@ using namespace zolt::test;
 namespace
 {
 
+// What becomes of data the reader does not know: the question answered at the end of
+// the read, or the setting that settles it without a question.
+enum class TUnknownData { AskedYes, AskedNo, Always, Never };
+
+constexpr std::initializer_list<TUnknownData> allAnswers = {
+    TUnknownData::AskedYes, TUnknownData::AskedNo, TUnknownData::Always, TUnknownData::Never};
+
+std::string unknownDataName(TUnknownData answer)
+{
+    switch (answer) {
+    case TUnknownData::AskedYes:
+        return "asked, yes";
+    case TUnknownData::AskedNo:
+        return "asked, no";
+    case TUnknownData::Always:
+        return "always notes";
+    case TUnknownData::Never:
+        return "never notes";
+    }
+    return {};
+}
+
 // What one read of a file gives: its result, the saved file and the import log.
 struct TReadOutcome {
     bool ok = false;
@@ -72,11 +94,11 @@ public:
     }
 
     // Reads file into a fresh current tree with the given threads and chunk size
-    // (threads 1: the calling thread alone), answering every question with yes; with
-    // buildAhead the workers build records too. With threads the file comes into
-    // memory in pieces of a few hundred bytes.
+    // (threads 1: the calling thread alone), unknown data as answer says (every
+    // question answered alike); with buildAhead the workers build records too. With
+    // threads the file comes into memory in pieces of a few hundred bytes.
     TReadOutcome read(const QString &file, int threads, qint64 chunkBytes = 256,
-                      bool buildAhead = false)
+                      bool buildAhead = false, TUnknownData answer = TUnknownData::AskedYes)
     {
         TGEDCOMReadThreads settings;
         settings.Threads = threads;
@@ -86,11 +108,13 @@ public:
         settings.BuildRecords = buildAhead;
         SetGEDCOMReadThreads(settings);
         SetGEDCOMWriteThreads({threads, 1, 3});
-        ExceptionsToNotes = 0;
+        ExceptionsToNotes = answer == TUnknownData::Always  ? 1
+                            : answer == TUnknownData::Never ? 2
+                                                            : 0;
         TReadOutcome out;
-        SetConfirmYesNoHandler([&out](int) {
+        SetConfirmYesNoHandler([&out, answer](int) {
             ++out.questions;
-            return true;
+            return answer != TUnknownData::AskedNo;
         });
         delete tree;
         tree = new TFamTree;
@@ -194,41 +218,49 @@ public:
         return left;
     }
 
-    // The file read on one thread and on several, with each chunk size.
-    // expectWorkers: the file is one the workers read (8-bit, more than a header).
-    // Answers the records the workers built, the fewest of any chunk size.
+    // The file read on one thread and on several, with each chunk size, and with
+    // unknown data as each answer says. expectWorkers: the file is one the workers read
+    // (8-bit, more than a header). Answers the records the workers built, the fewest
+    // of any chunk size and answer; persons and families: those of the file.
     int expectSameReads(const QString &file, std::initializer_list<qint64> chunkSizes,
-                        bool expectWorkers)
+                        bool expectWorkers,
+                        std::initializer_list<TUnknownData> answers = {TUnknownData::AskedYes},
+                        int *persons = nullptr, int *families = nullptr)
     {
         int built = std::numeric_limits<int>::max();
-        const TReadOutcome alone = read(file, 1);
-        const int aloneRecords = tree->INDIviduals.Count() + tree->FAMilies.Count();
-        EXPECT_FALSE(alone.saved.isEmpty());
-        for (const qint64 chunkBytes : chunkSizes)
-        for (const bool buildAhead : {false, true}) {
-            SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes) +
-                         (buildAhead ? ", records built ahead" : ""));
-            const TReadOutcome parallel = read(file, 4, chunkBytes, buildAhead);
-            EXPECT_EQ(parallel.ok, alone.ok);
-            EXPECT_EQ(parallel.error, alone.error);
-            EXPECT_EQ(parallel.check.HeaderFound, alone.check.HeaderFound);
-            EXPECT_EQ(parallel.check.TrailerFound, alone.check.TrailerFound);
-            EXPECT_EQ(parallel.check.Records, alone.check.Records);
-            EXPECT_EQ(alone.check.Threads, 1);
-            if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
-            EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
-            EXPECT_LE(parallel.check.RecordsBuiltAhead, aloneRecords);
-            if (buildAhead)
-                built = std::min(built, parallel.check.RecordsBuiltAhead);
-            else
-                EXPECT_EQ(parallel.check.RecordsBuiltAhead, 0);
-            EXPECT_EQ(parallel.questions, alone.questions);
-            EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
-            EXPECT_EQ(parallel.links.toStdString(), alone.links.toStdString());
-            EXPECT_TRUE(parallel.log == alone.log) << "import logs differ:\n"
-                                                   << parallel.log.left(2000).toStdString()
-                                                   << "\n---\n"
-                                                   << alone.log.left(2000).toStdString();
+        for (const TUnknownData answer : answers) {
+            SCOPED_TRACE(unknownDataName(answer));
+            const TReadOutcome alone = read(file, 1, 256, false, answer);
+            const int aloneRecords = tree->INDIviduals.Count() + tree->FAMilies.Count();
+            if (persons) *persons = tree->INDIviduals.Count();
+            if (families) *families = tree->FAMilies.Count();
+            EXPECT_FALSE(alone.saved.isEmpty());
+            for (const qint64 chunkBytes : chunkSizes)
+                for (const bool buildAhead : {false, true}) {
+                    SCOPED_TRACE("chunk bytes " + std::to_string(chunkBytes) +
+                                 (buildAhead ? ", records built ahead" : ""));
+                    const TReadOutcome parallel = read(file, 4, chunkBytes, buildAhead, answer);
+                    EXPECT_EQ(parallel.ok, alone.ok);
+                    EXPECT_EQ(parallel.error, alone.error);
+                    EXPECT_EQ(parallel.check.HeaderFound, alone.check.HeaderFound);
+                    EXPECT_EQ(parallel.check.TrailerFound, alone.check.TrailerFound);
+                    EXPECT_EQ(parallel.check.Records, alone.check.Records);
+                    EXPECT_EQ(alone.check.Threads, 1);
+                    if (expectWorkers) EXPECT_EQ(parallel.check.Threads, 4);
+                    EXPECT_EQ(alone.check.RecordsBuiltAhead, 0);
+                    EXPECT_LE(parallel.check.RecordsBuiltAhead, aloneRecords);
+                    if (buildAhead)
+                        built = std::min(built, parallel.check.RecordsBuiltAhead);
+                    else
+                        EXPECT_EQ(parallel.check.RecordsBuiltAhead, 0);
+                    EXPECT_EQ(parallel.questions, alone.questions);
+                    EXPECT_TRUE(parallel.saved == alone.saved) << "saved files differ";
+                    EXPECT_EQ(parallel.links.toStdString(), alone.links.toStdString());
+                    EXPECT_TRUE(parallel.log == alone.log)
+                        << "import logs differ:\n"
+                        << parallel.log.left(2000).toStdString() << "\n---\n"
+                        << alone.log.left(2000).toStdString();
+                }
         }
         return built;
     }
@@ -364,8 +396,8 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
     QByteArray noTrailer = many;
     noTrailer.chop(8); // ends inside a record, without a line end
     noTrailer.chop(2);
-    // Records the workers build between ones the reading thread reads itself: unknown
-    // data, a skipped level, an inline source, a note record made for an EARL line, a
+    // Records the workers build between ones the reading thread reads itself: a skipped
+    // level, an inline source, a note record made for an EARL line, a
     // home person; a repeated id (the later person takes it), citations of sources
     // read before and after them, of none and of a note, a note record named, repeated links,
     // notes without text, and a person longer than the chunks.
@@ -406,11 +438,11 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         QByteArray bytes;
         bool built; // the workers build records of the file
     } cases[] = {
-        // Unknown data in every person: the reading thread reads them all.
-        {"many", many, false},
-        {"cronly", crOnly, false},
-        {"blanklines", blankLines, false},
-        {"notrailer", noTrailer, false},
+        // Unknown data in every person.
+        {"many", many, true},
+        {"cronly", crOnly, true},
+        {"blanklines", blankLines, true},
+        {"notrailer", noTrailer, true},
         {"mixed", mixed, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
@@ -423,22 +455,93 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         // otherwise (a second date of an event, a date continued in a CONC line, a
         // change date), and every kind of refused UID with its log line.
         {"values", head + values("\xc4") + "0 TRLR\r\n", true},
-        {"valuesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n",
-         true},
+        {"valuesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + values("\xc3\x84") + "0 TRLR\r\n", true},
         // Names the workers split ahead, in every form the name reader takes.
         {"names", head + names("\xfc") + "0 TRLR\r\n", true},
         {"namesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + names("\xc3\xbc") + "0 TRLR\r\n", true},
         // Lines without a level and a level-0 line without a blank before its tag.
-        {"oddlines", head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
-                            "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n",
+        {"oddlines",
+         head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
+                "   1 NOTE indented\r\n0 @F1@ FAM\r\n1 HUSB @I1@\r\n0 TRLR\r\n",
          false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const int built =
-            expectSameReads(write(QString::fromLatin1(c.name), c.bytes), {1, 50, 4096}, true);
+        // Every answer about unknown data: records built before the read's answer is
+        // set are taken over or read again as that answer has it.
+        const int built = expectSameReads(write(QString::fromLatin1(c.name), c.bytes),
+                                          {1, 50, 4096}, true, allAnswers);
         if (c.built) EXPECT_GT(built, 0);
     }
+}
+
+// What exports of other programs carry in nearly every person and family: note records
+// and notes of their own (with citations inside), pictures of their own and media
+// records, godparents, citations with data and other programs' tags below them,
+// residences with addresses, other programs' tags on records, with lines below them
+// and with pointers, and links to records that come later. The workers build every
+// such record, and the read gives what the one-thread read gives, whatever becomes of
+// the unknown data.
+TEST_F(ParallelReadTest, RecordsShapedLikeExportsAreAllBuiltAhead)
+{
+    const auto n = [](int i) { return QByteArray::number(i); };
+    QByteArray bytes = "0 HEAD\r\n1 SOUR OTHER\r\n1 CHAR UTF-8\r\n0 @S1@ SOUR\r\n1 TITL Book\r\n";
+    const int count = 40;
+    for (int i = 1; i <= count; ++i) {
+        bytes += "0 @I" + n(i) + "@ INDI\r\n1 NAME A" + n(i) + " /B/\r\n1 SEX " +
+                 (i % 2 ? "M" : "F") + "\r\n1 BIRT\r\n2 DATE " + n(1800 + i) +
+                 "\r\n2 PLAC Town\r\n2 SOUR @S1@\r\n3 PAGE p. " + n(i) +
+                 "\r\n3 _APID 1,7::" + n(i) + "\r\n3 DATA\r\n4 TEXT entry " + n(i) +
+                 "\r\n1 _FSFTID K" + n(i) + "-X\r\n";
+        switch (i % 5) {
+        case 0:
+            bytes += "1 NOTE @N" + n(i % 3 + 1) + "@\r\n1 OBJE @O1@\r\n";
+            break;
+        case 1:
+            bytes += "1 OBJE\r\n2 FILE media/p" + n(i) +
+                     ".jpg\r\n3 FORM jpg\r\n"
+                     "3 TITL Portrait\r\n1 NOTE of its own\r\n2 CONT second line\r\n"
+                     "2 SOUR @S1@\r\n3 PAGE inside\r\n";
+            break;
+        case 2:
+            bytes += "1 ASSO @I" + n(i + 1) +
+                     "@\r\n2 RELA Godfather\r\n1 RESI\r\n"
+                     "2 DATE 1900\r\n2 ADDR 1 Main Street\r\n3 CITY Boston\r\n";
+            break;
+        case 3:
+            bytes += "1 _CUSTOM value\r\n2 _BELOW deeper\r\n3 _DEEPER still\r\n"
+                     "1 _LINK @I" +
+                     n(i - 1) +
+                     "@\r\n1 EVEN\r\n2 TYPE Census\r\n"
+                     "2 _ODD @I1@\r\n3 _ODDER x\r\n";
+            break;
+        default:
+            bytes += "1 _MARNM Married\r\n1 OBJE @O9@\r\n2 NOTE below a link to nothing\r\n";
+            break;
+        }
+        bytes += i % 4 == 1 ? "1 FAMS @F" + n(i / 4 + 1) + "@\r\n"
+                            : "1 FAMC @F" + n(i / 4 + 1) + "@\r\n";
+        bytes +=
+            "1 _UID " + QByteArray(32, char('A' + i % 6)) + "\r\n1 CHAN\r\n2 DATE 1 JAN 2020\r\n";
+    }
+    for (int f = 1; f <= count / 4; ++f) {
+        bytes += "0 @F" + n(f) + "@ FAM\r\n1 HUSB @I" + n(4 * f - 3) + "@\r\n";
+        for (int c = 4 * f - 2; c <= 4 * f && c <= count; ++c)
+            bytes += "1 CHIL @I" + n(c) + "@\r\n";
+        bytes += "1 MARR\r\n2 DATE 1830\r\n2 SOUR @S1@\r\n3 _APID 1,9::" + n(f) + "\r\n1 _FID F" +
+                 n(f) + "\r\n2 _SUB below\r\n1 OBJE\r\n2 FILE media/f" + n(f) +
+                 ".jpg\r\n1 NOTE @N1@\r\n";
+    }
+    for (int r = 1; r <= 3; ++r)
+        bytes += "0 @N" + n(r) + "@ NOTE shared note " + n(r) + "\r\n1 CONT more\r\n";
+    bytes += "0 @O1@ OBJE\r\n1 FILE media/m1.jpg\r\n2 FORM jpg\r\n0 TRLR\r\n";
+
+    int persons = 0, families = 0;
+    const int built = expectSameReads(write(u"exports"_qs, bytes), {256, 4096}, true, allAnswers,
+                                      &persons, &families);
+    EXPECT_EQ(persons, count);
+    EXPECT_EQ(families, count / 4);
+    EXPECT_EQ(built, persons + families);
 }
 
 // Persons and families linked on several threads, in shares of a few records: links

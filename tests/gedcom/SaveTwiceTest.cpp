@@ -422,8 +422,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
 // The project's fixtures that other programs wrote, read the same ways.
 TEST_F(SaveTwiceTest, ProjectFixtures)
 {
-    for (const char *name : {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged",
-                             "other-programs-links.ged", "events-attendees.ged", "indi-names.ged"}) {
+    // real-export.ged: what exports of other programs carry in most persons (note records,
+    // pictures, godparents, other programs' tags), which the workers build ahead.
+    for (const char *name :
+         {"sources-sources.ged", "fam-fields.ged", "fam-marriage.ged", "other-programs-links.ged",
+          "events-attendees.ged", "indi-names.ged", "real-export.ged"}) {
         SCOPED_TRACE(name);
         expectFixedPoint(fixture(u"gedcom/"_qs + QString::fromLatin1(name)));
     }
