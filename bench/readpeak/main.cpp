@@ -2,6 +2,8 @@
 // time and the peak resident memory of the whole process, for /usr/bin/time-style
 // measurements without the benchmark driver's own memory:
 //   zolt_read_peak FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD]]]
+// ZOLT_UNKNOWN_DATA picks the answer to the unknown-data question: never (the
+// default), always, ask-no or ask-yes (asked once the file is read).
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
@@ -30,6 +32,17 @@ int main(int argc, char **argv)
     if (argc > 4) threads.BuildRecords = std::atoi(argv[4]) != 0;
     SetGEDCOMReadThreads(threads);
     ExceptionsToNotes = 2;
+    const QByteArray unknownData = qgetenv("ZOLT_UNKNOWN_DATA");
+    if (unknownData == "always") {
+        ExceptionsToNotes = 1;
+    } else if (unknownData.startsWith("ask-")) {
+        ExceptionsToNotes = 0;
+        const bool yes = unknownData == "ask-yes";
+        SetConfirmYesNoHandler([yes](int) { return yes; });
+    } else if (!unknownData.isEmpty() && unknownData != "never") {
+        std::fprintf(stderr, "ZOLT_UNKNOWN_DATA: never, always, ask-no or ask-yes\n");
+        return 2;
+    }
 
     auto *tree = new TFamTree;
     SetCurrentTree(tree);
