@@ -1,7 +1,7 @@
 // Records that hold many links: each case generates a GEDCOM file of one shape
 // with N links, then times reading it into a new tree, writing that tree back
-// and freeing it. Run at N and 10N; the ratio shows whether a shape grows
-// near-linearly.
+// and freeing it. Run at N and 10N (links to nothing at sizes a factor 2 apart); the
+// ratio shows whether a shape grows near-linearly.
 #include "gedcom/GEDCOMfileRead.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "model/GEDCOMclassesTree.h"
@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -34,6 +35,7 @@ enum Shape {
     AliasesToNothing,    // ALIA @Ix@, no persons
     UnknownPointers,     // _LINK @Ix@, a tag of no meaning here
     PlaceObjectsNothing, // a place record with N OBJE @Ox@, no media
+    SubmittersNothing,   // SUBM @Ux@, no submitters
 };
 
 QByteArray header()
@@ -56,7 +58,8 @@ QByteArray risingDate(int i)
            QByteArray::number(1000 + i / 336);
 }
 
-QByteArray generate(Shape shape, int n)
+// below: each link with an unknown line below it.
+QByteArray generate(Shape shape, int n, bool below = false)
 {
     QByteArray g = header();
     const auto num = [](int i) { return QByteArray::number(i); };
@@ -117,7 +120,8 @@ QByteArray generate(Shape shape, int n)
     case AssociatesNothing:
     case EventNotesNothing:
     case AliasesToNothing:
-    case UnknownPointers: {
+    case UnknownPointers:
+    case SubmittersNothing: {
         QByteArray links = shape == EventNotesNothing ? "1 EVEN\n2 TYPE Stay\n" : "";
         for (int i = 2; i <= n + 1; ++i) {
             const QByteArray id = num(i) + "@\n";
@@ -140,10 +144,14 @@ QByteArray generate(Shape shape, int n)
             case AliasesToNothing:
                 links += "1 ALIA @I" + id;
                 break;
+            case SubmittersNothing:
+                links += "1 SUBM @U" + id;
+                break;
             default:
                 links += "1 _LINK @I" + id;
                 break;
             }
+            if (below) links += shape == EventNotesNothing ? "3 _X y\n" : "2 _X y\n";
         }
         g += person(1, links);
         if (shape == NotesToPersons)
@@ -153,8 +161,10 @@ QByteArray generate(Shape shape, int n)
     }
     case PlaceObjectsNothing:
         g += "0 @P1@ _PLAC Basel\n";
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; i <= n; ++i) {
             g += "1 OBJE @O" + num(i) + "@\n";
+            if (below) g += "2 _X y\n";
+        }
         break;
     case SharedNoteCitings:
         g += "0 @N1@ NOTE Shared\n";
@@ -168,21 +178,31 @@ QByteArray generate(Shape shape, int n)
     return g + "0 TRLR\n";
 }
 
-void BM_LinkScaling(benchmark::State &state)
+// How the read answers the unknown-data question.
+enum Answer { Never, AskNo, AskYes, Always };
+
+void setAnswer(Answer answer)
 {
-    const auto shape = Shape(state.range(0));
-    const int n = int(state.range(1));
+    ExceptionsToNotes = answer == Never ? 2 : answer == Always ? 1 : 0;
+    const bool yes = answer == AskYes;
+    SetConfirmYesNoHandler(answer == AskNo || answer == AskYes
+                               ? TConfirmYesNoHandler([yes](int) { return yes; })
+                               : TConfirmYesNoHandler());
+}
+
+void readWriteFree(benchmark::State &state, Shape shape, int n, bool below, Answer answer)
+{
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in.ged"));
     const QString out = dir.filePath(QStringLiteral("out.ged"));
     {
         QFile f(in);
-        if (!f.open(QIODevice::WriteOnly) || f.write(generate(shape, n)) < 0) {
+        if (!f.open(QIODevice::WriteOnly) || f.write(generate(shape, n, below)) < 0) {
             state.SkipWithError("cannot write the generated file");
             return;
         }
     }
-    ExceptionsToNotes = 2;
+    setAnswer(answer);
     using clock = std::chrono::steady_clock;
     const auto cpuNow = [] {
         timespec t{};
@@ -198,7 +218,7 @@ void BM_LinkScaling(benchmark::State &state)
         if (!ReadGEDCOMFile(*tree, in, nullptr, nullptr, false, nullptr)) {
             delete tree;
             state.SkipWithError("the file could not be read");
-            return;
+            break;
         }
         const auto t1 = clock::now();
         readCpu += cpuNow() - c0;
@@ -211,11 +231,24 @@ void BM_LinkScaling(benchmark::State &state)
         writeS += std::chrono::duration<double>(t2 - t1).count();
         freeS += std::chrono::duration<double>(t3 - t2).count();
     }
-    const double it = double(state.iterations());
+    setAnswer(Never);
+    const double it = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["read_s"] = readS / it;
     state.counters["write_s"] = writeS / it;
     state.counters["free_s"] = freeS / it;
     state.counters["read_cpu_s"] = readCpu / it;
+}
+
+void BM_LinkScaling(benchmark::State &state)
+{
+    readWriteFree(state, Shape(state.range(0)), int(state.range(1)), false, Never);
+}
+
+// The same with an unknown line below each link, read in each answer to the
+// unknown-data question.
+void BM_LinksToNothingBelow(benchmark::State &state)
+{
+    readWriteFree(state, Shape(state.range(0)), int(state.range(1)), true, Answer(state.range(2)));
 }
 
 void shapes(benchmark::internal::Benchmark *b)
@@ -254,6 +287,20 @@ void linksToNothing(benchmark::internal::Benchmark *b)
             b->Args({shape, n});
 }
 
+// Every kind of link to nothing, each with a line below it, at three sizes a factor 2
+// apart, in every answer: a step should cost about twice the one before, never four
+// times.
+void linksToNothingBelow(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"shape", "n", "answer"});
+    for (const Shape shape :
+         {NotesToNothing, ObjectsToNothing, AssociatesNothing, EventNotesNothing, AliasesToNothing,
+          UnknownPointers, PlaceObjectsNothing, SubmittersNothing})
+        for (const Answer answer : {Never, AskNo, AskYes, Always})
+            for (const int n : {20000, 40000, 80000})
+                b->Args({shape, n, answer});
+}
+
 } // namespace
 
 // Whole read, write and free; the phases in the counters (seconds, read_cpu_s the
@@ -262,6 +309,11 @@ BENCHMARK(BM_LinkScaling)->Apply(shapes)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_LinkScaling)
     ->Name("BM_LinksToNothing")
     ->Apply(linksToNothing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_LinksToNothingBelow)
+    ->Apply(linksToNothingBelow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime();

@@ -450,9 +450,8 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
                                         bool andFurther)
 {
     if (!lines) return;
-    for (qsizetype i = 0; i < lines->size(); ++i) {
+    for (const qsizetype i : anchorsTagged(*lines, tag)) {
         const TKeptLine &anchor = lines->at(i);
-        if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag) continue;
         qsizetype end = i + 1;
         while (end < lines->size() && lines->at(end).level > anchor.level)
             ++end;
@@ -478,8 +477,33 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
                 from = to;
             }
         }
-        i = end - 1;
     }
+}
+
+QList<qsizetype> TGEDCOMRecordWriter::anchorsTagged(const TKeptLines &lines, QStringView tag)
+{
+    const auto find = [&lines, tag] {
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const TKeptLine &anchor = lines.at(i);
+            if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != tag) continue;
+            at.append(i);
+            while (i + 1 < lines.size() && lines.at(i + 1).level > anchor.level)
+                ++i;
+        }
+        return at;
+    };
+    // A few lines are looked through at once.
+    if (lines.size() <= 32) return find();
+    if (anchorLines != &lines || anchorData != lines.constData() || anchorSize != lines.size()) {
+        anchorLines = &lines;
+        anchorData = lines.constData();
+        anchorSize = lines.size();
+        anchorsByTag.clear();
+    }
+    const QString key = tag.toString();
+    if (const auto it = anchorsByTag.constFind(key); it != anchorsByTag.cend()) return *it;
+    return anchorsByTag.insert(key, find()).value();
 }
 
 void TGEDCOMRecordWriter::writeRepeatedLinks(int level, const TKeptLines *lines, QStringView tag,

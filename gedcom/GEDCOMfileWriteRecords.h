@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
@@ -122,6 +123,14 @@ private:
                        QStringView leaveOut = {}, QStringView value = {}, int linkNumber = -1,
                        bool andFurther = false);
     static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
+    // The places of the anchors of the tag in lines that writeAnchored looks at (none
+    // within the lines below an earlier one). A record's kept lines are asked for once
+    // per note or link the record has, so a long list's answers are kept.
+    QList<qsizetype> anchorsTagged(const QList<struct TKeptLine> &lines, QStringView tag);
+    const QList<struct TKeptLine> *anchorLines = nullptr;
+    const void *anchorData = nullptr;
+    qsizetype anchorSize = -1;
+    QHash<QString, QList<qsizetype>> anchorsByTag;
     // The further links of the tag (FAMC, FAMS, CHIL) to target that a record repeated
     // as it was read (kept below an anchor "tag+"), each with its own lines: written at
     // level with id after the model's one link.

@@ -36,6 +36,10 @@ int main(int argc, char **argv)
     ExceptionsToNotes = 2;
     if (argc > 5) {
         const QByteArray unknown = argv[5];
+        if (unknown != "never" && unknown != "always" && unknown != "yes" && unknown != "no") {
+            std::fprintf(stderr, "UNKNOWN: never, always, yes or no\n");
+            return 2;
+        }
         ExceptionsToNotes = unknown == "always" ? 1 : unknown == "never" ? 2 : 0;
         const bool yes = unknown == "yes";
         SetConfirmYesNoHandler([yes](int) { return yes; });
