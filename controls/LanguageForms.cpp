@@ -278,9 +278,10 @@ TWindowDimension placeOf(const TWindowDimension &saved, const QWidget *form)
 // Places a window that is being shown once the window manager has put a frame
 // around it: the frame guessed before may differ, a window placed before it has
 // one is taken for its client area, and the window manager may place it anew
-// while it maps it. Done when the frame has stayed where it belongs for a few
-// looks, or after two seconds: without a window manager, or with one that draws
-// no frame, there is nothing to mend.
+// and finish its frame while it maps it. Done when the frame has stayed where it
+// belongs for a few looks, at the latest two seconds after the frame came; after
+// ten seconds without a frame there is nothing to mend (no window manager, or
+// one that draws no frame).
 class FramePlacer : public QObject
 {
 public:
@@ -295,23 +296,23 @@ public:
 private:
     void check()
     {
-        if (clock.elapsed() > 2000 || steady >= 3) {
+        const QMargins frame = frameOf(form);
+        if (steady >= 5 || clock.elapsed() > (framedAt < 0 ? 10000 : framedAt + 2000)) {
             timer.stop();
             deleteLater();
             return;
         }
-        const QMargins frame = frameOf(form);
         if (frame.isNull()) return;
         lastFrameSeen() = frame;
-        if (!placed) {
-            // The size the window took (no smaller than it can be), on the real frame.
+        if (framedAt < 0) {
+            framedAt = clock.elapsed();
+            // The size the window took (no smaller than it can be).
             dim.width = form->width();
             dim.height = form->height();
-            const QRect client = RestoredClientRect(dim, frame, monitorAreas());
-            if (client.size() != form->size()) form->resize(client.size());
-            target = client.topLeft() - QPoint(frame.left(), frame.top());
-            placed = true;
         }
+        const QRect client = RestoredClientRect(dim, frame, monitorAreas());
+        if (client.size() != form->size()) form->resize(client.size());
+        const QPoint target = client.topLeft() - QPoint(frame.left(), frame.top());
         if (form->frameGeometry().topLeft() == target) {
             ++steady;
         } else {
@@ -322,8 +323,7 @@ private:
 
     QWidget *form;
     TWindowDimension dim;
-    QPoint target;
-    bool placed = false;
+    qint64 framedAt = -1;
     int steady = 0;
     QElapsedTimer clock;
     QTimer timer;
@@ -348,7 +348,9 @@ bool RestoreFormDimensions(const QString &name, QWidget *form)
         form->move(client.topLeft());
         for (QObject *old : form->children())
             if (dynamic_cast<FramePlacer *>(old)) delete old;
-        new FramePlacer(form, dim);
+        // The platforms without a screen of their own (the tests') frame nothing.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != u"offscreen" && platform != u"minimal") new FramePlacer(form, dim);
     } else {
         form->move(client.topLeft() - QPoint(frame.left(), frame.top()));
     }

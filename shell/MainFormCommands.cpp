@@ -100,7 +100,8 @@ void TMainForm::ShowObject(TRecord *obj)
             w->ShowRecord(loc);
             if (QWidget *widget = w->Widget()) {
                 widget->show();
-                PostMessageBringToFront(widget);
+                widget->raise();
+                widget->activateWindow();
             }
         }
     } else if (auto *repo = dynamic_cast<TRepository *>(obj)) {

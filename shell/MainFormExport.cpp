@@ -106,5 +106,6 @@ void TMainForm::FileStatusExecute()
     form->show();
     // In front with the keyboard, also when the main window asked for it just
     // before (at start): Enter presses its OK.
-    PostMessageBringToFront(form);
+    form->raise();
+    form->activateWindow();
 }

@@ -211,7 +211,7 @@ TEST_F(ChooserTest, NameSearchListsWhomTheExpressionLists)
         TIndividual *p = person(lasts[i % lasts.size()], firsts[(i / 7) % firsts.size()]);
         if (i % 13 == 0) p->NameAdd(namUnspecified, QStringLiteral("Hanna /Zoller/"));
         if (i % 11 == 0) addEvent(p, evTITL)->eventtype = QStringLiteral("Baron von Stein");
-        if (i % 17 == 0 && p->NameCount() > 0) p->NameGet(0)->SetNameSuffix(QStringLiteral("Jr"));
+        if (i % 17 == 0 && p->NameCount() > 0) p->NameGet(0)->SetNameSuffix(QStringLiteral("Jr."));
         persons << p;
     }
     for (int i = 0; i + 1 < persons.size(); i += 10) {

@@ -75,8 +75,10 @@ protected:
         const bool framed = QTest::qWaitFor(
             [&] { return w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull(); }, 5000);
         EXPECT_TRUE(framed) << "no frame around " << w->metaObject()->className();
+        // Three looks alike, a tenth of a second apart.
         QRect last;
-        for (int i = 0; i < 40 && w->frameGeometry() != last; ++i) {
+        for (int i = 0, alike = 0; i < 50 && alike < 3; ++i) {
+            alike = w->frameGeometry() == last ? alike + 1 : 0;
             last = w->frameGeometry();
             QTest::qWait(100);
         }
