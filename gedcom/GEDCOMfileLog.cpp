@@ -448,7 +448,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 note = newUnknownDataNote(context, record, tag + u' ' + value);
         }
         ++skipped;
-        if (note)
+        // A blank line (or one of control characters only) holds nothing: as a line of
+        // the note it would be lost at the next read, or grow a blank.
+        if (note && (!line.tag.isEmpty() || !line.value.isEmpty()))
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
         // While the question waits, the lines are kept too, for the answer No.
         if (!note || unknownDataAnswer(context) == 3)

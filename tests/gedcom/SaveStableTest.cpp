@@ -559,6 +559,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "EDUC School\n1 _X\x1F"
          "1 y\n0 |@I3@ I\x1B"
          "NDI\n"},
+        {"blank lines and lines of control bytes in another program's record and after a "
+         "trailer",
+         "0 @U1@ _CUSTOM\n1 _A a\n\x01\x1B\n   \n2 _B b\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"
+         "\x01\n"},
         {"a photo link to a missing medium", "0 @I1@ INDI\n1 NAME A /B/\n1 _PHOTO @M9@\n"},
         {"a change date with a time and no date",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 TIME 10:11:12\n0 @M1@ OBJE\n1 FILE a.jpg\n"
