@@ -550,6 +550,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"one attendee linked three times to an event",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n2 ASSO @I2@\n2 ASSO @I2@\n1 DEAT\n"
          "2 ASSO @I9@\n2 ASSO @I9@\n3 RELA Friend\n2 ASSO @I9@\n3 _X y\n0 @I2@ INDI\n1 NAME C /D/\n"},
+        {"a line of a level alone with a line below it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1\n2 DATE 10 NOV 1518\n1 BIRT\n2 DATE 1500\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
