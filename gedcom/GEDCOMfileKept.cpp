@@ -1190,7 +1190,13 @@ void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
             continue;
         }
         // The note read from the text stands in the tree's notes: the line points to it.
-        if (TNote *n = notes.value(note++); n && context.tree) {
+        // A text that gave no note (an empty one) goes back as it came.
+        TNote *n = notes.value(note++);
+        if (!n) {
+            kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
+            continue;
+        }
+        if (context.tree) {
             QMutexLocker lock(&guardsMutex);
             const int number = int(guards().size());
             guards().emplace_back().record.reset(n, context.tree);

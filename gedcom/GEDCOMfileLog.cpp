@@ -154,7 +154,9 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
 {
     auto *note = new TNote({}, context.tree);
     ++context.UnknownDataNotes;
-    note->Text.append(firstLine);
+    // A line of no tag and no value gives no line: a note read from a file has no
+    // empty first line either, so the lines below begin the text.
+    if (!QStringView(firstLine).trimmed().isEmpty()) note->Text.append(firstLine);
     if (record) record->AddNote(note);
     if (unknownDataAnswer(context) == 3) {
         TPendingUnknownNote pending;

@@ -550,6 +550,11 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"one attendee linked three times to an event",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n2 ASSO @I2@\n2 ASSO @I2@\n1 DEAT\n"
          "2 ASSO @I9@\n2 ASSO @I9@\n3 RELA Friend\n2 ASSO @I9@\n3 _X y\n0 @I2@ INDI\n1 NAME C /D/\n"},
+        {"a line of a level alone with a line below it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1\n2 DATE 10 NOV 1518\n1 BIRT\n2 DATE 1500\n"},
+        {"a submitter's empty notes, one at a level the file skipped",
+         "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n2 NOTE\n1 NAME Sub\n1 NOTE\n1 NOTE @N1@\n"
+         "0 @N1@ NOTE n\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
@@ -573,7 +578,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
              QByteArray(2998, 'y') + "@\n"},
     };
     for (const auto &row : rows) {
-        QByteArray file = head + QByteArray(row.body).replace('|', '\0') + "0 TRLR\n";
+        // A row of a header of its own gives it whole.
+        const QByteArray body = QByteArray(row.body).replace('|', '\0');
+        QByteArray file = (body.startsWith("0 HEAD") ? QByteArray() : head) + body + "0 TRLR\n";
         // Enough records for the workers to build some ahead.
         for (int i = 0; i < 30; ++i)
             file.insert(file.size() - 7, "0 @X" + QByteArray::number(i) + "@ INDI\n1 NAME X /Y/\n");
