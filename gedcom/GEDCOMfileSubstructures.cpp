@@ -61,7 +61,9 @@ void addPostalLine(TAddress *address, const QString &line)
 
 TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
 {
-    auto *address = new TAddress;
+    // Owned here until it is whole: a line below it may stop a record built ahead.
+    auto owned = std::make_unique<TAddress>();
+    TAddress *address = owned.get();
     PushBackGEDCOMLine(context);
     const int level = ReadGEDCOMLine(context).level;
     PushBackGEDCOMLine(context);
@@ -138,7 +140,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
         for (const QString &line : std::as_const(address->postal))
             if (!fromStructure.contains(line)) address->structureText.append(line);
     }
-    return address;
+    return owned.release();
 }
 
 double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before,

@@ -555,6 +555,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a submitter's empty notes, one at a level the file skipped",
          "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n2 NOTE\n1 NAME Sub\n1 NOTE\n1 NOTE @N1@\n"
          "0 @N1@ NOTE n\n"},
+        {"a line below a person's address, read on workers building records ahead",
+         "0 @I2@ INDI\n0 @I3@ INDI\n1 NAME Joe /Williams/\n1 ADDR\n2 DATE 11 Jun 1861\n"},
         {"lines no reader takes below a repository link to nothing",
          "0 @S1@ SOUR\n1 TITL T\n1 REPO @R9@\n2 CALN 1\n3 _X y\n2 NOTE a note\n2 _FOO bar\n"
          "A @R9@ REPO\n1 NAME Library\n1 _BAR x\n2 _Q q\n1 DATA\n2 _Z z\n"},
