@@ -382,7 +382,9 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                     "1 MARR\n2 DATE 1920\n2 SOUR @S1@\n3 PAGE 5\n\x1F DIV\n2 DATE 1925\n"
                     "2 PLAC Celle\n2 SOUR @S1@\n3 PAGE 6\n0 @S1@ SOUR\n1 TITL Register\n"
                     "1 REPO @R1@\n2 CALN 12\n\x03 PUBL Printed\n2 CALN 13\n0 @R1@ REPO\n"
-                    "1 NAME Archive\n1 ADDR Street 1\n2 CITY Hof\n\x04 PHON 123\n2 CITY Linz")
+                    "1 NAME Archive\n1 ADDR Street 1\n2 CITY Hof\n\x04 PHON 123\n2 CITY Linz\n"
+                    "0 @I2@ INDI\n1 CHR\n2 TYPE Private\n2 DATE 1 MAY 1880\n\x05 NOTE Font\n"
+                    "2 CONC ,\n2 CONT at home\n3 CONC  of the Kerns")
              .replace('|', '\0'),
          [](const QStringList &out) {
              // The lines below a damaged line go with it, not below the line before it:
@@ -393,9 +395,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 DATE 1920"_qs, u"3 PAGE 5"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 REPO @R1@"_qs, u"2 CALN 12"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @R1@ REPO"_qs, u"2 CITY Hof"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 TYPE Private"_qs}));
              for (const char *value : {"1 JAN 1901", "Bonn", "N50.1", "E11.9", "1 MAR 1899",
                                        "1 APR 1960", "Ulm", "1925", "Celle", "PAGE 6", "CALN 13",
-                                       "Printed", "123", "Linz"})
+                                       "Printed", "123", "Linz", "Font,", "at home of the Kerns"})
                  EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
                                          [value](const QString &l) {
                                              return l.contains(QString::fromUtf8(value));
