@@ -997,7 +997,20 @@ private:
         } else if (tag == "TO") {
             readDateTo(value);
         } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
-            newEventNote(ev, value.mid(5).toString());
+            TNote *note = newEventNote(ev, value.mid(5).toString());
+            // The note's CONT and CONC lines are its own, whatever level they have: read
+            // below the event they would go on the line before it (a type, a place).
+            for (;;) {
+                const TGEDCOMLine &next = ReadGEDCOMLine(context);
+                if (next.level <= level || (next.tagCode != tagCONT && next.tagCode != tagCONC)) {
+                    PushBackGEDCOMLine(context);
+                    break;
+                }
+                if (next.tagCode == tagCONT)
+                    note->Text.append(next.value.toString());
+                else
+                    note->Text.last() += next.value;
+            }
         } else if (tag == "RIN") {
             ev->SetAutomatedRecordID(value.trimmed().toString());
         } else {

@@ -34,6 +34,12 @@ namespace
 
 constexpr int kUnknownDataQuestion = 8530;
 constexpr int kUnknownDataCount = 8531;
+constexpr int kNoLevel = 10; // the level the splitters give a line without one
+
+bool hasNoLevel(const TGEDCOMLine &line)
+{
+    return line.level == kNoLevel && line.tag.isEmpty();
+}
 
 // Appends text as the log's 8-bit form (UTF-8 here); plain ASCII needs no
 // intermediate string.
@@ -440,10 +446,17 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     kept.append(level + shift > 0 ? MakeKeptLine(context, level + shift, tag, value)
                                   : TKeptLine{level + shift, tag, value});
 
+    // A damaged line has no level: it is taken to stand one level above the first line
+    // after it that has one (at level 1 at least), and the lines deeper than that go
+    // with it. Read below the line before it, they would take the places of what that
+    // line holds (a death's date in place of the birth's).
+    const bool damaged = note && hasNoLevel(first) && IsDamagedGEDCOMLine(first);
+    int below = damaged ? -1 : level;
     int skipped = 0;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
-        if (line.level <= level) break;
+        if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
+        if (line.level <= below) break;
         if (skipped == 0 && keep) {
             if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
             if (unknownDataToNotes(context) && !note)

@@ -454,7 +454,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
         } else if (path == "_UID") {
             ReadGEDCOMUID(context, repo, value);
         } else if (path == "ADDR") {
-            MergeGEDCOMAddress(repo->address, ReadGEDCOMAddress(context));
+            MergeGEDCOMAddress(repo->address, ReadGEDCOMAddress(context, repo));
         } else if (isOneOf(path, {"EMAIL", "PHON", "FAX", "WWW"})) {
             if (trimmed.isEmpty()) continue;
             TAddress *a = addressOf();

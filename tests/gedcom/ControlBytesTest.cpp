@@ -41,7 +41,8 @@ const char *answerName(TAnswer a)
     return "";
 }
 
-// The file: each record with texts of its own that no other record has.
+// The file: each record with texts of its own that no other record has (a note's
+// parts apart: the tag of a CONC line that lost its level stays between them).
 const char *const kRecords[] = {
     "0 @I1@ INDI",        "1 NAME Anna /Alpha/", "1 OCCU Baker", "1 BIRT",
     "2 DATE 1 JAN 1901",  "2 PLAC Aachen",       "1 DEAT",       "2 DATE 2 FEB 1902",
@@ -52,20 +53,20 @@ const char *const kRecords[] = {
 };
 const QStringList kTexts[] = {
     {u"Anna /Alpha/"_qs, u"Baker"_qs, u"1 JAN 1901"_qs, u"Aachen"_qs, u"2 FEB 1902"_qs,
-     u"Kind words and more"_qs},
+     u"Kind words"_qs, u"and more"_qs},
     {u"Bert /Beta/"_qs, u"Carter"_qs},
     {u"Celle"_qs, u"Wed in May"_qs, u"at noon"_qs},
 };
 
 // Where a byte goes into line: before it, after its level, before and inside the id
 // and the tag, after the tag, inside the value and at its end; in place of the level
-// of a record line (-1), as no other line begins with an id.
+// (-1): of a record line, as no other line begins with an id; of any other line, whose
+// lines below must not go to the line before it.
 QList<qsizetype> places(const QByteArray &line)
 {
-    QList<qsizetype> at = {0, 1, 2};
+    QList<qsizetype> at = {-1, 0, 1, 2};
     qsizetype tag = 2;
     if (line.at(2) == '@') {
-        at << -1;
         const qsizetype idEnd = line.indexOf(' ', 2);
         at << 3 << idEnd - 1 << idEnd << idEnd + 1;
         tag = idEnd + 1;

@@ -592,12 +592,13 @@ TEST_F(IndividualReaderTest, UnknownLinesAreKeptAsNotesWhenTheUserWantsThem)
     QStringList notes;
     for (int i = 0; i < p->NotesCount(); ++i)
         notes << p->Note(i)->Text.join(u'|');
-    // The line without level has no tag to name: its text alone is the note.
-    EXPECT_EQ(notes, QStringList({"continued without level", "NAME._DEEP x",
+    // The line without level has no tag to name: its text is the note, and the deeper
+    // line after it is below it, not below the name.
+    EXPECT_EQ(notes, QStringList({"continued without level|_DEEP x",
                                   "_XYZ something|_SUB x|_SUBSUB y"}));
     EXPECT_EQ(messages(),
               QStringList({"INDI Tag unknown: NAME. continued without level",
-                           "INDI Tag unknown: NAME._DEEP x", "INDI Tag unknown: _XYZ something"}));
+                           "INDI Tag unknown: _XYZ something"}));
 }
 
 TEST_F(IndividualReaderTest, DialectsOfOtherPrograms)

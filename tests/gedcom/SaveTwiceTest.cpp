@@ -374,6 +374,38 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const QString &line : out)
                  EXPECT_FALSE(line.contains(u" NOTE")) << line.toStdString();
          }},
+        {"a line whose level a control byte or another byte took, with lines below it",
+         QByteArray("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Aachen\n| DEAT\n"
+                    "2 DATE 1 JAN 1901\n2 PLAC Bonn\n1 RESI\n2 PLAC Hof\n\x01 MAP\n4 LATI N50.1\n"
+                    "4 LONG E11.9\n2 DATE 1930\nX CHR\n2 DATE 1 MAR 1899\n\x7F BURI\n"
+                    "\x02 DATE 1 APR 1960\n2 PLAC Ulm\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
+                    "1 MARR\n2 DATE 1920\n2 SOUR @S1@\n3 PAGE 5\n\x1F DIV\n2 DATE 1925\n"
+                    "2 PLAC Celle\n2 SOUR @S1@\n3 PAGE 6\n0 @S1@ SOUR\n1 TITL Register\n"
+                    "1 REPO @R1@\n2 CALN 12\n\x03 PUBL Printed\n2 CALN 13\n0 @R1@ REPO\n"
+                    "1 NAME Archive\n1 ADDR Street 1\n2 CITY Hof\n\x04 PHON 123\n2 CITY Linz\n"
+                    "0 @I2@ INDI\n1 CHR\n2 TYPE Private\n2 DATE 1 MAY 1880\n\x05 NOTE Font\n"
+                    "2 CONC ,\n2 CONT at home\n3 CONC  of the Kerns")
+             .replace('|', '\0'),
+         [](const QStringList &out) {
+             // The lines below a damaged line go with it, not below the line before it:
+             // no date, place, page, call number or city read before is overwritten.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1 JAN 1900"_qs,
+                                            u"2 PLAC Aachen"_qs, u"1 RESI"_qs,
+                                            u"2 DATE 1930"_qs, u"2 PLAC Hof"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 DATE 1920"_qs, u"3 PAGE 5"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 REPO @R1@"_qs, u"2 CALN 12"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @R1@ REPO"_qs, u"2 CITY Hof"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 TYPE Private"_qs}));
+             for (const char *value : {"1 JAN 1901", "Bonn", "N50.1", "E11.9", "1 MAR 1899",
+                                       "1 APR 1960", "Ulm", "1925", "Celle", "PAGE 6", "CALN 13",
+                                       "Printed", "123", "Linz", "Font,", "at home of the Kerns"})
+                 EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                         [value](const QString &l) {
+                                             return l.contains(QString::fromUtf8(value));
+                                         }),
+                           1)
+                     << value;
+         }},
         {"a photo link to a missing medium",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _PHOTO @M9@\n1 OBJE @M1@\n0 @I2@ INDI\n1 NAME C /D/\n"
          "1 OBJE @M1@\n1 _PHOTO @M1@\n0 @M1@ OBJE\n1 FILE a.jpg",
