@@ -160,8 +160,11 @@ public:
         };
         const auto record = [&](const TRecordWithEvents *rec) {
             citations(rec);
-            for (int e = 0; e < rec->EventCount(); ++e)
+            // Events in their order, also those linking adds to other records.
+            for (int e = 0; e < rec->EventCount(); ++e) {
+                out += u" e"_qs + QString::number(rec->Event(e)->code);
                 citations(rec->Event(e));
+            }
             out += u'\n';
         };
         for (int i = 0; i < t.INDIviduals.Count(); ++i)
