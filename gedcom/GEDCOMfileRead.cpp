@@ -425,19 +425,28 @@ struct TLinkShare {
 };
 
 // The persons read that name another person or a family in an association, and the
-// persons they name.
-std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int first)
+// persons they name; looked for on threads threads.
+std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int first, int threads)
 {
+    const int count = tree.INDIviduals.Count();
+    const size_t parts = size_t(threads) * 4;
+    std::vector<std::vector<const TIndividual *>> found(parts);
+    runShares(threads, parts, [&](size_t part) {
+        const int from = first + int(qint64(count - first) * qint64(part) / qint64(parts));
+        const int to = first + int(qint64(count - first) * qint64(part + 1) / qint64(parts));
+        for (int i = from; i < to; ++i) {
+            const TIndividual *indi = tree.INDIviduals.at(i);
+            const TIndividualTempImport *imp = indi->TempImport();
+            if (!imp || !imp->Asso) continue;
+            found[part].push_back(indi);
+            for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+                if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
+                    found[part].push_back(other);
+        }
+    });
     std::unordered_set<const TIndividual *> persons;
-    for (int i = first; i < tree.INDIviduals.Count(); ++i) {
-        TIndividual *indi = tree.INDIviduals.at(i);
-        const TIndividualTempImport *imp = indi->TempImport();
-        if (!imp || !imp->Asso) continue;
-        persons.insert(indi);
-        for (const TAssoTemp *asso : std::as_const(*imp->Asso))
-            if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
-                persons.insert(other);
-    }
+    for (const auto &part : found)
+        persons.insert(part.begin(), part.end());
     return persons;
 }
 
@@ -548,7 +557,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
 {
     TFamTree &tree = *context.tree;
     std::unordered_set<const TIndividual *> associated;
-    if (context.Associations) associated = associatedPersons(tree, firstIndividual);
+    if (context.Associations) associated = associatedPersons(tree, firstIndividual, threads);
     std::vector<TLinkShare> persons = linkInShares(
         tree, threads, firstIndividual, tree.INDIviduals.Count(),
         [&tree, &associated](TLinkShare &share, int i) {
