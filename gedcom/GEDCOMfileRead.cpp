@@ -482,7 +482,8 @@ void linkDeferred(std::vector<TLinkShare> &shares, double stamp)
             madeFrom = d.madeBefore;
             citedFrom = d.citedBefore;
         }
-        made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom), share.made.made.end());
+        made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom),
+                    share.made.made.end());
         cited.insert(cited.end(), share.cited.begin() + qsizetype(citedFrom), share.cited.end());
         share.made.made = std::move(made);
         share.cited = std::move(cited);
@@ -562,6 +563,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
         tree, threads, firstIndividual, tree.INDIviduals.Count(),
         [&tree, &associated](TLinkShare &share, int i) {
             TIndividual *indi = tree.INDIviduals.at(i);
+            // Its own import links only, which no other person's linking changes.
             share.nothing.Collect(indi);
             if (!associated.empty() && associated.contains(indi)) {
                 TLinkDeferred &d = share.deferred.emplace_back();
