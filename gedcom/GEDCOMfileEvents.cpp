@@ -938,7 +938,7 @@ private:
         asso->relation = code == evADOP ? QStringLiteral("EVENT:ADOPTED") : QStringLiteral("EVENT:BIRTH");
         if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
-        context.LinksAcrossRecords = true;
+        context.Associations = true;
         return true;
     }
 

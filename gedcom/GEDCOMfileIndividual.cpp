@@ -1162,7 +1162,7 @@ private:
         asso->relation = relation;
         if (!imp->Asso) imp->Asso = std::make_unique<TOwningList<TAssoTemp>>();
         imp->Asso->append(asso);
-        context.LinksAcrossRecords = true;
+        context.Associations = true;
     }
 
     void readFAMC(QStringView value)

@@ -120,7 +120,7 @@ struct TBuiltRecord {
     int unknownDataNotes = 0, skippedLines = 0;
     bool askedUnknownData = false, usedUnsetAnswer = false;
     bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false,
-         linksAcross = false;
+         linksAcross = false, associations = false;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
     bool anchorSet = false, linkSet = false;
@@ -586,6 +586,7 @@ struct TGEDCOMLineSource::TState {
         w.keepNoteLinks = true;
         w.AttendeeLinks = false;
         w.LinksAcrossRecords = false;
+        w.Associations = false;
         w.ahead.quay1or3 = w.ahead.marc = w.ahead.mars = false;
         w.ahead.log.clear();
         w.ahead.citedSourceIds.clear();
@@ -719,6 +720,7 @@ struct TGEDCOMLineSource::TState {
         b.mars = w.ahead.mars;
         b.attendeeLinks = w.AttendeeLinks;
         b.linksAcross = w.LinksAcrossRecords;
+        b.associations = w.Associations;
         b.linkSet = w.linkLevel != -2;
         if (b.linkSet) {
             b.linkLevel = w.linkLevel;
@@ -1044,6 +1046,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         p.holder = std::exchange(p.aheadHolder, nullptr);
     }
     if (b.linksAcross) context.LinksAcrossRecords = true;
+    if (b.associations) context.Associations = true;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;
         context.linkCode = b.linkCode;

@@ -47,6 +47,7 @@
 #include <thread>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -396,8 +397,20 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 // them (the sources' lists of citations, sources made for citations of nothing, the
 // links to nothing found, the families' links to their members) it keeps, and this
 // thread applies that share by share in file order: the tree comes out as linked on
-// one thread. Files whose records change other records as they link (associations,
-// attendees, place records of events) are linked on one thread.
+// one thread. A person in an association, on either end, changes the other as it
+// links: such persons are left out of the shares and linked on this thread in file
+// order, what they kept spliced into their shares where they stand. Files whose
+// records change other records otherwise (attendees, place records of events) are
+// linked on one thread.
+
+// A person left out of its share, and what the share had kept before it.
+struct TLinkDeferred {
+    TIndividual *person = nullptr;
+    size_t madeBefore = 0;
+    size_t citedBefore = 0;
+    std::vector<TRecord *> made;
+    TCitedByBatch::TRecorded cited;
+};
 
 struct TLinkShare {
     TGEDCOMLinksToNothing nothing;
@@ -408,7 +421,75 @@ struct TLinkShare {
     std::vector<TFamily::TMemberLink> marriedNames;
     // Persons whose families are yet to learn of them (XREFpostfamilyOwn).
     std::vector<TIndividual *> later;
+    std::vector<TLinkDeferred> deferred;
 };
+
+// The persons read that name another person or a family in an association, and the
+// persons they name; looked for on threads threads.
+std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int first, int threads)
+{
+    const int count = tree.INDIviduals.Count();
+    const size_t parts = size_t(threads) * 4;
+    std::vector<std::vector<const TIndividual *>> found(parts);
+    runShares(threads, parts, [&](size_t part) {
+        const int from = first + int(qint64(count - first) * qint64(part) / qint64(parts));
+        const int to = first + int(qint64(count - first) * qint64(part + 1) / qint64(parts));
+        for (int i = from; i < to; ++i) {
+            const TIndividual *indi = tree.INDIviduals.at(i);
+            const TIndividualTempImport *imp = indi->TempImport();
+            if (!imp || !imp->Asso) continue;
+            found[part].push_back(indi);
+            for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+                if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
+                    found[part].push_back(other);
+        }
+    });
+    std::unordered_set<const TIndividual *> persons;
+    for (const auto &part : found)
+        persons.insert(part.begin(), part.end());
+    return persons;
+}
+
+// Links the persons the shares left out, in file order, each keeping what it made
+// and what citations it gave their sources; then puts that into its share where the
+// person stands.
+void linkDeferred(std::vector<TLinkShare> &shares, double stamp)
+{
+    for (TLinkShare &share : shares) {
+        if (share.deferred.empty()) continue;
+        for (TLinkDeferred &d : share.deferred) {
+            TRecordBuiltAhead made;
+            made.stamp = stamp;
+            RecordMadeLinking = &made;
+            {
+                TCitedByBatch cited(TCitedByBatch::Recording);
+                d.person->XRef();
+                d.cited = cited.TakeRecorded();
+            }
+            RecordMadeLinking = nullptr;
+            d.made = std::move(made.made);
+        }
+        std::vector<TRecord *> made;
+        TCitedByBatch::TRecorded cited;
+        size_t madeFrom = 0, citedFrom = 0;
+        for (TLinkDeferred &d : share.deferred) {
+            made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom),
+                        share.made.made.begin() + qsizetype(d.madeBefore));
+            made.insert(made.end(), d.made.begin(), d.made.end());
+            cited.insert(cited.end(), share.cited.begin() + qsizetype(citedFrom),
+                         share.cited.begin() + qsizetype(d.citedBefore));
+            cited.insert(cited.end(), d.cited.begin(), d.cited.end());
+            madeFrom = d.madeBefore;
+            citedFrom = d.citedBefore;
+        }
+        made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom),
+                    share.made.made.end());
+        cited.insert(cited.end(), share.cited.begin() + qsizetype(citedFrom), share.cited.end());
+        share.made.made = std::move(made);
+        share.cited = std::move(cited);
+        share.deferred.clear();
+    }
+}
 
 // The one of owners threads that makes the links of person: each person's on one.
 size_t memberOwner(const TIndividual *person, size_t owners)
@@ -476,12 +557,24 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
                             int firstFamily, TGEDCOMLinksToNothing &linksToNothing)
 {
     TFamTree &tree = *context.tree;
+    std::unordered_set<const TIndividual *> associated;
+    if (context.Associations) associated = associatedPersons(tree, firstIndividual, threads);
     std::vector<TLinkShare> persons = linkInShares(
-        tree, threads, firstIndividual, tree.INDIviduals.Count(), [&tree](TLinkShare &share, int i) {
+        tree, threads, firstIndividual, tree.INDIviduals.Count(),
+        [&tree, &associated](TLinkShare &share, int i) {
             TIndividual *indi = tree.INDIviduals.at(i);
+            // Its own import links only, which no other person's linking changes.
             share.nothing.Collect(indi);
+            if (!associated.empty() && associated.contains(indi)) {
+                TLinkDeferred &d = share.deferred.emplace_back();
+                d.person = indi;
+                d.madeBefore = share.made.made.size();
+                d.citedBefore = TCitedByBatch::RecordedCount();
+                return;
+            }
             indi->XRef();
         });
+    if (!associated.empty()) linkDeferred(persons, tree.LoadingStamp());
     applyShares(tree, persons, linksToNothing, threads);
 
     ReportGEDCOMProgress(context, 95);

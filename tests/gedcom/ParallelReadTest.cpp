@@ -160,8 +160,11 @@ public:
         };
         const auto record = [&](const TRecordWithEvents *rec) {
             citations(rec);
-            for (int e = 0; e < rec->EventCount(); ++e)
+            // Events in their order, also those linking adds to other records.
+            for (int e = 0; e < rec->EventCount(); ++e) {
+                out += u" e"_qs + QString::number(rec->Event(e)->code);
                 citations(rec->Event(e));
+            }
             out += u'\n';
         };
         for (int i = 0; i < t.INDIviduals.Count(); ++i)
@@ -548,8 +551,9 @@ TEST_F(ParallelReadTest, RecordsShapedLikeExportsAreAllBuiltAhead)
 // before and after the records they name, to nothing, repeated ids, a child of two
 // families, links a family does not return, citations of sources read later and of
 // none, repeated citations, a note record many persons name, married names and
-// child statuses. Linked as on one thread, also where the sources' lists of citations
-// and the notes' holders are concerned.
+// child statuses, associations with persons before and after and with families.
+// Linked as on one thread, also where the sources' lists of citations and the notes'
+// holders are concerned.
 TEST_F(ParallelReadTest, LinksMadeOnSeveralThreadsAreThoseOfOneThread)
 {
     // Without repeated citations the sources' lists are filled on several threads too.
@@ -598,6 +602,20 @@ TEST_F(ParallelReadTest, LinksMadeOnSeveralThreadsAreThoseOfOneThread)
                 break;
             case 4: // a child of a second family
                 bytes += "1 FAMC @F" + n(1 + (i * 7) % 40) + "@\r\n";
+                break;
+            case 5: // godparent of its own christening to an earlier and a later person
+                bytes += "1 CHR\r\n2 DATE 1790\r\n1 ASSO @I" + n(i < 10 ? 998 : i - 7) +
+                         "@\r\n2 RELA Pate\r\n1 ASSO @I" + n(i + 9) +
+                         "@\r\n2 RELA Godfather\r\n1 SOUR @S96@\r\n2 PAGE made\r\n";
+                break;
+            case 6: // associations with families, stated and implied by an adoption
+                bytes += "1 ASSO @F" + n(1 + i % 40) + "@\r\n2 RELA ADOPTED\r\n1 ASSO @F" +
+                         n(1 + (i + 1) % 40) + "@\r\n2 RELA Neighbours\r\n1 ADOP\r\n2 FAMC @F" +
+                         n(1 + (i + 2) % 40) + "@\r\n";
+                break;
+            case 7:
+                bytes += "1 ASSO @I" + n(i + 1) + "@\r\n2 RELA DISTINCT_FROM\r\n1 ASSO @I" +
+                         n(i - 2) + "@\r\n2 RELA Friend\r\n";
                 break;
             default:
                 break;
