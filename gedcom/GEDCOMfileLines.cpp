@@ -404,15 +404,19 @@ namespace
 // no pointer ("@I1@ and more", "@F2", "\x03@F1@", or as saved, "@@I1@ and more"): no
 // link the model could hold gives it back, so its readers take it as a line of an
 // unknown tag, kept as it was read. Blanks around a pointer leave it one; a value
-// without "@" (a repository's name) is the readers' to take.
+// without "@" is the readers' to take (a repository's or an alias's name), except that
+// a family link or a family's member link of words is no id either.
 bool isDamagedLink(const TGEDCOMLine &line)
 {
+    bool member = false;
     switch (line.tagCode) {
     case tagHUSB:
     case tagWIFE:
     case tagCHIL:
     case tagFAMS:
     case tagFAMC:
+        member = true;
+        break;
     case tagASSO:
     case tag_ASSO:
     case tagALIA:
@@ -429,7 +433,7 @@ bool isDamagedLink(const TGEDCOMLine &line)
     const QStringView v = line.value.trimmed();
     // "@" and "@@" are empty pointers, which the readers tell of.
     if (v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
-    return v.contains(u'@') && !IsGEDCOMPointer(v);
+    return (v.contains(u'@') || (member && v.contains(u' '))) && !IsGEDCOMPointer(v);
 }
 
 } // namespace

@@ -581,10 +581,11 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a family's member links with text after the pointer, one longer than a line",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@word0 more\n"
          "1 WIFE @I2@ and\n2 _X below\n1 CHIL @I3@" + QByteArray("word ").repeated(400) + " w\n1 CHIL @I4\n"},
-        {"a person's family links with text after the pointer, one longer than a line",
+        {"a person's family links with text after the pointer, one longer than a line, and of words",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@ the first\n1 FAMC @F2@x\n2 PEDI birth\n"
-         "1 FAMS @F3@" + QByteArray("word ").repeated(400) + " w\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n"
-         "1 CHIL @I1@\n"},
+         "1 FAMS @F3@" + QByteArray("word ").repeated(400) + " w\n2 GIVN Anna Maria\n"
+         "1 FAMS Anna Maria Bach\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 CHIL @I1@\n"
+         "1 WIFE Maria  /Bach/\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
