@@ -264,7 +264,7 @@ private:
         }
         if (tree && ev->code == evMARC) (context.feed ? context.ahead.marc : tree->GEDSource.hasMARC) = true;
         if (tree && ev->code == evMARS) (context.feed ? context.ahead.mars : tree->GEDSource.hasMARS) = true;
-        if (firstValue.startsWith(u'@'))
+        if (IsGEDCOMPointer(firstValue))
             AddImportReference(links()->HASHnotes, tree ? tree->Notes.IDhashTable.get() : nullptr,
                                XrefKey(firstValue));
 
@@ -1070,7 +1070,7 @@ bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
 void KeepEventLineValue(TEvent *ev, const QString &value)
 {
     const QString v = value.trimmed();
-    if (v.isEmpty() || v.startsWith(u'@') || v == u"Y" || v == ev->eventtype) return;
+    if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype) return;
     // An event that keeps its own tag keeps the value as the line's value, as an EVEN
     // line with TYPE does.
     if (ev->code == evEVEN && ev->detail().isEmpty() && !KeptEventTag(ev->KeptLines()).isEmpty()) {

@@ -6,6 +6,7 @@
 #include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileTags.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/CodePages.h"
 #include "model/StringTools.h"
 #include "platform/Clock.h"
@@ -396,6 +397,47 @@ void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
     context.trailerMadeUp = false;
 }
 
+namespace
+{
+
+// A line of a tag whose value can only be a link, with a value that has an "@" and is
+// no pointer ("@I1@ and more", "@F2", "\x03@F1@", or as saved, "@@I1@ and more"): no
+// link the model could hold gives it back, so its readers take it as a line of an
+// unknown tag, kept as it was read. Blanks around a pointer leave it one; a value
+// without "@" is the readers' to take (a repository's or an alias's name), except that
+// a family link or a family's member link of words is no id either.
+bool isDamagedLink(const TGEDCOMLine &line)
+{
+    bool member = false;
+    switch (line.tagCode) {
+    case tagHUSB:
+    case tagWIFE:
+    case tagCHIL:
+    case tagFAMS:
+    case tagFAMC:
+        member = true;
+        break;
+    case tagASSO:
+    case tag_ASSO:
+    case tagALIA:
+    case tagSUBM:
+    case tagSUBN:
+    case tagREPO:
+    case tagOBJE:
+    case tag_PHOTO:
+        break;
+    default:
+        return false;
+    }
+    if (line.level < 1) return false;
+    const QStringView v = line.value.trimmed();
+    // "@" and "@@" are empty pointers, which the readers tell of.
+    if (v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
+    return (v.contains(u'@') || (member && v.contains(u' '))) && !IsGEDCOMPointer(v);
+}
+
+} // namespace
+
 const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
 {
     if (context.pushedBack) {
@@ -464,6 +506,7 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
     } else if (context.line.notUtf8 > 0 || context.line.nul > 0) {
         LogGEDCOMLineFaults(context);
     }
+    if (got && isDamagedLink(context.line)) context.line.tagCode = 0;
     // A value that begins with "@" and is no pointer is written with the "@" doubled.
     if (got && BeginsWith(context.line.value, u"@@"))
         context.line.value = context.line.value.sliced(1);

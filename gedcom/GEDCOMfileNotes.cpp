@@ -234,8 +234,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             note = new TNote({}, context.tree);
             if (!first.value.isEmpty()) note->Text.append(first.value.toString());
         }
-    } else if (const QStringView v = first.value.trimmed();
-               v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && !v.contains(u' ')) {
+    } else if (const QStringView v = first.value.trimmed(); IsGEDCOMPointer(v)) {
         // A pointer; a text that begins with "@" (written "@@") is a note of its own.
         // A submitter's lines go back as read anyway.
         if (context.keepNoteLinks && context.tree && owner.record &&

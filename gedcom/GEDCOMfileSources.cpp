@@ -196,9 +196,11 @@ bool TSourceReader::repositoryLine(const QByteArray &path, const QString &value)
     TSource *s = source;
     if (path == "REPO") {
         const QString name = value.trimmed();
-        if (s->Repository || s->xrec->HASHrepository) {
-            // The model holds one repository per source: a further link goes back as
-            // it came, with its call numbers and notes.
+        if (s->Repository || s->xrec->HASHrepository ||
+            (name.startsWith(u'@') && !IsGEDCOMPointer(name))) {
+            // The model holds one repository per source: a further link, or a text
+            // that only begins as a link, goes back as it came, with its call numbers
+            // and notes.
             ReadGEDCOMStructureInto(context, s->KeptLinesToFill());
         } else if (name.startsWith(u'@')) {
             KeepGEDCOMLinkUntilResolved(context, s, repositoryIds(context.tree), true);

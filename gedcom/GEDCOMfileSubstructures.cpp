@@ -374,7 +374,8 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
 
     const QString head = first.value.trimmed().toString();
     QString titleTail = TrailingBlanks(first.value); // see AppendConcPart
-    if (head.startsWith(u'@')) {
+    // A text that only begins as a pointer ("@S1@ page 3") describes a source.
+    if (IsGEDCOMPointer(head)) {
         if (tree) {
             QByteArray key = XrefKey(head);
             TStringHashTableEntry *entry = RegisterImportReference(tree->SOURces.IDhashTable, key);

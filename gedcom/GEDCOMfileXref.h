@@ -10,6 +10,9 @@
 // Trims blanks at both ends, then removes a leading "@" and after that a
 // trailing one: " @I12@ " gives "I12", "@" gives "".
 void StripXref(QString &text);
+// Whether value, trimmed, is a pointer: "@", an id without "@" or blanks, "@". A text
+// that only begins with one ("@I1@ and more", "@S1") is none, nor is a calendar escape.
+bool IsGEDCOMPointer(QStringView value);
 // Removes a leading and a trailing "@" without trimming.
 void StripXrefInPlace(QByteArray &text);
 

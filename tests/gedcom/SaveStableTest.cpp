@@ -578,6 +578,14 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
              QByteArray(2998, 'y') + "@\n"},
+        {"a family's member links with text after the pointer, one longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@word0 more\n"
+         "1 WIFE @I2@ and\n2 _X below\n1 CHIL @I3@" + QByteArray("word ").repeated(400) + " w\n1 CHIL @I4\n"},
+        {"a person's family links with text after the pointer, one longer than a line, and of words",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@ the first\n1 FAMC @F2@x\n2 PEDI birth\n"
+         "1 FAMS @F3@" + QByteArray("word ").repeated(400) + " w\n2 GIVN Anna Maria\n"
+         "1 FAMS Anna Maria Bach\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 CHIL @I1@\n"
+         "1 WIFE Maria  /Bach/\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
@@ -636,4 +644,43 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
     }
     RecordProperty("mutants", mutants);
     RecordProperty("failed", failed);
+}
+
+// The mutants a campaign kept (ZOLT_STABLE_KEEP), read again from the folder named in
+// ZOLT_STABLE_RECHECK: the check of a mend against the failures it is meant for.
+TEST_F(SaveStableTest, KeptMutantsSaveToAFixedPoint)
+{
+    if (!qEnvironmentVariableIsSet("ZOLT_STABLE_RECHECK"))
+        GTEST_SKIP() << "no folder of kept mutants in ZOLT_STABLE_RECHECK";
+    QDirIterator it(qEnvironmentVariable("ZOLT_STABLE_RECHECK"), {u"*.ged"_qs}, QDir::Files);
+    checkEachFile(it);
+}
+
+
+// A value that only begins as a pointer ("@I1@ and more") links to nothing and loses
+// nothing: every word of it is in the save, no "@" is added to it, and the save is a
+// fixed point, in every answer.
+TEST_F(SaveStableTest, TextAfterAPointerIsKept)
+{
+    const QByteArray file =
+        "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@ t01\n0 @U1@ SUBM\n1 NAME Sub\n0 @I1@ INDI\n"
+        "1 NAME A /B/\n1 FAMS @F1@ t02\n1 FAMC @F1@t03\n1 ASSO @I2@ t04\n2 RELA Friend\n"
+        "1 ALIA @I2@t05\n1 OBJE @M1@ t06\n1 _PHOTO @M1@t07\n1 SOUR @S1@ t08\n1 NOTE @N1@ t09\n"
+        "1 BIRT @N1@ t10\n2 ASSO @I2@t11\n2 SOUR @S1@t12\n0 @F1@ FAM\n1 HUSB @I1@t13 more\n"
+        "1 WIFE @I2@ t14\n2 _X below\n1 CHIL @I2@ t15 x\n1 CHIL @I2\n0 @I2@ INDI\n1 NAME C /D/\n"
+        "0 @M1@ OBJE\n1 FILE a.jpg\n0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@ t16\n2 CALN 7\n"
+        "0 @R1@ REPO\n1 NAME Lib\n0 @N1@ NOTE n\n0 TRLR\n";
+    const std::string failures = checkEachAnswer(file);
+    EXPECT_TRUE(failures.empty()) << failures;
+    for (const auto &answer : UnknownDataAnswers) {
+        UseUnknownDataAnswer(answer);
+        const QByteArray saved = readAndSave(put(file), 1);
+        for (int i = 1; i <= 16; ++i) {
+            const QByteArray word = QByteArray("t") + (i < 10 ? "0" : "") + QByteArray::number(i);
+            EXPECT_TRUE(saved.contains(word)) << answer.name << ": " << word.constData() << " lost";
+            EXPECT_FALSE(saved.contains(word + '@')) << answer.name << ": " << word.constData();
+        }
+        EXPECT_TRUE(saved.contains("1 CHIL @@I2\r\n") || saved.contains("CHIL @I2\r\n"))
+            << answer.name;
+    }
 }

@@ -33,4 +33,14 @@ TEST(XrefKey, InAReusedBufferAsOnItsOwn)
     }
 }
 
+// Blanks around a pointer leave it one; a text that only begins or ends as one is none.
+TEST(XrefKey, WhatIsAPointer)
+{
+    for (const char16_t *v : {u"@I1@", u" @F1@ ", u"\t@R2@\t", u"@I2xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx@"})
+        EXPECT_TRUE(IsGEDCOMPointer(v)) << QStringView(v).toString().toStdString();
+    for (const char16_t *v : {u"@I1@word0 more", u"@I1@ x", u"@F2", u"I1@", u"@", u"@@", u"@@I1@",
+                              u"@I 1@", u"@#DJULIAN@", u"\x03@F1@", u"@I1@x@", u""})
+        EXPECT_FALSE(IsGEDCOMPointer(v)) << QStringView(v).toString().toStdString();
+}
+
 } // namespace
