@@ -435,8 +435,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
                            context, nullptr, true);
             continue;
         }
-        // A long file name or title goes on in CONC lines.
-        if (line.tagCode == tagFILE || line.tagCode == tagTITL) JoinGEDCOMConcLines(context);
+        // A long file name, format or title goes on in CONC lines.
+        if (line.tagCode == tagFILE || line.tagCode == tagFORM || line.tagCode == tagTITL)
+            JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
         if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
             (line.tag == "_SENS" && value == u"N"))

@@ -586,6 +586,11 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "1 FAMS @F3@" + QByteArray("word ").repeated(400) + " w\n2 GIVN Anna Maria\n"
          "1 FAMS Anna Maria Bach\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 CHIL @I1@\n"
          "1 WIFE Maria  /Bach/\n"},
+        {"a medium's format longer than a line, and one continued",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE\n2 FILE x.jpg\n3 FORM " + QByteArray("jpeg ").repeated(70) +
+             "end\n2 TITL Photo\n1 OBJE\n2 FILE y.jpg\n3 FORM jp\n4 CONC eg\n2 TITL Other\n"
+             "0 @M1@ OBJE\n1 FILE z.jpg\n2 FORM " + QByteArray("png ").repeated(80) + "end\n"
+             "2 TITL Record\n0 @M2@ OBJE\n1 FILE w.gif\n1 FORM gi\n2 CONC f\n1 TITL Old\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
