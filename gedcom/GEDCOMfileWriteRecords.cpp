@@ -440,7 +440,23 @@ bool TGEDCOMRecordWriter::WriteSubmitterAsRead(const TSubmitter *submitter)
         return l.level == 1 && IsKeptAnchor(l) && KeptLineTag(l) == u"SUBM" && l.value == key;
     });
     if (!asRead) return false;
-    writeAnchored(1, lines, u"SUBM", nullptr, nullptr, {}, key);
+    // Each line keeps the level it was read at, the first of a structure too: a line
+    // at a level the file skipped (a NOTE with CONT lines below it) would read back,
+    // one level higher, as the submitter's own note.
+    for (const qsizetype i : anchorsTagged(*lines, u"SUBM")) {
+        const TKeptLine &anchor = lines->at(i);
+        if (anchor.value != key) continue;
+        qsizetype end = i + 1;
+        while (end < lines->size() && lines->at(end).level > anchor.level)
+            ++end;
+        for (qsizetype from = i + 1; from < end;) {
+            qsizetype to = from + 1;
+            while (to < end && lines->at(to).level > lines->at(from).level)
+                ++to;
+            writeKept(lines->at(from).level - anchor.level, -anchor.level, *lines, from, to, false);
+            from = to;
+        }
+    }
     return true;
 }
 

@@ -552,6 +552,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "2 ASSO @I9@\n2 ASSO @I9@\n3 RELA Friend\n2 ASSO @I9@\n3 _X y\n0 @I2@ INDI\n1 NAME C /D/\n"},
         {"a line of a level alone with a line below it",
          "0 @I1@ INDI\n1 NAME A /B/\n1\n2 DATE 10 NOV 1518\n1 BIRT\n2 DATE 1500\n"},
+        {"a submitter's note with continuation lines at a level the file skipped",
+         "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n3 NOTE A note\n4 CONT more\n"
+         "4 CONC text\n1 NAME Sub\n2 NOTE Other\n3 CONT and\n"},
         {"a submitter's empty notes, one at a level the file skipped",
          "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n2 NOTE\n1 NAME Sub\n1 NOTE\n1 NOTE @N1@\n"
          "0 @N1@ NOTE n\n"},
