@@ -74,6 +74,28 @@ inline bool isControl(char16_t c)
     return c < 0x20 || c == 0x7F;
 }
 
+// Whether bytes holds a byte below 0x20 or 0x7F.
+bool hasControlByte(const char *bytes, qsizetype size)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto eight = [&](qsizetype at) {
+        quint64 x;
+        std::memcpy(&x, bytes + at, 8);
+        const quint64 del = x ^ (ones * 0x7F);
+        // A byte below 0x20, or a zero byte of del, sets its high bit here.
+        return ((((x - ones * 0x20) & ~x) | ((del - ones) & ~del)) & highs) != 0;
+    };
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (isControl(char16_t(quint8(bytes[i])))) return true;
+        return false;
+    }
+    for (qsizetype i = 0; i + 8 <= size; i += 8)
+        if (eight(i)) return true;
+    return size % 8 != 0 && eight(size - 8); // the last bytes, overlapping
+}
+
 // Drops the control characters (NUL included) from the head of a line: before its
 // level, among its digits and blanks, and inside its id and tag. No tag or id holds
 // one, so such a character is damage, and where the line would otherwise lose its
@@ -84,6 +106,11 @@ inline bool isControl(char16_t c)
 template <typename Char> qsizetype dropHeadControls(Char *text, qsizetype &size)
 {
     Char *const end = text + size;
+    // Nearly every line has no control character at all: then nothing below would be
+    // dropped, and a scan of eight bytes at a time finds that out cheaply.
+    if constexpr (sizeof(Char) == 1) {
+        if (!hasControlByte(reinterpret_cast<const char *>(text), size)) return 0;
+    }
     Char *p = text;
     Char *o = nullptr; // where the next kept character goes, once one was dropped
     qsizetype dropped = 0;
