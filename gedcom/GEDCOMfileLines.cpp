@@ -54,7 +54,7 @@ namespace
 // A record's line ends the lines of the record before: they are no parents of the
 // lines after it. Within a record a line that skips a level keeps the parent an
 // earlier line left there, as it continues that line's text more often than not.
-void setLevelTagCode(TGedReadContext &c, int level, quint8 code)
+Q_ALWAYS_INLINE void setLevelTagCode(TGedReadContext &c, int level, quint8 code)
 {
     if (level == 0 && c.levelTagTop > 0) {
         std::fill(c.levelTagCodes + 1, c.levelTagCodes + c.levelTagTop + 1, quint8(0));
@@ -458,6 +458,12 @@ bool isDamagedLink(const TGEDCOMLine &line)
     }
     if (line.level < 1) return false;
     const QStringView v = line.value.trimmed();
+    // A pointer as written ("@F12@"), as nearly every such line holds: no scan for "@"
+    // and blanks beyond this one.
+    if (v.size() > 2 && v.front() == u'@' && v.back() == u'@' && v[1] != u'#' &&
+        std::none_of(v.begin() + 1, v.end() - 1,
+                     [](QChar ch) { return ch == u'@' || ch == u' '; }))
+        return false;
     // "@" and "@@" are empty pointers, which the readers tell of.
     if (v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
     return (v.contains(u'@') || (member && v.contains(u' '))) && !IsGEDCOMPointer(v);
