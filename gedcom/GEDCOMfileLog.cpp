@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -26,7 +25,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
-#include <deque>
 #include <utility>
 
 namespace
@@ -519,70 +517,6 @@ void AskConvertUnknownToNotes(TGedReadContext &context)
     // Asked once the read knows how much there is (SettleUnknownDataQuestion).
     if (answer == 0) answer = 3;
 }
-
-namespace
-{
-
-// Kept lines that lines go into at places that move on through the list: the lines
-// before the place stand in `before`, those from it on in `after` from its index
-// `next` (or, moved back, in `back`, nearest last). Moving costs the lines passed,
-// so putting lines in at places in file order costs the list once, not once each.
-class TKeptLinesCursor
-{
-public:
-    explicit TKeptLinesCursor(TKeptLines &lines) : after(std::move(lines)) {}
-
-    qsizetype size() const { return before.size() + back.size() + after.size() - next; }
-    // The line at the place, which must lie within the list.
-    const TKeptLine &atPlace() const { return back.isEmpty() ? after.at(next) : back.last(); }
-    // The nearest line before the place at level 1 or above; nil for none.
-    const TKeptLine *lastTopBefore() const { return tops.isEmpty() ? nullptr : &before.at(tops.last()); }
-    void moveTo(qsizetype at)
-    {
-        while (before.size() > at) {
-            if (!tops.isEmpty() && tops.last() == before.size() - 1) tops.removeLast();
-            back.append(before.takeLast());
-        }
-        while (before.size() < at)
-            append(back.isEmpty() ? std::move(after[next++]) : back.takeLast());
-    }
-    void removeAtPlace()
-    {
-        if (back.isEmpty())
-            ++next;
-        else
-            back.removeLast();
-    }
-    void insert(TKeptLines &&lines)
-    {
-        if (before.isEmpty()) {
-            before = std::move(lines);
-            for (qsizetype i = 0; i < before.size(); ++i)
-                if (before.at(i).level <= 1) tops.append(i);
-            return;
-        }
-        for (TKeptLine &l : lines)
-            append(std::move(l));
-    }
-    TKeptLines take()
-    {
-        moveTo(size());
-        return std::move(before);
-    }
-
-private:
-    void append(TKeptLine &&line)
-    {
-        if (line.level <= 1) tops.append(before.size());
-        before.append(std::move(line));
-    }
-
-    TKeptLines before, back, after;
-    QVarLengthArray<qsizetype, 4> tops; // the indexes of the lines in before at level 1 or above
-    qsizetype next = 0;
-};
-
-} // namespace
 
 void SettleUnknownDataQuestion(TGedReadContext &context)
 {
