@@ -60,48 +60,26 @@ TLayoutIni iniFixture(const char *name)
     return ini;
 }
 
-struct BuiltIn {
-    const char *scheme;
-    const char *resource;
-    bool reports; // also a report template
-};
-const BuiltIn BuiltIns[] = {
-    {"Standard", "Standard", true}, {"Standard", "Standard_V1_0", true},
-    {"Color", "Color", true},       {"Hamburg by Night", "Hamburg_by_Night", true},
-    {"Glow", "Glow", false},        {"Pinned", "Pinned", false},
-    {"Tahiti", "Tahiti", false},
-};
-
-// The built-in templates print the title page's title without the old schemes'
-// sample word after it.
-void dropSampleWord(TRenderSettings &r)
-{
-    TRenderContents &user = *r.UserDefinedContents;
-    for (int i = user.Count() - 1; i >= 0; --i)
-        if (user.GetItem(i)->infostr == u"\"test\"") user.Delete(i);
-}
-
-TEST(IniSchemes, EveryBuiltInTemplateIsItsScheme)
+// The hand-written Standard layouts say in a few lines what the generated
+// Standard V1.0 layouts (the Standard scheme) spell out: both read as the same
+// template for every graph type in both languages. The generated files are the
+// generator's output (LayoutGenTest), which reads each back as its scheme.
+TEST(IniSchemes, TheWrittenStandardLayoutIsTheGeneratedOne)
 {
     for (TLanguages lang : {lngENGLISH, lngGERMAN}) {
         zolt::test::EnglishTexts restore;
         LoadLanguageFile(lang, {});
-        for (const BuiltIn &b : BuiltIns) {
-            for (int i = gtAncestors; i <= (b.reports ? gtUserDefinedPage : gtAncestorsFan); ++i) {
-                const TGraphType t = TGraphType(i);
-                SCOPED_TRACE(std::string(b.scheme) + " " + s(GraphTypeName(t)) + " " +
-                             std::to_string(lang));
-                auto fromIni = scheme(QString::fromLatin1(b.scheme), t);
-                dropSampleWord(*fromIni);
-                TRenderSettings fromXml;
-                fromXml.graphtype = t;
-                QString error;
-                const QString res = QString::fromLatin1(b.resource) +
-                                    (IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout")
-                                                         : QStringLiteral("_ZoltReportLayout"));
-                ASSERT_TRUE(fromXml.LoadFromXMLResource(res, &error)) << s(error);
-                EXPECT_EQ(save(fromXml).toStdString(), save(*fromIni).toStdString());
-            }
+        for (int i = gtAncestors; i <= gtUserDefinedPage; ++i) {
+            const TGraphType t = TGraphType(i);
+            SCOPED_TRACE(s(GraphTypeName(t)) + " " + std::to_string(lang));
+            const QString kind =
+                IsChartGraphType(t) ? QStringLiteral("_ZoltChartLayout") : QStringLiteral("_ZoltReportLayout");
+            TRenderSettings written, generated;
+            written.graphtype = generated.graphtype = t;
+            QString error;
+            ASSERT_TRUE(written.LoadFromXMLResource(QStringLiteral("Standard") + kind, &error)) << s(error);
+            ASSERT_TRUE(generated.LoadFromXMLResource(QStringLiteral("Standard_V1_0") + kind, &error)) << s(error);
+            EXPECT_EQ(save(written).toStdString(), save(generated).toStdString());
         }
     }
 }
