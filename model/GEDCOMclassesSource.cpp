@@ -125,7 +125,7 @@ TSource::~TSource()
         if (xrec && ids && !xrec->xref_id.isEmpty() &&
             ids->GetPointer(xrec->xref_id) == static_cast<TRecord *>(this))
             ids->SetNull(xrec->xref_id);
-        tree->SOURces.RemoveFreed(this);
+        if (!tree->Detached(this)) tree->SOURces.RemoveItem(this);
     }
     XREFdone();
     qDeleteAll(DataEvents);
