@@ -309,12 +309,6 @@ bool TCitedByBatch::DeferFree(const QList<TSourceCit *> &dropped)
     return true;
 }
 
-size_t TCitedByBatch::RecordedCount()
-{
-    const TCitedByBatch *batch = CitedByBatch;
-    return batch && batch->recording ? batch->pending.size() : 0;
-}
-
 void TCitedByBatch::Replay(const TRecorded &recorded)
 {
     for (const auto &[source, cit] : recorded) {
