@@ -717,9 +717,9 @@ TEST_F(ParallelReadTest, ACONCLineWithAControlByteInItsHeadContinuesTheValue)
 }
 
 // What a record built ahead defers reaches the reading thread whole: the notes made of
-// unknown lines below an association that names nobody go with the link when it goes
-// back as read, and a record built while the answer about unknown data was unset is
-// read again once the reading thread has set it (here by a person it reads itself,
+// unknown lines below an association's relation that names nobody go with the link
+// when it goes back as read, and records built while the answer about unknown data was
+// unset are taken after the reading thread has set it (by a person it reads itself,
 // one with a skipped level, before them).
 TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
 {
@@ -729,7 +729,7 @@ TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
         const QByteArray id = QByteArray::number(i);
         bytes += "0 @I" + id + "@ INDI\n1 NAME A" + id + " /B/\n1 ASSO @I" +
                  (i % 3 ? "999" : QByteArray::number(i - 1)) +
-                 "@\n2 RELA Godfather\n2 _XYZ unknown " + id + "\n3 _ABC deeper\n1 _ODD odd " + id +
+                 "@\n2 RELA Godfather\n3 _XYZ unknown " + id + "\n4 _ABC deeper\n1 _ODD odd " + id +
                  "\n2 _ODDER deeper\n";
     }
     bytes += "0 TRLR\n";
