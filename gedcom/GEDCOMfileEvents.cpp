@@ -30,8 +30,7 @@
 namespace
 {
 
-constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
-constexpr int kLevels = 100;  // levels have at most two digits
+constexpr int kLevels = 100; // levels have at most two digits
 
 const QString kUnknownTag = QStringLiteral("unknown tag in EVENT: ");
 
@@ -242,7 +241,7 @@ private:
     // The event line: code, type and a note reference in its value.
     void start(const TGEDCOMLine &first)
     {
-        level = std::min(first.level, kMaxLevel);
+        level = std::min(first.level, kNoLevel);
         tags[level] = first.tagCode;
         ev->XREFprepareLazily();
 
@@ -543,13 +542,6 @@ private:
 
     // The current line stands below a _WITN line that named its witness by a pointer.
     bool witnessLinkAbove() const { return parent == tag_WITN && witnessLink; }
-
-    static bool isPointer(QStringView v)
-    {
-        v = v.trimmed();
-        return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
-               !v.contains(u' ') && !v.startsWith(u"@#");
-    }
 
     static bool isAttendeeLink(quint8 code)
     {
@@ -974,7 +966,7 @@ private:
                 placeLinks()->GEDlongitude = lon;
                 placeLinks()->GEDlatitude = lat;
             }
-        } else if (tag == "_WITN" && isPointer(value)) {
+        } else if (tag == "_WITN" && IsGEDCOMPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.
             addWitness(line);
             witnessLink = true;
@@ -996,7 +988,7 @@ private:
             ev->FDate.SetGEDstrQuietly("FROM " + Windows1252Bytes(context, value));
         } else if (tag == "TO") {
             readDateTo(value);
-        } else if (tag.isEmpty() && lv == kMaxLevel && value.startsWith(u"NOTE ")) {
+        } else if (tag.isEmpty() && lv == kNoLevel && value.startsWith(u"NOTE ")) {
             TNote *note = newEventNote(ev, value.mid(5).toString());
             // The note's CONT and CONC lines are its own, whatever level they have: read
             // below the event they would go on the line before it (a type, a place).

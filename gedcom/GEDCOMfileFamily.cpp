@@ -38,7 +38,7 @@ int ChildStatusNumber(const QString &text)
 namespace
 {
 
-constexpr int kLevels = 100; // levels have at most two digits; 10 also marks continuation text
+constexpr int kLevels = 100; // levels have at most two digits; kNoLevel marks continuation text
 
 const QString kFamTagUnknown = QStringLiteral("FAM Tag unknown:");
 const QString kImplicitMarriage = QStringLiteral("implicit declaration of MARR");

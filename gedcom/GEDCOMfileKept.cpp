@@ -54,14 +54,6 @@ std::deque<TKeptTargetGuard> &guards() // a deque: a guard never moves once made
     return g;
 }
 
-// A pointer with blanks around it is a pointer too.
-bool isPointer(QStringView v)
-{
-    v = v.trimmed();
-    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
-           !v.contains(u' ') && !v.startsWith(u"@#");
-}
-
 QStringView withoutAnchor(QStringView tag)
 {
     return tag.startsWith(KeptAnchorMark) ? tag.sliced(1) : tag;
@@ -184,7 +176,7 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
                        const QString &value, bool anchor)
 {
     TKeptLine line{level, anchor ? KeptAnchorMark + tag : tag, value};
-    if (isPointer(value) && context.tree) {
+    if (IsGEDCOMPointer(value) && context.tree) {
         // A number of its own for every line. A record built ahead lists its targets
         // for the reading thread to append in file order.
         int number = 0;
@@ -236,7 +228,7 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
 {
     if (!holder || !trie || !context.tree) return;
     const QStringView value = context.line.value.trimmed();
-    if (!isPointer(value)) return;
+    if (!IsGEDCOMPointer(value)) return;
     TStringHashTableEntry *entry = trie->Add(XrefKey(value), 0);
     if (!entry) return;
     TPendingKeptLink link;
@@ -924,7 +916,7 @@ void MarkGEDCOMCitationOfNote(TGedReadContext &context, TSourceCit *cit, TNote *
     if (!cit || !context.tree) return;
     context.NoteCitationsMarked = true;
     if (!note) {
-        if (!isPointer(pointer)) return;
+        if (!IsGEDCOMPointer(pointer)) return;
         cit->KeptLinesToFill().prepend(MakeKeptLine(context, 0, QStringLiteral("NOTE"), pointer));
         return;
     }
@@ -1010,7 +1002,7 @@ TNote *ReadGEDCOMNoteBelow(TGedReadContext &context, TRecord *holder, TKeptLines
                            const QString &tag, const QString &value)
 {
     const QString noteValue = context.line.value.trimmed().toString();
-    const bool pointer = isPointer(noteValue);
+    const bool pointer = IsGEDCOMPointer(noteValue);
     if (pointer) {
         // A pointer is kept below the line here, whatever it names, and the lines below
         // it that the note reader does not take below the pointer.
@@ -1184,7 +1176,7 @@ void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const TKeptLine &l = lines[i];
         const bool noteLine = l.level == 2 && (l.tag == u"NOTE" || l.tag == u"COMM");
-        if (!noteLine || isPointer(l.value)) {
+        if (!noteLine || IsGEDCOMPointer(l.value)) {
             if (noteLine) ++note;
             kept.append(MakeKeptLine(context, l.level, l.tag, l.value));
             continue;

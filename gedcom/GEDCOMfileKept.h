@@ -86,7 +86,7 @@ bool KeptTargetUnresolved(int number);
 // longer passed over by the ids of a save, as no save writes those links.
 void ForgetKeptTargets(const TKeptLines *lines);
 // Fills the guard of the given number, which a record built ahead made for a note of
-// its own (TGedReadContext::TAhead::noteGuards), once the record is the tree's.
+// its own (TGedDeferred::TAhead::noteGuards), once the record is the tree's.
 void GuardKeptNote(int number, TNote *note, TFamTree *tree);
 
 // Notes the attendee link (a pointer as read) that an event line just gave, in step

@@ -305,7 +305,7 @@ bool read16BitLine(TGedReadContext &c)
     const qsizetype dropped =
         dropHeadControls(reinterpret_cast<char16_t *>(c.utf16Line.data()), c.utf16Length);
     if (c.utf16Length == 0) // nothing but control characters: no line of a record
-        level = 10;
+        level = kNoLevel;
     else
         SplitUTF16GEDCOMLine(QStringView(c.utf16Line.constData(), c.utf16Length), level, tag,
                              value);
@@ -344,7 +344,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size)
         out.dropped = dropHeadControls(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record
-            out.level = 10;
+            out.level = kNoLevel;
             out.tag = QByteArrayView(text, 0);
             out.rest = text;
             return out;
@@ -458,15 +458,9 @@ bool isDamagedLink(const TGEDCOMLine &line)
     }
     if (line.level < 1) return false;
     const QStringView v = line.value.trimmed();
-    // A pointer as written ("@F12@"), as nearly every such line holds: no scan for "@"
-    // and blanks beyond this one.
-    if (v.size() > 2 && v.front() == u'@' && v.back() == u'@' && v[1] != u'#' &&
-        std::none_of(v.begin() + 1, v.end() - 1,
-                     [](QChar ch) { return ch == u'@' || ch == u' '; }))
-        return false;
     // "@" and "@@" are empty pointers, which the readers tell of.
-    if (v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
-    return (v.contains(u'@') || (member && v.contains(u' '))) && !IsGEDCOMPointer(v);
+    if (IsGEDCOMPointer(v) || v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
+    return v.contains(u'@') || (member && v.contains(u' '));
 }
 
 } // namespace
@@ -673,7 +667,7 @@ void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStrin
         ++i;
     // One or two digits; a third makes the line no record line.
     if (!isDigit(at(i)) || (isDigit(at(i + 1)) && isDigit(at(i + 2)))) {
-        level = 10;
+        level = kNoLevel;
         value = line.mid(i);
         return;
     }

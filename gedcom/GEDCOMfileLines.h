@@ -40,7 +40,7 @@ private:
 struct TGEDCOMParsedValue;
 
 struct TGEDCOMLine {
-    int level = 0;      // 10 for a line without level (continuation text)
+    int level = 0;      // kNoLevel for a line without level (continuation text)
     quint8 tagCode = 0; // row of GEDCOMTags, 0 for an unknown tag
     QByteArrayView tag; // the tag as read; UTF-8 for UTF-16 files. On a level-0 line
                         // with an id, the rest of the line ("INDI", "NOTE first line").

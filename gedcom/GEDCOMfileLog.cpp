@@ -32,7 +32,6 @@ namespace
 
 constexpr int kUnknownDataQuestion = 8530;
 constexpr int kUnknownDataCount = 8531;
-constexpr int kNoLevel = 10; // the level the splitters give a line without one
 
 bool hasNoLevel(const TGEDCOMLine &line)
 {

@@ -291,7 +291,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             line.level == level && level > 0 && (line.tagCode == tagCONT || code == tagCONT);
         if (line.level <= level && !sameLevelCont) break;
 
-        if (line.tag.isEmpty() && line.level == 10) { // a line without level
+        if (line.tag.isEmpty() && line.level == kNoLevel) { // a line without level
             if (note) note->Text.append(line.value.toString());
             continue;
         }

@@ -107,26 +107,17 @@ struct TBuiltRecord {
     bool failed = false;
     quint32 madeFrom = 0, madeTo = 0; // in TBuilds::made
     quint32 idsFrom = 0, idsTo = 0;   // in TBuilds::ownIds
-    quint32 logFrom = 0, logTo = 0;   // in TBuilds::log
-    quint32 citedFrom = 0, citedTo = 0;
-    quint32 pendingFrom = 0, pendingTo = 0;   // in TBuilds::pending
-    quint32 mediaFrom = 0, mediaTo = 0;       // in TBuilds::media
-    quint32 linksFrom = 0, linksTo = 0;       // in TBuilds::links
-    quint32 targetsFrom = 0, targetsTo = 0;   // in TBuilds::targets
-    quint32 guardsFrom = 0, guardsTo = 0;     // in TBuilds::noteGuards
-    quint32 noteCitsFrom = 0, noteCitsTo = 0; // in TBuilds::noteCitations
-    bool noteCitationsMarked = false;
-    int linkWithLinesBelow = -1; // within the record's links
-    int unknownDataNotes = 0, skippedLines = 0;
-    bool askedUnknownData = false, usedUnsetAnswer = false;
-    bool quay1or3 = false, marc = false, mars = false, attendeeLinks = false,
-         linksAcross = false, associations = false;
+    // What its readers deferred; the line numbers in it are the record's (its first
+    // line 1). Owned until taken: the citations read inside notes.
+    TGedDeferred deferred;
+    // The media objects made, each with the prefix of its id (see NextInlineObjectId).
+    std::vector<std::pair<TMultimedia *, QByteArray>> media;
     // What the record's reader left in the context for the next record: the kept
     // lines' anchor when it set one, and the parents of its levels.
     bool anchorSet = false, linkSet = false;
     int linkLevel = -1;
     quint8 linkCode = 0;
-    size_t linkAt = 0, linkSize = 0; // the link's value in TBuilds::text, UTF-16
+    size_t linkAt = 0, linkSize = 0; // the link's value in TBuilds::linkValues, UTF-16
     const void *anchorList = nullptr;
     qsizetype anchorAt = -1;
     const QChar *anchorTag = nullptr;
@@ -143,38 +134,15 @@ struct TBuilds {
     enum TKind : quint8 { Other, Person, Family, Note };
     std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
-    struct TText {
-        int line = 0; // of a log line: within the record, its first line 1
-        TStringHashTableEntry *entry = nullptr; // of a source id cited
-        size_t at = 0, size = 0;                // in text
-    };
-    std::vector<TText> log, cited;
-    std::string text;
-    std::vector<TPendingUnknownNote> pending;
-    // The media objects made, each with the prefix of its id (see NextInlineObjectId).
-    std::vector<std::pair<TMultimedia *, QByteArray>> media;
-    std::vector<TPendingKeptLink> links;
-    std::vector<std::pair<int, QByteArray>> targets; // see TGedReadContext::KeptTargets
-    std::vector<std::pair<int, TNote *>> noteGuards;
-    // Citations read inside notes (TGedReadContext::NoteSourceLinks), owned until taken;
-    // their line numbers are the record's.
-    std::vector<TNoteSourceLink> noteCitations;
+    std::string linkValues;
 
     void clear()
     {
-        noteGuards.clear();
-        noteCitations.clear();
-        links.clear();
-        targets.clear();
         built.clear();
-        pending.clear();
-        media.clear();
         made.clear();
         madeKinds.clear();
         ownIds.clear();
-        log.clear();
-        cited.clear();
-        text.clear();
+        linkValues.clear();
     }
 };
 
@@ -203,12 +171,10 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
-    for (quint32 i = b.mediaFrom; i < b.mediaTo; ++i)
-        delete std::exchange(builds.media[i].first, nullptr);
-    b.mediaTo = b.mediaFrom;
-    for (quint32 i = b.noteCitsFrom; i < b.noteCitsTo; ++i)
-        delete std::exchange(builds.noteCitations[i].sourcecit, nullptr);
-    b.noteCitsTo = b.noteCitsFrom;
+    for (auto &[object, prefix] : b.media)
+        FreeUnlistedRecord(std::exchange(object, nullptr));
+    for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
+        delete std::exchange(link.sourcecit, nullptr);
 }
 
 void discardUntaken(TChunk &c)
@@ -584,27 +550,11 @@ struct TGEDCOMLineSource::TState {
         w.anchorSeen = 0;
         w.eventLevel = -1;
         w.keepNoteLinks = true;
-        w.AttendeeLinks = false;
-        w.LinksAcrossRecords = false;
-        w.Associations = false;
-        w.ahead.quay1or3 = w.ahead.marc = w.ahead.mars = false;
-        w.ahead.log.clear();
-        w.ahead.citedSourceIds.clear();
-        w.ahead.askedUnknownData = w.ahead.usedUnsetAnswer = false;
         w.UnknownDataAnswer = unknownDataAnswer.load(std::memory_order_relaxed);
-        w.UnknownDataNotes = 0;
-        w.SkippedLineCount = 0;
-        w.PendingUnknownNotes.clear();
-        w.PendingKeptLinks.clear();
-        w.LinkWithLinesBelow = -1;
-        w.KeptTargets.clear();
-        w.ahead.noteGuards.clear();
-        w.NoteSourceLinks.clear();
-        w.NoteCitationsMarked = false;
+        static_cast<TGedDeferred &>(w) = {};
         made.made.clear();
         made.media.clear();
         made.ownIds.clear();
-        w.ahead.inlineObjectIds.clear();
         RecordBuildingAhead = &made;
         try {
             ReadGEDCOMLine(w);
@@ -635,27 +585,19 @@ struct TGEDCOMLineSource::TState {
                                     : RecordAs<TNote>(record)     ? TBuilds::Note
                                                                   : TBuilds::Other);
         // Each object with the prefix of the id it was made for.
-        b.mediaFrom = quint32(out.media.size());
         for (TMultimedia *object : made.media) {
             const auto &ids = w.ahead.inlineObjectIds;
             const auto id = std::find_if(ids.cbegin(), ids.cend(), [object](const auto &id) {
                 return id.second == object->xref_id;
             });
             if (id == ids.cend()) b.failed = true;
-            out.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
+            b.media.emplace_back(object, id == ids.cend() ? QByteArray() : id->first);
         }
-        b.mediaTo = quint32(out.media.size());
         if (made.media.size() != size_t(w.ahead.inlineObjectIds.size())) b.failed = true;
+        b.deferred = std::move(static_cast<TGedDeferred &>(w));
         if (b.failed) {
-            // Still as a build: what is freed here leaves the tree alone.
-            FreeNoteSourceLinks(w);
-            w.PendingUnknownNotes.clear();
-            w.SkippedLineCount = 0;
-            w.KeptTargets.clear();
             w.CitedSourceIds.clear();
             w.CitationStandIns.clear();
-            w.PendingKeptLinks.clear();
-            w.NoteCitationsMarked = false;
             w.InlineObjectNumber = w.InlineSourceNumber = 1;
             w.EarliestAncestorNote = nullptr;
             w.replay.clear();
@@ -667,67 +609,14 @@ struct TGEDCOMLineSource::TState {
         b.idsFrom = quint32(out.ownIds.size());
         out.ownIds.insert(out.ownIds.end(), made.ownIds.begin(), made.ownIds.end());
         b.idsTo = quint32(out.ownIds.size());
-        const auto keep = [&out](std::vector<TBuilds::TText> &into, int line,
-                                 TStringHashTableEntry *entry, const QByteArray &text) {
-            into.push_back({line, entry, out.text.size(), size_t(text.size())});
-            out.text.append(text.constData(), size_t(text.size()));
-        };
-        b.logFrom = quint32(out.log.size());
-        for (const auto &[line, text] : std::as_const(w.ahead.log))
-            keep(out.log, line, nullptr, text);
-        b.logTo = quint32(out.log.size());
-        b.citedFrom = quint32(out.cited.size());
-        for (const auto &[entry, key] : std::as_const(w.ahead.citedSourceIds))
-            keep(out.cited, 0, entry, key);
-        b.citedTo = quint32(out.cited.size());
-        // Looked at only when there are some: an empty list's first element would
-        // allocate.
-        b.pendingFrom = quint32(out.pending.size());
-        if (!w.PendingUnknownNotes.isEmpty()) {
-            for (TPendingUnknownNote &p : w.PendingUnknownNotes)
-                out.pending.push_back(std::move(p));
-            w.PendingUnknownNotes.clear();
-        }
-        b.pendingTo = quint32(out.pending.size());
-        b.linksFrom = quint32(out.links.size());
-        if (!w.PendingKeptLinks.isEmpty()) {
-            for (TPendingKeptLink &link : w.PendingKeptLinks)
-                out.links.push_back(std::move(link));
-            w.PendingKeptLinks.clear();
-        }
-        b.linksTo = quint32(out.links.size());
-        b.linkWithLinesBelow = int(w.LinkWithLinesBelow);
-        b.targetsFrom = quint32(out.targets.size());
-        out.targets.insert(out.targets.end(), w.KeptTargets.cbegin(), w.KeptTargets.cend());
-        b.targetsTo = quint32(out.targets.size());
-        w.KeptTargets.clear();
-        b.guardsFrom = quint32(out.noteGuards.size());
-        out.noteGuards.insert(out.noteGuards.end(), w.ahead.noteGuards.cbegin(),
-                              w.ahead.noteGuards.cend());
-        b.guardsTo = quint32(out.noteGuards.size());
-        b.noteCitsFrom = quint32(out.noteCitations.size());
-        out.noteCitations.insert(out.noteCitations.end(), w.NoteSourceLinks.cbegin(),
-                                 w.NoteSourceLinks.cend());
-        b.noteCitsTo = quint32(out.noteCitations.size());
-        w.NoteSourceLinks.clear(); // the citations are the build's now
-        b.noteCitationsMarked = w.NoteCitationsMarked;
-        b.unknownDataNotes = w.UnknownDataNotes;
-        b.skippedLines = w.SkippedLineCount;
-        b.askedUnknownData = w.ahead.askedUnknownData;
-        b.usedUnsetAnswer = w.ahead.usedUnsetAnswer;
-        b.quay1or3 = w.ahead.quay1or3;
-        b.marc = w.ahead.marc;
-        b.mars = w.ahead.mars;
-        b.attendeeLinks = w.AttendeeLinks;
-        b.linksAcross = w.LinksAcrossRecords;
-        b.associations = w.Associations;
         b.linkSet = w.linkLevel != -2;
         if (b.linkSet) {
             b.linkLevel = w.linkLevel;
             b.linkCode = w.linkCode;
-            b.linkAt = out.text.size();
+            b.linkAt = out.linkValues.size();
             b.linkSize = size_t(w.linkValue.size()) * sizeof(char16_t);
-            out.text.append(reinterpret_cast<const char *>(w.linkValue.constData()), b.linkSize);
+            out.linkValues.append(reinterpret_cast<const char *>(w.linkValue.constData()),
+                                  b.linkSize);
         }
         b.anchorSet = w.anchorList != nullptr;
         b.anchorList = w.anchorList;
@@ -907,24 +796,23 @@ namespace
 
 // The log lines of a record built ahead, numbered as the lines of the file. A log
 // that fails is given up, as the reader's driver does, rather than ending the read.
-void writeLog(TGedReadContext &context, const TBuilds &builds, const TBuiltRecord &b)
+void writeLog(TGedReadContext &context, const QList<std::pair<int, QByteArray>> &log)
 {
     if (!context.importLog) return;
     QByteArray &bytes = context.logBuffer;
     // All lines of the record in one piece: the number prefixed to each.
     qsizetype room = 0;
-    for (quint32 i = b.logFrom; i < b.logTo; ++i)
-        room += 32 + qsizetype(builds.log[i].size);
+    for (const auto &[line, text] : log)
+        room += 32 + text.size();
     if (bytes.size() < room) bytes.resize(room);
     char *const begin = bytes.data();
     char *p = begin;
-    for (quint32 i = b.logFrom; i < b.logTo; ++i) {
-        const TBuilds::TText &line = builds.log[i];
+    for (const auto &[line, text] : log) {
         std::memcpy(p, "Line #", 6);
-        p = std::to_chars(p + 6, p + 26, context.GEDCOMLineNumber + line.line - 1).ptr;
+        p = std::to_chars(p + 6, p + 26, context.GEDCOMLineNumber + line - 1).ptr;
         *p++ = ':';
-        std::memcpy(p, builds.text.data() + line.at, line.size);
-        p += line.size;
+        std::memcpy(p, text.constData(), size_t(text.size()));
+        p += text.size();
     }
     const qsizetype length = p - begin;
     if (context.importLog->write(begin, length) != length) {
@@ -960,8 +848,9 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (c->builtTaken >= builds.built.size() || builds.built[c->builtTaken].first != given)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
+    TGedDeferred &d = b.deferred;
     // Built as if the answer about unknown data were still unset, which it no longer is.
-    if (b.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
+    if (d.ahead.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
@@ -970,7 +859,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     TFamTree &tree = *context.tree;
     // The file's line numbers of the record's lines from its first line (1 in the build).
     const int lineBase = context.GEDCOMLineNumber - 1;
-    if (b.logTo > b.logFrom) writeLog(context, builds, b);
+    if (!d.ahead.log.isEmpty()) writeLog(context, d.ahead.log);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i) {
@@ -992,67 +881,57 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
     // The media objects numbered as they would have been here.
-    for (quint32 i = b.mediaFrom; i < b.mediaTo; ++i) {
-        TMultimedia *object = std::exchange(builds.media[i].first, nullptr);
+    for (auto &[made, prefix] : b.media) {
+        TMultimedia *object = std::exchange(made, nullptr);
         const QByteArray key = object->xref_id;
-        object->xref_id = builds.media[i].second + QByteArray::number(context.InlineObjectNumber++);
+        object->xref_id = prefix + QByteArray::number(context.InlineObjectNumber++);
         tree.Multimedias.append(object);
         if (TStringHashTable *ids = tree.Multimedias.IDhashTable.get())
             context.InlineObjectKeys.emplaceBack(ids->Add(key, 0),
                                                  ids->AddPointer(object->xref_id, object));
     }
-    for (quint32 i = b.citedFrom; i < b.citedTo; ++i) {
-        const TBuilds::TText &cited = builds.cited[i];
-        if (!cited.entry->ptr() && !context.CitedSourceIds.contains(cited.entry))
-            context.CitedSourceIds.insert(
-                cited.entry, QByteArray(builds.text.data() + cited.at, qsizetype(cited.size)));
-    }
-    if (b.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
-    if (b.marc) tree.GEDSource.hasMARC = true;
-    if (b.mars) tree.GEDSource.hasMARS = true;
-    if (b.attendeeLinks) context.AttendeeLinks = true;
-    if (b.askedUnknownData && context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
+    for (auto &[entry, key] : d.ahead.citedSourceIds)
+        if (!entry->ptr() && !context.CitedSourceIds.contains(entry))
+            context.CitedSourceIds.insert(entry, std::move(key));
+    if (d.ahead.quay1or3) tree.GEDSource.hasQUAY1or3 = true;
+    if (d.ahead.marc) tree.GEDSource.hasMARC = true;
+    if (d.ahead.mars) tree.GEDSource.hasMARS = true;
+    if (d.ahead.askedUnknownData && context.UnknownDataAnswer == 0)
+        AskConvertUnknownToNotes(context);
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
-    context.UnknownDataNotes += b.unknownDataNotes;
-    context.SkippedLineCount += b.skippedLines;
-    if (b.linkWithLinesBelow >= 0)
-        context.LinkWithLinesBelow = context.PendingKeptLinks.size() + b.linkWithLinesBelow;
-    // The guards are made on the list's copies: the build's own go back to the workers.
-    for (quint32 i = b.linksFrom; i < b.linksTo; ++i) {
-        context.PendingKeptLinks.append(std::move(builds.links[i]));
-        TPendingKeptLink &link = context.PendingKeptLinks.last();
-        link.holder.reset(std::exchange(link.aheadHolder, nullptr));
-        for (TNote *note : std::as_const(link.aheadNotesBelow))
-            link.notesBelow.append(TRecordRef<TNote>(note));
-        link.aheadNotesBelow.clear();
-        link.firstLine += lineBase;
-        link.lastLine += lineBase;
+    for (const auto &[number, note] : std::as_const(d.ahead.noteGuards))
+        GuardKeptNote(number, note, &tree);
+    // The guards are made on the context's copies: the build's lists go back to the
+    // workers.
+    for (TPendingUnknownNote &p : d.PendingUnknownNotes) {
+        TPendingUnknownNote &taken = context.PendingUnknownNotes.emplaceBack(std::move(p));
+        taken.note = std::exchange(taken.aheadNote, nullptr);
+        taken.holder = std::exchange(taken.aheadHolder, nullptr);
     }
-    for (quint32 i = b.targetsFrom; i < b.targetsTo; ++i)
-        context.KeptTargets.append(std::move(builds.targets[i]));
-    for (quint32 i = b.guardsFrom; i < b.guardsTo; ++i)
-        GuardKeptNote(builds.noteGuards[i].first, builds.noteGuards[i].second, &tree);
-    for (quint32 i = b.noteCitsFrom; i < b.noteCitsTo; ++i) {
-        TNoteSourceLink link = builds.noteCitations[i];
-        builds.noteCitations[i].sourcecit = nullptr;
+    context.UnknownDataNotes += d.UnknownDataNotes;
+    context.SkippedLineCount += d.SkippedLineCount;
+    context.AttendeeLinks |= d.AttendeeLinks;
+    context.LinksAcrossRecords |= d.LinksAcrossRecords;
+    context.Associations |= d.Associations;
+    context.KeptTargets.append(std::move(d.KeptTargets));
+    for (TPendingKeptLink &link : d.PendingKeptLinks) {
+        TPendingKeptLink &taken = context.PendingKeptLinks.emplaceBack(std::move(link));
+        taken.holder.reset(std::exchange(taken.aheadHolder, nullptr));
+        for (TNote *note : std::as_const(taken.aheadNotesBelow))
+            taken.notesBelow.append(TRecordRef<TNote>(note));
+        taken.aheadNotesBelow.clear();
+    }
+    for (TNoteSourceLink &link : d.NoteSourceLinks) {
         link.lineno += lineBase;
-        context.NoteSourceLinks.append(link);
+        context.NoteSourceLinks.append(std::exchange(link, {}));
     }
-    if (b.noteCitationsMarked) context.NoteCitationsMarked = true;
-    for (quint32 i = b.pendingFrom; i < b.pendingTo; ++i) {
-        context.PendingUnknownNotes.append(std::move(builds.pending[i]));
-        TPendingUnknownNote &p = context.PendingUnknownNotes.last();
-        p.note = std::exchange(p.aheadNote, nullptr);
-        p.holder = std::exchange(p.aheadHolder, nullptr);
-    }
-    if (b.linksAcross) context.LinksAcrossRecords = true;
-    if (b.associations) context.Associations = true;
+    context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;
         context.linkCode = b.linkCode;
         context.linkValue.resize(qsizetype(b.linkSize / sizeof(char16_t)));
         if (b.linkSize > 0)
-            std::memcpy(context.linkValue.data(), builds.text.data() + b.linkAt, b.linkSize);
+            std::memcpy(context.linkValue.data(), builds.linkValues.data() + b.linkAt, b.linkSize);
     }
     if (b.anchorSet) {
         context.anchorList = b.anchorList;

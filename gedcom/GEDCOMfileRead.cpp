@@ -414,6 +414,7 @@ struct TLinkDeferred {
 
 struct TLinkShare {
     TGEDCOMLinksToNothing nothing;
+    const TCitedByBatch *recording = nullptr; // while the share links
     TCitedByBatch::TRecorded cited;
     TRecordBuiltAhead made;
     // Links to family members, by the thread that makes them (memberOwner).
@@ -450,6 +451,24 @@ std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int fi
     return persons;
 }
 
+// Puts what each person left out of a share added (its run) into what the share kept
+// (items), where the person stands (before).
+template <class T>
+void spliceDeferred(std::vector<T> &items, std::vector<TLinkDeferred> &deferred,
+                    size_t TLinkDeferred::*before, std::vector<T> TLinkDeferred::*run)
+{
+    std::vector<T> out;
+    size_t from = 0;
+    for (TLinkDeferred &d : deferred) {
+        out.insert(out.end(), items.begin() + qsizetype(from),
+                   items.begin() + qsizetype(d.*before));
+        out.insert(out.end(), (d.*run).begin(), (d.*run).end());
+        from = d.*before;
+    }
+    out.insert(out.end(), items.begin() + qsizetype(from), items.end());
+    items = std::move(out);
+}
+
 // Links the persons the shares left out, in file order, each keeping what it made
 // and what citations it gave their sources; then puts that into its share where the
 // person stands.
@@ -469,24 +488,10 @@ void linkDeferred(std::vector<TLinkShare> &shares, double stamp)
             RecordMadeLinking = nullptr;
             d.made = std::move(made.made);
         }
-        std::vector<TRecord *> made;
-        TCitedByBatch::TRecorded cited;
-        size_t madeFrom = 0, citedFrom = 0;
-        for (TLinkDeferred &d : share.deferred) {
-            made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom),
-                        share.made.made.begin() + qsizetype(d.madeBefore));
-            made.insert(made.end(), d.made.begin(), d.made.end());
-            cited.insert(cited.end(), share.cited.begin() + qsizetype(citedFrom),
-                         share.cited.begin() + qsizetype(d.citedBefore));
-            cited.insert(cited.end(), d.cited.begin(), d.cited.end());
-            madeFrom = d.madeBefore;
-            citedFrom = d.citedBefore;
-        }
-        made.insert(made.end(), share.made.made.begin() + qsizetype(madeFrom),
-                    share.made.made.end());
-        cited.insert(cited.end(), share.cited.begin() + qsizetype(citedFrom), share.cited.end());
-        share.made.made = std::move(made);
-        share.cited = std::move(cited);
+        spliceDeferred(share.made.made, share.deferred, &TLinkDeferred::madeBefore,
+                       &TLinkDeferred::made);
+        spliceDeferred(share.cited, share.deferred, &TLinkDeferred::citedBefore,
+                       &TLinkDeferred::cited);
         share.deferred.clear();
     }
 }
@@ -515,11 +520,13 @@ std::vector<TLinkShare> linkInShares(TFamTree &tree, int threads, int first, int
             ~TMadeHere() { RecordMadeLinking = nullptr; }
         } madeHere(&share.made);
         TCitedByBatch cited(TCitedByBatch::Recording);
+        share.recording = &cited;
         const int from = first + int(s) * size;
         const int to = std::min(count, from + size);
         for (int i = from; i < to; ++i)
             link(share, i);
         share.cited = cited.TakeRecorded();
+        share.recording = nullptr;
     });
     return shares;
 }
@@ -569,7 +576,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
                 TLinkDeferred &d = share.deferred.emplace_back();
                 d.person = indi;
                 d.madeBefore = share.made.made.size();
-                d.citedBefore = TCitedByBatch::RecordedCount();
+                d.citedBefore = share.recording->RecordedCount();
                 return;
             }
             indi->XRef();

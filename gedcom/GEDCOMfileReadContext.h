@@ -55,13 +55,14 @@ struct TPendingKeptLink {
     qsizetype at = 0;                       // the size of holder's kept lines then
     // The link line and the lines below it as read: level (from 1), tag and value.
     QList<std::tuple<int, QString, QString>> lines;
-    // The file's line numbers of the link line and of the last line below it.
+    // The numbers of the link line and of the last line below it as the reader counts
+    // them (in a record built ahead, from its first line): read while the record is.
     int firstLine = 0, lastLine = 0;
     // The notes the read made of lines below the link that no reader took: the link's
     // lines hold them as well, so they go when the link names nothing.
     QList<TRecordRef<TNote>> notesBelow;
     // In a record built ahead, the holder and the notes, whose guards the reading
-    // thread makes when it takes the record; line numbers are the record's (its line 1).
+    // thread makes when it takes the record.
     TRecord *aheadHolder = nullptr;
     QList<TNote *> aheadNotesBelow;
 };
@@ -102,23 +103,11 @@ struct TNoteSourceLink {
     TSourceCit *CitationForHolder();
 };
 
-// The state of one GEDCOM read, handed to every reader. A new context starts a read
-// afresh; nothing of one read reaches the next.
-struct TGedReadContext {
-    // The tree the records are read into; not owned.
-    TFamTree *tree = nullptr;
-
-    TCharacterSet encoding = TCharacterSet::Some8bit;
-    // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
-    TLineReader reader;
-    // Lines split and decoded ahead on other threads (not owned); none when the
-    // lines come from reader.
-    TGEDCOMLineSource *lineSource = nullptr;
-    // On a worker that builds a record ahead of the reading thread: the record's lines
-    // (not owned). Such a build touches nothing the reading thread uses; what it would
-    // change besides the record goes to ahead, for the reading thread to apply when it
-    // takes the record over, and what it cannot defer stops the build (TBuildAheadStop).
-    IGEDCOMLineFeed *feed = nullptr;
+// What the readers of a record leave for the steps that run in file order, when the
+// record is done or once the whole file was read. A record built ahead on a worker
+// fills its own, which the reading thread takes whole when it takes the record.
+struct TGedDeferred {
+    // What only a build ahead defers: the reading thread does it at once.
     struct TAhead {
         // Citations' source ids, as CitedSourceIds would have taken them then.
         QList<std::pair<TStringHashTableEntry *, QByteArray>> citedSourceIds;
@@ -141,6 +130,53 @@ struct TGedReadContext {
         // reading thread to fill.
         QList<std::pair<int, TNote *>> noteGuards;
     } ahead;
+
+    // What becomes of unknown data while the question waits, in file order.
+    QList<TPendingUnknownNote> PendingUnknownNotes;
+    // Notes made of unknown data, the answer No's included.
+    int UnknownDataNotes = 0;
+    // Lines skipped as sub-structure of unknown elements.
+    int SkippedLineCount = 0;
+    // Whether an event named an attendee: only then are the links looked at for ones
+    // that name nobody, a walk over every event of the file.
+    bool AttendeeLinks = false;
+    // Whether an event named a place record or gave coordinates or a postal code:
+    // linking such records changes other records, in file order, and runs on one thread.
+    bool LinksAcrossRecords = false;
+    // Whether a person named another in an association or a family below a FAMC: the
+    // persons so linked are linked one after another, in file order.
+    bool Associations = false;
+    // The guards made for pointers of kept lines, with the ids they are to find once
+    // the whole file was read (see ResolveKeptTargets).
+    QList<std::pair<int, QByteArray>> KeptTargets;
+    // The links that go back as read unless they name a record of their kind.
+    QList<TPendingKeptLink> PendingKeptLinks;
+    // The last of them kept with the lines below it (-1: none). Such links stand at
+    // the level below their record's line, so none holds another.
+    qsizetype LinkWithLinesBelow = -1;
+    // The citations found in notes, in file order; see FreeNoteSourceLinks.
+    QList<TNoteSourceLink> NoteSourceLinks;
+    // Some citations were read below a note of their holder (MarkGEDCOMCitationOfNote).
+    bool NoteCitationsMarked = false;
+};
+
+// The state of one GEDCOM read, handed to every reader. A new context starts a read
+// afresh; nothing of one read reaches the next.
+struct TGedReadContext : TGedDeferred {
+    // The tree the records are read into; not owned.
+    TFamTree *tree = nullptr;
+
+    TCharacterSet encoding = TCharacterSet::Some8bit;
+    // The GEDCOM file (not owned) with the block state, end-of-file flag and percent read.
+    TLineReader reader;
+    // Lines split and decoded ahead on other threads (not owned); none when the
+    // lines come from reader.
+    TGEDCOMLineSource *lineSource = nullptr;
+    // On a worker that builds a record ahead of the reading thread: the record's lines
+    // (not owned). Such a build touches nothing the reading thread uses; what it would
+    // change besides the record it defers (TGedDeferred), and what it cannot defer
+    // stops the build (TBuildAheadStop).
+    IGEDCOMLineFeed *feed = nullptr;
 
     // The import log; not owned.
     QIODevice *importLog = nullptr;
@@ -177,38 +213,14 @@ struct TGedReadContext {
     // SettleUnknownDataQuestion) with the number of notes made. A record built ahead
     // begins with the answer the reading thread had set when the build began.
     quint8 UnknownDataAnswer = 0;
-    // In file order. A record built ahead keeps its own, which the reading thread
-    // appends when it takes the record.
-    QList<TPendingUnknownNote> PendingUnknownNotes;
-    // Notes made of unknown data, the answer No's included.
-    int UnknownDataNotes = 0;
-    // Lines skipped as sub-structure of unknown elements.
-    int SkippedLineCount = 0;
-    // Whether an event named an attendee: only then are the links looked at for ones
-    // that name nobody, a walk over every event of the file.
-    bool AttendeeLinks = false;
-    // Whether an event named a place record or gave coordinates or a postal code:
-    // linking such records changes other records, in file order, and runs on one thread.
-    bool LinksAcrossRecords = false;
-    // Whether a person named another in an association or a family below a FAMC: the
-    // persons so linked are linked one after another, in file order.
-    bool Associations = false;
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;
-    // The guards made for pointers of kept lines, with the ids they are to find once
-    // the whole file was read (see ResolveKeptTargets).
-    QList<std::pair<int, QByteArray>> KeptTargets;
     // The ids citations named as their source before a source of that id was read,
     // by their entry of the source trie: an id that names a record of another kind
     // once the whole file was read is kept as read (see StandInForCitedOtherRecords).
     QHash<TStringHashTableEntry *, QByteArray> CitedSourceIds;
     QList<TCitationStandIn> CitationStandIns;
-    // The links that go back as read unless they name a record of their kind.
-    QList<TPendingKeptLink> PendingKeptLinks;
-    // The last of them kept with the lines below it (-1: none). Such links stand at
-    // the level below their record's line, so none holds another.
-    qsizetype LinkWithLinesBelow = -1;
     // Off while a reader keeps a NOTE pointer in a place of its own.
     bool keepNoteLinks = true;
     // Where lines of one level that no reader takes are kept while a reader says so:
@@ -255,10 +267,6 @@ struct TGedReadContext {
     // The level of the event line being read; -1 outside events. Lines two below it
     // under a structure the writer writes itself (a place) are kept below that.
     int eventLevel = -1;
-    // The citations found in notes, in file order; see FreeNoteSourceLinks.
-    QList<TNoteSourceLink> NoteSourceLinks;
-    // Some citations were read below a note of their holder (MarkGEDCOMCitationOfNote).
-    bool NoteCitationsMarked = false;
     // Numbers of the next inline media object and inline source.
     int InlineObjectNumber = 1;
     // The trie entries of the keys media objects built ahead were linked by, each with

@@ -30,8 +30,6 @@
 namespace
 {
 
-constexpr int kMaxLevel = 10; // lines without a level digit read as level 10
-
 // The paths of the lines of one record: the tag alone one level below the record,
 // the parent's path, "." and the tag further down ("REPO.CALN.MEDI").
 class TLinePaths
@@ -41,7 +39,7 @@ public:
 
     const QByteArray &enter(const TGEDCOMLine &line)
     {
-        const int level = std::clamp(line.level, 0, kMaxLevel);
+        const int level = std::clamp(line.level, 0, kNoLevel);
         QByteArray tag = line.tag.toByteArray();
         // A long form ("TITLE", "REPOSITORY") names the same tag as its short form.
         if (line.tagCode != tagUnknown) {
@@ -49,14 +47,14 @@ public:
             if (row.alias && tag == row.alias) tag = row.tag;
         }
         paths[level] = level <= recordLevel + 1 ? tag : paths[level - 1] + '.' + tag;
-        for (int i = level + 1; i <= kMaxLevel; ++i)
+        for (int i = level + 1; i <= kNoLevel; ++i)
             paths[i].clear();
         return paths[level];
     }
 
 private:
     int recordLevel;
-    QByteArray paths[kMaxLevel + 1];
+    QByteArray paths[kNoLevel + 1];
 };
 
 bool isOneOf(const QByteArray &path, std::initializer_list<const char *> names)
@@ -392,7 +390,7 @@ TSource *ReadGEDCOMSource(TGedReadContext &context)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = std::min(first.level, kMaxLevel);
+    const int level = std::min(first.level, kNoLevel);
     auto *source = new TSource(context.tree);
     source->XREFprepare(XrefKey(first.value));
     TSourceReader reader(context, source);
@@ -429,7 +427,7 @@ TRepository *ReadGEDCOMRepository(TGedReadContext &context)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = std::min(first.level, kMaxLevel);
+    const int level = std::min(first.level, kNoLevel);
     auto *repo = new TRepository(context.tree);
     repo->XREFprepare(XrefKey(first.value));
     TLinePaths paths(level);
@@ -493,7 +491,7 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
-    const int level = std::min(first.level, kMaxLevel);
+    const int level = std::min(first.level, kNoLevel);
     // Kept with its delimiters: the header's SUBM value names it that way.
     auto *subm = new TSubmitter(first.value.trimmed().toUtf8(), context.tree);
     // The record as read goes back whole while the submitter is unchanged.
@@ -593,7 +591,7 @@ public:
     TTask *read(TIndividual *person)
     {
         PushBackGEDCOMLine(context);
-        const int level = std::min(ReadGEDCOMLine(context).level, kMaxLevel);
+        const int level = std::min(ReadGEDCOMLine(context).level, kNoLevel);
         // The tree's list of tasks is in file order: a person's task is the reading
         // thread's to make, not a worker's that builds the person ahead.
         StopBuildingAhead();

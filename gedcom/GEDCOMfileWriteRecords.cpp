@@ -4,6 +4,7 @@
 #include "gedcom/GEDCOMfileKept.h"
 #include "gedcom/GEDCOMfileSubstructures.h"
 #include "gedcom/GEDCOMfileWriteLines.h"
+#include "gedcom/GEDCOMfileXref.h"
 #include "model/CodePages.h"
 #include "model/GEDCOMclassesAge.h"
 #include "model/GEDCOMclassesDate.h"
@@ -305,14 +306,6 @@ bool namesNote(const TKeptLine &line)
 
 // Kept lines
 
-bool TGEDCOMRecordWriter::isKeptPointer(const QString &value)
-{
-    // Blanks around a pointer as read leave it a pointer.
-    const QStringView v = QStringView(value).trimmed();
-    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v.count(u'@') == 2 &&
-           !v.contains(u' ') && !v.startsWith(u"@#");
-}
-
 const QByteArray *TGEDCOMRecordWriter::keptTargetId(int number) const
 {
     if (number < 0) return nullptr;
@@ -377,7 +370,7 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
             leftOut = line.level;
             continue;
         }
-        const bool pointer = isKeptPointer(line.value);
+        const bool pointer = IsGEDCOMPointer(line.value);
         const QByteArray *id = nullptr;
         if (pointer && line.level > 0 && !keptIds.contains(line.value)) {
             const int number = KeptTargetNumber(line);

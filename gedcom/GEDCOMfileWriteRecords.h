@@ -105,7 +105,6 @@ public:
     }
 
 private:
-    static bool isKeptPointer(const QString &value);
     const QByteArray *keptTargetId(int number) const;
     // Lines from to to, each at its level plus shift, never below level; with records,
     // lines of level 0 are records of their own.

@@ -7,13 +7,6 @@ void StripXref(QString &text)
     if (text.endsWith(u'@')) text.chop(1);
 }
 
-bool IsGEDCOMPointer(QStringView value)
-{
-    const QStringView v = value.trimmed();
-    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v[1] != u'#' &&
-           v.indexOf(u'@', 1) == v.size() - 1 && !v.contains(u' ');
-}
-
 void StripXrefInPlace(QByteArray &text)
 {
     if (text.startsWith('@')) text.remove(0, 1);

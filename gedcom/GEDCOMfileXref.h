@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 // The "@" delimiters of cross-reference ids, and the keys under which ids are
 // entered in the id tries.
 
@@ -12,7 +14,14 @@
 void StripXref(QString &text);
 // Whether value, trimmed, is a pointer: "@", an id without "@" or blanks, "@". A text
 // that only begins with one ("@I1@ and more", "@S1") is none, nor is a calendar escape.
-bool IsGEDCOMPointer(QStringView value);
+// One pass over the id, inline: the readers ask it of nearly every link line.
+inline bool IsGEDCOMPointer(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    return v.size() > 2 && v.front() == u'@' && v.back() == u'@' && v[1] != u'#' &&
+           std::none_of(v.begin() + 1, v.end() - 1, [](QChar c) { return c == u'@' || c == u' '; });
+}
+
 // Removes a leading and a trailing "@" without trimming.
 void StripXrefInPlace(QByteArray &text);
 

@@ -173,7 +173,7 @@ TFamily::~TFamily()
     if (Husband && Husband->FMarriages) Husband->FMarriages->removeAll(this);
     if (wife && wife->FMarriages) wife->FMarriages->removeAll(this);
     if (TFamTree *tree = FTree) {
-        tree->FAMilies.RemoveFreed(this);
+        if (!tree->Detached(this)) tree->FAMilies.RemoveItem(this);
         // As for persons: tasks of the automatic checks go with their record.
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
             if (tree->TASKs.at(i)->autocheckrec == this) delete tree->TASKs.takeAt(i);

@@ -102,7 +102,7 @@ TIndividual::~TIndividual()
         if (!tree) return;
         for (qsizetype i = tree->TASKs.size() - 1; i >= 0; --i)
             if (tree->TASKs.at(i)->autocheckrec == this) delete tree->TASKs.takeAt(i);
-        tree->INDIviduals.RemoveFreed(this);
+        if (!tree->Detached(this)) tree->INDIviduals.RemoveItem(this);
         if (tree->HomeIndividual == this) tree->HomeIndividual = nullptr;
     });
 }

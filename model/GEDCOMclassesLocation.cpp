@@ -42,7 +42,7 @@ TLocation::~TLocation()
     AnnounceRecordEnd(Tree(), this);
     if (xrec) UnregisterImportRecord(xrec->HASHself, static_cast<TRecord *>(this));
     XREFdone();
-    if (FTree) FTree->Locations.RemoveFreed(this);
+    if (FTree && !FTree->Detached(this)) FTree->Locations.RemoveItem(this);
 }
 
 bool TLocation::Empty()
@@ -162,7 +162,7 @@ TMultimedia::~TMultimedia()
 {
     AnnounceRecordEnd(Tree(), this);
     if (FTree) {
-        FTree->Multimedias.RemoveFreed(this);
+        if (!FTree->Detached(this)) FTree->Multimedias.RemoveItem(this);
         // Freed during a read: its id no longer names it.
         if (TStringHashTable *ids = FTree->Multimedias.IDhashTable;
             ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)

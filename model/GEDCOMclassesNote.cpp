@@ -30,7 +30,7 @@ TNote::~TNote()
     AnnounceRecordEnd(Tree(), this);
     TFamTree *tree = FTree;
     if (!tree) return;
-    tree->Notes.RemoveFreed(this);
+    if (!tree->Detached(this)) tree->Notes.RemoveItem(this);
     // By id rather than by a kept entry: the trie may have gone (and another come).
     if (TStringHashTable *ids = tree->Notes.IDhashTable;
         ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
@@ -108,10 +108,10 @@ TRepository::~TRepository()
     delete address;
     // Nothing may keep pointing at a freed repository.
     if (TFamTree *tree = FTree) {
-        tree->REPOsitories.RemoveFreed(this);
-        // One freed unlisted was merged into another, which the sources and tasks
-        // name instead (TFamTree::MergeRepositories).
-        if (!FreedUnlisted(this)) {
+        // One the tree detached was merged into another, which its sources and tasks
+        // name now (TFamTree::MergeRepositories).
+        if (!tree->Detached(this)) {
+            tree->REPOsitories.RemoveItem(this);
             for (TSource *s : std::as_const(tree->SOURces))
                 if (s->Repository == this) s->Repository = nullptr;
             for (TTask *t : std::as_const(tree->TASKs))
@@ -180,7 +180,7 @@ TSubmitter::~TSubmitter()
 {
     AnnounceRecordEnd(Tree(), this);
     if (TFamTree *tree = FTree) {
-        tree->SUBMitters.RemoveFreed(this);
+        if (!tree->Detached(this)) tree->SUBMitters.RemoveItem(this);
         if (tree->FileSubmitter == this) tree->FileSubmitter = nullptr;
     }
     delete address;

@@ -125,7 +125,7 @@ TSource::~TSource()
         if (xrec && ids && !xrec->xref_id.isEmpty() &&
             ids->GetPointer(xrec->xref_id) == static_cast<TRecord *>(this))
             ids->SetNull(xrec->xref_id);
-        tree->SOURces.RemoveFreed(this);
+        if (!tree->Detached(this)) tree->SOURces.RemoveItem(this);
     }
     XREFdone();
     qDeleteAll(DataEvents);
@@ -307,12 +307,6 @@ bool TCitedByBatch::DeferFree(const QList<TSourceCit *> &dropped)
     for (TSourceCit *cit : dropped)
         batch->pending.emplace_back(nullptr, cit);
     return true;
-}
-
-size_t TCitedByBatch::RecordedCount()
-{
-    const TCitedByBatch *batch = CitedByBatch;
-    return batch && batch->recording ? batch->pending.size() : 0;
 }
 
 void TCitedByBatch::Replay(const TRecorded &recorded)

@@ -164,8 +164,8 @@ public:
     // A citation given a source, or a citation to be freed (no source).
     using TRecorded = std::vector<std::pair<TSource *, TSourceCit *>>;
     TRecorded TakeRecorded() { return std::exchange(pending, {}); }
-    // How many the recording batch of this thread holds so far; 0 without one.
-    static size_t RecordedCount();
+    // How many it holds so far.
+    size_t RecordedCount() const { return pending.size(); }
     // Hands the citations of dropped to the recording batch of this thread instead of
     // freeing them; false without one (the caller frees them).
     static bool DeferFree(const QList<TSourceCit *> &dropped);

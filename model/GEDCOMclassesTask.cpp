@@ -102,7 +102,7 @@ TTask::~TTask()
 {
     AnnounceRecordEnd(Tree(), this);
     XREFdone();
-    if (FTree) FTree->TASKs.RemoveFreed(this);
+    if (FTree && !FTree->Detached(this)) FTree->TASKs.RemoveItem(this);
 }
 
 void TTask::XREFprepare(const QByteArray &)

@@ -25,8 +25,6 @@ namespace zolt::detail
 TFamTree *currentTree = nullptr;
 }
 
-thread_local const void *RecordFreedUnlisted = nullptr;
-
 void SetCurrentTree(TFamTree *tree)
 {
     zolt::detail::currentTree = tree;
@@ -407,12 +405,15 @@ void TFamTree::MergeRepository(TRepository *KeepRepository, TRepository *DeleteR
 
 void TFamTree::MergeRepositories(const QList<std::pair<TRepository *, TRepository *>> &merges)
 {
-    // Where each merged one went; a kept one may be merged into another later.
-    QHash<const TRepository *, TRepository *> into;
+    QHash<const TRepository *, TRepository *> into; // each merged one's kept one
+    QSet<const TRepository *> kept;
     QList<TRepository *> merged;
     for (const auto &[keep, gone] : merges) {
-        if (!keep || !gone || keep == gone || into.contains(gone) || into.contains(keep)) continue;
+        if (!keep || !gone || keep == gone || into.contains(gone) || into.contains(keep) ||
+            kept.contains(gone))
+            continue;
         into.insert(gone, keep);
+        kept.insert(keep);
         merged.append(gone);
         while (gone->NotesCount() > 0) {
             TNote *n = gone->Note(gone->NotesCount() - 1);
@@ -421,15 +422,10 @@ void TFamTree::MergeRepositories(const QList<std::pair<TRepository *, TRepositor
         }
     }
     if (merged.isEmpty()) return;
-    const auto last = [&into](TRepository *r) {
-        for (auto it = into.constFind(r); it != into.cend(); it = into.constFind(r))
-            r = *it;
-        return r;
-    };
     for (TSource *s : std::as_const(SOURces))
-        if (s->Repository && into.contains(s->Repository)) s->Repository = last(s->Repository);
+        if (s->Repository) s->Repository = into.value(s->Repository, s->Repository);
     for (TTask *t : std::as_const(TASKs))
-        if (t->Repository && into.contains(t->Repository)) t->Repository = last(t->Repository);
+        if (t->Repository) t->Repository = into.value(t->Repository, t->Repository);
     // Nothing names them now: freeing them searches no source or task.
     FreeListedRecords(REPOsitories, merged);
 }

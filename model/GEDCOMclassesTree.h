@@ -68,29 +68,6 @@ void FreeTreeApart(TFamTree *tree);
 // Waits until every tree handed to FreeTreeApart is freed.
 void WaitForFreedTrees();
 
-// The record being freed on this thread that stands in no list of its tree: one built
-// ahead on a worker that the tree never took, or one taken out of its list together
-// with others (FreeListedRecords). Its destructor searches no list for it (and a
-// repository's no source or task either: one merged into another is named by
-// nothing); nil otherwise. The most derived object's address.
-extern thread_local const void *RecordFreedUnlisted;
-
-// Frees a record that stands in no list of its tree (none of the tree's lists holds
-// it, whatever its kind says).
-template <class T> void FreeUnlistedRecord(T *record)
-{
-    if (!record) return;
-    const void *before = std::exchange(RecordFreedUnlisted, dynamic_cast<const void *>(record));
-    delete record;
-    RecordFreedUnlisted = before;
-}
-
-// Whether record is being freed as unlisted (FreeUnlistedRecord).
-template <class T> bool FreedUnlisted(const T *record)
-{
-    return RecordFreedUnlisted && dynamic_cast<const void *>(record) == RecordFreedUnlisted;
-}
-
 // A list of records that does not own them. Positions outside the list answer nil.
 template <class T> class TTypedList : public QList<T *>
 {
@@ -115,12 +92,6 @@ public:
             }
         return false;
     }
-    // RemoveItem for a record of the tree's list that frees itself: nothing to search
-    // for one freed as unlisted (FreeUnlistedRecord).
-    void RemoveFreed(const T *item)
-    {
-        if (!FreedUnlisted(item)) RemoveItem(item);
-    }
     // Removes every occurrence of the entries of items in one pass, keeping the order
     // of the others; the number removed.
     qsizetype RemoveItems(const QSet<const T *> &items)
@@ -129,20 +100,6 @@ public:
         return this->removeIf([&items](const T *entry) { return items.contains(entry); });
     }
 };
-
-// Frees records of list (one of their tree's record lists), in the order given,
-// taking them out of the list in one pass first: one by one, each would search the
-// list. A record given twice is freed once; none of them may free another.
-template <class T, class R> void FreeListedRecords(TTypedList<T> &list, const QList<R *> &records)
-{
-    QSet<const T *> gone;
-    gone.reserve(records.size());
-    for (R *r : records)
-        if (r) gone.insert(r);
-    list.RemoveItems(gone);
-    for (R *r : records)
-        if (r && gone.remove(r)) FreeUnlistedRecord(static_cast<T *>(r));
-}
 
 // A list that owns its entries: they are freed with it.
 template <class T> class TOwningList : public TTypedList<T>
@@ -398,9 +355,9 @@ public:
     // Takes the medium off every holder and frees it.
     void DropMedium(TMultimedia *m);
     void MergeRepository(TRepository *KeepRepository, TRepository *DeleteRepository);
-    // The same for each pair (kept, merged) in turn, going through the sources, the
-    // tasks and the repositories once for all. A pair whose kept one was merged
-    // before is passed over.
+    // The same for each pair (kept, merged), going through the sources, the tasks and
+    // the repositories once for all. A pair that would merge a kept one or keep a
+    // merged one is passed over: merges are not chained.
     void MergeRepositories(const QList<std::pair<TRepository *, TRepository *>> &merges);
     void ClearAllTagsForExport();
     // Sets the export marks of what an export of the persons in export state
@@ -430,7 +387,15 @@ public:
     // the coarse monotonic clock tells, which costs less than a small record).
     double LoadingStamp();
 
+    // Whether the tree detached record to free it (FreeUnlistedRecord): none of its
+    // lists holds it and nothing of it names it, so its destructor searches nothing.
+    template <class T> bool Detached(const T *record) const
+    {
+        return !detached.isEmpty() && detached.contains(dynamic_cast<const void *>(record));
+    }
+
 private:
+    template <class T> friend void FreeUnlistedRecord(T *record);
     friend class TRecordWatcher;
     friend class TRecordRefBase;
     void announceEnd(const void *record);
@@ -438,12 +403,40 @@ private:
     QList<TRecordWatcher *> FWatchers;
     // Per guarded record (by its key) the first of its guards.
     TPointerIndex<TRecordRefBase *> FGuards;
+    QSet<const void *> detached; // see Detached
     bool Fending = false;
     bool FendAnnounced = false;
     bool Ftouched = false;
     double FStamp = 0;
     qint64 FStampTakenNs = -1;
 };
+
+// Frees a record that its tree has detached: none of the tree's lists holds it (one
+// built ahead that the tree never took, or one taken out of its list already) and
+// nothing of the tree names it any more. Its destructor searches nothing for it.
+template <class T> void FreeUnlistedRecord(T *record)
+{
+    if (!record) return;
+    TFamTree *const tree = record->Tree();
+    const void *const key = dynamic_cast<const void *>(record);
+    if (tree) tree->detached.insert(key);
+    delete record;
+    if (tree) tree->detached.remove(key);
+}
+
+// Frees records of list (one of their tree's record lists) as FreeUnlistedRecord, in
+// the order given, after taking them out of the list in one pass: one by one, each
+// would search it. A record given twice is freed once.
+template <class T, class R> void FreeListedRecords(TTypedList<T> &list, const QList<R *> &records)
+{
+    QSet<const T *> gone;
+    gone.reserve(records.size());
+    for (R *r : records)
+        if (r) gone.insert(r);
+    list.RemoveItems(gone);
+    for (R *r : records)
+        if (r && gone.remove(r)) FreeUnlistedRecord(static_cast<T *>(r));
+}
 
 // tree->AnnounceEnd(record) for a tree that may be nil.
 inline void AnnounceRecordEnd(TFamTree *tree, const void *record)

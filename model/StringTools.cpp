@@ -156,7 +156,7 @@ void SplitGEDCOMLine(char *line, int &level, char *&tag, char *&rest)
     // GEDCOM levels go up to 99; a third digit makes the line no record line.
     const bool hasLevel = isDigit(p[0]) && !(isDigit(p[1]) && isDigit(p[2]));
     if (!hasLevel) {
-        level = 10;
+        level = kNoLevel;
         rest = p;
         tag = p + std::strlen(p);
         return;

@@ -70,9 +70,12 @@ template <qsizetype N> inline bool BeginsWith(QStringView text, const char16_t (
     return true;
 }
 
+// The level the splitters give a line that does not start with one.
+constexpr int kNoLevel = 10;
+
 // Splits a zero-terminated GEDCOM line in place: level, tag and rest point into
 // line (terminators are written into it). A line that does not start with a
-// level gets level 10, an empty tag and the whole line as rest; a level-0 line
+// level gets kNoLevel, an empty tag and the whole line as rest; a level-0 line
 // "@ID@ TAG ..." gives the id as rest and "TAG ..." as tag. Levels have one or
 // two digits.
 void SplitGEDCOMLine(char *line, int &level, char *&tag, char *&rest);

@@ -663,3 +663,78 @@ TEST_F(ParallelReadTest, AnEncodingChangeAfterMegabytesReadsAlike)
              "0 TRLR\r\n";
     expectSameReads(write(u"latechange"_qs, bytes), {64 * 1024}, true);
 }
+
+// Control bytes dropped from a line's head (before its level, in its tag) are counted
+// in the import log as those of a value are: read on one thread, in 8 bits and in
+// UTF-16, and with the lines split on workers.
+TEST_F(ParallelReadTest, ControlBytesDroppedFromALineHeadAreCountedInTheLog)
+{
+    const QByteArray body =
+        "0 @I1@ INDI\n1 NAME A /B/\n\0011 OCCU Baker\n1 RE\002SI\n2 PLAC Celle\n1 NO\003\004TE ab\n"
+        "0 TRLR\n";
+    const QString utf8 = write(u"head8"_qs, "0 HEAD\n1 CHAR UTF-8\n" + body);
+    const QString text = QString::fromLatin1("0 HEAD\n1 CHAR UNICODE\n" + body);
+    const QString utf16 =
+        write(u"head16"_qs, "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                    text.size() * 2));
+    for (const auto &[file, threads] :
+         {std::pair(utf8, 1), std::pair(utf8, 4), std::pair(utf16, 1)}) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + ", threads " +
+                     std::to_string(threads));
+        const QString log = QString::fromUtf8(read(file, threads).log);
+        for (const QString &line : {u"Line #5:1 NUL or control bytes dropped: OCCU Baker"_qs,
+                                    u"Line #6:1 NUL or control bytes dropped: RESI"_qs,
+                                    u"Line #8:2 NUL or control bytes dropped: NOTE ab"_qs})
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << " in\n" << log.toStdString();
+    }
+}
+
+// A CONC line with a control byte in its head is still a CONC line: the look-ahead
+// that tells whether one follows does not pass over it, and a medium's file name (of a
+// record, and of a person's medium built ahead) stays whole before its title.
+TEST_F(ParallelReadTest, ACONCLineWithAControlByteInItsHeadContinuesTheValue)
+{
+    // The CONC line's head, its level as "#".
+    for (const QByteArray head : {"\001# CONC", "# \001CONC", "# CO\001NC", "#\001 CONC"}) {
+        SCOPED_TRACE(head.toPercentEncoding().toStdString());
+        const auto medium = [&head](char level) {
+            const QByteArray below(1, char(level + 1));
+            return QByteArray(1, level) + " FILE C:/pics/long\n" +
+                   QByteArray(head).replace('#', below) + " name.jpg\n" + below + " FORM jpg\n" +
+                   below + " TITL Portrait\n";
+        };
+        QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @M1@ OBJE\n" + medium('1');
+        for (int i = 1; i <= 20; ++i)
+            bytes +=
+                "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME A /B/\n1 OBJE\n" + medium('2');
+        bytes += "0 TRLR\n";
+        const QString file = write(u"concahead"_qs, bytes);
+        expectSameReads(file, {64}, true);
+        const QString saved = QString::fromUtf8(read(file, 1).saved);
+        EXPECT_EQ(saved.count(u"FILE C:/pics/longname.jpg"_qs), 21) << saved.toStdString();
+        EXPECT_FALSE(saved.contains(u"Portraitname"_qs)) << saved.toStdString();
+    }
+}
+
+// What a record built ahead defers reaches the reading thread whole: the notes made of
+// unknown lines below an association's relation that names nobody go with the link
+// when it goes back as read, and records built while the answer about unknown data was
+// unset are taken after the reading thread has set it (by a person it reads itself,
+// one with a skipped level, before them).
+TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
+{
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I0@ INDI\n1 NAME Skip /Zero/\n1 BIRT\n"
+                       "3 DATE 1900\n1 _FIRST unknown\n2 _BELOW deeper\n";
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        bytes += "0 @I" + id + "@ INDI\n1 NAME A" + id + " /B/\n1 ASSO @I" +
+                 (i % 3 ? "999" : QByteArray::number(i - 1)) +
+                 "@\n2 RELA Godfather\n3 _XYZ unknown " + id + "\n4 _ABC deeper\n1 _ODD odd " + id +
+                 "\n2 _ODDER deeper\n";
+    }
+    bytes += "0 TRLR\n";
+    int persons = 0;
+    EXPECT_GT(expectSameReads(write(u"deferred"_qs, bytes), {64, 256}, true, allAnswers, &persons),
+              0);
+    EXPECT_EQ(persons, 41);
+}

@@ -494,6 +494,35 @@ TEST_F(TreeTest, MergeRepositoryMovesSourcesTasksAndNotes)
     EXPECT_EQ(tree->REPOsitories.size(), 1);
 }
 
+// Merges as a read makes them: several merged into one kept, another kept with its
+// own; each source and task then names the kept one. A pair that would chain merges
+// (keep a merged one, or merge a kept one) is passed over.
+TEST_F(TreeTest, RepositoriesMergedTogetherLeaveNothingNamingThem)
+{
+    QList<TRepository *> r;
+    QList<TSource *> sources;
+    for (int i = 0; i < 5; ++i) {
+        r.append(new TRepository);
+        sources.append(new TSource);
+        sources.last()->Repository = r.last();
+    }
+    auto *task = new TTask;
+    task->Repository = r[2];
+    tree->TASKs.append(task);
+    auto *note = new TNote;
+    r[4]->AddNote(note);
+
+    tree->MergeRepositories(
+        {{r[0], r[2]}, {r[1], r[3]}, {r[0], r[4]}, {r[3], r[1]}, {r[2], r[0]}, {r[1], r[0]}});
+    EXPECT_EQ(tree->REPOsitories, TRepositories({r[0], r[1]}));
+    const QList<TRepository *> named{r[0], r[1], r[0], r[1], r[0]};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sources[i]->Repository, named[i]) << i;
+    EXPECT_EQ(task->Repository, r[0]);
+    EXPECT_EQ(r[0]->NotesCount(), 1);
+    EXPECT_EQ(note->data.usage, 1);
+}
+
 // PrepareForExport
 
 namespace
