@@ -877,6 +877,8 @@ void TEditNameForm::AnyChange()
         n->SetCulturalOrder(order);
         changed = true;
     }
+    // What is written is what the fields were given from now on.
+    fields.Take({ComboBox1, Firstname, Lastname, NPFX, NSFX, SPFX, SurnameFirstOrder, SurnameLastOrder});
     if (changed) indi->Touch();
     UpdateNameDisplay();
 }

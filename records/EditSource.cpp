@@ -1063,6 +1063,8 @@ void TEditSourceForm::GetData()
         src->DataAgency = Agency->text();
         SrcChanged = true;
     }
+    // The abbreviation shown from the title is stored with a change of the source.
+    if (SrcChanged && src->Abbr.isEmpty() && !Abbreviation->text().isEmpty()) src->Abbr = Abbreviation->text();
     TakeSourceFields();
     if (SrcChanged) {
         SrcChanged = false;
