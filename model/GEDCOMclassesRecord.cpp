@@ -672,7 +672,8 @@ QString TRecordWithEvents::GetPrimaryEventType(TEventCode code) const
 
 void TRecordWithEvents::dropWhenEmpty(TEvent *ev)
 {
-    // Nothing refers to such an event any more; keeping it would leak it.
+    // Called only when a setter emptied the event: an event that was empty already
+    // (a bare "1 DEAT", the death known without date or place) stays as it came.
     if (!ev->Empty()) return;
     RemoveEvent(ev);
     delete ev;
@@ -705,8 +706,8 @@ void TRecordWithEvents::SetPrimaryLocation(TEventCode code, const QString &s)
         if (!ev->place.name.isEmpty()) {
             ev->place.name.clear();
             Touch();
+            dropWhenEmpty(ev);
         }
-        dropWhenEmpty(ev);
     }
 }
 
@@ -723,8 +724,8 @@ void TRecordWithEvents::SetPrimaryDateStr(TEventCode code, const QString &s)
         if (!ev->date()->Str().isEmpty()) {
             ev->date()->SetStrQuietly(s);
             Touch();
+            dropWhenEmpty(ev);
         }
-        dropWhenEmpty(ev);
     }
 }
 
@@ -741,8 +742,8 @@ void TRecordWithEvents::SetPrimaryEventType(TEventCode code, const QString &s)
         if (!ev->eventtype.isEmpty()) {
             ev->eventtype.clear();
             Touch();
+            dropWhenEmpty(ev);
         }
-        dropWhenEmpty(ev);
     }
 }
 

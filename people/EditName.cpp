@@ -795,6 +795,8 @@ void TEditNameForm::NameListClick()
         SurnameFirstOrder->setChecked(true);
     else
         SurnameLastOrder->setChecked(true);
+    fields.Clear();
+    fields.Take({ComboBox1, Firstname, Lastname, NPFX, NSFX, SPFX, SurnameFirstOrder, SurnameLastOrder});
     setup = false;
     UpdateFirstnameEnabled();
     OKbutton->setEnabled(!(Lastname->text().trimmed().isEmpty() && Firstname->Text().trimmed().isEmpty()));
@@ -850,29 +852,33 @@ void TEditNameForm::AnyChange()
     OKbutton->setEnabled(!(Lastname->text().trimmed().isEmpty() && Firstname->Text().trimmed().isEmpty()));
     TName *n = PersonAlive() ? currentName.get() : nullptr;
     if (!n) return;
+    // Only the fields the user changed are written: the others keep what they
+    // cannot show (spaces a piece is stored with, an order the buttons lack).
     bool changed = false;
-    if (ComboBox1->currentIndex() >= 0) {
+    if (ComboBox1->currentIndex() >= 0 && fields.Edited(ComboBox1)) {
         const auto code = TNameCode(ComboBox1->currentData().toInt());
         if (code != n->code()) {
             n->SetCode(code);
             changed = true;
         }
     }
-    const auto store = [&changed](const QString &now, const QString &typed, auto set) {
-        if (typed == now) return;
+    const auto store = [this, &changed](const QWidget *field, const QString &now, const QString &typed, auto set) {
+        if (!fields.Edited(field) || typed == now) return;
         set(typed);
         changed = true;
     };
-    store(n->Firstname(), cleanPiece(GetRichEditCallName(Firstname)), [n](const QString &s) { n->SetFirstname(s); });
-    store(n->Lastname(), cleanPiece(Lastname->text()), [n](const QString &s) { n->SetLastname(s); });
-    store(n->NamePrefix(), cleanPiece(NPFX->text()), [n](const QString &s) { n->SetNamePrefix(s); });
-    store(n->NameSuffix(), cleanPiece(NSFX->text()), [n](const QString &s) { n->SetNameSuffix(s); });
-    store(n->SurnamePrefix(), cleanPiece(SPFX->text()), [n](const QString &s) { n->SetSurnamePrefix(s); });
+    store(Firstname, n->Firstname(), cleanPiece(GetRichEditCallName(Firstname)), [n](const QString &s) { n->SetFirstname(s); });
+    store(Lastname, n->Lastname(), cleanPiece(Lastname->text()), [n](const QString &s) { n->SetLastname(s); });
+    store(NPFX, n->NamePrefix(), cleanPiece(NPFX->text()), [n](const QString &s) { n->SetNamePrefix(s); });
+    store(NSFX, n->NameSuffix(), cleanPiece(NSFX->text()), [n](const QString &s) { n->SetNameSuffix(s); });
+    store(SPFX, n->SurnamePrefix(), cleanPiece(SPFX->text()), [n](const QString &s) { n->SetSurnamePrefix(s); });
     const TNameCulturalOrder order = SurnameFirstOrder->isChecked() ? namLastFirst : namFirstLast;
-    if (order != n->CulturalOrder()) {
+    if (fields.Edited({SurnameFirstOrder, SurnameLastOrder}) && order != n->CulturalOrder()) {
         n->SetCulturalOrder(order);
         changed = true;
     }
+    // What is written is what the fields were given from now on.
+    fields.Take({ComboBox1, Firstname, Lastname, NPFX, NSFX, SPFX, SurnameFirstOrder, SurnameLastOrder});
     if (changed) indi->Touch();
     UpdateNameDisplay();
 }

@@ -5,6 +5,7 @@
 // typed goes into the records at once, and OK only closes the window and shows
 // the person again in the person editor.
 
+#include "controls/LoadedFields.h"
 #include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
@@ -81,6 +82,8 @@ public:
     TRecordRef<TName> currentBaseName;
     TRecordRef<TName> currentName;
     bool setup = false;
+    // The fields as the selected name filled them: only those changed are written.
+    TLoadedFields fields;
 
     TQuorListBox *NameList = nullptr;
     QPushButton *ButtonAddName = nullptr;

@@ -118,6 +118,8 @@ void TEditNoteForm::DoEditNOTE(TNote *n, const QString &cap, bool isnew, TRecord
                                                    : GetText(5201) + u' ' + GetText(8201) + u' ' + cap));
     Memo->setPlainText(n ? n->Text.join(u'\n') : QString());
     Confidential->setChecked(n && n->data.restriction == resConfidential);
+    fields.Clear();
+    fields.Take({Memo, Confidential});
     OKButton->setEnabled(!Memo->document()->isEmpty());
     RestoreFormDimensions(QStringLiteral("EditNote"), this);
     show();
@@ -140,12 +142,16 @@ void TEditNoteForm::OKClick()
         CancelClick();
         return;
     }
+    // Only what the user changed is written: an untouched text keeps the lines as
+    // they were stored, an untouched box the restriction.
     const QStringList lines = text.split(u'\n');
-    const TRestrictionNotice res = Confidential->isChecked() ? resConfidential : resNone;
-    const bool wasConfidential = note->data.restriction == resConfidential;
-    if (lines != note->Text || wasConfidential != Confidential->isChecked()) {
+    if (fields.Edited(Memo) && lines != note->Text) {
         note->Text = lines;
-        note->data.restriction = res;
+        MarkTreeModified(tree);
+    }
+    const bool wasConfidential = note->data.restriction == resConfidential;
+    if (fields.Edited(Confidential) && wasConfidential != Confidential->isChecked()) {
+        note->data.restriction = Confidential->isChecked() ? resConfidential : resNone;
         MarkTreeModified(tree);
     }
     // A holder deleted while the editor was open gets nothing.

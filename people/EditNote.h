@@ -6,6 +6,8 @@
 
 #include "model/RecordWatch.h"
 
+#include "controls/LoadedFields.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -54,6 +56,8 @@ private:
     bool NoteAlive() const;
     TRecordFollower *follower = nullptr;
     bool done = false;
+    // The text and the box as loaded: only what the user changed is written.
+    TLoadedFields fields;
 };
 
 // Creates a note in the current tree and opens an editor on it as a new note,

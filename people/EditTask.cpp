@@ -357,6 +357,8 @@ void TEditTaskForm::SetTask(TTask *task)
     DatePicker->setEnabled(hasDate);
     DatePicker->setDate(hasDate ? kDayZero.addDays(qint64(std::floor(task->date))) : QDate::currentDate());
     ExpensesEdit->setText(expensesText(task ? task->expenses : 0));
+    fields.Clear();
+    fields.Take({PriorityBox, ProgressBar, DateCheck, DatePicker, ExpensesEdit});
     LoadDescription();
     setup = false;
     Build();
@@ -368,6 +370,8 @@ void TEditTaskForm::LoadDescription()
     setup = true;
     HelpPanel->SetTopicID(0);
     HelpPanel->SetTopicID(1);
+    loadedCaption = HelpPanel->GetCaption();
+    loadedText = HelpPanel->GetText();
     setup = false;
 }
 
@@ -449,8 +453,10 @@ void TEditTaskForm::SaveData()
 {
     if (!TaskAlive()) return;
     TTask *t = Task;
+    // Only what the user changed is written: a priority, progress or date the
+    // controls cannot show stays as it is.
     bool changed = false;
-    if (HelpPanel->GetCaption() != t->title) {
+    if (HelpPanel->GetCaption() != loadedCaption && HelpPanel->GetCaption() != t->title) {
         t->title = HelpPanel->GetCaption();
         changed = true;
     }
@@ -462,31 +468,34 @@ void TEditTaskForm::SaveData()
     helppanel::TLinkList storedLinks;
     LoadMiniHTML(&stored, TaskDescriptionMarkup(t->Description), HelpPanel->RichEdit()->font(), QColor(),
                  storedLinks);
-    if (typed != TaskDescriptionLines(SaveMiniHTML(&stored, storedLinks))) {
+    if (HelpPanel->GetText() != loadedText && typed != TaskDescriptionLines(SaveMiniHTML(&stored, storedLinks))) {
         t->Description = typed;
         changed = true;
     }
     const int priority = 2 - PriorityBox->currentIndex();
-    if (PriorityBox->currentIndex() >= 0 && priority != t->priority) {
+    if (fields.Edited(PriorityBox) && PriorityBox->currentIndex() >= 0 && priority != t->priority) {
         t->priority = priority;
         changed = true;
     }
     const int progress = ProgressBar->value() * 10;
     // A progress between the steps stays as it was while the bar shows it.
-    if (progress != t->progress && !(t->progress / 10 == ProgressBar->value() && t->progress < 100)) {
+    if (fields.Edited(ProgressBar) && progress != t->progress && !(t->progress / 10 == ProgressBar->value() && t->progress < 100)) {
         t->progress = progress;
         changed = true;
     }
     const double date = DateCheck->isChecked() ? double(kDayZero.daysTo(DatePicker->date())) : 0;
-    if (date != t->date && !(DateCheck->isChecked() && std::floor(t->date) == date)) {
+    if (fields.Edited({DateCheck, DatePicker}) && date != t->date && !(DateCheck->isChecked() && std::floor(t->date) == date)) {
         t->date = date;
         changed = true;
     }
     const double expenses = parseExpenses(ExpensesEdit->text());
-    if (std::abs(expenses - t->expenses) > 0.004) {
+    if (fields.Edited(ExpensesEdit) && std::abs(expenses - t->expenses) > 0.004) {
         t->expenses = expenses;
         changed = true;
     }
+    fields.Take({PriorityBox, ProgressBar, DateCheck, DatePicker, ExpensesEdit});
+    loadedCaption = HelpPanel->GetCaption();
+    loadedText = HelpPanel->GetText();
     if (changed) MarkTreeModified(t->Tree());
     if (TaskForm && TaskForm->isVisible()) TaskForm->BuildList();
 }

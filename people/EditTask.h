@@ -5,6 +5,7 @@
 // state line tells what happens on completion and offers to ignore the task or
 // to protect a hand-edited text from the generator.
 
+#include "controls/LoadedFields.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -86,6 +87,9 @@ public:
     // Guarded: the editor closes without writing when its task goes.
     TRecordRef<TTask> Task;
     bool setup = false;
+    // The fields as loaded: only those the user changed are written.
+    TLoadedFields fields;
+    QString loadedCaption, loadedText;
 
     QTabWidget *Pages = nullptr;
     // Title and description; TitleEdit and TextEdit are the panel's own fields.

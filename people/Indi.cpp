@@ -865,7 +865,9 @@ void TIndiForm::SetIndividual(TIndividual *indi, TFamily *selectfamily)
     setWindowTitle(PlainWindowTitle(StripCallNameMarks(indi->Fullname())));
     Lastname->setText(indi->GetLastName());
     Lastname->setCursorPosition(0);
+    loadedLastName = Lastname->text();
     SetRichEditCallName(FirstName, indi->GetFirstName());
+    loadedFirstName = GetRichEditCallName(FirstName);
     firstnamechanged = false;
 
     namesImage = indi->NameCount() > 1 ? 21 : 20;
@@ -1345,6 +1347,9 @@ void TIndiForm::SetupEventEditor(int indifam, int num)
         row.Place->clear();
         row.Type->clear();
     }
+    row.LoadedDate = row.Date->text();
+    row.LoadedPlace = row.Place->text();
+    row.LoadedType = row.Type->text();
     row.Date->setCursorPosition(0);
     row.Place->setCursorPosition(0);
 }
@@ -1787,35 +1792,51 @@ void TIndiForm::GetIndividual()
     TFamily *fam = currentMarr();
     const QString eventsBefore = EventsSignature();
 
-    currentindi->SetLastName(Lastname->text());
-    if (Lastname->text() != currentindi->GetLastName()) Lastname->setText(currentindi->GetLastName());
-    if (firstnamechanged) {
+    // Only fields the user changed are written: one showing what it was given
+    // leaves the record as it is.
+    if (Lastname->text() != loadedLastName) {
+        currentindi->SetLastName(Lastname->text());
+        if (Lastname->text() != currentindi->GetLastName()) Lastname->setText(currentindi->GetLastName());
+        loadedLastName = Lastname->text();
+    }
+    if (firstnamechanged && GetRichEditCallName(FirstName) != loadedFirstName) {
         currentindi->SetFirstName(GetRichEditCallName(FirstName));
         const QString stored = currentindi->GetFirstName();
         if (GetRichEditCallName(FirstName) != stored) SetRichEditCallName(FirstName, stored);
+        loadedFirstName = GetRichEditCallName(FirstName);
     }
     firstnamechanged = false;
 
+    bool datesWritten = false;
+    const auto writeRow = [this, &datesWritten](TRecordWithEvents *rec, TEventCode c, TEventEditorRow &row) {
+        if (row.Date->text() != row.LoadedDate) {
+            rec->SetPrimaryDateStr(c, row.Date->text());
+            row.LoadedDate = row.Date->text();
+            datesWritten = true;
+        }
+        if (row.Place->text() != row.LoadedPlace) {
+            rec->SetPrimaryLocation(c, TypedPlace(row, rec->GetPrimaryLocation(c)));
+            row.LoadedPlace = row.Place->text();
+        }
+        if (row.Type->text() != row.LoadedType) {
+            rec->SetPrimaryEventType(c, row.Type->text());
+            row.LoadedType = row.Type->text();
+        }
+    };
     for (int n = 1; n <= 8; ++n) {
         const TEventCode c = RowCode(1, n);
-        if (c == evNONE) continue;
-        const TEventEditorRow &row = IndiEventEditors[size_t(n - 1)];
-        currentindi->SetPrimaryDateStr(c, row.Date->text());
-        currentindi->SetPrimaryLocation(c, TypedPlace(row, currentindi->GetPrimaryLocation(c)));
-        currentindi->SetPrimaryEventType(c, row.Type->text());
+        if (c != evNONE) writeRow(currentindi, c, IndiEventEditors[size_t(n - 1)]);
     }
     if (fam) {
         for (int n = 1; n <= 4; ++n) {
             const TEventCode c = RowCode(2, n);
-            if (c == evNONE) continue;
-            const TEventEditorRow &row = FamEventEditors[size_t(n - 1)];
-            fam->SetPrimaryDateStr(c, row.Date->text());
-            fam->SetPrimaryLocation(c, TypedPlace(row, fam->GetPrimaryLocation(c)));
-            fam->SetPrimaryEventType(c, row.Type->text());
+            if (c != evNONE) writeRow(fam, c, FamEventEditors[size_t(n - 1)]);
         }
     }
-    for (int i = 0; i < currentindi->ChildOfFamilies.Count(); ++i)
-        if (TFamily *f = currentindi->ChildOfFamilies.GetItem(i); f && f->Children) f->Children->SortByDate();
+    // A new date may move the person among the siblings.
+    if (datesWritten)
+        for (int i = 0; i < currentindi->ChildOfFamilies.Count(); ++i)
+            if (TFamily *f = currentindi->ChildOfFamilies.GetItem(i); f && f->Children) f->Children->SortByDate();
 
     // A date or place typed into a quick row shows in the lists at once.
     if (EventsSignature() != eventsBefore) RebuildPages();

@@ -51,6 +51,9 @@ struct TEventEditorRow {
     TQuorSmartEdit *Type = nullptr;
     QToolButton *Detail = nullptr;
     QLabel *In = nullptr;
+    // The texts the fields were given from the records: a field still showing its
+    // text is not written back, so what it cannot show stays as it is.
+    QString LoadedDate, LoadedPlace, LoadedType;
 };
 
 // The lists of the editor whose items are dragged within themselves. A drag carries
@@ -130,6 +133,8 @@ public:
     std::array<TEventEditorRow, 8> IndiEventEditors;
     std::array<TEventEditorRow, 4> FamEventEditors;
     bool firstnamechanged = false;
+    // The names as the fields were given them; see TEventEditorRow.
+    QString loadedLastName, loadedFirstName;
     bool closing = false;
     // The person rows the layout reserves room for (at least 4), the highest used family row.
     int NumIndiEventEditors = 4;

@@ -542,10 +542,21 @@ void TEditEventForm::Load(TEvent *event, bool allowCodeChange, const QString &ca
     }
     Changed();
     haschanged = false;
+    TakeFields();
     BuildWitnesses();
     BuildNotes();
     BuildMedia();
     BuildSourceCits();
+}
+
+void TEditEventForm::TakeFields()
+{
+    fields.Clear();
+    fields.Take({EventType, Confidential, eMail, WebURL, LDSTemple, Location, Agency, Cause, Address});
+    for (QLineEdit *e : Phones) fields.Take(e);
+    for (TAgeRow *r : {&Age1, &Age2}) fields.Take({r->Y, r->M, r->D});
+    loadedAge1relation = age1relation;
+    loadedAge2relation = age2relation;
 }
 
 void TEditEventForm::ShowDate()
@@ -817,8 +828,10 @@ void TEditEventForm::SaveData(bool createifempty)
         ev->code = evcode;
         touch = true;
     }
-    ev->SetAgency(Agency->text());
-    if (ev->eventtype != evtype) {
+    // Only fields the user changed are written: what a field cannot show (a cause
+    // of an event that shows none, spaces, further address lines) stays.
+    if (fields.Edited(Agency)) ev->SetAgency(Agency->text());
+    if (fields.Edited(EventType) && ev->eventtype != evtype) {
         ev->eventtype = evtype;
         touch = true;
     }
@@ -857,15 +870,17 @@ void TEditEventForm::SaveData(bool createifempty)
         touch = true;
     };
     const bool person = IsPersonOwner();
-    storeAge(person ? &TEvent::Age : &TEvent::HusbAge, person ? &TEvent::SetAge : &TEvent::SetHusbAge,
-             makeAge(Age1, age1relation));
-    storeAge(&TEvent::WifeAge, &TEvent::SetWifeAge, person ? nullptr : makeAge(Age2, age2relation));
+    if (fields.Edited({Age1.Y, Age1.M, Age1.D}) || age1relation != loadedAge1relation)
+        storeAge(person ? &TEvent::Age : &TEvent::HusbAge, person ? &TEvent::SetAge : &TEvent::SetHusbAge,
+                 makeAge(Age1, age1relation));
+    if (!person && (fields.Edited({Age2.Y, Age2.M, Age2.D}) || age2relation != loadedAge2relation))
+        storeAge(&TEvent::WifeAge, &TEvent::SetWifeAge, makeAge(Age2, age2relation));
 
-    if (const QString place = TypedPlace(ev->place.name); ev->place.name != place) {
+    if (const QString place = TypedPlace(ev->place.name); fields.Edited(Location) && ev->place.name != place) {
         ev->place.name = place;
         touch = true;
     }
-    if (TempleShown()) {
+    if (TempleShown() && fields.Edited(LDSTemple)) {
         QByteArray code;
         if (const int i = LDSTemple->currentIndex(); i > 0 || (i == 0 && !LDSTemple->itemText(0).isEmpty())) {
             const auto *t = static_cast<const TLDSTemple *>(LDSTemple->itemData(i).value<void *>());
@@ -876,10 +891,11 @@ void TEditEventForm::SaveData(bool createifempty)
             touch = true;
         }
     }
-    ev->SetCause(CauseShown() ? Cause->text() : QString());
+    if (fields.Edited(Cause)) ev->SetCause(CauseShown() ? Cause->text() : QString());
 
     const QString memo = Address->toPlainText();
-    if (memo.isEmpty()) {
+    if (!fields.Edited(Address)) {
+    } else if (memo.isEmpty()) {
         if (ev->address() && !ev->address()->postal.isEmpty()) {
             ev->address()->postal.clear();
             touch = true;
@@ -892,7 +908,7 @@ void TEditEventForm::SaveData(bool createifempty)
             touch = true;
         }
     }
-    if (FonWebShown()) {
+    if (FonWebShown() && fields.Edited({Phones[0], Phones[1], Phones[2], eMail, WebURL})) {
         QStringList phones;
         for (QLineEdit *e : Phones) phones.append(e->text());
         const bool any = std::any_of(phones.begin(), phones.end(), [](const QString &t) { return !t.isEmpty(); }) ||
@@ -904,7 +920,8 @@ void TEditEventForm::SaveData(bool createifempty)
             touch |= replaceLeading(a->WebURL, {WebURL->text()}, 1);
         }
     }
-    if (Confidential->isChecked() && ev->restriction != resConfidential) {
+    if (!fields.Edited(Confidential)) {
+    } else if (Confidential->isChecked() && ev->restriction != resConfidential) {
         ev->restriction = resConfidential;
         touch = true;
     } else if (!Confidential->isChecked() && ev->restriction == resConfidential) {
@@ -912,6 +929,8 @@ void TEditEventForm::SaveData(bool createifempty)
         touch = true;
     }
     if (touch) ev->Touch();
+    // What is written is what the fields were given from now on.
+    TakeFields();
 
     if (add && (!ev->Empty() || createifempty)) {
         if (TRecordWithEvents *owner = ownerRec) {

@@ -4,6 +4,7 @@
 // There is no Cancel; the fields are written into the event when the window closes,
 // and only the values that changed.
 
+#include "controls/LoadedFields.h"
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
 #include "model/GEDCOMclassesAge.h"
@@ -207,6 +208,10 @@ private:
     TRecordRef<TRecordWithEvents> ownerRec;
     TRecordFollower *follower = nullptr;
     QString loadedDate; // the date text as shown after loading
+    // The fields as loaded: only those the user changed are written back.
+    TLoadedFields fields;
+    TAgeRelation loadedAge1relation = rel_exact, loadedAge2relation = rel_exact;
+    void TakeFields();
     bool saved = false;
 };
 

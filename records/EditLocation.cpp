@@ -318,6 +318,10 @@ void TEditLocationForm::SetLocation(TLocation *loc)
     Edit1->setText(locationname);
     EditPLZ->setText(loc ? loc->zipcode : QString());
     setupLongLat(loc ? loc->longitude : kNotSet, loc ? loc->latitude : kNotSet);
+    fields.Clear();
+    fields.Take(Edit1);
+    loadedLong = maplong.Value();
+    loadedLat = maplat.Value();
     BuildSourceCits();
     BuildNotes();
     BuildMedia();
@@ -538,7 +542,7 @@ void TEditLocationForm::Store()
     const QString name = Edit1->text().trimmed();
     // An emptied name field would take the place from every event that names
     // it; the place keeps its name then.
-    if (!name.isEmpty() && name != locationname) {
+    if (!name.isEmpty() && fields.Edited(Edit1) && name != locationname) {
         if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->WriteBack();
         RenamePlaceInEvents(tree, locationname, name);
         if (IShellWindow *editor = ShellWindow(TShellWindowKind::PersonEditor)) editor->Reload();
@@ -547,10 +551,14 @@ void TEditLocationForm::Store()
         locationname = name;
         changed = true;
     }
+    fields.Take(Edit1);
     double lon = maplong.Value(), lat = maplat.Value();
+    const bool moved = lon != loadedLong || lat != loadedLat;
+    loadedLong = lon;
+    loadedLat = lat;
     if (!inRange(lon, true)) lon = kNotSet;
     if (!inRange(lat, false)) lat = kNotSet;
-    if (float(lon) != location->longitude || float(lat) != location->latitude) {
+    if (moved && (float(lon) != location->longitude || float(lat) != location->latitude)) {
         location->longitude = float(lon);
         location->latitude = float(lat);
         changed = true;

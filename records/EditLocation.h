@@ -6,6 +6,7 @@
 // from a Maidenhead locator. There is no Cancel: the window writes back when it
 // closes.
 
+#include "controls/LoadedFields.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -84,6 +85,10 @@ public:
     QString locationname;
     TMapCoordinate maplong;
     TMapCoordinate maplat;
+    // The name field and the coordinates as loaded: only what the user changed is
+    // written back (a name with spaces, coordinates the fields round, stay).
+    TLoadedFields fields;
+    double loadedLong = 0, loadedLat = 0;
 
     QLineEdit *Edit1 = nullptr;
     QLineEdit *EditPLZ = nullptr;

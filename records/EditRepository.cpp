@@ -16,6 +16,7 @@
 #include "records/EditSource.h"
 #include "records/SourcesForm.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -220,6 +221,9 @@ void TEditRepositoryForm::Build()
         eMail->setText(first(a->eMail));
         WebURL->setText(first(a->WebURL));
     }
+    fields.Clear();
+    fields.Take({Name, Address, eMail, WebURL});
+    for (QLineEdit *e : Phones) fields.Take(e);
     loaded = true;
 }
 
@@ -250,8 +254,10 @@ void TEditRepositoryForm::Save()
         follower->Follow(tree);
         repo = new TRepository(tree);
     }
+    // Only fields the user changed are written: a field showing what it was given
+    // leaves its value as it is (empty phone lines, blank address lines).
     bool changed = false;
-    if (repo->name != Name->text()) {
+    if (fields.Edited(Name) && repo->name != Name->text()) {
         repo->name = Name->text();
         changed = true;
     }
@@ -259,7 +265,7 @@ void TEditRepositoryForm::Save()
     const TAddress *a = repo->address ? repo->address : &empty;
     // Only the first e-mail and web address are shown; the others are kept.
     QStringList allMails = a->eMail, allWebs = a->WebURL;
-    if (first(allMails) != eMail->text()) {
+    if (fields.Edited(eMail) && first(allMails) != eMail->text()) {
         if (allMails.isEmpty())
             allMails = mails;
         else if (eMail->text().isEmpty())
@@ -267,7 +273,7 @@ void TEditRepositoryForm::Save()
         else
             allMails[0] = eMail->text();
     }
-    if (first(allWebs) != WebURL->text()) {
+    if (fields.Edited(WebURL) && first(allWebs) != WebURL->text()) {
         if (allWebs.isEmpty())
             allWebs = webs;
         else if (WebURL->text().isEmpty())
@@ -276,16 +282,21 @@ void TEditRepositoryForm::Save()
             allWebs[0] = WebURL->text();
     }
     // Phones beyond the third are kept behind the three fields.
-    QStringList allPhones = phones + a->phones.mid(3);
-    if (a->postal != postal || a->phones != allPhones || a->eMail != allMails ||
+    const bool phonesEdited = std::any_of(Phones.begin(), Phones.end(), [this](QLineEdit *e) { return fields.Edited(e); });
+    const QStringList allPhones = phonesEdited ? phones + a->phones.mid(3) : a->phones;
+    const QStringList allPostal = fields.Edited(Address) ? postal : a->postal;
+    if (a->postal != allPostal || a->phones != allPhones || a->eMail != allMails ||
         a->WebURL != allWebs) {
         if (!repo->address) repo->address = new TAddress;
-        repo->address->postal = postal;
+        repo->address->postal = allPostal;
         repo->address->phones = allPhones;
         repo->address->eMail = allMails;
         repo->address->WebURL = allWebs;
         changed = true;
     }
+    fields.Clear();
+    fields.Take({Name, Address, eMail, WebURL});
+    for (QLineEdit *e : Phones) fields.Take(e);
     if (changed) {
         MarkTreeModified(tree);
         if (MainWindow()) MainWindow()->RepositoryChanged(repo);

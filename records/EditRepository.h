@@ -4,6 +4,7 @@
 // notes of one repository, written into the record when the window is
 // deactivated or closed. Several may be open, one per repository.
 
+#include "controls/LoadedFields.h"
 #include "controls/ShellWindows.h"
 #include "model/RecordWatch.h"
 
@@ -69,6 +70,8 @@ private:
     TFamTree *tree = nullptr;
     TRecordFollower *follower = nullptr;
     bool loaded = false;
+    // The fields as loaded: only those the user changed are written back.
+    TLoadedFields fields;
     bool closing = false;
 };
 

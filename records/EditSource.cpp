@@ -854,8 +854,20 @@ void TEditSourceForm::Build()
         }
     setup = false;
     loaded = true;
+    TakeSourceFields();
     BuildSourceCit();
     UpdateCaption();
+}
+
+void TEditSourceForm::TakeSourceFields()
+{
+    fields.Take({Title, Author, Publication, SourceText, Abbreviation, Agency});
+}
+
+void TEditSourceForm::TakeCitFields()
+{
+    fields.Take({Page, CitText, RecordingDate, CitEventCode});
+    loadedQuality = Quality->checkedId();
 }
 
 void TEditSourceForm::BuildNotes()
@@ -989,6 +1001,7 @@ void TEditSourceForm::BuildSourceCit()
             Quality->setExclusive(true);
         }
         BuildCitEventCode();
+        TakeCitFields();
         setup = had;
         return;
     }
@@ -1008,6 +1021,7 @@ void TEditSourceForm::BuildSourceCit()
     if (QAbstractButton *b =
             Quality->button(scit->Quality >= 0 && scit->Quality <= 4 ? scit->Quality : 0))
         b->setChecked(true);
+    TakeCitFields();
     setup = had;
 }
 
@@ -1029,8 +1043,10 @@ void TEditSourceForm::GetData()
     }
     EnsureSource();
     GetCitData();
+    // Only fields the user changed are written (the abbreviation shown from the
+    // title stays unwritten while it is not changed).
     auto setLines = [this](QStringList &target, QPlainTextEdit *edit) {
-        if (lines(target) != edit->toPlainText()) {
+        if (fields.Edited(edit) && lines(target) != edit->toPlainText()) {
             target = splitLines(edit->toPlainText());
             SrcChanged = true;
         }
@@ -1039,14 +1055,17 @@ void TEditSourceForm::GetData()
     setLines(src->Author, Author);
     setLines(src->PublicationFacts, Publication);
     setLines(src->Text, SourceText);
-    if (src->Abbr != Abbreviation->text()) {
+    if (fields.Edited(Abbreviation) && src->Abbr != Abbreviation->text()) {
         src->Abbr = Abbreviation->text();
         SrcChanged = true;
     }
-    if (src->DataAgency != Agency->text()) {
+    if (fields.Edited(Agency) && src->DataAgency != Agency->text()) {
         src->DataAgency = Agency->text();
         SrcChanged = true;
     }
+    // The abbreviation shown from the title is stored with a change of the source.
+    if (SrcChanged && src->Abbr.isEmpty() && !Abbreviation->text().isEmpty()) src->Abbr = Abbreviation->text();
+    TakeSourceFields();
     if (SrcChanged) {
         SrcChanged = false;
         MarkTreeModified(tree);
@@ -1057,32 +1076,33 @@ void TEditSourceForm::GetData()
 void TEditSourceForm::GetCitData()
 {
     if (!CitAlive(scit)) return;
-    if (scit->page != Page->text()) {
+    if (fields.Edited(Page) && scit->page != Page->text()) {
         scit->page = Page->text();
         SrcChanged = true;
     }
-    if (lines(scit->Text) != CitText->toPlainText()) {
+    if (fields.Edited(CitText) && lines(scit->Text) != CitText->toPlainText()) {
         scit->Text = splitLines(CitText->toPlainText());
         SrcChanged = true;
     }
     const TEventCode code = CitEventCode->currentIndex() >= 0
                                 ? TEventCode(CitEventCode->currentData().toInt())
                                 : evNONE;
-    if (scit->eventcode != code) {
+    if (fields.Edited(CitEventCode) && scit->eventcode != code) {
         scit->eventcode = code;
         SrcChanged = true;
     }
-    if (scit->recordingdate().Str() != RecordingDate->text()) {
+    if (fields.Edited(RecordingDate) && scit->recordingdate().Str() != RecordingDate->text()) {
         const QByteArray before = scit->recordingdate().GetGEDstr();
         scit->RecordingDateToFill().SetStrQuietly(RecordingDate->text());
         if (scit->recordingdate().GetGEDstr() != before) SrcChanged = true;
     }
     const int q = Quality->checkedId() >= 0 ? Quality->checkedId() : 0;
-    if (scit->Quality != q) {
+    if (Quality->checkedId() != loadedQuality && scit->Quality != q) {
         scit->Quality = q;
         scit->QualityGiven = q != 0;
         SrcChanged = true;
     }
+    TakeCitFields();
 }
 
 // ------------------------------------------------------------------ citation fields

@@ -5,6 +5,7 @@
 // records when the window is deactivated or closed and before every command,
 // and only the values that changed.
 
+#include "controls/LoadedFields.h"
 #include "controls/QuorListBox.h"
 #include "controls/ShellWindows.h"
 #include "model/EventCodes.h"
@@ -227,6 +228,11 @@ private:
     bool setup = false;
     bool closing = false;
     bool loaded = false; // the fields show src (or a new source)
+    // The fields as loaded: only those the user changed are written back.
+    TLoadedFields fields;
+    int loadedQuality = -1;
+    void TakeSourceFields();
+    void TakeCitFields();
 };
 
 // The one source editor, nil when none is open.

@@ -185,6 +185,8 @@ TEST_F(EditSourceTest, EditedFieldsAreWrittenIntoTheSourceAndCitation)
     EXPECT_TRUE(tree->Touched());
 }
 
+// An empty abbreviation shows the first title line; it is stored with a change of
+// the source, and looking at the source changes nothing.
 TEST_F(EditSourceTest, EmptyAbbreviationTakesTheFirstTitleLine)
 {
     read(kSourceGed);
@@ -192,7 +194,14 @@ TEST_F(EditSourceTest, EmptyAbbreviationTakesTheFirstTitleLine)
     auto *f = ShowSource(s2(), nullptr);
     EXPECT_EQ(f->Abbreviation->text(), QStringLiteral("Census 1900"));
     f->close();
+    closeEditor();
+    EXPECT_EQ(s2()->Abbr, QString());
+    EXPECT_FALSE(tree->Touched());
+    f = ShowSource(s2(), nullptr);
+    f->Author->setPlainText(QStringLiteral("Amt"));
+    f->close();
     EXPECT_EQ(s2()->Abbr, QStringLiteral("Census 1900"));
+    EXPECT_TRUE(tree->Touched());
 }
 
 TEST_F(EditSourceTest, NewSourceIsMadeOnlyWhenSomethingWasTyped)
