@@ -7,6 +7,7 @@
 #include "model/Language.h"
 #include "output/OutputHost.h"
 #include "output/ParallelFor.h"
+#include "output/PersonLists.h"
 
 #include <algorithm>
 
@@ -360,7 +361,7 @@ QString TAncDescTree::caption(int page)
     (void)page;
     QString name;
     if (startindi)
-        name = StripCallNameMarks(startindi->GetFirstName() + u' ' + startindi->GetLastName());
+        name = ListPersonName(startindi);
     if (starttyp == atAncestors && graphtype == gtPreview) return QStringLiteral("Title");
     int id = 10008;
     switch (starttyp) {

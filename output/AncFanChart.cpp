@@ -4,6 +4,7 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
 #include "output/BlockLayout.h"
+#include "output/PersonLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +218,7 @@ QString TAncFanChart::caption(int page)
     (void)page;
     QString name;
     if (startindi)
-        name = StripCallNameMarks(startindi->GetFirstName() + u' ' + startindi->GetLastName());
+        name = ListPersonName(startindi);
     return (GetText(10000) + u' ' + name + u' ' + GetText(10001)).trimmed();
 }
 

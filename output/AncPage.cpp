@@ -7,6 +7,7 @@
 #include "output/BlockLayout.h"
 #include "output/BlockRender.h"
 #include "output/OutputHost.h"
+#include "output/PersonLists.h"
 #include "output/PrintPDF.h"
 #include "templates/Parser.h"
 
@@ -446,7 +447,7 @@ QString TAncPage::caption(int page)
 {
     (void)page;
     QString name;
-    if (startindi) name = StripCallNameMarks(startindi->GetFirstName() + u' ' + startindi->GetLastName());
+    if (startindi) name = ListPersonName(startindi);
     return (GetText(10000) + u' ' + name + u' ' + GetText(10001)).trimmed();
 }
 

@@ -47,6 +47,8 @@ namespace
 {
 
 constexpr TColor kSelectionHighlight = 0xFFCFC8;
+// Text of fewer pixels than this is shown as a bar (page thumbnails).
+constexpr double kSmallestReadablePx = 3.0;
 constexpr double kSvgDpmm = 96 / 25.4; // files do not depend on the monitor
 
 double rad(double deg) { return deg * M_PI / 180.0; }
@@ -168,7 +170,34 @@ void RenderDisplayList(const TRenderContents &contents, TCanvas &canvas, double 
         const TRenderListEntry *e = l.GetItem(i);
         const bool picture = e->IsPicture() && !e->newline;
         const int size = picture ? 1 : int(zoom * e->f_size);
-        if (e->s.isEmpty() || size <= 0) continue;
+        if (e->s.isEmpty()) continue;
+        // Text too small to be read (a page thumbnail) is drawn as a bar of its colour
+        // where it stands, so that a page of text does not look empty.
+        if (!picture && zoom * e->f_size * canvas.dpiY() / 72.0 < kSmallestReadablePx) {
+            if (e->s.trimmed().isEmpty() || e->f_color == clNone) continue;
+            const double ar = rad(a), al = rad(a + e->angledeg);
+            const double x0 = (Rep->posx + std::cos(ar) * e->xmm + std::sin(ar) * e->ymm) * horzdpmm * zoom + offx;
+            const double y0 = (Rep->posy - std::sin(ar) * e->xmm + std::cos(ar) * e->ymm) * vertdpmm * zoom + offy;
+            const double w = std::max(1.0, e->wmm * horzdpmm * zoom);
+            const double h = e->hmm * vertdpmm * zoom;
+            const double top = h * 0.3, bar = std::max(1.0, h * 0.45);
+            const double ca = std::cos(al), sa = std::sin(al);
+            auto at = [&](double along, double down) {
+                return QPointF(x0 + ca * along + sa * down, y0 - sa * along + ca * down).toPoint();
+            };
+            QPolygon poly;
+            poly << at(0, top) << at(w, top) << at(w, top + bar) << at(0, top + bar);
+            const TColor c = asmask ? zolt::clBlack : e->f_color;
+            // Half way to white: a line of small text looks grey, not black.
+            const TColor light = (((c & 0xFF) + 0xFF) / 2) | ((((c >> 8) & 0xFF) + 0xFF) / 2) << 8 |
+                                 ((((c >> 16) & 0xFF) + 0xFF) / 2) << 16;
+            canvas.setPen(clNone, 1, TPenStyle::Clear);
+            canvas.setBrush(asmask ? c : light, TBrushStyle::Solid);
+            canvas.polygon(poly);
+            canvas.setBrush(clNone, TBrushStyle::Clear);
+            continue;
+        }
+        if (size <= 0) continue;
         const TRenderContent *c = itemOf(contents, e);
         const double alpha = a + e->angledeg;
         const double ar = rad(a), al = rad(alpha);

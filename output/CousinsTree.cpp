@@ -5,6 +5,7 @@
 #include "model/GEDCOMclassesText.h"
 #include "model/Language.h"
 #include "output/OutputHost.h"
+#include "output/PersonLists.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ qint64 plusOne(qint64 v)
 
 QString nameOf(const TIndividual *p)
 {
-    return p ? StripCallNameMarks(p->GetFirstName() + u' ' + p->GetLastName()) : QString();
+    return ListPersonName(p);
 }
 } // namespace
 

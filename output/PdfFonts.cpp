@@ -394,11 +394,11 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
         f.WriteLn("/Name /F" + num(n));
         f.WriteLn(trueType ? "/Subtype /TrueType" : "/Subtype /Type1");
         f.WriteLn("/BaseFont /" + baseName);
+        // The text's bytes are Windows-1252 for every font, symbol fonts too: any other
+        // encoding would make a reader (and a face without a symbol table) take other
+        // characters than the screen shows.
         if (set)
             f.Write("/Encoding  " + num(E) + " 0 R");
-        else if (K == QLatin1String("Wingdings") || K == QLatin1String("Wingdings 2") ||
-                 K == QLatin1String("Wingdings 3") || K == QLatin1String("Webdings"))
-            f.WriteLn("/Encoding /MacRomanEncoding");
         else
             f.WriteLn("/Encoding /WinAnsiEncoding");
         if (trueType || set) {
@@ -419,8 +419,13 @@ void WritePDFFontObjects(TPrintPDF &pdf, int index)
         e.WriteLn("/Type /Encoding");
         e.WriteLn("/BaseEncoding /WinAnsiEncoding");
         QByteArray diff = "/Differences [ 0";
-        for (int i = 0; i < set->Count(); ++i)
-            diff += "/" + (face ? PDFName(GlyphNameOfChar(*face, set->GetCode(i)).toUtf8()) : QByteArray());
+        for (int i = 0; i < set->Count(); ++i) {
+            // A face without glyph names (or none at all) still gets a name a reader knows.
+            QString name = face ? GlyphNameOfChar(*face, set->GetCode(i)) : QString();
+            if (name.isEmpty())
+                name = AGLGlyphName(set->GetCode(i));
+            diff += "/" + PDFName(name.toUtf8());
+        }
         e.WriteLn(diff + " ]");
         e.Flush();
     }

@@ -55,7 +55,8 @@ QList<TIndividual *> allPersons()
 QString ListPersonName(const TIndividual *indi)
 {
     if (!indi) return {};
-    QString s = joinCaption({indi->GetFirstName(), indi->GetLastName()});
+    const TName *n = indi->NameGet(0);
+    QString s = joinCaption({indi->GetFirstName(), indi->GetLastName(), n ? n->NameSuffix() : QString()});
     s.remove(u'_');
     return s.trimmed();
 }

@@ -125,7 +125,7 @@ public:
     QList<TRenderContents *> UsedContentsList() override;
 };
 
-// "First names Last name" without call-name marks.
+// "First names Last name Suffix" without call-name marks, as titles name a person.
 QString ListPersonName(const TIndividual *indi);
 // A copy of the persons (an empty list for nullptr).
 std::unique_ptr<TIndividuals> CopyIndividuals(const TIndividuals *l);

@@ -7,6 +7,7 @@
 #include "common/TestData.h"
 #include "gedcom/GEDCOMfileRead.h"
 #include "model/GEDCOMclasses.h"
+#include "model/GEDCOMclassesText.h"
 #include "model/TreeFixture.h"
 #include "output/Canvas.h"
 #include "output/GraphBook.h"
@@ -291,3 +292,42 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleOutputsTest,
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return QFileInfo(QString::fromLatin1(info.param)).completeBaseName().toStdString();
                          });
+
+namespace
+{
+class SampleTitlesTest : public SampleOutputsTest
+{
+};
+} // namespace
+
+// A title names its person with the name's suffix: "Jr." tells a son from a father
+// of the same name.
+TEST_F(SampleTitlesTest, TitlesNameThePersonWithTheSuffix)
+{
+    read(QStringLiteral("samples/kennedy.ged"));
+    if (HasFatalFailure()) return;
+    QList<TIndividual *> juniors;
+    for (int i = 0; i < tree->INDIviduals.Count(); ++i)
+        if (TIndividual *p = tree->INDIviduals.GetItem(i); p->NameGet(0) && p->NameGet(0)->NameSuffix() == u"Jr.")
+            juniors.append(p);
+    ASSERT_GE(juniors.size(), 2);
+    int named = 0;
+    for (int g = 0; g < GraphTypeCount; ++g) {
+        const auto gt = TGraphType(g);
+        if (personsOf(gt) != Persons::One && personsOf(gt) != Persons::Two) continue;
+        TIndividuals persons;
+        persons.append(juniors[0]);
+        if (personsOf(gt) == Persons::Two) persons.append(juniors[1]);
+        std::unique_ptr<TGraphOutput> out = CreateGraphOutput(gt, &persons, TEventCodeSet{}, nullptr);
+        if (!out) continue;
+        ASSERT_TRUE(out->LoadLayout(QStringLiteral("Standard"), QString()));
+        out->Build();
+        const QString title = out->caption(0);
+        if (!title.contains(juniors[0]->GetLastName())) continue; // a title without the person
+        ++named;
+        EXPECT_TRUE(title.contains(StripCallNameMarks(juniors[0]->GetFirstName()) + u' ' + juniors[0]->GetLastName() +
+                                   QStringLiteral(" Jr.")))
+            << GraphTypeName(gt).toStdString() << ": " << title.toStdString();
+    }
+    EXPECT_GE(named, 8);
+}
