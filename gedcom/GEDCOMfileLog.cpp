@@ -373,6 +373,7 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
         case tagCHAN: case tagCREA:
             break;
         case tagPLAC:
+        case tagDATE: // another program's TIME of the day, say
             if (!event) return false;
             break;
         case tagDATA:

@@ -10,8 +10,13 @@ void StripXref(QString &text)
 bool IsGEDCOMPointer(QStringView value)
 {
     const QStringView v = value.trimmed();
-    return v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v[1] != u'#' &&
-           v.indexOf(u'@', 1) == v.size() - 1 && !v.contains(u' ');
+    if (!(v.size() > 2 && v.startsWith(u'@') && v.endsWith(u'@') && v[1] != u'#' &&
+          v.indexOf(u'@', 1) == v.size() - 1))
+        return false;
+    // Some programs write ids with blanks in them ("@I 1@"); the record lines' ids are
+    // read so too (GEDCOMIdWithBlanksEnd).
+    return !v.contains(u' ') ||
+           (v.size() <= 25 && v[1] != u' ' && v[v.size() - 2] != u' ');
 }
 
 void StripXrefInPlace(QByteArray &text)
