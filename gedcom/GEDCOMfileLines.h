@@ -113,7 +113,8 @@ struct TSplit8BitLine {
     QByteArrayView tag;
     const char *rest = nullptr;
     qsizetype restLength = 0;
-    qsizetype dropped = 0; // control bytes dropped from the level, id and tag
+    qsizetype dropped = 0; // control bytes dropped from the level, id and tag, stray
+                           // bytes before a record line
 };
 // Splits raw (one line without its line end) as the reader does; the views point
 // into raw, which gets terminators written into it. Control bytes in the line's head

@@ -284,7 +284,7 @@ void LogGEDCOMLineFaults(TGedReadContext &context)
                          .arg(line.notUtf8),
                      tag, value);
     if (line.nul > 0)
-        writeLogLine(context, QStringLiteral("%1 NUL or control bytes dropped:").arg(line.nul), tag,
+        writeLogLine(context, QStringLiteral("%1 NUL, control or stray bytes dropped:").arg(line.nul), tag,
                      value);
 }
 

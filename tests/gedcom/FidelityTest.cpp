@@ -766,7 +766,7 @@ TEST_F(FidelityTest, BadBytesOfAUtf8FileAreReadAndLogged)
     EXPECT_TRUE(text.contains(
         u"Line #4:2 byte sequences not valid UTF-8, read as Windows-1252: NAME Jürgen /Müller/"_qs))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Line #6:1 NUL or control bytes dropped: NOTE ab"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Line #6:1 NUL, control or stray bytes dropped: NOTE ab"_qs)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"Line #5:"_qs)) << text.toStdString();
 }
 

@@ -106,6 +106,8 @@ public:
         QString error;
         EXPECT_TRUE(ReadGEDCOMFile(*tree, in, nullptr, nullptr, false, nullptr, &error))
             << error.toStdString();
+        QFile log(tree->LOGfilename);
+        importLog = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         const QString out = dir.filePath(u"out.ged"_qs);
         WriteGEDCOMFile(*tree, out, nullptr, nullptr, true, false, false, false, false,
                         TCharacterSet::UTF8);
@@ -116,6 +118,7 @@ public:
 
     EnglishTexts english;
     QTemporaryDir dir;
+    QString importLog; // of the last read
 };
 
 struct TShape {
@@ -125,6 +128,9 @@ struct TShape {
     // Lines the save must hold where unknown data is kept as read ("never", "ask,
     // No"), for what the program reads as its own.
     QStringList lines;
+    // What the import log must name, in every answer: what the program does not read
+    // as its own.
+    QStringList logged = {};
 };
 
 } // namespace
@@ -141,7 +147,8 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE photos/anna.jpg\n1 OBJE\n2 FILE b.jpg\n3 FORM jpg\n"
          "4 TYPE photo\n0 @M1@ OBJE\n1 FILE c.png\n2 FORM png\n3 TYPE tombstone",
          1,
-         {u"1 FILE photos/anna.jpg"_qs, u"3 TYPE photo"_qs, u"3 TYPE tombstone"_qs}},
+         {u"1 FILE photos/anna.jpg"_qs, u"3 TYPE photo"_qs, u"3 TYPE tombstone"_qs},
+         {u"TYPE photo"_qs, u"TYPE tombstone"_qs}},
         {"UTF-8 characters cut by CONC lines",
          "0 @N1@ NOTE Z\xC3\n1 CONC \xBCrich \xE6\x9D\n1 CONC \xB1\xE4\xBA\xAC\n0 @I1@ INDI\n"
          "1 NAME A /M\xC3\n2 CONC \xBCller/\n1 BIRT\n2 PLAC K\xC3\n3 CONC \xB6ln\n1 NOTE @N1@\n"
@@ -158,7 +165,8 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "2 ASSO Anna Roth\n3 RELA Witness\n3 NOTE Seen",
          1,
          {u"1 ASSO Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 ASSO Anna Roth"_qs,
-          u"3 RELA Witness"_qs}},
+          u"3 RELA Witness"_qs},
+         {u"ASSO Karl Roth"_qs, u"ASSO Anna Roth"_qs}},
         {"godparents by pointer",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I2@\n0 @I2@ INDI\n"
          "1 NAME C /D/",
@@ -169,7 +177,10 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 NAME C /D/\n1 BIRT\n2 DATE 1901\n\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\n"
          "x0 @I4@ INDI\n1 NAME G /H/",
          4,
-         {u"0 @I2@ INDI"_qs, u"0 @I3@ INDI"_qs, u"0 @I4@ INDI"_qs}},
+         {u"0 @I2@ INDI"_qs, u"0 @I3@ INDI"_qs, u"0 @I4@ INDI"_qs},
+         {u"3 NUL, control or stray bytes dropped: INDI @I2@"_qs,
+          u"2 NUL, control or stray bytes dropped: INDI @I3@"_qs,
+          u"1 NUL, control or stray bytes dropped: INDI @I4@"_qs}},
         {"ids with blanks",
          "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
          1,
@@ -181,13 +192,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
         {"lines without a level below unknown lines",
          "0 @I1@ INDI\n1 NAME C /D/\n1 _XYZ\n2 _ABC v\nQQ junk\n3 PLAC x",
          1,
-         {u"3 CONT QQ junk"_qs}},
+         {u"3 CONT QQ junk"_qs},
+         {u"INDI Tag unknown: _XYZ"_qs}}, // the lines below go with it
         {"event ids of other forms, times of event dates, place types",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 1234ABCD\n2 DATE 1 JAN 1900\n3 TIME 10:00\n"
          "2 PLAC Berlin\n0 @L1@ _LOC\n1 NAME Berlin\n1 MAP\n2 LATI N52.5\n2 LONG E13.4\n"
          "1 TYPE DEGREE",
          1,
-         {u"2 _UID 1234ABCD"_qs, u"3 TIME 10:00"_qs, u"1 TYPE DEGREE"_qs}},
+         {u"2 _UID 1234ABCD"_qs, u"3 TIME 10:00"_qs, u"1 TYPE DEGREE"_qs},
+         {u"_UID 1234ABCD"_qs, u"TIME 10:00"_qs, u"TYPE DEGREE"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {
@@ -216,6 +229,9 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
             }
             EXPECT_EQ(saved.count(QRegularExpression(u"\r\n0 @[^@]+@ INDI\r\n"_qs)), shape.persons)
                 << saved.toStdString();
+            for (const QString &what : shape.logged)
+                EXPECT_TRUE(importLog.contains(what)) << "not logged: " << what.toStdString()
+                                                      << "\n" << importLog.toStdString();
             if (answer.setting == 2 || !answer.yes) {
                 const QStringList savedLines = saved.split(u"\r\n"_qs);
                 for (const QString &want : shape.lines)
