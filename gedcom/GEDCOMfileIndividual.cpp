@@ -1367,9 +1367,12 @@ private:
         return ev ? ev : newEvent(evDEAT);
     }
 
+    // The christening, or the baptism of one who has no christening.
     TEvent *christening()
     {
-        if (TEvent *ev = person->FindPrimary(evCHR)) {
+        TEvent *ev = person->FindPrimary(evCHR);
+        if (!ev) ev = person->FindPrimary(evBAPM);
+        if (ev) {
             ev->XREFprepare();
             return ev;
         }

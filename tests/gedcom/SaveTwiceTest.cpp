@@ -492,8 +492,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"godparents of other programs",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I3@\n2 _GODP Uncle Tom\n"
-         "0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/",
+         "0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/\n1 BAPM\n2 DATE 1900\n"
+         "1 _GODP @I1@",
          [](const QStringList &out) {
+             // The baptism of one without a christening.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 BAPM"_qs, u"2 DATE 1900"_qs,
+                                            u"2 _ASSO @I1@"_qs, u"3 RELA GODPARENT"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs,
                                             u"3 RELA GODPARENT"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 _ASSO @I3@"_qs,
