@@ -489,6 +489,31 @@ qsizetype DecodeGEDCOMText(TCharacterSet encoding, const char *src, char16_t *ds
     return AnsiToUnicode(src, dst, count);
 }
 
+qsizetype GEDCOMCharacterCutAtEnd(TCharacterSet encoding, const char *text, qsizetype size)
+{
+    const auto *s = reinterpret_cast<const quint8 *>(text);
+    if (encoding == TCharacterSet::UTF8) {
+        qsizetype k = 0; // continuation bytes at the end
+        while (k < 3 && k < size && (s[size - 1 - k] & 0xC0) == 0x80)
+            ++k;
+        if (k == size) return 0;
+        const quint8 lead = s[size - 1 - k];
+        const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 0;
+        return length > k + 1 ? k + 1 : 0;
+    }
+    if (encoding == TCharacterSet::ANSEL) {
+        const AnselTables &t = ansel();
+        qsizetype k = 0;
+        while (k < size && t.diacritic[s[size - 1 - k]])
+            ++k;
+        return k;
+    }
+    return 0;
+}
+
 qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t *dst,
                                qsizetype count, TLineDecodeFaults &faults)
 {

@@ -36,6 +36,10 @@ struct TLineDecodeFaults {
     qsizetype notUtf8 = 0; // ill-formed parts of a UTF-8 line, read as Windows-1252 instead
     qsizetype nul = 0;     // NUL bytes, dropped
 };
+// The bytes at the end of a line's value that begin a character the line does not end:
+// the first bytes of a UTF-8 sequence, ANSEL diacritics before their letter. Writers
+// that cut long values by bytes leave them there, and the rest on the CONC line after.
+qsizetype GEDCOMCharacterCutAtEnd(TCharacterSet encoding, const char *text, qsizetype size);
 // DecodeGEDCOMText for the value of a line: a line of a UTF-8 file that is not valid
 // UTF-8 is read as Windows-1252, and NUL bytes are dropped; faults tells of both.
 qsizetype DecodeGEDCOMLineText(TCharacterSet encoding, const char *src, char16_t *dst,

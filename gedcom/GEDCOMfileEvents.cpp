@@ -372,8 +372,16 @@ private:
         case tagTYPE:
             readRoleOrType(line);
             break;
-        case tag_DEP:
         case tag_GODP:
+            // A godparent's record is an attendee's; a name alone stays a note.
+            if (IsGEDCOMPointer(value.trimmed())) {
+                addWitness(line);
+                setLastRole(ev, QStringLiteral("GODPARENT"));
+                break;
+            }
+            readWitnessNote(line.tagCode, value);
+            break;
+        case tag_DEP:
             readWitnessNote(line.tagCode, value);
             break;
         case tagCHAN:
@@ -465,7 +473,7 @@ private:
             ev->AddUserReferenceNumber(value.trimmed().toString(), QString());
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, ev, value);
+            ReadGEDCOMUID(context, ev, line);
             break;
         default:
             readOther(line);

@@ -589,7 +589,7 @@ private:
                 logUnknown(line, QStringLiteral("TYPE tag not supported in this context:"));
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, family, line.value);
+            ReadGEDCOMUID(context, family, line);
             break;
         case tagCHAN:
             family->SetModification(ReadGEDCOMChange(context, family, family->Modification()));
@@ -783,7 +783,6 @@ void ReadGEDCOMPlace(TGedReadContext &context)
 
     TFamTree *tree = context.tree;
     quint8 top = 0; // the tag code of the last line directly below the record line
-    qsizetype degreeKeptAt = -1; // where a "TYPE DEGREE" before the coordinates was kept
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= recordLevel) break;
@@ -847,18 +846,10 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             place->longitude = float(ParseGEDCOMCoordinate(lon));
             break;
         }
-        case tagTYPE: {
-            const bool degree = line.value == u"DEGREE";
-            // Said by the coordinates read before; with lines below it, it goes back as
-            // read, as it does before them.
-            if (degree && place->latitude != TLocation::NotSet &&
-                place->longitude != TLocation::NotSet && PeekGEDCOMStructure(context).size() == 1)
-                break;
-            const qsizetype before = place->KeptLines() ? place->KeptLines()->size() : 0;
+        case tagTYPE:
+            // "DEGREE" (what the coordinates are) too: it goes back after them as read.
             WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
-            if (degree) degreeKeptAt = before;
             break;
-        }
         case tagNOTE:
             ReadGEDCOMNote(context, place);
             break;
@@ -880,14 +871,5 @@ void ReadGEDCOMPlace(TGedReadContext &context)
             break;
         }
     }
-    // "TYPE DEGREE" says what the coordinates are, wherever it stands: kept before them
-    // it went back after the map, where the next read took it as said.
-    if (const TKeptLines *kept = place->KeptLines();
-        kept && degreeKeptAt >= 0 && place->latitude != TLocation::NotSet &&
-        place->longitude != TLocation::NotSet && degreeKeptAt < kept->size() &&
-        kept->at(degreeKeptAt).level == 1 && kept->at(degreeKeptAt).tag == u"TYPE" &&
-        kept->at(degreeKeptAt).value == u"DEGREE" &&
-        (degreeKeptAt + 1 == kept->size() || kept->at(degreeKeptAt + 1).level <= 1))
-        place->KeptLinesToFill().removeAt(degreeKeptAt);
     PushBackGEDCOMLine(context);
 }

@@ -508,7 +508,7 @@ private:
             person->AddUserReferenceNumber(line.value.trimmed().toString(), QString());
             break;
         case tag_UID:
-            ReadGEDCOMUID(context, person, line.value);
+            ReadGEDCOMUID(context, person, line);
             break;
         case tagCHAN:
             person->SetModification(ReadGEDCOMChange(context, person, person->Modification()));
@@ -638,12 +638,8 @@ private:
         case tag_DCAUSE:
             readCAUS(line.value.toString());
             break;
-        case tag_GODF:
-        case tag_CWITN:
+        default: // _GODF, _CWITN, _GODP
             readGodparent(line);
-            break;
-        default: // _GODP
-            ReadGEDCOMNote(context, christening());
             break;
         }
     }
@@ -903,10 +899,14 @@ private:
         const QStringView v = line.value.trimmed();
         if (v.isEmpty()) return;
         const QString value = line.value.toString();
+        // Other programs write these as a surname alone or as a NAME value
+        // ("Mary /Smith/", "/Smith/"); the slashes say which.
+        const QString asName = v.contains(u'/') ? value : u'/' + value + u'/';
         switch (line.tagCode) {
         case tagNAMS:
             if (person->GetLastName() != value)
-                person->NameAdd(namUnspecified, u'/' + v.toString() + u'/');
+                person->NameAdd(namUnspecified,
+                                v.contains(u'/') ? value : u'/' + v.toString() + u'/');
             break;
         case tagSURB: {
             const QString old = person->GetLastName();
@@ -916,10 +916,10 @@ private:
             break;
         }
         case tag_MARNM:
-            person->NameAdd(namMarried, u'/' + value + u'/')->FMarriedNameLine = true;
+            person->NameAdd(namMarried, asName)->FMarriedNameLine = true;
             break;
         case tag_AKAN:
-            person->NameAdd(namWrittenVersion, u'/' + value + u'/');
+            person->NameAdd(namWrittenVersion, asName);
             break;
         case tagALIA:
             // A pointer to another person's record has no place here.
@@ -1367,9 +1367,12 @@ private:
         return ev ? ev : newEvent(evDEAT);
     }
 
+    // The christening, or the baptism of one who has no christening.
     TEvent *christening()
     {
-        if (TEvent *ev = person->FindPrimary(evCHR)) {
+        TEvent *ev = person->FindPrimary(evCHR);
+        if (!ev) ev = person->FindPrimary(evBAPM);
+        if (ev) {
             ev->XREFprepare();
             return ev;
         }

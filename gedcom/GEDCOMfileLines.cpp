@@ -189,19 +189,83 @@ template <typename Char> qsizetype dropHeadControls(Char *text, qsizetype &size)
     return dropped;
 }
 
+// A few stray bytes before a record line ("\xEF\xBB\xBF0 @I2@ INDI" where two files were
+// joined, a no-break space, a byte of something else): read without a level, the
+// record's lines would go into the one before. Dropped only where a record line
+// follows them, an id and a tag ("0 @I2@ INDI") or the trailer; the number dropped.
+qsizetype dropJunkBeforeRecord(char *text, qsizetype &size)
+{
+    constexpr qsizetype kMostJunk = 4;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (size < 3 || digit(text[0]) || text[0] == ' ') return 0;
+    qsizetype at = 0;
+    while (at < size && at < kMostJunk && !digit(text[at]) && text[at] != ' ')
+        ++at;
+    qsizetype level = at;
+    while (level < size && text[level] == ' ')
+        ++level;
+    if (level + 2 >= size || text[level] != '0' || text[level + 1] != ' ') return 0;
+    const QByteArrayView rest(text + level + 2, size - level - 2);
+    bool record = rest == "TRLR";
+    if (!record && rest.size() > 3 && rest[0] == '@') {
+        const qsizetype close = rest.indexOf('@', 1);
+        record = close > 1 && close + 2 < rest.size() && rest[close + 1] == ' ' &&
+                 ((rest[close + 2] >= 'A' && rest[close + 2] <= 'Z') || rest[close + 2] == '_');
+    }
+    if (!record) return 0;
+    std::memmove(text, text + level, size_t(size - level));
+    size -= level;
+    return level;
+}
+
 } // namespace
 
 namespace
 {
 
+// Moves the unread bytes of the block to its front and fills the rest from the file,
+// so that the next line's head can be seen without losing them.
+void refillBlock(TLineReader &r)
+{
+    if (r.eof || r.position == 0 || !r.file) return;
+    const int left = r.blockCount - r.position;
+    std::memmove(r.block.data(), r.block.constData() + r.position, size_t(left));
+    r.position = 0;
+    r.blockCount = left;
+    const qint64 n = r.file->read(r.block.data() + left, TLineReader::BlockSize - left);
+    if (n > 0) r.blockCount += int(n);
+}
+
 bool read8BitLine(TGedReadContext &c)
 {
     if (!ReadLine(c.reader, c.rawLine)) return false;
-    const TSplit8BitLine split = Split8BitLine(c.rawLine);
+    TSplit8BitLine split = Split8BitLine(c.rawLine);
+    // A character cut in two by the CONC line after this one is decoded whole there.
+    if (!c.concCarry.isEmpty()) {
+        c.concCarry.append(split.rest, split.restLength);
+        split.rest = c.concCarry.constData();
+        split.restLength = c.concCarry.size();
+    }
+    if (const qsizetype cut = GEDCOMCutCharacter(c.encoding, split)) {
+        TLineReader &r = c.reader;
+        const auto concAhead = [&] {
+            return GEDCOMConcLineAt(r.block.constData() + r.position,
+                                    r.block.constData() + r.blockCount,
+                                    GEDCOMConcLevelAfter(split));
+        };
+        int conc = concAhead();
+        if (conc < 0) {
+            refillBlock(r);
+            conc = concAhead();
+        }
+        if (conc == 1) TakeGEDCOMCutCharacter(split, cut, c.concCarryNext);
+    }
     char16_t *value = reserveUnits(c.valueBuffer, split.restLength);
     TLineDecodeFaults faults;
     const qsizetype n =
         DecodeGEDCOMLineText(c.encoding, split.rest, value, split.restLength, faults);
+    c.concCarry.swap(c.concCarryNext);
+    c.concCarryNext.resize(0);
     c.line.notUtf8 = int(faults.notUtf8);
     c.line.nul = int(faults.nul + split.dropped);
     c.line.level = split.level;
@@ -342,6 +406,7 @@ TSplit8BitLine Split8BitLine(char *text, qsizetype size)
     TSplit8BitLine out;
     if (size > 0) {
         out.dropped = dropHeadControls(text, size);
+        out.dropped += dropJunkBeforeRecord(text, size);
         text[size] = '\0';
         if (size == 0) { // nothing but control bytes: no line of a record
             out.level = kNoLevel;
@@ -422,6 +487,8 @@ void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
     context.utf16Length = 0;
     context.pendingByte = -1;
     context.trailerMadeUp = false;
+    context.concCarry.resize(0);
+    context.concCarryNext.resize(0);
 }
 
 namespace
@@ -432,10 +499,12 @@ namespace
 // link the model could hold gives it back, so its readers take it as a line of an
 // unknown tag, kept as it was read. Blanks around a pointer leave it one; a value
 // without "@" is the readers' to take (a repository's or an alias's name), except that
-// a family link or a family's member link of words is no id either.
+// a family link or a family's member link of words is no id either, nor is an
+// association or attendee given by name.
 bool isDamagedLink(const TGEDCOMLine &line)
 {
     bool member = false;
+    bool person = false;
     switch (line.tagCode) {
     case tagHUSB:
     case tagWIFE:
@@ -446,6 +515,8 @@ bool isDamagedLink(const TGEDCOMLine &line)
         break;
     case tagASSO:
     case tag_ASSO:
+        person = true;
+        break;
     case tagALIA:
     case tagSUBM:
     case tagSUBN:
@@ -460,6 +531,8 @@ bool isDamagedLink(const TGEDCOMLine &line)
     const QStringView v = line.value.trimmed();
     // "@" and "@@" are empty pointers, which the readers tell of.
     if (IsGEDCOMPointer(v) || v == u"@" || v == u"@@" || v.startsWith(u"@#")) return false;
+    // An association by name ("1 ASSO Karl Roth") is no pointer: it goes back as read.
+    if (person && !v.isEmpty() && !v.contains(u'@')) return true;
     return v.contains(u'@') || (member && v.contains(u' '));
 }
 
@@ -654,6 +727,30 @@ const QByteArray &Windows1252Bytes(TGedReadContext &context, QStringView text)
     return context.byteBuffer;
 }
 
+namespace
+{
+
+// As the 8-bit splitter reads an id with blanks ("@I 1@ INDI"): the index after its
+// closing "@", or -1.
+qsizetype idWithBlanksEnd(QStringView line, qsizetype at)
+{
+    constexpr qsizetype kLongest = 24;
+    const qsizetype n = line.size();
+    if (at >= n || line[at] != u'@') return -1;
+    qsizetype p = at + 1;
+    bool blank = false;
+    while (p < n && line[p] != u'@' && p - at < kLongest) {
+        blank = blank || line[p] == u' ';
+        ++p;
+    }
+    if (!blank || p + 1 >= n || line[p] != u'@' || line[p + 1] != u' ' || line[at + 1] == u' ' ||
+        line[p - 1] == u' ')
+        return -1;
+    return p + 1;
+}
+
+} // namespace
+
 void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStringView &value)
 {
     tag = QStringView();
@@ -676,8 +773,11 @@ void SplitUTF16GEDCOMLine(QStringView line, int &level, QStringView &tag, QStrin
     while (i < n && line[i] == u' ')
         ++i;
     const qsizetype tagStart = i;
-    while (i < n && line[i] != u' ')
-        ++i;
+    if (const qsizetype close = level == 0 ? idWithBlanksEnd(line, i) : -1; close > 0)
+        i = close;
+    else
+        while (i < n && line[i] != u' ')
+            ++i;
     tag = line.mid(tagStart, i - tagStart);
     if (i < n) value = line.mid(i + 1);
     if (level == 0 && tag.startsWith(u'@')) {
@@ -747,6 +847,66 @@ TGedReadContext::TStoredLine storedLine(const TGedReadContext &c)
 }
 
 } // namespace
+
+int GEDCOMConcLineAt(const char *p, const char *end, int level)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    int n = 0;
+    const char *digits = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 3)
+        n = n * 10 + (*p++ - '0');
+    if (p == end) return -1;
+    if (p == digits || n != level || *p != ' ') return 0;
+    while (p < end && *p == ' ')
+        ++p;
+    for (const char letter : {'C', 'O', 'N', 'C'}) {
+        if (p == end) return -1;
+        if (*p++ != letter) return 0;
+    }
+    if (p == end) return -1;
+    return *p == ' ' || *p == '\r' || *p == '\n' ? 1 : 0;
+}
+
+namespace
+{
+
+// The text of a split line that a CONC line goes on: the value, or on a record line
+// with an id the rest after the id ("NOTE first words").
+bool textInTag(const TSplit8BitLine &split)
+{
+    return split.level == 0 && split.rest < split.tag.data();
+}
+
+} // namespace
+
+int GEDCOMConcLevelAfter(const TSplit8BitLine &split)
+{
+    // A CONC or CONT line is continued by a CONC line beside it.
+    return split.tagCode == tagCONC || split.tagCode == tagCONT ? split.level : split.level + 1;
+}
+
+qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split)
+{
+    if (split.level >= 10) return 0;
+    return textInTag(split)
+               ? GEDCOMCharacterCutAtEnd(encoding, split.tag.data(), split.tag.size())
+               : GEDCOMCharacterCutAtEnd(encoding, split.rest, split.restLength);
+}
+
+void TakeGEDCOMCutCharacter(TSplit8BitLine &split, qsizetype cut, QByteArray &carry)
+{
+    if (textInTag(split)) {
+        const qsizetype keep = split.tag.size() - cut;
+        carry = split.tag.sliced(keep).toByteArray();
+        // Zero-terminated, as a tag split in place is; the bytes are the line's own.
+        const_cast<char *>(split.tag.data())[keep] = '\0';
+        split.tag = split.tag.first(keep);
+    } else {
+        split.restLength -= cut;
+        carry = QByteArray(split.rest + split.restLength, cut);
+    }
+}
 
 int GEDCOMConcAhead(const char *p, const char *end, int level)
 {

@@ -113,7 +113,8 @@ struct TSplit8BitLine {
     QByteArrayView tag;
     const char *rest = nullptr;
     qsizetype restLength = 0;
-    qsizetype dropped = 0; // control bytes dropped from the level, id and tag
+    qsizetype dropped = 0; // control bytes dropped from the level, id and tag, stray
+                           // bytes before a record line
 };
 // Splits raw (one line without its line end) as the reader does; the views point
 // into raw, which gets terminators written into it. Control bytes in the line's head
@@ -149,6 +150,17 @@ QString TrailingBlanks(QStringView value);
 // Whether the bytes from p (the start of the next line) begin a CONC line at level,
 // looking no further than end: 0 no, 1 perhaps, -1 not known before end.
 int GEDCOMConcAhead(const char *p, const char *end, int level);
+// Whether the line at p is a CONC line at level, exactly as the splitter reads it:
+// 1 yes, 0 no, -1 not before end.
+int GEDCOMConcLineAt(const char *p, const char *end, int level);
+// The bytes at the end of a split 8-bit line's text (its value; on a record line with an
+// id the rest after the id) that begin a character the line does not end
+// (GEDCOMCharacterCutAtEnd); 0 for none.
+// The level of a CONC line that continues a split line.
+int GEDCOMConcLevelAfter(const TSplit8BitLine &split);
+qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split);
+// Takes those cut bytes off the line into carry, to go before the next CONC line's value.
+void TakeGEDCOMCutCharacter(TSplit8BitLine &split, qsizetype cut, QByteArray &carry);
 // Joins the CONC lines directly below the line ReadGEDCOMLine just returned to its
 // value, as AppendConcPart joins them. The line stays the current line, with the
 // joined value in the views ReadGEDCOMLine returned, and the line after the CONC

@@ -283,7 +283,7 @@ void LogGEDCOMLineFaults(TGedReadContext &context)
                          .arg(line.notUtf8),
                      tag, value);
     if (line.nul > 0)
-        writeLogLine(context, QStringLiteral("%1 NUL or control bytes dropped:").arg(line.nul), tag,
+        writeLogLine(context, QStringLiteral("%1 NUL, control or stray bytes dropped:").arg(line.nul), tag,
                      value);
 }
 
@@ -372,6 +372,7 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
         case tagCHAN: case tagCREA:
             break;
         case tagPLAC:
+        case tagDATE: // another program's TIME of the day, say
             if (!event) return false;
             break;
         case tagDATA:

@@ -413,6 +413,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
     } else {
         id = NextInlineObjectId(context, "INLINEOBJECT");
         object = new TMultimedia(id, context.tree);
+        // Some programs give the file's name as the link's value ("1 OBJE photos/a.jpg").
+        if (const QStringView name = first.value.trimmed(); !name.isEmpty())
+            object->filename = name.toString();
     }
 
     if (!object && holder && !id.isEmpty()) {
@@ -474,6 +477,14 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             break;
         case tagTYPE:
         case tag_TYPE: {
+            if (line.level > level + 1 && context.levelTagCodes[line.level - 1] == tagFORM) {
+                // The kind of medium below its format ("photo"): kept, to go back there.
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr,
+                               false);
+                KeepGEDCOMStructureBelow(context, object->KeptLines, QStringLiteral("FORM"),
+                                         QString());
+                break;
+            }
             const QString type = UpperCaseLatin1(value.trimmed());
             if (type != u"PHOTO" && type != u"PHOTO DOCUMENT")
                 WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr,

@@ -310,6 +310,7 @@ struct TGEDCOMLineSource::TState {
         // The tag code of the last line at each level: the parents of a line, as far as
         // the chunk shows them (0: not known).
         quint8 tagCodes[100] = {};
+        QByteArray carry, carryNext; // see TakeGEDCOMCutCharacter
         try {
             reserveFor(c.end - c.begin, c.lines, c.tags, c.values, c.parsed);
             while (p != end) {
@@ -325,7 +326,17 @@ struct TGEDCOMLineSource::TState {
                 raw[size_t(length)] = '\0';
                 while (p != end && isLineEnd(*p))
                     ++p;
-                const TSplit8BitLine split = Split8BitLine(raw.data(), length);
+                TSplit8BitLine split = Split8BitLine(raw.data(), length);
+                // A character cut in two by a CONC line is decoded whole there, as the
+                // reader on one thread does it; a chunk ends before a record line.
+                if (!carry.isEmpty()) {
+                    carry.append(split.rest, split.restLength);
+                    split.rest = carry.constData();
+                    split.restLength = carry.size();
+                }
+                if (const qsizetype cut = GEDCOMCutCharacter(encoding, split);
+                    cut > 0 && GEDCOMConcLineAt(p, end, GEDCOMConcLevelAfter(split)) == 1)
+                    TakeGEDCOMCutCharacter(split, cut, carryNext);
                 TLine l;
                 l.offset = start - base;
                 if (l.offset >= nextPercentAt) {
@@ -353,6 +364,8 @@ struct TGEDCOMLineSource::TState {
                                                      split.restLength, faults);
                 l.notUtf8 = quint16(std::min<qsizetype>(faults.notUtf8, 0xFFFF));
                 l.nul = quint16(std::min<qsizetype>(faults.nul + split.dropped, 0xFFFF));
+                carry.swap(carryNext);
+                carryNext.resize(0);
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
                 const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));

@@ -1032,6 +1032,9 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
                            context.encoding == TCharacterSet::UnicodeLH;
         if (!memory.isOpen() || context.reader.file != &memory || context.reader.eof || utf16)
             return;
+        // The line read last ended in a character its CONC line ends, which the
+        // workers could not join: that rare file is read on one thread.
+        if (!context.concCarry.isEmpty()) return;
         // The bytes the line reader has not split yet.
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {

@@ -281,6 +281,9 @@ struct TGedReadContext : TGedDeferred {
 
     // Buffers reused for every line.
     QByteArray rawLine;
+    // The start of a character the line before cut off, for the CONC line that ends it.
+    QByteArray concCarry;
+    QByteArray concCarryNext;
     QString valueBuffer;
     QString utf16Line;
     qsizetype utf16Length = 0;

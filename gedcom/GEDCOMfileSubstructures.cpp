@@ -49,11 +49,14 @@ bool isAddressPart(quint8 tagCode)
     }
 }
 
-void addPostalLine(TAddress *address, const QString &line)
+// A line of the address text itself is always one more line ("Paris / 1 Rue X /
+// PARIS"); a value of a part is one only where the text does not show it yet.
+void addPostalLine(TAddress *address, const QString &line, bool textLine = false)
 {
     if (line.isEmpty()) return;
-    for (const QString &l : std::as_const(address->postal))
-        if (l.compare(line, Qt::CaseInsensitive) == 0) return;
+    if (!textLine)
+        for (const QString &l : std::as_const(address->postal))
+            if (l.compare(line, Qt::CaseInsensitive) == 0) return;
     address->postal.append(line);
 }
 
@@ -105,7 +108,9 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
                 if (address->postal.size() > before) fromStructure.append(value);
                 break;
             }
-            addPostalLine(address, value);
+            addPostalLine(address, value,
+                          first ||
+                              (line.level == level + 1 && line.tagCode == tagCONT));
             break;
         case tagCONC:
             if (address->postal.isEmpty()) address->postal.append(QString());
@@ -289,36 +294,61 @@ QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, doubl
     return (degrees >= 0 ? positiveLetter : negativeLetter) + QString::fromLatin1(buf, end - buf);
 }
 
-void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
+namespace
 {
-    const QStringView tag = u"_UID";
+
+const TGEDCOMUIDValue &readUID(TGedReadContext &context, QStringView value,
+                               TGEDCOMUIDValue &own)
+{
     const TGEDCOMParsedValue *ahead = ParsedGEDCOMValue(context, value);
-    const bool readAhead = ahead && ahead->tagCode == tag_UID;
-    const TGEDCOMUIDValue own = readAhead ? TGEDCOMUIDValue() : ParseGEDCOMUID(value);
-    const TGEDCOMUIDValue &uid = readAhead ? ahead->uid : own;
+    if (ahead && ahead->tagCode == tag_UID) return ahead->uid;
+    own = ParseGEDCOMUID(value);
+    return own;
+}
+
+// Why uid is none the model can hold; empty for a valid one.
+QString uidFault(const TGEDCOMUIDValue &uid)
+{
     switch (uid.result) {
     case TGEDCOMUIDValue::Valid:
+        break;
+    case TGEDCOMUIDValue::Empty:
+        return QStringLiteral("UID is empty");
+    case TGEDCOMUIDValue::BadCharacter:
+        return QStringLiteral("UID contains an invalid character ") + uid.badCharacter;
+    case TGEDCOMUIDValue::BadLength:
+        return QStringLiteral("UID must have 32 or 36 characters");
+    case TGEDCOMUIDValue::BadChecksum:
+        return QStringLiteral("UID checksum failure");
+    }
+    return {};
+}
+
+} // namespace
+
+void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value)
+{
+    TGEDCOMUIDValue own;
+    const TGEDCOMUIDValue &uid = readUID(context, value, own);
+    if (uid.result == TGEDCOMUIDValue::Valid) {
         if (record) record->AddUID(uid.uid);
         return;
-    case TGEDCOMUIDValue::Empty:
-        WriteImportLog(1, QStringLiteral("UID is empty - ignored"), tag, {}, context, nullptr,
-                       false);
-        return;
-    case TGEDCOMUIDValue::BadCharacter:
-        WriteImportLog(1,
-                       QStringLiteral("UID contains an invalid character ") + uid.badCharacter +
-                           QStringLiteral(" - ignored"),
-                       tag, uid.digits, context, nullptr, false);
-        return;
-    case TGEDCOMUIDValue::BadLength:
-        WriteImportLog(1, QStringLiteral("UID must have 32 or 36 characters - ignored"), tag,
-                       uid.digits, context, nullptr, false);
-        return;
-    case TGEDCOMUIDValue::BadChecksum:
-        WriteImportLog(1, QStringLiteral("UID checksum failure - ignored"), tag, uid.digits,
-                       context, nullptr, false);
+    }
+    WriteImportLog(1, uidFault(uid) + QStringLiteral(" - ignored"), u"_UID",
+                   uid.result == TGEDCOMUIDValue::Empty ? QStringView() : QStringView(uid.digits),
+                   context, nullptr, false);
+}
+
+void ReadGEDCOMUID(TGedReadContext &context, TRecordWithNotes *holder, const TGEDCOMLine &line)
+{
+    TGEDCOMUIDValue own;
+    const TGEDCOMUIDValue &uid = readUID(context, line.value, own);
+    if (uid.result == TGEDCOMUIDValue::Valid || uid.result == TGEDCOMUIDValue::Empty) {
+        ReadGEDCOMUID(context, holder, line.value);
         return;
     }
+    // Another program's id of another form: kept as it came.
+    WriteImportLog(1, uidFault(uid) + u':', line, context, holder, true);
 }
 
 namespace

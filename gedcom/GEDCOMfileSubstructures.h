@@ -11,6 +11,7 @@ class TAddress;
 class TRecord;
 class TRecordWithNotes;
 class TSourceCit;
+struct TGEDCOMLine;
 struct TGedReadContext;
 struct TKeptLine;
 using TKeptLines = QList<TKeptLine>;
@@ -40,6 +41,9 @@ double ParseGEDCOMCoordinate(const QString &text);
 QString FormatGEDCOMCoordinate(QChar negativeLetter, QChar positiveLetter, double degrees);
 // Checks a _UID value and adds the UID to record; faults go to the log.
 void ReadGEDCOMUID(TGedReadContext &context, TRecord *record, QStringView value);
+// The same for the current _UID line of holder, but a value no UID of the model holds
+// (another program's id of another form) is kept as read, or a note, as unknown data is.
+void ReadGEDCOMUID(TGedReadContext &context, TRecordWithNotes *holder, const TGEDCOMLine &line);
 // A new citation from a SOUR line below a record or event.
 TSourceCit *ReadSourceCitation(TGedReadContext &context);
 // The event code of one of the 52 tags or of a long form of the tag table

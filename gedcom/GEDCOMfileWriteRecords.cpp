@@ -358,6 +358,7 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
 {
     bool first = true;
     int leftOut = -1; // the level of a line left out, whose lines below go with it
+    int before = level; // the level the line before was written at
     QString text;
     for (qsizetype i = from; i < to; ++i) {
         const TKeptLine &line = lines.at(i);
@@ -386,10 +387,15 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         // structure; below it levels go as they were read, skipped levels included:
         // closing a gap would give a line a parent it did not have.
         const int lowest = line.level == 0 ? level - 1 : level;
-        const int at = first ? lowest : std::max(line.level + shift, lowest);
-        first = false;
-        text.resize(0);
         const QStringView tag = KeptLineTag(line);
+        // A line read without a level goes as the continuation of the line before it,
+        // one level below that line, not at the level it was given.
+        const int at = first                                  ? lowest
+                       : tag.isEmpty() && !line.value.isEmpty() ? before + 1
+                                                                : std::max(line.level + shift, lowest);
+        first = false;
+        before = at;
+        text.resize(0);
         if (at == 0 && line.value.startsWith(u'@') && !line.value.contains(u' ')) {
             // A record line with its id as it was read, a blank one too: "0 @X1@ TAG".
             // A value with blanks stood after the tag, as a stray byte after the level
@@ -1137,6 +1143,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMMediaRecord(TMultimedia *medium)
                : link                      ? medium->filename
                                            : WrittenMediaName(medium->filename, options.TreeFolder, options.FileFolder));
     writeValue(out, 2, u"FORM", medium->format);
+    writeAnchored(3, &medium->KeptLines, u"FORM", nullptr);
     writeValue(out, 2, u"TITL", medium->title);
     writeAnchored(2, &medium->KeptLines, u"FILE", nullptr);
     WriteKeptLines(1, &medium->KeptLines);
@@ -1561,7 +1568,11 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeRestriction(out, sub, event->restriction);
     writeUIDs(out, sub, event);
     writeRinAndRefns(out, sub, event);
-    if (!date.isEmpty()) writeDate(out, sub, date);
+    if (!date.isEmpty())
+        writeDate(out, sub, date);
+    else if (hasAnchor(event->KeptLines(), u"DATE"))
+        writeLine(out, sub, u"DATE");
+    writeAnchored(sub + 1, event->KeptLines(), u"DATE", nullptr);
 
     QList<const TNote *> placeNotes;
     if (!event->place.name.isEmpty()) {

@@ -143,6 +143,26 @@ inline bool isDigit(char ch)
 }
 } // namespace
 
+namespace
+{
+// For an id at the start of a level-0 line's tag with blanks in it, as some programs
+// write ids ("@I 1@ INDI"): the end of the id after its closing "@", which comes
+// before a blank; else nil. Short, as ids are.
+char *idWithBlanksEnd(char *id)
+{
+    constexpr ptrdiff_t kLongest = 24;
+    if (*id != '@') return nullptr;
+    char *p = id + 1;
+    bool blank = false;
+    while (*p && *p != '@' && p - id < kLongest) {
+        blank = blank || *p == ' ';
+        ++p;
+    }
+    if (!blank || *p != '@' || p[1] != ' ' || id[1] == ' ' || p[-1] == ' ') return nullptr;
+    return p + 1;
+}
+} // namespace
+
 void SplitGEDCOMLine(char *line, int &level, char *&tag, char *&rest)
 {
     char *p = line;
@@ -167,8 +187,11 @@ void SplitGEDCOMLine(char *line, int &level, char *&tag, char *&rest)
     while (*p == ' ')
         ++p;
     tag = p;
-    while (*p && *p != ' ')
-        ++p;
+    if (char *close = level == 0 ? idWithBlanksEnd(p) : nullptr)
+        p = close;
+    else
+        while (*p && *p != ' ')
+            ++p;
     if (*p == ' ') {
         *p = '\0';
         rest = p + 1;

@@ -342,7 +342,8 @@ TEST_F(FamilyReaderTest, PlaceRecords)
     EXPECT_EQ(*berlin->xrec->HASHmultimedias, THashList({medium("O1")}));
 
     EXPECT_EQ(logLines(),
-              QStringList({"Line #13:Tag not supported in extended locations: TYPE DEGREE",
+              QStringList({"Line #7:Tag not supported in extended locations: TYPE DEGREE",
+                           "Line #13:Tag not supported in extended locations: TYPE DEGREE",
                            "Line #16:Tag not supported in extended locations: ABBR Bln",
                            "Line #19:Map information not supported in extended locations: MAP 53.5",
                            "Line #20:Tag not supported in extended locations: _XYZ foo"}));

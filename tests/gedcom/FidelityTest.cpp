@@ -619,14 +619,15 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR\n2 DATE 8 Aug 1988\n1 BIRT\n2 ADDR Main St\n"
          "3 _FOO x\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 ADDR Street\n2 _BAR y",
          {"0 @N1@ NOTE DATE 8 Aug 1988", "0 @N2@ NOTE _FOO x", "0 @N3@ NOTE _BAR y"}},
-        // Lines that have no place to go back to as lines become notes of their holder.
+        // Lines that have no place to go back to as lines become notes of their holder;
+        // those below an event's date go back there.
         {"lines below an event's date and map, lines of too deep a level",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n3 _ACC exact\n2 PLAC Town\n3 MAP\n"
          "4 LATI N1\n4 LONG E2\n4 _ZOOM 7\n1 FAMC @F1@\n3 _DEEP one\n0 @F1@ FAM\n1 CHIL @I1@\n"
          "4 _DEEP two\n5 _DEEPER three",
-         {"0 @I1@ INDI", "1 NOTE @N3@", "1 BIRT", "2 NOTE @N1@", "2 NOTE @N2@", "0 @F1@ FAM",
-          "1 NOTE @N4@", "0 @N1@ NOTE _ACC exact", "0 @N2@ NOTE _ZOOM 7",
-          "0 @N3@ NOTE FAMC._DEEP one", "0 @N4@ NOTE _DEEP two", "1 CONT _DEEPER three"}},
+         {"0 @I1@ INDI", "1 NOTE @N2@", "1 BIRT", "2 DATE 1900", "3 _ACC exact", "2 NOTE @N1@",
+          "0 @F1@ FAM", "1 NOTE @N3@", "0 @N1@ NOTE _ZOOM 7", "0 @N2@ NOTE FAMC._DEEP one",
+          "0 @N3@ NOTE _DEEP two", "1 CONT _DEEPER three"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,7 +766,7 @@ TEST_F(FidelityTest, BadBytesOfAUtf8FileAreReadAndLogged)
     EXPECT_TRUE(text.contains(
         u"Line #4:2 byte sequences not valid UTF-8, read as Windows-1252: NAME Jürgen /Müller/"_qs))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Line #6:1 NUL or control bytes dropped: NOTE ab"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Line #6:1 NUL, control or stray bytes dropped: NOTE ab"_qs)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"Line #5:"_qs)) << text.toStdString();
 }
 

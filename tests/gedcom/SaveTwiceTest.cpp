@@ -309,12 +309,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "1 TYPE DEGREE\n1 MAP 52.5N 13.4E\n0 @L3@ _LOC\n1 NAME Kiel\n1 TYPE City\n"
          "0 @L4@ _LOC\n1 NAME Bonn\n1 TYPE DEGREE",
          [](const QStringList &out) {
-             // Said by the coordinates where there are some.
+             // Kept as read, after the coordinates where there are some.
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Berlin"_qs, u"1 MAP"_qs, u"2 LATI N52.5"_qs,
-                                            u"2 LONG E13.4"_qs, u"1 NAME Kiel"_qs,
-                                            u"1 TYPE City"_qs, u"1 NAME Bonn"_qs,
-                                            u"1 TYPE DEGREE"_qs}));
-             EXPECT_EQ(count(out, "1 TYPE DEGREE"), 1);
+                                            u"2 LONG E13.4"_qs, u"1 TYPE DEGREE"_qs,
+                                            u"1 NAME Kiel"_qs, u"1 TYPE City"_qs,
+                                            u"1 NAME Bonn"_qs, u"1 TYPE DEGREE"_qs}));
+             EXPECT_EQ(count(out, "1 TYPE DEGREE"), 2);
          }},
         {"a child's links to families that list the child and to one that does not",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n1 FAMC @F3@\n0 @I2@ INDI\n1 NAME C /B/\n"
@@ -436,6 +436,124 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(out.at(at).contains(u"\u00C3 @"_qs)) << out.at(at).toStdString();
              EXPECT_TRUE(out.value(at + 1).endsWith(u"NAME E /F/"));
              EXPECT_FALSE(out.contains(u"0 @I24@ INDI"_qs));
+         }},
+        {"married names given as a surname or as a name",
+         "0 @I1@ INDI\n1 NAME Mary /Jones/\n1 _MARNM /Smith/\n1 _MARNM Mary /Brown/\n"
+         "1 NAME Ann /X/\n2 _MARNM /Y/\n2 _MARNM Z\n1 _AKAN Jo /Lee/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Mary /Jones/"_qs, u"2 _MARNM Smith"_qs,
+                                            u"1 NAME Mary /Brown/"_qs, u"2 SURN Brown"_qs,
+                                            u"1 NAME Ann /X/"_qs, u"2 _MARNM Y"_qs,
+                                            u"2 _MARNM Z"_qs, u"1 NAME Jo /Lee/"_qs}));
+         }},
+        {"a medium's type below its format, a file name as a link's value",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE photos/anna.jpg\n1 OBJE\n2 FILE b.jpg\n3 FORM jpg\n"
+         "4 TYPE photo\n2 TITL Bee\n0 @M1@ OBJE\n1 FILE c.png\n2 FORM png\n3 TYPE document",
+         [](const QStringList &out) {
+             // (The file names are checked with the other values of exports.)
+             EXPECT_TRUE(holdsInOrder(out, {u"2 FORM JPG"_qs, u"3 TYPE photo"_qs,
+                                            u"2 TITL Bee"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 FORM PNG"_qs, u"3 TYPE document"_qs}));
+         }},
+        {"characters cut in two by CONC lines",
+         "0 @I1@ INDI\n1 NAME A /M\xC3\n2 CONC \xBCller/\n1 BIRT\n2 PLAC K\xC3\n3 CONC \xB6ln\n"
+         "1 TITL Dr\xC3\n2 CONC \xA9\n1 NOTE \xF0\x9F\n2 CONC \x98\x80!\n"
+         "0 @N1@ NOTE Z\xC3\n1 CONC \xBCrich \xE6\x9D\n1 CONC \xB1\xE4\xBA\xAC",
+         [](const QStringList &out) {
+             for (const char *line : {"NOTE Z\u00FCrich \u6771\u4EAC", "1 NAME A /M\u00FCller/",
+                                      "2 PLAC K\u00F6ln", "1 TITL Dr\u00E9"})
+                 EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                         [line](const QString &l) {
+                                             return l.endsWith(QString::fromUtf8(line));
+                                         }),
+                           1)
+                     << line;
+             EXPECT_EQ(notes(out, "\U0001F600!"), 1);
+         }},
+        {"ANSEL diacritics at the end of a line before a CONC line",
+         "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /M\xE8\n2 CONC uller/\n1 NOTE Z\xE8\n"
+         "2 CONC urich\n0 @N1@ NOTE Br\xE8\n1 CONC uder",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 NAME Hans /M\u00FCller/"), 1);
+             EXPECT_EQ(notes(out, "Z\u00FCrich"), 1);
+             EXPECT_EQ(notes(out, "Br\u00FCder"), 1);
+         }},
+        {"associations and attendees given by name",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
+         "2 ASSO Karl Roth\n3 RELA Witness\n3 NOTE Seen\n2 _ASSO Eva\n1 ASSO @I2@\n2 RELA Friend\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 ASSO Karl Roth"_qs, u"2 RELA Godfather"_qs,
+                                            u"2 NOTE Kind"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 ASSO Karl Roth"_qs,
+                                            u"3 RELA Witness"_qs, u"3 NOTE Seen"_qs,
+                                            u"2 _ASSO Eva"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 ASSO @I2@"_qs, u"2 RELA Friend"_qs}));
+         }},
+        {"godparents of other programs",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I3@\n2 _GODP Uncle Tom\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n0 @I3@ INDI\n1 NAME E /F/\n1 BAPM\n2 DATE 1900\n"
+         "1 _GODP @I1@",
+         [](const QStringList &out) {
+             // The baptism of one without a christening.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 BAPM"_qs, u"2 DATE 1900"_qs,
+                                            u"2 _ASSO @I1@"_qs, u"3 RELA GODPARENT"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 RELA GODPARENT"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 _ASSO @I3@"_qs,
+                                            u"3 RELA GODPARENT"_qs}));
+             EXPECT_EQ(count(out, "2 NOTE @I2@"), 0);
+             EXPECT_EQ(count(out, "2 NOTE @I3@"), 0);
+         }},
+        {"stray bytes before a record line",
+         "0 @I1@ INDI\n1 NAME A /B/\n\xEF\xBB\xBF" "0 @I2@ INDI\n1 NAME C /D/\n1 BIRT\n2 DATE 1901\n"
+         "\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\nx0 @I4@ INDI\n1 NAME G /H/\n\xA0 0 @I5@ INDI\n"
+         "1 NAME I /J/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME A /B/"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 NAME C /D/"_qs, u"2 DATE 1901"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 NAME E /F/"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I4@ INDI"_qs, {u"1 NAME G /H/"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I5@ INDI"_qs, {u"1 NAME I /J/"_qs}));
+         }},
+        {"ids with a blank",
+         "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @I2@ INDI\n1 NAME C /D/\n1 FAMS @F 1@\n"
+         "0 @F 1@ FAM\n1 HUSB @I 1@\n1 WIFE @I2@\n0 @N 1@ NOTE Text\n",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 NAME A /B/"_qs, u"1 FAMS @F1@"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"1 HUSB @I1@"_qs, u"1 WIFE @I2@"_qs}));
+         }},
+        {"an address line repeated in another case",
+         "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Paris\n2 CONT 1 Rue X\n2 CONT PARIS\n2 CONT Paris\n"
+         "2 CITY Paris\n0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 ADDR Hof\n3 CONT hof",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 ADDR Paris"_qs, u"2 CONT 1 Rue X"_qs,
+                                            u"2 CONT PARIS"_qs, u"2 CONT Paris"_qs,
+                                            u"2 CITY Paris"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"2 ADDR Hof"_qs, u"3 CONT hof"_qs}));
+         }},
+        {"a line without a level below an unknown line",
+         "0 @I1@ INDI\n1 NAME C /D/\n1 _XYZ\n2 _ABC v\nQQ junk\n3 PLAC x\n1 SEX M\n"
+         "0 @X1@ _THING\n1 _A b\nQQ junk2",
+         [](const QStringList &out) {
+             for (const QString &line : out)
+                 EXPECT_FALSE(line.startsWith(u"10 ")) << line.toStdString();
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _XYZ"_qs, u"2 _ABC v"_qs, u"3 CONT QQ junk"_qs,
+                                            u"3 PLAC x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _A b"_qs, u"2 CONT QQ junk2"_qs}));
+         }},
+        {"an event's id of another form and the time of its date",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 _UID 1234ABCD\n2 DATE 1 JAN 1900\n"
+         "3 TIME 10:00\n1 DEAT\n2 DATE\n3 TIME 11:00\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n"
+         "2 DATE 1920\n3 TIME 12:00\n2 _UID {1A2B}",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1 JAN 1900"_qs,
+                                            u"3 TIME 10:00"_qs, u"2 _UID 1234ABCD"_qs,
+                                            u"1 DEAT"_qs, u"2 DATE"_qs, u"3 TIME 11:00"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 DATE 1920"_qs, u"3 TIME 12:00"_qs,
+                                            u"2 _UID {1A2B}"_qs}));
+             EXPECT_EQ(notes(out, "TIME 10:00"), 0);
          }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +

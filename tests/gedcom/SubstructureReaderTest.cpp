@@ -46,7 +46,8 @@ TEST_F(SubstructureTest, AddressChangeAndCitations)
 
     seek(tagADDR);
     std::unique_ptr<TAddress> address(ReadGEDCOMAddress(context));
-    EXPECT_EQ(address->postal, QStringList({"Main Street 5b", "Town", "12345"}));
+    // A line of the text that repeats another in another case is a line of its own.
+    EXPECT_EQ(address->postal, QStringList({"Main Street 5", "Main street 5b", "Town", "12345"}));
     EXPECT_EQ(address->eMail, QStringList({"a@example.org"}));
     EXPECT_EQ(address->fax, QStringList({"0123 1"}));
     EXPECT_EQ(address->phones, QStringList({"0123 2"}));

@@ -33,13 +33,16 @@ TEST(XrefKey, InAReusedBufferAsOnItsOwn)
     }
 }
 
-// Blanks around a pointer leave it one; a text that only begins or ends as one is none.
+// Blanks around a pointer leave it one, and so do blanks inside a short id, as some
+// programs write them; a text that only begins or ends as one is none.
 TEST(XrefKey, WhatIsAPointer)
 {
-    for (const char16_t *v : {u"@I1@", u" @F1@ ", u"\t@R2@\t", u"@I2xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx@"})
+    for (const char16_t *v : {u"@I1@", u" @F1@ ", u"\t@R2@\t", u"@I2xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx@",
+                              u"@I 1@"})
         EXPECT_TRUE(IsGEDCOMPointer(v)) << QStringView(v).toString().toStdString();
     for (const char16_t *v : {u"@I1@word0 more", u"@I1@ x", u"@F2", u"I1@", u"@", u"@@", u"@@I1@",
-                              u"@I 1@", u"@#DJULIAN@", u"\x03@F1@", u"@I1@x@", u""})
+                              u"@ I1@", u"@I1 @", u"@a text of many words with blanks@",
+                              u"@#DJULIAN@", u"\x03@F1@", u"@I1@x@", u""})
         EXPECT_FALSE(IsGEDCOMPointer(v)) << QStringView(v).toString().toStdString();
 }
 

@@ -1,0 +1,243 @@
+// What other programs write comes back from the first save, value by value: each case
+// is a shape of another program's export, read in every answer to the unknown-data
+// question and saved once; every value of the input must stand in the save (as read,
+// in the model's own lines or in a note), no person may go into another, and where
+// the program knows what the shape means the save must say it so.
+
+#include "gedcom/GEDCOMfileLock.h"
+#include "gedcom/GEDCOMfileRead.h"
+#include "gedcom/GEDCOMfileWrite.h"
+#include "model/ShellServices.h"
+#include "model/TreeFixture.h"
+#include "platform/Clock.h"
+
+#include "common/EnglishTexts.h"
+#include "gedcom/UnknownDataAnswers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace zolt::test;
+
+namespace
+{
+
+struct TLine {
+    int level;
+    QString tag;
+    QString value;
+};
+
+// The lines of a GEDCOM file with CONC values joined, as bytes, to the line they
+// continue, then decoded (UTF-8, or Latin-1 for the bytes of another set).
+QList<TLine> joinedLines(const QByteArray &text, bool utf8 = true)
+{
+    static const QRegularExpression line(u"^\\s*(\\d+)\\s+(@[^@]*@\\s+)?(\\S*)\\s?(.*)$"_qs);
+    static const QRegularExpression record(u"0 @[^@]+@ [A-Z]"_qs);
+    struct TRaw {
+        int level;
+        QString tag;
+        QByteArray value;
+    };
+    QList<TRaw> raws;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray bytes = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (bytes.trimmed().isEmpty()) continue;
+        // The head as Latin-1, so that the value's bytes keep their places.
+        const QRegularExpressionMatch m = line.match(QString::fromLatin1(bytes));
+        if (!m.hasMatch()) {
+            // A record line after stray bytes is counted as a record; any other line
+            // without a level is a value of its own.
+            if (!record.match(QString::fromLatin1(bytes)).hasMatch())
+                raws.append({10, QString(), bytes.trimmed()});
+            continue;
+        }
+        const QString tag = m.captured(3);
+        const QByteArray value = bytes.mid(m.capturedStart(4));
+        if (tag == u"CONC" && !raws.isEmpty()) {
+            raws.last().value += value;
+            continue;
+        }
+        raws.append({m.captured(1).toInt(), tag, value});
+    }
+    QList<TLine> out;
+    for (const TRaw &r : raws)
+        out.append({r.level, r.tag, utf8 ? QString::fromUtf8(r.value) : QString::fromLatin1(r.value)});
+    return out;
+}
+
+// A value as compared: without the slashes of a name, blanks run together, any case.
+QString comparable(QString value)
+{
+    value.remove(u'/');
+    return value.simplified().toCaseFolded();
+}
+
+class OtherExportsTest : public TreeTest
+{
+public:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        zolt::Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); });
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        zolt::Clock::setSource({});
+        SetConfirmYesNoHandler({});
+        UnlockGEDCOMFile();
+        ExceptionsToNotes = 0;
+        TreeTest::TearDown();
+    }
+
+    // The text of the first save of body (header and trailer added unless it has one).
+    QString firstSave(const QByteArray &body)
+    {
+        const QString in = dir.filePath(u"in.ged"_qs);
+        QFile f(in);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((body.startsWith("0 HEAD") ? body : "0 HEAD\n1 CHAR UTF-8\n" + body) + "\n0 TRLR\n");
+        f.close();
+        delete tree;
+        tree = new TFamTree;
+        SetCurrentTree(tree);
+        QString error;
+        EXPECT_TRUE(ReadGEDCOMFile(*tree, in, nullptr, nullptr, false, nullptr, &error))
+            << error.toStdString();
+        QFile log(tree->LOGfilename);
+        importLog = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        const QString out = dir.filePath(u"out.ged"_qs);
+        WriteGEDCOMFile(*tree, out, nullptr, nullptr, true, false, false, false, false,
+                        TCharacterSet::UTF8);
+        QFile o(out);
+        EXPECT_TRUE(o.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(o.readAll());
+    }
+
+    EnglishTexts english;
+    QTemporaryDir dir;
+    QString importLog; // of the last read
+};
+
+struct TShape {
+    const char *name;
+    QByteArray body;
+    int persons; // INDI records the save must hold
+    // Lines the save must hold where unknown data is kept as read ("never", "ask,
+    // No"), for what the program reads as its own.
+    QStringList lines;
+    // What the import log must name, in every answer: what the program does not read
+    // as its own.
+    QStringList logged = {};
+};
+
+} // namespace
+
+TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
+{
+    const TShape shapes[] = {
+        {"married names as surnames and as names",
+         "0 @I1@ INDI\n1 NAME Mary /Jones/\n1 _MARNM /Smith/\n1 _MARNM Mary /Brown/\n"
+         "1 NAME Ann /X/\n2 _MARNM Y",
+         1,
+         {u"2 _MARNM Smith"_qs, u"1 NAME Mary /Brown/"_qs, u"2 GIVN Mary"_qs, u"2 SURN Brown"_qs}},
+        {"media types and file names as link values",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE photos/anna.jpg\n1 OBJE\n2 FILE b.jpg\n3 FORM jpg\n"
+         "4 TYPE photo\n0 @M1@ OBJE\n1 FILE c.png\n2 FORM png\n3 TYPE tombstone",
+         1,
+         {u"1 FILE photos/anna.jpg"_qs, u"3 TYPE photo"_qs, u"3 TYPE tombstone"_qs},
+         {u"TYPE photo"_qs, u"TYPE tombstone"_qs}},
+        {"UTF-8 characters cut by CONC lines",
+         "0 @N1@ NOTE Z\xC3\n1 CONC \xBCrich \xE6\x9D\n1 CONC \xB1\xE4\xBA\xAC\n0 @I1@ INDI\n"
+         "1 NAME A /M\xC3\n2 CONC \xBCller/\n1 BIRT\n2 PLAC K\xC3\n3 CONC \xB6ln\n1 NOTE @N1@\n"
+         "1 TITL Dr\xC3\n2 CONC \xA9",
+         1,
+         {u"2 PLAC K\u00F6ln"_qs, u"1 NAME A /M\u00FCller/"_qs}},
+        {"ANSEL diacritics before a CONC line",
+         "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /M\xE8\n2 CONC uller/\n1 NOTE Z\xE8\n"
+         "2 CONC urich\n1 BIRT\n2 PLAC K\xE8\n3 CONC oln",
+         1,
+         {u"1 NAME Hans /M\u00FCller/"_qs, u"2 PLAC K\u00F6ln"_qs}},
+        {"associations and attendees by name",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
+         "2 ASSO Anna Roth\n3 RELA Witness\n3 NOTE Seen",
+         1,
+         {u"1 ASSO Karl Roth"_qs, u"2 RELA Godfather"_qs, u"2 ASSO Anna Roth"_qs,
+          u"3 RELA Witness"_qs},
+         {u"ASSO Karl Roth"_qs, u"ASSO Anna Roth"_qs}},
+        {"godparents by pointer",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I2@\n0 @I2@ INDI\n"
+         "1 NAME C /D/",
+         2,
+         {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+        {"files joined with a byte-order mark, stray bytes before records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n\xEF\xBB\xBF" "0 @I2@ INDI\n"
+         "1 NAME C /D/\n1 BIRT\n2 DATE 1901\n\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\n"
+         "x0 @I4@ INDI\n1 NAME G /H/",
+         4,
+         {u"0 @I2@ INDI"_qs, u"0 @I3@ INDI"_qs, u"0 @I4@ INDI"_qs},
+         {u"3 NUL, control or stray bytes dropped: INDI @I2@"_qs,
+          u"2 NUL, control or stray bytes dropped: INDI @I3@"_qs,
+          u"1 NUL, control or stray bytes dropped: INDI @I4@"_qs}},
+        {"ids with blanks",
+         "0 @I 1@ INDI\n1 NAME A /B/\n1 FAMS @F 1@\n0 @F 1@ FAM\n1 HUSB @I 1@",
+         1,
+         {u"1 FAMS @F1@"_qs, u"1 HUSB @I1@"_qs}},
+        {"address lines that repeat in another case",
+         "0 @R1@ REPO\n1 NAME Lib\n1 ADDR Paris\n2 CONT 1 Rue X\n2 CONT PARIS",
+         0,
+         {u"2 CONT PARIS"_qs}},
+        {"lines without a level below unknown lines",
+         "0 @I1@ INDI\n1 NAME C /D/\n1 _XYZ\n2 _ABC v\nQQ junk\n3 PLAC x",
+         1,
+         {u"3 CONT QQ junk"_qs},
+         {u"INDI Tag unknown: _XYZ"_qs}}, // the lines below go with it
+        {"event ids of other forms, times of event dates, place types",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 1234ABCD\n2 DATE 1 JAN 1900\n3 TIME 10:00\n"
+         "2 PLAC Berlin\n0 @L1@ _LOC\n1 NAME Berlin\n1 MAP\n2 LATI N52.5\n2 LONG E13.4\n"
+         "1 TYPE DEGREE",
+         1,
+         {u"2 _UID 1234ABCD"_qs, u"3 TIME 10:00"_qs, u"1 TYPE DEGREE"_qs},
+         {u"_UID 1234ABCD"_qs, u"TIME 10:00"_qs, u"TYPE DEGREE"_qs}},
+    };
+    static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
+    for (const TShape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        // The values of the input; in ANSEL those with a diacritic are for the lines
+        // above to check.
+        const bool ansel = shape.body.startsWith("0 HEAD\n1 CHAR ANSEL");
+        QList<TLine> input = joinedLines(shape.body, !ansel);
+        if (ansel) input.removeIf([](const TLine &l) { return l.value.contains(QChar(0xE8)); });
+        for (const TUnknownDataAnswer &answer : UnknownDataAnswers) {
+            SCOPED_TRACE(answer.name);
+            UseUnknownDataAnswer(answer);
+            const QString saved = firstSave(shape.body);
+            const QList<TLine> out = joinedLines(saved.toUtf8());
+            QStringList values;
+            for (const TLine &l : out)
+                values.append(comparable(l.value));
+            const QString all = values.join(u'\n');
+            for (const TLine &l : input) {
+                const QString v = comparable(l.value);
+                if (v.isEmpty() || pointer.match(l.value.trimmed()).hasMatch() || l.tag == u"CHAR")
+                    continue;
+                EXPECT_TRUE(all.contains(v)) << "lost: " << l.tag.toStdString() << ' '
+                                             << l.value.toStdString() << "\n"
+                                             << saved.toStdString();
+            }
+            EXPECT_EQ(saved.count(QRegularExpression(u"\r\n0 @[^@]+@ INDI\r\n"_qs)), shape.persons)
+                << saved.toStdString();
+            for (const QString &what : shape.logged)
+                EXPECT_TRUE(importLog.contains(what)) << "not logged: " << what.toStdString()
+                                                      << "\n" << importLog.toStdString();
+            if (answer.setting == 2 || !answer.yes) {
+                const QStringList savedLines = saved.split(u"\r\n"_qs);
+                for (const QString &want : shape.lines)
+                    EXPECT_TRUE(savedLines.contains(want)) << "missing: " << want.toStdString()
+                                                           << "\n" << saved.toStdString();
+            }
+        }
+    }
+}
