@@ -273,7 +273,8 @@ private:
             return;
         case tagTIME:
             if (level == 2 && parent == tagDATE)
-                tree->FileCreationDate += StrToTimeValue(value);
+                tree->FileCreationDate = DateAtTime(tree->FileCreationDate,
+                                                    TimeOfDay(tree->FileCreationDate) + StrToTimeValue(value));
             else
                 log(1, QStringLiteral("HEAD: TIME tag not supported in this context:"), line);
             return;

@@ -328,6 +328,10 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     const quint8 parent = context.levelTagCodes[level - 1];
     if (holderAs<TSourceCit>(record)) return parent == tagSOUR;
     if (!holderAs<TEvent>(record)) return level == 1;
+    // A continuation line right below the event's line of a save would continue that
+    // line's value, its type at the next read: one whose line was not kept has no place.
+    if (const quint8 code = context.levelTagCodes[level]; code == tagCONT || code == tagCONC)
+        return false;
     switch (parent) {
     case tagDATE: case tagPLAC: case tagADDR: case tagHUSB: case tagWIFE: case tagAGE:
     case tagMAP: case tagDATA: case tagNAME: case tagFAMC: case tagOBJE: case tagNOTE:

@@ -171,13 +171,16 @@ double ReadGEDCOMChange(TGedReadContext &context, TRecord *holder, double before
         const double date =
             line.tagCode == tagDATE && !dated ? GEDCOMChangeDateValue(context, line.value) : 0;
         if (date != 0) {
-            result += date + std::exchange(timeBeforeDate, 0);
+            result = DateAtTime(date, std::exchange(timeBeforeDate, 0));
             dated = true;
         } else if (line.tagCode == tagTIME) {
             const QString time = line.value.toString();
             // A time before the date is its time; without a date it is no change date
             // (which would be the day of the serial's zero) and goes back as it came.
-            (dated ? result : timeBeforeDate) += StrToTimeValue(time);
+            if (dated)
+                result = DateAtTime(result, TimeOfDay(result) + StrToTimeValue(time));
+            else
+                timeBeforeDate += StrToTimeValue(time);
             // The model holds whole seconds and writes the hour without a leading
             // zero: a time given otherwise goes back as it came while the change date
             // is the same (see the writer).
@@ -205,7 +208,7 @@ double ParseGEDCOMDateTime(const QString &text)
         if (blank < 0) break;
     }
     if (blank < 0) return GEDStrToDate(text.toLatin1());
-    return GEDStrToDate(text.left(blank).toLatin1()) + StrToTimeValue(text.mid(blank + 1));
+    return DateAtTime(GEDStrToDate(text.left(blank).toLatin1()), StrToTimeValue(text.mid(blank + 1)));
 }
 
 double ParseGEDCOMCoordinate(const QString &text)

@@ -1488,6 +1488,20 @@ double StrToTimeValue(const QString &text)
     return double(*h * 3600 + *m * 60 + *s) / 86400.0;
 }
 
+double DateAtTime(double date, double timeOfDay)
+{
+    // A time of a day or more (times added up) moves the day on.
+    const double whole = std::floor(timeOfDay);
+    const double day = std::trunc(date) + whole;
+    const double time = timeOfDay - whole;
+    return day < 0 ? day - time : day + time;
+}
+
+double TimeOfDay(double dateTime)
+{
+    return std::fabs(dateTime - std::trunc(dateTime));
+}
+
 QString TwoDigits(int n)
 {
     return n >= 0 && n < 10 ? u'0' + QString::number(n) : QString::number(n);

@@ -221,6 +221,12 @@ QByteArray DateToGEDStr(double dateTime);
 double GEDStrToDate(QByteArrayView text); // 0 when no valid date
 QString TimeToStr(double dateTime);
 double StrToTimeValue(const QString &text); // 0 when no valid time
+// The date-time value of a day (a whole date-time value) at a time of day (a fraction
+// of a day from midnight, as StrToTimeValue gives): before 30 DEC 1899 the value is
+// negative and its fraction still counts forward from midnight, so the time is taken
+// off, not added. The time of day of a date-time value, whole ones before the epoch too.
+double DateAtTime(double date, double timeOfDay);
+double TimeOfDay(double dateTime);
 QString TwoDigits(int n);
 
 // Display of one date and its parts.

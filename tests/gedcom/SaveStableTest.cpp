@@ -577,6 +577,14 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a change date with a time and no date",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 TIME 10:11:12\n0 @M1@ OBJE\n1 FILE a.jpg\n"
          "1 CHAN\n2 TIME 10:11:12\n"},
+        {"change dates with a time before 30 DEC 1899, one of a two-digit year",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 1800\n3 TIME 06:00:00\n0 @I2@ INDI\n"
+         "1 CHAN\n2 DATE 1 JAN 45\n3 TIME 6:00:00\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 DEC 1899\n"
+         "3 TIME 23:59:59\n"},
+        {"continuation lines below lines read into fields or below a skipped level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n2 RIN 7\n3 CONT more\n3 CONC text\n"
+         "1 DEAT\n2 _PRI Y\n3 CONC x\n1 BURI\n2 DATE 1749\n4 CONT y\n1 CHR\n2 TEMP SLAKE\n"
+         "3 CONT z\n1 BAPL\n2 NOTE @N1@\n3 CONT more\n2 _UID 12\n3 CONC u\n0 @N1@ NOTE n\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +

@@ -425,6 +425,28 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @O1@ OBJE"_qs, {u"1 CHAN"_qs, u"2 TIME 10:11:12"_qs}));
              EXPECT_EQ(count(out, "2 DATE 30 DEC 1899"), 0);
          }},
+        {"change dates with a time before 30 DEC 1899",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHAN\n2 DATE 1 JAN 1800\n3 TIME 6:00:00\n0 @I2@ INDI\n"
+         "1 NAME C /D/\n1 CHAN\n2 DATE 29 DEC 1899\n3 TIME 23:59:59\n0 @I3@ INDI\n1 NAME E /F/\n"
+         "1 CHAN\n2 DATE 1 JAN 45\n3 TIME 18:30:00\n0 @S1@ SOUR\n1 TITL T\n1 CHAN\n"
+         "2 DATE 31 DEC 1799\n3 TIME 0:00:01",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1 JAN 1800"_qs, u"3 TIME 6:00:00"_qs,
+                                            u"2 DATE 29 DEC 1899"_qs, u"3 TIME 23:59:59"_qs,
+                                            u"2 DATE 1 JAN 45"_qs, u"3 TIME 18:30:00"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @S1@ SOUR"_qs,
+                                  {u"2 DATE 31 DEC 1799"_qs, u"3 TIME 0:00:01"_qs}));
+         }},
+        {"continuation lines below lines read into fields or below a skipped level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 DATE 1900\n2 RIN 7\n3 CONT more\n"
+         "3 CONC text\n1 DEAT\n2 _PRI Y\n3 CONC x\n1 BURI\n2 DATE 1749\n4 CONT y\n1 CHR\n"
+         "2 TEMP SLAKE\n3 CONT z\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 RELI Cath\n3 CONC olic",
+         [](const QStringList &out) {
+             // Never the type of the event the next read would make of them.
+             for (const QString &line : out) EXPECT_FALSE(line.startsWith(u"2 TYPE")) << line.toStdString();
+             for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONT z", "CONC olic"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
         {"a stray byte after a record's level",
          "0 @I1@ INDI\n1 NAME A /B/\n0\xC3 @I24@ INDI\n1 NAME E /F/\n2 GIVN E",
          [](const QStringList &out) {

@@ -523,6 +523,29 @@ TEST(Date, DateTimeValues)
     EXPECT_EQ(IndexOfAnyChar(QStringLiteral(".-"), QStringLiteral("1234")), 0);
 }
 
+
+// A date and a time made one value give the same date and time back, before the
+// epoch as after it: the fraction of a negative value counts from midnight too.
+TEST(Date, DateAtTimeGivesDateAndTimeBack)
+{
+    const char *dates[] = {"1 JAN 1800", "29 DEC 1899", "30 DEC 1899", "31 DEC 1899",
+                           "1 JAN 45",   "28 FEB 1",    "5 MAR 2011",  "31 DEC 9999"};
+    const char *times[] = {"0:00:00", "0:00:01", "6:00:00", "12:00:00", "18:00:00", "23:59:59"};
+    for (const char *date : dates)
+        for (const char *time : times) {
+            const double value = DateAtTime(GEDStrToDate(date), StrToTimeValue(QString::fromLatin1(time)));
+            EXPECT_EQ(DateToGEDStr(value), date) << date << ' ' << time;
+            EXPECT_EQ(TimeToStr(value), QString::fromLatin1(time)) << date << ' ' << time;
+            // Again from the value, as a second read of a save has it.
+            const double again = DateAtTime(GEDStrToDate(DateToGEDStr(value)), StrToTimeValue(TimeToStr(value)));
+            EXPECT_EQ(again, value) << date << ' ' << time;
+        }
+    // Times added up past midnight move the day on, before the epoch too.
+    const double late = DateAtTime(GEDStrToDate("1 JAN 1800"), 0.75 + 0.5);
+    EXPECT_EQ(DateToGEDStr(late), "2 JAN 1800");
+    EXPECT_EQ(TimeToStr(late), "6:00:00");
+    EXPECT_EQ(TimeOfDay(late), 0.25);
+}
 TEST(Date, SourceEventOrders)
 {
     const TDate y1850 = ged("1850"), y1860 = ged("1860");
