@@ -1865,6 +1865,8 @@ void TIndiForm::DayExit(QLineEdit *sender)
         for (int i = 0; i < n; ++i) {
             const TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(i)] : FamEventEditors[size_t(i)];
             if (row.Date != sender) continue;
+            // Untouched: the text stays as it came, a date phrase included.
+            if (sender->text() == row.LoadedDate) return;
             if (const TRecordWithEvents *r = RowRecord(indifam))
                 if (const TDate *d = r->GetPrimaryDate(RowCode(indifam, i + 1))) cal = d->calendar;
         }

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +241,7 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
             ASSERT_NE(editor, nullptr);
             settle();
             if (how != TLeave::Switch) {
+                const QPointer<QWidget> left(editor);
                 hasWay = leave(editor, how);
                 if (!hasWay) {
                     editor->close();
@@ -247,6 +249,7 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
                     break;
                 }
                 settle();
+                EXPECT_TRUE(!left || !left->isVisible()) << editorName(kind) << " stayed open";
                 editor = nullptr;
             }
             if (tree->Touched()) {
