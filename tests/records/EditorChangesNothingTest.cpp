@@ -23,6 +23,7 @@
 #include "people/EditNote.h"
 #include "people/EditTask.h"
 #include "people/Indi.h"
+#include "people/TaskClasses.h"
 #include "records/EditEvent.h"
 #include "records/EditLocation.h"
 #include "records/EditRepository.h"
@@ -227,6 +228,12 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
     const auto [sample, kind] = GetParam();
     const QString path = zolt::test::gedcomSample(QString::fromLatin1(sample.file));
     ASSERT_TRUE(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr));
+    if (kind == TEditor::Task) {
+        // The files hold no tasks; the built-in checks make some, as at an opening.
+        TTaskCheckList checks;
+        checks.LoadDefaults();
+        checks.RunForTree(tree);
+    }
     tree->ClearModified();
     const QByteArray before = save();
     const QList<TTarget> all = targets(kind, sample.step);
