@@ -240,6 +240,10 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
     if (all.isEmpty()) GTEST_SKIP() << "no such records";
     for (TLeave how : {TLeave::Escape, TLeave::Close, TLeave::OK, TLeave::Cancel, TLeave::CloseButton, TLeave::Switch}) {
         SCOPED_TRACE(leaveName(how));
+        // The event, name and note editors have no other record to show in the same
+        // window: opening the next one closes (or leaves open) the one before.
+        if (how == TLeave::Switch && (kind == TEditor::Event || kind == TEditor::Name || kind == TEditor::Note))
+            continue;
         QWidget *editor = nullptr;
         bool hasWay = true;
         for (qsizetype k = 0; k < all.size(); ++k) {
