@@ -334,6 +334,37 @@ TEST_F(EditorChangeTest, TypedDeathDateIsWrittenAndStamped)
     EXPECT_TRUE(record.contains("1 CHAN\n2 DATE 6 MAY 2030\n")) << record.toStdString();
 }
 
+// A field the user changes is written; what the editor does not show stays: the
+// cause of an ordinance, which the event editor has no field for.
+TEST_F(EditorChangeTest, ChangedFieldIsWrittenAndWhatIsNotShownStays)
+{
+    const QString path = dir.filePath(QStringLiteral("in.ged"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Hans /Meier/\n"
+            "1 BAPL\n2 DATE 1900\n0 TRLR\n");
+    f.close();
+    ASSERT_TRUE(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr));
+    tree->ClearModified();
+    TIndividual *hans = tree->INDIviduals.value(0);
+    ASSERT_NE(hans, nullptr);
+    TEvent *bapl = hans->FindPrimary(evBAPL);
+    ASSERT_NE(bapl, nullptr);
+    bapl->SetCauseQuietly(QStringLiteral("Taufe nachgeholt"));
+    tree->ClearModified();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        ShowEventEditor(bapl, false, QStringLiteral("Hans"), hans, false);
+        ASSERT_NE(EditEventForm, nullptr);
+        if (typed) EditEventForm->Agency->setText(QStringLiteral("Pfarramt"));
+        EditEventForm->close();
+        settle();
+        EXPECT_EQ(bapl->Cause(), QStringLiteral("Taufe nachgeholt"));
+        EXPECT_EQ(bapl->Agency(), typed ? QStringLiteral("Pfarramt") : QString());
+        EXPECT_EQ(tree->Touched(), typed);
+    }
+}
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<TSample, TEditor>> &info)
 {
     QString file = QString::fromLatin1(std::get<0>(info.param).file).section(u'/', -1).section(u'.', 0, 0);
