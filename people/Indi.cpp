@@ -1860,11 +1860,13 @@ void TIndiForm::DayExit(QLineEdit *sender)
     if (!sender || !currentindi) return;
     // The calendar of the row's event, so that a Julian date stays Julian.
     TDateCalendar cal = calGregorian;
+    bool untouched = false;
     for (int indifam = 1; indifam <= 2; ++indifam) {
         const int n = indifam == 1 ? 8 : 4;
         for (int i = 0; i < n; ++i) {
             const TEventEditorRow &row = indifam == 1 ? IndiEventEditors[size_t(i)] : FamEventEditors[size_t(i)];
             if (row.Date != sender) continue;
+            untouched = sender->text() == row.LoadedDate;
             if (const TRecordWithEvents *r = RowRecord(indifam))
                 if (const TDate *d = r->GetPrimaryDate(RowCode(indifam, i + 1))) cal = d->calendar;
         }
@@ -1873,6 +1875,8 @@ void TIndiForm::DayExit(QLineEdit *sender)
     scratch.notreetouch = true;
     scratch.calendar = cal;
     if (scratch.SetStrAndCheck(sender->text())) {
+        // Untouched: the text stays as it came.
+        if (untouched) return;
         // A date with the words it was given in ("INT 1850 (census)") shows only its
         // date: the text stays as typed, so that the words are stored.
         const QString shown = scratch.GetStr();

@@ -23,6 +23,7 @@
 #include "people/EditNote.h"
 #include "people/EditTask.h"
 #include "people/Indi.h"
+#include "people/TaskClasses.h"
 #include "records/EditEvent.h"
 #include "records/EditLocation.h"
 #include "records/EditRepository.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,12 +228,22 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
     const auto [sample, kind] = GetParam();
     const QString path = zolt::test::gedcomSample(QString::fromLatin1(sample.file));
     ASSERT_TRUE(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr));
+    if (kind == TEditor::Task) {
+        // The files hold no tasks; the built-in checks make some, as at an opening.
+        TTaskCheckList checks;
+        checks.LoadDefaults();
+        checks.RunForTree(tree);
+    }
     tree->ClearModified();
     const QByteArray before = save();
     const QList<TTarget> all = targets(kind, sample.step);
     if (all.isEmpty()) GTEST_SKIP() << "no such records";
     for (TLeave how : {TLeave::Escape, TLeave::Close, TLeave::OK, TLeave::Cancel, TLeave::CloseButton, TLeave::Switch}) {
         SCOPED_TRACE(leaveName(how));
+        // The event, name and note editors have no other record to show in the same
+        // window: opening the next one closes (or leaves open) the one before.
+        if (how == TLeave::Switch && (kind == TEditor::Event || kind == TEditor::Name || kind == TEditor::Note))
+            continue;
         QWidget *editor = nullptr;
         bool hasWay = true;
         for (qsizetype k = 0; k < all.size(); ++k) {
@@ -240,6 +252,7 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
             ASSERT_NE(editor, nullptr);
             settle();
             if (how != TLeave::Switch) {
+                const QPointer<QWidget> left(editor);
                 hasWay = leave(editor, how);
                 if (!hasWay) {
                     editor->close();
@@ -247,6 +260,7 @@ TEST_P(EditorChangesNothingTest, OpeningAndLeavingChangesNothing)
                     break;
                 }
                 settle();
+                EXPECT_TRUE(!left || !left->isVisible()) << editorName(kind) << " stayed open";
                 editor = nullptr;
             }
             if (tree->Touched()) {
@@ -318,6 +332,37 @@ TEST_F(EditorChangeTest, TypedDeathDateIsWrittenAndStamped)
     const QByteArray record = saved.mid(at, saved.indexOf("\n0 ", at) - at);
     EXPECT_TRUE(record.contains("1 DEAT\n2 DATE 1950\n")) << record.toStdString();
     EXPECT_TRUE(record.contains("1 CHAN\n2 DATE 6 MAY 2030\n")) << record.toStdString();
+}
+
+// A field the user changes is written; what the editor does not show stays: the
+// cause of an ordinance, which the event editor has no field for.
+TEST_F(EditorChangeTest, ChangedFieldIsWrittenAndWhatIsNotShownStays)
+{
+    const QString path = dir.filePath(QStringLiteral("in.ged"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Hans /Meier/\n"
+            "1 BAPL\n2 DATE 1900\n0 TRLR\n");
+    f.close();
+    ASSERT_TRUE(ReadGEDCOMFile(*tree, path, nullptr, nullptr, false, nullptr));
+    tree->ClearModified();
+    TIndividual *hans = tree->INDIviduals.value(0);
+    ASSERT_NE(hans, nullptr);
+    TEvent *bapl = hans->FindPrimary(evBAPL);
+    ASSERT_NE(bapl, nullptr);
+    bapl->SetCauseQuietly(QStringLiteral("Taufe nachgeholt"));
+    tree->ClearModified();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        ShowEventEditor(bapl, false, QStringLiteral("Hans"), hans, false);
+        ASSERT_NE(EditEventForm, nullptr);
+        if (typed) EditEventForm->Agency->setText(QStringLiteral("Pfarramt"));
+        EditEventForm->close();
+        settle();
+        EXPECT_EQ(bapl->Cause(), QStringLiteral("Taufe nachgeholt"));
+        EXPECT_EQ(bapl->Agency(), typed ? QStringLiteral("Pfarramt") : QString());
+        EXPECT_EQ(tree->Touched(), typed);
+    }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<TSample, TEditor>> &info)
