@@ -85,6 +85,7 @@ if [ "$(id -u)" -eq 0 ] && [ "$skipped" -gt 0 ]; then
   mkdir -p "$tree" "$home"
   mapfile -t reached < build/tests/reached-paths.txt
   tests_dir="${reached[0]}"
+  lost_failed=0
   declare -A filters=()
   for f in "${root_files[@]}"; do
     program="$(basename "$f")"
@@ -110,15 +111,21 @@ if [ "$(id -u)" -eq 0 ] && [ "$skipped" -gt 0 ]; then
       exit 1
     fi
     set +e
-    "${unprivileged[@]}" env TMPDIR="$home" HOME="$home" "$path" \
+    "${unprivileged[@]}" env TMPDIR="$home" HOME="$home" timeout 600 "$path" \
       --gtest_filter="${filters[$program]}" --gtest_output="xml:$home/$program.xml"
     rc=$?
     set -e
     [ "$rc" -eq 0 ] || unprivileged_rc=$rc
+    # A program that crashed or hung wrote no result: its tests failed.
+    if [ ! -e "$home/$program.xml" ]; then
+      lost=$(tr ':' '\n' <<< "${filters[$program]}" | wc -l)
+      echo "test.sh: $program ended without results ($rc); its $lost tests count as failed." >&2
+      lost_failed=$((lost_failed + lost))
+    fi
   done
   again=("$home"/*.xml)
   now_passed=$(count passed "${again[@]}")
-  now_failed=$(count failed "${again[@]}")
+  now_failed=$(($(count failed "${again[@]}") + lost_failed))
   passed=$((passed + now_passed))
   failed=$((failed + now_failed))
   skipped=$((skipped - now_passed - now_failed))
