@@ -10,11 +10,7 @@ fi
 # change them, nor the build; checked at the end.
 user_settings="${XDG_CONFIG_HOME:-$HOME/.config}/Quor"
 # One line per thing in the folder: "<sha256 or kind>  <path>".
-settings_state() {
-  [ -e "$user_settings" ] || return 0
-  find "$user_settings" \( -type f -exec sha256sum {} + \) -o \( ! -type f -printf '%y  %p\n' \) |
-    sort
-}
+settings_state() { tools/settings-state.sh "$user_settings"; }
 settings_before="$(settings_state)"
 
 tools/install-deps.sh
@@ -60,16 +56,36 @@ skipped=$(count skipped "${root_files[@]}")
 unprivileged_rc=0
 
 # As root, files that cannot be written do not exist: every test that skipped as
-# root runs again as an unprivileged user.
+# root runs again as an unprivileged user. The checkout may lie where that user
+# cannot go (root's home is closed to others), so the programs and what they reach
+# by paths relative to their folder (build/tests/reached-paths.txt) are copied, at
+# the same paths and owned by that user, below a folder of this run's own.
 if [ "$(id -u)" -eq 0 ] && [ "$skipped" -gt 0 ]; then
   if ! command -v setpriv >/dev/null 2>&1 || ! id nobody >/dev/null 2>&1; then
     echo "test.sh: $skipped tests skipped as root, and there is no user \"nobody\" (or no setpriv) to run them." >&2
     exit 1
   fi
-  unprivileged=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
-  scratch="$(mktemp -d)"
-  chmod 1777 "$scratch"
+  group="$(id -gn nobody)"
+  unprivileged=(setpriv --reuid=nobody --regid="$group" --clear-groups)
+  scratch=""
+  for base in "${TMPDIR:-/tmp}" /tmp /var/tmp; do
+    scratch="$(mktemp -d "$base/zolt-unprivileged.XXXXXX" 2>/dev/null)" || continue
+    chmod 755 "$scratch"
+    "${unprivileged[@]}" test -x "$scratch" && break
+    rm -rf "$scratch"
+    scratch=""
+  done
+  if [ -z "$scratch" ]; then
+    echo "test.sh: no temporary folder that the user \"nobody\" can enter (tried \$TMPDIR, /tmp, /var/tmp)." >&2
+    exit 1
+  fi
   trap 'rm -rf "$results" "$scratch"' EXIT
+  tree="$scratch/tree"
+  home="$scratch/home"
+  mkdir -p "$tree" "$home"
+  mapfile -t reached < build/tests/reached-paths.txt
+  tests_dir="${reached[0]}"
+  lost_failed=0
   declare -A filters=()
   for f in "${root_files[@]}"; do
     program="$(basename "$f")"
@@ -78,25 +94,38 @@ if [ "$(id -u)" -eq 0 ] && [ "$skipped" -gt 0 ]; then
       filters[$program]="${filters[$program]:+${filters[$program]}:}$c"
     done
   done
+  programs=()
+  for program in "${!filters[@]}"; do programs+=("$tests_dir/$program"); done
+  for path in "${reached[@]:1}" "${programs[@]}"; do
+    [ -e "$path" ] || continue
+    mkdir -p "$tree$(dirname "$path")"
+    cp -RL "$path" "$tree$path"
+  done
+  chown -R "nobody:$group" "$tree" "$home"
   echo
-  echo "== The tests skipped as root, run again as \"nobody\""
+  echo "== The tests skipped as root, run again as \"nobody\" (from a copy in $tree)"
   for program in "${!filters[@]}"; do
-    path="$PWD/build/tests/$program"
+    path="$tree$tests_dir/$program"
     if ! "${unprivileged[@]}" test -x "$path"; then
-      echo "test.sh: the unprivileged user cannot reach $path, so the tests that skip as root cannot run." >&2
-      echo "Run the tests from a folder that every user may enter." >&2
+      echo "test.sh: the unprivileged user cannot run $path, so the tests that skip as root cannot run." >&2
       exit 1
     fi
     set +e
-    "${unprivileged[@]}" env TMPDIR="$scratch" HOME="$scratch" "$path" \
-      --gtest_filter="${filters[$program]}" --gtest_output="xml:$scratch/$program.xml"
+    "${unprivileged[@]}" env TMPDIR="$home" HOME="$home" timeout 600 "$path" \
+      --gtest_filter="${filters[$program]}" --gtest_output="xml:$home/$program.xml"
     rc=$?
     set -e
     [ "$rc" -eq 0 ] || unprivileged_rc=$rc
+    # A program that crashed or hung wrote no result: its tests failed.
+    if [ ! -e "$home/$program.xml" ]; then
+      lost=$(tr ':' '\n' <<< "${filters[$program]}" | wc -l)
+      echo "test.sh: $program ended without results ($rc); its $lost tests count as failed." >&2
+      lost_failed=$((lost_failed + lost))
+    fi
   done
-  again=("$scratch"/*.xml)
+  again=("$home"/*.xml)
   now_passed=$(count passed "${again[@]}")
-  now_failed=$(count failed "${again[@]}")
+  now_failed=$(($(count failed "${again[@]}") + lost_failed))
   passed=$((passed + now_passed))
   failed=$((failed + now_failed))
   skipped=$((skipped - now_passed - now_failed))

@@ -11,6 +11,7 @@
 #include "output/PrintPDF.h"
 #include "templates/Parser.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #include <algorithm>
@@ -467,10 +468,19 @@ bool TAncPage::DrawnWithoutEmptyLines(const TLayoutRep *rep) const
 
 void TAncPage::RenderSVG(QIODevice &out)
 {
-    destpage = std::max(destpage, 1);
-    PreparePage(destpage);
+    const int page = std::max(destpage, 1);
+    PreparePage(page);
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    const bool known = VisitPage(page, [&](TLayoutRep *rep) {
+        if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
+            if (c->style) zolt::RenderSVG(*c->style, body, *c);
+        } else if (rep->contents) {
+            ::RenderSVG(*rep->contents, body, rep);
+        }
+    });
     // Nothing for a page the chart does not have: the caller says so, never an empty picture.
-    if (!PageBackground(destpage)) return;
+    if (!known) return;
     out.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
               "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" "
               "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">");
@@ -478,13 +488,7 @@ void TAncPage::RenderSVG(QIODevice &out)
               "mm\" xmlns=\"http://www.w3.org/2000/svg\" "
               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 " +
               svgNumber(width * 96 / 25.4) + " " + svgNumber(height * 96 / 25.4) + "\">");
-    VisitPage(destpage, [&](TLayoutRep *rep) {
-        if (auto *c = dynamic_cast<TConnectorRep *>(rep)) {
-            if (c->style) zolt::RenderSVG(*c->style, out, *c);
-        } else if (rep->contents) {
-            ::RenderSVG(*rep->contents, out, rep);
-        }
-    });
+    out.write(body.data());
     out.write("</svg>");
 }
 

@@ -1,5 +1,6 @@
 #include "output/GraphBook.h"
 
+#include "output/OutputSteps.h"
 #include "output/PrintPDF.h"
 
 #include <QIODevice>
@@ -115,7 +116,7 @@ void TGraphBook::PreparePage(int n)
         takeOverPage(s);
         s.relayoutnumpages = before;
         s.PreparePage(1);
-        if (s.numpages < 0) s.PreparePage(AllPages);
+        zolt::PrepareAllPages(s);
         s.relayoutnumpages = -1;
     }
     int total = 0;
@@ -208,6 +209,9 @@ void TGraphBook::RenderSVG(QIODevice &out)
 
 void TGraphBook::RenderHTML(QIODevice &out)
 {
+    // The sections laid out as the book lays them out (its paper, their page offsets),
+    // not each on its own.
+    zolt::PrepareAllPages(*this);
     for (auto &s : sections) s->RenderHTML(out);
 }
 

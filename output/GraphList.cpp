@@ -7,6 +7,7 @@
 #include "output/Connector.h"
 #include "output/FrameRender.h"
 #include "output/OutputHost.h"
+#include "output/OutputSteps.h"
 #include "output/ParallelFor.h"
 #include "output/PrintPDF.h"
 #include "templates/LayoutText.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <cmath>
-#include <limits>
 #include <typeinfo>
 
 using namespace zolt;
@@ -868,7 +868,7 @@ bool TGraphList::RenderPDFPageOnWorker(TPrintPDF &PDF, int page) const
 void TGraphList::RenderHTML(QIODevice &out)
 {
     // Every page, whichever the window shows.
-    if (numpages < 0) PreparePage(std::numeric_limits<int>::max());
+    zolt::PrepareAllPages(*this);
     for (int p = 1; p <= numpages; ++p) {
         OutputHost().ProcessPendingEvents();
         // Each page's boxes in a container of their own, closed after them.

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include "common/NoMachineServices.h"
 #include "common/PrivateHome.h"
 #include "common/QuietBrowser.h"
 #if defined(ZOLT_TEST_INSTALL_OUTPUT)
@@ -37,8 +38,8 @@ extern "C" const char *__tsan_default_options()
 // (offscreen platform), the program that tests the application object that object.
 int main(int argc, char **argv)
 {
-    // The program's own home comes first: no test may reach the user's settings
-    // or folders, also none whose fixture forgets to give it folders of its own.
+    // The program's own home comes first: no test may reach the user's settings,
+    // folders or services, also none whose fixture forgets to give it its own.
     QTemporaryDir privateHome;
     if (!privateHome.isValid()) {
         std::fprintf(stderr, "Cannot make a home folder for the tests (%s); the tests would use the user's own.\n",
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
         return 1;
     }
     zolt::test::UseProgramHome(privateHome.path());
+    zolt::test::UseNoMachineServices(privateHome.path());
     // Each test program (and each shard of it) gets a temporary folder of its
     // own: import logs, downloads and the like are named after their files in
     // the user's temporary folder, and the shards run at the same time.

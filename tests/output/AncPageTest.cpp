@@ -9,6 +9,7 @@
 #include "output/OutputHost.h"
 #include "output/OutputSteps.h"
 #include "output/PrintPDF.h"
+#include "templates/Layout.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -75,8 +76,19 @@ protected:
         if (!p) return nullptr;
         out.release();
         std::unique_ptr<TAncPage> ap(p);
-        EXPECT_TRUE(ap->LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
-        TRenderSettings &rs = *ap->rendersettings;
+        prepare(*ap, perPage, limit, setup);
+        return ap;
+    }
+
+    // Lays out every page of the given output with the Standard layout on A4.
+    void prepare(TAncPage &ap, int perPage, int limit, const std::function<void(TRenderSettings &)> &setup = {},
+                 const QByteArray &layout = {})
+    {
+        if (layout.isEmpty())
+            EXPECT_TRUE(ap.LoadLayoutFromXMLResource(QStringLiteral("Standard_ZoltChartLayout")));
+        else
+            EXPECT_TRUE(ap.LoadLayoutFromXML(layout));
+        TRenderSettings &rs = *ap.rendersettings;
         setA4(rs);
         rs.GenerationLimitPerPage = perPage;
         rs.GenerationLimitAncestors = limit;
@@ -84,10 +96,9 @@ protected:
         rs.CreateGenerationHeaders = false;
         rs.Condition.clear();
         if (setup) setup(rs);
-        ap->Build();
-        LayoutOutput(*ap, &canvas, 96, 96);
-        PrepareAllPages(*ap);
-        return ap;
+        ap.Build();
+        LayoutOutput(ap, &canvas, 96, 96);
+        PrepareAllPages(ap);
     }
 
     // The paper comes from the print set-up: A4 portrait.
@@ -313,28 +324,111 @@ TEST_F(AncPageTest, PagesWriteAPdf)
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
 }
 
+// Ancestor pages that have lost one of their prepared pages: their visit does not
+// find it.
+class PageLosingAncPage : public TAncPage
+{
+public:
+    using TAncPage::TAncPage;
+    int lost = 0;
+    bool VisitPage(int pg, const std::function<void(TLayoutRep *)> &fn) const override
+    {
+        return pg != lost && TAncPage::VisitPage(pg, fn);
+    }
+};
+
 // A page drawn apart from the screen is the page's boxes or an error, never a blank
-// page reported drawn: a worker hands a page it cannot find back to the document's
-// writer, which says so in its error list (and the save fails with it).
+// page reported drawn: a worker hands a prepared page it cannot find back to the
+// document's writer, which says so in its error list (and the save fails with it).
 TEST_F(AncPageTest, APageThatCannotBeFoundIsAnErrorNotABlankPage)
 {
     test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
     const auto p = ancestors(63);
-    auto ap = page(p[1], 5, 99);
-    ASSERT_EQ(ap->numpages, 17);
+    PageLosingAncPage ap(p[1]);
+    prepare(ap, 5, 99);
+    ASSERT_EQ(ap.numpages, 17);
+    ap.lost = 2;
     QTemporaryDir dir;
     TPrintPDF pdf;
     pdf.FileName = dir.filePath(QStringLiteral("pages.pdf"));
-    pdf.SetFontsList(ap->EnumFontNames(true));
+    pdf.SetFontsList(ap.EnumFontNames(true));
     pdf.BeginDoc();
-    std::unique_ptr<TPrintPDF> worker = pdf.PageWriter(2);
-    EXPECT_TRUE(ap->RenderPDFPageOnWorker(*worker, 2));
-    std::unique_ptr<TPrintPDF> lost = pdf.PageWriter(18);
-    EXPECT_FALSE(ap->RenderPDFPageOnWorker(*lost, 18));
-    ap->destpage = 18;
-    ap->RenderPDF(pdf, {});
-    EXPECT_EQ(pdf.ErrorList, QStringList{PageNotDrawnText(18)});
+    std::unique_ptr<TPrintPDF> worker = pdf.PageWriter(3);
+    EXPECT_TRUE(ap.RenderPDFPageOnWorker(*worker, 3));
+    // Within the prepared pages, yet not found.
+    ASSERT_LE(2, ap.preparedpages);
+    std::unique_ptr<TPrintPDF> lost = pdf.PageWriter(2);
+    EXPECT_FALSE(ap.RenderPDFPageOnWorker(*lost, 2));
+    ap.destpage = 2;
+    ap.RenderPDF(pdf, {});
+    EXPECT_EQ(pdf.ErrorList, QStringList{PageNotDrawnText(2)});
     pdf.EndDoc();
+}
+
+// A person's box keeps its empty lines where it is drawn, as where it was measured:
+// a line without a value (no birth) holds its place, so the lines below it are drawn
+// where the box has room for them.
+TEST_F(AncPageTest, BoxesAreDrawnWithTheirEmptyLines)
+{
+    test::ScopedFontBytes font(test::readFile(test::dejaVuSansPath()));
+    // The Standard layout with the birth line between the first and the last name.
+    QByteArray layout = *BuiltInLayoutData(QStringLiteral("Standard_ZoltChartLayout"));
+    const QByteArray lastName = "  <span class=\"LASTNAME\">LASTNAME</span>\r\n  <br/>\r\n";
+    const QByteArray deathLine = "  <span class=\"DEAT\">";
+    for (const char *block : {"layoutblock indi\"", "layoutblock indi2\""}) {
+        const qsizetype name = layout.indexOf(lastName, layout.indexOf(block));
+        ASSERT_GE(name, 0) << block;
+        layout.remove(name, lastName.size());
+        layout.insert(layout.indexOf(deathLine, name), lastName);
+    }
+    const auto p = ancestors(3);
+    TAncPage ap(p[1]);
+    prepare(ap, 3, 99, {}, layout);
+    // The box's lines made where it is drawn, as the drawing and the PDF writer make
+    // them for a placed box that has none.
+    TIndiRep *start = repOf(ap, 1, p[1]);
+    ASSERT_NE(start, nullptr);
+    start->displaylist.reset();
+    TRecordingCanvas drawn{96, 96};
+    ap.destcanvas = &drawn;
+    ap.destpage = 1;
+    ap.Render(1, false, false);
+    // The baselines of the first and the last name of the start person: two lines
+    // of the layout's 9 pt type apart (the empty birth line between them), not one.
+    auto yOf = [&](const QString &text) {
+        for (const QString &call : drawn.calls)
+            if (call.startsWith(QStringLiteral("text ")) && call.contains(QStringLiteral(" \"%1\"").arg(text)))
+                return call.section(u' ', 2, 2).toInt();
+        ADD_FAILURE() << text.toStdString() << " is not drawn";
+        return 0;
+    };
+    const double lineMm = (yOf(QStringLiteral("X")) - yOf(QStringLiteral("P1"))) / (96 / 25.4);
+    const double typeMm = 9 * 25.4 / 72;
+    EXPECT_GT(lineMm, 1.5 * typeMm);
+}
+
+// The SVG of a page is the page asked for (none: the first) and changes nothing of
+// the output's own: the page it shows stays; a page it does not have writes nothing.
+TEST_F(AncPageTest, TheSvgOfAPageLeavesTheOutputAsItWas)
+{
+    const auto p = ancestors(15);
+    auto ap = page(p[1], 3, 99);
+    ASSERT_EQ(ap->numpages, 5);
+    auto svg = [&](int destpage) {
+        ap->destpage = destpage;
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        ap->RenderSVG(b);
+        EXPECT_EQ(ap->destpage, destpage);
+        return bytes;
+    };
+    const QByteArray none = svg(0), first = svg(1);
+    EXPECT_TRUE(first.startsWith("<?xml") && first.endsWith("</svg>"));
+    EXPECT_TRUE(first.contains("P1"));
+    EXPECT_EQ(none, first);
+    EXPECT_NE(svg(2), first);
+    EXPECT_TRUE(svg(6).isEmpty());
 }
 
 TEST_F(AncPageTest, WritesTextAndRtfAndServesAsBookSection)
