@@ -151,8 +151,9 @@ struct TGedDeferred {
     QList<std::pair<int, QByteArray>> KeptTargets;
     // The links that go back as read unless they name a record of their kind.
     QList<TPendingKeptLink> PendingKeptLinks;
-    // The last of them kept with the lines below it (-1: none). Such links stand at
-    // the level below their record's line, so none holds another.
+    // The last of them kept with the lines below it (-1: none), read only while its
+    // record is read. Such links stand at the level below their record's line, so none
+    // holds another.
     qsizetype LinkWithLinesBelow = -1;
     // The citations found in notes, in file order; see FreeNoteSourceLinks.
     QList<TNoteSourceLink> NoteSourceLinks;
