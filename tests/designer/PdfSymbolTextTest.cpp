@@ -73,8 +73,8 @@ QList<PdfSymbolText> LayoutPdfSymbolTexts()
 TEST(PdfSymbolTextTest, EveryLayoutSignReadsBackAsTheScreenShowsIt)
 {
     QList<PdfSymbolText> texts = LayoutPdfSymbolTexts();
-    // The reference sign of the family lists and the burial sign, both in Wingdings,
-    // and the fleurons of the pinned layout must be among them.
+    // The reference sign of the family lists in Wingdings, the death sign and the
+    // fleurons of the pinned layout must be among them.
     auto has = [&](const QString &text, const QString &font) {
         return std::any_of(texts.begin(), texts.end(), [&](const PdfSymbolText &t) { return t.text == text && t.font == font; });
     };
