@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -48,6 +50,10 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->hide();
     Label1 = NewPlainLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
@@ -90,7 +96,11 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
     content->setContentsMargins(21, 21, 21, 5);
     content->setSpacing(0);
     Label1->setMinimumHeight(84 - 21 - 16);
-    content->addWidget(Label1);
+    auto *question = new QHBoxLayout;
+    question->setSpacing(12);
+    question->addWidget(Image1, 0, Qt::AlignTop);
+    question->addWidget(Label1, 1);
+    content->addLayout(question);
     content->addSpacing(8);
     content->addWidget(Edit1);
     content->addSpacing(8);
@@ -105,13 +115,52 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
     Label1->setFixedWidth(379 - 42);
 }
 
-void TConfirmForm::SetQuestion(int textId)
+void TConfirmForm::SetQuestion(int textId, const QString &subject)
 {
     QString text = questionText(GetText(textId));
     // The thing asked about, on a line of its own.
-    if (const QString subject = ConfirmSubject().trimmed(); !subject.isEmpty())
-        text += QStringLiteral("\n\n") + subject;
+    if (const QString about = (subject.isEmpty() ? ConfirmSubject() : subject).trimmed(); !about.isEmpty())
+        text += QStringLiteral("\n\n") + about;
     Label1->setText(text);
+}
+
+void TConfirmForm::ShowQuestionIcon()
+{
+    Image1->setPixmap(QuestionIconPixmap(32));
+    Image1->setFixedSize(32, 32);
+    Image1->show();
+}
+
+QPixmap QuestionIconPixmap(int size)
+{
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QIcon themed = QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    if (!themed.isNull()) {
+        const QPixmap pm = themed.pixmap(QSize(size, size), dpr);
+        // A theme without the icon gives an empty or fully transparent picture.
+        if (!pm.isNull()) {
+            const QImage image = pm.toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) return pm;
+        }
+    }
+    // The program's own: a white question mark on a blue disc.
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x1C, 0x4E, 0x9C), 1));
+    p.setBrush(QColor(0x34, 0x6F, 0xC8));
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPixelSize(std::max(8, size * 2 / 3));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
 }
 
 void TConfirmForm::showEvent(QShowEvent *event)
@@ -129,8 +178,10 @@ void TConfirmForm::showEvent(QShowEvent *event)
     }
     if (Button1->isHidden()) Button2->setDefault(true);
     // The question wraps at the dialog's width, which a long box text widens.
+    // The question sign takes its room from the text's.
+    const int iconRoom = Image1->isHidden() ? 0 : Image1->width() + 12;
     Label1->setFixedWidth(
-        std::max(379 - 42, CheckBox1->isHidden() ? 0 : CheckBox1->sizeHint().width()));
+        std::max(379 - 42, CheckBox1->isHidden() ? 0 : CheckBox1->sizeHint().width()) - iconRoom);
     adjustSize();
     centreOnScreen(this);
     QDialog::showEvent(event);
@@ -141,12 +192,13 @@ bool AskYesNo(int textId)
     return ConfirmYesNoRemember(textId, nullptr);
 }
 
-bool ConfirmYesNoRemember(int textId, bool *neverAsk)
+bool ConfirmYesNoRemember(int textId, bool *neverAsk, const QString &subject)
 {
     if (neverAsk && *neverAsk) return true;
     TConfirmForm form(QApplication::activeWindow());
     form.setWindowTitle(PlainWindowTitle(GetText(8500)));
-    form.SetQuestion(textId);
+    form.SetQuestion(textId, subject);
+    form.ShowQuestionIcon();
     form.CheckBox1->setVisible(neverAsk != nullptr);
     const bool yes = form.exec() == QDialog::Accepted;
     if (neverAsk && form.CheckBox1->isChecked()) *neverAsk = true;

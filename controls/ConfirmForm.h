@@ -18,6 +18,7 @@ class TConfirmForm : public QDialog
 public:
     explicit TConfirmForm(QWidget *parent = nullptr);
 
+    QLabel *Image1; // the question sign, shown for questions only
     QLabel *Label1;
     QLineEdit *Edit1;
     QCheckBox *CheckBox1;
@@ -25,8 +26,11 @@ public:
     QPushButton *Button1; // Yes / OK
     QPushButton *Button2; // No / Cancel
 
-    // Puts the text of id into Label1.
-    void SetQuestion(int textId);
+    // Puts the text of id into Label1, and below it the thing asked about: subject,
+    // or the one ConfirmYesNo names.
+    void SetQuestion(int textId, const QString &subject = QString());
+    // Shows the question sign beside the text.
+    void ShowQuestionIcon();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,7 +44,10 @@ bool AskYesNo(int textId);
 // True at once when *neverAsk is set; otherwise asks with the never-ask-again
 // box (shown only when neverAsk is given), whose tick sets *neverAsk whatever
 // the answer. True for Yes.
-bool ConfirmYesNoRemember(int textId, bool *neverAsk);
+bool ConfirmYesNoRemember(int textId, bool *neverAsk, const QString &subject = QString());
+// The question sign of the platform's theme, or the program's own where the theme
+// has none.
+QPixmap QuestionIconPixmap(int size);
 // Asks for one line of text; true and the new text on OK, false with the text unchanged.
 bool QueryText(int textId, QString &text);
 // Shows a text for copying with a single OK button; the field's content comes back.

@@ -3,6 +3,7 @@
 #include "controls/DateConversion.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
+#include "controls/LanguageTexts.h"
 #include "controls/MonthCalendar.h"
 #include "controls/PlainText.h"
 #include "model/Language.h"
@@ -57,6 +58,9 @@ QString oneDate(int day, int month, int year, bool isbc, bool isdouble, TDateCal
 {
     return FormatDisplayDate(day, month, year, isbc, isdouble, cal);
 }
+
+// The command that opens the dialog; its text names the dialog too.
+constexpr int kDateEditorText = 1921;
 
 // Emptied pages keep the application from beeping on programmatic row changes.
 void selectRow(QComboBox *box, int row)
@@ -393,6 +397,8 @@ void TEditDateForm::BuildRelationList()
 void TEditDateForm::showEvent(QShowEvent *event)
 {
     TranslateForm(this);
+    // Named as the command that opens it ("Date Editor..."), without its marks.
+    setWindowTitle(PlainWindowTitle(StripEllipsis(StripAmpersand(GetText(kDateEditorText)))));
     setFont(DialogFont());
     BuildRelationList();
     TypChange(Typ->currentIndex());

@@ -187,6 +187,7 @@ void TPrintLayoutForm::FormShow()
 {
     setup = true;
     setFont(DialogFont());
+    PlaceOrientationControls();
     if (GraphForm) {
         const TPrintRenderSettings s = GraphForm->RenderSettings();
         LeftMargin = s.LeftMargin;
@@ -279,18 +280,17 @@ void TPrintLayoutForm::Apply()
 {
     update();
     if (GraphForm) GraphForm->ApplyChanges();
+    PlaceOrientationControls();
     Build();
 }
 
-void TPrintLayoutForm::Build()
+// The "reduce pages" box shows for tiled charts only, above the two orientations;
+// without it they move up. Done before every showing as well: the dialog may be
+// shown without a build in between.
+void TPrintLayoutForm::PlaceOrientationControls()
 {
-    if (!GraphForm) return;
-    setup = true;
-    TPrinterService &printers = Printers();
-    // The orientation's controls are placed first: without printers the rest is left out.
-    const TPrintRenderSettings s = GraphForm->RenderSettings();
-    const bool tiled = GraphForm->IsTreeGraph();
-    OrientationAutoCheckbox->setChecked(s.AutoOrientation);
+    const bool tiled = GraphForm && GraphForm->IsTreeGraph();
+    if (GraphForm) OrientationAutoCheckbox->setChecked(GraphForm->RenderSettings().AutoOrientation);
     OrientationAutoCheckbox->setVisible(tiled);
     if (tiled) {
         OrientationPortraitButton->move(OrientationPortraitButton->x(), OrientationAutoCheckbox->geometry().bottom() + 1 + 4);
@@ -303,6 +303,16 @@ void TPrintLayoutForm::Build()
     }
     OrientationIcon->move(OrientationIcon->x(), OrientationPortraitButton->y());
     OverlapGroup->setVisible(tiled);
+}
+
+void TPrintLayoutForm::Build()
+{
+    if (!GraphForm) return;
+    setup = true;
+    TPrinterService &printers = Printers();
+    // The orientation's controls are placed first: without printers the rest is left out.
+    PlaceOrientationControls();
+    const TPrintRenderSettings s = GraphForm->RenderSettings();
 
     PrinterSelect->clear();
     QStringList names;

@@ -43,6 +43,7 @@ public:
     std::function<void(const QString &)> OnMessage;
 
     void Build();
+    void PlaceOrientationControls();
     void SetMaxPage();
     void Apply();
 

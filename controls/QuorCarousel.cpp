@@ -374,11 +374,17 @@ void TQuorCarousel::paintTo(QPainter &p)
             if (size > 0) {
                 const QFont f = sized(size);
                 const QFontMetrics fm(f);
-                if (fm.height() > 3) {
+                const int tw = fm.horizontalAdvance(item->shortname);
+                const QRect label(r.center().x() - tw / 2 + 1, r.bottom() + 1 + 5, tw, fm.height());
+                // A picture in front hides the label, also where the picture is
+                // transparent: a label cut in pieces would only be noise.
+                bool hidden = false;
+                for (int j = 0; j < FItems.Count() && !hidden; ++j)
+                    hidden = FItems.GetItem(j)->currentZ > depth && FItems.GetItem(j)->currentR.intersects(label);
+                if (fm.height() > 3 && !hidden) {
                     p.setFont(f);
                     p.setPen(palette().color(QPalette::WindowText));
-                    const int tw = fm.horizontalAdvance(item->shortname);
-                    p.drawText(r.center().x() - tw / 2 + 1, r.bottom() + 1 + 5 + fm.ascent(), item->shortname);
+                    p.drawText(label.left(), label.top() + fm.ascent(), item->shortname);
                 }
             }
             if (i == FItemIndex && std::fabs(pos - RankOf(i)) < 0.01f && FFade > 0.98f) {

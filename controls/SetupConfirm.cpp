@@ -4,9 +4,9 @@
 #include "model/ShellServices.h"
 #include "model/ShellSettings.h"
 
-bool ConfirmDeleteIndividual(const QString &)
+bool ConfirmDeleteIndividual(const QString &name)
 {
-    return ConfirmYesNoRemember(8507, &ConfirmIndividualDelete);
+    return ConfirmYesNoRemember(8507, &ConfirmIndividualDelete, name);
 }
 bool ConfirmDeleteIndiMulti(int)
 {

@@ -13,6 +13,7 @@
 #include "model/Language.h"
 #include "model/ShellSettings.h"
 #include "output/GraphOutput.h"
+#include "output/PersonLists.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,9 +121,10 @@ QString fill(const QString &text, const QStringList &args)
     return out;
 }
 
+// As the output's title will name the person.
 QString personName(const TIndividual *p)
 {
-    return (StripCallNameMarks(p->GetFirstName()) + u' ' + p->GetLastName()).trimmed();
+    return ListPersonName(p);
 }
 
 // The templates of a kind in the layout folder and built in, with their 96 x 96 previews.
@@ -572,7 +574,8 @@ QString TListWizardForm::DescriptionOf(int index) const
     case argName: {
         TIndividual *p = startindis->Count() > 0 ? startindis->GetItem(0) : nullptr;
         if (!p && tree) p = tree->HomeIndividual;
-        args << (p ? personName(p) : QStringLiteral("[...]"));
+        // "nobody" until a start person is chosen, as the chart options name it.
+        args << (p ? personName(p) : GetText(5892));
         if (it.description == 2414) args << QStringLiteral("5");
         break;
     }

@@ -424,6 +424,12 @@ TProgramStarter &ProgramStarter()
     return starter;
 }
 
+QIcon ProgramIcon()
+{
+    initInstallResources();
+    return QIcon(QStringLiteral(":/install/zolt.svg"));
+}
+
 void InstallCommandLineInstaller()
 {
     static TCommandLineInstallerImpl installer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,9 @@ TProgramStarter &ProgramStarter();
 
 // Lets the command line's switches install, register and wait.
 void InstallCommandLineInstaller();
+
+// The program's own icon, the one installed for the desktop.
+QIcon ProgramIcon();
 
 // The installer window: pages 1 (language and licence), 2 (kind of
 // installation), 3 (progress) and 10 (uninstall).

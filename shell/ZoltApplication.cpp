@@ -77,6 +77,8 @@ void InitZoltProgram()
     InstallTaskChecks();
     InstallOutput();
     InstallWindowKeeper();
+    // Every window shows it, the output windows inside the main window too.
+    QApplication::setWindowIcon(ProgramIcon());
     QPalette palette = QApplication::palette();
     MakeSelectionReadable(palette);
     QApplication::setPalette(palette);

@@ -247,3 +247,33 @@ TEST(QuorCarousel, MouseSelectsItemsAndGroups)
     QApplication::sendEvent(&f.carousel, &down);
     EXPECT_EQ(f.carousel.ItemIndex(), 5);
 }
+
+// A picture in front hides the labels of the items behind it, also where the
+// picture is transparent: naming an item behind changes no pixel of the front
+// item's picture.
+TEST(QuorCarousel, LabelsBehindDoNotShowThroughThePictureInFront)
+{
+    CarouselFixture f;
+    QPixmap clear(64, 64);
+    clear.fill(Qt::transparent);
+    for (int i = 0; i < 4; ++i) f.carousel.Items()->GetItem(i)->image = &clear;
+    f.carousel.SetItemIndex(1);
+    f.carousel.PlaceItems();
+    const QRect front = f.carousel.Items()->GetItem(1)->currentR;
+    int behind = 0;
+    for (int i : {0, 2, 3}) {
+        TQuorCarouselItem *item = f.carousel.Items()->GetItem(i);
+        ASSERT_LT(item->currentZ, 0);
+        item->shortname.clear();
+        const QImage without = f.carousel.grab(front).toImage();
+        item->shortname = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+        const QImage with = f.carousel.grab(front).toImage();
+        EXPECT_EQ(with, without) << "the label of item " << i << " shows through";
+        // The label does reach under the front picture.
+        const QFontMetrics fm(f.carousel.font());
+        behind += QRect(item->currentR.center().x() - fm.horizontalAdvance(item->shortname) / 2,
+                        item->currentR.bottom() + 6, fm.horizontalAdvance(item->shortname), fm.height())
+                      .intersects(front);
+    }
+    EXPECT_GT(behind, 0);
+}

@@ -147,7 +147,9 @@ TEST_F(ListWizardTest, ChartFromTheChosenPersonWithALayout)
     EXPECT_FALSE(w->ButtonContinue->isEnabled());
     EXPECT_FALSE(w->ButtonStartPerson->isHidden());
     EXPECT_EQ(w->ButtonStartPerson->text(), QStringLiteral("Select Starting Point"));
-    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(0)->description.contains(QStringLiteral("[...]")));
+    // Until a start person is chosen the description says so in words, as the chart options do.
+    EXPECT_FALSE(w->QuorCarousel1->Items()->GetItem(0)->description.contains(QStringLiteral("[...]")));
+    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(0)->description.contains(GetText(5892)));
 
     answer = QList<TIndividual *>{person(2)};
     w->ButtonStartPersonClick();

@@ -53,6 +53,18 @@ TEST_F(EditDateTest, RangeOpensOnItsRowAndComesBackWhole)
     EXPECT_EQ(EditDateResult, QStringLiteral("between 1900 and 1910"));
 }
 
+// The dialog is named as the command that opens it, in either mode and language.
+TEST_F(EditDateTest, CaptionNamesTheDialog)
+{
+    for (const auto &[lang, caption] : {std::pair{lngENGLISH, "Date Editor"}, std::pair{lngGERMAN, "Datums-Editor"}}) {
+        LoadLanguageFile(lang, {});
+        for (const TEditDateMode mode : {mmDate, mmTimeRange})
+            run(QStringLiteral("1900"), [&](TEditDateForm *f) { EXPECT_EQ(f->windowTitle(), QString::fromUtf8(caption)); },
+                mode);
+    }
+    LoadLanguageFile(lngENGLISH, {});
+}
+
 TEST_F(EditDateTest, TimeRangeModeDropsOtherRelations)
 {
     EXPECT_EQ(run(QStringLiteral("about 1850"),

@@ -120,6 +120,46 @@ TEST_F(ConfirmFormTest, NeverAskAgainBoxIsKeptWhateverTheAnswer)
     EXPECT_FALSE(ConfirmTaskDelete);
 }
 
+// The questions show a question sign that really draws something (the program's own
+// where the theme has none); the delete question names the person; the text
+// dialogs ask nothing and show no sign.
+TEST_F(ConfirmFormTest, QuestionsShowTheQuestionSignAndNameTheirSubject)
+{
+    auto drawn = [](const QLabel *l) {
+        const QImage image = l->pixmap().toImage();
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 128;
+        return opaque;
+    };
+    ConfirmIndividualDelete = false;
+    ConfirmParentChildDelete = false;
+    QList<int> signs;
+    QStringList questions;
+    QList<QRect> signRects, textRects;
+    auto look = [&](TConfirmForm *f) {
+        signs.append(f->Image1->isVisible() ? drawn(f->Image1) : 0);
+        questions.append(f->Label1->text());
+        signRects.append(f->Image1->geometry());
+        textRects.append(f->Label1->geometry());
+        press(f, Qt::Key_Escape);
+    };
+    DialogDriver driver({look, look, look, look});
+    EXPECT_FALSE(ConfirmDeleteIndividual(QStringLiteral("John Fitzgerald Kennedy Jr.")));
+    EXPECT_FALSE(ConfirmDeleteFather());
+    EXPECT_FALSE(ConfirmYesNo(8530)); // unrecognised elements, through the record model's hook
+    QString text = QStringLiteral("x");
+    EXPECT_FALSE(QueryText(8531, text));
+    ASSERT_EQ(driver.shown, 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(signs[i], 32 * 32 / 4) << i;
+        EXPECT_FALSE(signRects[i].intersects(textRects[i])) << i;
+    }
+    EXPECT_EQ(signs[3], 0);
+    EXPECT_EQ(questions[0], GetText(8507) + QStringLiteral("\n\nJohn Fitzgerald Kennedy Jr."));
+    EXPECT_EQ(questions[1], GetText(8501));
+}
+
 TEST_F(ConfirmFormTest, QueryTextKeepsTheTextUnlessOk)
 {
     QString ok, cancel;
