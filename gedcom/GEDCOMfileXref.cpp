@@ -14,7 +14,7 @@ bool IsGEDCOMPointer(QStringView value)
           v.indexOf(u'@', 1) == v.size() - 1))
         return false;
     // Some programs write ids with blanks in them ("@I 1@"); the record lines' ids are
-    // read so too (GEDCOMIdWithBlanksEnd).
+    // read so too by the line splitters.
     return !v.contains(u' ') ||
            (v.size() <= 25 && v[1] != u' ' && v[v.size() - 2] != u' ');
 }
