@@ -891,7 +891,7 @@ int GEDCOMConcLevelAfter(const TSplit8BitLine &split)
     return split.tagCode == tagCONC || split.tagCode == tagCONT ? split.level : split.level + 1;
 }
 
-qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split)
+qsizetype GEDCOMCutCharacterAtEnd(TCharacterSet encoding, const TSplit8BitLine &split)
 {
     if (split.level >= 10) return 0;
     return textInTag(split)
