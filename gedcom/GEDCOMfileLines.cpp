@@ -241,7 +241,8 @@ bool read8BitLine(TGedReadContext &c)
     if (!ReadLine(c.reader, c.rawLine)) return false;
     TSplit8BitLine split = Split8BitLine(c.rawLine);
     // A character cut in two by the CONC line after this one is decoded whole there.
-    if (!c.concCarry.isEmpty()) {
+    const bool carried = !c.concCarry.isEmpty();
+    if (carried) {
         c.concCarry.append(split.rest, split.restLength);
         split.rest = c.concCarry.constData();
         split.restLength = c.concCarry.size();
@@ -264,8 +265,8 @@ bool read8BitLine(TGedReadContext &c)
     TLineDecodeFaults faults;
     const qsizetype n =
         DecodeGEDCOMLineText(c.encoding, split.rest, value, split.restLength, faults);
-    c.concCarry.swap(c.concCarryNext);
-    c.concCarryNext.resize(0);
+    if (carried) c.concCarry.resize(0);
+    if (!c.concCarryNext.isEmpty()) c.concCarry.swap(c.concCarryNext);
     c.line.notUtf8 = int(faults.notUtf8);
     c.line.nul = int(faults.nul + split.dropped);
     c.line.level = split.level;
@@ -886,7 +887,7 @@ int GEDCOMConcLevelAfter(const TSplit8BitLine &split)
     return split.tagCode == tagCONC || split.tagCode == tagCONT ? split.level : split.level + 1;
 }
 
-qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split)
+qsizetype GEDCOMCutCharacterAtEnd(TCharacterSet encoding, const TSplit8BitLine &split)
 {
     if (split.level >= 10) return 0;
     return textInTag(split)

@@ -153,12 +153,22 @@ int GEDCOMConcAhead(const char *p, const char *end, int level);
 // Whether the line at p is a CONC line at level, exactly as the splitter reads it:
 // 1 yes, 0 no, -1 not before end.
 int GEDCOMConcLineAt(const char *p, const char *end, int level);
+// The level of a CONC line that continues a split line.
+int GEDCOMConcLevelAfter(const TSplit8BitLine &split);
 // The bytes at the end of a split 8-bit line's text (its value; on a record line with an
 // id the rest after the id) that begin a character the line does not end
 // (GEDCOMCharacterCutAtEnd); 0 for none.
-// The level of a CONC line that continues a split line.
-int GEDCOMConcLevelAfter(const TSplit8BitLine &split);
-qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split);
+qsizetype GEDCOMCutCharacterAtEnd(TCharacterSet encoding, const TSplit8BitLine &split);
+// The same, at once for the line that ends in ASCII.
+inline qsizetype GEDCOMCutCharacter(TCharacterSet encoding, const TSplit8BitLine &split)
+{
+    // Only a byte beyond ASCII can begin a character: nearly every line ends in none.
+    const bool inTag = split.level == 0 && split.rest < split.tag.data();
+    const qsizetype size = inTag ? split.tag.size() : split.restLength;
+    const char *text = inTag ? split.tag.data() : split.rest;
+    if (size == 0 || quint8(text[size - 1]) < 0x80) return 0;
+    return GEDCOMCutCharacterAtEnd(encoding, split);
+}
 // Takes those cut bytes off the line into carry, to go before the next CONC line's value.
 void TakeGEDCOMCutCharacter(TSplit8BitLine &split, qsizetype cut, QByteArray &carry);
 // Joins the CONC lines directly below the line ReadGEDCOMLine just returned to its

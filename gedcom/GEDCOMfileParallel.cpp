@@ -329,7 +329,8 @@ struct TGEDCOMLineSource::TState {
                 TSplit8BitLine split = Split8BitLine(raw.data(), length);
                 // A character cut in two by a CONC line is decoded whole there, as the
                 // reader on one thread does it; a chunk ends before a record line.
-                if (!carry.isEmpty()) {
+                const bool carried = !carry.isEmpty();
+                if (carried) {
                     carry.append(split.rest, split.restLength);
                     split.rest = carry.constData();
                     split.restLength = carry.size();
@@ -364,8 +365,8 @@ struct TGEDCOMLineSource::TState {
                                                      split.restLength, faults);
                 l.notUtf8 = quint16(std::min<qsizetype>(faults.notUtf8, 0xFFFF));
                 l.nul = quint16(std::min<qsizetype>(faults.nul + split.dropped, 0xFFFF));
-                carry.swap(carryNext);
-                carryNext.resize(0);
+                if (carried) carry.resize(0);
+                if (!carryNext.isEmpty()) carry.swap(carryNext);
                 c.values.resize(size_t(l.valueAt + l.valueLength));
                 c.values.push_back(0); // zero-terminated, as the reader's buffer is
                 const bool levelKnown = l.level >= 0 && l.level < int(std::size(tagCodes));
