@@ -343,8 +343,11 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     case tag_SHAR:
     case tag_WTN:
     case tag_WITN:
-        // Below an attendee given by a pointer: kept below its link instead.
-        return !(context.linkLevel == level - 1 && context.linkCode == parent);
+    case tag_DEP:
+    case tag_GODP:
+        // Below an attendee given by a pointer: kept below its link instead; below one
+        // given as text, a note's, which kept below the event would be the event's.
+        return false;
     default:
         return level >= 2;
     }
