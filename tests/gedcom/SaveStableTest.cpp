@@ -698,6 +698,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN\n3 DATE 1900\n3 CONT x\n1 DEAT\n2 DATE 1950\n"
          "2 _WITN Hans\n3 DATE 1951\n1 BURI\n2 ASSO @I9@\n3 DATE 1960\n1 CHR\n2 _GODP Karl\n"
          "3 DATE 1890\n1 CREM\n2 _ASSO @#DJULIAN@\n3 AGE 30\n1 ENDL\n2 _WITN\n3 DATE 1900\n"},
+        {"lines of no-break spaces alone in an event, in a family, after the trailer",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n\xC2\xA0\xC2\xA0\n2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n"
+         "\xC2\xA0 \xC2\xA0\n1 HUSB @I1@\n0 TRLR\n\xC2\xA0\xC2\xA0\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
