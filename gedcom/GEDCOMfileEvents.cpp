@@ -613,6 +613,10 @@ private:
             ev->SetLastUserReferenceNumberType(value.trimmed().toString());
         } else if (parent == tag_WTN || witnessLinkAbove()) {
             setLastRole(ev, value.toString());
+        } else if (value.trimmed().isEmpty()) {
+            // An empty type holds nothing: it neither clears the type read before nor
+            // makes it the event's value.
+            return;
         } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.

@@ -701,6 +701,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"lines of no-break spaces alone in an event, in a family, after the trailer",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n\xC2\xA0\xC2\xA0\n2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n"
          "\xC2\xA0 \xC2\xA0\n1 HUSB @I1@\n0 TRLR\n\xC2\xA0\xC2\xA0\n"},
+        {"a type of continuation lines, then an empty type",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 CONC x\n2 TYPE\n1 DEAT\n2 TYPE t\n2 TYPE \n1 OCCU Smith\n"
+         "2 TYPE Work\n2 TYPE\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
