@@ -704,6 +704,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a type of continuation lines, then an empty type",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 CONC x\n2 TYPE\n1 DEAT\n2 TYPE t\n2 TYPE \n1 OCCU Smith\n"
          "2 TYPE Work\n2 TYPE\n"},
+        {"lines below a place's link to a place record not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n2 PLAC Bonn\n"
+         "3 _LOC @L8@\n4 _X y\n5 _Z z\n1 BURI\n2 PLAC @L7@\n3 CONC more\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +

@@ -465,6 +465,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                            1)
                      << value;
          }},
+        {"lines below a place's link to a place record not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bonn\n3 _LOC @L8@\n4 _X y\n5 _Z z",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bonn"_qs, u"3 _LOC @L1@"_qs, u"4 _X y"_qs, u"5 _Z z"_qs}));
+         }},
         {"a stray byte after a record's level",
          "0 @I1@ INDI\n1 NAME A /B/\n0\xC3 @I24@ INDI\n1 NAME E /F/\n2 GIVN E",
          [](const QStringList &out) {
