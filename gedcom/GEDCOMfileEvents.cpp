@@ -334,8 +334,32 @@ private:
         }
     }
 
+    // Lines of the event's own fields, which below an attendee's line (a link, a
+    // witness's or godparent's text) are the attendee's and no part of the event.
+    static bool eventField(quint8 code)
+    {
+        switch (code) {
+        case tagADDR: case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML: case tagFAX:
+        case tagPHON: case tagURL: case tagWWW: case tagAGNC: case tagCAUS: case tagCHAN:
+        case tagCREA: case tag_CHUR: case tag_STAM: case tag_REGNR: case tag_CONFIDENTIAL:
+        case tagRESN: case tagDATE: case tagSTAT: case tagQUAY: case tag_COU: case tag_SIC:
+        case tagPLAC: case tagPOST: case tag_LOC: case tag_LAD: case tag_LAM: case tag_LAS:
+        case tag_LOD: case tag_LOM: case tag_LOS: case tagLATI: case tagLONG: case tagMAP:
+        case tagDIV: case tagFAMC: case tagOBJE: case tag_PRI: case tagRELI: case tagTEMP:
+        case tagREFN: case tag_UID: case tagHUSB: case tagWIFE: case tag_COR:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void handle(const TGEDCOMLine &line)
     {
+        if (lv == level + 2 && eventField(line.tagCode) &&
+            (isAttendeeLink(parent) || parent == tag_DEP || parent == tag_GODP)) {
+            logUnknown(line);
+            return;
+        }
         if (readWhole(line.tagCode)) JoinGEDCOMConcLines(context);
         // The line's value; a string is made only where one is kept.
         const QStringView value = line.value;
@@ -589,6 +613,10 @@ private:
             ev->SetLastUserReferenceNumberType(value.trimmed().toString());
         } else if (parent == tag_WTN || witnessLinkAbove()) {
             setLastRole(ev, value.toString());
+        } else if (value.trimmed().isEmpty()) {
+            // An empty type holds nothing: it neither clears the type read before nor
+            // makes it the event's value.
+            return;
         } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
@@ -978,6 +1006,12 @@ private:
             // A witness given by a pointer is an attendee, as with ASSO.
             addWitness(line);
             witnessLink = true;
+        } else if (tag == "_WITN" && value.trimmed().isEmpty()) {
+            // A witness of no name holds nothing a note could show: as read, with the
+            // lines below it.
+            witnessLink = false;
+            witnessNote = nullptr;
+            logUnknown(line);
         } else if (tag == "_WITN") {
             witnessLink = false;
             if (ev->code == evMARR)

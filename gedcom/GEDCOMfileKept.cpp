@@ -43,7 +43,9 @@ struct TKeptTargetGuard {
 // The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
 const QString &attendeeNoteTag()
 {
-    static const QString tag = KeptAnchorMark + u"_ASSO"_qs;
+    // Unlike the anchor of lines kept below an "_ASSO" link whose value is no pointer
+    // ("@#DJULIAN@"), which would otherwise pass for another attendee's note.
+    static const QString tag = KeptAnchorMark + u"_ASSO"_qs + KeptAnchorMark;
     return tag;
 }
 

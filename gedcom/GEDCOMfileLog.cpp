@@ -236,6 +236,9 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
                     TGedReadContext &context, TRecordWithNotes *record, bool skip)
 {
     writeLogLine(context, message, tag, value);
+    // A line of no tag and only blanks the line reader does not take for blanks
+    // (no-break spaces) holds nothing a line or a note could give back: the log names it.
+    if (skip && tag.trimmed().isEmpty() && !value.isEmpty() && value.trimmed().isEmpty()) return;
 
     if (severity >= 1 && context.UnknownDataAnswer == 0 && record)
         AskConvertUnknownToNotes(context);
@@ -342,8 +345,11 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     case tag_SHAR:
     case tag_WTN:
     case tag_WITN:
-        // Below an attendee given by a pointer: kept below its link instead.
-        return !(context.linkLevel == level - 1 && context.linkCode == parent);
+    case tag_DEP:
+    case tag_GODP:
+        // Below an attendee given by a pointer: kept below its link instead; below one
+        // given as text, a note's, which kept below the event would be the event's.
+        return false;
     default:
         return level >= 2;
     }
@@ -465,9 +471,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
                 note = newUnknownDataNote(context, record, tag + u' ' + value);
         }
         ++skipped;
-        // A blank line (or one of control characters only) holds nothing: as a line of
-        // the note it would be lost at the next read, or grow a blank.
-        if (note && (!line.tag.isEmpty() || !line.value.isEmpty()))
+        // A blank line (or one of control characters or no-break spaces only) holds
+        // nothing: as a line of the note it would be lost at the next read, or grow a blank.
+        if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()))
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
         // While the question waits, the lines are kept too, for the answer No.
         if (!note || unknownDataAnswer(context) == 3)

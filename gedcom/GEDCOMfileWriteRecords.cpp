@@ -495,6 +495,31 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
     }
 }
 
+void TGEDCOMRecordWriter::writeBelowLinksToNothing(int level, const TKeptLines &lines, QStringView tag)
+{
+    // The lines read below a link to a record not in the file: the link the holder
+    // has now is the one they go below, or they would be lost with the id.
+    for (const qsizetype i : anchorsTagged(lines, tag)) {
+        const TKeptLine &anchor = lines.at(i);
+        const int number = KeptTargetNumber(anchor);
+        if (number < 0) continue;
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(number, r, m);
+        if (r || m) continue;
+        qsizetype end = i + 1;
+        while (end < lines.size() && lines.at(end).level > anchor.level)
+            ++end;
+        for (qsizetype from = i + 1; from < end;) {
+            qsizetype to = from + 1;
+            while (to < end && lines.at(to).level > lines.at(from).level)
+                ++to;
+            writeKept(level, level - anchor.level - 1, lines, from, to, false);
+            from = to;
+        }
+    }
+}
+
 QList<qsizetype> TGEDCOMRecordWriter::anchorsTagged(const TKeptLines &lines, QStringView tag)
 {
     const auto find = [&lines, tag] {
@@ -1590,6 +1615,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
             if (const QByteArray *id = placeId(e->place, options)) {
                 writePointer(out, sub + 1, u"_LOC ", *id);
                 writeAnchored(sub + 2, event->KeptLines(), u"_LOC", e->place);
+                if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC");
             }
             // Left alone once set: writers on several threads then only read it.
             if (!e->place->usageflag) e->place->usageflag = true;

@@ -121,6 +121,9 @@ private:
                        const TRecord *record, const TMultimedia *medium = nullptr,
                        QStringView leaveOut = {}, QStringView value = {}, int linkNumber = -1,
                        bool andFurther = false);
+    // The lines kept below anchors of the tag whose link names no record of the tree,
+    // at level.
+    void writeBelowLinksToNothing(int level, const QList<struct TKeptLine> &lines, QStringView tag);
     static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
     // The places of the anchors of the tag in lines that writeAnchored looks at (none
     // within the lines below an earlier one). A record's kept lines are asked for once

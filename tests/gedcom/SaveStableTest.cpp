@@ -118,7 +118,7 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         while (end < lines.size() && levelOf(lines[end]) > level) ++end;
         return end;
     };
-    switch (rng() % 16) {
+    switch (rng() % 24) {
     case 0:
         what = "dropped " + at;
         lines.removeAt(i);
@@ -251,6 +251,115 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
                ") before line " + std::to_string(to + 1);
         const QByteArray line = lines.takeAt(from);
         lines.insert(std::min(to, lines.size()), line);
+        break;
+    }
+    case 16:
+    case 17: { // lines of the shapes other programs write, below the line
+        // "+n" stands for n levels below the line's.
+        static const char *shapes[] = {
+            "+1 _MARNM /Smith/", "+1 _MARNM Mary /Smith/\n+2 DATE 1900", "+1 _GODP @I1@\n+2 DATE 1900",
+            "+1 _GODP Karl Roth\n+2 DATE 1 JAN 1900", "+1 _UID 0A1B2C3D\n+2 CONT more\n+2 CONC text",
+            "+1 TIME 10:11:12", "+1 DATE 1 JAN 1800\n+2 TIME 06:00:00",
+            "+1 CHAN\n+2 DATE 1 JAN 45\n+3 TIME 18:00:00",
+            "+1 ASSO Karl Roth\n+2 RELA Godfather\n+2 NOTE The uncle",
+            "+1 ASSO Karl Roth\n+2 RELA Witness\n+2 AGE 30", "+1 ASSO @#DJULIAN@\n+2 AGE 30",
+            "+1 _WITN\n+2 DATE 1900", "+1 _WITN\n+2 DATE 1900\n+2 CONT x", "+1 CONT more\n+1 CONC text",
+            "+1 CONC x", "+1 CAUS\n+2 CONT", "+1 NOTE @N1@\n+2 CONT more\n+2 CONC text",
+            "+1 _XYZ foo\n\x01 DATE 1900\n+2 PLAC Town", "+1 _XYZ foo\nX NOTE bar",
+            "\xC2\xA0\xC2\xA0", "+1 CITY Paris\n+1 CITY Paris\n+1 POST 1",
+            "+1 ADDR Paris\n+2 CONT 1 Rue X\n+2 CONT PARIS", "+1 OBJE\n+2 FILE a.jpg\n+3 FORM jpg\n+4 TYPE photo",
+            "+1 OBJE photos/anna.jpg", "+1 FORM jpg\n+2 TYPE photo", "+1 PLAC @L9@\n+2 CONC more",
+            "+1 PLAC Kiel\n+2 _LOC @L9@\n+3 CONC x", "+1 DATE 1749\n+3 CONC not the type\n+3 CONT y",
+            "+1 _UID 12 34", "+1 SOUR @S9@\n+2 CONT x"};
+        const int base = std::max(0, levelOf(lines[i]));
+        QList<QByteArray> add = QByteArray(shapes[rng() % std::size(shapes)]).split('\n');
+        for (QByteArray &l : add)
+            if (l.startsWith('+')) {
+                const qsizetype b = l.indexOf(' ');
+                l.replace(0, b, QByteArray::number(base + l.mid(1, b - 1).toInt()));
+            }
+        what = "lines of another program after " + at + ": " + add.join(" | ").toStdString();
+        for (qsizetype k = 0; k < add.size(); ++k) lines.insert(i + 1 + k, add[k]);
+        break;
+    }
+    case 18: { // a value cut by CONC inside a UTF-8 character, as writers that count bytes cut
+        static const char *texts[] = {"Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC", "Stra\xC3\x9F" "e \xF0\x9F\x8C\xB3"};
+        const QByteArray text = texts[rng() % std::size(texts)];
+        const int level = levelOf(lines[i]);
+        if (level < 0 || blank < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        qsizetype cut = 1 + pick(text.size() - 1);
+        while (cut < text.size() - 1 && (quint8(text[cut]) & 0xC0) != 0x80) ++cut;
+        lines[i] += (lines[i].count(' ') < 2 ? " " : "") + text.left(cut) + (cr ? "\r" : "");
+        lines.insert(i + 1, QByteArray::number(level + 1) + " CONC " + text.mid(cut) + (cr ? "\r" : ""));
+        what = "a value cut inside a character by CONC at " + at;
+        break;
+    }
+    case 19: { // bytes before a record's line: a byte-order mark where files were joined, a no-break space, a stray byte
+        static const char *junk[] = {"\xEF\xBB\xBF", "\xC2\xA0", "\x81", " ", "\xEF\xBB\xBF\xEF\xBB\xBF"};
+        QList<qsizetype> records;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            if (levelOf(lines[k]) == 0) records << k;
+        if (records.isEmpty()) return {text, "no record line"};
+        const qsizetype r = records[pick(records.size())];
+        const char *j = junk[rng() % std::size(junk)];
+        lines[r].prepend(j);
+        what = "bytes " + QByteArray(j).toHex().toStdString() + " before line " + std::to_string(r + 1);
+        break;
+    }
+    case 20: { // an id with a blank in it, or an id of a person given to a family too
+        const qsizetype open = lines[i].indexOf('@');
+        const qsizetype close = open >= 0 ? lines[i].indexOf('@', open + 1) : -1;
+        if (close <= open + 2) return {text, "no id at " + at};
+        const QByteArray id = lines[i].mid(open, close - open + 1);
+        if (rng() % 2) {
+            const QByteArray spaced = id.left(2) + ' ' + id.mid(2);
+            for (QByteArray &l : lines) l.replace(id, spaced);
+            what = "id " + id.toStdString() + " written " + spaced.toStdString();
+        } else {
+            QByteArray other;
+            for (const QByteArray &l : lines)
+                if (levelOf(l) == 0 && l.indexOf('@') == 2 && !l.contains(id)) {
+                    other = l.mid(2, l.indexOf('@', 3) - 1);
+                    if (rng() % 3 == 0) break;
+                }
+            if (other.isEmpty()) return {text, "no other id"};
+            for (QByteArray &l : lines) l.replace(other, id);
+            what = "id " + other.toStdString() + " made " + id.toStdString();
+        }
+        break;
+    }
+    case 21: { // a line repeated in another case, or an address's line again
+        const bool cr = lines[i].endsWith('\r');
+        QByteArray line = lines[i];
+        if (cr) line.chop(1);
+        if (blank < 0) return {text, "unchanged " + at};
+        const qsizetype valueAt = line.indexOf(' ', blank + 1);
+        if (valueAt < 0) return {text, "no value at " + at};
+        QByteArray changed = line.left(valueAt) + line.mid(valueAt).toUpper();
+        if (rng() % 2) changed = QByteArray::number(levelOf(line) + 1) + " CONT" + line.mid(valueAt);
+        lines.insert(i + 1, changed + (cr ? "\r" : ""));
+        what = "line " + changed.left(40).toStdString() + " after " + at;
+        break;
+    }
+    case 22: { // a long value with a blank at its end, cut by CONC before the blank
+        const int level = levelOf(lines[i]);
+        if (level < 0 || blank < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        lines[i] += (lines[i].count(' ') < 2 ? " " : "") + QByteArray("Place, ").repeated(40) + "end";
+        lines.insert(i + 1, QByteArray::number(level + 1) + " CONC " + (rng() % 2 ? " " : "more ") + (cr ? "\r" : ""));
+        what = "a long value with a blank at its end at " + at;
+        break;
+    }
+    case 23: { // a change date before 1899 with a time, in place of the line's date
+        if (!lines[i].contains(" DATE ")) return {text, "no date at " + at};
+        static const char *dates[] = {"1 JAN 1800", "29 DEC 1899", "1 JAN 45", "15 MAR 1650"};
+        const bool cr = lines[i].endsWith('\r');
+        lines[i] = lines[i].left(lines[i].indexOf(" DATE ") + 6) + dates[rng() % std::size(dates)] + (cr ? "\r" : "");
+        lines.insert(i + 1, QByteArray::number(levelOf(lines[i]) + 1) + " TIME " + (rng() % 2 ? "06:00:00" : "18:30:01") + (cr ? "\r" : ""));
+        what = "date and time before 1899 at " + at;
         break;
     }
     default: { // the tag of another line of the file
@@ -585,6 +694,19 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n2 RIN 7\n3 CONT more\n3 CONC text\n"
          "1 DEAT\n2 _PRI Y\n3 CONC x\n1 BURI\n2 DATE 1749\n4 CONT y\n1 CHR\n2 TEMP SLAKE\n"
          "3 CONT z\n1 BAPL\n2 NOTE @N1@\n3 CONT more\n2 _UID 12\n3 CONC u\n0 @N1@ NOTE n\n"},
+        {"dates below attendees, an empty witness, an attendee spelled like a calendar escape",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN\n3 DATE 1900\n3 CONT x\n1 DEAT\n2 DATE 1950\n"
+         "2 _WITN Hans\n3 DATE 1951\n1 BURI\n2 ASSO @I9@\n3 DATE 1960\n1 CHR\n2 _GODP Karl\n"
+         "3 DATE 1890\n1 CREM\n2 _ASSO @#DJULIAN@\n3 AGE 30\n1 ENDL\n2 _WITN\n3 DATE 1900\n"},
+        {"lines of no-break spaces alone in an event, in a family, after the trailer",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n\xC2\xA0\xC2\xA0\n2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n"
+         "\xC2\xA0 \xC2\xA0\n1 HUSB @I1@\n0 TRLR\n\xC2\xA0\xC2\xA0\n"},
+        {"a type of continuation lines, then an empty type",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 CONC x\n2 TYPE\n1 DEAT\n2 TYPE t\n2 TYPE \n1 OCCU Smith\n"
+         "2 TYPE Work\n2 TYPE\n"},
+        {"lines below a place's link to a place record not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n2 PLAC Bonn\n"
+         "3 _LOC @L8@\n4 _X y\n5 _Z z\n1 BURI\n2 PLAC @L7@\n3 CONC more\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +

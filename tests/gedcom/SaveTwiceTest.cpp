@@ -447,6 +447,29 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONT z", "CONC olic"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
+        {"dates and places below an attendee, an empty witness",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN\n3 DATE 1900\n3 CONT x\n1 DEAT\n2 DATE 1950\n"
+         "2 _WITN Hans\n3 DATE 1951\n1 BURI\n2 ASSO @I9@\n3 DATE 1960\n3 PLAC Kiel\n1 CHR\n"
+         "2 _GODP Karl\n3 DATE 1890\n1 CREM\n2 _ASSO @#DJULIAN@\n3 AGE 30\n3 RELA Witness",
+         [](const QStringList &out) {
+             // No date or place of the event's own but its death's.
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.startsWith(u"2 DATE") || l.startsWith(u"2 PLAC"); }),
+                       1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 DATE 1950"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 _ASSO @#DJULIAN@"_qs, u"3 RELA Witness"_qs,
+                                            u"3 AGE 30"_qs}));
+             for (const char *value : {"1900", "1951", "1960", "Kiel", "1890", "x"})
+                 EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                         [value](const QString &l) { return l.endsWith(QString::fromUtf8(value)); }),
+                           1)
+                     << value;
+         }},
+        {"lines below a place's link to a place record not in the file",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Bonn\n3 _LOC @L8@\n4 _X y\n5 _Z z",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"2 PLAC Bonn"_qs, u"3 _LOC @L1@"_qs, u"4 _X y"_qs, u"5 _Z z"_qs}));
+         }},
         {"a stray byte after a record's level",
          "0 @I1@ INDI\n1 NAME A /B/\n0\xC3 @I24@ INDI\n1 NAME E /F/\n2 GIVN E",
          [](const QStringList &out) {
