@@ -292,6 +292,9 @@ public:
     // The SQL condition of the last location filter (empty when it has none).
     QString LocationSQL;
     void SetAsHome();
+    // Enter, OK and a double-click act on the condition as typed: a fill that waits
+    // for the typing to pause, or is still running, is done at once.
+    void ApplyTypedCondition();
     void ChooseSelected();
     void CreatePerson();
     QList<TIndividual *> SelectedInList() const;
@@ -306,6 +309,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FillSlice();
