@@ -41,6 +41,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -1055,7 +1056,15 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
         FillListBox();
     });
     connect(SelectButton, &QPushButton::clicked, this, &TIndiNewOrSelectForm::ChooseSelected);
-    connect(List, &QListView::doubleClicked, this, &TIndiNewOrSelectForm::ChooseSelected);
+    connect(List, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        // The row clicked counts only when the condition as typed lists it too.
+        const TIndividual *clicked = index.row() < filter.Listed().size() ? filter.Listed()[index.row()] : nullptr;
+        ApplyTypedCondition();
+        const int row = filter.IndexOf(clicked);
+        if (row < 0) return;
+        List->selectionModel()->setCurrentIndex(ListModel->index(row), QItemSelectionModel::ClearAndSelect);
+        ChooseSelected();
+    });
     connect(CreateButton, &QPushButton::clicked, this, &TIndiNewOrSelectForm::CreatePerson);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -1140,7 +1149,6 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
     CountLabel->clear();
     ApplyModeSize();
     TranslateForm(this);
-    RestoreFormDimensions(QStringLiteral("IndiSelect"), this);
     if (Preparing()) {
         ProgressPercent = 0;
         Progress->setValue(0);
@@ -1180,12 +1188,12 @@ void TIndiNewOrSelectForm::ApplyModeSize()
         CreateButton->setDefault(false);
         SelectButton->setDefault(false);
         setMinimumHeight(std::max(searchMin + create + 85, least));
-        resize(width(), std::max(create + search + cancel + 20, minimumHeight()));
+        if (!placed) resize(width(), std::max(create + search + cancel + 20, minimumHeight()));
     } else {
         CreateButton->setDefault(false);
         SelectButton->setDefault(true);
         setMinimumHeight(std::max(searchMin + 80, least));
-        resize(width(), std::max(search + cancel + 20, minimumHeight()));
+        if (!placed) resize(width(), std::max(search + cancel + 20, minimumHeight()));
     }
 }
 
@@ -1214,6 +1222,18 @@ void TIndiNewOrSelectForm::Activated()
 void TIndiNewOrSelectForm::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
+}
+
+void TIndiNewOrSelectForm::done(int r)
+{
+    if (mode != modeNew && isVisible()) SaveFormDimensions(QStringLiteral("IndiSelect"), this);
+    QDialog::done(r);
+}
+
+void TIndiNewOrSelectForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ApplyTypedCondition();
+    QDialog::keyPressEvent(event);
 }
 
 void TIndiNewOrSelectForm::FillListBox(bool now)
@@ -1311,6 +1331,12 @@ void TIndiNewOrSelectForm::FillListBoxDone()
 void TIndiNewOrSelectForm::PreselectIndividuals()
 {
     QItemSelectionModel *sm = List->selectionModel();
+    const auto selectFirstRow = [&] {
+        if (!filter.Listed().isEmpty() && !(refused && refused(filter.Listed().first())))
+            sm->setCurrentIndex(ListModel->index(0), QItemSelectionModel::ClearAndSelect);
+        else
+            sm->clearSelection();
+    };
     if (!selected.isEmpty()) {
         if (MultiSelect()) {
             QItemSelection sel;
@@ -1324,17 +1350,16 @@ void TIndiNewOrSelectForm::PreselectIndividuals()
                 sm->setCurrentIndex(ListModel->index(first), QItemSelectionModel::NoUpdate);
                 List->scrollTo(ListModel->index(first));
             }
+        } else if (const int first = filter.IndexOf(selected.first()); first >= 0) {
+            sm->setCurrentIndex(ListModel->index(first), QItemSelectionModel::ClearAndSelect);
+            List->scrollTo(ListModel->index(first));
         } else {
-            const int first = filter.IndexOf(selected.first());
-            if (first >= 0) {
-                sm->setCurrentIndex(ListModel->index(first), QItemSelectionModel::ClearAndSelect);
-                List->scrollTo(ListModel->index(first));
-            } else {
-                sm->clearSelection();
-            }
+            // The condition typed leaves the preselected person out: its first match
+            // is the one to take, as without a preselection.
+            selectFirstRow();
         }
-    } else if (!filter.Listed().isEmpty() && !(refused && refused(filter.Listed().first()))) {
-        sm->setCurrentIndex(ListModel->index(0), QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectFirstRow();
     }
     isfirst = false;
     SelectionChanged();
@@ -1362,8 +1387,14 @@ QList<TIndividual *> TIndiNewOrSelectForm::SelectedInList() const
     return result;
 }
 
+void TIndiNewOrSelectForm::ApplyTypedCondition()
+{
+    if (FillTimer->isActive() || sliceTimer->isActive()) FillListBox(true);
+}
+
 void TIndiNewOrSelectForm::ChooseSelected()
 {
+    ApplyTypedCondition();
     const QList<TIndividual *> chosen = SelectedInList();
     if (chosen.isEmpty()) return;
     selected = MultiSelect() ? chosen : QList<TIndividual *>{chosen.first()};
@@ -1461,10 +1492,10 @@ QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGe
     TIndiNewOrSelectForm form(mode, QApplication::activeWindow());
     form.refused = refused;
     form.Setup(caption, sex, query, lastname, preselected);
+    form.placed = RestoreFormDimensions(QStringLiteral("IndiSelect"), &form);
     const int result = IndiSelectRunHook ? IndiSelectRunHook(&form) : form.exec();
     QList<TIndividual *> chosen;
     if (result == QDialog::Accepted) chosen = form.selected;
-    if (mode != modeNew) SaveFormDimensions(QStringLiteral("IndiSelect"), &form);
     form.Done();
     return chosen;
 }

@@ -271,6 +271,8 @@ public:
     TPersonFilter filter;
     int ProgressPercent = 0;
     bool isfirst = false;
+    // It got its remembered size and place: its mode then sets only the least height.
+    bool placed = false;
 
     // Trees with more persons are read and sorted in the background once the window
     // shows; smaller ones at once in Setup.
@@ -292,7 +294,12 @@ public:
     // The SQL condition of the last location filter (empty when it has none).
     QString LocationSQL;
     void SetAsHome();
+    // Enter, OK and a double-click act on the condition as typed: a fill that waits
+    // for the typing to pause, or is still running, is done at once.
+    void ApplyTypedCondition();
     void ChooseSelected();
+    // Keeps its place while it is still on the screen.
+    void done(int r) override;
     void CreatePerson();
     QList<TIndividual *> SelectedInList() const;
     // The window's heights, minimum and default button for its mode.
@@ -306,6 +313,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FillSlice();

@@ -1,6 +1,8 @@
 // The list wizard on the program started as main() starts it: each category makes its
 // output window with the chosen persons, options and layout; Cancel makes none; the
 // main window's wizard commands add the window to the work area.
+#include "controls/ConditionEditor.h"
+#include "controls/IndiNewOrSelect.h"
 #include "controls/QuorCarousel.h"
 #include "controls/WizardButtons.h"
 #include "designer/Graph.h"
@@ -12,11 +14,15 @@
 #include "output/InstallOutput.h"
 #include "shell/MainForm.h"
 #include "shell/SettingsFixture.h"
+#include "shell/ShellWindowFactory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -178,6 +184,28 @@ TEST_F(ListWizardTest, ChartFromTheChosenPersonWithALayout)
     EXPECT_FALSE(o->LayoutModified);
     EXPECT_GT(o->width, 0);
     delete w->graphform;
+}
+
+// A start person typed into the program's chooser with Enter pressed at once is
+// the one the chart starts from, also when it replaces an earlier start person.
+TEST_F(ListWizardTest, StartPersonTypedWithEnterAtOnce)
+{
+    InstallShellWindows(form.get());
+    auto w = wizard(charts);
+    for (const QString &first : {QStringLiteral("Marie"), QStringLiteral("Luise")}) {
+        SCOPED_TRACE(first.toStdString());
+        QTimer::singleShot(0, [&] {
+            auto *chooser = qobject_cast<TIndiNewOrSelectForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            auto *name = chooser->Frame->RowsHost->findChild<QLineEdit *>();
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, first);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        w->ButtonStartPersonClick();
+        ASSERT_EQ(w->startindis->Count(), 1);
+        EXPECT_EQ(w->startindis->GetItem(0)->GetFirstName(), first);
+    }
 }
 
 // With a home person and nobody chosen, the description names him and the chart

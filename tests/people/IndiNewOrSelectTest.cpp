@@ -841,3 +841,55 @@ TEST_F(ChooserDialogTest, ByLocationMarksThroughItsFilterAndSurnamesComplete)
     };
     std::unique_ptr<TIndividuals> none(SelectIndividuals(modeBoth, "Pick", genderDontCare, {}, nullptr));
 }
+
+// Enter, OK and a double-click right after typing a name (before the list is
+// filtered, a second after the last key) act on the name typed, not on the row
+// that was highlighted before; with a preselected person the typed one wins.
+TEST_F(ChooserDialogTest, ChoosingRightAfterTypingTakesThePersonTyped)
+{
+    enum How { Enter, Ok, DoubleClickOnRowTyped, DoubleClickOnOtherRow };
+    const struct {
+        How how;
+        TIndividual *preselected;
+        TIndividual *chosen;
+    } cases[] = {
+        {Enter, nullptr, cleo}, {Enter, ann, cleo},   {Ok, nullptr, cleo},
+        {Ok, ann, cleo},        {DoubleClickOnRowTyped, ann, cleo},
+        // A row the name typed leaves out is not taken: the list now shows the typed one.
+        {DoubleClickOnOtherRow, ann, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.how));
+        SCOPED_TRACE(c.preselected ? "preselected" : "none preselected");
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            TIndiNewOrSelectForm *form = activeChooser();
+            ASSERT_NE(form, nullptr);
+            auto *name = form->Frame->RowsHost->findChild<QLineEdit *>();
+            ASSERT_NE(name, nullptr);
+            const auto rowOf = [&](TIndividual *p) {
+                return form->List->visualRect(form->List->model()->index(form->filter.IndexOf(p), 0)).center();
+            };
+            const QPoint cleoRow = rowOf(cleo), bobRow = rowOf(bob);
+            QTest::keyClicks(name, QStringLiteral("Cleo"));
+            typed = form->FillTimer->isActive() && form->filter.Listed().size() == 3;
+            switch (c.how) {
+            case Enter: QTest::keyClick(name, Qt::Key_Return); break;
+            case Ok: QTest::mouseClick(form->SelectButton, Qt::LeftButton); break;
+            case DoubleClickOnRowTyped:
+                QTest::mouseClick(form->List->viewport(), Qt::LeftButton, {}, cleoRow);
+                QTest::mouseDClick(form->List->viewport(), Qt::LeftButton, {}, cleoRow);
+                break;
+            case DoubleClickOnOtherRow:
+                QTest::mouseClick(form->List->viewport(), Qt::LeftButton, {}, bobRow);
+                QTest::mouseDClick(form->List->viewport(), Qt::LeftButton, {}, bobRow);
+                EXPECT_EQ(form->filter.Listed(), QList<TIndividual *>{cleo});
+                break;
+            }
+            // Whatever was not taken ends here.
+            QTimer::singleShot(0, form, [form] { form->reject(); });
+        });
+        EXPECT_EQ(SelectIndividual(modeSelect, "Pick", genderDontCare, {}, {}, c.preselected), c.chosen);
+        EXPECT_TRUE(typed) << "the list was filtered before the choice";
+    }
+}
