@@ -58,6 +58,7 @@ public:
     QPushButton *CancelButton = nullptr;
 
 protected:
+    void showEvent(QShowEvent *e) override;
     void done(int r) override;
 
 private:

@@ -231,7 +231,6 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
     bottom->addWidget(CloseButton);
     main->addLayout(bottom);
     resize(420, 520);
-    RestoreFormDimensions(QStringLiteral("Layouts"), this);
 }
 
 TLayoutsForm::~TLayoutsForm() = default;
@@ -252,6 +251,7 @@ void TLayoutsForm::showEvent(QShowEvent *event)
         TranslateForm(this);
         SetupLayouts();
         Tab->setCurrentWidget(FileExtension == u"ZoltReportLayout" ? ListsTab : ChartsTab);
+        RestoreFormDimensions(QStringLiteral("Layouts"), this);
     }
     QDialog::showEvent(event);
 }

@@ -645,7 +645,6 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     EditSourceForm = this;
     UpdateCaption();
-    RestoreFormDimensions(QStringLiteral("EditSource"), this);
 }
 
 TEditSourceForm::~TEditSourceForm()
@@ -1499,6 +1498,7 @@ void TEditSourceForm::showEvent(QShowEvent *e)
     if (!property("restored").toBool()) {
         setProperty("restored", true);
         setFont(DialogFont());
+        RestoreFormDimensions(QStringLiteral("EditSource"), this);
         TranslateForm(this);
     }
     QWidget::showEvent(e);

@@ -483,7 +483,6 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(360, 520);
     LocationsForm = this;
     ListboxClick();
-    RestoreFormDimensions(QStringLiteral("Locations"), this);
 }
 
 TLocationsForm::~TLocationsForm()
@@ -507,7 +506,10 @@ bool TLocationsForm::event(QEvent *e)
 
 void TLocationsForm::showEvent(QShowEvent *e)
 {
-    if (!e->spontaneous()) Listbox->setFocus();
+    if (!e->spontaneous()) {
+        RestoreFormDimensions(QStringLiteral("Locations"), this);
+        Listbox->setFocus();
+    }
     QWidget::showEvent(e);
     // Activation may not come on every platform; the list must not stay stale.
     if (dorebuild) QTimer::singleShot(0, this, [this] {

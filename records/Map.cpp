@@ -264,6 +264,8 @@ void TMapForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (property("shownOnce").toBool()) return;
     setProperty("shownOnce", true);
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    RestoreFormDimensions(QStringLiteral("Map"), frame);
     SetMapType(DefaultMapType);
 }
 
@@ -892,7 +894,6 @@ TMapForm *OpenMapForm()
         QMdiSubWindow *sub = area->addSubWindow(f);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(900, 560);
-        RestoreFormDimensions(QStringLiteral("Map"), sub);
         QObject::connect(area, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
             if (w && w->widget() == f) f->FormActivate();
         });
@@ -900,7 +901,6 @@ TMapForm *OpenMapForm()
         f->setParent(MainWindowWidget(), Qt::Window);
         f->setAttribute(Qt::WA_DeleteOnClose);
         f->resize(900, 560);
-        RestoreFormDimensions(QStringLiteral("Map"), f);
     }
     return f;
 }

@@ -338,7 +338,6 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     });
 
     MediaForm = this;
-    RestoreFormDimensions(QStringLiteral("Media"), this);
 }
 
 TMediaForm::~TMediaForm()
@@ -680,6 +679,7 @@ void TMediaForm::showEvent(QShowEvent *e)
         setup = true;
         setFont(DialogFont());
         TranslateForm(this);
+        RestoreFormDimensions(QStringLiteral("Media"), this);
         Splitter->setSizes({height() / 2, height() / 2});
         setup = false;
     }

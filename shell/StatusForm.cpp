@@ -299,7 +299,6 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TStatusForm::DataUpdate);
     resize(520, 560);
-    RestoreFormDimensions(QStringLiteral("Status"), this);
 }
 
 namespace
@@ -326,6 +325,7 @@ void TStatusForm::showEvent(QShowEvent *event)
     if (parentWidget()) setWindowIcon(parentWidget()->windowIcon());
     TranslateForm(this);
     setWindowTitle(PlainWindowTitle(StripAmpersand(GetText(1006))));
+    RestoreFormDimensions(QStringLiteral("Status"), this);
     DataUpdate();
     FillSubmitter();
     FillImportLog();
