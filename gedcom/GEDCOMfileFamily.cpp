@@ -888,6 +888,6 @@ void ReadGEDCOMPlace(TGedReadContext &context)
         kept->at(degreeKeptAt).level == 1 && kept->at(degreeKeptAt).tag == u"TYPE" &&
         kept->at(degreeKeptAt).value == u"DEGREE" &&
         (degreeKeptAt + 1 == kept->size() || kept->at(degreeKeptAt + 1).level <= 1))
-        place->KeptLinesToFill().removeAt(degreeKeptAt);
+        RemoveKeptGEDCOMLine(context, place->KeptLinesToFill(), degreeKeptAt);
     PushBackGEDCOMLine(context);
 }

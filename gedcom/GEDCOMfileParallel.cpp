@@ -970,6 +970,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     TFamTree &tree = *context.tree;
     // The file's line numbers of the record's lines from its first line (1 in the build).
     const int lineBase = context.GEDCOMLineNumber - 1;
+    const int notesBefore = int(tree.Notes.size());
+    const int linksBefore = int(context.PendingKeptLinks.size());
     if (b.logTo > b.logFrom) writeLog(context, builds, b);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
@@ -1040,10 +1042,12 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     }
     if (b.noteCitationsMarked) context.NoteCitationsMarked = true;
     for (quint32 i = b.pendingFrom; i < b.pendingTo; ++i) {
-        context.PendingUnknownNotes.append(std::move(builds.pending[i]));
-        TPendingUnknownNote &p = context.PendingUnknownNotes.last();
-        p.note = std::exchange(p.aheadNote, nullptr);
-        p.holder = std::exchange(p.aheadHolder, nullptr);
+        TPendingUnknownNote &p = builds.pending[i];
+        // Its place among the tree's notes: the notes the record made before it.
+        int notes = notesBefore;
+        for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
+            if (builds.madeKinds[m] == TBuilds::Note) ++notes;
+        TakePendingUnknownNote(context, std::move(p), i - b.pendingFrom + 1, notes, linksBefore);
     }
     if (b.linksAcross) context.LinksAcrossRecords = true;
     if (b.associations) context.Associations = true;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <tuple>
 #include <utility>
@@ -30,21 +31,31 @@ struct TCitationStandIn {
     QString value;  // the pointer as read
 };
 
-// A note made of unknown data while the question whether to keep such data as notes
-// waits for the end of the read. Its lines are kept as well, where the answer No keeps
-// them, so that the readers after place them as they place any kept line.
+// Unknown data met while the question whether to keep such data as notes waits for
+// the end of the read. Meanwhile its lines are kept as the answer No keeps them, each
+// marked with the structure's number (TKeptLine::pending: its index here plus one);
+// the answer Yes makes of them the note the answer "always" would have made then.
 struct TPendingUnknownNote {
-    TRecordRef<TNote> note;
-    TRecordRef<TRecordWithNotes> holder; // none for a note of its own
-    bool held = false;                   // it had a holder
-    // In a record built ahead: the note and its holder, which the guards above take
-    // on the reading thread (the tree's guards are its own) when it takes the record.
-    TNote *aheadNote = nullptr;
-    TRecordWithNotes *aheadHolder = nullptr;
-    // The kept lines that the data went into as well (none: none), and copies of the
-    // lines it put there, whose text they share: the answer Yes finds them by it.
+    // The list its lines went into (none: none), from where.
     TKeptLines *into = nullptr;
-    TKeptLines placed;
+    qsizetype from = 0;
+    // The index of its holder's guard in the read's PendingHolders; -1 for a note of
+    // its own. In a record built ahead: the holder, for the reading thread to guard.
+    int holder = -1;
+    TRecordWithNotes *aheadHolder = nullptr;
+    // How many notes the holder and the tree had then (in a build: records made so
+    // far): where the note goes among them.
+    int holderNotes = 0;
+    int treeNotes = 0;
+    // The pending link whose lines below hold the data as well (see
+    // NoteGEDCOMNoteBelowLink); -1 for none.
+    int belowLink = -1;
+    bool anchored = false;     // its lines begin with an anchor made for them
+    bool trimmedFirst = false; // the note's first line is its first line's, trimmed
+    bool noNote = false;   // its holder went back as read: the note would be dropped
+    // The note's lines that no kept line gives: its first line when the log made it,
+    // all of them for data kept nowhere.
+    QStringList text;
 };
 
 // A link a record reader read that the model holds only when it names a record of
@@ -173,13 +184,15 @@ struct TGedReadContext {
     double ProgressStartTime = 0;
 
     // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped
-    // (kept as lines), 3 notes until the user answers at the end of the read (see
-    // SettleUnknownDataQuestion) with the number of notes made. A record built ahead
+    // (kept as lines), 3 kept as lines, marked, until the user answers at the end of
+    // the read (see SettleUnknownDataQuestion) with the number of notes to make. A record built ahead
     // begins with the answer the reading thread had set when the build began.
     quint8 UnknownDataAnswer = 0;
     // In file order. A record built ahead keeps its own, which the reading thread
     // appends when it takes the record.
     QList<TPendingUnknownNote> PendingUnknownNotes;
+    // One guard per holder of such data, in file order.
+    QList<TRecordRef<TRecordWithNotes>> PendingHolders;
     // Notes made of unknown data, the answer No's included.
     int UnknownDataNotes = 0;
     // Lines skipped as sub-structure of unknown elements.
