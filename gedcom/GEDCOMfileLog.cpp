@@ -26,12 +26,14 @@
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 constexpr int kUnknownDataQuestion = 8530;
 constexpr int kUnknownDataCount = 8531;
+constexpr int kHolderGone = -2; // TPendingUnknownNote::holder once its holder has gone
 constexpr int kNoLevel = 10; // the level the splitters give a line without one
 
 bool hasNoLevel(const TGEDCOMLine &line)
@@ -189,7 +191,7 @@ void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *
                 qsizetype from, TPendingUnknownNote &&p, int lineNumber)
 {
     p.into = into;
-    p.from = from;
+    p.from = int(from);
     if (record) {
         if (context.feed)
             p.aheadHolder = record; // the tree's guards are the reading thread's
@@ -663,26 +665,28 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
 {
     if (context.UnknownDataAnswer != 3) return;
     QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
-    const QList<TRecordRef<TRecordWithNotes>> holders = std::exchange(context.PendingHolders, {});
-    // Data whose holder has gone went with it (its lines too).
-    const auto live = [&](const TPendingUnknownNote &p) {
-        return p.holder < 0 || holders.at(p.holder).get();
-    };
+    {
+        // Each data's holder in place of its guard; the guards go before any note is
+        // made. Data whose holder has gone went with it (its lines too).
+        const QList<TRecordRef<TRecordWithNotes>> holders = std::exchange(context.PendingHolders, {});
+        for (TPendingUnknownNote &p : pending)
+            if (p.holder >= 0) {
+                p.aheadHolder = holders.at(p.holder).get();
+                if (!p.aheadHolder) p.holder = kHolderGone;
+            }
+    }
+    const auto live = [](const TPendingUnknownNote &p) { return p.holder != kHolderGone; };
     const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
         return live(p) && !p.noNote;
     });
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
-    // The lists the data's lines went into, each once.
+    // The lists the data's lines went into. One met again after another list is gone
+    // through again, finding no marks the second time.
     QList<TKeptLines *> lists;
-    {
-        QSet<const TKeptLines *> seen;
-        for (const TPendingUnknownNote &p : std::as_const(pending))
-            if (p.into && live(p) && !seen.contains(p.into)) {
-                seen.insert(p.into);
-                lists.append(p.into);
-            }
-    }
+    for (const TPendingUnknownNote &p : std::as_const(pending))
+        if (p.into && live(p) && (lists.isEmpty() || lists.constLast() != p.into))
+            lists.append(p.into);
     if (!yes) {
         // The lines stay as they are.
         for (TKeptLines *list : std::as_const(lists))
@@ -714,12 +718,14 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
     for (TPendingKeptLink &link : context.PendingKeptLinks)
         if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
             linksOf[holder->KeptLines()].append(&link);
+    std::vector<bool> stays;
+    TKeptLines gone;
     for (TKeptLines *list : std::as_const(lists)) {
         TKeptLines &lines = *list;
         const qsizetype size = lines.size();
         // Per line, whether it stays. From the end, so that an anchor knows whether
         // lines of other data stand below it.
-        QList<bool> stays(size);
+        stays.assign(size, false);
         qsizetype staying = 0;
         int levelBelow = 0; // of the next line that stays; 0 for none
         for (qsizetype i = size - 1; i >= 0; --i) {
@@ -731,8 +737,9 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
             }
         }
         // The notes of the data, in one pass: each data's lines stand together.
-        TKeptLines kept, gone;
+        TKeptLines kept;
         kept.reserve(staying);
+        gone.clear();
         for (qsizetype i = 0; i < size;) {
             const quint32 n = owner(lines.at(i), list);
             if (!n) {
@@ -771,26 +778,32 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
             makeNote(i, std::move(p.text));
     // Each note goes where the answer "always" would have put it: among its holder's
     // notes, the tree's and those below a link.
-    // A holder may have several guards (its data came between another's).
-    QHash<TRecordWithNotes *, QList<std::pair<int, TNote *>>> byHolder;
-    QList<TRecordWithNotes *> holdersInOrder;
+    // By holder, in file order: a holder may have several guards (its data came
+    // between another's).
+    std::vector<std::pair<TRecordWithNotes *, qsizetype>> byHolder;
     QList<std::pair<int, TNote *>> inTree;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         TNote *note = made.at(i);
         if (!note) continue;
         const TPendingUnknownNote &p = pending.at(i);
-        if (p.holder >= 0) {
-            TRecordWithNotes *holder = holders.at(p.holder).get();
-            auto &at = byHolder[holder];
-            if (at.isEmpty()) holdersInOrder.append(holder);
-            at.append({std::max(p.holderNotes, at.isEmpty() ? 0 : at.constLast().first), note});
-        }
+        if (p.holder >= 0) byHolder.emplace_back(p.aheadHolder, i);
         inTree.append({std::max(p.treeNotes, inTree.isEmpty() ? 0 : inTree.constLast().first), note});
         if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
             context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
     }
-    for (TRecordWithNotes *holder : std::as_const(holdersInOrder))
-        holder->InsertNotes(byHolder.value(holder));
+    std::sort(byHolder.begin(), byHolder.end());
+    QList<std::pair<int, TNote *>> notesOfHolder;
+    for (size_t i = 0; i < byHolder.size();) {
+        TRecordWithNotes *holder = byHolder[i].first;
+        notesOfHolder.clear();
+        for (; i < byHolder.size() && byHolder[i].first == holder; ++i) {
+            const qsizetype n = byHolder[i].second;
+            const int before = pending.at(n).holderNotes;
+            notesOfHolder.append({std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                                  made.at(n)});
+        }
+        holder->InsertNotes(notesOfHolder);
+    }
     if (TFamTree *tree = context.tree; tree && !inTree.isEmpty()) {
         // The new notes stand last, in the order made.
         QList<TNote *> &list = tree->Notes;

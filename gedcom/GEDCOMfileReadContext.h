@@ -38,11 +38,16 @@ struct TCitationStandIn {
 struct TPendingUnknownNote {
     // The list its lines went into (none: none), from where.
     TKeptLines *into = nullptr;
-    qsizetype from = 0;
-    // The index of its holder's guard in the read's PendingHolders; -1 for a note of
-    // its own. In a record built ahead: the holder, for the reading thread to guard.
-    int holder = -1;
+    // In a record built ahead: its holder, for the reading thread to guard; once the
+    // question is answered, the holder the guard still had.
     TRecordWithNotes *aheadHolder = nullptr;
+    // The note's lines that no kept line gives: its first line when the log made it,
+    // all of them for data kept nowhere.
+    QStringList text;
+    int from = 0;
+    // The index of its holder's guard in the read's PendingHolders; -1 for a note of
+    // its own.
+    int holder = -1;
     // How many notes the holder and the tree had then (in a build: records made so
     // far): where the note goes among them.
     int holderNotes = 0;
@@ -52,11 +57,10 @@ struct TPendingUnknownNote {
     int belowLink = -1;
     bool anchored = false;     // its lines begin with an anchor made for them
     bool trimmedFirst = false; // the note's first line is its first line's, trimmed
-    bool noNote = false;   // its holder went back as read: the note would be dropped
-    // The note's lines that no kept line gives: its first line when the log made it,
-    // all of them for data kept nowhere.
-    QStringList text;
+    bool noNote = false;       // its holder went back as read: the note would be dropped
 };
+// Moved as bytes when the list grows: a read may hold a million of them.
+Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);
 
 // A link a record reader read that the model holds only when it names a record of
 // its kind once the whole file was read (see KeepGEDCOMLinkUntilResolved).
