@@ -175,13 +175,9 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     return note;
 }
 
-// The guard of holder among the read's pending holders: a holder's unknown data comes
-// together, so the last guard serves again.
 int pendingHolder(TGedReadContext &context, TRecordWithNotes *holder)
 {
-    QList<TRecordRef<TRecordWithNotes>> &holders = context.PendingHolders;
-    if (holders.isEmpty() || holders.constLast().get() != holder) holders.emplaceBack(holder);
-    return int(holders.size() - 1);
+    return context.PendingHolders.Add(holder);
 }
 
 // Unknown data of record (none: a note of its own) that waits for the answer: its
@@ -258,7 +254,7 @@ void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *h
     QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
     const auto holds = [&](const TPendingUnknownNote &p) {
         return context.feed ? p.aheadHolder == holder
-                            : p.holder >= 0 && context.PendingHolders.at(p.holder).get() == holder;
+                            : p.holder >= 0 && context.PendingHolders.Live(p.holder) == holder;
     };
     for (qsizetype i = pending.size() - 1; i >= 0 && holds(pending.at(i)); --i)
         pending[i].noNote = true;
@@ -268,6 +264,47 @@ void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *h
             if (line.pending > 0 && line.pending <= pending.size() &&
                 pending.at(line.pending - 1).into == kept)
                 pending[line.pending - 1].noNote = true;
+}
+
+TPendingHolders &TPendingHolders::operator=(TPendingHolders &&other) noexcept
+{
+    if (this == &other) return *this;
+    TFamTree *tree = other.WatchedTree();
+    Clear();
+    entries = std::exchange(other.entries, {});
+    ended = std::exchange(other.ended, {});
+    other.WatchTree(nullptr);
+    WatchTree(tree);
+    return *this;
+}
+
+int TPendingHolders::Add(TRecordWithNotes *holder)
+{
+    // The last entry again, unless its holder ended since and this one took its place.
+    if (entries.isEmpty() || entries.constLast().holder != holder ||
+        !Live(int(entries.size() - 1))) {
+        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
+        entries.append({holder, RecordKey(holder)});
+    }
+    return int(entries.size() - 1);
+}
+
+TRecordWithNotes *TPendingHolders::Live(int index) const
+{
+    const TEntry &e = entries.at(index);
+    return ended.value(e.key, -1) > index ? nullptr : e.holder;
+}
+
+void TPendingHolders::Clear()
+{
+    WatchTree(nullptr);
+    entries = {};
+    ended = {};
+}
+
+void TPendingHolders::RecordEnding(const void *record)
+{
+    if (!entries.isEmpty()) ended.insert(record, entries.size());
 }
 
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
@@ -665,16 +702,14 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
 {
     if (context.UnknownDataAnswer != 3) return;
     QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
-    {
-        // Each data's holder in place of its guard; the guards go before any note is
-        // made. Data whose holder has gone went with it (its lines too).
-        const QList<TRecordRef<TRecordWithNotes>> holders = std::exchange(context.PendingHolders, {});
-        for (TPendingUnknownNote &p : pending)
-            if (p.holder >= 0) {
-                p.aheadHolder = holders.at(p.holder).get();
-                if (!p.aheadHolder) p.holder = kHolderGone;
-            }
-    }
+    // Each data's holder in place of its index. Data whose holder has gone went with
+    // it (its lines too).
+    for (TPendingUnknownNote &p : pending)
+        if (p.holder >= 0) {
+            p.aheadHolder = context.PendingHolders.Live(p.holder);
+            if (!p.aheadHolder) p.holder = kHolderGone;
+        }
+    context.PendingHolders.Clear();
     const auto live = [](const TPendingUnknownNote &p) { return p.holder != kHolderGone; };
     const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
         return live(p) && !p.noNote;

@@ -45,8 +45,7 @@ struct TPendingUnknownNote {
     // all of them for data kept nowhere.
     QStringList text;
     int from = 0;
-    // The index of its holder's guard in the read's PendingHolders; -1 for a note of
-    // its own.
+    // The index of its holder in the read's PendingHolders; -1 for a note of its own.
     int holder = -1;
     // How many notes the holder and the tree had then (in a build: records made so
     // far): where the note goes among them.
@@ -61,6 +60,35 @@ struct TPendingUnknownNote {
 };
 // Moved as bytes when the list grows: a read may hold a million of them.
 Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);
+
+// The holders of unknown data waiting for the answer, in file order (one entry for
+// data of one holder that comes together). A holder freed meanwhile takes its data
+// with it: the holders are watched, not guarded one by one.
+class TPendingHolders final : public TRecordWatcher
+{
+public:
+    TPendingHolders() = default;
+    TPendingHolders(TPendingHolders &&other) noexcept { *this = std::move(other); }
+    TPendingHolders &operator=(TPendingHolders &&other) noexcept;
+    // The index of holder's entry: the last one again for the same holder.
+    int Add(TRecordWithNotes *holder);
+    // The holder of an entry; nil once it was freed.
+    TRecordWithNotes *Live(int index) const;
+    void Clear();
+
+protected:
+    void RecordEnding(const void *record) override;
+
+private:
+    struct TEntry {
+        TRecordWithNotes *holder;
+        const void *key;
+    };
+    QList<TEntry> entries;
+    // The records freed while watched, each with the number of entries then: an entry
+    // made before that number named it, one made after names another record there.
+    QHash<const void *, qsizetype> ended;
+};
 
 // A link a record reader read that the model holds only when it names a record of
 // its kind once the whole file was read (see KeepGEDCOMLinkUntilResolved).
@@ -195,8 +223,7 @@ struct TGedReadContext {
     // In file order. A record built ahead keeps its own, which the reading thread
     // appends when it takes the record.
     QList<TPendingUnknownNote> PendingUnknownNotes;
-    // One guard per holder of such data, in file order.
-    QList<TRecordRef<TRecordWithNotes>> PendingHolders;
+    TPendingHolders PendingHolders;
     // Notes made of unknown data, the answer No's included.
     int UnknownDataNotes = 0;
     // Lines skipped as sub-structure of unknown elements.
