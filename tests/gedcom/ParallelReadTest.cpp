@@ -682,9 +682,9 @@ TEST_F(ParallelReadTest, ControlBytesDroppedFromALineHeadAreCountedInTheLog)
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + ", threads " +
                      std::to_string(threads));
         const QString log = QString::fromUtf8(read(file, threads).log);
-        for (const QString &line : {u"Line #5:1 NUL or control bytes dropped: OCCU Baker"_qs,
-                                    u"Line #6:1 NUL or control bytes dropped: RESI"_qs,
-                                    u"Line #8:2 NUL or control bytes dropped: NOTE ab"_qs})
+        for (const QString &line : {u"Line #5:1 NUL, control or stray bytes dropped: OCCU Baker"_qs,
+                                    u"Line #6:1 NUL, control or stray bytes dropped: RESI"_qs,
+                                    u"Line #8:2 NUL, control or stray bytes dropped: NOTE ab"_qs})
             EXPECT_TRUE(log.contains(line)) << line.toStdString() << " in\n" << log.toStdString();
     }
 }
