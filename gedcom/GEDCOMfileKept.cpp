@@ -252,19 +252,26 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     context.PendingKeptLinks.append(std::move(link));
 }
 
+int GEDCOMLinkAbove(const TGedReadContext &context, const TRecord *holder, int lineNumber)
+{
+    const qsizetype i = context.LinkWithLinesBelow;
+    if (!holder || i < 0 || i >= context.PendingKeptLinks.size()) return -1;
+    const TPendingKeptLink &link = context.PendingKeptLinks.at(i);
+    const TRecord *linkHolder = context.feed ? link.aheadHolder : link.holder.get();
+    return linkHolder == holder && lineNumber > link.firstLine && lineNumber <= link.lastLine
+               ? int(i)
+               : -1;
+}
+
 void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TNote *note,
                              int lineNumber)
 {
-    const qsizetype i = context.LinkWithLinesBelow;
-    if (!note || !holder || i < 0 || i >= context.PendingKeptLinks.size()) return;
+    const int i = GEDCOMLinkAbove(context, holder, lineNumber);
+    if (!note || i < 0) return;
     TPendingKeptLink &link = context.PendingKeptLinks[i];
-    if (context.feed) {
-        if (link.aheadHolder == holder && lineNumber > link.firstLine &&
-            lineNumber <= link.lastLine)
-            link.aheadNotesBelow.append(note);
-        return;
-    }
-    if (link.holder.get() == holder && lineNumber > link.firstLine && lineNumber <= link.lastLine)
+    if (context.feed)
+        link.aheadNotesBelow.append(note);
+    else
         link.notesBelow.append(TRecordRef<TNote>(note));
 }
 
@@ -1166,6 +1173,7 @@ void KeepGEDCOMSubmitterAsRead(TGedReadContext &context, TSubmitter &submitter,
         return;
     // The record goes back as read, its unknown lines with it: the notes made of them
     // would be a second copy, read back once more at every save.
+    DropPendingUnknownNotes(context, &submitter);
     for (int i = submitter.NotesCount() - 1; i >= 0; --i)
         if (TNote *n = submitter.Note(i); !notes.contains(n)) {
             submitter.DropNote(n);

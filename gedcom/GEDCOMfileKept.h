@@ -188,6 +188,10 @@ TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine = nullptr
 // keeps them, and the note goes when the link names nothing.
 void NoteGEDCOMNoteBelowLink(TGedReadContext &context, const TRecord *holder, TNote *note,
                              int lineNumber);
+// The index among the read's pending links of the link of holder that the lines from
+// the file's line lineNumber on lie below, as NoteGEDCOMNoteBelowLink finds it; -1 for
+// none.
+int GEDCOMLinkAbove(const TGedReadContext &context, const TRecord *holder, int lineNumber);
 
 // Keeps the current line and the lines below it in lines, below an anchor at level 1
 // for the line above them (its tag and value: a link, or a structure such as PLAC or

@@ -26,12 +26,14 @@
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 constexpr int kUnknownDataQuestion = 8530;
 constexpr int kUnknownDataCount = 8531;
+constexpr int kHolderGone = -2; // TPendingUnknownNote::holder once its holder has gone
 
 bool hasNoLevel(const TGEDCOMLine &line)
 {
@@ -153,6 +155,14 @@ bool unknownDataToNotes(TGedReadContext &context)
 
 bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record, int level);
 
+// The tag and value the log gave for unknown data whose lines wait for the answer.
+struct TLoggedUnknown {
+    QStringView tag;
+    QStringView value;
+};
+void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
+                   TKeptLines *keepHeader = nullptr, const TLoggedUnknown *logged = nullptr);
+
 TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, const QString &firstLine)
 {
     auto *note = new TNote({}, context.tree);
@@ -161,59 +171,141 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     // empty first line either, so the lines below begin the text.
     if (!QStringView(firstLine).trimmed().isEmpty()) note->Text.append(firstLine);
     if (record) record->AddNote(note);
-    if (unknownDataAnswer(context) == 3) {
-        TPendingUnknownNote pending;
-        if (context.feed) {
-            pending.aheadNote = note;
-            pending.aheadHolder = record;
-        } else {
-            pending.note = note;
-            pending.holder = record;
-        }
-        pending.held = record != nullptr;
-        context.PendingUnknownNotes.append(std::move(pending));
-    }
     return note;
 }
 
-// The pending note's data kept as lines too, as the answer No keeps them: in place
-// now, where the readers that follow find them as they find any kept line. False when
-// note is no pending note (the lines are then the caller's to forget).
-bool placePending(TGedReadContext &context, TNote *note, TKeptLines *into, const QString &anchorTag,
-                  const QString &anchorValue, TKeptLines &&kept)
+int pendingHolder(TGedReadContext &context, TRecordWithNotes *holder)
 {
-    QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
-    for (qsizetype i = pending.size() - 1; i >= 0; --i) {
-        TPendingUnknownNote &p = pending[i];
-        if (p.note.get() != note && p.aheadNote != note) continue;
-        if (!into) {
-            ForgetKeptTargets(&kept);
-            return true;
-        }
-        // From here on every line is this note's, the anchor too when one is appended.
-        const qsizetype from = into->size();
-        if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
-        into->append(std::move(kept));
-        p.into = into;
-        for (qsizetype j = from; j < into->size(); ++j) {
-            TKeptLine &line = (*into)[j];
-            // Text of its own, so that the copy names this line alone.
-            line.tag.detach();
-            line.value.detach();
-            p.placed.append(line);
-        }
-        return true;
-    }
-    return false;
+    return context.PendingHolders.Add(holder);
 }
 
-// A kept line by the text it holds: a line and its copies share it.
-std::pair<const void *, const void *> textOf(const TKeptLine &line)
+// Unknown data of record (none: a note of its own) that waits for the answer: its
+// lines went into into from from on (none: nowhere, text then holding the note's
+// lines), and lineNumber is the file's line of its first line. The lines get its mark.
+void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *into,
+                qsizetype from, TPendingUnknownNote &&p, int lineNumber)
 {
-    return {line.tag.constData(), line.value.constData()};
+    p.into = into;
+    p.from = int(from);
+    if (record) {
+        if (context.feed)
+            p.aheadHolder = record; // the tree's guards are the reading thread's
+        else
+            p.holder = pendingHolder(context, record);
+        p.holderNotes = record->NotesCount();
+    }
+    if (context.feed)
+        p.treeNotes = RecordBuildingAhead ? int(RecordBuildingAhead->made.size()) : 0;
+    else
+        p.treeNotes = context.tree ? int(context.tree->Notes.size()) : 0;
+    p.belowLink = lineNumber > 0 ? GEDCOMLinkAbove(context, record, lineNumber) : -1;
+    ++context.UnknownDataNotes;
+    context.PendingUnknownNotes.append(std::move(p));
+    if (!into) return;
+    const auto number = quint32(context.PendingUnknownNotes.size());
+    for (qsizetype i = from; i < into->size(); ++i)
+        (*into)[i].pending = number;
+}
+
+// "tag value", as a line of a note made of unknown data.
+QString noteLine(QStringView tag, QStringView value)
+{
+    QString line;
+    line.reserve(tag.size() + 1 + value.size());
+    return line.append(tag).append(u' ').append(value);
+}
+
+// The line of a note that a kept line of unknown data gives.
+QString noteLineOf(const TKeptLine &line, bool trimmed)
+{
+    const QStringView tag = KeptLineTag(line);
+    return trimmed ? noteLine(tag.trimmed(), QStringView(line.value).trimmed())
+                   : noteLine(tag, line.value);
+}
+
+// A kept line that holds nothing (no tag, a value of blanks at most) gives no line of a
+// note, as skipStructure makes them.
+bool blankKeptLine(const TKeptLine &line)
+{
+    return KeptLineTag(line).isEmpty() && QStringView(line.value).trimmed().isEmpty();
+}
+
+// The lines of the note that lines (a structure's first line and those below it, no
+// anchor) give, the first with its text given or trimmed or as it is.
+QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *first,
+                        bool trimmedFirst)
+{
+    QStringList text;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i == 0) {
+            const QString line = first ? *first : noteLineOf(lines[0], trimmedFirst);
+            if (!QStringView(line).trimmed().isEmpty()) text.append(line);
+        } else if (!blankKeptLine(lines[i])) {
+            text.append(noteLineOf(lines[i], false));
+        }
+    }
+    return text;
 }
 
 } // namespace
+
+void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *holder)
+{
+    QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
+    const auto holds = [&](const TPendingUnknownNote &p) {
+        return context.feed ? p.aheadHolder == holder
+                            : p.holder >= 0 && context.PendingHolders.Live(p.holder) == holder;
+    };
+    for (qsizetype i = pending.size() - 1; i >= 0 && holds(pending.at(i)); --i)
+        pending[i].noNote = true;
+    // Its data kept below it comes from further back.
+    if (const TKeptLines *kept = holder ? holder->KeptLines() : nullptr)
+        for (const TKeptLine &line : *kept)
+            if (line.pending > 0 && line.pending <= pending.size() &&
+                pending.at(line.pending - 1).into == kept)
+                pending[line.pending - 1].noNote = true;
+}
+
+TPendingHolders &TPendingHolders::operator=(TPendingHolders &&other) noexcept
+{
+    if (this == &other) return *this;
+    TFamTree *tree = other.WatchedTree();
+    Clear();
+    entries = std::exchange(other.entries, {});
+    ended = std::exchange(other.ended, {});
+    other.WatchTree(nullptr);
+    WatchTree(tree);
+    return *this;
+}
+
+int TPendingHolders::Add(TRecordWithNotes *holder)
+{
+    // The last entry again, unless its holder ended since and this one took its place.
+    if (entries.isEmpty() || entries.constLast().holder != holder ||
+        !Live(int(entries.size() - 1))) {
+        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
+        entries.append({holder, RecordKey(holder)});
+    }
+    return int(entries.size() - 1);
+}
+
+TRecordWithNotes *TPendingHolders::Live(int index) const
+{
+    const TEntry &e = entries.at(index);
+    return ended.value(e.key, -1) > index ? nullptr : e.holder;
+}
+
+void TPendingHolders::Clear()
+{
+    WatchTree(nullptr);
+    entries = {};
+    ended = {};
+}
+
+void TPendingHolders::RecordEnding(const void *record)
+{
+    if (!entries.isEmpty()) ended.insert(record, entries.size());
+}
 
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag)
 {
@@ -263,8 +355,23 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         // a meaning it did not have).
         const bool noPlace = skip && !hasKeepPlace(context, record, context.line.level);
         if (noPlace || unknownDataToNotes(context)) {
+            const quint8 answer = unknownDataAnswer(context);
+            if (answer == 3 && !noPlace) {
+                // Kept as lines until the answer; a line that goes no further is the
+                // note's only line.
+                if (skip) {
+                    const TLoggedUnknown logged{tag, value};
+                    skipStructure(context, record, nullptr, true, nullptr, &logged);
+                    return;
+                }
+                const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+                TPendingUnknownNote p;
+                if (!QStringView(text).trimmed().isEmpty()) p.text.append(text);
+                addPending(context, record, nullptr, 0, std::move(p), 0);
+                return;
+            }
             const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
-            if (noPlace && unknownDataAnswer(context) != 1)
+            if (noPlace && answer != 1)
                 plainNote(text);
             else
                 note = newUnknownDataNote(context, record, text);
@@ -302,11 +409,25 @@ void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &lin
 namespace
 {
 
+// A kept line's tag: the few tags a file repeats on many lines share one string.
+QString keptTagText(TGedReadContext &context, QByteArrayView tag)
+{
+    char16_t text[32];
+    if (tag.size() > qsizetype(std::size(text))) return GEDCOMTagText(context, tag);
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const auto c = quint8(tag[i]);
+        // Printable ASCII reads alike in every encoding.
+        if (c < 0x21 || c > 0x7E) return GEDCOMTagText(context, tag);
+        text[i] = c;
+    }
+    return context.sharedTexts.get(QStringView(text, tag.size()));
+}
+
 // The line as it was read (the value of a text with "@@" at its start holds one "@";
 // the writer doubles it again).
 TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
 {
-    return MakeKeptLine(context, level, GEDCOMTagText(context, line.tag), line.value.toString());
+    return MakeKeptLine(context, level, keptTagText(context, line.tag), line.value.toString());
 }
 
 // record as a T (an event, a citation or a source), or nil. Most holders of unknown
@@ -420,15 +541,24 @@ bool hasKeepPlace(const TGedReadContext &context, const TRecordWithNotes *record
 }
 
 void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *note, bool keep,
-                   TKeptLines *keepHeader = nullptr)
+                   TKeptLines *keepHeader, const TLoggedUnknown *logged)
 {
     PushBackGEDCOMLine(context);
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
     const quint8 firstCode = first.tagCode;
     const int firstLine = context.GEDCOMLineNumber;
-    const QString tag = GEDCOMTagText(context, first.tag);
+    const QString tag = keptTagText(context, first.tag);
     const QString value = first.value.toString();
+    TPendingUnknownNote p;
+    if (logged) {
+        // The log's text for the note's first line, unless it is this line's own,
+        // trimmed. Taken now: the log's text points into the line read.
+        if (!(logged->tag.trimmed() == QStringView(tag).trimmed() &&
+              logged->value.trimmed() == QStringView(value).trimmed()))
+            p.text.append(noteLine(logged->tag.trimmed(), logged->value.trimmed()));
+        p.trimmedFirst = true;
+    }
     // Lines no note takes are kept as they came, to be written back in place.
     TKeptLines kept;
     // Settled before the lines below are read, while the parents are the line's own.
@@ -454,6 +584,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     kept.append(level + shift > 0 ? MakeKeptLine(context, level + shift, tag, value)
                                   : TKeptLine{level + shift, tag, value});
 
+    // While the question waits, unknown data is kept as lines, as the answer No keeps
+    // it, and marked: the answer Yes makes the note of them then.
+    bool pending = logged;
     // A damaged line has no level: it is taken to stand one level above the first line
     // after it that has one (at level 1 at least), and the lines deeper than that go
     // with it. Read below the line before it, they would take the places of what that
@@ -467,31 +600,39 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         if (line.level <= below) break;
         if (skipped == 0 && keep) {
             if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
-            if (unknownDataToNotes(context) && !note)
+            if (note || pending) {
+            } else if (unknownDataAnswer(context) == 3) {
+                pending = true;
+            } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, tag + u' ' + value);
+            }
         }
         ++skipped;
         // A blank line (or one of control characters or no-break spaces only) holds
         // nothing: as a line of the note it would be lost at the next read, or grow a blank.
         if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()))
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
-        // While the question waits, the lines are kept too, for the answer No.
-        if (!note || unknownDataAnswer(context) == 3)
-            kept.append(keptLine(context, line.level + shift, line));
+        if (!note) kept.append(keptLine(context, line.level + shift, line));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
     NoteGEDCOMNoteBelowLink(context, record, note, firstLine);
-    if (note && unknownDataAnswer(context) == 3 &&
-        placePending(context, note, into, anchorTag, anchorValue, std::move(kept)))
-        return;
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note || !into) {
+        if (pending) {
+            const QString firstText = p.text.value(0);
+            p.text = noteLinesOf(kept.constData(), kept.size(),
+                                 p.text.isEmpty() ? nullptr : &firstText, p.trimmedFirst);
+            addPending(context, record, nullptr, 0, std::move(p), firstLine);
+        }
         ForgetKeptTargets(&kept);
         return;
     }
+    const qsizetype from = into->size();
     if (!anchorTag.isEmpty()) AppendKeptAnchor(context, *into, anchorTag, anchorValue);
+    p.anchored = into->size() > from;
     into->append(std::move(kept));
+    if (pending) addPending(context, record, into, from, std::move(p), firstLine);
 }
 
 } // namespace
@@ -528,82 +669,178 @@ void AskConvertUnknownToNotes(TGedReadContext &context)
     if (answer == 0) answer = 3;
 }
 
+void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, quint32 mark,
+                            int treeNotes, int linksBefore)
+{
+    if (TRecordWithNotes *holder = std::exchange(p.aheadHolder, nullptr))
+        p.holder = pendingHolder(context, holder);
+    p.treeNotes = treeNotes;
+    if (p.belowLink >= 0) p.belowLink += linksBefore;
+    TKeptLines *into = p.into;
+    const qsizetype from = p.from;
+    context.PendingUnknownNotes.append(std::move(p));
+    if (!into) return;
+    const auto number = quint32(context.PendingUnknownNotes.size());
+    for (qsizetype i = from; i < into->size() && into->at(i).pending == mark; ++i)
+        (*into)[i].pending = number;
+}
+
 void SettleUnknownDataQuestion(TGedReadContext &context)
 {
     if (context.UnknownDataAnswer != 3) return;
-    QList<TPendingUnknownNote> pending = std::move(context.PendingUnknownNotes);
-    context.PendingUnknownNotes.clear();
-    // Notes given up meanwhile (their lines went back with a record kept as read) are
-    // not counted.
-    const auto live = std::count_if(pending.cbegin(), pending.cend(),
-                                    [](const TPendingUnknownNote &p) { return p.note.get(); });
-    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(live));
+    QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
+    // Each data's holder in place of its index. Data whose holder has gone went with
+    // it (its lines too).
+    for (TPendingUnknownNote &p : pending)
+        if (p.holder >= 0) {
+            p.aheadHolder = context.PendingHolders.Live(p.holder);
+            if (!p.aheadHolder) p.holder = kHolderGone;
+        }
+    context.PendingHolders.Clear();
+    const auto live = [](const TPendingUnknownNote &p) { return p.holder != kHolderGone; };
+    const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
+        return live(p) && !p.noNote;
+    });
+    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
+    // The lists the data's lines went into. One met again after another list is gone
+    // through again, finding no marks the second time.
+    QList<TKeptLines *> lists;
+    for (const TPendingUnknownNote &p : std::as_const(pending))
+        if (p.into && live(p) && (lists.isEmpty() || lists.constLast() != p.into))
+            lists.append(p.into);
     if (!yes) {
-        // The notes go from their holders and from the tree, each list gone through
-        // once: one note at a time, each would search its holder's notes and the tree's.
-        QList<TNote *> notes;
-        QSet<const TNote *> dropped;
-        QList<TRecordWithNotes *> holders;
-        QSet<const TRecordWithNotes *> seen;
-        for (const TPendingUnknownNote &p : std::as_const(pending)) {
-            TNote *note = p.note.get();
-            if (!note || dropped.contains(note)) continue;
-            notes.append(note);
-            dropped.insert(note);
-            TRecordWithNotes *holder = p.holder.get();
-            if (holder && !seen.contains(holder)) {
-                seen.insert(holder);
-                holders.append(holder);
-            }
-        }
-        for (TRecordWithNotes *holder : std::as_const(holders))
-            holder->DropNotes(dropped);
-        if (context.tree) {
-            context.tree->Notes.RemoveItems(dropped);
-            for (TNote *note : std::as_const(notes))
-                FreeUnlistedRecord(note);
-        } else {
-            qDeleteAll(notes);
-        }
+        // The lines stay as they are.
+        for (TKeptLines *list : std::as_const(lists))
+            for (TKeptLine &line : *list)
+                line.pending = 0;
         return;
     }
-    // The lines go again, in each list at once. A list whose holder has gone went with it.
-    QHash<TKeptLines *, QSet<std::pair<const void *, const void *>>> placed;
-    for (const TPendingUnknownNote &p : std::as_const(pending))
-        if (p.into && !(p.held && !p.holder.get()))
-            for (const TKeptLine &line : p.placed) placed[p.into].insert(textOf(line));
+    // The number of a line's data, when the line is where that data put it; else 0.
+    const auto owner = [&](const TKeptLine &line, const TKeptLines *list) -> quint32 {
+        const quint32 n = line.pending;
+        return n > 0 && n <= quint32(pending.size()) && pending.at(n - 1).into == list &&
+                       live(pending.at(n - 1))
+                   ? n
+                   : 0;
+    };
+    // The notes, by the data they are made of.
+    QList<TNote *> made(pending.size(), nullptr);
+    const auto makeNote = [&](qsizetype i, QStringList &&text) {
+        if (made.at(i)) {
+            made.at(i)->Text.append(std::move(text));
+            return;
+        }
+        auto *note = new TNote({}, context.tree);
+        note->Text = std::move(text);
+        made[i] = note;
+    };
     // The links kept until they resolve, by the list they go into.
     QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
     for (TPendingKeptLink &link : context.PendingKeptLinks)
-        if (const TRecord *holder = link.holder.get())
-            if (const TKeptLines *into = holder->KeptLines(); into && placed.contains(const_cast<TKeptLines *>(into)))
-                linksOf[into].append(&link);
-    for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
-        TKeptLines &lines = *it.key();
+        if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
+            linksOf[holder->KeptLines()].append(&link);
+    std::vector<bool> stays;
+    TKeptLines gone;
+    for (TKeptLines *list : std::as_const(lists)) {
+        TKeptLines &lines = *list;
         const qsizetype size = lines.size();
-        TKeptLines kept, gone;
-        kept.reserve(size);
         // Per line, whether it stays. From the end, so that an anchor knows whether
         // lines of other data stand below it.
-        QList<bool> stays(size);
+        stays.assign(size, false);
+        qsizetype staying = 0;
+        int levelBelow = 0; // of the next line that stays; 0 for none
         for (qsizetype i = size - 1; i >= 0; --i) {
-            TKeptLine &line = lines[i];
-            stays[i] = !it.value().contains(textOf(line)) ||
-                       (IsKeptAnchor(line) && !kept.isEmpty() && kept.last().level > 1);
-            (stays[i] ? kept : gone).append(std::move(line));
+            const TKeptLine &line = lines.at(i);
+            stays[i] = !owner(line, list) || (IsKeptAnchor(line) && levelBelow > 1);
+            if (stays[i]) {
+                levelBelow = line.level;
+                ++staying;
+            }
         }
-        std::reverse(kept.begin(), kept.end());
+        // The notes of the data, in one pass: each data's lines stand together.
+        TKeptLines kept;
+        kept.reserve(staying);
+        gone.clear();
+        for (qsizetype i = 0; i < size;) {
+            const quint32 n = owner(lines.at(i), list);
+            if (!n) {
+                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
+                ++i;
+                continue;
+            }
+            qsizetype end = i + 1;
+            while (end < size && lines.at(end).pending == n)
+                ++end;
+            const TPendingUnknownNote &p = pending.at(n - 1);
+            const qsizetype at = p.anchored ? i + 1 : i;
+            if (!p.noNote && at < end)
+                makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
+                                            p.text.isEmpty() ? nullptr : &p.text.constFirst(),
+                                            p.trimmedFirst));
+            for (; i < end; ++i) {
+                lines[i].pending = 0;
+                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
+            }
+        }
         lines = std::move(kept);
         ForgetKeptTargets(&gone);
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
-        const QList<TPendingKeptLink *> links = linksOf.value(&lines);
+        const QList<TPendingKeptLink *> links = linksOf.value(list);
         if (links.isEmpty()) continue;
         QList<qsizetype> before(size + 1, 0);
         for (qsizetype i = 0; i < size; ++i) before[i + 1] = before[i] + (stays[i] ? 1 : 0);
         for (TPendingKeptLink *link : links)
             link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+    }
+    // Data kept nowhere gave its lines already.
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        if (TPendingUnknownNote &p = pending[i]; !p.into && live(p) && !p.noNote)
+            makeNote(i, std::move(p.text));
+    // Each note goes where the answer "always" would have put it: among its holder's
+    // notes, the tree's and those below a link.
+    // By holder, in file order: a holder may have several guards (its data came
+    // between another's).
+    std::vector<std::pair<TRecordWithNotes *, qsizetype>> byHolder;
+    QList<std::pair<int, TNote *>> inTree;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        TNote *note = made.at(i);
+        if (!note) continue;
+        const TPendingUnknownNote &p = pending.at(i);
+        if (p.holder >= 0) byHolder.emplace_back(p.aheadHolder, i);
+        inTree.append({std::max(p.treeNotes, inTree.isEmpty() ? 0 : inTree.constLast().first), note});
+        if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
+            context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
+    }
+    std::sort(byHolder.begin(), byHolder.end());
+    QList<std::pair<int, TNote *>> notesOfHolder;
+    for (size_t i = 0; i < byHolder.size();) {
+        TRecordWithNotes *holder = byHolder[i].first;
+        notesOfHolder.clear();
+        for (; i < byHolder.size() && byHolder[i].first == holder; ++i) {
+            const qsizetype n = byHolder[i].second;
+            const int before = pending.at(n).holderNotes;
+            notesOfHolder.append({std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                                  made.at(n)});
+        }
+        holder->InsertNotes(notesOfHolder);
+    }
+    if (TFamTree *tree = context.tree; tree && !inTree.isEmpty()) {
+        // The new notes stand last, in the order made.
+        QList<TNote *> &list = tree->Notes;
+        const qsizetype old = list.size() - inTree.size();
+        QList<TNote *> merged;
+        merged.reserve(list.size());
+        qsizetype at = 0;
+        for (const auto &[before, note] : std::as_const(inTree)) {
+            for (; at < old && at < before; ++at)
+                merged.append(list.at(at));
+            merged.append(note);
+        }
+        for (; at < old; ++at)
+            merged.append(list.at(at));
+        list = std::move(merged);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -12,6 +13,9 @@ class TNote;
 class TRecordWithNotes;
 struct TGedReadContext;
 struct TGEDCOMLine;
+struct TPendingUnknownNote;
+struct TKeptLine;
+using TKeptLines = QList<TKeptLine>;
 
 // The import log and the handling of GEDCOM data the readers do not take over.
 
@@ -51,15 +55,24 @@ void SkipGEDCOMStructure(TGedReadContext &context);
 void KeepGEDCOMHeaderStructure(TGedReadContext &context);
 
 // Settles the read's UnknownDataAnswer from the setting ExceptionsToNotes. When the
-// setting says to ask, unknown data becomes notes until the answer and is kept as lines
-// as well, and SettleUnknownDataQuestion asks.
+// setting says to ask, unknown data is kept as lines, marked, until
+// SettleUnknownDataQuestion asks.
 void AskConvertUnknownToNotes(TGedReadContext &context);
 // After the last line of a read that met unknown data to ask about: asks the user
-// once (UI text 8530, with the number of notes as its subject, text 8531). Yes keeps
-// the notes and takes their lines out of the kept lines again; No frees the notes.
-// Either way the read ends as a read with that setting ends. Does nothing when nothing
-// was to be asked.
+// once (UI text 8530, with the number of notes as its subject, text 8531). Yes takes
+// the marked lines out of the kept lines and makes the notes of them, in one pass; No
+// leaves the lines as they are. Either way the read ends as a read with that setting
+// ends. Does nothing when nothing was to be asked.
 void SettleUnknownDataQuestion(TGedReadContext &context);
+// Unknown data of holder that waits for the answer makes no note whatever the answer:
+// the holder goes back as read, its unknown lines with it.
+void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *holder);
+// Takes over, in file order, the unknown data waiting for the answer of a record built
+// ahead: its holder guarded, its place among the tree's notes (treeNotes: the notes
+// before it) and the pending links (linksBefore: those before the record's), and the
+// mark of its lines (mark in the build) its number in the read.
+void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, quint32 mark,
+                            int treeNotes, int linksBefore);
 
 // The tag text of a line as a string, decoded like a value of the file.
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);

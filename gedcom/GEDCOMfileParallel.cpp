@@ -873,6 +873,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     TFamTree &tree = *context.tree;
     // The file's line numbers of the record's lines from its first line (1 in the build).
     const int lineBase = context.GEDCOMLineNumber - 1;
+    const int notesBefore = int(tree.Notes.size());
+    const int linksBefore = int(context.PendingKeptLinks.size());
     if (!d.ahead.log.isEmpty()) writeLog(context, d.ahead.log);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
@@ -915,12 +917,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
     for (const auto &[number, note] : std::as_const(d.ahead.noteGuards))
         GuardKeptNote(number, note, &tree);
-    // The guards are made on the context's copies: the build's lists go back to the
-    // workers.
-    for (TPendingUnknownNote &p : d.PendingUnknownNotes) {
-        TPendingUnknownNote &taken = context.PendingUnknownNotes.emplaceBack(std::move(p));
-        taken.note = std::exchange(taken.aheadNote, nullptr);
-        taken.holder = std::exchange(taken.aheadHolder, nullptr);
+    // Each numbered in the read as its lines are marked in the build (from 1).
+    for (qsizetype i = 0; i < d.PendingUnknownNotes.size(); ++i) {
+        TPendingUnknownNote &p = d.PendingUnknownNotes[i];
+        // Its place among the tree's notes: the notes the record made before it.
+        int notes = notesBefore;
+        for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
+            if (builds.madeKinds[m] == TBuilds::Note) ++notes;
+        TakePendingUnknownNote(context, std::move(p), quint32(i + 1), notes, linksBefore);
     }
     context.UnknownDataNotes += d.UnknownDataNotes;
     context.SkippedLineCount += d.SkippedLineCount;
@@ -928,6 +932,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.LinksAcrossRecords |= d.LinksAcrossRecords;
     context.Associations |= d.Associations;
     context.KeptTargets.append(std::move(d.KeptTargets));
+    // The guards are made on the context's copies: the build's lists go back to the
+    // workers.
     for (TPendingKeptLink &link : d.PendingKeptLinks) {
         TPendingKeptLink &taken = context.PendingKeptLinks.emplaceBack(std::move(link));
         taken.holder.reset(std::exchange(taken.aheadHolder, nullptr));

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <tuple>
 #include <utility>
@@ -30,21 +31,63 @@ struct TCitationStandIn {
     QString value;  // the pointer as read
 };
 
-// A note made of unknown data while the question whether to keep such data as notes
-// waits for the end of the read. Its lines are kept as well, where the answer No keeps
-// them, so that the readers after place them as they place any kept line.
+// Unknown data met while the question whether to keep such data as notes waits for
+// the end of the read. Meanwhile its lines are kept as the answer No keeps them, each
+// marked with the structure's number (TKeptLine::pending: its index here plus one);
+// the answer Yes makes of them the note the answer "always" would have made then.
 struct TPendingUnknownNote {
-    TRecordRef<TNote> note;
-    TRecordRef<TRecordWithNotes> holder; // none for a note of its own
-    bool held = false;                   // it had a holder
-    // In a record built ahead: the note and its holder, which the guards above take
-    // on the reading thread (the tree's guards are its own) when it takes the record.
-    TNote *aheadNote = nullptr;
-    TRecordWithNotes *aheadHolder = nullptr;
-    // The kept lines that the data went into as well (none: none), and copies of the
-    // lines it put there, whose text they share: the answer Yes finds them by it.
+    // The list its lines went into (none: none), from where.
     TKeptLines *into = nullptr;
-    TKeptLines placed;
+    // In a record built ahead: its holder, for the reading thread to guard; once the
+    // question is answered, the holder the guard still had.
+    TRecordWithNotes *aheadHolder = nullptr;
+    // The note's lines that no kept line gives: its first line when the log made it,
+    // all of them for data kept nowhere.
+    QStringList text;
+    int from = 0;
+    // The index of its holder in the read's PendingHolders; -1 for a note of its own.
+    int holder = -1;
+    // How many notes the holder and the tree had then (in a build: records made so
+    // far): where the note goes among them.
+    int holderNotes = 0;
+    int treeNotes = 0;
+    // The pending link whose lines below hold the data as well (see
+    // NoteGEDCOMNoteBelowLink); -1 for none.
+    int belowLink = -1;
+    bool anchored = false;     // its lines begin with an anchor made for them
+    bool trimmedFirst = false; // the note's first line is its first line's, trimmed
+    bool noNote = false;       // its holder went back as read: the note would be dropped
+};
+// Moved as bytes when the list grows: a read may hold a million of them.
+Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);
+
+// The holders of unknown data waiting for the answer, in file order (one entry for
+// data of one holder that comes together). A holder freed meanwhile takes its data
+// with it: the holders are watched, not guarded one by one.
+class TPendingHolders final : public TRecordWatcher
+{
+public:
+    TPendingHolders() = default;
+    TPendingHolders(TPendingHolders &&other) noexcept { *this = std::move(other); }
+    TPendingHolders &operator=(TPendingHolders &&other) noexcept;
+    // The index of holder's entry: the last one again for the same holder.
+    int Add(TRecordWithNotes *holder);
+    // The holder of an entry; nil once it was freed.
+    TRecordWithNotes *Live(int index) const;
+    void Clear();
+
+protected:
+    void RecordEnding(const void *record) override;
+
+private:
+    struct TEntry {
+        TRecordWithNotes *holder;
+        const void *key;
+    };
+    QList<TEntry> entries;
+    // The records freed while watched, each with the number of entries then: an entry
+    // made before that number named it, one made after names another record there.
+    QHash<const void *, qsizetype> ended;
 };
 
 // A link a record reader read that the model holds only when it names a record of
@@ -210,10 +253,14 @@ struct TGedReadContext : TGedDeferred {
     double ProgressStartTime = 0;
 
     // What becomes of unknown data: 0 not decided yet, 1 kept as notes, 2 dropped
-    // (kept as lines), 3 notes until the user answers at the end of the read (see
-    // SettleUnknownDataQuestion) with the number of notes made. A record built ahead
-    // begins with the answer the reading thread had set when the build began.
+    // (kept as lines), 3 kept as lines, marked, until the user answers at the end of
+    // the read (see SettleUnknownDataQuestion) with the number of notes to make. A
+    // record built ahead begins with the answer the reading thread had set when the
+    // build began.
     quint8 UnknownDataAnswer = 0;
+    // The holders of the unknown data in PendingUnknownNotes. The reading thread's: a
+    // record built ahead names each holder in its data (aheadHolder) instead.
+    TPendingHolders PendingHolders;
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;

@@ -317,6 +317,27 @@ void TRecordWithNotes::DropNotes(const QSet<const TNote *> &notes)
     Touch();
 }
 
+void TRecordWithNotes::InsertNotes(const QList<std::pair<int, TNote *>> &notes)
+{
+    if (notes.isEmpty()) return;
+    if (!FNotes) FNotes = std::make_unique<TLinkList<TNotes, TNote>>();
+    TNotes &list = *FNotes;
+    QList<TNote *> merged;
+    merged.reserve(list.size() + notes.size());
+    qsizetype at = 0;
+    for (const auto &[before, note] : notes) {
+        for (; at < list.size() && at < before; ++at)
+            merged.append(list.at(at));
+        merged.append(note);
+        ++note->data.usage;
+    }
+    for (; at < list.size(); ++at)
+        merged.append(list.at(at));
+    static_cast<QList<TNote *> &>(list) = std::move(merged);
+    FNotes->lookup.forget();
+    Touch();
+}
+
 int TRecordWithNotes::NotesCount() const
 {
     return FNotes ? FNotes->Count() : 0;

@@ -186,6 +186,9 @@ public:
     void DropNote(TNote *n);
     // The same for every note of notes, in one pass over the record's notes.
     void DropNotes(const QSet<const TNote *> &notes);
+    // Adds new notes, each before the note at the index given among the notes the
+    // record had (in ascending order; the end past the last), in one pass.
+    void InsertNotes(const QList<std::pair<int, TNote *>> &notes);
     int NotesCount() const;
     TNote *Note(int i) const;
     bool HasNote(const TNote *n) const;

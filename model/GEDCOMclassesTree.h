@@ -295,7 +295,15 @@ struct TGedSourceInfo {
 // back as it came. level: below its holder's line (1 = directly below it); for the
 // tree's own list (records and header lines), the line's level in the file.
 struct TKeptLine {
+    TKeptLine() = default;
+    TKeptLine(int level, QString tag, QString value)
+        : level(level), tag(std::move(tag)), value(std::move(value))
+    {
+    }
     int level = 0;
+    // While a read waits for the answer whether unknown data becomes notes: the number
+    // of the unknown structure the line belongs to (its reader's business); 0 for none.
+    quint32 pending = 0;
     QString tag;
     QString value;
 };

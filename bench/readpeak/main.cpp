@@ -1,10 +1,17 @@
 // Reads one GEDCOM file into a new tree and prints the persons read, the wall and CPU
 // time and the peak resident memory of the whole process, for /usr/bin/time-style
 // measurements without the benchmark driver's own memory:
-//   zolt_read_peak FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD [UNKNOWN]]]]
+//   zolt_read_peak FILE [THREADS [CHUNK_BYTES [BUILD_AHEAD [UNKNOWN [census]]]]]
 // UNKNOWN: what becomes of data the reader does not know: never (kept as lines, the
 // default), always (notes), yes or no (asked at the end of the read, so answered).
+// census: after the figures, what the kept lines and the notes hold, per kind of holder
+// (lines, bytes of the lines and of their texts, a text shared by lines counted once).
 #include "gedcom/GEDCOMfileRead.h"
+#include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesFamily.h"
+#include "model/GEDCOMclassesIndividual.h"
+#include "model/GEDCOMclassesNote.h"
+#include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/ShellServices.h"
 #include "platform/HugePages.h"
@@ -12,10 +19,76 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <cstdio>
 #include <sys/resource.h>
 #include <time.h>
+
+namespace
+{
+
+// The heap a string's text takes (its header and its room), once per shared buffer.
+struct TCensus {
+    QSet<const void *> texts;
+    qint64 textBytes(const QString &s)
+    {
+        if (s.isEmpty() || texts.contains(s.constData())) return 0;
+        texts.insert(s.constData());
+        return 16 + ((qint64(s.capacity() + 1) * 2 + 15) & ~qint64(15));
+    }
+    struct TKind {
+        qint64 count = 0, lines = 0, bytes = 0;
+    };
+    TKind kinds[5]; // persons, families, events, citations, notes
+    void kept(int kind, const TRecord *record)
+    {
+        const TKeptLines *lines = record ? record->KeptLines() : nullptr;
+        if (!lines) return;
+        TKind &k = kinds[kind];
+        ++k.count;
+        k.lines += lines->size();
+        k.bytes += 16 + qint64(lines->capacity()) * qint64(sizeof(TKeptLine));
+        for (const TKeptLine &l : *lines)
+            k.bytes += textBytes(l.tag) + textBytes(l.value);
+    }
+    void cited(const TRecordWithMMandNotesAndSources *record)
+    {
+        for (int i = 0; i < record->SourceCitsCount(); ++i)
+            kept(3, record->SourceCit(i));
+    }
+    template <class R> void withEvents(int kind, const R *record)
+    {
+        kept(kind, record);
+        cited(record);
+        for (int i = 0; i < record->EventCount(); ++i) {
+            kept(2, record->Event(i));
+            cited(record->Event(i));
+        }
+    }
+    void print(TFamTree &tree)
+    {
+        for (const TIndividual *p : std::as_const(tree.INDIviduals))
+            withEvents(0, p);
+        for (const TFamily *f : std::as_const(tree.FAMilies))
+            withEvents(1, f);
+        TKind &notes = kinds[4];
+        for (const TNote *n : std::as_const(tree.Notes)) {
+            ++notes.count;
+            notes.lines += n->Text.size();
+            notes.bytes += qint64(sizeof(TNote)) + 16 + qint64(n->Text.capacity()) * 24;
+            for (const QString &line : n->Text)
+                notes.bytes += textBytes(line);
+        }
+        const char *names[] = {"persons", "families", "events", "citations", "notes"};
+        for (int i = 0; i < 5; ++i)
+            std::printf("census %s: holders=%lld lines=%lld bytes=%lld bytes_per_line=%.1f\n",
+                        names[i], kinds[i].count, kinds[i].lines, kinds[i].bytes,
+                        kinds[i].lines ? double(kinds[i].bytes) / double(kinds[i].lines) : 0.0);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -67,5 +140,6 @@ int main(int argc, char **argv)
                 ok ? "ok" : qPrintable(error), persons, check.Threads, wallMs, cpuMs, check.LinkMs,
                 check.RecordsBuiltAhead, usage.ru_maxrss,
                 persons > 0 ? double(usage.ru_maxrss) * 1.024 / persons : 0.0);
+    if (argc > 6 && QByteArray(argv[6]) == "census") TCensus().print(*tree);
     return ok ? 0 : 1;
 }

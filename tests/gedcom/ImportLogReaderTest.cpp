@@ -79,6 +79,32 @@ TEST_F(ImportLogTest, AskedOnceAndTheAnswerHoldsForTheRead)
     EXPECT_EQ(person->Note(1)->Text, QStringList({"_TWO b", "CONT c"}));
 }
 
+// A holder freed while the question waits takes its unknown data along; a record made
+// later at the same address keeps its own, and the answer Yes puts each note where the
+// setting "always" does: before the notes its holder got after the data.
+TEST_F(ImportLogTest, TheAnswerYesMakesNotesOnlyForHoldersThatStillExist)
+{
+    ExceptionsToNotes = 0;
+    auto *gone = new TIndividual;
+    const TGEDCOMLine &first = open("1 _ONE a\n1 _TWO b\n2 CONT c\n1 NAME x\n");
+    WriteImportLog(2, QStringLiteral("unknown:"), first, context, gone, true);
+    ASSERT_EQ(gone->KeptLines()->size(), 1);
+    EXPECT_EQ(gone->NotesCount(), 0); // no note while the question waits
+    delete gone;
+    auto *person = new TIndividual;
+    WriteImportLog(2, QStringLiteral("unknown:"), next(), context, person, true);
+    auto *later = new TNote({}, tree);
+    person->AddNote(later);
+    SettleUnknownDataQuestion(context);
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(person->NotesCount(), 2);
+    EXPECT_EQ(person->Note(0)->Text, QStringList({"_TWO b", "CONT c"}));
+    EXPECT_EQ(person->Note(1), later);
+    EXPECT_EQ(tree->Notes.Count(), 2);
+    EXPECT_EQ(tree->Notes.GetItem(0), person->Note(0));
+    EXPECT_TRUE(!person->KeptLines() || person->KeptLines()->isEmpty());
+}
+
 TEST_F(ImportLogTest, AnswerNoAndSettingNeverKeepNothing)
 {
     for (const int setting : {0, 2}) {
