@@ -401,7 +401,19 @@ qsizetype AnselToUnicode(const char *src, char16_t *dst, qsizetype count)
         const qsizetype first = i;
         while (i < count && t.diacritic[s[i]])
             ++i;
-        if (i == count) break; // diacritics with no base at the end of the text are dropped
+        if (i == count) {
+            // Diacritics with nothing after them (a value's or a line's last bytes) are
+            // kept: one as its spacing character, as over a blank, else the combining
+            // marks alone (a blank would make more characters than bytes).
+            const int d = t.diacritic[s[first]] - 1;
+            if (i - first == 1 && kDiacritics[d].spacing) {
+                dst[o++] = kDiacritics[d].spacing;
+            } else {
+                for (qsizetype k = first; k < i; ++k)
+                    dst[o++] = kDiacritics[t.diacritic[s[k]] - 1].combining;
+            }
+            break;
+        }
         const quint8 base = s[i++];
         if (i - first == 2) {
             const int d = t.diacritic[s[first]] - 1;
@@ -621,8 +633,20 @@ QByteArray UnicodeToAnsel(const QString &text, qsizetype *lost)
         } else if (QChar::isHighSurrogate(c) && next < n && text.at(next).isLowSurrogate()) {
             ++next; // one '?' for a character beyond the BMP
         }
-        // A combining mark without a base character stays '?'.
+        // A combining mark without a base character stays '?', unless it ends the
+        // text (with the marks after it): then its diacritic alone reads back as it.
+        // (Marks after any other character, a blank or a line break too, go before it.)
         const bool orphanMark = AnselTables::find(t.marks, c) != nullptr;
+        if (orphanMark) {
+            qsizetype end = i;
+            while (end < n && AnselTables::find(t.marks, text.at(end).unicode()))
+                ++end;
+            if (end == n) {
+                for (; i < end; ++i)
+                    out.append(char(AnselTables::find(t.marks, text.at(i).unicode())->prefix));
+                continue;
+            }
+        }
         if (lost && byte == '?' && c != u'?') ++*lost;
         if (prefix) out.append(char(prefix));
         // The diacritics of the combining marks that follow go before the base.

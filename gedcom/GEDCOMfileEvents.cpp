@@ -602,7 +602,7 @@ private:
         if (line.tagCode == tagRELA) {
             if (parent == tagASSO || parent == tag_ASSO || witnessLinkAbove())
                 setLastRole(ev, value.toString());
-            else
+            else if (!roleOfWitnessText(line))
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             return;
         }
@@ -638,7 +638,7 @@ private:
         }
     }
 
-    // A role (TYPE, ROLE) below a witness, deponent or godparent given as text: it goes
+    // A role (TYPE, ROLE, RELA) below a witness, deponent or godparent given as text: it goes
     // with that text, in parentheses, and is no type of the event. True when it was one.
     bool roleOfWitnessText(const TGEDCOMLine &line)
     {

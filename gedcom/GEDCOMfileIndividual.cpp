@@ -1410,14 +1410,44 @@ private:
         const bool pointer = line.value.trimmed().startsWith(u'@');
         TEvent *chr = christening();
         if (!pointer) {
-            // A godparent given by name only: the name is kept as a note.
-            ReadGEDCOMNote(context, chr);
+            readGodparentByName(line, chr);
             return;
         }
         AddImportReference(chr->xrec()->HASHwitnesses, individuals, xrefKey(line.value));
         KeepGEDCOMAttendeeLink(chr, line.value);
         context.AttendeeLinks = true;
         chr->xrec()->GEDwitnessfunc.append(QStringLiteral("GODPARENT"));
+    }
+
+    // A godparent given by name only: a note of the christening that names the role, as
+    // one given below the christening reads, with the role its lines give in
+    // parentheses and its text continued. A note below it is the christening's; any
+    // other line is unknown data of the christening.
+    void readGodparentByName(const TGEDCOMLine &line, TEvent *chr)
+    {
+        const int level = line.level;
+        auto *note = new TNote({}, context.tree);
+        note->Text.append((line.tagCode == tag_GODF ? GetText(9201) : GetText(9201) + u'/' + GetText(9202)) +
+                          u": "_qs + line.value.toString());
+        chr->AddNote(note);
+        for (;;) {
+            const TGEDCOMLine &below = ReadGEDCOMLine(context);
+            if (below.level <= level) break;
+            const quint8 code = below.tagCode;
+            if (below.level == level + 1 && (code == tagRELA || code == tagROLE || code == tagTYPE)) {
+                if (const QStringView role = below.value.trimmed(); !role.isEmpty())
+                    note->Text.last().append(u" (").append(role).append(u')');
+            } else if (below.level == level + 1 && code == tagCONT) {
+                note->Text.append(below.value.toString());
+            } else if (below.level == level + 1 && code == tagCONC) {
+                note->Text.last() += below.value;
+            } else if (below.level == level + 1 && code == tagNOTE) {
+                ReadGEDCOMNote(context, chr);
+            } else {
+                WriteImportLog(2, msgUnknown(), below, context, chr, true);
+            }
+        }
+        PushBackGEDCOMLine(context);
     }
 
     // Other tags: custom tags, tags of other programs, and the rest

@@ -361,6 +361,30 @@ void appendUtf8(QByteArray &out, QStringView text)
     }
 }
 
+// Whether the unread bytes of a UTF-16 file begin a CONC line at level, as
+// GEDCOMConcLineAt answers for 8-bit text.
+int utf16ConcAhead(const TGedReadContext &c, int level)
+{
+    const TLineReader &r = c.reader;
+    const bool highFirst = c.encoding == TCharacterSet::UnicodeHL;
+    const auto *p = reinterpret_cast<const quint8 *>(r.block.constData()) + r.position;
+    const auto *end = reinterpret_cast<const quint8 *>(r.block.constData()) + r.blockCount;
+    // The units as ASCII; any other character matches no part of a CONC line's head.
+    char head[64];
+    qsizetype n = 0;
+    const auto put = [&](char16_t u) { head[n++] = u < 0x80 ? char(u) : '\x01'; };
+    if (c.pendingByte >= 0) {
+        if (p == end) return -1;
+        const auto first = quint8(c.pendingByte);
+        put(highFirst ? char16_t(first << 8 | *p) : char16_t(*p << 8 | first));
+        ++p;
+    }
+    for (; end - p >= 2 && n < qsizetype(sizeof head); p += 2)
+        put(highFirst ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]));
+    const int conc = GEDCOMConcLineAt(head, head + n, level);
+    return conc < 0 && n == qsizetype(sizeof head) ? 0 : conc;
+}
+
 bool read16BitLine(TGedReadContext &c)
 {
     if (!readUtf16Units(c)) return false;
@@ -374,6 +398,31 @@ bool read16BitLine(TGedReadContext &c)
     else
         SplitUTF16GEDCOMLine(QStringView(c.utf16Line.constData(), c.utf16Length), level, tag,
                              value);
+    // A surrogate pair cut in two by a CONC line is joined: the first half goes before
+    // the CONC line's value, as the first bytes of a cut character of an 8-bit file.
+    if (const char16_t carried = std::exchange(c.utf16Carry, 0)) {
+        c.utf16Joined.resize(0);
+        c.utf16Joined.append(QChar(carried)).append(value);
+        value = QStringView(c.utf16Joined.data(), c.utf16Joined.size());
+    }
+    // The text a CONC line goes on: the value, or on a record line with an id the rest
+    // after the id ("NOTE first words"), which the splitter hands out as the tag.
+    const bool textInTag = level == 0 && !tag.isEmpty() && !value.isEmpty() &&
+                           tag.utf16() > value.utf16() && value.startsWith(u'@');
+    QStringView &text = textInTag ? tag : value;
+    if (!text.isEmpty() && QChar::isHighSurrogate(text.back().unicode())) {
+        const quint8 code = GEDCOMTagCode(tag.toString().toUtf8().constData());
+        const int concLevel = !textInTag && (code == tagCONC || code == tagCONT) ? level : level + 1;
+        int conc = utf16ConcAhead(c, concLevel);
+        if (conc < 0) {
+            refillBlock(c.reader);
+            conc = utf16ConcAhead(c, concLevel);
+        }
+        if (conc == 1) {
+            c.utf16Carry = text.back().unicode();
+            text.chop(1);
+        }
+    }
     c.tagBuffer.resize(0);
     appendUtf8(c.tagBuffer, tag);
     c.line.level = level;
@@ -490,6 +539,7 @@ void BeginGEDCOMRead(TGedReadContext &context, QIODevice *file)
     context.trailerMadeUp = false;
     context.concCarry.resize(0);
     context.concCarryNext.resize(0);
+    context.utf16Carry = 0;
 }
 
 namespace
@@ -655,10 +705,26 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
     const int level = first.level;
     store(first);
     bool holds = false;
+    // A damaged line (no level, no tag) stands one level above the first line after it
+    // that has one, and takes the lines deeper than that, as the readers take them:
+    // none of those is the structure's own.
+    bool damaged = false;
+    int damagedBelow = kNoLevel;
     for (;;) {
         const TGEDCOMLine &l = ReadGEDCOMLine(context);
         store(l);
         if (l.level <= level) break;
+        if (l.level == kNoLevel && l.tag.isEmpty()) {
+            // One among the lines another takes is one of them.
+            if (!l.value.trimmed().isEmpty() && damagedBelow == kNoLevel) damaged = true;
+            continue;
+        }
+        if (damaged) {
+            damagedBelow = std::max(1, l.level - 1);
+            damaged = false;
+        }
+        if (l.level > damagedBelow) continue;
+        damagedBelow = kNoLevel;
         if (l.level == level + 1 &&
             std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end())
             holds = true;

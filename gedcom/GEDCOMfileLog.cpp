@@ -594,6 +594,13 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const bool damaged = note && hasNoLevel(first) && IsDamagedGEDCOMLine(first);
     int below = damaged ? -1 : level;
     int skipped = 0;
+    // A damaged line kept among the lines goes back as the continuation of the line
+    // before it. When it takes (as above) lines that would stand right below the first
+    // line, they go back below it: at their own levels they would be the first line's
+    // own, and make it another thing at the next read (an event with that place).
+    int damagedAt = -1;          // the kept level of the last damaged line, until the next line
+    int damagedBelow = kNoLevel; // the lines deeper than this go with it
+    int damagedShift = 0;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (below < 0) below = hasNoLevel(line) ? level : std::max(1, line.level - 1);
@@ -612,7 +619,26 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         // nothing: as a line of the note it would be lost at the next read, or grow a blank.
         if (note && (!line.tag.isEmpty() || !line.value.trimmed().isEmpty()))
             note->Text.append(GEDCOMTagText(context, line.tag) + u' ' + line.value.toString());
-        if (!note) kept.append(keptLine(context, line.level + shift, line));
+        if (note) continue;
+        int keptLevel = line.level + shift;
+        if (hasNoLevel(line)) {
+            // At the level it goes back at; one in the lines another takes is one of them.
+            if (IsDamagedGEDCOMLine(line)) {
+                keptLevel = kept.constLast().level + 1;
+                if (damagedBelow == kNoLevel && damagedAt < 0) damagedAt = keptLevel;
+            }
+        } else {
+            if (damagedAt >= 0) {
+                damagedBelow = std::max(1, line.level - 1);
+                damagedShift = damagedBelow <= level ? damagedAt - (damagedBelow + shift) : 0;
+                damagedAt = -1;
+            }
+            if (line.level > damagedBelow)
+                keptLevel += damagedShift;
+            else
+                damagedBelow = kNoLevel;
+        }
+        kept.append(keptLine(context, keptLevel, line));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;

@@ -335,6 +335,11 @@ struct TGedReadContext : TGedDeferred {
     QString valueBuffer;
     QString utf16Line;
     qsizetype utf16Length = 0;
+    // In a UTF-16 file: the first half of a surrogate pair the line before cut off, for
+    // the CONC line that begins with the second (0 for none), and that line's value
+    // with it.
+    char16_t utf16Carry = 0;
+    QString utf16Joined;
     QByteArray tagBuffer;
     QByteArray logBuffer;  // the import log line being written
     QByteArray byteBuffer; // see Latin1Bytes

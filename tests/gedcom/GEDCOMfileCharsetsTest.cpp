@@ -366,7 +366,11 @@ TEST(GedcomAnsel, DecodingEdgeCases)
         {bytes({0xE8, 0x75}), units({0x00FC})},
         {bytes({0xE2, 0x67}), units({u'g', 0x0301})},
         {bytes({0xE1, 0x20}), units({0x0060})},
-        {bytes({u't', 0xE1}), u"t"_qs}, // a diacritic without base at the end is dropped
+        // Diacritics with nothing after them are kept: one as over a blank, else alone.
+        {bytes({u't', 0xE1}), units({u't', 0x0060})},
+        {bytes({u't', 0xE0}), units({u't', 0x0309})},
+        {bytes({u't', 0xE8, 0xE2}), units({u't', 0x0308, 0x0301})},
+        {bytes({0xFE}), units({0x0313})},
         {bytes({0xF6, 0x6B}), units({0x1E35})},
         {bytes({0xF4, 0x52, 0xF4, 0x72}), units({u'R', 0x0325, u'r', 0x0325})},
         {bytes({0xC7, 0xCF}), units({0x00DF, 0x00DF})},
@@ -394,6 +398,8 @@ TEST(GedcomAnsel, EncodingEdgeCases)
         {units({0x02DB}), bytes({0xF1, 0x20})},
         {units({0x01D8}), "?"},         // no single entry
         {units({0x0301, u'a'}), "?a"},  // a combining mark without base
+        {units({0x0313}), bytes({0xFE})}, // but one that ends the text reads back alone
+        {units({0x0309, 0x0301}), bytes({0xE0, 0xE2})},
         {units({0xD83D, 0xDE00}), "?"}, // one character beyond the BMP
         {units({0x0416, 0x0301}), bytes({0xE2, u'?'})},
         // Further marks on a precomposed letter follow its own diacritic.

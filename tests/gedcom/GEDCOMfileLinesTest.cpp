@@ -388,7 +388,8 @@ TEST(GedcomLines, EncodingSamples)
     };
     EXPECT_EQ(valueOf(ansel("encoding/ansel_specified.ged"), "TEXT"),
               u"a \u00deo\u030arn in my side"_qs);
-    EXPECT_EQ(valueOf(ansel("encoding/ansel_specified_malformed_atend.ged"), "SOME"), u"t"_qs);
+    // A diacritic with nothing after it is kept, as over a blank.
+    EXPECT_EQ(valueOf(ansel("encoding/ansel_specified_malformed_atend.ged"), "SOME"), u"t`"_qs);
     // No blank before the bad bytes: they are part of the tag, which stays as read.
     const std::vector<Line> badchar = ansel("encoding/ansel_specified_malformed_badchar.ged");
     ASSERT_GE(badchar.size(), 5u);

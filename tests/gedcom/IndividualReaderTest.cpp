@@ -539,7 +539,7 @@ TEST_F(IndividualReaderTest, CustomTagsOfOtherPrograms)
         {evEVEN, "Employment", "", "Bäcker"},
         {evDSCR, "Eyes: blau", "", ""},
         {evTITL, "Graf von Berg", "", ""},
-        {evCHR, "", "", "Tante Erna"}, // made for the godparent lines
+        {evCHR, "", "", "Godfather/Godmother: Tante Erna"}, // made for the godparent lines
         {evRESI, "Lebensort", "Hamburg", ""},
         {evEVEN, "Military", "", ""},
     };

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace zolt::test;
 
 namespace
@@ -95,10 +97,17 @@ public:
     // The text of the first save of body (header and trailer added unless it has one).
     QString firstSave(const QByteArray &body)
     {
+        return firstSaveOfFile((body.startsWith("0 HEAD") ? body : "0 HEAD\n1 CHAR UTF-8\n" + body) +
+                               "\n0 TRLR\n");
+    }
+
+    // The same of a whole file's bytes.
+    QString firstSaveOfFile(const QByteArray &bytes)
+    {
         const QString in = dir.filePath(u"in.ged"_qs);
         QFile f(in);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write((body.startsWith("0 HEAD") ? body : "0 HEAD\n1 CHAR UTF-8\n" + body) + "\n0 TRLR\n");
+        f.write(bytes);
         f.close();
         delete tree;
         tree = new TFamTree;
@@ -160,6 +169,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "2 CONC urich\n1 BIRT\n2 PLAC K\xE8\n3 CONC oln",
          1,
          {u"1 NAME Hans /M\u00FCller/"_qs, u"2 PLAC K\u00F6ln"_qs}},
+        {"ANSEL diacritics at the end of values, before CONT lines and before blanks",
+         "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /Roth/\n1 TITL Dr\xE2\n1 BIRT\n"
+         "2 PLAC K\xE8\n3 CONT x\n1 NOTE Br\xE8\n2 CONT und\xE0\n2 CONT Z\xE8 y\n"
+         "1 OCCU Smith\xE8\xE2\n2 TYPE t\xE8\n0 @S1@ SOUR\n1 TITL Book\xE1",
+         1,
+         {u"1 TITL Dr\u00B4"_qs, u"2 PLAC K\u00A8"_qs, u"1 CONT und\u0309"_qs, u"1 CONT Z\u00A8y"_qs,
+          u"1 OCCU Smith\u0308\u0301"_qs, u"2 TYPE t\u00A8"_qs, u"1 TITL Book`"_qs}},
         {"associations and attendees by name",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ASSO Karl Roth\n2 RELA Godfather\n2 NOTE Kind\n1 BIRT\n"
          "2 ASSO Anna Roth\n3 RELA Witness\n3 NOTE Seen",
@@ -172,6 +188,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 NAME C /D/",
          2,
          {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+        {"godparents by name, with their roles",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
+         "1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n1 _GODF Fritz\n2 CONT Bauer",
+         1,
+         {u"0 @N1@ NOTE Godfather/Godmother: Eva Roth (Godmother)"_qs,
+          u"0 @N2@ NOTE Godfather/Godmother: Karl Roth (Godfather)"_qs, u"0 @N3@ NOTE The uncle"_qs,
+          u"0 @N4@ NOTE Godfather: Fritz"_qs, u"1 CONT Bauer"_qs}},
         {"files joined with a byte-order mark, stray bytes before records",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1900\n\xEF\xBB\xBF" "0 @I2@ INDI\n"
          "1 NAME C /D/\n1 BIRT\n2 DATE 1901\n\xC2\xA0" "0 @I3@ INDI\n1 NAME E /F/\n"
@@ -194,6 +217,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"3 CONT QQ junk"_qs},
          {u"INDI Tag unknown: _XYZ"_qs}}, // the lines below go with it
+        {"lines without a level right below unknown lines, with lines below them",
+         "0 @I1@ INDI\n1 NAME C /D/\n1 FAMS @F1@\n1 _XYZ foo\nX DATE 1900\n2 PLAC Town\n1 BIRT\n"
+         "2 DATE 1901\n0 @F1@ FAM\n1 HUSB @I1@\n1 _XYZ bar\nY DATE 1920\n2 PLAC Kiel\n"
+         "Z TYPE t\n3 NOTE n\n2 TYPE u\n1 MARR\n2 DATE 1921",
+         1,
+         {u"1 _XYZ foo"_qs, u"2 CONT X DATE 1900"_qs, u"3 PLAC Town"_qs, u"1 _XYZ bar"_qs,
+          u"2 CONT Y DATE 1920"_qs, u"3 PLAC Kiel"_qs, u"4 CONT Z TYPE t"_qs, u"4 NOTE n"_qs,
+          u"3 TYPE u"_qs},
+         {u"INDI Tag unknown: _XYZ foo"_qs, u"FAM Tag unknown: _XYZ bar"_qs}},
         {"event ids of other forms, times of event dates, place types",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 1234ABCD\n2 DATE 1 JAN 1900\n3 TIME 10:00\n"
          "2 PLAC Berlin\n0 @L1@ _LOC\n1 NAME Berlin\n1 MAP\n2 LATI N52.5\n2 LONG E13.4\n"
@@ -205,11 +237,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {
         SCOPED_TRACE(shape.name);
-        // The values of the input; in ANSEL those with a diacritic are for the lines
-        // above to check.
+        // The values of the input; in ANSEL those with a diacritic (bytes E0 to FE) are
+        // for the lines above to check.
         const bool ansel = shape.body.startsWith("0 HEAD\n1 CHAR ANSEL");
         QList<TLine> input = joinedLines(shape.body, !ansel);
-        if (ansel) input.removeIf([](const TLine &l) { return l.value.contains(QChar(0xE8)); });
+        if (ansel)
+            input.removeIf([](const TLine &l) {
+                return std::any_of(l.value.cbegin(), l.value.cend(),
+                                   [](QChar c) { return c.unicode() >= 0xE0 && c.unicode() <= 0xFE; });
+            });
         for (const TUnknownDataAnswer &answer : UnknownDataAnswers) {
             SCOPED_TRACE(answer.name);
             UseUnknownDataAnswer(answer);
@@ -238,6 +274,41 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
                     EXPECT_TRUE(savedLines.contains(want)) << "missing: " << want.toStdString()
                                                            << "\n" << saved.toStdString();
             }
+        }
+    }
+}
+
+// A character beyond the BMP cut in two by a CONC line in a UTF-16 file (the pair's first
+// half ends the line, the second begins the CONC line's value) is one character again,
+// in a value, in a record line's text and in another program's line, in either byte
+// order.
+TEST_F(OtherExportsTest, SurrogatePairsCutByConcAreJoined)
+{
+    const QChar smileHigh(0xD83D), smileLow(0xDE00), treeHigh(0xD83C), treeLow(0xDF33);
+    const QString text = u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME A /M\u00FC\r\n2 CONC ller/\r\n"
+                         u"1 NOTE x"_qs + smileHigh + u"\r\n2 CONC "_qs + smileLow + u"y\r\n1 _XYZ a"_qs +
+                         smileHigh + u"\r\n2 CONC "_qs + smileLow + u"b\r\n1 BIRT\r\n2 PLAC K"_qs + treeHigh +
+                         u"\r\n3 CONC "_qs + treeLow + u"ln\r\n0 @N1@ NOTE T"_qs + treeHigh +
+                         u"\r\n1 CONC "_qs + treeLow + u"z\r\n0 TRLR\r\n"_qs;
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        for (const TUnknownDataAnswer &answer : UnknownDataAnswers) {
+            SCOPED_TRACE(answer.name);
+            UseUnknownDataAnswer(answer);
+            const QString saved = firstSaveOfFile(bytes);
+            EXPECT_EQ(saved.count(u"\U0001F600"_qs), 2) << saved.toStdString();
+            EXPECT_EQ(saved.count(u"\U0001F333"_qs), 2) << saved.toStdString();
+            EXPECT_FALSE(saved.contains(QChar(0xFFFD)) || saved.contains(u'?')) << saved.toStdString();
+            const QStringList lines = saved.split(u"\r\n"_qs);
+            EXPECT_TRUE(lines.contains(u"2 PLAC K\U0001F333ln"_qs)) << saved.toStdString();
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
+                return l.endsWith(u"@ NOTE T\U0001F333z"_qs);
+            })) << saved.toStdString();
         }
     }
 }

@@ -708,6 +708,22 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n2 PLAC Bonn\n"
          "3 _LOC @L8@\n4 _X y\n5 _Z z\n1 BURI\n2 PLAC @L7@\n3 CONC more\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
+        {"ANSEL diacritics at the end of values, before CONT lines and before blanks",
+         "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /Roth/ Z\xE8\n1 TITL Dr\xE2\n1 BIRT\n"
+         "2 PLAC K\xE8\n3 CONT x\n2 NOTE Br\xE8\n3 CONT und\xE0\n3 CONT Z\xE8 y\n1 OCCU Smith\xE8\xE2\n"
+         "2 TYPE t\xE8\n1 SOUR @S1@\n2 PAGE 5\xE8\n0 @N1@ NOTE Text\xE8\n1 CONC more\xFE\n1 CONT \xE8\n"
+         "0 @S1@ SOUR\n1 TITL Book\xE1\n1 TEXT Te\xE1\n2 CONC xt\xE1\n"},
+        {"godparents by name, with roles, notes and lines below",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
+         "3 NOTE n\n1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n3 CONT more\n"
+         "2 DATE 1 JAN 1900\n2 _X y\n1 _GODF Fritz\n2 CONT Bauer\n2 CONC s\n0 @I2@ INDI\n"
+         "1 NAME C /D/\n1 _CWITN Otto\n2 ROLE Witness\n2 _UID 12\n"},
+        {"damaged lines right below unknown lines of a person, a family, an event, a source",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _XYZ foo\n\x01 DATE 1900\n2 PLAC Town\n"
+         "1 BIRT\n2 DATE 1901\n2 _XYZ foo\nX NOTE bar\n3 PLAC Town\n1 DEAT\n2 DATE 1950\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 _XYZ foo\n\x01 DATE 1900\n2 PLAC Town\n\x01 DATE 1\n"
+         "3 DATE 2\n2 TYPE t\n1 MARR\n2 DATE 1920\n1 DIV\n2 DATE 1930\n0 @S1@ SOUR\n1 TITL T\n"
+         "1 _XYZ foo\n\xFF\x01IL x\n2 PLAC Town\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
              QByteArray(2998, 'y') + "@\n"},
@@ -734,6 +750,28 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
             file.insert(file.size() - 7, "0 @X" + QByteArray::number(i) + "@ INDI\n1 NAME X /Y/\n");
         const std::string failures = checkEachAnswer(file);
         EXPECT_TRUE(failures.empty()) << row.what << ": " << failures;
+    }
+}
+
+// UTF-16 files, in either byte order, with surrogate pairs cut by CONC lines wherever
+// a text goes on: a value, a record line's text, another program's line, a CONC line.
+TEST_F(SaveStableTest, Utf16FilesWithCutPairsSaveToAFixedPoint)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const QString text = u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME A /B"_qs + high +
+                         u"\r\n2 CONC "_qs + low + u"/\r\n1 NOTE x"_qs + high + u"\r\n2 CONC "_qs + low +
+                         u"y"_qs + high + u"\r\n2 CONC "_qs + low + u"\r\n1 _XYZ a"_qs + high +
+                         u"\r\n2 CONC "_qs + low + u"b\r\n2 _Q "_qs + high + u"\r\n1 BIRT\r\n2 PLAC K"_qs +
+                         high + u"\r\n3 CONC "_qs + low + u"ln\r\n0 @N1@ NOTE T"_qs + high +
+                         u"\r\n1 CONC "_qs + low + u"z\r\n0 TRLR\r\n"_qs;
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char h = char(c.unicode() >> 8), l = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? h : l).append(bigEndian ? l : h);
+        }
+        const std::string failures = checkEachAnswer(bytes);
+        EXPECT_TRUE(failures.empty()) << (bigEndian ? "big-endian: " : "little-endian: ") << failures;
     }
 }
 
