@@ -633,6 +633,9 @@ const TGEDCOMLine &ReadGEDCOMLine(TGedReadContext &context)
         if (taken >= 0) {
             got = taken == 1;
             if (!got) context.reader.eof = true;
+            // The start of a cut character the line reader held went to the first of
+            // these lines (TGEDCOMLineSource): once one is taken, nothing is held here.
+            if (!context.concCarry.isEmpty()) context.concCarry.resize(0);
         } else {
             // The reader takes up the bytes with the blocks it would have had.
             TLineReader &reader = context.reader;

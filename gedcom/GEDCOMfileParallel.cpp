@@ -191,6 +191,8 @@ struct TGEDCOMLineSource::TState {
     zolt::TReleasableBytes *releasable = nullptr;
     TCharacterSet encoding;
     qint64 blockBase = 0;
+    // The start of a character the line before the first chunk cut off, for its first line.
+    QByteArray firstCarry;
     std::vector<TChunk> chunks;
     size_t window = 0; // chunks a worker may run ahead of the reader
 
@@ -311,6 +313,7 @@ struct TGEDCOMLineSource::TState {
         // the chunk shows them (0: not known).
         quint8 tagCodes[100] = {};
         QByteArray carry, carryNext; // see TakeGEDCOMCutCharacter
+        if (&c == &chunks.front()) carry = firstCarry;
         try {
             reserveFor(c.end - c.begin, c.lines, c.tags, c.values, c.parsed);
             while (p != end) {
@@ -731,10 +734,11 @@ thread_local std::uintptr_t TGEDCOMLineSource::TState::heapPopulatedEnd = 0;
 TGEDCOMLineSource::TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                                      TCharacterSet encoding, int workers, qint64 chunkBytes,
                                      zolt::TReleasableBytes *releasable,
-                                     const TGedReadContext *buildFor)
+                                     const TGedReadContext *buildFor, const QByteArray &carry)
     : state(std::make_unique<TState>(data, encoding)), blockBase(blockBase), resumeOffset(from)
 {
     state->releasable = releasable;
+    state->firstCarry = carry;
     if (buildFor && buildFor->tree) {
         state->tree = buildFor->tree;
         state->indiSchemaTags = buildFor->IndiSchemaTags;

@@ -34,10 +34,12 @@ public:
     // releasable, when given, holds data: the bytes the reader has passed go back to
     // the system, all but a block before the chunk it is in (the byte reader may take
     // up the lines there from the start of their block).
+    // carry: the first bytes of a character the line before from cut off, which the
+    // first line's value begins with (TakeGEDCOMCutCharacter).
     TGEDCOMLineSource(const QByteArray &data, qint64 blockBase, qint64 from,
                       TCharacterSet encoding, int workers, qint64 chunkBytes,
                       zolt::TReleasableBytes *releasable = nullptr,
-                      const TGedReadContext *buildFor = nullptr);
+                      const TGedReadContext *buildFor = nullptr, const QByteArray &carry = {});
     ~TGEDCOMLineSource();
     TGEDCOMLineSource(const TGEDCOMLineSource &) = delete;
     TGEDCOMLineSource &operator=(const TGEDCOMLineSource &) = delete;

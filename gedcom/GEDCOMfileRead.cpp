@@ -1032,9 +1032,6 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
                            context.encoding == TCharacterSet::UnicodeLH;
         if (!memory.isOpen() || context.reader.file != &memory || context.reader.eof || utf16)
             return;
-        // The line read last ended in a character its CONC line ends, which the
-        // workers could not join: that rare file is read on one thread.
-        if (!context.concCarry.isEmpty()) return;
         // The bytes the line reader has not split yet.
         const qint64 from = memory.pos() - (context.reader.blockCount - context.reader.position);
         try {
@@ -1043,7 +1040,7 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
             if (build) lockTries(true);
             lineSource = std::make_unique<TGEDCOMLineSource>(
                 bytes, blockBase, from, context.encoding, workers, threads.ChunkBytes,
-                &*fileBytes, build ? &context : nullptr);
+                &*fileBytes, build ? &context : nullptr, context.concCarry);
             context.lineSource = lineSource.get();
             shape.Threads = workers + 1;
         } catch (const std::exception &e) {

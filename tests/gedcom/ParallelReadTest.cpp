@@ -392,6 +392,9 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
                 "1 BIRT\r\n2 DATE 1 JAN 1900\r\n2 PLAC Town" + QByteArray::number(i % 7) +
                 "\r\n1 _ODD unknown\r\n2 _ODDER deeper\r\n";
     many += "0 TRLR\r\n";
+    QByteArray persons;
+    for (int i = 1; i <= 20; ++i)
+        persons += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME A /B/\r\n1 NOTE @N1@\r\n";
     QByteArray crOnly = many;
     crOnly.replace("\r\n", "\r");
     QByteArray blankLines = many;
@@ -462,6 +465,15 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         // Names the workers split ahead, in every form the name reader takes.
         {"names", head + names("\xfc") + "0 TRLR\r\n", true},
         {"namesutf8", "0 HEAD\r\n1 CHAR UTF-8\r\n" + names("\xc3\xbc") + "0 TRLR\r\n", true},
+        // The line read just before the workers start ends in a character its CONC
+        // line ends (a note record's text, in UTF-8 and in ANSEL).
+        {"cutbeforeworkers",
+         "0 HEAD\r\n1 CHAR UTF-8\r\n0 @N1@ NOTE Z\xC3\r\n1 CONC \xBCrich \xE6\x9D\r\n"
+         "1 CONC \xB1\xE4\xBA\xAC\r\n" + persons + "0 TRLR\r\n",
+         true},
+        {"cutbeforeworkersansel",
+         "0 HEAD\r\n1 CHAR ANSEL\r\n0 @N1@ NOTE Z\xE8\r\n1 CONC urich\r\n" + persons + "0 TRLR\r\n",
+         true},
         // Lines without a level and a level-0 line without a blank before its tag.
         {"oddlines",
          head + "0 @I1@INDI\r\n1 NAME A /B/\r\ntext without level\r\n"
