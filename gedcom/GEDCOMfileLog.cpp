@@ -707,8 +707,9 @@ void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, q
     context.PendingUnknownNotes.append(std::move(p));
     if (!into) return;
     const auto number = quint32(context.PendingUnknownNotes.size());
-    for (qsizetype i = from; i < into->size() && into->at(i).pending == mark; ++i)
-        (*into)[i].pending = number;
+    // A line put before them since (an event's own tag) moved them further on.
+    for (qsizetype i = from; i < into->size(); ++i)
+        if (into->at(i).pending == mark) (*into)[i].pending = number;
 }
 
 void SettleUnknownDataQuestion(TGedReadContext &context)

@@ -67,10 +67,15 @@ void SettleUnknownDataQuestion(TGedReadContext &context);
 // Unknown data of holder that waits for the answer makes no note whatever the answer:
 // the holder goes back as read, its unknown lines with it.
 void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *holder);
+// The lines of a record built ahead carry its marks (from 1) lifted by this above
+// every number of the read while it takes them over, so that no line numbered already
+// is taken for another's.
+constexpr quint32 kPendingMarkAhead = 0x80000000u;
 // Takes over, in file order, the unknown data waiting for the answer of a record built
 // ahead: its holder guarded, its place among the tree's notes (treeNotes: the notes
 // before it) and the pending links (linksBefore: those before the record's), and the
-// mark of its lines (mark in the build) its number in the read.
+// mark of its lines (mark in the build, lifted by kPendingMarkAhead) its number in the
+// read, wherever the lines went in their list since they were marked.
 void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, quint32 mark,
                             int treeNotes, int linksBefore);
 

@@ -253,6 +253,21 @@ TMutant mutate(const QByteArray &text, std::mt19937 &rng)
         lines.insert(std::min(to, lines.size()), line);
         break;
     }
+    case 15: { // an ANSEL diacritic with nothing after it: at a value's end, before a CONT line or a blank
+        static const char marks[] = {'\xE8', '\xE2', '\xE0', '\xFE', '\xF0'};
+        const int level = levelOf(lines[i]);
+        if (level < 0 || blank < 0) return {text, "unchanged " + at};
+        const bool cr = lines[i].endsWith('\r');
+        if (cr) lines[i].chop(1);
+        QByteArray end(1, marks[rng() % std::size(marks)]);
+        if (rng() % 3 == 0) end += marks[rng() % std::size(marks)];
+        const QByteArray eol = cr ? "\r" : "";
+        const int where = int(rng() % 3);
+        lines[i] += (lines[i].count(' ') < 2 ? " v" : "") + end + (where == 1 ? " x" : "") + eol;
+        if (where == 2) lines.insert(i + 1, QByteArray::number(level + 1) + " CONT y" + end + eol);
+        what = "diacritics " + end.toHex().toStdString() + " at the end of " + at;
+        break;
+    }
     case 16:
     case 17: { // lines of the shapes other programs write, below the line
         // "+n" stands for n levels below the line's.
@@ -713,6 +728,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "2 PLAC K\xE8\n3 CONT x\n2 NOTE Br\xE8\n3 CONT und\xE0\n3 CONT Z\xE8 y\n1 OCCU Smith\xE8\xE2\n"
          "2 TYPE t\xE8\n1 SOUR @S1@\n2 PAGE 5\xE8\n0 @N1@ NOTE Text\xE8\n1 CONC more\xFE\n1 CONT \xE8\n"
          "0 @S1@ SOUR\n1 TITL Book\xE1\n1 TEXT Te\xE1\n2 CONC xt\xE1\n"},
+        {"unknown lines of events that go back under their own tag, built ahead after unknown "
+         "data of the header",
+         "0 HEAD\n1 CHAR UTF-8\n3 ADDR\n4 FORM jpg\n5 TYPE photo\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 FAMS @F1@\n1 MARR\n2 GIVN Steven\n2 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 2\n2 _Y z\n"},
         {"godparents by name, with roles, notes and lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "3 NOTE n\n1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n3 CONT more\n"
