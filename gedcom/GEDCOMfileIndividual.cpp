@@ -591,7 +591,9 @@ private:
         case tagADR2:
         case tagADR3:
         case tagADR4:
-            if (!line.value.isEmpty()) residenceAddress()->postal.append(line.value.toString());
+            // Trimmed, as the address reader takes its lines.
+            if (const QStringView v = line.value.trimmed(); !v.isEmpty())
+                residenceAddress()->postal.append(v.toString());
             break;
         case tagFAX:
             appendTrimmed(residenceAddress()->fax, line.value);
@@ -607,7 +609,7 @@ private:
                 ev->xrec()->IDlocation = xrefKey(place);
                 context.LinksAcrossRecords = true;
             } else
-                ev->place.name = line.value.toString();
+                ev->place.name = place.toString(); // as an event's place line is read
             break;
         }
         default: // EMA, EMAI, EMAIL, _EMAIL, EMAL, _EML

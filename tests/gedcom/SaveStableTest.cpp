@@ -732,6 +732,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "data of the header",
          "0 HEAD\n1 CHAR UTF-8\n3 ADDR\n4 FORM jpg\n5 TYPE photo\n0 @I1@ INDI\n1 NAME A /B/\n"
          "1 FAMS @F1@\n1 MARR\n2 GIVN Steven\n2 _X y\n0 @F1@ FAM\n1 HUSB @I1@\n1 NCHI 2\n2 _Y z\n"},
+        {"a person's place and address lines with blanks at their ends, one below a skipped level",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PLAC  Amsterdam, \n1 ADR1 x \n1 ADR2  y\n1 PHON 1 \n"
+         "0 @I2@ INDI\n2 PLAC Kiel \n"},
         {"godparents by name, with roles, notes and lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "3 NOTE n\n1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n3 CONT more\n"
