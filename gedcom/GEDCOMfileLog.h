@@ -67,6 +67,10 @@ void SettleUnknownDataQuestion(TGedReadContext &context);
 // Unknown data of holder that waits for the answer makes no note whatever the answer:
 // the holder goes back as read, its unknown lines with it.
 void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *holder);
+// Whether holder, the structure read last, keeps unknown data: lines kept as read or
+// unknown data waiting for the answer. A reader that would drop an empty structure
+// keeps such a one.
+bool HoldsUnknownData(const TGedReadContext &context, const TRecordWithNotes *holder);
 // Takes over, in file order, the unknown data waiting for the answer of a record built
 // ahead: its holder guarded, its place among the tree's notes (treeNotes: the notes
 // before it) and the pending links (linksBefore: those before the record's), and the

@@ -759,6 +759,9 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
                              : 20261217u;
     std::mt19937 rng(seed);
     int failed = 0;
+    // The mutant under way stays behind when the read crashes or hangs.
+    const QString current = QStringLiteral("%1/current-%2.ged")
+                                .arg(qEnvironmentVariable("ZOLT_STABLE_KEEP")).arg(seed);
     for (int m = 0; m < mutants; ++m) {
         const qsizetype which = qsizetype(rng() % quint64(texts.size()));
         const QByteArray base = excerpt(texts.at(which), 160, rng);
@@ -767,6 +770,10 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
             const TMutant more = mutate(mutant.bytes, rng);
             mutant.bytes = more.bytes;
             mutant.what += ", then " + more.what;
+        }
+        if (qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) {
+            QFile keep(current);
+            if (keep.open(QIODevice::WriteOnly)) keep.write(mutant.bytes);
         }
         const std::string failures = checkEachAnswer(mutant.bytes);
         EXPECT_TRUE(failures.empty()) << "mutant " << m << " (seed " << seed << ") of "
@@ -780,6 +787,7 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
         }
         failed += !failures.empty();
     }
+    if (qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) QFile::remove(current);
     RecordProperty("mutants", mutants);
     RecordProperty("failed", failed);
 }

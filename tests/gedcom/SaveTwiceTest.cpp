@@ -600,6 +600,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 _UID {1A2B}"_qs}));
              EXPECT_EQ(notes(out, "TIME 10:00"), 0);
          }},
+        {"unknown lines below a family's line that only gives its status",
+         "0 @F1@ FAM\n1 DIV Y\n2 _MARNM /Smith/\n0 @F2@ FAM\n1 MARR NOT MARRIED\n2 _X a\n3 _Y b\n"
+         "0 @F3@ FAM\n1 DIV N\n2 _Z c\n0 @F4@ FAM\n1 MARR Y\n2 _W d",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"2 _MARNM /Smith/"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"2 _X a"_qs, u"3 _Y b"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 _Z c"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F4@ FAM"_qs, {u"2 _W d"_qs}));
+         }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
              QByteArray(2998, 'x') + "@\n1 _KIN @I3" + QByteArray(2998, 'y') + "@",
