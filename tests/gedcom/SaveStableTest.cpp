@@ -707,6 +707,12 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"lines below a place's link to a place record not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n2 PLAC Bonn\n"
          "3 _LOC @L8@\n4 _X y\n5 _Z z\n1 BURI\n2 PLAC @L7@\n3 CONC more\n"},
+        {"continuation lines of a blank alone below lines without a value",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 CONC  \n1 OCCU\n2 CONC  \n1 EVEN\n2 CONC  \n"
+         "2 TYPE t\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 DIV \n2 CONC  \n"},
+        {"a place's link to nothing with a line below, named like a place record of the save",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L2@\n4 CONC x\n1 BIRT\n"
+         "2 PLAC Bonn\n3 MAP\n4 LATI N50.7\n1 BURI\n2 PLAC Ulm\n3 MAP\n4 LATI N48.4\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"a link to nothing with an id of 3,000 characters",
          "0 @F1@ FAM\n1 CHIL @I2" + QByteArray(2998, 'x') + "@\n1 _KIN @I3" +
