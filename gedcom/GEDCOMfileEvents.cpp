@@ -273,6 +273,13 @@ private:
 
     void finish()
     {
+        // A value or type of blanks alone (a CONC line of a blank below the event
+        // line) holds nothing, as an empty TYPE holds nothing: the next read of its
+        // save would drop it.
+        if (!ev->eventtype.isEmpty() && QStringView(ev->eventtype).trimmed().isEmpty())
+            ev->eventtype.clear();
+        if (!ev->detail().isEmpty() && QStringView(ev->detail()).trimmed().isEmpty())
+            ev->SetDetail({});
         if (churchBook.pending())
             ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
         if (family && !familyKeepsCode(ev->code) && ev->code >= evCAST && ev->code <= evTITL) {

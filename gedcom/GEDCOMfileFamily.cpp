@@ -665,7 +665,7 @@ private:
         if (statusOnly) {
             // What else the file gives with such a line (a date, notes, citations) stays.
             ev->eventtype.clear();
-            if (!carriesData(ev)) {
+            if (!carriesData(ev) && !HoldsUnknownData(context, ev)) {
                 delete ev;
                 return;
             }

@@ -603,13 +603,22 @@ private:
                 residenceAddress()->phones.append(line.value.toString());
             break;
         case tagPLAC: {
-            TEvent *ev = residence();
             const QStringView place = line.value.trimmed();
+            if (place.isEmpty()) break;
+            TEvent *ev = residence();
+            // Another place does not take the place of the residence's: it is one more.
+            if ((!ev->place.name.isEmpty() && ev->place.name != place) ||
+                (ev->xrec() && !ev->xrec()->IDlocation.isEmpty())) {
+                ev = newEvent(evRESI);
+                ev->XREFprepare();
+            }
             if (BeginsWith(place, u"@P")) {
                 ev->xrec()->IDlocation = xrefKey(place);
                 context.LinksAcrossRecords = true;
-            } else
-                ev->place.name = place.toString(); // as an event's place line is read
+            } else {
+                // Trimmed as an event's place is: the place of the save reads back so.
+                ev->place.name = place.toString();
+            }
             break;
         }
         default: // EMA, EMAI, EMAIL, _EMAIL, EMAL, _EML

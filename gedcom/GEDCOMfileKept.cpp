@@ -37,7 +37,8 @@ struct TKeptTargetGuard {
     TRecordRef<TRecord> record;
     TRecordRef<TMultimedia> medium;
     bool unresolved = false; // no record had the id read
-    bool dropped = false;    // its line went with a record the read dropped
+    bool dropped = false;    // its line went with a record the read dropped, or no
+                             // save writes its id
 };
 
 // The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
@@ -186,6 +187,9 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
             QMutexLocker lock(&guardsMutex);
             number = int(guards().size());
             guards().emplace_back();
+            // Lines below a place's link go below the link the place has when saved:
+            // the id read is never written, so a save needs not pass over it.
+            if (anchor && tag == u"_LOC") guards().back().dropped = true;
         }
         line.tag += KeptTargetMark;
         line.tag += QString::number(number);

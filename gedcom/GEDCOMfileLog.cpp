@@ -266,6 +266,18 @@ void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *h
                 pending[line.pending - 1].noNote = true;
 }
 
+bool HoldsUnknownData(const TGedReadContext &context, const TRecordWithNotes *holder)
+{
+    if (!holder) return false;
+    if (const TKeptLines *kept = holder->KeptLines(); kept && !kept->isEmpty()) return true;
+    // What waits for it was met last.
+    const QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
+    if (pending.isEmpty()) return false;
+    const TPendingUnknownNote &p = pending.constLast();
+    return context.feed ? p.aheadHolder == holder
+                        : p.holder >= 0 && context.PendingHolders.Live(p.holder) == holder;
+}
+
 TPendingHolders &TPendingHolders::operator=(TPendingHolders &&other) noexcept
 {
     if (this == &other) return *this;

@@ -71,6 +71,10 @@ void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *h
 // every number of the read while it takes them over, so that no line numbered already
 // is taken for another's.
 constexpr quint32 kPendingMarkAhead = 0x80000000u;
+// Whether holder, the structure read last, keeps unknown data: lines kept as read or
+// unknown data waiting for the answer. A reader that would drop an empty structure
+// keeps such a one.
+bool HoldsUnknownData(const TGedReadContext &context, const TRecordWithNotes *holder);
 // Takes over, in file order, the unknown data waiting for the answer of a record built
 // ahead: its holder guarded, its place among the tree's notes (treeNotes: the notes
 // before it) and the pending links (linksBefore: those before the record's), and the

@@ -722,6 +722,12 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"lines below a place's link to a place record not in the file",
          "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n2 PLAC Bonn\n"
          "3 _LOC @L8@\n4 _X y\n5 _Z z\n1 BURI\n2 PLAC @L7@\n3 CONC more\n"},
+        {"continuation lines of a blank alone below lines without a value",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 CONC  \n1 OCCU\n2 CONC  \n1 EVEN\n2 CONC  \n"
+         "2 TYPE t\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 DIV \n2 CONC  \n"},
+        {"a place's link to nothing with a line below, named like a place record of the save",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L2@\n4 CONC x\n1 BIRT\n"
+         "2 PLAC Bonn\n3 MAP\n4 LATI N50.7\n1 BURI\n2 PLAC Ulm\n3 MAP\n4 LATI N48.4\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"ANSEL diacritics at the end of values, before CONT lines and before blanks",
          "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /Roth/ Z\xE8\n1 TITL Dr\xE2\n1 BIRT\n"
@@ -819,6 +825,9 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
                              : 20261217u;
     std::mt19937 rng(seed);
     int failed = 0;
+    // The mutant under way stays behind when the read crashes or hangs.
+    const QString current = QStringLiteral("%1/current-%2.ged")
+                                .arg(qEnvironmentVariable("ZOLT_STABLE_KEEP")).arg(seed);
     for (int m = 0; m < mutants; ++m) {
         const qsizetype which = qsizetype(rng() % quint64(texts.size()));
         const QByteArray base = excerpt(texts.at(which), 160, rng);
@@ -827,6 +836,10 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
             const TMutant more = mutate(mutant.bytes, rng);
             mutant.bytes = more.bytes;
             mutant.what += ", then " + more.what;
+        }
+        if (qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) {
+            QFile keep(current);
+            if (keep.open(QIODevice::WriteOnly)) keep.write(mutant.bytes);
         }
         const std::string failures = checkEachAnswer(mutant.bytes);
         EXPECT_TRUE(failures.empty()) << "mutant " << m << " (seed " << seed << ") of "
@@ -840,6 +853,7 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
         }
         failed += !failures.empty();
     }
+    if (qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) QFile::remove(current);
     RecordProperty("mutants", mutants);
     RecordProperty("failed", failed);
 }

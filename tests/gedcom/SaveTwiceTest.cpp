@@ -600,6 +600,24 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 _UID {1A2B}"_qs}));
              EXPECT_EQ(notes(out, "TIME 10:00"), 0);
          }},
+        {"places on a person's own lines: blanks around one, an empty one, another after it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 PLAC   Kiel \n1 PLAC\n0 @I2@ INDI\n1 NAME C /D/\n1 RESI\n"
+         "2 PLAC Ulm\n2 DATE 1900\n1 PLAC Bonn\n1 EMAIL x@y",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 RESI"_qs, u"2 PLAC Kiel"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs,
+                                  {u"2 PLAC Ulm"_qs, u"2 DATE 1900"_qs, u"2 PLAC Bonn"_qs,
+                                   u"2 EMAIL x@y"_qs}));
+         }},
+        {"unknown lines below a family's line that only gives its status",
+         "0 @F1@ FAM\n1 DIV Y\n2 _MARNM /Smith/\n0 @F2@ FAM\n1 MARR NOT MARRIED\n2 _X a\n3 _Y b\n"
+         "0 @F3@ FAM\n1 DIV N\n2 _Z c\n0 @F4@ FAM\n1 MARR Y\n2 _W d",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs, {u"2 _MARNM /Smith/"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F2@ FAM"_qs, {u"2 _X a"_qs, u"3 _Y b"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 _Z c"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @F4@ FAM"_qs, {u"2 _W d"_qs}));
+         }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
              QByteArray(2998, 'x') + "@\n1 _KIN @I3" + QByteArray(2998, 'y') + "@",
