@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
+#include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -685,75 +686,80 @@ void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, q
         (*into)[i].pending = number;
 }
 
-void SettleUnknownDataQuestion(TGedReadContext &context)
+namespace
 {
-    if (context.UnknownDataAnswer != 3) return;
-    QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
-    // Each data's holder in place of its index. Data whose holder has gone went with
-    // it (its lines too).
-    for (TPendingUnknownNote &p : pending)
-        if (p.holder >= 0) {
-            p.aheadHolder = context.PendingHolders.Live(p.holder);
-            if (!p.aheadHolder) p.holder = kHolderGone;
-        }
-    context.PendingHolders.Clear();
-    const auto live = [](const TPendingUnknownNote &p) { return p.holder != kHolderGone; };
-    const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
-        return live(p) && !p.noNote;
-    });
-    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
-    context.UnknownDataAnswer = yes ? 1 : 2;
-    // The lists the data's lines went into. One met again after another list is gone
-    // through again, finding no marks the second time.
-    QList<TKeptLines *> lists;
-    for (const TPendingUnknownNote &p : std::as_const(pending))
-        if (p.into && live(p) && (lists.isEmpty() || lists.constLast() != p.into))
-            lists.append(p.into);
-    if (!yes) {
-        // The lines stay as they are.
-        for (TKeptLines *list : std::as_const(lists))
-            for (TKeptLine &line : *list)
-                line.pending = 0;
-        return;
+
+// While it lives, the notes the calling thread makes stay out of their tree's list: the
+// thread counts as building ahead. The settling enters them in file order afterwards.
+class TNotesMadeApart
+{
+public:
+    explicit TNotesMadeApart(double stamp) : outer(RecordBuildingAhead)
+    {
+        made.stamp = stamp;
+        RecordBuildingAhead = &made;
     }
+    ~TNotesMadeApart() { RecordBuildingAhead = outer; }
+    TNotesMadeApart(const TNotesMadeApart &) = delete;
+    TNotesMadeApart &operator=(const TNotesMadeApart &) = delete;
+    // The list of the notes made is of no use: the settling keeps its own.
+    void forget() { made.made.clear(); }
+
+private:
+    TRecordBuiltAhead made;
+    TRecordBuiltAhead *const outer;
+};
+
+// The work of the answer Yes over the pending data, in shares that several threads take.
+struct TSettleYes {
+    TGedReadContext &context;
+    QList<TPendingUnknownNote> &pending;
+    // The notes, by the data they are made of; each data's by the one thread that
+    // goes through its list.
+    std::vector<TNote *> made;
+    // The links kept until they resolve, by the list they go into.
+    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
+    double stamp = 0;
+
+    static bool live(const TPendingUnknownNote &p) { return p.holder != kHolderGone; }
+
     // The number of a line's data, when the line is where that data put it; else 0.
-    const auto owner = [&](const TKeptLine &line, const TKeptLines *list) -> quint32 {
+    quint32 owner(const TKeptLine &line, const TKeptLines *list) const
+    {
         const quint32 n = line.pending;
         return n > 0 && n <= quint32(pending.size()) && pending.at(n - 1).into == list &&
                        live(pending.at(n - 1))
                    ? n
                    : 0;
-    };
-    // The notes, by the data they are made of.
-    QList<TNote *> made(pending.size(), nullptr);
-    const auto makeNote = [&](qsizetype i, QStringList &&text) {
-        if (made.at(i)) {
-            made.at(i)->Text.append(std::move(text));
+    }
+
+    void makeNote(qsizetype i, QStringList &&text)
+    {
+        if (TNote *note = made[size_t(i)]) {
+            note->Text.append(std::move(text));
             return;
         }
         auto *note = new TNote({}, context.tree);
         note->Text = std::move(text);
-        made[i] = note;
-    };
-    // The links kept until they resolve, by the list they go into.
-    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
-    for (TPendingKeptLink &link : context.PendingKeptLinks)
-        if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
-            linksOf[holder->KeptLines()].append(&link);
-    std::vector<bool> stays;
-    TKeptLines gone;
-    for (TKeptLines *list : std::as_const(lists)) {
-        TKeptLines &lines = *list;
+        made[size_t(i)] = note;
+    }
+
+    // Takes the data's lines out of one list and makes their notes. Lines that named
+    // records go to targets, to be forgotten.
+    void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets)
+    {
+        const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
         // Per line, whether it stays. From the end, so that an anchor knows whether
         // lines of other data stand below it.
-        stays.assign(size, false);
+        stays.assign(size_t(size), false);
         qsizetype staying = 0;
         int levelBelow = 0; // of the next line that stays; 0 for none
         for (qsizetype i = size - 1; i >= 0; --i) {
             const TKeptLine &line = lines.at(i);
-            stays[i] = !owner(line, list) || (IsKeptAnchor(line) && levelBelow > 1);
-            if (stays[i]) {
+            const bool stay = !owner(line, list) || (IsKeptAnchor(line) && levelBelow > 1);
+            stays[size_t(i)] = stay;
+            if (stay) {
                 levelBelow = line.level;
                 ++staying;
             }
@@ -761,12 +767,16 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
         // The notes of the data, in one pass: each data's lines stand together.
         TKeptLines kept;
         kept.reserve(staying);
-        gone.clear();
+        const auto keepOrDrop = [&](qsizetype i) {
+            if (stays[size_t(i)])
+                kept.append(std::move(lines[i]));
+            else if (KeptTargetNumber(lines.at(i)) >= 0)
+                targets.append(std::move(lines[i]));
+        };
         for (qsizetype i = 0; i < size;) {
             const quint32 n = owner(lines.at(i), list);
             if (!n) {
-                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
-                ++i;
+                keepOrDrop(i++);
                 continue;
             }
             qsizetype end = i + 1;
@@ -780,58 +790,150 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
                                             p.trimmedFirst));
             for (; i < end; ++i) {
                 lines[i].pending = 0;
-                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
+                keepOrDrop(i);
             }
         }
         lines = std::move(kept);
-        ForgetKeptTargets(&gone);
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
-        const QList<TPendingKeptLink *> links = linksOf.value(list);
-        if (links.isEmpty()) continue;
+        const auto links = std::as_const(linksOf).find(list);
+        if (links == linksOf.cend()) return;
         QList<qsizetype> before(size + 1, 0);
-        for (qsizetype i = 0; i < size; ++i) before[i + 1] = before[i] + (stays[i] ? 1 : 0);
-        for (TPendingKeptLink *link : links)
+        for (qsizetype i = 0; i < size; ++i)
+            before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
+        for (TPendingKeptLink *link : *links)
             link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
     }
-    // Data kept nowhere gave its lines already.
-    for (qsizetype i = 0; i < pending.size(); ++i)
-        if (TPendingUnknownNote &p = pending[i]; !p.into && live(p) && !p.noNote)
-            makeNote(i, std::move(p.text));
+};
+
+// The index of the thread's share of the holders that holder falls in.
+size_t holderShare(const TRecordWithNotes *holder, size_t shares)
+{
+    const quint64 mixed = quint64(quintptr(holder) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t((mixed >> 32) % shares);
+}
+
+} // namespace
+
+void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
+{
+    if (context.UnknownDataAnswer != 3) return;
+    QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
+    // Each data's holder in place of its index. Data whose holder has gone went with
+    // it (its lines too).
+    for (TPendingUnknownNote &p : pending)
+        if (p.holder >= 0) {
+            p.aheadHolder = context.PendingHolders.Live(p.holder);
+            if (!p.aheadHolder) p.holder = kHolderGone;
+        }
+    context.PendingHolders.Clear();
+    const auto live = &TSettleYes::live;
+    const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
+        return live(p) && !p.noNote;
+    });
+    const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
+    context.UnknownDataAnswer = yes ? 1 : 2;
+    // The lists the data's lines went into, each once.
+    std::vector<TKeptLines *> lists;
+    for (const TPendingUnknownNote &p : std::as_const(pending))
+        if (p.into && live(p) && (lists.empty() || lists.back() != p.into)) lists.push_back(p.into);
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    threads = std::max(threads, 1);
+    // A few shares per thread, so that a thread slowed down holds up little.
+    const auto sharesOf = [threads](size_t count) {
+        return std::clamp<size_t>(count, 1, size_t(threads) * 4);
+    };
+    const auto cut = [](size_t count, size_t shares, size_t share) {
+        return std::pair(count * share / shares, count * (share + 1) / shares);
+    };
+    if (!yes) {
+        // The lines stay as they are.
+        const size_t shares = sharesOf(lists.size());
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            const auto [from, to] = cut(lists.size(), shares, share);
+            for (size_t l = from; l < to; ++l)
+                for (TKeptLine &line : *lists[l])
+                    line.pending = 0;
+        });
+        return;
+    }
+    TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {}};
+    for (TPendingKeptLink &link : context.PendingKeptLinks)
+        if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
+            settle.linksOf[holder->KeptLines()].append(&link);
+    settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
+    // The notes of the lists, each list on one thread, then those of the data kept nowhere.
+    {
+        const size_t shares = sharesOf(lists.size());
+        std::vector<TKeptLines> targets(shares);
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            TNotesMadeApart apart(settle.stamp);
+            std::vector<bool> stays;
+            const auto [from, to] = cut(lists.size(), shares, share);
+            for (size_t l = from; l < to; ++l) {
+                settle.settleList(*lists[l], stays, targets[share]);
+                apart.forget();
+            }
+        });
+        for (const TKeptLines &lines : targets)
+            ForgetKeptTargets(&lines);
+    }
+    {
+        const size_t shares = sharesOf(size_t(pending.size()));
+        TPendingUnknownNote *const data = pending.data();
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            TNotesMadeApart apart(settle.stamp);
+            const auto [from, to] = cut(size_t(pending.size()), shares, share);
+            for (size_t i = from; i < to; ++i)
+                if (TPendingUnknownNote &p = data[i]; !p.into && live(p) && !p.noNote) {
+                    settle.makeNote(qsizetype(i), std::move(p.text));
+                    apart.forget();
+                }
+        });
+    }
     // Each note goes where the answer "always" would have put it: among its holder's
     // notes, the tree's and those below a link.
-    // By holder, in file order: a holder may have several guards (its data came
-    // between another's).
-    std::vector<std::pair<TRecordWithNotes *, qsizetype>> byHolder;
+    const std::vector<TNote *> &made = settle.made;
+    // By holder, in file order: a holder may have several entries (its data came
+    // between another's). Each holder's notes on one thread.
+    const size_t holderShares = sharesOf(size_t(pending.size()));
+    std::vector<std::vector<std::pair<TRecordWithNotes *, qsizetype>>> byHolder(holderShares);
     QList<std::pair<int, TNote *>> inTree;
     for (qsizetype i = 0; i < pending.size(); ++i) {
-        TNote *note = made.at(i);
+        TNote *note = made[size_t(i)];
         if (!note) continue;
         const TPendingUnknownNote &p = pending.at(i);
-        if (p.holder >= 0) byHolder.emplace_back(p.aheadHolder, i);
+        if (p.holder >= 0)
+            byHolder[holderShare(p.aheadHolder, holderShares)].emplace_back(p.aheadHolder, i);
         inTree.append({std::max(p.treeNotes, inTree.isEmpty() ? 0 : inTree.constLast().first), note});
         if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
             context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
     }
-    std::sort(byHolder.begin(), byHolder.end());
-    QList<std::pair<int, TNote *>> notesOfHolder;
-    for (size_t i = 0; i < byHolder.size();) {
-        TRecordWithNotes *holder = byHolder[i].first;
-        notesOfHolder.clear();
-        for (; i < byHolder.size() && byHolder[i].first == holder; ++i) {
-            const qsizetype n = byHolder[i].second;
-            const int before = pending.at(n).holderNotes;
-            notesOfHolder.append({std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                                  made.at(n)});
+    RunGEDCOMShares(threads, holderShares, [&](size_t share) {
+        auto &holders = byHolder[share];
+        std::sort(holders.begin(), holders.end());
+        QList<std::pair<int, TNote *>> notesOfHolder;
+        for (size_t i = 0; i < holders.size();) {
+            TRecordWithNotes *holder = holders[i].first;
+            notesOfHolder.clear();
+            for (; i < holders.size() && holders[i].first == holder; ++i) {
+                const qsizetype n = holders[i].second;
+                const int before = pending.at(n).holderNotes;
+                notesOfHolder.append(
+                    {std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                     made[size_t(n)]});
+            }
+            holder->InsertNotes(notesOfHolder);
         }
-        holder->InsertNotes(notesOfHolder);
-    }
+        holders = {};
+    });
     if (TFamTree *tree = context.tree; tree && !inTree.isEmpty()) {
-        // The new notes stand last, in the order made.
+        // The new notes are not in the list yet.
         QList<TNote *> &list = tree->Notes;
-        const qsizetype old = list.size() - inTree.size();
+        const qsizetype old = list.size();
         QList<TNote *> merged;
-        merged.reserve(list.size());
+        merged.reserve(old + inTree.size());
         qsizetype at = 0;
         for (const auto &[before, note] : std::as_const(inTree)) {
             for (; at < old && at < before; ++at)
