@@ -169,8 +169,9 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     auto *note = new TNote({}, context.tree);
     ++context.UnknownDataNotes;
     // A line of no tag and no value gives no line: a note read from a file has no
-    // empty first line either, so the lines below begin the text.
-    if (!QStringView(firstLine).trimmed().isEmpty()) note->Text.append(firstLine);
+    // empty first line either, so the lines below begin the text. Most such notes
+    // keep that one line: room for it alone.
+    if (!QStringView(firstLine).trimmed().isEmpty()) note->Text = QStringList{firstLine};
     if (record) record->AddNote(note);
     return note;
 }
@@ -237,6 +238,8 @@ QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *
                         bool trimmedFirst)
 {
     QStringList text;
+    // Most such notes have one line: a list grown by appending would have room for two.
+    text.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (i == 0) {
             const QString line = first ? *first : noteLineOf(lines[0], trimmedFirst);
@@ -896,53 +899,61 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     // notes, the tree's and those below a link.
     const std::vector<TNote *> &made = settle.made;
     // By holder, in file order: a holder may have several entries (its data came
-    // between another's). Each holder's notes on one thread.
+    // between another's). Each holder's notes on one thread. The data by index.
     const size_t holderShares = sharesOf(size_t(pending.size()));
-    std::vector<std::vector<std::pair<TRecordWithNotes *, qsizetype>>> byHolder(holderShares);
-    QList<std::pair<int, TNote *>> inTree;
+    std::vector<std::vector<quint32>> byHolder(holderShares);
+    qsizetype madeCount = 0;
+    int treeNotes = 0;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         TNote *note = made[size_t(i)];
         if (!note) continue;
-        const TPendingUnknownNote &p = pending.at(i);
-        if (p.holder >= 0)
-            byHolder[holderShare(p.aheadHolder, holderShares)].emplace_back(p.aheadHolder, i);
-        inTree.append({std::max(p.treeNotes, inTree.isEmpty() ? 0 : inTree.constLast().first), note});
+        ++madeCount;
+        TPendingUnknownNote &p = pending[i];
+        // Among the tree's notes, no note goes before the one made before it.
+        treeNotes = p.treeNotes = std::max(p.treeNotes, treeNotes);
+        if (p.holder >= 0) byHolder[holderShare(p.aheadHolder, holderShares)].push_back(quint32(i));
         if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
             context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
     }
+    const TPendingUnknownNote *const data = pending.constData();
     RunGEDCOMShares(threads, holderShares, [&](size_t share) {
-        auto &holders = byHolder[share];
-        std::sort(holders.begin(), holders.end());
+        std::vector<quint32> &indexes = byHolder[share];
+        std::sort(indexes.begin(), indexes.end(), [data](quint32 a, quint32 b) {
+            return std::pair(data[a].aheadHolder, a) < std::pair(data[b].aheadHolder, b);
+        });
         QList<std::pair<int, TNote *>> notesOfHolder;
-        for (size_t i = 0; i < holders.size();) {
-            TRecordWithNotes *holder = holders[i].first;
+        for (size_t i = 0; i < indexes.size();) {
+            TRecordWithNotes *holder = data[indexes[i]].aheadHolder;
             notesOfHolder.clear();
-            for (; i < holders.size() && holders[i].first == holder; ++i) {
-                const qsizetype n = holders[i].second;
-                const int before = pending.at(n).holderNotes;
+            for (; i < indexes.size() && data[indexes[i]].aheadHolder == holder; ++i) {
+                const quint32 n = indexes[i];
+                const int before = data[n].holderNotes;
                 notesOfHolder.append(
                     {std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                     made[size_t(n)]});
+                     made[n]});
             }
             holder->InsertNotes(notesOfHolder);
         }
-        holders = {};
+        indexes = {};
     });
-    if (TFamTree *tree = context.tree; tree && !inTree.isEmpty()) {
-        // The new notes are not in the list yet.
+    if (TFamTree *tree = context.tree; tree && madeCount > 0) {
+        // The new notes are not in the list yet: it grows by them, and from its end the
+        // notes it had move up to make room where the new ones go.
         QList<TNote *> &list = tree->Notes;
-        const qsizetype old = list.size();
-        QList<TNote *> merged;
-        merged.reserve(old + inTree.size());
-        qsizetype at = 0;
-        for (const auto &[before, note] : std::as_const(inTree)) {
-            for (; at < old && at < before; ++at)
-                merged.append(list.at(at));
-            merged.append(note);
+        const qsizetype had = list.size();
+        qsizetype old = had;
+        list.resize(had + madeCount);
+        TNote **const notes = list.data();
+        qsizetype to = list.size();
+        for (qsizetype i = pending.size() - 1; i >= 0; --i) {
+            TNote *note = made[size_t(i)];
+            if (!note) continue;
+            // Its place: after the notes the tree had then, before the next new one.
+            const qsizetype before = std::min<qsizetype>(data[i].treeNotes, had);
+            while (old > before)
+                notes[--to] = notes[--old];
+            notes[--to] = note;
         }
-        for (; at < old; ++at)
-            merged.append(list.at(at));
-        list = std::move(merged);
     }
 }
 
