@@ -1042,6 +1042,11 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     for (const auto &[key, id] : std::as_const(context.InlineObjectKeys))
         key->setPtr(id->ptr());
     context.InlineObjectKeys.clear();
+    // The workers end: the memory the threads that settle and link take next is theirs.
+    context.lineSource = nullptr;
+    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
+    lineSource.reset();
+    lockTries(false);
     QElapsedTimer linking;
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
@@ -1057,10 +1062,6 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     TGEDCOMLinksToNothing linksToNothing;
     const bool linksToNothingAlongside = !context.AttendeeLinks;
     if (!linksToNothingAlongside) KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
-    context.lineSource = nullptr;
-    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
-    lineSource.reset();
-    lockTries(false);
     memory.close();
     bytes = QByteArray();
     fileBytes.reset();
