@@ -748,8 +748,10 @@ struct TSettleYes {
     }
 
     // Takes the data's lines out of one list and makes their notes. Lines that named
-    // records go to targets, to be forgotten.
-    void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets)
+    // records go to targets, to be forgotten. A list left empty goes to emptied with the
+    // holder of its first data, which may own it.
+    void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
+                    std::vector<std::pair<TKeptLines *, TRecordWithNotes *>> &emptied)
     {
         const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
@@ -770,6 +772,7 @@ struct TSettleYes {
         // The notes of the data, in one pass: each data's lines stand together.
         TKeptLines kept;
         kept.reserve(staying);
+        TRecordWithNotes *firstHolder = nullptr;
         const auto keepOrDrop = [&](qsizetype i) {
             if (stays[size_t(i)])
                 kept.append(std::move(lines[i]));
@@ -786,6 +789,7 @@ struct TSettleYes {
             while (end < size && lines.at(end).pending == n)
                 ++end;
             const TPendingUnknownNote &p = pending.at(n - 1);
+            if (!firstHolder) firstHolder = p.aheadHolder;
             const qsizetype at = p.anchored ? i + 1 : i;
             if (!p.noNote && at < end)
                 makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
@@ -796,6 +800,7 @@ struct TSettleYes {
                 keepOrDrop(i);
             }
         }
+        if (kept.isEmpty() && firstHolder) emptied.emplace_back(&lines, firstHolder);
         lines = std::move(kept);
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
@@ -870,17 +875,24 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     {
         const size_t shares = sharesOf(lists.size());
         std::vector<TKeptLines> targets(shares);
+        std::vector<std::vector<std::pair<TKeptLines *, TRecordWithNotes *>>> emptied(shares);
         RunGEDCOMShares(threads, shares, [&](size_t share) {
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
             const auto [from, to] = cut(lists.size(), shares, share);
             for (size_t l = from; l < to; ++l) {
-                settle.settleList(*lists[l], stays, targets[share]);
+                settle.settleList(*lists[l], stays, targets[share], emptied[share]);
                 apart.forget();
             }
         });
         for (const TKeptLines &lines : targets)
             ForgetKeptTargets(&lines);
+        // A holder whose lines all became notes keeps no list, as with "always". No
+        // anchor found before is looked for in such a list any more.
+        context.anchorList = nullptr;
+        for (const auto &share : emptied)
+            for (const auto &[list, holder] : share)
+                if (holder && holder->KeptLines() == list) holder->FreeKeptLinesWhenEmpty();
     }
     {
         const size_t shares = sharesOf(size_t(pending.size()));
