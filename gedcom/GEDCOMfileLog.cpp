@@ -368,13 +368,13 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
                     skipStructure(context, record, nullptr, true, nullptr, &logged);
                     return;
                 }
-                const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+                const QString text = noteLine(tag.trimmed(), value.trimmed());
                 TPendingUnknownNote p;
                 if (!QStringView(text).trimmed().isEmpty()) p.text.append(text);
                 addPending(context, record, nullptr, 0, std::move(p), 0);
                 return;
             }
-            const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+            const QString text = noteLine(tag.trimmed(), value.trimmed());
             if (noPlace && answer != 1)
                 plainNote(text);
             else
@@ -608,7 +608,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
             } else if (unknownDataAnswer(context) == 3) {
                 pending = true;
             } else if (unknownDataToNotes(context)) {
-                note = newUnknownDataNote(context, record, tag + u' ' + value);
+                note = newUnknownDataNote(context, record, noteLine(tag, value));
             }
         }
         ++skipped;
