@@ -3,6 +3,7 @@
 #include "gedcom/GEDCOMfileCharsets.h"
 #include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileKept.h"
+#include "gedcom/GEDCOMfileParallel.h"
 #include "gedcom/GEDCOMfileReadContext.h"
 #include "gedcom/GEDCOMfileTags.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -168,8 +169,9 @@ TNote *newUnknownDataNote(TGedReadContext &context, TRecordWithNotes *record, co
     auto *note = new TNote({}, context.tree);
     ++context.UnknownDataNotes;
     // A line of no tag and no value gives no line: a note read from a file has no
-    // empty first line either, so the lines below begin the text.
-    if (!QStringView(firstLine).trimmed().isEmpty()) note->Text.append(firstLine);
+    // empty first line either, so the lines below begin the text. Most such notes
+    // keep that one line: room for it alone.
+    if (!QStringView(firstLine).trimmed().isEmpty()) note->Text = QStringList{firstLine};
     if (record) record->AddNote(note);
     return note;
 }
@@ -236,6 +238,8 @@ QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *
                         bool trimmedFirst)
 {
     QStringList text;
+    // Most such notes have one line: a list grown by appending would have room for two.
+    text.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (i == 0) {
             const QString line = first ? *first : noteLineOf(lines[0], trimmedFirst);
@@ -376,13 +380,13 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
                     skipStructure(context, record, nullptr, true, nullptr, &logged);
                     return;
                 }
-                const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+                const QString text = noteLine(tag.trimmed(), value.trimmed());
                 TPendingUnknownNote p;
                 if (!QStringView(text).trimmed().isEmpty()) p.text.append(text);
                 addPending(context, record, nullptr, 0, std::move(p), 0);
                 return;
             }
-            const QString text = tag.trimmed().toString() + u' ' + value.trimmed().toString();
+            const QString text = noteLine(tag.trimmed(), value.trimmed());
             if (noPlace && answer != 1)
                 plainNote(text);
             else
@@ -623,7 +627,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
             } else if (unknownDataAnswer(context) == 3) {
                 pending = true;
             } else if (unknownDataToNotes(context)) {
-                note = newUnknownDataNote(context, record, tag + u' ' + value);
+                note = newUnknownDataNote(context, record, noteLine(tag, value));
             }
         }
         ++skipped;
@@ -724,7 +728,141 @@ void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, q
         if (into->at(i).pending == mark) (*into)[i].pending = number;
 }
 
-void SettleUnknownDataQuestion(TGedReadContext &context)
+namespace
+{
+
+// While it lives, the notes the calling thread makes stay out of their tree's list: the
+// thread counts as building ahead. The settling enters them in file order afterwards.
+class TNotesMadeApart
+{
+public:
+    explicit TNotesMadeApart(double stamp) : outer(RecordBuildingAhead)
+    {
+        made.stamp = stamp;
+        RecordBuildingAhead = &made;
+    }
+    ~TNotesMadeApart() { RecordBuildingAhead = outer; }
+    TNotesMadeApart(const TNotesMadeApart &) = delete;
+    TNotesMadeApart &operator=(const TNotesMadeApart &) = delete;
+    // The list of the notes made is of no use: the settling keeps its own.
+    void forget() { made.made.clear(); }
+
+private:
+    TRecordBuiltAhead made;
+    TRecordBuiltAhead *const outer;
+};
+
+// The work of the answer Yes over the pending data, in shares that several threads take.
+struct TSettleYes {
+    TGedReadContext &context;
+    QList<TPendingUnknownNote> &pending;
+    // The notes, by the data they are made of; each data's by the one thread that
+    // goes through its list.
+    std::vector<TNote *> made;
+    // The links kept until they resolve, by the list they go into.
+    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
+    double stamp = 0;
+
+    static bool live(const TPendingUnknownNote &p) { return p.holder != kHolderGone; }
+
+    // The number of a line's data, when the line is where that data put it; else 0.
+    quint32 owner(const TKeptLine &line, const TKeptLines *list) const
+    {
+        const quint32 n = line.pending;
+        return n > 0 && n <= quint32(pending.size()) && pending.at(n - 1).into == list &&
+                       live(pending.at(n - 1))
+                   ? n
+                   : 0;
+    }
+
+    void makeNote(qsizetype i, QStringList &&text)
+    {
+        if (TNote *note = made[size_t(i)]) {
+            note->Text.append(std::move(text));
+            return;
+        }
+        auto *note = new TNote({}, context.tree);
+        note->Text = std::move(text);
+        made[size_t(i)] = note;
+    }
+
+    // Takes the data's lines out of one list and makes their notes. Lines that named
+    // records go to targets, to be forgotten. A list left empty goes to emptied with the
+    // holder of its first data, which may own it.
+    void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
+                    std::vector<std::pair<TKeptLines *, TRecordWithNotes *>> &emptied)
+    {
+        const TKeptLines *list = &lines;
+        const qsizetype size = lines.size();
+        // Per line, whether it stays. From the end, so that an anchor knows whether
+        // lines of other data stand below it.
+        stays.assign(size_t(size), false);
+        qsizetype staying = 0;
+        int levelBelow = 0; // of the next line that stays; 0 for none
+        for (qsizetype i = size - 1; i >= 0; --i) {
+            const TKeptLine &line = lines.at(i);
+            const bool stay = !owner(line, list) || (IsKeptAnchor(line) && levelBelow > 1);
+            stays[size_t(i)] = stay;
+            if (stay) {
+                levelBelow = line.level;
+                ++staying;
+            }
+        }
+        // The notes of the data, in one pass: each data's lines stand together.
+        TKeptLines kept;
+        kept.reserve(staying);
+        TRecordWithNotes *firstHolder = nullptr;
+        const auto keepOrDrop = [&](qsizetype i) {
+            if (stays[size_t(i)])
+                kept.append(std::move(lines[i]));
+            else if (KeptTargetNumber(lines.at(i)) >= 0)
+                targets.append(std::move(lines[i]));
+        };
+        for (qsizetype i = 0; i < size;) {
+            const quint32 n = owner(lines.at(i), list);
+            if (!n) {
+                keepOrDrop(i++);
+                continue;
+            }
+            qsizetype end = i + 1;
+            while (end < size && lines.at(end).pending == n)
+                ++end;
+            const TPendingUnknownNote &p = pending.at(n - 1);
+            if (!firstHolder) firstHolder = p.aheadHolder;
+            const qsizetype at = p.anchored ? i + 1 : i;
+            if (!p.noNote && at < end)
+                makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
+                                            p.text.isEmpty() ? nullptr : &p.text.constFirst(),
+                                            p.trimmedFirst));
+            for (; i < end; ++i) {
+                lines[i].pending = 0;
+                keepOrDrop(i);
+            }
+        }
+        if (kept.isEmpty() && firstHolder) emptied.emplace_back(&lines, firstHolder);
+        lines = std::move(kept);
+        // The links kept until they resolve go where they would have gone among the
+        // lines that stay.
+        const auto links = std::as_const(linksOf).find(list);
+        if (links == linksOf.cend()) return;
+        QList<qsizetype> before(size + 1, 0);
+        for (qsizetype i = 0; i < size; ++i)
+            before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
+        for (TPendingKeptLink *link : *links)
+            link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+    }
+};
+
+// The index of the thread's share of the holders that holder falls in.
+size_t holderShare(const TRecordWithNotes *holder, size_t shares)
+{
+    const quint64 mixed = quint64(quintptr(holder) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t((mixed >> 32) % shares);
+}
+
+} // namespace
+
+void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
 {
     if (context.UnknownDataAnswer != 3) return;
     QList<TPendingUnknownNote> pending = std::exchange(context.PendingUnknownNotes, {});
@@ -736,150 +874,137 @@ void SettleUnknownDataQuestion(TGedReadContext &context)
             if (!p.aheadHolder) p.holder = kHolderGone;
         }
     context.PendingHolders.Clear();
-    const auto live = [](const TPendingUnknownNote &p) { return p.holder != kHolderGone; };
+    const auto live = &TSettleYes::live;
     const auto notes = std::count_if(pending.cbegin(), pending.cend(), [&](const TPendingUnknownNote &p) {
         return live(p) && !p.noNote;
     });
     const bool yes = ConfirmYesNo(kUnknownDataQuestion, GetText(kUnknownDataCount).arg(notes));
     context.UnknownDataAnswer = yes ? 1 : 2;
-    // The lists the data's lines went into. One met again after another list is gone
-    // through again, finding no marks the second time.
-    QList<TKeptLines *> lists;
+    // The lists the data's lines went into, each once.
+    std::vector<TKeptLines *> lists;
     for (const TPendingUnknownNote &p : std::as_const(pending))
-        if (p.into && live(p) && (lists.isEmpty() || lists.constLast() != p.into))
-            lists.append(p.into);
+        if (p.into && live(p) && (lists.empty() || lists.back() != p.into)) lists.push_back(p.into);
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    threads = std::max(threads, 1);
+    // A few shares per thread, so that a thread slowed down holds up little.
+    const auto sharesOf = [threads](size_t count) {
+        return std::clamp<size_t>(count, 1, size_t(threads) * 4);
+    };
+    const auto cut = [](size_t count, size_t shares, size_t share) {
+        return std::pair(count * share / shares, count * (share + 1) / shares);
+    };
     if (!yes) {
         // The lines stay as they are.
-        for (TKeptLines *list : std::as_const(lists))
-            for (TKeptLine &line : *list)
-                line.pending = 0;
+        const size_t shares = sharesOf(lists.size());
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            const auto [from, to] = cut(lists.size(), shares, share);
+            for (size_t l = from; l < to; ++l)
+                for (TKeptLine &line : *lists[l])
+                    line.pending = 0;
+        });
         return;
     }
-    // The number of a line's data, when the line is where that data put it; else 0.
-    const auto owner = [&](const TKeptLine &line, const TKeptLines *list) -> quint32 {
-        const quint32 n = line.pending;
-        return n > 0 && n <= quint32(pending.size()) && pending.at(n - 1).into == list &&
-                       live(pending.at(n - 1))
-                   ? n
-                   : 0;
-    };
-    // The notes, by the data they are made of.
-    QList<TNote *> made(pending.size(), nullptr);
-    const auto makeNote = [&](qsizetype i, QStringList &&text) {
-        if (made.at(i)) {
-            made.at(i)->Text.append(std::move(text));
-            return;
-        }
-        auto *note = new TNote({}, context.tree);
-        note->Text = std::move(text);
-        made[i] = note;
-    };
-    // The links kept until they resolve, by the list they go into.
-    QHash<const TKeptLines *, QList<TPendingKeptLink *>> linksOf;
+    TSettleYes settle{context, pending, std::vector<TNote *>(size_t(pending.size()), nullptr), {}};
     for (TPendingKeptLink &link : context.PendingKeptLinks)
         if (const TRecord *holder = link.holder.get(); holder && holder->KeptLines())
-            linksOf[holder->KeptLines()].append(&link);
-    std::vector<bool> stays;
-    TKeptLines gone;
-    for (TKeptLines *list : std::as_const(lists)) {
-        TKeptLines &lines = *list;
-        const qsizetype size = lines.size();
-        // Per line, whether it stays. From the end, so that an anchor knows whether
-        // lines of other data stand below it.
-        stays.assign(size, false);
-        qsizetype staying = 0;
-        int levelBelow = 0; // of the next line that stays; 0 for none
-        for (qsizetype i = size - 1; i >= 0; --i) {
-            const TKeptLine &line = lines.at(i);
-            stays[i] = !owner(line, list) || (IsKeptAnchor(line) && levelBelow > 1);
-            if (stays[i]) {
-                levelBelow = line.level;
-                ++staying;
+            settle.linksOf[holder->KeptLines()].append(&link);
+    settle.stamp = context.tree ? context.tree->LoadingStamp() : 0;
+    // The notes of the lists, each list on one thread, then those of the data kept nowhere.
+    {
+        const size_t shares = sharesOf(lists.size());
+        std::vector<TKeptLines> targets(shares);
+        std::vector<std::vector<std::pair<TKeptLines *, TRecordWithNotes *>>> emptied(shares);
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            TNotesMadeApart apart(settle.stamp);
+            std::vector<bool> stays;
+            const auto [from, to] = cut(lists.size(), shares, share);
+            for (size_t l = from; l < to; ++l) {
+                settle.settleList(*lists[l], stays, targets[share], emptied[share]);
+                apart.forget();
             }
-        }
-        // The notes of the data, in one pass: each data's lines stand together.
-        TKeptLines kept;
-        kept.reserve(staying);
-        gone.clear();
-        for (qsizetype i = 0; i < size;) {
-            const quint32 n = owner(lines.at(i), list);
-            if (!n) {
-                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
-                ++i;
-                continue;
-            }
-            qsizetype end = i + 1;
-            while (end < size && lines.at(end).pending == n)
-                ++end;
-            const TPendingUnknownNote &p = pending.at(n - 1);
-            const qsizetype at = p.anchored ? i + 1 : i;
-            if (!p.noNote && at < end)
-                makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
-                                            p.text.isEmpty() ? nullptr : &p.text.constFirst(),
-                                            p.trimmedFirst));
-            for (; i < end; ++i) {
-                lines[i].pending = 0;
-                (stays.at(i) ? kept : gone).append(std::move(lines[i]));
-            }
-        }
-        lines = std::move(kept);
-        ForgetKeptTargets(&gone);
-        // The links kept until they resolve go where they would have gone among the
-        // lines that stay.
-        const QList<TPendingKeptLink *> links = linksOf.value(list);
-        if (links.isEmpty()) continue;
-        QList<qsizetype> before(size + 1, 0);
-        for (qsizetype i = 0; i < size; ++i) before[i + 1] = before[i] + (stays[i] ? 1 : 0);
-        for (TPendingKeptLink *link : links)
-            link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+        });
+        for (const TKeptLines &lines : targets)
+            ForgetKeptTargets(&lines);
+        // A holder whose lines all became notes keeps no list, as with "always". No
+        // anchor found before is looked for in such a list any more.
+        context.anchorList = nullptr;
+        for (const auto &share : emptied)
+            for (const auto &[list, holder] : share)
+                if (holder && holder->KeptLines() == list) holder->FreeKeptLinesWhenEmpty();
     }
-    // Data kept nowhere gave its lines already.
-    for (qsizetype i = 0; i < pending.size(); ++i)
-        if (TPendingUnknownNote &p = pending[i]; !p.into && live(p) && !p.noNote)
-            makeNote(i, std::move(p.text));
+    {
+        const size_t shares = sharesOf(size_t(pending.size()));
+        TPendingUnknownNote *const data = pending.data();
+        RunGEDCOMShares(threads, shares, [&](size_t share) {
+            TNotesMadeApart apart(settle.stamp);
+            const auto [from, to] = cut(size_t(pending.size()), shares, share);
+            for (size_t i = from; i < to; ++i)
+                if (TPendingUnknownNote &p = data[i]; !p.into && live(p) && !p.noNote) {
+                    settle.makeNote(qsizetype(i), std::move(p.text));
+                    apart.forget();
+                }
+        });
+    }
     // Each note goes where the answer "always" would have put it: among its holder's
     // notes, the tree's and those below a link.
-    // By holder, in file order: a holder may have several guards (its data came
-    // between another's).
-    std::vector<std::pair<TRecordWithNotes *, qsizetype>> byHolder;
-    QList<std::pair<int, TNote *>> inTree;
+    const std::vector<TNote *> &made = settle.made;
+    // By holder, in file order: a holder may have several entries (its data came
+    // between another's). Each holder's notes on one thread. The data by index.
+    const size_t holderShares = sharesOf(size_t(pending.size()));
+    std::vector<std::vector<quint32>> byHolder(holderShares);
+    qsizetype madeCount = 0;
+    int treeNotes = 0;
     for (qsizetype i = 0; i < pending.size(); ++i) {
-        TNote *note = made.at(i);
+        TNote *note = made[size_t(i)];
         if (!note) continue;
-        const TPendingUnknownNote &p = pending.at(i);
-        if (p.holder >= 0) byHolder.emplace_back(p.aheadHolder, i);
-        inTree.append({std::max(p.treeNotes, inTree.isEmpty() ? 0 : inTree.constLast().first), note});
+        ++madeCount;
+        TPendingUnknownNote &p = pending[i];
+        // Among the tree's notes, no note goes before the one made before it.
+        treeNotes = p.treeNotes = std::max(p.treeNotes, treeNotes);
+        if (p.holder >= 0) byHolder[holderShare(p.aheadHolder, holderShares)].push_back(quint32(i));
         if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
             context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
     }
-    std::sort(byHolder.begin(), byHolder.end());
-    QList<std::pair<int, TNote *>> notesOfHolder;
-    for (size_t i = 0; i < byHolder.size();) {
-        TRecordWithNotes *holder = byHolder[i].first;
-        notesOfHolder.clear();
-        for (; i < byHolder.size() && byHolder[i].first == holder; ++i) {
-            const qsizetype n = byHolder[i].second;
-            const int before = pending.at(n).holderNotes;
-            notesOfHolder.append({std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                                  made.at(n)});
+    const TPendingUnknownNote *const data = pending.constData();
+    RunGEDCOMShares(threads, holderShares, [&](size_t share) {
+        std::vector<quint32> &indexes = byHolder[share];
+        std::sort(indexes.begin(), indexes.end(), [data](quint32 a, quint32 b) {
+            return std::pair(data[a].aheadHolder, a) < std::pair(data[b].aheadHolder, b);
+        });
+        QList<std::pair<int, TNote *>> notesOfHolder;
+        for (size_t i = 0; i < indexes.size();) {
+            TRecordWithNotes *holder = data[indexes[i]].aheadHolder;
+            notesOfHolder.clear();
+            for (; i < indexes.size() && data[indexes[i]].aheadHolder == holder; ++i) {
+                const quint32 n = indexes[i];
+                const int before = data[n].holderNotes;
+                notesOfHolder.append(
+                    {std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                     made[n]});
+            }
+            holder->InsertNotes(notesOfHolder);
         }
-        holder->InsertNotes(notesOfHolder);
-    }
-    if (TFamTree *tree = context.tree; tree && !inTree.isEmpty()) {
-        // The new notes stand last, in the order made.
+        indexes = {};
+    });
+    if (TFamTree *tree = context.tree; tree && madeCount > 0) {
+        // The new notes are not in the list yet: it grows by them, and from its end the
+        // notes it had move up to make room where the new ones go.
         QList<TNote *> &list = tree->Notes;
-        const qsizetype old = list.size() - inTree.size();
-        QList<TNote *> merged;
-        merged.reserve(list.size());
-        qsizetype at = 0;
-        for (const auto &[before, note] : std::as_const(inTree)) {
-            for (; at < old && at < before; ++at)
-                merged.append(list.at(at));
-            merged.append(note);
+        const qsizetype had = list.size();
+        qsizetype old = had;
+        list.resize(had + madeCount);
+        TNote **const notes = list.data();
+        qsizetype to = list.size();
+        for (qsizetype i = pending.size() - 1; i >= 0; --i) {
+            TNote *note = made[size_t(i)];
+            if (!note) continue;
+            // Its place: after the notes the tree had then, before the next new one.
+            const qsizetype before = std::min<qsizetype>(data[i].treeNotes, had);
+            while (old > before)
+                notes[--to] = notes[--old];
+            notes[--to] = note;
         }
-        for (; at < old; ++at)
-            merged.append(list.at(at));
-        list = std::move(merged);
     }
 }
 

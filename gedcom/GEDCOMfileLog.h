@@ -62,8 +62,9 @@ void AskConvertUnknownToNotes(TGedReadContext &context);
 // once (UI text 8530, with the number of notes as its subject, text 8531). Yes takes
 // the marked lines out of the kept lines and makes the notes of them, in one pass; No
 // leaves the lines as they are. Either way the read ends as a read with that setting
-// ends. Does nothing when nothing was to be asked.
-void SettleUnknownDataQuestion(TGedReadContext &context);
+// ends. Does nothing when nothing was to be asked. The work is shared by up to threads
+// threads (each holder's data on one).
+void SettleUnknownDataQuestion(TGedReadContext &context, int threads = 1);
 // Unknown data of holder that waits for the answer makes no note whatever the answer:
 // the holder goes back as read, its unknown lines with it.
 void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *holder);

@@ -4,10 +4,49 @@
 
 #include <QByteArray>
 
+#include <atomic>
+#include <cstddef>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 struct TGedReadContext;
 struct TLineReader;
+
+// Runs work(share) for shares 0 .. shares - 1 on up to threads threads, the calling one
+// among them. The first exception of a share is thrown here once all have stopped.
+template <class Work> void RunGEDCOMShares(int threads, size_t shares, const Work &work)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const auto run = [&] {
+        for (size_t share; (share = next.fetch_add(1)) < shares && !failed;) {
+            try {
+                work(share);
+            } catch (...) {
+                const std::lock_guard lock(errorMutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
+            helpers.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads: those there take the other shares.
+    }
+    run();
+    for (std::thread &t : helpers)
+        t.join();
+    if (error) std::rethrow_exception(error);
+}
 namespace zolt
 {
 class TReleasableBytes;

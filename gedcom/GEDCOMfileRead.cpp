@@ -76,36 +76,9 @@ std::unique_ptr<QIODevice> openForReading(const QString &fileName)
     return file;
 }
 
-// Runs work(share) for shares 0 .. shares - 1 on up to threads threads, this one
-// among them. The first exception of a share is thrown here once all have stopped.
 template <class Work> void runShares(int threads, size_t shares, const Work &work)
 {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex errorMutex;
-    const auto run = [&] {
-        for (size_t share; (share = next.fetch_add(1)) < shares && !failed;) {
-            try {
-                work(share);
-            } catch (...) {
-                const std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < size_t(threads) && i < shares; ++i)
-            helpers.emplace_back(run);
-    } catch (const std::system_error &) {
-        // Fewer threads: those there take the other shares.
-    }
-    run();
-    for (std::thread &t : helpers)
-        t.join();
-    if (error) std::rethrow_exception(error);
+    RunGEDCOMShares(threads, shares, work);
 }
 
 // Reads the whole file into bytes (sized to the file already). A large file is read
@@ -1066,10 +1039,15 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     for (const auto &[key, id] : std::as_const(context.InlineObjectKeys))
         key->setPtr(id->ptr());
     context.InlineObjectKeys.clear();
+    // The workers end: the memory the threads that settle and link take next is theirs.
+    context.lineSource = nullptr;
+    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
+    lineSource.reset();
+    lockTries(false);
     QElapsedTimer linking;
     linking.start();
     // Before anything is linked or merged: the notes asked about still have their holders.
-    SettleUnknownDataQuestion(context);
+    SettleUnknownDataQuestion(context, workers + 1);
     shape.UnknownDataToNotes = context.UnknownDataAnswer == 1 && context.UnknownDataNotes > 0;
     if (!failure.isEmpty())
         logSafely(context, 2, QStringLiteral("Reading stopped: ") + failure, {}, {}, false);
@@ -1081,10 +1059,6 @@ bool ReadGEDCOMFile(TFamTree &tree, const QString &FileName, IGEDCOMProgress *pr
     TGEDCOMLinksToNothing linksToNothing;
     const bool linksToNothingAlongside = !context.AttendeeLinks;
     if (!linksToNothingAlongside) KeepGEDCOMLinksToNothing(context, firstIndividual, firstFamily);
-    context.lineSource = nullptr;
-    if (lineSource) shape.RecordsBuiltAhead = lineSource->BuiltTaken();
-    lineSource.reset();
-    lockTries(false);
     memory.close();
     bytes = QByteArray();
     fileBytes.reset();

@@ -92,6 +92,11 @@ TKeptLines &TRecord::KeptLinesToFill()
     return *FKeptLines;
 }
 
+void TRecord::FreeKeptLinesWhenEmpty()
+{
+    if (FKeptLines && FKeptLines->isEmpty()) FKeptLines.reset();
+}
+
 bool TRecord::Empty()
 {
     return !FReferenceNumbers || FReferenceNumbers->isEmpty();

@@ -160,6 +160,8 @@ public:
     // Lines read below the record that nothing of the model holds; none: nullptr.
     const TKeptLines *KeptLines() const { return FKeptLines.get(); }
     TKeptLines &KeptLinesToFill();
+    // Frees the list of kept lines once it holds none (KeptLines gives none then).
+    void FreeKeptLinesWhenEmpty();
 
 protected:
     TFamTree *const FTree;

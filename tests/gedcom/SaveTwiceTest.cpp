@@ -126,6 +126,9 @@ public:
     QStringList expectFixedPoint(const QString &file)
     {
         QStringList saves[std::size(UnknownDataAnswers)];
+        // The trees read: an answer reads as the setting it stands for, notes in the same
+        // order among the tree's and their holders', on one thread and several.
+        QStringList dumps[std::size(UnknownDataAnswers)];
         for (size_t a = 0; a < std::size(UnknownDataAnswers); ++a) {
             const TUnknownDataAnswer &answer = UnknownDataAnswers[a];
             SCOPED_TRACE(answer.name);
@@ -134,15 +137,21 @@ public:
             const TSaved second = readAndSave(dir.filePath(u"first.ged"_qs), 1, u"second.ged"_qs);
             const TSaved third = readAndSave(dir.filePath(u"second.ged"_qs), 1, u"third.ged"_qs);
             saves[a] = fileLines(first.bytes);
+            dumps[a] = first.dump;
             EXPECT_TRUE(same(fileLines(second.bytes), saves[a])) << "second save";
             EXPECT_TRUE(same(third.dump, second.dump)) << "second read";
-            if (answer.sameAs >= 0)
+            if (answer.sameAs >= 0) {
                 EXPECT_TRUE(same(saves[a], saves[answer.sameAs]))
                     << "the answer saves otherwise than " << UnknownDataAnswers[answer.sameAs].name;
+                EXPECT_TRUE(same(dumps[a], dumps[answer.sameAs]))
+                    << "the answer reads otherwise than " << UnknownDataAnswers[answer.sameAs].name;
+            }
             for (const bool buildAhead : {false, true}) {
                 const TSaved parallel = readAndSave(file, 4, u"parallel.ged"_qs, buildAhead);
                 EXPECT_TRUE(same(fileLines(parallel.bytes), saves[a]))
                     << "parallel read" << (buildAhead ? ", records built ahead" : "");
+                EXPECT_TRUE(same(parallel.dump, dumps[a]))
+                    << "tree of the parallel read" << (buildAhead ? ", records built ahead" : "");
             }
         }
         ExceptionsToNotes = 2;
