@@ -863,8 +863,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
     TGedDeferred &d = b.deferred;
-    // Built as if the answer about unknown data were still unset, which it no longer is.
-    if (d.ahead.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
