@@ -603,10 +603,9 @@ private:
         case tagPLAC: {
             TEvent *ev = residence();
             const QStringView place = line.value.trimmed();
-            if (BeginsWith(place, u"@P")) {
+            if (BeginsWith(place, u"@P"))
                 ev->xrec()->IDlocation = xrefKey(place);
-                context.LinksAcrossRecords = true;
-            } else
+            else
                 ev->place.name = line.value.toString();
             break;
         }

@@ -927,7 +927,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.UnknownDataNotes += d.UnknownDataNotes;
     context.SkippedLineCount += d.SkippedLineCount;
     context.AttendeeLinks |= d.AttendeeLinks;
-    context.LinksAcrossRecords |= d.LinksAcrossRecords;
     context.Associations |= d.Associations;
     context.KeptTargets.append(std::move(d.KeptTargets));
     // The guards are made on the context's copies: the build's lists go back to the

@@ -181,9 +181,6 @@ struct TGedDeferred {
     // Whether an event named an attendee: only then are the links looked at for ones
     // that name nobody, a walk over every event of the file.
     bool AttendeeLinks = false;
-    // Whether an event named a place record or gave coordinates or a postal code:
-    // linking such records changes other records, in file order, and runs on one thread.
-    bool LinksAcrossRecords = false;
     // Whether a person named another in an association or a family below a FAMC: the
     // persons so linked are linked one after another, in file order.
     bool Associations = false;
