@@ -368,7 +368,8 @@ void NameRepositoryFromNote(TRepository *repo)
 
 // An attendee link that names no person of the file, or the event's own person, is
 // passed over when the event resolves its links; the event itself stays, and the
-// link with it as a kept line. The log names such links. Called for each record right before it resolves its links.
+// link with it as a kept line. The log names such links. Called for each record
+// before it resolves its links.
 void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 {
     for (int e = 0, n = owner->EventCount(); e < n; ++e) {

@@ -364,10 +364,10 @@ void TLinking::TPlaceFacts::Apply(TFamTree *tree)
 {
     if (!location && tree && !name.isEmpty()) location = tree->Locations.GetItemByName(name, tree);
     if (location) {
-        if (hasLatitude) location->latitude = latitude;
-        if (hasLongitude) location->longitude = longitude;
+        if (latitude > -1000) location->latitude = float(latitude);
+        if (longitude > -1000) location->longitude = float(longitude);
         if (!postcode.isEmpty()) location->zipcode = postcode;
-    } else if (hasLatitude || hasLongitude || !postcode.isEmpty()) {
+    } else if (latitude > -1000 || longitude > -1000 || !postcode.isEmpty()) {
         // A place without a name would be a blank entry in every place list.
         qWarning("Coordinates or postal code of a %s event without a place name dropped",
                  EventTags[code < EventCodeCount ? code : evNONE]);
@@ -405,21 +405,16 @@ void TEvent::XRef(TRecord *parentrec, TLinking *linking)
 
     // The place record named by id, or the place of the event's place name, takes
     // the coordinates and the postal code.
-    TLinking::TPlaceFacts facts;
-    facts.hasLatitude = xrec->GEDlatitude > -1000;
-    facts.hasLongitude = xrec->GEDlongitude > -1000;
-    if (!xrec->IDlocation.isEmpty() || facts.hasLatitude || facts.hasLongitude ||
+    if (!xrec->IDlocation.isEmpty() || xrec->GEDlatitude > -1000 || xrec->GEDlongitude > -1000 ||
         !xrec->GEDpostcode.isEmpty()) {
         TFamTree *tree = Tree();
+        TLinking::TPlaceFacts facts{nullptr, {}, xrec->GEDpostcode, xrec->GEDlatitude,
+                                    xrec->GEDlongitude, code};
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
             facts.location = dynamic_cast<TLocation *>(
                 static_cast<TRecord *>(tree->Locations.IDhashTable->GetPointer(xrec->IDlocation)));
         if (facts.location && place.name.isEmpty()) place.name = facts.location->name;
         facts.name = place.name;
-        facts.latitude = float(xrec->GEDlatitude);
-        facts.longitude = float(xrec->GEDlongitude);
-        facts.postcode = xrec->GEDpostcode;
-        facts.code = code;
         if (linking)
             linking->places.push_back(std::move(facts));
         else

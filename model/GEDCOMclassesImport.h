@@ -96,10 +96,8 @@ struct TLinking {
         TLocation *location = nullptr; // named by id; else the place called name
         QString name;
         QString postcode;
-        float latitude = 0;
-        float longitude = 0;
-        bool hasLatitude = false;
-        bool hasLongitude = false;
+        double latitude = -1000; // -1000: not given
+        double longitude = -1000;
         TEventCode code = evNONE;
         // Gives location (the place called name, made when missing, when none) the
         // facts.
