@@ -304,12 +304,6 @@ private:
         ev->XREFprepare();
         return ev->xrec();
     }
-    // The links of a place record, coordinates or a postal code.
-    TEventXREF *placeLinks()
-    {
-        context.LinksAcrossRecords = true;
-        return links();
-    }
 
     void logUnknown(const TGEDCOMLine &line, const QString &message = kUnknownTag)
     {
@@ -898,7 +892,7 @@ private:
             if (ftwAttribute)
                 ev->eventtype = context.sharedTexts.get(place);
             else if (BeginsWith(place, u"@P"))
-                placeLinks()->IDlocation = XrefKey(place);
+                links()->IDlocation = XrefKey(place);
             else
                 ev->place.name = context.sharedTexts.get(place);
             placeTail = TrailingBlanks(value);
@@ -914,38 +908,38 @@ private:
                 logUnknown(line);
             break;
         case tagPOST:
-            placeLinks()->GEDpostcode = value.toString();
+            links()->GEDpostcode = value.toString();
             break;
         case tag_LOC:
-            placeLinks()->IDlocation = XrefKey(value);
+            links()->IDlocation = XrefKey(value);
             // Lines below the place's link go back below it.
             placeLinkBelow.emplace(TGedReadContext::TUnknownBelow{
                 &ev->KeptLinesToFill(), lv + 1, 2, u"_LOC"_qs, value.trimmed().toString()});
             context.unknownBelow = &*placeLinkBelow;
             break;
         case tag_LAD:
-            placeLinks()->GEDlongitude = wholeNumber(value);
+            links()->GEDlongitude = wholeNumber(value);
             break;
         case tag_LAM:
-            addToCoordinate(placeLinks()->GEDlongitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 60.0);
             break;
         case tag_LAS:
-            addToCoordinate(placeLinks()->GEDlongitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlongitude, wholeNumber(value) / 3600.0);
             break;
         case tag_LOD:
-            placeLinks()->GEDlatitude = wholeNumber(value);
+            links()->GEDlatitude = wholeNumber(value);
             break;
         case tag_LOM:
-            addToCoordinate(placeLinks()->GEDlatitude, wholeNumber(value) / 60.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 60.0);
             break;
         case tag_LOS:
-            addToCoordinate(placeLinks()->GEDlatitude, wholeNumber(value) / 3600.0);
+            addToCoordinate(links()->GEDlatitude, wholeNumber(value) / 3600.0);
             break;
         case tagLATI:
-            placeLinks()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
+            links()->GEDlatitude = ParseGEDCOMCoordinate(value.toString());
             break;
         default: // LONG
-            placeLinks()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
+            links()->GEDlongitude = ParseGEDCOMCoordinate(value.toString());
             break;
         }
     }
@@ -1006,8 +1000,8 @@ private:
         } else if (tag == "_MAIDENHEAD") {
             double lon = 0, lat = 0;
             if (LocatorToLatLon(value.toString(), lon, lat)) {
-                placeLinks()->GEDlongitude = lon;
-                placeLinks()->GEDlatitude = lat;
+                links()->GEDlongitude = lon;
+                links()->GEDlatitude = lat;
             }
         } else if (tag == "_WITN" && IsGEDCOMPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.

@@ -614,7 +614,6 @@ private:
             }
             if (BeginsWith(place, u"@P")) {
                 ev->xrec()->IDlocation = xrefKey(place);
-                context.LinksAcrossRecords = true;
             } else {
                 // Trimmed as an event's place is: the place of the save reads back so.
                 ev->place.name = place.toString();

@@ -139,18 +139,10 @@ bool belowSkippedLevel(const TGedReadContext &context, const TRecordWithNotes *r
            context.levelTagCodes[level - 1] == TGedReadContext::NoLineAtLevel;
 }
 
-// The answer about unknown data as the reader acts on it. A record built ahead that
-// acts on the answer being unset is taken over only while the read's is unset too.
-quint8 unknownDataAnswer(TGedReadContext &context)
-{
-    if (context.feed && context.UnknownDataAnswer == 0) context.ahead.usedUnsetAnswer = true;
-    return context.UnknownDataAnswer;
-}
-
 // Whether unknown data becomes notes: for good, or until the question is answered.
 bool unknownDataToNotes(TGedReadContext &context)
 {
-    const quint8 answer = unknownDataAnswer(context);
+    const quint8 answer = context.UnknownDataAnswer;
     return answer == 1 || answer == 3;
 }
 
@@ -371,7 +363,7 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
         // a meaning it did not have).
         const bool noPlace = skip && !hasKeepPlace(context, record, context.line.level);
         if (noPlace || unknownDataToNotes(context)) {
-            const quint8 answer = unknownDataAnswer(context);
+            const quint8 answer = context.UnknownDataAnswer;
             if (answer == 3 && !noPlace) {
                 // Kept as lines until the answer; a line that goes no further is the
                 // note's only line.
@@ -624,7 +616,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         if (skipped == 0 && keep) {
             if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
             if (note || pending) {
-            } else if (unknownDataAnswer(context) == 3) {
+            } else if (context.UnknownDataAnswer == 3) {
                 pending = true;
             } else if (unknownDataToNotes(context)) {
                 note = newUnknownDataNote(context, record, noteLine(tag, value));

@@ -867,8 +867,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
     TGedDeferred &d = b.deferred;
-    // Built as if the answer about unknown data were still unset, which it no longer is.
-    if (d.ahead.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
@@ -938,7 +936,6 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     context.UnknownDataNotes += d.UnknownDataNotes;
     context.SkippedLineCount += d.SkippedLineCount;
     context.AttendeeLinks |= d.AttendeeLinks;
-    context.LinksAcrossRecords |= d.LinksAcrossRecords;
     context.Associations |= d.Associations;
     context.KeptTargets.append(std::move(d.KeptTargets));
     // The guards are made on the context's copies: the build's lists go back to the

@@ -341,7 +341,8 @@ void NameRepositoryFromNote(TRepository *repo)
 
 // An attendee link that names no person of the file, or the event's own person, is
 // passed over when the event resolves its links; the event itself stays, and the
-// link with it as a kept line. The log names such links. Called for each record right before it resolves its links.
+// link with it as a kept line. The log names such links. Called for each record
+// before it resolves its links.
 void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
 {
     for (int e = 0, n = owner->EventCount(); e < n; ++e) {
@@ -364,32 +365,57 @@ void logBadAttendees(TGedReadContext &context, TRecordWithEvents *owner)
     }
 }
 
+// logBadAttendees for the persons and then the families read, before any of them
+// links: the records that may have such links are looked for on threads threads.
+void logBadAttendees(TGedReadContext &context, int firstIndividual, int firstFamily, int threads)
+{
+    TFamTree &tree = *context.tree;
+    const int persons = tree.INDIviduals.Count() - firstIndividual;
+    const int count = persons + tree.FAMilies.Count() - firstFamily;
+    const auto record = [&](int i) -> TRecordWithEvents * {
+        if (i < persons) return tree.INDIviduals.at(firstIndividual + i);
+        return tree.FAMilies.at(firstFamily + i - persons);
+    };
+    std::vector<char> marked(size_t(std::max(count, 0)));
+    const size_t parts = size_t(threads) * 4;
+    runShares(threads, parts, [&](size_t part) {
+        const int to = int(qint64(count) * qint64(part + 1) / qint64(parts));
+        for (int i = int(qint64(count) * qint64(part) / qint64(parts)); i < to; ++i) {
+            const TRecordWithEvents *owner = record(i);
+            for (int e = 0, n = owner->EventCount(); e < n && !marked[size_t(i)]; ++e) {
+                const TEvent *ev = owner->Event(e);
+                marked[size_t(i)] = ev->KeptLines() || (ev->xrec() && ev->xrec()->HASHwitnesses);
+            }
+        }
+    });
+    for (int i = 0; i < count; ++i)
+        if (marked[size_t(i)]) logBadAttendees(context, record(i));
+}
+
 // Linking on several threads. The persons, then the families, then the persons
 // again are cut into shares of consecutive records; each thread links the next share
 // not taken. A share changes only its own records; what linking would change beyond
-// them (the sources' lists of citations, sources made for citations of nothing, the
-// links to nothing found, the families' links to their members) it keeps, and this
-// thread applies that share by share in file order: the tree comes out as linked on
-// one thread. A person in an association, on either end, changes the other as it
-// links: such persons are left out of the shares and linked on this thread in file
-// order, what they kept spliced into their shares where they stand. Files whose
-// records change other records otherwise (attendees, place records of events) are
-// linked on one thread.
+// them (TLinking: the sources' lists of citations, sources made for citations of
+// nothing, attendees' witness events, places' coordinates; besides the links to
+// nothing found and the families' links to their members) it keeps, and this thread
+// applies that share by share in file order: the tree comes out as linked on one
+// thread. A person in an association or attending another person's event, on either
+// end, changes the other as it links: such persons are left out of the shares and
+// linked on this thread in file order, what they kept spliced into their shares
+// where they stand.
 
-// A person left out of its share, and what the share had kept before it.
+// A person left out of its share, what the share had kept before it, and its own.
 struct TLinkDeferred {
     TIndividual *person = nullptr;
     size_t madeBefore = 0;
     size_t citedBefore = 0;
-    std::vector<TRecord *> made;
-    TCitedByBatch::TRecorded cited;
+    size_t placesBefore = 0;
+    TLinking linking;
 };
 
 struct TLinkShare {
     TGEDCOMLinksToNothing nothing;
-    const TCitedByBatch *recording = nullptr; // while the share links
-    TCitedByBatch::TRecorded cited;
-    TRecordBuiltAhead made;
+    TLinking linking;
     // Links to family members, by the thread that makes them (memberOwner).
     std::vector<std::vector<TFamily::TMemberLink>> members;
     std::vector<TFamily::TMemberLink> marriedNames;
@@ -398,9 +424,11 @@ struct TLinkShare {
     std::vector<TLinkDeferred> deferred;
 };
 
-// The persons read that name another person or a family in an association, and the
-// persons they name; looked for on threads threads.
-std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int first, int threads)
+// The persons read that name another person or a family in an association, or
+// another person attending an event (with attendees), and the persons they name;
+// looked for on threads threads.
+std::unordered_set<const TIndividual *> personsLinkingPersons(TFamTree &tree, int first,
+                                                              int threads, bool attendees)
 {
     const int count = tree.INDIviduals.Count();
     const size_t parts = size_t(threads) * 4;
@@ -408,14 +436,25 @@ std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int fi
     runShares(threads, parts, [&](size_t part) {
         const int from = first + int(qint64(count - first) * qint64(part) / qint64(parts));
         const int to = first + int(qint64(count - first) * qint64(part + 1) / qint64(parts));
+        std::vector<const TIndividual *> &persons = found[part];
         for (int i = from; i < to; ++i) {
             const TIndividual *indi = tree.INDIviduals.at(i);
             const TIndividualTempImport *imp = indi->TempImport();
-            if (!imp || !imp->Asso) continue;
-            found[part].push_back(indi);
-            for (const TAssoTemp *asso : std::as_const(*imp->Asso))
-                if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
-                    found[part].push_back(other);
+            const size_t before = persons.size();
+            if (imp && imp->Asso) {
+                persons.push_back(indi);
+                for (const TAssoTemp *asso : std::as_const(*imp->Asso))
+                    if (const auto *other = ResolvedRecord<TIndividual>(asso->HASHobject))
+                        persons.push_back(other);
+            }
+            for (int e = 0, n = attendees ? indi->EventCount() : 0; e < n; ++e) {
+                const TEventXREF *xrec = indi->Event(e)->xrec();
+                if (!xrec || !xrec->HASHwitnesses) continue;
+                for (const TStringHashTableEntry *entry : std::as_const(*xrec->HASHwitnesses))
+                    if (const auto *other = ResolvedRecord<TIndividual>(entry); other && other != indi)
+                        persons.push_back(other);
+            }
+            if (persons.size() > before) persons.push_back(indi);
         }
     });
     std::unordered_set<const TIndividual *> persons;
@@ -424,47 +463,40 @@ std::unordered_set<const TIndividual *> associatedPersons(TFamTree &tree, int fi
     return persons;
 }
 
-// Puts what each person left out of a share added (its run) into what the share kept
-// (items), where the person stands (before).
+// Puts what each person left out of share kept (its run) into what the share kept,
+// where the person stands (before).
 template <class T>
-void spliceDeferred(std::vector<T> &items, std::vector<TLinkDeferred> &deferred,
-                    size_t TLinkDeferred::*before, std::vector<T> TLinkDeferred::*run)
+void spliceDeferred(TLinkShare &share, size_t TLinkDeferred::*before,
+                    std::vector<T> TLinking::*run)
 {
+    std::vector<T> &items = share.linking.*run;
     std::vector<T> out;
     size_t from = 0;
-    for (TLinkDeferred &d : deferred) {
-        out.insert(out.end(), items.begin() + qsizetype(from),
-                   items.begin() + qsizetype(d.*before));
-        out.insert(out.end(), (d.*run).begin(), (d.*run).end());
+    for (TLinkDeferred &d : share.deferred) {
+        out.insert(out.end(), items.begin() + qsizetype(from), items.begin() + qsizetype(d.*before));
+        out.insert(out.end(), (d.linking.*run).begin(), (d.linking.*run).end());
         from = d.*before;
     }
     out.insert(out.end(), items.begin() + qsizetype(from), items.end());
     items = std::move(out);
 }
 
-// Links the persons the shares left out, in file order, each keeping what it made
-// and what citations it gave their sources; then puts that into its share where the
-// person stands.
+// Links the persons the shares left out, in file order, each keeping what it made,
+// what citations it gave their sources and what it gave places (the witness events it
+// makes at once); then puts that into its share where the person stands.
 void linkDeferred(std::vector<TLinkShare> &shares, double stamp)
 {
     for (TLinkShare &share : shares) {
         if (share.deferred.empty()) continue;
         for (TLinkDeferred &d : share.deferred) {
-            TRecordBuiltAhead made;
-            made.stamp = stamp;
-            RecordMadeLinking = &made;
-            {
-                TCitedByBatch cited(TCitedByBatch::Recording);
-                d.person->XRef();
-                d.cited = cited.TakeRecorded();
-            }
-            RecordMadeLinking = nullptr;
-            d.made = std::move(made.made);
+            d.linking.stamp = stamp;
+            d.person->XRef(&d.linking);
+            for (const auto &[event, attendee] : d.linking.attended)
+                MakeWitnessEvent(event, attendee);
         }
-        spliceDeferred(share.made.made, share.deferred, &TLinkDeferred::madeBefore,
-                       &TLinkDeferred::made);
-        spliceDeferred(share.cited, share.deferred, &TLinkDeferred::citedBefore,
-                       &TLinkDeferred::cited);
+        spliceDeferred(share, &TLinkDeferred::madeBefore, &TLinking::made);
+        spliceDeferred(share, &TLinkDeferred::citedBefore, &TLinking::cited);
+        spliceDeferred(share, &TLinkDeferred::placesBefore, &TLinking::places);
         share.deferred.clear();
     }
 }
@@ -477,7 +509,7 @@ size_t memberOwner(const TIndividual *person, size_t owners)
 }
 
 // Cuts count records from first into shares and links each with link(share, index)
-// on its thread, the records made and the citations given sources kept in the share.
+// on its thread, what linking changes beyond the share kept in the share.
 template <class Link>
 std::vector<TLinkShare> linkInShares(TFamTree &tree, int threads, int first, int count,
                                      const Link &link)
@@ -487,86 +519,114 @@ std::vector<TLinkShare> linkInShares(TFamTree &tree, int threads, int first, int
     const double stamp = tree.LoadingStamp();
     runShares(threads, shares.size(), [&](size_t s) {
         TLinkShare &share = shares[s];
-        share.made.stamp = stamp;
-        struct TMadeHere {
-            explicit TMadeHere(TRecordBuiltAhead *made) { RecordMadeLinking = made; }
-            ~TMadeHere() { RecordMadeLinking = nullptr; }
-        } madeHere(&share.made);
-        TCitedByBatch cited(TCitedByBatch::Recording);
-        share.recording = &cited;
+        share.linking.stamp = stamp;
         const int from = first + int(s) * size;
         const int to = std::min(count, from + size);
         for (int i = from; i < to; ++i)
             link(share, i);
-        share.cited = cited.TakeRecorded();
-        share.recording = nullptr;
     });
     return shares;
 }
 
+// The places of a tree by name, the first of each name as TLocations::Find finds it; a
+// place made for a name no place has joins them.
+class TPlacesByName
+{
+public:
+    explicit TPlacesByName(TFamTree &tree) : tree(tree) {}
+    TLocation *operator()(const QString &name)
+    {
+        if (byName.isEmpty())
+            for (TLocation *place : std::as_const(tree.Locations))
+                if (place && !byName.contains(place->name)) byName.insert(place->name, place);
+        TLocation *&place = byName[name];
+        if (!place) place = tree.Locations.GetItemByName(name, &tree);
+        return place;
+    }
+
+private:
+    TFamTree &tree;
+    QHash<QString, TLocation *> byName;
+};
+
 // What the shares kept, applied in file order. The sources' lists of citations are
 // filled on threads threads, each source's on one, unless a share frees citations.
 void applyShares(TFamTree &tree, std::vector<TLinkShare> &shares,
-                 TGEDCOMLinksToNothing &linksToNothing, int threads)
+                 TGEDCOMLinksToNothing *linksToNothing, int threads)
 {
     bool frees = false;
+    TPlacesByName places(tree);
     for (TLinkShare &share : shares) {
-        linksToNothing.Append(share.nothing);
-        for (TRecord *record : share.made.made)
-            tree.SOURces.append(static_cast<TSource *>(record));
-        share.made.made.clear();
-        for (const auto &[source, cit] : share.cited)
+        if (linksToNothing) linksToNothing->Append(share.nothing);
+        TLinking &linking = share.linking;
+        for (TSource *source : linking.made)
+            tree.SOURces.append(source);
+        for (const auto &[event, attendee] : linking.attended)
+            MakeWitnessEvent(event, attendee);
+        for (TLinking::TPlaceFacts &facts : linking.places) {
+            if (!facts.location && !facts.name.isEmpty()) facts.location = places(facts.name);
+            facts.Apply(&tree);
+        }
+        for (const auto &[source, cit] : linking.cited)
             if (!source) frees = true;
+        linking.made.clear();
+        linking.attended.clear();
+        linking.places.clear();
     }
     if (frees) {
         for (TLinkShare &share : shares)
-            TCitedByBatch::Replay(std::exchange(share.cited, {}));
+            TCitedByBatch::Replay(std::exchange(share.linking.cited, {}));
         return;
     }
     TCitedByBatch::Flush();
     const size_t parts = size_t(threads);
     runShares(threads, parts, [&shares, parts](size_t part) {
         for (const TLinkShare &share : shares)
-            TCitedByBatch::ReplayPart(share.cited, part, parts);
+            TCitedByBatch::ReplayPart(share.linking.cited, part, parts);
     });
     for (TLinkShare &share : shares)
-        share.cited = {};
+        share.linking.cited = {};
 }
 
+// linksToNothing: as for resolveReferences.
 void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndividual,
-                            int firstFamily, TGEDCOMLinksToNothing &linksToNothing)
+                            int firstFamily, TGEDCOMLinksToNothing *linksToNothing)
 {
     TFamTree &tree = *context.tree;
-    std::unordered_set<const TIndividual *> associated;
-    if (context.Associations) associated = associatedPersons(tree, firstIndividual, threads);
+    std::unordered_set<const TIndividual *> linkingOthers;
+    if (context.Associations || context.AttendeeLinks)
+        linkingOthers =
+            personsLinkingPersons(tree, firstIndividual, threads, context.AttendeeLinks);
     std::vector<TLinkShare> persons = linkInShares(
         tree, threads, firstIndividual, tree.INDIviduals.Count(),
-        [&tree, &associated](TLinkShare &share, int i) {
+        [&tree, &linkingOthers, linksToNothing](TLinkShare &share, int i) {
             TIndividual *indi = tree.INDIviduals.at(i);
             // Its own import links only, which no other person's linking changes.
-            share.nothing.Collect(indi);
-            if (!associated.empty() && associated.contains(indi)) {
+            if (linksToNothing) share.nothing.Collect(indi);
+            if (!linkingOthers.empty() && linkingOthers.contains(indi)) {
                 TLinkDeferred &d = share.deferred.emplace_back();
                 d.person = indi;
-                d.madeBefore = share.made.made.size();
-                d.citedBefore = share.recording->RecordedCount();
+                d.madeBefore = share.linking.made.size();
+                d.citedBefore = share.linking.cited.size();
+                d.placesBefore = share.linking.places.size();
                 return;
             }
-            indi->XRef();
+            indi->XRef(&share.linking);
         });
-    if (!associated.empty()) linkDeferred(persons, tree.LoadingStamp());
+    if (!linkingOthers.empty()) linkDeferred(persons, tree.LoadingStamp());
     applyShares(tree, persons, linksToNothing, threads);
 
     ReportGEDCOMProgress(context, 95);
     const size_t owners = size_t(threads);
     std::vector<TLinkShare> families = linkInShares(
-        tree, threads, firstFamily, tree.FAMilies.Count(), [&tree, owners](TLinkShare &share, int i) {
+        tree, threads, firstFamily, tree.FAMilies.Count(),
+        [&tree, owners, linksToNothing](TLinkShare &share, int i) {
             TFamily *fam = tree.FAMilies.at(i);
-            share.nothing.Collect(fam);
+            if (linksToNothing) share.nothing.Collect(fam);
             if (share.members.empty()) share.members.resize(owners);
             thread_local std::vector<TFamily::TMemberLink> links;
             links.clear();
-            fam->XRefOwn(links);
+            fam->XRefOwn(links, share.linking);
             for (const TFamily::TMemberLink &link : links) {
                 if (link.kind == TFamily::TMemberLink::MarriedName)
                     share.marriedNames.push_back(link);
@@ -586,7 +646,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
         for (const TFamily::TMemberLink &link : share.marriedNames)
             TFamily::MakeMemberLink(link);
     families.clear();
-    linksToNothing.Keep(context);
+    if (linksToNothing) linksToNothing->Keep(context);
 
     ReportGEDCOMProgress(context, 96);
     std::vector<TLinkShare> again = linkInShares(
@@ -646,8 +706,9 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
 
     ReportGEDCOMProgress(context, 94);
     // On two threads the work of handing over what the shares kept outweighs the gain.
-    if (threads > 2 && linksToNothing && !context.AttendeeLinks && !context.LinksAcrossRecords) {
-        linkPersonsAndFamilies(context, threads, firstIndividual, firstFamily, *linksToNothing);
+    if (threads > 2) {
+        if (context.AttendeeLinks) logBadAttendees(context, firstIndividual, firstFamily, threads);
+        linkPersonsAndFamilies(context, threads, firstIndividual, firstFamily, linksToNothing);
     } else {
         // Linking before writes no log line: the attendees are looked at on the way, the
         // persons' before the families', while the records are in the cache anyway.

@@ -161,11 +161,9 @@ struct TGedDeferred {
         // line's text after the number.
         QList<std::pair<int, QByteArray>> log;
         // The read's answer about unknown data was unset when the build began (see
-        // UnknownDataAnswer): the build asked the question (the reading thread sets
-        // the answer as the question would have), and it acted on the answer being
-        // unset, which holds only while the reading thread has not set it either.
+        // UnknownDataAnswer) and the build asked the question: the reading thread sets
+        // the answer as the question would have.
         bool askedUnknownData = false;
-        bool usedUnsetAnswer = false;
         // The media objects made, in order: the prefix of each one's id and the key
         // it has until the reading thread numbers it (see NextInlineObjectId).
         QList<std::pair<QByteArray, QByteArray>> inlineObjectIds;
@@ -183,9 +181,6 @@ struct TGedDeferred {
     // Whether an event named an attendee: only then are the links looked at for ones
     // that name nobody, a walk over every event of the file.
     bool AttendeeLinks = false;
-    // Whether an event named a place record or gave coordinates or a postal code:
-    // linking such records changes other records, in file order, and runs on one thread.
-    bool LinksAcrossRecords = false;
     // Whether a person named another in an association or a family below a FAMC: the
     // persons so linked are linked one after another, in file order.
     bool Associations = false;

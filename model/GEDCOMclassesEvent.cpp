@@ -351,13 +351,36 @@ void unpackPhysicalDescription(QString &eventtype)
 
 } // namespace
 
-void TEvent::XRef(TRecord *parentrec)
+void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee)
+{
+    auto *we = new TEvent(attendee->indi->Tree());
+    we->code = evWITN;
+    we->SetWitnessed(attended);
+    attendee->indi->AddEvent(we);
+    attendee->witnessevent = we;
+}
+
+void TLinking::TPlaceFacts::Apply(TFamTree *tree)
+{
+    if (!location && tree && !name.isEmpty()) location = tree->Locations.GetItemByName(name, tree);
+    if (location) {
+        if (latitude > -1000) location->latitude = float(latitude);
+        if (longitude > -1000) location->longitude = float(longitude);
+        if (!postcode.isEmpty()) location->zipcode = postcode;
+    } else if (latitude > -1000 || longitude > -1000 || !postcode.isEmpty()) {
+        // A place without a name would be a blank entry in every place list.
+        qWarning("Coordinates or postal code of a %s event without a place name dropped",
+                 EventTags[code < EventCodeCount ? code : evNONE]);
+    }
+}
+
+void TEvent::XRef(TRecord *parentrec, TLinking *linking)
 {
     RemoveDuplicateUserReferenceNumbers();
     TEventXREF *xrec = this->xrec();
     if (!xrec) return;
 
-    XRefSourceCits(this);
+    XRefSourceCits(this, linking);
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
 
@@ -371,41 +394,31 @@ void TEvent::XRef(TRecord *parentrec)
             w->indi = attendee;
             w->code = witnessCodeOf(role);
             if (w->code == wiOther) w->witnesstype = role;
-            auto *we = new TEvent(attendee->Tree());
-            we->code = evWITN;
-            we->SetWitnessed(this);
-            attendee->AddEvent(we);
             w->witnessedrec = parentrec;
-            w->witnessevent = we;
             AttendantsAlloc().append(w);
+            if (linking)
+                linking->attended.emplace_back(this, w);
+            else
+                MakeWitnessEvent(this, w);
         }
     }
 
     // The place record named by id, or the place of the event's place name, takes
     // the coordinates and the postal code.
-    const bool hasLatitude = xrec->GEDlatitude > -1000;
-    const bool hasLongitude = xrec->GEDlongitude > -1000;
-    if (!xrec->IDlocation.isEmpty() || hasLatitude || hasLongitude ||
+    if (!xrec->IDlocation.isEmpty() || xrec->GEDlatitude > -1000 || xrec->GEDlongitude > -1000 ||
         !xrec->GEDpostcode.isEmpty()) {
         TFamTree *tree = Tree();
-        TLocation *location = nullptr;
+        TLinking::TPlaceFacts facts{nullptr, {}, xrec->GEDpostcode, xrec->GEDlatitude,
+                                    xrec->GEDlongitude, code};
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
-            location = dynamic_cast<TLocation *>(
+            facts.location = dynamic_cast<TLocation *>(
                 static_cast<TRecord *>(tree->Locations.IDhashTable->GetPointer(xrec->IDlocation)));
-        if (location) {
-            if (place.name.isEmpty()) place.name = location->name;
-        } else if (tree && !place.name.isEmpty()) {
-            location = tree->Locations.GetItemByName(place.name, tree);
-        }
-        if (location) {
-            if (hasLatitude) location->latitude = float(xrec->GEDlatitude);
-            if (hasLongitude) location->longitude = float(xrec->GEDlongitude);
-            if (!xrec->GEDpostcode.isEmpty()) location->zipcode = xrec->GEDpostcode;
-        } else if (hasLatitude || hasLongitude || !xrec->GEDpostcode.isEmpty()) {
-            // A place without a name would be a blank entry in every place list.
-            qWarning("Coordinates or postal code of a %s event without a place name dropped",
-                     EventTags[code < EventCodeCount ? code : evNONE]);
-        }
+        if (facts.location && place.name.isEmpty()) place.name = facts.location->name;
+        facts.name = place.name;
+        if (linking)
+            linking->places.push_back(std::move(facts));
+        else
+            facts.Apply(tree);
     }
 
     if (code == evDSCR) unpackPhysicalDescription(eventtype);

@@ -169,8 +169,9 @@ public:
     void XREFprepareLazily();
     void XREFdone();
     // After the whole file is read, from the owner's XRef: citations, notes, media,
-    // attendees, the place record and the parts of a physical description.
-    void XRef(TRecord *parentrec);
+    // attendees, the place record and the parts of a physical description. What it
+    // changes in other records goes to linking, when given.
+    void XRef(TRecord *parentrec, TLinking *linking = nullptr);
 
     // Info interface. The schema of events of the codes in eventcodes; INDI (the
     // person, with the person event sets) only with hasIndiPointer; arrays only with

@@ -307,15 +307,15 @@ void TFamily::MakeMemberLink(const TMemberLink &link)
 
 void TFamily::XRef()
 {
-    xrefWith([](const TMemberLink &link) { MakeMemberLink(link); });
+    xrefWith([](const TMemberLink &link) { MakeMemberLink(link); }, nullptr);
 }
 
-void TFamily::XRefOwn(std::vector<TMemberLink> &links)
+void TFamily::XRefOwn(std::vector<TMemberLink> &links, TLinking &linking)
 {
-    xrefWith([&links](const TMemberLink &link) { links.push_back(link); });
+    xrefWith([&links](const TMemberLink &link) { links.push_back(link); }, &linking);
 }
 
-template <class Members> void TFamily::xrefWith(Members &&members)
+template <class Members> void TFamily::xrefWith(Members &&members, TLinking *linking)
 {
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
@@ -342,8 +342,8 @@ template <class Members> void TFamily::xrefWith(Members &&members)
     }
     Children->SortByDate();
 
-    XRefSourceCits(this);
-    XRefNotesMediaAndEvents(xrec->HASHnotes, xrec->HASHmultimedias);
+    XRefSourceCits(this, linking);
+    XRefNotesMediaAndEvents(xrec->HASHnotes, xrec->HASHmultimedias, linking);
     // Only whether such events exist counts, not their order.
     if (MarriageStatus == msUnknown && FindPrimary(evMARR)) MarriageStatus = msMarried;
     if ((MarriageStatus == msUnknown || MarriageStatus == msMarried) && !xrec->notDivorced &&

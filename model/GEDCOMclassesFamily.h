@@ -173,8 +173,9 @@ public:
     // XRef of a family whose members are linked on another thread: each link it would
     // give a member goes to links instead, in the order XRef makes them; making them
     // in that order afterwards (MakeMemberLink) completes XRef. A member's links
-    // change only that member, so those of different persons may be made apart.
-    void XRefOwn(std::vector<TMemberLink> &links);
+    // change only that member, so those of different persons may be made apart. What
+    // else it changes in other records goes to linking.
+    void XRefOwn(std::vector<TMemberLink> &links, TLinking &linking);
     static void MakeMemberLink(const TMemberLink &link);
 
     // Info interface. The caller owns the schema.
@@ -196,7 +197,7 @@ protected:
 private:
     QString infoValue(const TInfoPath &path, TRepList *parentlist, TIndividual *context);
     // XRef, handing the links to the members to members(TMemberLink).
-    template <class Members> void xrefWith(Members &&members);
+    template <class Members> void xrefWith(Members &&members, TLinking *linking);
 };
 
 // Negative when a comes first: by the primary marriage (else divorce) dates (families

@@ -8,7 +8,6 @@
 #include "model/GEDCOMclassesTask.h"
 
 thread_local TRecordBuiltAhead *RecordBuildingAhead = nullptr;
-thread_local TRecordBuiltAhead *RecordMadeLinking = nullptr;
 
 TStringHashTableEntry *RegisterImportRecord(TStringHashTable *table, const QByteArray &id,
                                             TRecord *record)

@@ -20,12 +20,17 @@
 #include <utility>
 #include <vector>
 
+class TEvent;
 class TFamTree;
+class TLocation;
 class TMultimedia;
 class TNote;
 class TRecord;
 class TRecordWithNotes;
 class TRecordWithMMandNotes;
+class TSource;
+class TSourceCit;
+class TWitnessRecord;
 
 // One CHIL line of a family.
 class TFamilyChildXref
@@ -72,12 +77,36 @@ inline void StopBuildingAhead()
     if (RecordBuildingAhead) throw TBuildAheadStop();
 }
 
-// While a thread links a share of the records read (the persons or families of a
-// part of the file), the records linking makes (an empty source for a citation of
-// nothing) are not entered in the tree's lists but kept here in the order made: the
-// reading thread enters them afterwards, share by share in file order. Their
-// creation stamp is the one given.
-extern thread_local TRecordBuiltAhead *RecordMadeLinking;
+// What linking records (XRef) would change beyond them, kept instead while a thread
+// links a share of the records read (the persons or families of a part of the file):
+// the reading thread applies it afterwards, share by share in file order. Linking
+// without one changes it at once.
+struct TLinking {
+    double stamp = 0; // the creation stamp of the sources made
+    // Empty sources made for citations of nothing, in the order made; in no list yet.
+    std::vector<TSource *> made;
+    // Citations given their sources, in no source's list yet; with no source, a
+    // repeated citation its holder dropped, to be freed.
+    std::vector<std::pair<TSource *, TSourceCit *>> cited;
+    // Attendees of events, each the attended event and its attendee record, whose
+    // witness events are yet to be made (MakeWitnessEvent).
+    std::vector<std::pair<TEvent *, TWitnessRecord *>> attended;
+    // Coordinates and postal codes that events give places.
+    struct TPlaceFacts {
+        TLocation *location = nullptr; // named by id; else the place called name
+        QString name;
+        QString postcode;
+        double latitude = -1000; // -1000: not given
+        double longitude = -1000;
+        TEventCode code = evNONE;
+        // Gives location (the place called name, made when missing, when none) the
+        // facts.
+        void Apply(TFamTree *tree);
+    };
+    std::vector<TPlaceFacts> places;
+};
+// The witness event of attendee in the attendee's events, for the event attended.
+void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee);
 
 // Enters id with record as payload and returns its entry; a later record with the
 // same id takes the entry over. None without a trie or for an empty id.

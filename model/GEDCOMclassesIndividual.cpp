@@ -939,20 +939,20 @@ void resolveName(TName *name)
         resolveName(v);
 }
 
-void resolveNameCitations(TName *name, TRecord *parent)
+void resolveNameCitations(TName *name, TRecord *parent, TLinking *linking)
 {
     if (!name->extension) return;
     for (TSourceCit *c : std::as_const(name->extension->FSourceCits))
-        c->XRef(parent);
+        c->XRef(parent, linking);
     for (TName *v : std::as_const(name->extension->FRomanized))
-        resolveNameCitations(v, parent);
+        resolveNameCitations(v, parent, linking);
     for (TName *v : std::as_const(name->extension->FPhonetic))
-        resolveNameCitations(v, parent);
+        resolveNameCitations(v, parent, linking);
 }
 
 } // namespace
 
-void TIndividual::XRef()
+void TIndividual::XRef(TLinking *linking)
 {
     for (TName *name : std::as_const(FNames))
         resolveName(name);
@@ -978,9 +978,9 @@ void TIndividual::XRef()
     imp->ownMarriages = FMarriages ? FMarriages->size() : 0;
     imp->ownLinksMade = true;
 
-    XRefSourceCits(this);
+    XRefSourceCits(this, linking);
     for (TName *name : std::as_const(FNames))
-        resolveNameCitations(name, this);
+        resolveNameCitations(name, this, linking);
 
     if (imp->Asso) {
         // A relation an event implies ("EVENT:" before it: the family named below a
@@ -1002,7 +1002,7 @@ void TIndividual::XRef()
         imp->Asso.reset();
     }
 
-    XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias);
+    XRefNotesMediaAndEvents(imp->HASHnotes, imp->HASHmultimedias, linking);
     // Until FinishImport only the lookups of the person's families stay, for the
     // families' side of the same links.
     imp->HASHnotes.reset();

@@ -236,8 +236,9 @@ public:
     TIndividualTempExport *TempProcessing() const;
 
     // After the whole file is read: makes the links of the import record and
-    // releases it; the mode stays tmImporting until FinishImport.
-    void XRef();
+    // releases it; the mode stays tmImporting until FinishImport. What it changes in
+    // other records goes to linking, when given, but for its associations.
+    void XRef(TLinking *linking = nullptr);
     // After the families resolved theirs: the person's side of parent and own
     // families is made to agree with the families' side. A family that has two other
     // partners already cannot take the person: it goes to beyond, when given.

@@ -70,8 +70,7 @@ TRecord::TRecord(TFamTree *tree) : FTree(tree)
 {
     if (tree && tree->isloading) {
         // Touch does nothing while a file is read.
-        const TRecordBuiltAhead *ahead = RecordBuildingAhead ? RecordBuildingAhead : RecordMadeLinking;
-        FCreation = ahead ? ahead->stamp : tree->LoadingStamp();
+        FCreation = RecordBuildingAhead ? RecordBuildingAhead->stamp : tree->LoadingStamp();
         return;
     }
     FCreation = zolt::Clock::now();
@@ -492,13 +491,13 @@ bool TRecordWithMMandNotesAndSources::Empty()
     return TRecordWithMMandNotes::Empty() && SourceCitsCount() == 0;
 }
 
-void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec)
+void TRecordWithMMandNotesAndSources::XRefSourceCits(TRecord *parentrec, TLinking *linking)
 {
     if (!FSourceCits) return;
     for (int i = 0; i < SourceCitsCount(); ++i)
-        SourceCit(i)->XRef(parentrec);
+        SourceCit(i)->XRef(parentrec, linking);
     if (FSourceCits) {
-        CleanUpSourceCits(*FSourceCits);
+        CleanUpSourceCits(*FSourceCits, linking);
         FSourceCits->lookup.forget();
     }
 }
@@ -586,7 +585,8 @@ TRecordWithEvents::~TRecordWithEvents()
 }
 
 void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
-                                                std::unique_ptr<THashList> &media)
+                                                std::unique_ptr<THashList> &media,
+                                                TLinking *linking)
 {
     AttachResolvedNotes(this, notes);
     notes.reset();
@@ -597,7 +597,7 @@ void TRecordWithEvents::XRefNotesMediaAndEvents(std::unique_ptr<THashList> &note
     // Resolving may add witness events elsewhere, never here: the events read are
     // walked by index, so that the list is not shared when it is sorted (no copy).
     for (qsizetype i = 0, n = FEvents.size(); i < n; ++i)
-        FEvents.at(i)->XRef(this);
+        FEvents.at(i)->XRef(this, linking);
     // Every event the file holds stays, also a bare "1 MARR" or a death known only by
     // an age: the file says that it happened.
     SortEventsByDate();

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TDate;
+struct TLinking;
 class THashList;
 
 // Reference numbers
@@ -111,6 +112,8 @@ class TRecord : private zolt::TInstanceCounter<zolt::counted_name::TRecord>
 {
 public:
     explicit TRecord(TFamTree *tree = CurrentTree());
+    // Made while a read links its records, on any thread: no list of tree is touched.
+    TRecord(TFamTree *tree, double creation) : FTree(tree), FCreation(creation) {}
     virtual ~TRecord();
     TRecord(const TRecord &) = delete;
     TRecord &operator=(const TRecord &) = delete;
@@ -180,6 +183,7 @@ class TRecordWithNotes : public TRecord,
 {
 public:
     explicit TRecordWithNotes(TFamTree *tree = CurrentTree()) : TRecord(tree) {}
+    TRecordWithNotes(TFamTree *tree, double creation) : TRecord(tree, creation) {}
     ~TRecordWithNotes() override;
 
     bool Empty() override;
@@ -208,6 +212,7 @@ class TRecordWithMMandNotes : public TRecordWithNotes
 {
 public:
     explicit TRecordWithMMandNotes(TFamTree *tree = CurrentTree()) : TRecordWithNotes(tree) {}
+    TRecordWithMMandNotes(TFamTree *tree, double creation) : TRecordWithNotes(tree, creation) {}
     ~TRecordWithMMandNotes() override;
 
     bool Empty() override;
@@ -255,7 +260,7 @@ public:
 protected:
     // After a file is read: each citation resolves its links (parentrec is the record
     // that holds the citations, or holds the event that does), then duplicates go.
-    void XRefSourceCits(TRecord *parentrec);
+    void XRefSourceCits(TRecord *parentrec, TLinking *linking = nullptr);
 
     std::unique_ptr<TLinkList<TSourceCits, TSourceCit>> FSourceCits; // the citations are owned
 };
@@ -303,7 +308,7 @@ protected:
     // resolves its links, the empty ones are dropped, and the rest are sorted by
     // date with their primary marks checked.
     void XRefNotesMediaAndEvents(std::unique_ptr<THashList> &notes,
-                                 std::unique_ptr<THashList> &media);
+                                 std::unique_ptr<THashList> &media, TLinking *linking);
 
     TEvents FEvents;
 

@@ -101,12 +101,14 @@ TSourceXREF::~TSourceXREF() = default;
 TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
     if (!tree) return;
-    if (TRecordBuiltAhead *linking = RecordMadeLinking) {
-        linking->made.push_back(this);
-        return;
-    }
     StopBuildingAhead();
     tree->SOURces.append(this);
+}
+
+TSource::TSource(TFamTree *tree, TLinking &linking)
+    : TRecordWithMMandNotes(tree, linking.stamp)
+{
+    linking.made.push_back(this);
 }
 
 TSource::~TSource()
@@ -283,30 +285,16 @@ TCitedByBatch::TCitedByBatch() : active(!CitedByBatch)
     if (active) CitedByBatch = this;
 }
 
-TCitedByBatch::TCitedByBatch(TRecording) : active(true), recording(true), outer(CitedByBatch)
-{
-    CitedByBatch = this;
-}
-
 TCitedByBatch::~TCitedByBatch()
 {
     if (!active) return;
     flush();
-    CitedByBatch = outer;
+    CitedByBatch = nullptr;
 }
 
 void TCitedByBatch::Flush()
 {
     if (CitedByBatch) CitedByBatch->flush();
-}
-
-bool TCitedByBatch::DeferFree(const QList<TSourceCit *> &dropped)
-{
-    TCitedByBatch *batch = CitedByBatch;
-    if (!batch || !batch->recording) return false;
-    for (TSourceCit *cit : dropped)
-        batch->pending.emplace_back(nullptr, cit);
-    return true;
 }
 
 void TCitedByBatch::Replay(const TRecorded &recorded)
@@ -339,11 +327,6 @@ void TCitedByBatch::ReplayPart(const TRecorded &recorded, size_t part, size_t pa
 
 void TCitedByBatch::add(TSource *source, TSourceCit *cit)
 {
-    if (recording) {
-        cit->FCitedAt = -1;
-        pending.emplace_back(source, cit);
-        return;
-    }
     auto it = places.find(source);
     if (it == places.end()) it = places.insert(source, {source->citedBy.size(), 0});
     cit->FCitedAt = it->first + it->second++;
@@ -352,8 +335,7 @@ void TCitedByBatch::add(TSource *source, TSourceCit *cit)
 
 void TCitedByBatch::flush()
 {
-    // Recorded citations wait for Replay on the reading thread.
-    if (recording || pending.empty()) return;
+    if (pending.empty()) return;
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
         auto *source = const_cast<TSource *>(it.key());
         source->citedBy.reserve(it->first + it->second);
@@ -508,8 +490,14 @@ void TSourceCit::XREFdone()
     xrec.reset();
 }
 
-void TSourceCit::XRef(TRecord *)
+void TSourceCit::XRef(TRecord *, TLinking *linking)
 {
+    const auto give = [this, linking](TSource *source) {
+        if (!linking) return SetSource(source);
+        FSource = source;
+        FCitedAt = -1;
+        linking->cited.emplace_back(source, this);
+    };
     RemoveDuplicateUserReferenceNumbers();
     if (!xrec) return;
     if (!FSource && xrec->HASHsource) {
@@ -518,10 +506,10 @@ void TSourceCit::XRef(TRecord *)
         // large tree would be a miss of the cache for each citation.
         auto *record = static_cast<TRecord *>(xrec->HASHsource->ptr());
         Q_ASSERT(!record || dynamic_cast<TSource *>(record));
-        SetSource(static_cast<TSource *>(record));
+        if (record) give(static_cast<TSource *>(record));
     }
     // Every citation names a source afterwards, if only an empty one.
-    if (!FSource) SetSource(new TSource(FTree));
+    if (!FSource) give(linking ? new TSource(FTree, *linking) : new TSource(FTree));
     AttachResolvedNotes(this, xrec->HASHnotes);
     AttachResolvedMedia(this, xrec->HASHmultimedias);
     XREFdone();
@@ -720,7 +708,7 @@ size_t citationHash(const TSourceCit *c)
 
 } // namespace
 
-void CleanUpSourceCits(TSourceCits &cits)
+void CleanUpSourceCits(TSourceCits &cits, TLinking *linking)
 {
     const qsizetype n = cits.size();
     if (n < 2) return;
@@ -758,7 +746,9 @@ void CleanUpSourceCits(TSourceCits &cits)
     for (qsizetype i = 0; i < n; ++i)
         (drop[size_t(i)] ? dropped : keep).append(cits.at(i));
     static_cast<QList<TSourceCit *> &>(cits) = std::move(keep);
-    if (!TCitedByBatch::DeferFree(dropped)) qDeleteAll(dropped);
+    if (!linking) return qDeleteAll(dropped);
+    for (TSourceCit *cit : dropped)
+        linking->cited.emplace_back(nullptr, cit);
 }
 
 // Source event lists

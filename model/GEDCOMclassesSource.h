@@ -92,6 +92,8 @@ class TSource : public TRecordWithMMandNotes,
 public:
     // Joins its tree's source list.
     explicit TSource(TFamTree *tree = CurrentTree());
+    // Made while records are linked on a thread: kept in linking's made, in no list.
+    TSource(TFamTree *tree, TLinking &linking);
     // Leaves the list; the citations of this source are left without source.
     ~TSource() override;
 
@@ -139,7 +141,8 @@ private:
 // While one stands on a thread (the first made, when several), a citation given its
 // source on that thread joins the source's CitedBy list only when the batch ends, or
 // earlier when any list is asked for or any citation leaves its source or any source
-// is freed; the lists come out as without a batch.
+// is freed; the lists come out as without a batch. It also puts the citations that
+// linking records on other threads kept (TLinking::cited) in their sources' lists.
 // Linking gives hundreds of thousands of citations their sources among thousands: in
 // a large tree each source's list would have left the cache between two of its
 // citations, while one pass at the end keeps them in it and grows each list once.
@@ -154,23 +157,10 @@ public:
     // The lists of the thread's batch, if any, take its citations now.
     static void Flush();
 
-    // A batch that only records, for a thread that links a share of the records read:
-    // the sources' lists are the reading thread's. The citations given a source, and
-    // the citations a holder drops as repeats (freed only then), are kept in their
-    // order and handed to the reading thread's batch by Replay. It stands on its
-    // thread until it ends, also within another batch.
-    enum TRecording { Recording };
-    explicit TCitedByBatch(TRecording);
     // A citation given a source, or a citation to be freed (no source).
     using TRecorded = std::vector<std::pair<TSource *, TSourceCit *>>;
-    TRecorded TakeRecorded() { return std::exchange(pending, {}); }
-    // How many it holds so far.
-    size_t RecordedCount() const { return pending.size(); }
-    // Hands the citations of dropped to the recording batch of this thread instead of
-    // freeing them; false without one (the caller frees them).
-    static bool DeferFree(const QList<TSourceCit *> &dropped);
-    // On the reading thread, in file order: what a recording batch kept, as if its
-    // citations had been given their sources and freed here.
+    // On the reading thread, in file order: what linking kept, as if its citations
+    // had been given their sources and freed here.
     static void Replay(const TRecorded &recorded);
     // Replay of recordings that free no citation, cut by source into parts that may
     // run on different threads: part of parts takes the citations of its sources
@@ -185,8 +175,6 @@ private:
     void flush();
 
     bool active; // the thread's batch; one made within it adds nothing
-    bool recording = false;
-    TCitedByBatch *outer = nullptr; // the thread's batch before a recording one
     std::vector<std::pair<TSource *, TSourceCit *>> pending;
     // Per source met since the last flush: its list's size then and the citations
     // added since, so that each citation knows its place at once.
@@ -232,8 +220,9 @@ public:
     // Import links.
     void XREFprepare();
     // The source (a new empty one when the file named none), notes and media; then
-    // the import links are released.
-    void XRef(TRecord *parentrec);
+    // the import links are released. With linking, the citation is not put in its
+    // source's list but in linking's cited, and a source made goes to linking's made.
+    void XRef(TRecord *parentrec, TLinking *linking = nullptr);
     void XREFdone();
 
     // Info interface. The caller owns the schema. INDEX is the holder's to answer.
@@ -300,9 +289,10 @@ QString CutToWidth(QString text, QString ellipsis, const TTextWidth &textWidth, 
 void HashSources(TSources &sources);
 // The first source holding the UID of the hex text (32 digits and 4 of checksum).
 TSource *SourceByHexUID(const TSources &sources, const QByteArray &hexuid);
-// Removes and frees each citation that repeats an earlier one. Citations with
-// different notes or media are kept, so that none of those is lost.
-void CleanUpSourceCits(TSourceCits &cits);
+// Removes and frees each citation that repeats an earlier one (hands it to linking's
+// cited, when given, to be freed there). Citations with different notes or media are
+// kept, so that none of those is lost.
+void CleanUpSourceCits(TSourceCits &cits, TLinking *linking = nullptr);
 // By the UI names of the codes; the same code by the year of the time range.
 void SortSourceEventsByEvent(TSourceEvents &events);
 // By place name, then as SortSourceEventsByEvent.

@@ -160,9 +160,13 @@ public:
         };
         const auto record = [&](const TRecordWithEvents *rec) {
             citations(rec);
-            // Events in their order, also those linking adds to other records.
+            // Events in their order, also those linking adds to other records (with
+            // the record whose event the witness event is of).
             for (int e = 0; e < rec->EventCount(); ++e) {
                 out += u" e"_qs + QString::number(rec->Event(e)->code);
+                if (const TWitnessRecord *w = rec->Event(e)->FindWitnessRec())
+                    out += u'<' + QString::number(t.INDIviduals.indexOf(w->witnessedrec)) + u'/' +
+                           QString::number(t.FAMilies.indexOf(w->witnessedrec));
                 citations(rec->Event(e));
             }
             out += u'\n';
@@ -639,6 +643,72 @@ TEST_F(ParallelReadTest, LinksMadeOnSeveralThreadsAreThoseOfOneThread)
                  "0 @N1@ NOTE shared\r\n0 TRLR\r\n";
         expectSameReads(write(u"links"_qs, bytes), {256, 64 * 1024}, true);
     }
+}
+
+// What linking gives records other than its own comes out as on one thread: the
+// witness events of attendees named before and after the event, by several persons
+// and families, by pointer and by name, to nobody and to the event's own person; the
+// coordinates and postal codes of places named by record and by name (new names
+// among them) that records of many shares give in turn, also persons in associations.
+TEST_F(ParallelReadTest, AttendeesAndPlacesLinkedOnSeveralThreadsAsOnOne)
+{
+    const auto n = [](int i) { return QByteArray::number(i); };
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @P1@ _LOC\n1 NAME Bonn\n0 @P2@ _LOC\n1 NAME Kiel\n"
+                       "1 MAP\n2 LATI N54\n2 LONG E10\n0 @P3@ _LOC\n1 NAME Bonn\n";
+    for (int i = 1; i <= 200; ++i) {
+        bytes += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n1 BIRT\n2 DATE " +
+                 n(1800 + i % 40) + "\n";
+        switch (i % 9) {
+        case 0: // attendees read before and after the event
+            bytes += "2 ASSO @I" + n(i > 20 ? i - 17 : 7) + "@\n3 RELA Witness\n2 _SHAR @I" +
+                     n(i + 13) + "@\n";
+            break;
+        case 1: // godparents by pointer and by name
+            bytes += "1 CHR\n2 DATE " + n(1801 + i % 40) + "\n2 _GODP @I" + n(i + 31) +
+                     "@\n2 _GODP Hans Meier\n1 _GODP @I" + n(i > 50 ? i - 45 : i + 45) + "@\n";
+            break;
+        case 2: // attendees that are nobody and the event's own person
+            bytes += "2 ASSO @I999@\n2 _SHAR @I" + n(i) + "@\n";
+            break;
+        case 3: // a place record's coordinates, given again and again
+            bytes += "2 PLAC @P" + n(1 + i % 2) + "@\n2 MAP\n3 LATI N" + n(i % 80) +
+                     "\n3 LONG E" + n(i % 70) + "\n";
+            break;
+        case 4: // places by name, new names among them, given facts in turn
+            bytes += "2 PLAC Ort" + n(i / 9 % 4) + "\n3 POST " + n(10000 + i) + "\n";
+            break;
+        case 5: // the same by a person in an association, which links on the reading thread
+            bytes += "2 PLAC Ort" + n(i / 9 % 4) + "\n3 MAP\n4 LATI S" + n(i % 60) +
+                     "\n1 ASSO @I" + n(i + 2) + "@\n2 RELA Friend\n";
+            break;
+        case 6:
+            bytes += "2 PLAC Ort" + n(i / 9 % 4) + "\n3 MAP\n4 LATI N" + n(i % 60) + "\n";
+            break;
+        case 7: // a place record by its name
+            bytes += "2 PLAC Bonn\n3 POST " + n(53000 + i) + "\n";
+            break;
+        default:
+            break;
+        }
+    }
+    for (int f = 1; f <= 60; ++f) {
+        bytes += "0 @F" + n(f) + "@ FAM\n1 HUSB @I" + n(2 * f) + "@\n1 WIFE @I" + n(2 * f + 1) +
+                 "@\n1 MARR\n2 DATE " + n(1820 + f % 9) + "\n";
+        if (f % 2) bytes += "2 _WITN @I" + n(3 * f) + "@\n2 _WITN Karl Witness\n";
+        if (f % 3 == 0) bytes += "2 ASSO @I" + n(150 + f % 4) + "@\n2 ASSO @I998@\n";
+        if (f % 4 == 0) bytes += "2 PLAC Kiel\n3 _LOC @P2@\n2 MAP\n3 LONG W" + n(f) + "\n";
+        if (f % 5 == 0) bytes += "2 PLAC Ort" + n(f % 11) + "\n3 POST F" + n(f) + "\n";
+    }
+    bytes += "0 TRLR\n";
+    const QString file = write(u"attendees"_qs, bytes);
+    expectSameReads(file, {256, 64 * 1024}, false);
+    // The fixture gives what it is meant to give.
+    const TReadOutcome one = read(file, 1);
+    EXPECT_TRUE(one.log.contains("attendee link of an event to no person"));
+    EXPECT_TRUE(one.log.contains("attendee link of an event to its own person"));
+    EXPECT_TRUE(one.links.contains(u" e"_qs + QString::number(evWITN)));
+    EXPECT_TRUE(one.saved.contains("POST 53196")) << one.saved.toStdString();
+    EXPECT_TRUE(one.saved.contains("Ort10")) << one.saved.toStdString();
 }
 
 // The lines are handed out as the file has them also when reading stops on a line
