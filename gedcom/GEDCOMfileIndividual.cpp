@@ -529,8 +529,10 @@ private:
             person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
         default: // _ROOT, _STP
-            if (context.feed) throw TBuildAheadStop();
-            if (tree) tree->SetHomeIndividual(person);
+            if (context.feed)
+                context.ahead.homePerson = person;
+            else if (tree)
+                tree->SetHomeIndividual(person);
             break;
         }
     }

@@ -14,6 +14,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
@@ -131,7 +132,7 @@ struct TBuilds {
     std::vector<TRecord *> made;
     // The kind of each record made, told on the worker that has it in its cache: the
     // reading thread files the records without touching them.
-    enum TKind : quint8 { Other, Person, Family, Note };
+    enum TKind : quint8 { Other, Person, Family, Note, Source, Task };
     std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     std::string linkValues;
@@ -239,6 +240,11 @@ struct TGEDCOMLineSource::TState {
     // The reading thread's answer about unknown data, as it last told it: it is only
     // ever set once, from unset.
     std::atomic<quint8> unknownDataAnswer{0};
+    // The child-status texts of the CSTA records the reading thread has read, as it
+    // last told them, with its count of texts set then (see ChildStatusTextsSet).
+    std::mutex statusMutex;
+    QString statusTexts[TGedReadContext::ChildStatusCount];
+    std::atomic<int> statusTextsSet{0};
 
     // The reader's side; only its thread touches these.
     size_t current = 0;
@@ -565,6 +571,11 @@ struct TGEDCOMLineSource::TState {
         w.eventLevel = -1;
         w.keepNoteLinks = true;
         w.UnknownDataAnswer = unknownDataAnswer.load(std::memory_order_relaxed);
+        if (statusTextsSet.load(std::memory_order_acquire) != w.ChildStatusTextsSet) {
+            std::lock_guard lock(statusMutex);
+            std::copy(std::begin(statusTexts), std::end(statusTexts), std::begin(w.ChildStatusTexts));
+            w.ChildStatusTextsSet = statusTextsSet.load(std::memory_order_relaxed);
+        }
         static_cast<TGedDeferred &>(w) = {};
         made.made.clear();
         made.media.clear();
@@ -597,6 +608,8 @@ struct TGEDCOMLineSource::TState {
             out.madeKinds.push_back(RecordAs<TIndividual>(record) ? TBuilds::Person
                                     : RecordAs<TFamily>(record)   ? TBuilds::Family
                                     : RecordAs<TNote>(record)     ? TBuilds::Note
+                                    : RecordAs<TSource>(record)   ? TBuilds::Source
+                                    : RecordAs<TTask>(record)     ? TBuilds::Task
                                                                   : TBuilds::Other);
         // Each object with the prefix of the id it was made for.
         for (TMultimedia *object : made.media) {
@@ -842,6 +855,12 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
 {
     TState &s = *state;
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
+    if (context.ChildStatusTextsSet != s.statusTextsSet.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(s.statusMutex);
+        std::copy(std::begin(context.ChildStatusTexts), std::end(context.ChildStatusTexts),
+                  std::begin(s.statusTexts));
+        s.statusTextsSet.store(context.ChildStatusTextsSet, std::memory_order_release);
+    }
     TChunk *c = s.chunk;
     if (!c || s.line == 0 || c->builtTaken >= c->builds.built.size()) return false;
     // The line given last, not one given again from lines read ahead.
@@ -865,6 +884,9 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     TGedDeferred &d = b.deferred;
     // Built as if the answer about unknown data were still unset, which it no longer is.
     if (d.ahead.usedUnsetAnswer && context.UnknownDataAnswer != 0) b.failed = true;
+    // Read with child-status texts that the CSTA records read since have changed.
+    for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
+        if (context.ChildStatusTexts[number] != text) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
@@ -890,10 +912,19 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         case TBuilds::Note:
             tree.Notes.append(static_cast<TNote *>(record));
             break;
+        case TBuilds::Source:
+            tree.SOURces.append(static_cast<TSource *>(record));
+            break;
+        case TBuilds::Task:
+            tree.TASKs.append(static_cast<TTask *>(record));
+            break;
         case TBuilds::Other:
             break;
         }
     }
+    for (TSource *source : std::as_const(d.ahead.inlineSources))
+        source->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
+    if (d.ahead.homePerson) tree.SetHomeIndividual(d.ahead.homePerson);
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
     // The media objects numbered as they would have been here.

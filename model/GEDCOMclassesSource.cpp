@@ -105,7 +105,7 @@ TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
         linking->made.push_back(this);
         return;
     }
-    StopBuildingAhead();
+    if (KeepMadeAhead(this)) return;
     tree->SOURces.append(this);
 }
 
