@@ -172,6 +172,7 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
+    delete std::exchange(b.deferred.ahead.earliestStandIn, nullptr);
     for (auto &[object, prefix] : b.media)
         FreeUnlistedRecord(std::exchange(object, nullptr));
     for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
@@ -900,7 +901,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (!d.ahead.log.isEmpty()) writeLog(context, d.ahead.log);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
-    for (quint32 i = b.madeFrom; i < b.madeTo; ++i) {
+    // The note the EARL Y lines share, made here at its first use, where the record's
+    // first such line came.
+    const bool earliestMade = d.ahead.earliestStandIn && !context.EarliestAncestorNote;
+    const quint32 earliestAt = earliestMade ? b.madeFrom + quint32(d.ahead.earliestMade) : 0;
+    for (quint32 i = b.madeFrom; i <= b.madeTo; ++i) {
+        if (earliestMade && i == earliestAt)
+            context.EarliestAncestorNote = MakeEarliestAncestorNote(&tree);
+        if (i == b.madeTo) break;
         TRecord *record = std::exchange(builds.made[i], nullptr);
         switch (builds.madeKinds[i]) {
         case TBuilds::Person:
@@ -925,6 +933,10 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (TSource *source : std::as_const(d.ahead.inlineSources))
         source->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
     if (d.ahead.homePerson) tree.SetHomeIndividual(d.ahead.homePerson);
+    if (TNote *standIn = std::exchange(d.ahead.earliestStandIn, nullptr)) {
+        d.ahead.earliestHolder->ReplaceNote(standIn, context.EarliestAncestorNote);
+        delete standIn;
+    }
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
     // The media objects numbered as they would have been here.
@@ -955,6 +967,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         int notes = notesBefore;
         for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
             if (builds.madeKinds[m] == TBuilds::Note) ++notes;
+        if (earliestMade && i >= d.ahead.earliestPending) ++notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1), notes, linksBefore);
     }
     context.UnknownDataNotes += d.UnknownDataNotes;

@@ -182,6 +182,13 @@ struct TGedDeferred {
         // The child-status texts the record's CSTA lines were read with (number,
         // text): the record holds only if the reading thread has the same ones.
         QList<std::pair<int, QString>> childStatusTexts;
+        // The stand-in of the note the EARL Y lines share (see EarliestAncestorNote),
+        // owned; the person holding it; and where the first such line came: the records
+        // made and the unknown-data notes waiting then.
+        TNote *earliestStandIn = nullptr;
+        TRecordWithNotes *earliestHolder = nullptr;
+        int earliestMade = 0;
+        int earliestPending = 0;
     } ahead;
 
     // What becomes of unknown data while the question waits, in file order.

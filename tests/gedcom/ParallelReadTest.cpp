@@ -740,7 +740,8 @@ TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
 }
 
 // Records whose reading touches what lies in the tree or the read in file order: home
-// person marks (the last one counts), tasks, inline sources with lines of their own
+// person marks (the last one counts), the note that EARL lines share, tasks, inline
+// sources with lines of their own
 // (numbered in file order, also between records the reading thread reads itself, one
 // with a skipped level), and child statuses whose texts CSTA records define before
 // and between the families. Built ahead, the records give what the one-thread read
@@ -754,6 +755,8 @@ TEST_F(ParallelReadTest, RecordsThatNeedTheFileOrderAreBuiltAheadAndTakenInIt)
         people += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n";
         if (i % 9 == 4) people += "1 BIRT\n3 DATE 1900\n1 SOUR read alone " + n(i) + "\n";
         if (i % 7 == 2) people += "1 _ROOT\n";
+        // The note the EARL lines share, made at the first, between unknown data.
+        if (i % 5 == 3) people += "1 _ODD before\n1 NOTE own\n1 EARL Y\n1 _ODD after\n1 EARL Y\n";
         if (i % 3 == 0)
             // A task names its person by UID: one given, not a random one.
             people += "1 _UID " + QByteArray(32, char('A' + i % 6)) + "\n1 _TODO\n2 TITL Task " +
