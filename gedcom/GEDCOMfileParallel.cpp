@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileParallel.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileKept.h"
@@ -37,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -960,6 +962,13 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
     for (const auto &[number, note] : std::as_const(d.ahead.noteGuards))
         GuardKeptNote(number, note, &tree);
+    // The notes of places given to their place records, as the reader would have
+    // given them. A redundant one had gone before the notes made after it were: it
+    // goes at the end, once what the record made is filed (its holders are told).
+    QList<std::tuple<TNote *, TNote *, int>> redundantPlaceNotes;
+    for (const auto &[note, place, pending] : std::as_const(d.ahead.placeNotes))
+        if (TNote *kept = GiveGEDCOMNoteToPlace(tree, place, note))
+            redundantPlaceNotes.append({note, kept, pending});
     // Each numbered in the read as its lines are marked in the build (from 1).
     for (qsizetype i = 0; i < d.PendingUnknownNotes.size(); ++i) {
         TPendingUnknownNote &p = d.PendingUnknownNotes[i];
@@ -968,6 +977,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
             if (builds.madeKinds[m] == TBuilds::Note) ++notes;
         if (earliestMade && i >= d.ahead.earliestPending) ++notes;
+        for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes))
+            if (i >= pending) --notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1), notes, linksBefore);
     }
     context.UnknownDataNotes += d.UnknownDataNotes;
@@ -985,9 +996,16 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
             taken.notesBelow.append(TRecordRef<TNote>(note));
         taken.aheadNotesBelow.clear();
     }
+    const qsizetype noteLinksBefore = context.NoteSourceLinks.size();
     for (TNoteSourceLink &link : d.NoteSourceLinks) {
         link.lineno += lineBase;
         context.NoteSourceLinks.append(std::exchange(link, {}));
+    }
+    for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes)) {
+        // Citations found inside the redundant note now travel with the kept one.
+        for (qsizetype i = noteLinksBefore; i < context.NoteSourceLinks.size(); ++i)
+            if (context.NoteSourceLinks[i].note == note) context.NoteSourceLinks[i].note = kept;
+        delete note;
     }
     context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {

@@ -189,6 +189,16 @@ struct TGedDeferred {
         TRecordWithNotes *earliestHolder = nullptr;
         int earliestMade = 0;
         int earliestPending = 0;
+        // Notes of places that go to the place record of the name (see the event
+        // reader), in order, each with the unknown-data notes waiting when it was read:
+        // the reading thread finds or makes the record and gives it the note, or frees
+        // the note when the record has an equal one.
+        struct TPlaceNote {
+            TNote *note = nullptr;
+            QString place;
+            int pending = 0;
+        };
+        QList<TPlaceNote> placeNotes;
     } ahead;
 
     // What becomes of unknown data while the question waits, in file order.

@@ -743,8 +743,8 @@ TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
 // person marks (the last one counts), the note that EARL lines share, tasks, inline
 // sources with lines of their own
 // (numbered in file order, also between records the reading thread reads itself, one
-// with a skipped level), and child statuses whose texts CSTA records define before
-// and between the families. Built ahead, the records give what the one-thread read
+// with a skipped level), child statuses whose texts CSTA records define before and
+// between the families, and notes of places that go to the place records. Built ahead, the records give what the one-thread read
 // gives: every list in the same order, the same ids and numbers, the same log.
 TEST_F(ParallelReadTest, RecordsThatNeedTheFileOrderAreBuiltAheadAndTakenInIt)
 {
@@ -785,4 +785,18 @@ TEST_F(ParallelReadTest, RecordsThatNeedTheFileOrderAreBuiltAheadAndTakenInIt)
     // All but the persons with a skipped level, and families whose statuses changed
     // after they were built.
     EXPECT_GE(built, persons - count / 9 - 1);
+
+    // A program whose place notes go to the place record: a note equal to one the
+    // record has already goes (citations inside it then cite with the record's note),
+    // among notes made of unknown data before and after it.
+    QByteArray places = "0 HEAD\n1 SOUR GESW2010\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Book\n";
+    for (int i = 1; i <= count; ++i) {
+        places += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n1 _ODD before\n1 BIRT\n2 PLAC Town" +
+                  n(i % 3) + "\n3 NOTE about town " + n(i % 5) + "\n4 SOUR @S1@\n5 PAGE p. " + n(i) +
+                  "\n1 _ODD after\n1 DEAT\n2 PLAC Town" + n(i % 2) + "\n3 NOTE about town " +
+                  n(i % 3) + "\n4 _ODD inside\n";
+    }
+    const int placesBuilt = expectSameReads(write(u"placenotes"_qs, places + "0 TRLR\n"),
+                                            {64, 512}, true, allAnswers, &persons);
+    EXPECT_EQ(placesBuilt, persons);
 }
