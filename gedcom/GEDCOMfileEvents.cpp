@@ -178,6 +178,15 @@ void MergeGEDCOMAddress(TEvent &event, TAddress *read)
         event.SetAddress(read);
 }
 
+TNote *GiveGEDCOMNoteToPlace(TFamTree &tree, const QString &name, TNote *note)
+{
+    TLocation *place = tree.Locations.GetItemByName(name, &tree);
+    for (int i = 0; i < place->NotesCount(); ++i)
+        if (TNote *kept = place->Note(i); kept->Text == note->Text) return kept;
+    place->AddNote(note);
+    return nullptr;
+}
+
 TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page)
 {
     auto *source = new TSource(tree);
@@ -750,18 +759,18 @@ private:
             ev->AddNote(note);
             return;
         }
-        if (context.feed) throw TBuildAheadStop(); // the tree's places are the reading thread's
-        TLocation *place = tree->Locations.GetItemByName(ev->place.name, tree);
-        for (int i = 0; i < place->NotesCount(); ++i) {
-            TNote *kept = place->Note(i);
-            if (kept->Text != note->Text) continue;
+        if (context.feed) {
+            // The tree's places are the reading thread's.
+            context.ahead.placeNotes.append(
+                {note, ev->place.name, int(context.PendingUnknownNotes.size())});
+            return;
+        }
+        if (TNote *kept = GiveGEDCOMNoteToPlace(*tree, ev->place.name, note)) {
             // Citations found inside the redundant note now travel with the kept one.
             for (TNoteSourceLink &link : context.NoteSourceLinks)
                 if (link.note == note) link.note = kept;
             delete note;
-            return;
         }
-        place->AddNote(note);
     }
 
     void readCONC(const TGEDCOMLine &line)

@@ -37,6 +37,9 @@ void KeepEventLineValue(TEvent *ev, const QString &value);
 
 // A new event of code and type with its import record, added to owner.
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});
+// Gives note to the place record of the name, which is made when missing, unless that
+// has a note of equal text already: then that one, and note is the caller's to free.
+TNote *GiveGEDCOMNoteToPlace(TFamTree &tree, const QString &name, TNote *note);
 // A new citation of a new source (import links prepared, no id) with this title line
 // and page; church-book fields of other programs become such citations.
 TSourceCit *MakeInlineCitation(TFamTree *tree, const QString &title, const QString &page);

@@ -370,13 +370,14 @@ private:
             keepRelationAsRead(line);
             break;
         default: { // CSTA
-            // The texts are those of the CSTA records read so far: the reading
-            // thread's to tell.
-            if (context.feed) throw TBuildAheadStop();
+            // The texts are those of the CSTA records read so far. Built ahead, those
+            // the reading thread had when the build began: it takes the record only
+            // if it has the same ones when it comes to it.
+            const int number = ChildStatusNumber(line.value.toString());
+            const QString &text = context.ChildStatusTexts[number];
+            if (context.feed) context.ahead.childStatusTexts.append({number, text});
             // Without a child it describes nothing; a status no CSTA record defined
             // would be an empty note.
-            const QString &text =
-                context.ChildStatusTexts[ChildStatusNumber(line.value.toString())];
             if (child && !text.isEmpty()) {
                 childStatus(text);
                 child->readBelow.append({QStringLiteral("CSTA"), line.value.trimmed().toString()});

@@ -529,8 +529,10 @@ private:
             person->SetModification(GEDStrToDate(Latin1Bytes(context, line.value)));
             break;
         default: // _ROOT, _STP
-            if (context.feed) throw TBuildAheadStop();
-            if (tree) tree->SetHomeIndividual(person);
+            if (context.feed)
+                context.ahead.homePerson = person;
+            else if (tree)
+                tree->SetHomeIndividual(person);
             break;
         }
     }
@@ -1495,11 +1497,21 @@ private:
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
             TNote *&earliest = context.EarliestAncestorNote;
-            if (!earliest) {
-                earliest = new TNote(QByteArrayLiteral("@EARL_Y@"), context.tree);
-                earliest->Text.append(QStringLiteral("Earliest Ancestor"));
+            if (context.feed && context.tree) {
+                // The read's note is the reading thread's to make or find: the person
+                // holds a stand-in in its place, which the reading thread replaces.
+                TGedDeferred::TAhead &ahead = context.ahead;
+                if (!ahead.earliestStandIn) {
+                    ahead.earliestStandIn = MakeEarliestAncestorNote(nullptr);
+                    ahead.earliestHolder = person;
+                    ahead.earliestMade = int(RecordBuildingAhead->made.size());
+                    ahead.earliestPending = int(context.PendingUnknownNotes.size());
+                }
+                person->AddNote(ahead.earliestStandIn);
+            } else {
+                if (!earliest) earliest = MakeEarliestAncestorNote(context.tree);
+                person->AddNote(earliest);
             }
-            person->AddNote(earliest);
         } else if (p == u"EMPL" || p == u"HONO") {
             const bool german = CurrentLanguage == lngGERMAN;
             const QString type =
@@ -1625,4 +1637,11 @@ private:
 void ReadGEDCOMIndividual(TGedReadContext &context, TSource *mergeSource)
 {
     TIndividualReader(context, mergeSource).read();
+}
+
+TNote *MakeEarliestAncestorNote(TFamTree *tree)
+{
+    auto *note = new TNote(tree ? QByteArrayLiteral("@EARL_Y@") : QByteArray(), tree);
+    note->Text.append(QStringLiteral("Earliest Ancestor"));
+    return note;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class TFamTree;
+class TNote;
 class TSource;
 struct TGedReadContext;
 
@@ -7,3 +9,7 @@ struct TGedReadContext;
 // person of the tree being read; every person read cites mergeSource when one is given.
 // Pushes back the first line after the record.
 void ReadGEDCOMIndividual(TGedReadContext &context, TSource *mergeSource);
+
+// The note "Earliest Ancestor" that the EARL Y lines of a read share, made at its first
+// use; without tree: the stand-in a person built ahead holds in its place.
+TNote *MakeEarliestAncestorNote(TFamTree *tree);

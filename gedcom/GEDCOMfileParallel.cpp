@@ -1,6 +1,7 @@
 #include "gedcom/GEDCOMfileParallel.h"
 
 #include "gedcom/GEDCOMfileCharsets.h"
+#include "gedcom/GEDCOMfileEvents.h"
 #include "gedcom/GEDCOMfileFamily.h"
 #include "gedcom/GEDCOMfileIndividual.h"
 #include "gedcom/GEDCOMfileKept.h"
@@ -14,6 +15,7 @@
 #include "model/GEDCOMclassesLocation.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+#include "model/GEDCOMclassesTask.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/StringHashTable.h"
 #include "model/StringTools.h"
@@ -36,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -131,7 +134,7 @@ struct TBuilds {
     std::vector<TRecord *> made;
     // The kind of each record made, told on the worker that has it in its cache: the
     // reading thread files the records without touching them.
-    enum TKind : quint8 { Other, Person, Family, Note };
+    enum TKind : quint8 { Other, Person, Family, Note, Source, Task };
     std::vector<TKind> madeKinds;
     std::vector<std::pair<TStringHashTableEntry *, TRecord *>> ownIds;
     std::string linkValues;
@@ -171,6 +174,7 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
     for (quint32 i = b.madeFrom; i < b.madeTo; ++i)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
+    delete std::exchange(b.deferred.ahead.earliestStandIn, nullptr);
     for (auto &[object, prefix] : b.media)
         FreeUnlistedRecord(std::exchange(object, nullptr));
     for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
@@ -241,6 +245,11 @@ struct TGEDCOMLineSource::TState {
     // The reading thread's answer about unknown data, as it last told it: it is only
     // ever set once, from unset.
     std::atomic<quint8> unknownDataAnswer{0};
+    // The child-status texts of the CSTA records the reading thread has read, as it
+    // last told them, with its count of texts set then (see ChildStatusTextsSet).
+    std::mutex statusMutex;
+    QString statusTexts[TGedReadContext::ChildStatusCount];
+    std::atomic<int> statusTextsSet{0};
 
     // The reader's side; only its thread touches these.
     size_t current = 0;
@@ -568,6 +577,11 @@ struct TGEDCOMLineSource::TState {
         w.eventLevel = -1;
         w.keepNoteLinks = true;
         w.UnknownDataAnswer = unknownDataAnswer.load(std::memory_order_relaxed);
+        if (statusTextsSet.load(std::memory_order_acquire) != w.ChildStatusTextsSet) {
+            std::lock_guard lock(statusMutex);
+            std::copy(std::begin(statusTexts), std::end(statusTexts), std::begin(w.ChildStatusTexts));
+            w.ChildStatusTextsSet = statusTextsSet.load(std::memory_order_relaxed);
+        }
         static_cast<TGedDeferred &>(w) = {};
         made.made.clear();
         made.media.clear();
@@ -600,6 +614,8 @@ struct TGEDCOMLineSource::TState {
             out.madeKinds.push_back(RecordAs<TIndividual>(record) ? TBuilds::Person
                                     : RecordAs<TFamily>(record)   ? TBuilds::Family
                                     : RecordAs<TNote>(record)     ? TBuilds::Note
+                                    : RecordAs<TSource>(record)   ? TBuilds::Source
+                                    : RecordAs<TTask>(record)     ? TBuilds::Task
                                                                   : TBuilds::Other);
         // Each object with the prefix of the id it was made for.
         for (TMultimedia *object : made.media) {
@@ -846,6 +862,12 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
 {
     TState &s = *state;
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
+    if (context.ChildStatusTextsSet != s.statusTextsSet.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(s.statusMutex);
+        std::copy(std::begin(context.ChildStatusTexts), std::end(context.ChildStatusTexts),
+                  std::begin(s.statusTexts));
+        s.statusTextsSet.store(context.ChildStatusTextsSet, std::memory_order_release);
+    }
     TChunk *c = s.chunk;
     if (!c || s.line == 0 || c->builtTaken >= c->builds.built.size()) return false;
     // The line given last, not one given again from lines read ahead.
@@ -867,6 +889,9 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         return false;
     TBuiltRecord &b = builds.built[c->builtTaken++];
     TGedDeferred &d = b.deferred;
+    // Read with child-status texts that the CSTA records read since have changed.
+    for (const auto &[number, text] : std::as_const(d.ahead.childStatusTexts))
+        if (context.ChildStatusTexts[number] != text) b.failed = true;
     if (b.failed) {
         discardBuilt(builds, b);
         return false;
@@ -880,7 +905,14 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     if (!d.ahead.log.isEmpty()) writeLog(context, d.ahead.log);
     PassGEDCOMLines(context, int(b.count) - 1);
     s.line = given + b.count;
-    for (quint32 i = b.madeFrom; i < b.madeTo; ++i) {
+    // The note the EARL Y lines share, made here at its first use, where the record's
+    // first such line came.
+    const bool earliestMade = d.ahead.earliestStandIn && !context.EarliestAncestorNote;
+    const quint32 earliestAt = earliestMade ? b.madeFrom + quint32(d.ahead.earliestMade) : 0;
+    for (quint32 i = b.madeFrom; i <= b.madeTo; ++i) {
+        if (earliestMade && i == earliestAt)
+            context.EarliestAncestorNote = MakeEarliestAncestorNote(&tree);
+        if (i == b.madeTo) break;
         TRecord *record = std::exchange(builds.made[i], nullptr);
         switch (builds.madeKinds[i]) {
         case TBuilds::Person:
@@ -892,9 +924,22 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         case TBuilds::Note:
             tree.Notes.append(static_cast<TNote *>(record));
             break;
+        case TBuilds::Source:
+            tree.SOURces.append(static_cast<TSource *>(record));
+            break;
+        case TBuilds::Task:
+            tree.TASKs.append(static_cast<TTask *>(record));
+            break;
         case TBuilds::Other:
             break;
         }
+    }
+    for (TSource *source : std::as_const(d.ahead.inlineSources))
+        source->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
+    if (d.ahead.homePerson) tree.SetHomeIndividual(d.ahead.homePerson);
+    if (TNote *standIn = std::exchange(d.ahead.earliestStandIn, nullptr)) {
+        d.ahead.earliestHolder->ReplaceNote(standIn, context.EarliestAncestorNote);
+        delete standIn;
     }
     for (quint32 i = b.idsFrom; i < b.idsTo; ++i)
         builds.ownIds[i].first->setPtr(builds.ownIds[i].second);
@@ -919,6 +964,13 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     s.unknownDataAnswer.store(context.UnknownDataAnswer, std::memory_order_relaxed);
     for (const auto &[number, note] : std::as_const(d.ahead.noteGuards))
         GuardKeptNote(number, note, &tree);
+    // The notes of places given to their place records, as the reader would have
+    // given them. A redundant one had gone before the notes made after it were: it
+    // goes at the end, once what the record made is filed (its holders are told).
+    QList<std::tuple<TNote *, TNote *, int>> redundantPlaceNotes;
+    for (const auto &[note, place, pending] : std::as_const(d.ahead.placeNotes))
+        if (TNote *kept = GiveGEDCOMNoteToPlace(tree, place, note))
+            redundantPlaceNotes.append({note, kept, pending});
     // Each numbered in the read as its lines are marked in the build (from 1).
     for (const TPendingUnknownNote &p : std::as_const(d.PendingUnknownNotes))
         if (p.into)
@@ -930,6 +982,9 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         int notes = notesBefore;
         for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
             if (builds.madeKinds[m] == TBuilds::Note) ++notes;
+        if (earliestMade && i >= d.ahead.earliestPending) ++notes;
+        for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes))
+            if (i >= pending) --notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1) | kPendingMarkAhead, notes,
                                linksBefore);
     }
@@ -947,9 +1002,16 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
             taken.notesBelow.append(TRecordRef<TNote>(note));
         taken.aheadNotesBelow.clear();
     }
+    const qsizetype noteLinksBefore = context.NoteSourceLinks.size();
     for (TNoteSourceLink &link : d.NoteSourceLinks) {
         link.lineno += lineBase;
         context.NoteSourceLinks.append(std::exchange(link, {}));
+    }
+    for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes)) {
+        // Citations found inside the redundant note now travel with the kept one.
+        for (qsizetype i = noteLinksBefore; i < context.NoteSourceLinks.size(); ++i)
+            if (context.NoteSourceLinks[i].note == note) context.NoteSourceLinks[i].note = kept;
+        delete note;
     }
     context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {

@@ -198,6 +198,7 @@ void dispatchRecord(TGedReadContext &context, TSource *&mergeSource, bool &seenS
             return;
         }
         context.ChildStatusTexts[number] = text.value.toString();
+        ++context.ChildStatusTextsSet;
         return;
     }
     default:

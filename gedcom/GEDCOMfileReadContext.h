@@ -16,6 +16,7 @@
 
 class TFamTree;
 class TGEDCOMLineSource;
+class TIndividual;
 class TNote;
 class TRecord;
 class TSource;
@@ -170,6 +171,32 @@ struct TGedDeferred {
         // Guards made for notes of their own that kept lines name, by number, for the
         // reading thread to fill.
         QList<std::pair<int, TNote *>> noteGuards;
+        // The person a home-person mark named, for the reading thread to make the
+        // tree's home person.
+        TIndividual *homePerson = nullptr;
+        // The inline sources made, in order, without id: the reading thread numbers
+        // them (see InlineSourceNumber) and enters their ids.
+        QList<TSource *> inlineSources;
+        // The child-status texts the record's CSTA lines were read with (number,
+        // text): the record holds only if the reading thread has the same ones.
+        QList<std::pair<int, QString>> childStatusTexts;
+        // The stand-in of the note the EARL Y lines share (see EarliestAncestorNote),
+        // owned; the person holding it; and where the first such line came: the records
+        // made and the unknown-data notes waiting then.
+        TNote *earliestStandIn = nullptr;
+        TRecordWithNotes *earliestHolder = nullptr;
+        int earliestMade = 0;
+        int earliestPending = 0;
+        // Notes of places that go to the place record of the name (see the event
+        // reader), in order, each with the unknown-data notes waiting when it was read:
+        // the reading thread finds or makes the record and gives it the note, or frees
+        // the note when the record has an equal one.
+        struct TPlaceNote {
+            TNote *note = nullptr;
+            QString place;
+            int pending = 0;
+        };
+        QList<TPlaceNote> placeNotes;
     } ahead;
 
     // What becomes of unknown data while the question waits, in file order.
@@ -319,8 +346,11 @@ struct TGedReadContext : TGedDeferred {
     int InlineSourceNumber = 1;
     // The note "Earliest Ancestor" that the EARL Y lines share, made at its first use.
     TNote *EarliestAncestorNote = nullptr;
-    // The child-status texts the file's CSTA records define (numbers 0 to 9).
-    QString ChildStatusTexts[10];
+    // The child-status texts the file's CSTA records define (numbers 0 to 9), and
+    // how many times one was set (a worker's builder: the count of the texts it has).
+    static constexpr int ChildStatusCount = 10;
+    QString ChildStatusTexts[ChildStatusCount];
+    int ChildStatusTextsSet = 0;
 
     // Buffers reused for every line.
     QByteArray rawLine;

@@ -592,12 +592,10 @@ public:
     {
         PushBackGEDCOMLine(context);
         const int level = std::min(ReadGEDCOMLine(context).level, kNoLevel);
-        // The tree's list of tasks is in file order: a person's task is the reading
-        // thread's to make, not a worker's that builds the person ahead.
-        StopBuildingAhead();
-        // In the list from the start, so that an error while reading cannot lose it.
+        // In the list from the start, so that an error while reading cannot lose it;
+        // built ahead, the reading thread enters it in the list, in file order.
         task = new TTask(context.tree);
-        if (tree) tree->TASKs.append(task);
+        if (tree && !KeepMadeAhead(task)) tree->TASKs.append(task);
         task->XREFprepare(QByteArray());
         x = task->xrec.get();
 

@@ -360,7 +360,13 @@ namespace
 TSource *newInlineSource(TGedReadContext &context, const QString &title)
 {
     auto *src = new TSource(context.tree);
-    src->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
+    if (context.feed && context.tree) {
+        // Numbered in file order: by the reading thread when it takes the record.
+        src->XREFprepare(QByteArray());
+        context.ahead.inlineSources.append(src);
+    } else {
+        src->XREFprepare("INLINESOURCE" + QByteArray::number(context.InlineSourceNumber++));
+    }
     src->title.append(title);
     src->Abbr = title;
     return src;

@@ -71,6 +71,15 @@ struct TBuildAheadStop {
 };
 // The build under way on the calling thread; none outside a worker's build.
 extern thread_local TRecordBuiltAhead *RecordBuildingAhead;
+// While a build is under way on this thread: keeps record with what the build made
+// instead of its tree's list, which the reading thread enters it in when it takes the
+// build. False outside a build: the caller enters the record itself.
+inline bool KeepMadeAhead(TRecord *record)
+{
+    if (!RecordBuildingAhead) return false;
+    RecordBuildingAhead->made.push_back(record);
+    return true;
+}
 // Throws TBuildAheadStop while a build is under way on this thread.
 inline void StopBuildingAhead()
 {

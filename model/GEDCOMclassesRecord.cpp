@@ -321,6 +321,16 @@ void TRecordWithNotes::DropNotes(const QSet<const TNote *> &notes)
     Touch();
 }
 
+void TRecordWithNotes::ReplaceNote(TNote *from, TNote *to)
+{
+    if (!FNotes || !to) return;
+    const qsizetype at = FNotes->indexOf(from);
+    if (at < 0) return;
+    (*FNotes)[at] = to;
+    ++to->data.usage;
+    FNotes->lookup.forget();
+}
+
 void TRecordWithNotes::InsertNotes(const QList<std::pair<int, TNote *>> &notes)
 {
     if (notes.isEmpty()) return;

@@ -195,6 +195,9 @@ public:
     // Adds new notes, each before the note at the index given among the notes the
     // record had (in ascending order; the end past the last), in one pass.
     void InsertNotes(const QList<std::pair<int, TNote *>> &notes);
+    // Puts to in the place of from (a stand-in that is about to be freed: its usage
+    // count is left as it is).
+    void ReplaceNote(TNote *from, TNote *to);
     int NotesCount() const;
     TNote *Note(int i) const;
     bool HasNote(const TNote *n) const;

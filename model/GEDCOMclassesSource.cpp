@@ -101,7 +101,7 @@ TSourceXREF::~TSourceXREF() = default;
 TSource::TSource(TFamTree *tree) : TRecordWithMMandNotes(tree)
 {
     if (!tree) return;
-    StopBuildingAhead();
+    if (KeepMadeAhead(this)) return;
     tree->SOURces.append(this);
 }
 

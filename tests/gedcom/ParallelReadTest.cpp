@@ -820,3 +820,65 @@ TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
               0);
     EXPECT_EQ(persons, 41);
 }
+
+// Records whose reading touches what lies in the tree or the read in file order: home
+// person marks (the last one counts), the note that EARL lines share, tasks, inline
+// sources with lines of their own
+// (numbered in file order, also between records the reading thread reads itself, one
+// with a skipped level), child statuses whose texts CSTA records define before and
+// between the families, and notes of places that go to the place records. Built ahead, the records give what the one-thread read
+// gives: every list in the same order, the same ids and numbers, the same log.
+TEST_F(ParallelReadTest, RecordsThatNeedTheFileOrderAreBuiltAheadAndTakenInIt)
+{
+    const auto n = [](int i) { return QByteArray::number(i); };
+    QByteArray people = "0 HEAD\n1 SOUR OTHER\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Book\n";
+    const int count = 36;
+    for (int i = 1; i <= count; ++i) {
+        people += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n";
+        if (i % 9 == 4) people += "1 BIRT\n3 DATE 1900\n1 SOUR read alone " + n(i) + "\n";
+        if (i % 7 == 2) people += "1 _ROOT\n";
+        // The note the EARL lines share, made at the first, between unknown data.
+        if (i % 5 == 3) people += "1 _ODD before\n1 NOTE own\n1 EARL Y\n1 _ODD after\n1 EARL Y\n";
+        if (i % 3 == 0)
+            // A task names its person by UID: one given, not a random one.
+            people += "1 _UID " + QByteArray(32, char('A' + i % 6)) + "\n1 _TODO\n2 TITL Task " +
+                      n(i) + "\n2 DESC look for " + n(i) +
+                      "\n2 PRIO 7\n2 NOTE about the task\n";
+        if (i % 4 != 3)
+            people += "1 BIRT\n2 DATE " + n(1800 + i) + "\n2 SOUR inline " + n(i) +
+                      "\n3 CONC  continued\n3 CONT second line\n3 PAGE p. " + n(i) +
+                      "\n3 NOTE a note of the citation\n1 SOUR @S1@\n1 SOUR another " + n(i) + "\n";
+        people += "1 FAMC @F" + n(i / 4 + 1) + "@\n";
+    }
+    QByteArray families;
+    for (int f = 1; f <= count / 4; ++f) {
+        // A status defined before the families, one defined between them, one never.
+        if (f == count / 8) families += "0 @C3@ CSTA\n1 NAME Zwilling\n0 @C1@ CSTA\n1 NAME Pflegekind\n";
+        families += "0 @F" + n(f) + "@ FAM\n1 HUSB @I" + n(4 * f - 3) + "@\n";
+        for (int c = 4 * f - 2; c <= 4 * f && c <= count; ++c)
+            families += "1 CHIL @I" + n(c) + "@\n2 CSTA @C" + n(c % 4 + 1) + "@\n";
+        if (f % 2) families += "1 MARR\n2 SOUR inline of family " + n(f) + "\n";
+    }
+    const QByteArray bytes = people + "0 @C2@ CSTA\n1 NAME Adoptiert\n" + families + "0 TRLR\n";
+    int persons = 0, read = 0;
+    const int built = expectSameReads(write(u"fileorder"_qs, bytes), {64, 512}, true,
+                                      allAnswers, &persons, &read);
+    EXPECT_EQ(persons, count);
+    // All but the persons with a skipped level, and families whose statuses changed
+    // after they were built.
+    EXPECT_GE(built, persons - count / 9 - 1);
+
+    // A program whose place notes go to the place record: a note equal to one the
+    // record has already goes (citations inside it then cite with the record's note),
+    // among notes made of unknown data before and after it.
+    QByteArray places = "0 HEAD\n1 SOUR GESW2010\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Book\n";
+    for (int i = 1; i <= count; ++i) {
+        places += "0 @I" + n(i) + "@ INDI\n1 NAME A" + n(i) + " /B/\n1 _ODD before\n1 BIRT\n2 PLAC Town" +
+                  n(i % 3) + "\n3 NOTE about town " + n(i % 5) + "\n4 SOUR @S1@\n5 PAGE p. " + n(i) +
+                  "\n1 _ODD after\n1 DEAT\n2 PLAC Town" + n(i % 2) + "\n3 NOTE about town " +
+                  n(i % 3) + "\n4 _ODD inside\n";
+    }
+    const int placesBuilt = expectSameReads(write(u"placenotes"_qs, places + "0 TRLR\n"),
+                                            {64, 512}, true, allAnswers, &persons);
+    EXPECT_EQ(placesBuilt, persons);
+}
