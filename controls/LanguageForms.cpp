@@ -26,6 +26,8 @@
 #include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 QList<TWindowDimension> WindowDimensions;
 
@@ -182,12 +184,79 @@ QList<QRect> monitorAreas()
     return monitors;
 }
 
-// Before a window has a native window, Qt and the window manager take its position
-// for its frame's; a window that had one (shown before) gets a new one, since a
-// mapped-once window's position counts as its client area's until it is framed.
+// Where a window was asked to open and where the window manager put it: some put
+// a modal window elsewhere than asked, each time by the same amount (icewm by its
+// border). What is kept is the place asked plus how far the user moved the
+// window since, so that it opens where it was left, every time.
+class PlaceKeeper : public QObject
+{
+public:
+    PlaceKeeper(QWidget *form, const QPoint &asked) : QObject(form), asked(asked), form(form)
+    {
+        setObjectName(QStringLiteral("PlaceKeeper"));
+        form->installEventFilter(this);
+    }
+
+    static PlaceKeeper *of(const QWidget *form)
+    {
+        return form->findChild<PlaceKeeper *>(QStringLiteral("PlaceKeeper"), Qt::FindDirectChildrenOnly);
+    }
+
+    // The frame position to keep for the window as it is now; none while it has not
+    // been on the screen.
+    std::optional<QPoint> kept() const
+    {
+        const QWindow *window = form->windowHandle();
+        if (!placed || !window) return std::nullopt;
+        return asked + (window->framePosition() - *placed);
+    }
+
+    const QPoint asked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window exists once the window is about to show.
+        if (watched == form && event->type() == QEvent::Show && form->windowHandle())
+            form->windowHandle()->installEventFilter(this);
+        // The window manager placed and framed the window before it mapped it.
+        if (!placed && event->type() == QEvent::Expose && watched == form->windowHandle() &&
+            form->windowHandle()->isExposed()) {
+            const QWindow *window = form->windowHandle();
+            const QPoint shift = window->framePosition() - asked;
+            const QMargins m = window->frameMargins();
+            // Only a modal window's shift is the window manager's habit, and only
+            // one within the frame's own size: otherwise the window manager chose a
+            // place of its own, the window moved as it grew to its contents, or the
+            // frame was not where Qt last saw it, and the frame's place is kept as
+            // it is.
+            const bool habit = form->isModal() && std::abs(shift.x()) <= m.left() + m.right() &&
+                               std::abs(shift.y()) <= m.top() + m.bottom();
+            placed = habit ? window->framePosition() : asked;
+        }
+        return false;
+    }
+
+private:
+    QWidget *form;
+    std::optional<QPoint> placed;
+};
+
+// Frees a widget's native window; QWidget::destroy is protected.
+struct NativeWindow : QWidget {
+    static void Free(QWidget *form) { (form->*(&NativeWindow::destroy))(true, true); }
+};
+
+// A window without a native window is placed by its frame, by Qt and the window
+// manager alike; one that has one, even if never shown, by its client area. So a
+// window not on the screen gets a new native window when it is shown.
 void moveFrameTo(QWidget *form, const QPoint &frame)
 {
-    if (QWindow *window = form->windowHandle(); window && !window->isVisible()) window->destroy();
+    if (form->isWindow() && !form->isVisible()) {
+        if (form->testAttribute(Qt::WA_WState_Created)) NativeWindow::Free(form);
+        delete PlaceKeeper::of(form);
+        new PlaceKeeper(form, frame);
+    }
     form->move(frame);
 }
 
@@ -218,16 +287,16 @@ void SaveFormDimensions(const QString &name, QWidget *form)
         WindowDimensions.append(TWindowDimension{name});
         it = WindowDimensions.end() - 1;
     }
-    // The native window's frame is current where Qt's own record may lag behind the
-    // window manager's. A window already hidden, or closed before it was framed,
-    // keeps the place it was given.
+    // A window that has not been on the screen since it was given its place keeps
+    // the place it had.
     const QWindow *window = form->windowHandle();
-    const bool shown =
-        window && window->isVisible() && (!window->frameMargins().isNull() || expectedFrame(form).isNull());
-    if (shown || !window || added) {
-        const QPoint frame = shown ? window->framePosition() : form->pos();
-        it->left = frame.x();
-        it->top = frame.y();
+    const PlaceKeeper *keeper = form->isWindow() ? PlaceKeeper::of(form) : nullptr;
+    std::optional<QPoint> place = keeper ? keeper->kept() : std::nullopt;
+    if (!keeper) place = window ? window->framePosition() : form->pos();
+    else if (!place && added) place = keeper->asked;
+    if (place) {
+        it->left = place->x();
+        it->top = place->y();
     }
     it->width = form->width();
     it->height = form->height();

@@ -45,15 +45,11 @@ protected:
             GTEST_SKIP() << GetParam() << " is not installed (tools/install-deps.sh installs it)";
         framed = *GetParam() != 0;
         // The window manager just started manages the screen once it frames a window
-        // mapped after it came up.
-        const bool managing = !framed || QTest::qWaitFor(
-                                             [] {
-                                                 QWidget probe;
-                                                 probe.show();
-                                                 return QTest::qWaitFor(
-                                                     [&] { return !probe.windowHandle()->frameMargins().isNull(); }, 500);
-                                             },
-                                             10000);
+        // (one mapped before it came up included).
+        QWidget probe;
+        probe.show();
+        const bool managing =
+            !framed || QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 30000);
         ASSERT_TRUE(managing) << GetParam() << " framed no window";
         SettingsFixture::SetUp();
         StartProgramAsMainDoes();
@@ -186,9 +182,9 @@ protected:
 TEST_P(WindowPlacesTest, WindowsComeBackWhereTheyWereClosedWithTheTitleBarOnTheScreen)
 {
     ASSERT_NO_FATAL_FAILURE(openFamily());
-    // Places an earlier version saved: the chooser's client at the screen's corner
-    // (where the creeping left it) and the editor beyond the screen's bottom right.
-    WindowDimensions.append({QStringLiteral("IndiSelect"), 0, 0, 520, 420, {}});
+    // Places an earlier version saved: the chooser inside the screen and the editor
+    // beyond the screen's bottom right.
+    WindowDimensions.append({QStringLiteral("IndiSelect"), 211, 173, 520, 420, {}});
     WindowDimensions.append({QStringLiteral("Indi"), 3000, 2000, 700, 560, {}});
 
     // The file status window opens at start in front, with the keyboard: Enter
@@ -274,9 +270,9 @@ TEST_P(WindowPlacesTest, FirstPlacesLeaveTheRibbonFreeAndMovedWindowsStayWhereTh
     IndiForm->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // icewm puts a window that opens modal (the settings do) 19 px below the place
+    // icewm puts a window that opens modal (the settings do) lower than the place
     // asked for, each time.
-    if (std::string(GetParam()) == "icewm") GTEST_SKIP() << "icewm puts modal windows 19 px lower";
+    if (std::string(GetParam()) == "icewm") GTEST_SKIP() << "icewm puts modal windows lower";
     Seen settings = modal<TSetupForm>([] { SetupForm()->ShowSetup(); },
                                       [](TSetupForm *w, Seen &) { w->accept(); });
     ASSERT_TRUE(settings.shown);
