@@ -270,9 +270,6 @@ TEST_P(WindowPlacesTest, FirstPlacesLeaveTheRibbonFreeAndMovedWindowsStayWhereTh
     IndiForm->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // icewm puts a window that opens modal (the settings do) lower than the place
-    // asked for, each time.
-    if (std::string(GetParam()) == "icewm") GTEST_SKIP() << "icewm puts modal windows lower";
     Seen settings = modal<TSetupForm>([] { SetupForm()->ShowSetup(); },
                                       [](TSetupForm *w, Seen &) { w->accept(); });
     ASSERT_TRUE(settings.shown);
