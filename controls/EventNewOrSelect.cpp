@@ -218,12 +218,6 @@ void TEventNewOrSelectForm::CreateClick()
     done(1);
 }
 
-void TEventNewOrSelectForm::showEvent(QShowEvent *e)
-{
-    RestoreFormDimensions(QStringLiteral("EventSelect"), this);
-    QDialog::showEvent(e);
-}
-
 void TEventNewOrSelectForm::done(int r)
 {
     if (isVisible()) SaveFormDimensions(QStringLiteral("EventSelect"), this);
@@ -232,6 +226,7 @@ void TEventNewOrSelectForm::done(int r)
 
 int TEventNewOrSelectForm::Run()
 {
+    RestoreFormDimensions(QStringLiteral("EventSelect"), this);
     if (EventChooserRunHook) return EventChooserRunHook(*this);
     return exec();
 }

@@ -58,7 +58,6 @@ public:
     QPushButton *CancelButton = nullptr;
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void done(int r) override;
 
 private:

@@ -1149,7 +1149,6 @@ void TIndiNewOrSelectForm::showEvent(QShowEvent *event)
     CountLabel->clear();
     ApplyModeSize();
     TranslateForm(this);
-    RestoreFormDimensions(QStringLiteral("IndiSelect"), this);
     if (Preparing()) {
         ProgressPercent = 0;
         Progress->setValue(0);
@@ -1189,12 +1188,12 @@ void TIndiNewOrSelectForm::ApplyModeSize()
         CreateButton->setDefault(false);
         SelectButton->setDefault(false);
         setMinimumHeight(std::max(searchMin + create + 85, least));
-        resize(width(), std::max(create + search + cancel + 20, minimumHeight()));
+        if (!placed) resize(width(), std::max(create + search + cancel + 20, minimumHeight()));
     } else {
         CreateButton->setDefault(false);
         SelectButton->setDefault(true);
         setMinimumHeight(std::max(searchMin + 80, least));
-        resize(width(), std::max(search + cancel + 20, minimumHeight()));
+        if (!placed) resize(width(), std::max(search + cancel + 20, minimumHeight()));
     }
 }
 
@@ -1223,6 +1222,12 @@ void TIndiNewOrSelectForm::Activated()
 void TIndiNewOrSelectForm::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
+}
+
+void TIndiNewOrSelectForm::done(int r)
+{
+    if (mode != modeNew && isVisible()) SaveFormDimensions(QStringLiteral("IndiSelect"), this);
+    QDialog::done(r);
 }
 
 void TIndiNewOrSelectForm::keyPressEvent(QKeyEvent *event)
@@ -1487,10 +1492,10 @@ QList<TIndividual *> RunChooser(TSelectMode mode, const QString &caption, TNewGe
     TIndiNewOrSelectForm form(mode, QApplication::activeWindow());
     form.refused = refused;
     form.Setup(caption, sex, query, lastname, preselected);
+    form.placed = RestoreFormDimensions(QStringLiteral("IndiSelect"), &form);
     const int result = IndiSelectRunHook ? IndiSelectRunHook(&form) : form.exec();
     QList<TIndividual *> chosen;
     if (result == QDialog::Accepted) chosen = form.selected;
-    if (mode != modeNew) SaveFormDimensions(QStringLiteral("IndiSelect"), &form);
     form.Done();
     return chosen;
 }

@@ -271,6 +271,8 @@ public:
     TPersonFilter filter;
     int ProgressPercent = 0;
     bool isfirst = false;
+    // It got its remembered size and place: its mode then sets only the least height.
+    bool placed = false;
 
     // Trees with more persons are read and sorted in the background once the window
     // shows; smaller ones at once in Setup.
@@ -296,6 +298,8 @@ public:
     // for the typing to pause, or is still running, is done at once.
     void ApplyTypedCondition();
     void ChooseSelected();
+    // Keeps its place while it is still on the screen.
+    void done(int r) override;
     void CreatePerson();
     QList<TIndividual *> SelectedInList() const;
     // The window's heights, minimum and default button for its mode.

@@ -1,6 +1,7 @@
 #include "controls/LanguageForms.h"
 
 #include "controls/LanguageTexts.h"
+#include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/QuorListBox.h"
 #include "model/Language.h"
@@ -10,11 +11,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -23,9 +24,10 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 QList<TWindowDimension> WindowDimensions;
 
@@ -158,16 +160,144 @@ QWidget *ControlNextToSplitter(QSplitter *splitter)
     return nullptr;
 }
 
+namespace
+{
+
+// The frame a window about to be shown will get: that of a window on the screen
+// (a maximized window's is not: it may have no borders), none without one.
+QMargins expectedFrame(const QWidget *form)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == form || !w->isVisible() || !w->windowHandle() ||
+            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            continue;
+        if (const QMargins m = w->windowHandle()->frameMargins(); !m.isNull()) return m;
+    }
+    return {};
+}
+
+QList<QRect> monitorAreas()
+{
+    QList<QRect> monitors;
+    for (const QScreen *screen : QGuiApplication::screens())
+        monitors.append(screen->availableGeometry());
+    return monitors;
+}
+
+// Where a window was asked to open and where the window manager put it: some put
+// a modal window elsewhere than asked, each time by the same amount (icewm by its
+// border). What is kept is the place asked plus how far the user moved the
+// window since, so that it opens where it was left, every time.
+class PlaceKeeper : public QObject
+{
+public:
+    PlaceKeeper(QWidget *form, const QPoint &asked) : QObject(form), asked(asked), form(form)
+    {
+        setObjectName(QStringLiteral("PlaceKeeper"));
+        form->installEventFilter(this);
+    }
+
+    static PlaceKeeper *of(const QWidget *form)
+    {
+        return form->findChild<PlaceKeeper *>(QStringLiteral("PlaceKeeper"), Qt::FindDirectChildrenOnly);
+    }
+
+    // The frame position to keep for the window as it is now; none while it has not
+    // been on the screen.
+    std::optional<QPoint> kept() const
+    {
+        const QWindow *window = form->windowHandle();
+        if (!placed || !window) return std::nullopt;
+        return asked + (window->framePosition() - *placed);
+    }
+
+    const QPoint asked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window exists once the window is about to show.
+        if (watched == form && event->type() == QEvent::Show && form->windowHandle())
+            form->windowHandle()->installEventFilter(this);
+        // The window manager placed and framed the window before it mapped it.
+        if (!placed && event->type() == QEvent::Expose && watched == form->windowHandle() &&
+            form->windowHandle()->isExposed()) {
+            const QWindow *window = form->windowHandle();
+            const QPoint shift = window->framePosition() - asked;
+            const QMargins m = window->frameMargins();
+            // Only a modal window's shift is the window manager's habit, and only
+            // one within the frame's own size: otherwise the window manager chose a
+            // place of its own, the window moved as it grew to its contents, or the
+            // frame was not where Qt last saw it, and the frame's place is kept as
+            // it is.
+            const bool habit = form->isModal() && std::abs(shift.x()) <= m.left() + m.right() &&
+                               std::abs(shift.y()) <= m.top() + m.bottom();
+            placed = habit ? window->framePosition() : asked;
+        }
+        return false;
+    }
+
+private:
+    QWidget *form;
+    std::optional<QPoint> placed;
+};
+
+// Frees a widget's native window; QWidget::destroy is protected.
+struct NativeWindow : QWidget {
+    static void Free(QWidget *form) { (form->*(&NativeWindow::destroy))(true, true); }
+};
+
+// A window without a native window is placed by its frame, by Qt and the window
+// manager alike; one that has one, even if never shown, by its client area. So a
+// window not on the screen gets a new native window when it is shown.
+void moveFrameTo(QWidget *form, const QPoint &frame)
+{
+    if (form->isWindow() && !form->isVisible()) {
+        if (form->testAttribute(Qt::WA_WState_Created)) NativeWindow::Free(form);
+        delete PlaceKeeper::of(form);
+        new PlaceKeeper(form, frame);
+    }
+    form->move(frame);
+}
+
+// A window without a remembered place opens centred on the main window and below
+// its menu and ribbon, which stay in reach.
+void placeNew(QWidget *form)
+{
+    auto *main = qobject_cast<QMainWindow *>(MainWindowWidget());
+    if (!main || main == form || !form->isWindow() || !main->isVisible()) return;
+    const QMargins frame = expectedFrame(form);
+    QRect placed(QPoint(), (form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint())
+                               .expandedTo(form->minimumSize())
+                               .grownBy(frame));
+    placed.moveCenter(main->frameGeometry().center());
+    if (QWidget *menu = main->menuWidget(); menu && menu->isVisible())
+        placed.moveTop(std::max(placed.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()));
+    moveFrameTo(form, ClampToNearestMonitor(placed, monitorAreas()).topLeft());
+}
+
+} // namespace
+
 void SaveFormDimensions(const QString &name, QWidget *form)
 {
     auto it = std::find_if(WindowDimensions.begin(), WindowDimensions.end(),
                            [&](const TWindowDimension &d) { return d.name == name; });
-    if (it == WindowDimensions.end()) {
+    const bool added = it == WindowDimensions.end();
+    if (added) {
         WindowDimensions.append(TWindowDimension{name});
         it = WindowDimensions.end() - 1;
     }
-    it->left = form->x();
-    it->top = form->y();
+    // A window that has not been on the screen since it was given its place keeps
+    // the place it had.
+    const QWindow *window = form->windowHandle();
+    const PlaceKeeper *keeper = form->isWindow() ? PlaceKeeper::of(form) : nullptr;
+    std::optional<QPoint> place = keeper ? keeper->kept() : std::nullopt;
+    if (!keeper) place = window ? window->framePosition() : form->pos();
+    else if (!place && added) place = keeper->asked;
+    if (place) {
+        it->left = place->x();
+        it->top = place->y();
+    }
     it->width = form->width();
     it->height = form->height();
     int k = 0;
@@ -226,134 +356,24 @@ QRect RestoredClientRect(const TWindowDimension &dim, const QMargins &frame, con
                  std::max(1, placed.height() - frame.top() - frame.bottom()));
 }
 
-namespace
-{
-
-// The frame the window manager gave a window, null while it has none (not yet
-// shown, or no window manager).
-QMargins frameOf(const QWidget *form)
-{
-    const QWindow *window = form->windowHandle();
-    return window && form->isVisible() ? window->frameMargins() : QMargins();
-}
-
-QMargins &lastFrameSeen()
-{
-    static QMargins seen;
-    return seen;
-}
-
-// A window about to be shown has no frame yet; the frame of a window already on
-// the screen is the best guess of the one it will get (a maximized window's is
-// not: it may have no borders).
-QMargins expectedFrame(const QWidget *form)
-{
-    for (const QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == form || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            continue;
-        if (const QMargins m = frameOf(w); !m.isNull()) return lastFrameSeen() = m;
-    }
-    return lastFrameSeen();
-}
-
-QList<QRect> monitorAreas()
-{
-    QList<QRect> monitors;
-    for (const QScreen *screen : QGuiApplication::screens())
-        monitors.append(screen->availableGeometry());
-    return monitors;
-}
-
-// The place of a window, its size no smaller than the window can be.
-TWindowDimension placeOf(const TWindowDimension &saved, const QWidget *form)
-{
-    TWindowDimension dim = saved;
-    QSize least = form->minimumSize();
-    if (form->layout()) least = least.expandedTo(form->minimumSizeHint());
-    dim.width = std::max(dim.width, least.width());
-    dim.height = std::max(dim.height, least.height());
-    return dim;
-}
-
-// Places a window that is being shown once the window manager has put a frame
-// around it: the frame guessed before may differ, a window placed before it has
-// one is taken for its client area, and the window manager may place it anew
-// and finish its frame while it maps it. Done when the frame has stayed where it
-// belongs for a few looks, at the latest two seconds after the frame came; after
-// ten seconds without a frame there is nothing to mend (no window manager, or
-// one that draws no frame).
-class FramePlacer : public QObject
-{
-public:
-    FramePlacer(QWidget *form, const TWindowDimension &dim) : QObject(form), form(form), dim(dim)
-    {
-        clock.start();
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, this, [this] { check(); });
-        timer.start();
-    }
-
-private:
-    void check()
-    {
-        const QMargins frame = frameOf(form);
-        if (steady >= 5 || clock.elapsed() > (framedAt < 0 ? 10000 : framedAt + 2000)) {
-            timer.stop();
-            deleteLater();
-            return;
-        }
-        if (frame.isNull()) return;
-        lastFrameSeen() = frame;
-        if (framedAt < 0) {
-            framedAt = clock.elapsed();
-            // The size the window took (no smaller than it can be).
-            dim.width = form->width();
-            dim.height = form->height();
-        }
-        const QRect client = RestoredClientRect(dim, frame, monitorAreas());
-        if (client.size() != form->size()) form->resize(client.size());
-        const QPoint target = client.topLeft() - QPoint(frame.left(), frame.top());
-        if (form->frameGeometry().topLeft() == target) {
-            ++steady;
-        } else {
-            steady = 0;
-            form->move(target);
-        }
-    }
-
-    QWidget *form;
-    TWindowDimension dim;
-    qint64 framedAt = -1;
-    int steady = 0;
-    QElapsedTimer clock;
-    QTimer timer;
-};
-
-} // namespace
-
 bool RestoreFormDimensions(const QString &name, QWidget *form)
 {
     const auto it = std::find_if(WindowDimensions.cbegin(), WindowDimensions.cend(),
                                  [&](const TWindowDimension &d) { return d.name == name; });
-    if (it == WindowDimensions.cend()) return false;
-    // The saved place is the frame's. Before the window has a native window Qt takes
-    // a position as the frame's itself; once it has one, as the client's until the
-    // window manager has framed it.
-    const TWindowDimension dim = placeOf(*it, form);
-    const QMargins known = frameOf(form);
-    const QMargins frame = known.isNull() ? expectedFrame(form) : known;
+    if (it == WindowDimensions.cend()) {
+        placeNew(form);
+        return false;
+    }
+    TWindowDimension dim = *it;
+    QSize least = form->minimumSize();
+    if (form->layout()) least = least.expandedTo(form->minimumSizeHint());
+    dim.width = std::max(dim.width, least.width());
+    dim.height = std::max(dim.height, least.height());
+    const QWindow *window = form->windowHandle();
+    const QMargins frame = window && window->isVisible() ? window->frameMargins() : expectedFrame(form);
     const QRect client = RestoredClientRect(dim, frame, monitorAreas());
     form->resize(client.size());
-    if (form->testAttribute(Qt::WA_WState_Created) && known.isNull()) {
-        form->move(client.topLeft());
-        for (QObject *old : form->children())
-            if (dynamic_cast<FramePlacer *>(old)) delete old;
-        // The platforms without a screen of their own (the tests') frame nothing.
-        const QString platform = QGuiApplication::platformName();
-        if (platform != u"offscreen" && platform != u"minimal") new FramePlacer(form, dim);
-    } else {
-        form->move(client.topLeft() - QPoint(frame.left(), frame.top()));
-    }
+    moveFrameTo(form, client.topLeft() - QPoint(frame.left(), frame.top()));
     int k = 0;
     for (QSplitter *s : splittersOf(form)) {
         if (k >= 3) break;

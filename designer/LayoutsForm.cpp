@@ -231,6 +231,7 @@ TLayoutsForm::TLayoutsForm(QWidget *parent) : QDialog(parent)
     bottom->addWidget(CloseButton);
     main->addLayout(bottom);
     resize(420, 520);
+    RestoreFormDimensions(QStringLiteral("Layouts"), this);
 }
 
 TLayoutsForm::~TLayoutsForm() = default;
@@ -251,7 +252,6 @@ void TLayoutsForm::showEvent(QShowEvent *event)
         TranslateForm(this);
         SetupLayouts();
         Tab->setCurrentWidget(FileExtension == u"ZoltReportLayout" ? ListsTab : ChartsTab);
-        RestoreFormDimensions(QStringLiteral("Layouts"), this);
     }
     QDialog::showEvent(event);
 }

@@ -623,6 +623,7 @@ TEditNameForm::TEditNameForm(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(680, 460);
     PostLanguageChange();
     PageControl1->setEnabled(false);
+    RestoreFormDimensions(QStringLiteral("EditName"), this);
 }
 
 TEditNameForm::~TEditNameForm()
@@ -1057,7 +1058,6 @@ void TEditNameForm::showEvent(QShowEvent *e)
     if (!shownOnce) {
         shownOnce = true;
         setup = true;
-        RestoreFormDimensions(QStringLiteral("EditName"), this);
         TranslateForm(this);
         setup = false;
         BuildNames();

@@ -310,6 +310,7 @@ TEditTaskForm::TEditTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
         if (Task && Task->Repository && MainWindow()) MainWindow()->ShowObject(Task->Repository);
     });
     EditTaskForm = this;
+    RestoreFormDimensions(QStringLiteral("EditTask"), this);
 }
 
 TEditTaskForm::~TEditTaskForm()
@@ -698,7 +699,6 @@ void TEditTaskForm::showEvent(QShowEvent *e)
         setProperty("restored", true);
         setFont(DialogFont());
         TranslateForm(this);
-        RestoreFormDimensions(QStringLiteral("EditTask"), this);
     }
     QWidget::showEvent(e);
 }

@@ -690,6 +690,7 @@ TIndiForm::TIndiForm(QWidget *parent) : QWidget(parent, Qt::Window)
     for (int n = 1; n <= 4; ++n) SetupEventEditor(2, n);
     RouteRecordDrops();
     IndiForm = this;
+    RestoreFormDimensions(QStringLiteral("Indi"), this);
 }
 
 TIndiForm::~TIndiForm()
@@ -2223,7 +2224,6 @@ void TIndiForm::showEvent(QShowEvent *e)
     setFont(DialogFont());
     if (!property("restored").toBool()) {
         setProperty("restored", true);
-        RestoreFormDimensions(QStringLiteral("Indi"), this);
         TranslateForm(this);
         Lastname->setFocus();
     }

@@ -289,6 +289,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(FillTimer, &QTimer::timeout, this, [this] { Rebuild(); });
 
     NotesForm = this;
+    RestoreFormDimensions(QStringLiteral("Notes"), this);
 }
 
 TNotesForm::~TNotesForm()
@@ -501,7 +502,6 @@ void TNotesForm::showEvent(QShowEvent *e)
         setup = true;
         setFont(DialogFont());
         TranslateForm(this);
-        RestoreFormDimensions(QStringLiteral("Notes"), this);
         Splitter->setSizes({height() / 2, height() / 2});
         setup = false;
     }

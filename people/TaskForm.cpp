@@ -383,6 +383,7 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     ShowDoneAction->setChecked(TasksShowDone);
     TaskForm = this;
     BuildList();
+    RestoreFormDimensions(QStringLiteral("Tasks"), this);
 }
 
 TTaskForm::~TTaskForm()
@@ -671,7 +672,6 @@ void TTaskForm::showEvent(QShowEvent *e)
         setProperty("restored", true);
         setFont(DialogFont());
         TranslateForm(this);
-        RestoreFormDimensions(QStringLiteral("Tasks"), this);
     }
     if (TFamTree *tree = CurrentTree()) tree->hasnewtasks = false;
     QWidget::showEvent(e);

@@ -645,6 +645,7 @@ TEditSourceForm::TEditSourceForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     EditSourceForm = this;
     UpdateCaption();
+    RestoreFormDimensions(QStringLiteral("EditSource"), this);
 }
 
 TEditSourceForm::~TEditSourceForm()
@@ -1498,7 +1499,6 @@ void TEditSourceForm::showEvent(QShowEvent *e)
     if (!property("restored").toBool()) {
         setProperty("restored", true);
         setFont(DialogFont());
-        RestoreFormDimensions(QStringLiteral("EditSource"), this);
         TranslateForm(this);
     }
     QWidget::showEvent(e);

@@ -483,6 +483,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(360, 520);
     LocationsForm = this;
     ListboxClick();
+    RestoreFormDimensions(QStringLiteral("Locations"), this);
 }
 
 TLocationsForm::~TLocationsForm()
@@ -506,10 +507,7 @@ bool TLocationsForm::event(QEvent *e)
 
 void TLocationsForm::showEvent(QShowEvent *e)
 {
-    if (!e->spontaneous()) {
-        RestoreFormDimensions(QStringLiteral("Locations"), this);
-        Listbox->setFocus();
-    }
+    if (!e->spontaneous()) Listbox->setFocus();
     QWidget::showEvent(e);
     // Activation may not come on every platform; the list must not stay stale.
     if (dorebuild) QTimer::singleShot(0, this, [this] {

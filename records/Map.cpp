@@ -264,8 +264,6 @@ void TMapForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (property("shownOnce").toBool()) return;
     setProperty("shownOnce", true);
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    RestoreFormDimensions(QStringLiteral("Map"), frame);
     SetMapType(DefaultMapType);
 }
 
@@ -894,6 +892,7 @@ TMapForm *OpenMapForm()
         QMdiSubWindow *sub = area->addSubWindow(f);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(900, 560);
+        RestoreFormDimensions(QStringLiteral("Map"), sub);
         QObject::connect(area, &QMdiArea::subWindowActivated, f, [f](QMdiSubWindow *w) {
             if (w && w->widget() == f) f->FormActivate();
         });
@@ -901,6 +900,7 @@ TMapForm *OpenMapForm()
         f->setParent(MainWindowWidget(), Qt::Window);
         f->setAttribute(Qt::WA_DeleteOnClose);
         f->resize(900, 560);
+        RestoreFormDimensions(QStringLiteral("Map"), f);
     }
     return f;
 }

@@ -338,6 +338,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     });
 
     MediaForm = this;
+    RestoreFormDimensions(QStringLiteral("Media"), this);
 }
 
 TMediaForm::~TMediaForm()
@@ -679,7 +680,6 @@ void TMediaForm::showEvent(QShowEvent *e)
         setup = true;
         setFont(DialogFont());
         TranslateForm(this);
-        RestoreFormDimensions(QStringLiteral("Media"), this);
         Splitter->setSizes({height() / 2, height() / 2});
         setup = false;
     }

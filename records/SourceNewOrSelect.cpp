@@ -93,13 +93,13 @@ TSourceNewOrSelectForm::TSourceNewOrSelectForm(QWidget *parent) : QDialog(parent
         }
     sortAndSelectFirst(List);
     SelectButton->setEnabled(List->currentRow() >= 0);
+    RestoreFormDimensions(QStringLiteral("SelectSource"), this);
 }
 
 void TSourceNewOrSelectForm::showEvent(QShowEvent *e)
 {
     setFont(DialogFont());
     TranslateForm(this);
-    RestoreFormDimensions(QStringLiteral("SelectSource"), this);
     if (List->count() > 0)
         List->setFocus();
     else
@@ -155,13 +155,13 @@ TRepoNewOrSelectForm::TRepoNewOrSelectForm(QWidget *parent) : QDialog(parent)
         }
     sortAndSelectFirst(List);
     SelectButton->setEnabled(List->currentRow() >= 0);
+    RestoreFormDimensions(QStringLiteral("SelectRepository"), this);
 }
 
 void TRepoNewOrSelectForm::showEvent(QShowEvent *e)
 {
     setFont(DialogFont());
     TranslateForm(this);
-    RestoreFormDimensions(QStringLiteral("SelectRepository"), this);
     NameEdit->setFocus();
     QDialog::showEvent(e);
 }

@@ -390,6 +390,7 @@ TSourcesForm::TSourcesForm(QWidget *parent) : QWidget(parent, Qt::Window)
         BuildSourcesInParts();
     else
         BuildSources();
+    RestoreFormDimensions(QStringLiteral("Sources"), this);
 }
 
 void TSourcesForm::BuildSourcesInParts()
@@ -948,7 +949,6 @@ void TSourcesForm::showEvent(QShowEvent *e)
         setProperty("restored", true);
         setFont(DialogFont());
         TranslateForm(this);
-        RestoreFormDimensions(QStringLiteral("Sources"), this);
     }
     QWidget::showEvent(e);
 }

@@ -138,6 +138,7 @@ TBookmarksForm::TBookmarksForm(TBookmarks &bookmarks, std::function<bool()> conf
     TranslateForm(this);
     setup = false;
     EnableButtons();
+    RestoreFormDimensions(QStringLiteral("Bookmarks"), this);
 }
 
 TBookmark *TBookmarksForm::ItemBookmark(const QListWidgetItem *item)
@@ -149,7 +150,6 @@ void TBookmarksForm::showEvent(QShowEvent *event)
 {
     setFont(DialogFont());
     Tab->setCurrentIndex(Category == bmReports ? 1 : Category == bmBooks ? 2 : 0);
-    RestoreFormDimensions(QStringLiteral("Bookmarks"), this);
     SetupBookmarks();
     QDialog::showEvent(event);
 }

@@ -720,6 +720,18 @@ void TSetupForm::ShowSetupTasks(int id)
     exec();
 }
 
+int TSetupForm::exec()
+{
+    RestoreFormDimensions(QStringLiteral("Setup"), this);
+    return QDialog::exec();
+}
+
+void TSetupForm::done(int r)
+{
+    SaveFormDimensions(QStringLiteral("Setup"), this);
+    QDialog::done(r);
+}
+
 void TSetupForm::showEvent(QShowEvent *e)
 {
     FormShow();
@@ -777,6 +789,9 @@ void TSetupForm::FillControls()
 void TSetupForm::hideEvent(QHideEvent *e)
 {
     QDialog::hideEvent(e);
+    // Shown again, it gets a new native window, which the window manager places by
+    // its frame where it was left.
+    destroy();
     if (FTimeSpanEdit) StoreTimeSpan();
     LangList->clear();
     FLanguages.clear();

@@ -165,6 +165,10 @@ public:
     void LDSTempleAddClick();
     void LDSTempleDeleteClick();
 
+    // Opens where it was left, with the size it had.
+    int exec() override;
+    void done(int r) override;
+
 protected:
     bool event(QEvent *e) override;
     void changeEvent(QEvent *e) override;

@@ -299,6 +299,7 @@ TStatusForm::TStatusForm(TStatusServices services, QWidget *parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TStatusForm::DataUpdate);
     resize(520, 560);
+    RestoreFormDimensions(QStringLiteral("Status"), this);
 }
 
 namespace
@@ -325,7 +326,6 @@ void TStatusForm::showEvent(QShowEvent *event)
     if (parentWidget()) setWindowIcon(parentWidget()->windowIcon());
     TranslateForm(this);
     setWindowTitle(PlainWindowTitle(StripAmpersand(GetText(1006))));
-    RestoreFormDimensions(QStringLiteral("Status"), this);
     DataUpdate();
     FillSubmitter();
     FillImportLog();

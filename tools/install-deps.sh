@@ -18,7 +18,7 @@ PACKAGES=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav libsane-dev qt6-pdf-dev
   qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
   chromium
-  xvfb xauth openbox x11-apps
+  xvfb xauth openbox icewm x11-apps
 )
 
 # Installed counts as present while dpkg still has triggers of it to run (another

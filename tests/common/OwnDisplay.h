@@ -2,7 +2,8 @@
 
 // A display of its own with a real window manager (Xvfb and openbox) for the test
 // program of the windows' places: without a window manager a window has no frame,
-// and what a frame does to a window's place does not show.
+// and what a frame does to a window's place does not show. The window manager can
+// be exchanged (icewm) or ended while the program runs.
 
 #include <QByteArray>
 #include <QDir>
@@ -73,10 +74,34 @@ public:
             QThread::msleep(50);
         if (!QFile::exists(ready))
             OwnDisplayProblem() = QStringLiteral("openbox did not start on display ") + QString::fromLatin1(display);
+        else
+            current() = this;
+    }
+
+    // Ends the window manager running and starts the one named ("openbox", "icewm";
+    // empty: none). False when it is not installed. A window shown from then on
+    // tells when the new one manages the screen: it gets a frame.
+    static bool UseWindowManager(const QString &name)
+    {
+        OwnDisplay *d = current();
+        if (!d) return false;
+        const QString program = name.isEmpty() ? QString() : QStandardPaths::findExecutable(name);
+        if (!name.isEmpty() && program.isEmpty()) return false;
+        if (d->m_manager > 0) {
+            kill(d->m_manager, SIGTERM);
+            waitpid(d->m_manager, nullptr, 0);
+            d->m_manager = -1;
+        }
+        if (name == u"openbox")
+            d->m_manager = spawn({program.toStdString(), "--sm-disable"});
+        else if (!name.isEmpty())
+            d->m_manager = spawn({program.toStdString()});
+        return true;
     }
 
     ~OwnDisplay()
     {
+        current() = nullptr;
         for (pid_t pid : {m_manager, m_server}) {
             if (pid <= 0) continue;
             kill(pid, SIGTERM);
@@ -88,6 +113,12 @@ public:
     OwnDisplay &operator=(const OwnDisplay &) = delete;
 
 private:
+    static OwnDisplay *&current()
+    {
+        static OwnDisplay *display = nullptr;
+        return display;
+    }
+
     // The child ends with the test program, however that ends.
     static pid_t spawn(const std::vector<std::string> &args)
     {
