@@ -273,6 +273,9 @@ private:
 
     void finish()
     {
+        // A type (or an attribute's value) of blanks alone, as CONC lines of blanks give
+        // it, is none: it would go back as a TYPE line of blanks, which reads as none.
+        if (!ev->eventtype.isEmpty() && ev->eventtype.trimmed().isEmpty()) ev->eventtype.clear();
         if (churchBook.pending())
             ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
         if (family && !familyKeepsCode(ev->code) && ev->code >= evCAST && ev->code <= evTITL) {
