@@ -749,6 +749,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
                  return events;
              }() +
              "1 RESI\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 RESI\n3 _LOC @L4@\n4 CONC y\n2 PLAC Ulm\n"},
+        {"a source of an abbreviation longer than a line and no title",
+         "0 @S1@ SOUR\n1 ABBR Records" + QByteArray("Place, ").repeated(40) + "end\n"},
         {"godparents by name, with roles, notes and lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "3 NOTE n\n1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n3 CONT more\n"
