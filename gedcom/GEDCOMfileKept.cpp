@@ -37,8 +37,10 @@ struct TKeptTargetGuard {
     TRecordRef<TRecord> record;
     TRecordRef<TMultimedia> medium;
     bool unresolved = false; // no record had the id read
-    bool dropped = false;    // its line went with a record the read dropped, or no
-                             // save writes its id
+    bool dropped = false;    // its line went with a record the read dropped
+    // Its id is written by no save, so none passes it over: an anchor for a place's
+    // link, whose lines go below the place's link of the save.
+    bool idNotWritten = false;
 };
 
 // The tag of the notes of attendee links read (KeepGEDCOMAttendeeLink).
@@ -186,10 +188,7 @@ TKeptLine MakeKeptLine(TGedReadContext &context, int level, const QString &tag,
         {
             QMutexLocker lock(&guardsMutex);
             number = int(guards().size());
-            guards().emplace_back();
-            // Lines below a place's link go below the link the place has when saved:
-            // the id read is never written, so a save needs not pass over it.
-            if (anchor && tag == u"_LOC") guards().back().dropped = true;
+            guards().emplace_back().idNotWritten = anchor && tag == u"_LOC";
         }
         line.tag += KeptTargetMark;
         line.tag += QString::number(number);
@@ -839,7 +838,7 @@ void ResolveKeptTargets(TGedReadContext &context)
         if (record) g.record.reset(record, tree);
         if (medium) g.medium.reset(medium, tree);
         g.unresolved = !record && !medium;
-        if (g.unresolved && !g.dropped) tree->KeptLinkIds.insert('@' + key + '@');
+        if (g.unresolved && !g.dropped && !g.idNotWritten) tree->KeptLinkIds.insert('@' + key + '@');
     }
     context.KeptTargets.clear();
 }

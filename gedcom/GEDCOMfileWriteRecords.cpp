@@ -1204,7 +1204,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMSourceRecord(TSource *source)
     if (!isBlank(source->title))
         out.WriteGEDCOMText(1, u"TITL", source->title);
     else if (!source->Abbr.isEmpty())
-        writeValue(out, 1, u"TITL", source->Abbr);
+        out.WriteGEDCOMText(1, u"TITL", QStringList(source->Abbr)); // as the title it reads back as
     out.WriteGEDCOMText(1, u"TEXT", source->Text);
 
     QList<const TNote *> repositoryNotes;

@@ -741,6 +741,22 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a person's place and address lines with blanks at their ends, one below a skipped level",
          "0 @I1@ INDI\n1 NAME A /B/\n1 PLAC  Amsterdam, \n1 ADR1 x \n1 ADR2  y\n1 PHON 1 \n"
          "0 @I2@ INDI\n2 PLAC Kiel \n"},
+        {"continuation lines of blanks alone below events and attributes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 CONC  \n1 DEAT\n2 CONC \n2 CONC  \n"
+         "1 OCCU\n2 CONC  \n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 CONC  \n"},
+        {"lines below places' links to place records not in the file, among more place records "
+         "than their ids",
+         "0 @I1@ INDI\n1 NAME A /B/\n" +
+             [] {
+                 QByteArray events;
+                 for (int i = 1; i <= 10; ++i)
+                     events += "1 CENS\n2 PLAC Town" + QByteArray::number(i) + "\n3 MAP\n4 LONG E" +
+                               QByteArray::number(i) + "\n";
+                 return events;
+             }() +
+             "1 RESI\n2 PLAC Kiel\n3 _LOC @L9@\n4 CONC x\n1 RESI\n3 _LOC @L4@\n4 CONC y\n2 PLAC Ulm\n"},
+        {"a source of an abbreviation longer than a line and no title",
+         "0 @S1@ SOUR\n1 ABBR Records" + QByteArray("Place, ").repeated(40) + "end\n"},
         {"godparents by name, with roles, notes and lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "3 NOTE n\n1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n3 CONT more\n"
