@@ -681,20 +681,29 @@ void AskConvertUnknownToNotes(TGedReadContext &context)
     if (answer == 0) answer = 3;
 }
 
-void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, quint32 mark,
-                            int treeNotes, int linksBefore)
+void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, int treeNotes,
+                            int linksBefore)
 {
     if (TRecordWithNotes *holder = std::exchange(p.aheadHolder, nullptr))
         p.holder = pendingHolder(context, holder);
     p.treeNotes = treeNotes;
     if (p.belowLink >= 0) p.belowLink += linksBefore;
-    TKeptLines *into = p.into;
-    const qsizetype from = p.from;
     context.PendingUnknownNotes.append(std::move(p));
-    if (!into) return;
-    const auto number = quint32(context.PendingUnknownNotes.size());
-    for (qsizetype i = from; i < into->size() && into->at(i).pending == mark; ++i)
-        (*into)[i].pending = number;
+}
+
+void NumberTakenPendingLines(TGedReadContext &context, qsizetype first)
+{
+    QList<TPendingUnknownNote> &pending = context.PendingUnknownNotes;
+    // The last first: a number given is never the mark of one before it. The whole
+    // list is searched, not from the place the lines had: the build may have put lines
+    // before them since (the tag of an event made generic).
+    for (qsizetype n = pending.size(); n > first; --n) {
+        TKeptLines *into = pending.at(n - 1).into;
+        if (!into) continue;
+        const auto mark = quint32(n - first);
+        for (TKeptLine &line : *into)
+            if (line.pending == mark) line.pending = quint32(n);
+    }
 }
 
 void SettleUnknownDataQuestion(TGedReadContext &context)

@@ -73,10 +73,12 @@ void DropPendingUnknownNotes(TGedReadContext &context, const TRecordWithNotes *h
 bool HoldsUnknownData(const TGedReadContext &context, const TRecordWithNotes *holder);
 // Takes over, in file order, the unknown data waiting for the answer of a record built
 // ahead: its holder guarded, its place among the tree's notes (treeNotes: the notes
-// before it) and the pending links (linksBefore: those before the record's), and the
-// mark of its lines (mark in the build) its number in the read.
-void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, quint32 mark,
-                            int treeNotes, int linksBefore);
+// before it) and the pending links (linksBefore: those before the record's).
+void TakePendingUnknownNote(TGedReadContext &context, TPendingUnknownNote &&p, int treeNotes,
+                            int linksBefore);
+// Then gives the lines of those taken from first on, marked 1, 2, ... in the build, their
+// numbers in the read.
+void NumberTakenPendingLines(TGedReadContext &context, qsizetype first);
 
 // The tag text of a line as a string, decoded like a value of the file.
 QString GEDCOMTagText(const TGedReadContext &context, QByteArrayView tag);

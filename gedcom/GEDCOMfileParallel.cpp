@@ -918,14 +918,16 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     for (const auto &[number, note] : std::as_const(d.ahead.noteGuards))
         GuardKeptNote(number, note, &tree);
     // Each numbered in the read as its lines are marked in the build (from 1).
+    const qsizetype pendingBefore = context.PendingUnknownNotes.size();
     for (qsizetype i = 0; i < d.PendingUnknownNotes.size(); ++i) {
         TPendingUnknownNote &p = d.PendingUnknownNotes[i];
         // Its place among the tree's notes: the notes the record made before it.
         int notes = notesBefore;
         for (quint32 m = b.madeFrom; m < b.madeTo && m < b.madeFrom + quint32(p.treeNotes); ++m)
             if (builds.madeKinds[m] == TBuilds::Note) ++notes;
-        TakePendingUnknownNote(context, std::move(p), quint32(i + 1), notes, linksBefore);
+        TakePendingUnknownNote(context, std::move(p), notes, linksBefore);
     }
+    NumberTakenPendingLines(context, pendingBefore);
     context.UnknownDataNotes += d.UnknownDataNotes;
     context.SkippedLineCount += d.SkippedLineCount;
     context.AttendeeLinks |= d.AttendeeLinks;
