@@ -277,6 +277,20 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
     const bool genMaster = internal == u"GEN-Master-3.0";
     TRecordWithNotes *unknownHolder = notesHolder(owner.record);
     bool refnRead = false;
+    // A note record holds no notes: a line of it that nothing here takes goes back below
+    // it as read, whatever the answer about unknown data, and keeps the note though it
+    // has no text.
+    bool keptUnknown = false;
+    const auto unknownLine = [&](const TGEDCOMLine &line) {
+        if (recordLine && note) {
+            WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, nullptr, false);
+            ReadGEDCOMStructureInto(context, note->KeptLinesToFill());
+            keptUnknown = true;
+        } else {
+            WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
+                           true);
+        }
+    };
 
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
@@ -346,8 +360,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note && refnRead && line.level == level + 2)
                 note->SetLastUserReferenceNumberType(line.value.trimmed().toString());
             else
-                WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context,
-                               unknownHolder, true);
+                unknownLine(line);
             break;
         case tagSOUR:
             readNoteCitation(context, owner, note, recordLine, pointer);
@@ -359,8 +372,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) ReadGEDCOMUID(context, note, line.value);
             break;
         default:
-            WriteImportLog(1, QStringLiteral("NOTE-Tag unknown:"), line, context, unknownHolder,
-                           true);
+            unknownLine(line);
             break;
         }
     }
@@ -374,7 +386,7 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             note->data.restriction = resConfidential;
             note->Text.first().remove(0, 1);
         }
-        if (note->Text.isEmpty()) {
+        if (note->Text.isEmpty() && !keptUnknown) {
             discardNote(context, owner, note, recordId);
             note = nullptr;
         } else {

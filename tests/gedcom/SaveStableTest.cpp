@@ -728,6 +728,8 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a place's link to nothing with a line below, named like a place record of the save",
          "0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 PLAC Kiel\n3 _LOC @L2@\n4 CONC x\n1 BIRT\n"
          "2 PLAC Bonn\n3 MAP\n4 LATI N50.7\n1 BURI\n2 PLAC Ulm\n3 MAP\n4 LATI N48.4\n"},
+        {"unknown lines below a family's events on a person's lines, after unknown data before",
+         "0 @F1@ FAM\n1 NAME x\n0 @I2@ INDI\n1 MARR\n2 GIVN John\n1 ENGA\n2 _X y\n1 DIV\n"},
         {"a stray byte after a record's level", "0\xC3 @I24@ INDI\n1 NAME E /F/\n"},
         {"ANSEL diacritics at the end of values, before CONT lines and before blanks",
          "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Hans /Roth/ Z\xE8\n1 TITL Dr\xE2\n1 BIRT\n"

@@ -609,6 +609,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 _UID {1A2B}"_qs}));
              EXPECT_EQ(notes(out, "TIME 10:00"), 0);
          }},
+        {"unknown lines of note records, one without text, before a line of no level",
+         "0 @N5@ NOTE\n1 NAME Budic /de NANTES/\n2 SURN NANTES\n0 @N6@ NOTE Text\n1 _X y\n"
+         "0 @I1@ INDI\n2 TYPE x",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE"_qs, u"1 NAME Budic /de NANTES/"_qs,
+                                            u"2 SURN NANTES"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N2@ NOTE Text"_qs, u"1 _X y"_qs}));
+         }},
         {"places on a person's own lines: blanks around one, an empty one, another after it",
          "0 @I1@ INDI\n1 NAME A /B/\n1 PLAC   Kiel \n1 PLAC\n0 @I2@ INDI\n1 NAME C /D/\n1 RESI\n"
          "2 PLAC Ulm\n2 DATE 1900\n1 PLAC Bonn\n1 EMAIL x@y",
