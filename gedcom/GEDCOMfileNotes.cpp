@@ -137,10 +137,23 @@ bool isBlankLine(const QString &s)
 void discardNote(TGedReadContext &context, const TNoteOwner &owner, TNote *note,
                  const QByteArray &id)
 {
-    // A note made for a record built ahead is in that build's list of what it made,
-    // which must not keep a freed one: the reading thread reads the record itself.
-    if (context.feed) throw TBuildAheadStop();
     QList<TNoteSourceLink> &links = context.NoteSourceLinks;
+    if (TRecordBuiltAhead *ahead = RecordBuildingAhead; context.feed && ahead) {
+        // The log line of a citation inside names the citation's line in the file,
+        // which only the reading thread knows: it reads such a record itself.
+        for (const TNoteSourceLink &link : std::as_const(links))
+            if (link.note == note) throw TBuildAheadStop();
+        // Freed by the reading thread, which may be searching the tree's lists: until
+        // then, gone from what the build made, and from its holder.
+        const auto made = std::find(ahead->made.rbegin(), ahead->made.rend(), note);
+        if (made == ahead->made.rend()) throw TBuildAheadStop();
+        *made = nullptr;
+        context.ahead.freedNotes.append({note, int(made.base() - ahead->made.begin()) - 1,
+                                         int(context.PendingUnknownNotes.size())});
+        ForgetKeptTargets(note->KeptLines());
+        detachNote(owner, note);
+        return;
+    }
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
         const TNoteSourceLink &link = links.at(i);
         if (link.note != note) continue;

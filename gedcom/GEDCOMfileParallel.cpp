@@ -175,6 +175,8 @@ void discardBuilt(TBuilds &builds, TBuiltRecord &b)
         FreeUnlistedRecord(std::exchange(builds.made[i], nullptr));
     b.madeTo = b.madeFrom;
     delete std::exchange(b.deferred.ahead.earliestStandIn, nullptr);
+    for (auto &freed : b.deferred.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
     for (auto &[object, prefix] : b.media)
         FreeUnlistedRecord(std::exchange(object, nullptr));
     for (TNoteSourceLink &link : b.deferred.NoteSourceLinks)
@@ -985,6 +987,9 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
         if (earliestMade && i >= d.ahead.earliestPending) ++notes;
         for (const auto &[note, kept, pending] : std::as_const(redundantPlaceNotes))
             if (i >= pending) --notes;
+        // An empty note freed after this one was made was among the tree's notes then.
+        for (const auto &freed : std::as_const(d.ahead.freedNotes))
+            if (freed.made < p.treeNotes && i < freed.pending) ++notes;
         TakePendingUnknownNote(context, std::move(p), quint32(i + 1) | kPendingMarkAhead, notes,
                                linksBefore);
     }
@@ -1013,6 +1018,8 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
             if (context.NoteSourceLinks[i].note == note) context.NoteSourceLinks[i].note = kept;
         delete note;
     }
+    for (auto &freed : d.ahead.freedNotes)
+        FreeUnlistedRecord(std::exchange(freed.note, nullptr));
     context.NoteCitationsMarked |= d.NoteCitationsMarked;
     if (b.linkSet) {
         context.linkLevel = b.linkLevel;

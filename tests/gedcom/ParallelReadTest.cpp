@@ -822,7 +822,8 @@ TEST_F(ParallelReadTest, WhatARecordBuiltAheadDefersIsTakenWhole)
 }
 
 // Records whose reading touches what lies in the tree or the read in file order: home
-// person marks (the last one counts), the note that EARL lines share, tasks, inline
+// person marks (the last one counts), the note that EARL lines share, notes that end up
+// empty, tasks, inline
 // sources with lines of their own
 // (numbered in file order, also between records the reading thread reads itself, one
 // with a skipped level), child statuses whose texts CSTA records define before and
@@ -839,6 +840,8 @@ TEST_F(ParallelReadTest, RecordsThatNeedTheFileOrderAreBuiltAheadAndTakenInIt)
         if (i % 7 == 2) people += "1 _ROOT\n";
         // The note the EARL lines share, made at the first, between unknown data.
         if (i % 5 == 3) people += "1 _ODD before\n1 NOTE own\n1 EARL Y\n1 _ODD after\n1 EARL Y\n";
+        // Notes that end up empty go, also one that held unknown data.
+        if (i % 6 == 1) people += "1 NOTE\n2 _ODD below an empty note\n1 NOTE kept\n1 NOTE \n2 CONT \n";
         if (i % 3 == 0)
             // A task names its person by UID: one given, not a random one.
             people += "1 _UID " + QByteArray(32, char('A' + i % 6)) + "\n1 _TODO\n2 TITL Task " +
