@@ -242,18 +242,16 @@ private:
     std::optional<QPoint> placed;
 };
 
-// Frees a widget's native window; QWidget::destroy is protected.
-struct NativeWindow : QWidget {
-    static void Free(QWidget *form) { (form->*(&NativeWindow::destroy))(true, true); }
-};
-
 // A window without a native window is placed by its frame, by Qt and the window
-// manager alike; one that has one, even if never shown, by its client area. So a
-// window not on the screen gets a new native window when it is shown.
+// manager alike. One shown before would be placed by its client area, reckoned with
+// the frame it had (Qt keeps it), which some window managers place differently
+// (icewm a modal window): it gets a new native window and forgets its old frame,
+// which is what setting its parent again does.
 void moveFrameTo(QWidget *form, const QPoint &frame)
 {
     if (form->isWindow() && !form->isVisible()) {
-        if (form->testAttribute(Qt::WA_WState_Created)) NativeWindow::Free(form);
+        if (form->testAttribute(Qt::WA_WState_Created) || form->windowHandle())
+            form->setParent(form->parentWidget(), form->windowFlags());
         delete PlaceKeeper::of(form);
         new PlaceKeeper(form, frame);
     }

@@ -789,9 +789,6 @@ void TSetupForm::FillControls()
 void TSetupForm::hideEvent(QHideEvent *e)
 {
     QDialog::hideEvent(e);
-    // Shown again, it gets a new native window, which the window manager places by
-    // its frame where it was left.
-    destroy();
     if (FTimeSpanEdit) StoreTimeSpan();
     LangList->clear();
     FLanguages.clear();

@@ -207,6 +207,9 @@ TEST_P(WindowPlacesTest, WindowsComeBackWhereTheyWereClosedWithTheTitleBarOnTheS
         return modal<TIndiNewOrSelectForm>([&] { form->Action(QStringLiteral("EditEditIndi"))->trigger(); },
                                            [](TIndiNewOrSelectForm *chooser, Seen &) { chooser->reject(); });
     });
+    checkTenOpenings("settings", [&] {
+        return modal<TSetupForm>([] { SetupForm()->ShowSetup(); }, [](TSetupForm *w, Seen &) { w->reject(); });
+    });
 
     TIndividual *ada = CurrentTree()->INDIviduals.GetItem(0);
     IndiSelectRunHook = [&](TIndiNewOrSelectForm *f) {
