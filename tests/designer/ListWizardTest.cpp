@@ -164,6 +164,12 @@ TEST_F(ListWizardTest, ChartFromTheChosenPersonWithALayout)
     EXPECT_TRUE(w->ButtonContinue->isEnabled());
     EXPECT_EQ(w->ButtonStartPerson->text(), QStringLiteral("Change Starting Point"));
     EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(3)->description.contains(QStringLiteral("Karl Brenneisen")));
+    // A name ending in a period closes the sentence with one period, not two.
+    person(2)->NameGet(0)->SetNameSuffix(QStringLiteral("Jr."));
+    w->MakeDescriptions();
+    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(0)->description.endsWith(QStringLiteral("Karl Brenneisen Jr.")))
+        << w->QuorCarousel1->Items()->GetItem(0)->description.toStdString();
+    person(2)->NameGet(0)->SetNameSuffix(QString());
 
     // Cancel in the chooser keeps the person.
     answer.reset();
