@@ -76,7 +76,7 @@ const WizardItem kReportItems[] = {
 const WizardItem kBookItems[] = {
     {"BookOfAncestors", gtBookOfAncestors, 0, 2510, argName},
     {"BookOfDescendants", gtBookOfDescendants, 1, 2520, argName},
-    {"BookOfPersons", gtBookOfPersons, 2, 2530, argName},
+    {"BookOfPersons", gtBookOfPersons, 2, 2530, argPersons},
 };
 
 // The groups: section headers of the output menus ("Ancestors..." and so on).

@@ -320,6 +320,10 @@ TEST_F(ListWizardTest, BookSectionsTakeTheChosenLayout)
     tree->SetHomeIndividual(person(2));
     auto w = wizard(books);
     EXPECT_EQ(w->QuorCarousel1->Groups().size(), 3);
+    // The family book is of the persons chosen, all of them until some are.
+    const int family = indexOf(books, gtBookOfPersons);
+    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(family)->description.endsWith(QStringLiteral("all persons.")))
+        << w->QuorCarousel1->Items()->GetItem(family)->description.toStdString();
     finish(*w, QStringLiteral("Color"));
     ASSERT_NE(w->graphform, nullptr);
     auto *book = dynamic_cast<TGraphBookBase *>(w->graphform->GraphOutput);
