@@ -1,5 +1,6 @@
 #include "controls/AttachmentLists.h"
 
+#include "model/ShellServices.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
@@ -368,6 +369,7 @@ void TNoteList::DeleteClick()
     if (n->data.usage > here) {
         rec->DropNote(n);
     } else {
+        const TConfirmSubjectScope about(n->shorttext());
         const bool yes = confirmDelete                ? confirmDelete()
                          : AttachmentConfirmDeleteNote ? AttachmentConfirmDeleteNote()
                                                        : ConfirmDeleteNote();

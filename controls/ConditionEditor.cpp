@@ -1,5 +1,6 @@
 #include "controls/ConditionEditor.h"
 
+#include "model/ShellServices.h"
 #include "controls/ConfirmForm.h"
 #include "controls/PlainText.h"
 #include "model/Language.h"
@@ -727,6 +728,7 @@ void TConditionEditorFrame::DeleteSelectedQuery(bool confirmed)
 {
     QListWidgetItem *item = ListStoredQueries->currentItem();
     if (!item || !storedquerylist) return;
+    const TConfirmSubjectScope about(item->text());
     if (!confirmed && !AskYesNo(8528)) return;
     const QString name = item->text();
     for (int i = storedquerylist->Count() - 1; i >= 0; --i)

@@ -118,9 +118,19 @@ TConfirmForm::TConfirmForm(QWidget *parent) : QDialog(parent)
 void TConfirmForm::SetQuestion(int textId, const QString &subject)
 {
     QString text = questionText(GetText(textId));
-    // The thing asked about, on a line of its own.
-    if (const QString about = (subject.isEmpty() ? ConfirmSubject() : subject).trimmed(); !about.isEmpty())
-        text += QStringLiteral("\n\n") + about;
+    // The thing asked about, below the question; a long note or many names are cut
+    // short, so that the dialog stays on the screen.
+    QString about = (subject.isEmpty() ? ConfirmSubject() : subject).trimmed();
+    about.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    constexpr qsizetype maxLines = 8, maxChars = 400;
+    if (QStringList lines = about.split(u'\n'); lines.size() > maxLines) {
+        lines.resize(maxLines);
+        about = lines.join(u'\n') + QStringLiteral("\n...");
+    }
+    if (about.size() > maxChars)
+        about = about.left(about.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars).trimmed() +
+                QStringLiteral(" ...");
+    if (!about.isEmpty()) text += QStringLiteral("\n\n") + about;
     Label1->setText(text);
 }
 

@@ -109,6 +109,7 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     auto *gnote = NewPlainLabel(greg);
     gnote->setProperty("Tag", 5931);
     gnote->setWordWrap(true);
+    gnote->installEventFilter(this);
     gl->addWidget(GregYear, 0, 0);
     gl->addWidget(GregMonth, 0, 1);
     gl->addWidget(GregCalendar, 1, 0, 1, 2);
@@ -124,6 +125,7 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     auto *jnote = NewPlainLabel(jul);
     jnote->setProperty("Tag", 5933);
     jnote->setWordWrap(true);
+    jnote->installEventFilter(this);
     jl->addWidget(JulYear, 0, 0);
     jl->addWidget(JulMonth, 0, 1);
     jl->addWidget(JulCalendar, 1, 0, 1, 2);
@@ -209,8 +211,20 @@ TEditDateForm::TEditDateForm(TEditDateMode mode, QWidget *parent) : QDialog(pare
     setModal(true);
 }
 
+// A tab page does not pass the height a wrapped note needs at its width on to the
+// dialog: each note asks for it itself, whenever its width or text changes.
+static void fitWrappedHeight(QLabel *note)
+{
+    const int need = note->heightForWidth(note->width());
+    if (need > 0 && note->minimumHeight() != need) note->setMinimumHeight(need);
+}
+
 bool TEditDateForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *note = qobject_cast<QLabel *>(watched); note && note->wordWrap()) {
+        if (event->type() == QEvent::Resize) fitWrappedHeight(note);
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn) {
         lastcursorfield = watched == Edit2 ? 2 : 1;
     } else if (event->type() == QEvent::FocusOut) {
@@ -397,6 +411,9 @@ void TEditDateForm::BuildRelationList()
 void TEditDateForm::showEvent(QShowEvent *event)
 {
     TranslateForm(this);
+    // The text may be new at the width a layout gave the note before.
+    for (QLabel *note : Pages->findChildren<QLabel *>())
+        if (note->wordWrap() && note->testAttribute(Qt::WA_Resized)) fitWrappedHeight(note);
     // Named as the command that opens it ("Date Editor..."), without its marks.
     setWindowTitle(PlainWindowTitle(StripEllipsis(StripAmpersand(GetText(kDateEditorText)))));
     setFont(DialogFont());

@@ -201,8 +201,80 @@ void TPrintLayoutForm::FormShow()
         OverlapMM->setText(mmText(s.Overlap));
     }
     TranslateForm(this);
+    FitTexts();
     setup = false;
     Check();
+}
+
+void TPrintLayoutForm::FitTexts()
+{
+    const auto textWidth = [](QWidget *w) { return w->sizeHint().width(); };
+    const auto place = [](QWidget *w, int x, int width) { w->setGeometry(x, w->y(), width, w->height()); };
+    // A group at least as wide as its contents' right edge (in its own coordinates) needs.
+    const auto widen = [](QWidget *w, int width) { w->resize(std::max(w->width(), width), w->height()); };
+
+    // Printer: two labels before their fields and the set-up button.
+    const int printerLabels = std::max({82, textWidth(PrinterName), textWidth(LabelPageSIze)});
+    place(PrinterName, 10, printerLabels);
+    place(LabelPageSIze, 10, printerLabels);
+    place(PrinterSelect, 10 + printerLabels + 2, 196);
+    place(PageSizes, 10 + printerLabels + 2, 196);
+    place(Button1, PrinterSelect->geometry().right() + 7, std::max(106, textWidth(Button1)));
+    widen(PrinterGroup, Button1->geometry().right() + 8);
+
+    // Orientation: the buttons beside the picture.
+    for (QWidget *w : {static_cast<QWidget *>(OrientationAutoCheckbox), static_cast<QWidget *>(OrientationPortraitButton),
+                       static_cast<QWidget *>(OrientationLandscapeButton)}) {
+        place(w, 56, std::max(138, textWidth(w)));
+        widen(Orientation, w->geometry().right() + 7);
+    }
+
+    // Margins: two columns of a label and its field.
+    const int left = std::max({46, textWidth(LabelTop), textWidth(LabelBottom)});
+    const int right = std::max({46, textWidth(LabelLeft), textWidth(LabelRight)});
+    place(LabelTop, 8, left);
+    place(LabelBottom, 8, left);
+    place(TopMarginMM, 8 + left, 42);
+    place(BottomMarginMM, 8 + left, 42);
+    place(LabelLeft, TopMarginMM->geometry().right() + 9, right);
+    place(LabelRight, TopMarginMM->geometry().right() + 9, right);
+    place(LeftMarginMM, LabelLeft->geometry().right() + 1, 42);
+    place(RightMarginMM, LabelLeft->geometry().right() + 1, 42);
+    place(MarginsAutoCheckbox, 8, std::max(184, textWidth(MarginsAutoCheckbox)));
+    widen(MarginsGroup, std::max(LeftMarginMM->geometry().right(), MarginsAutoCheckbox->geometry().right()) + 10);
+
+    // Pages: all, or a range "from [ ] to [ ]".
+    place(PrintAll, 10, std::max(180, textWidth(PrintAll)));
+    place(PrintRange, 10, std::max(72, textWidth(PrintRange)));
+    place(FromPage, PrintRange->geometry().right() + 3, 40);
+    place(Label2, FromPage->geometry().right() + 5, std::max(20, textWidth(Label2)));
+    place(ToPage, Label2->geometry().right() + 3, 40);
+    widen(GroupBox1, std::max(ToPage->geometry().right(), PrintAll->geometry().right()) + 11);
+
+    // Copies.
+    place(Label4, 8, std::max(120, textWidth(Label4)));
+    place(Copies, Label4->geometry().right() + 3, 62);
+    place(Collate, 8, std::max(184, textWidth(Collate)));
+    widen(GroupBox2, std::max(Copies->geometry().right(), Collate->geometry().right()) + 10);
+
+    // Overlap of tiled pages.
+    place(Label1, 10, std::max(166, textWidth(Label1)));
+    place(OverlapMM, Label1->geometry().right() + 5, 48);
+    widen(OverlapGroup, OverlapMM->geometry().right() + 13);
+
+    // The two columns of groups, the printer above both, the buttons bottom right.
+    const int column = std::max({Orientation->width(), GroupBox1->width(), 200});
+    for (QGroupBox *g : {Orientation, GroupBox1}) g->resize(column, g->height());
+    for (QGroupBox *g : {MarginsGroup, GroupBox2}) g->move(8 + column + 8, g->y());
+    const int rightColumn = std::max(MarginsGroup->width(), GroupBox2->width());
+    for (QGroupBox *g : {MarginsGroup, GroupBox2}) g->resize(rightColumn, g->height());
+    const int buttonsWidth = std::max(82, textWidth(PrintButton)) + 4 + std::max(77, textWidth(ButtonOK));
+    const int formWidth = std::max({425, PrinterGroup->geometry().right() + 9, MarginsGroup->geometry().right() + 9,
+                                    OverlapGroup->geometry().right() + 7 + buttonsWidth + 8});
+    PrinterGroup->resize(formWidth - 16, PrinterGroup->height());
+    place(ButtonOK, formWidth - 8 - std::max(77, textWidth(ButtonOK)), std::max(77, textWidth(ButtonOK)));
+    place(PrintButton, ButtonOK->x() - 4 - std::max(82, textWidth(PrintButton)), std::max(82, textWidth(PrintButton)));
+    setFixedSize(formWidth, height());
 }
 
 void TPrintLayoutForm::Check()

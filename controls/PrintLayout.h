@@ -44,6 +44,9 @@ public:
 
     void Build();
     void PlaceOrientationControls();
+    // Widens the labels to their texts in the dialog's language and font, moving
+    // the fields beside them and growing groups and dialog where they need room.
+    void FitTexts();
     void SetMaxPage();
     void Apply();
 

@@ -218,6 +218,7 @@ TGraphPdfTilesForm::TGraphPdfTilesForm(QWidget *parent) : QDialog(parent)
     InfoLabel = NewPlainLabel(this);
     InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
     InfoLabel->setWordWrap(true);
+    InfoLabel->setMinimumWidth(340);
     main->addWidget(InfoLabel);
     auto *form = new QFormLayout;
     ComboScale = new QComboBox(this);
@@ -251,6 +252,8 @@ void TGraphPdfTilesForm::showEvent(QShowEvent *event)
 {
     setFont(DialogFont());
     ComboScaleChange();
+    // The wrapped text's height follows its width, font and numbers, all set only now.
+    adjustSize();
     QDialog::showEvent(event);
 }
 

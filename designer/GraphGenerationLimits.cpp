@@ -340,6 +340,7 @@ void TGraphGenerationLimitsForm::showEvent(QShowEvent *event)
     FormShow();
     QDialog::showEvent(event);
     TranslateForm(this);
+    layoutRows(); // to the translated labels' widths
 }
 
 void TGraphGenerationLimitsForm::FormShow()
@@ -494,7 +495,16 @@ void TGraphGenerationLimitsForm::Build()
 
 void TGraphGenerationLimitsForm::layoutRows()
 {
-    const int labelX = 10, fieldX = 200, fieldW = LinkWidth, width = fieldX + fieldW + 10;
+    // The fields stand right of the widest label shown beside one.
+    int labelRoom = 0;
+    for (QWidget *l : {static_cast<QWidget *>(LabelStartIndi), static_cast<QWidget *>(LabelStartIndividual2),
+                       static_cast<QWidget *>(LabelSelectEvent), static_cast<QWidget *>(LabelCreateAssociatedElements),
+                       static_cast<QWidget *>(LabelGenerationLimitAnc), static_cast<QWidget *>(LabelGenerationLimitDesc),
+                       static_cast<QWidget *>(LabelGenerationLimit), static_cast<QWidget *>(LabelGeneration0Kekule),
+                       static_cast<QWidget *>(LabelGenerationIndent), static_cast<QWidget *>(LabelImplexhandling)})
+        if (l->isVisibleTo(this)) labelRoom = std::max(labelRoom, l->sizeHint().width());
+    const int labelX = 10, fieldX = std::max(200, labelX + labelRoom + 8), fieldW = LinkWidth,
+              width = fieldX + fieldW + 10;
     int y = LabelStartIndi->isVisibleTo(this) ? 42 : 10;
     if (LabelStartIndi->isVisibleTo(this)) {
         LabelStartIndi->setGeometry(labelX, 10, fieldX - labelX - 8, 24);

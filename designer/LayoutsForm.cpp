@@ -1,5 +1,6 @@
 #include "designer/LayoutsForm.h"
 
+#include "model/ShellServices.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -370,6 +371,7 @@ void TLayoutsForm::deleteSelected(QTreeWidget *list)
 {
     QTreeWidgetItem *item = list->currentItem();
     if (!item || !item->parent() || !item->data(0, kFileRole).toBool()) return;
+    const TConfirmSubjectScope about(item->text(0));
     if (ConfirmDelete && !ConfirmDelete()) return;
     const bool charts = list == ListCharts;
     const QString name = item->data(0, kNameRole).toString();

@@ -76,7 +76,7 @@ const WizardItem kReportItems[] = {
 const WizardItem kBookItems[] = {
     {"BookOfAncestors", gtBookOfAncestors, 0, 2510, argName},
     {"BookOfDescendants", gtBookOfDescendants, 1, 2520, argName},
-    {"BookOfPersons", gtBookOfPersons, 2, 2530, argName},
+    {"BookOfPersons", gtBookOfPersons, 2, 2530, argPersons},
 };
 
 // The groups: section headers of the output menus ("Ancestors..." and so on).
@@ -111,9 +111,12 @@ QString fill(const QString &text, const QStringList &args)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'%' && i + 1 < text.size() &&
             (text[i + 1] == u's' || text[i + 1] == u'd' || text[i + 1] == u'u')) {
-            out += next < args.size() ? args[next] : QString();
+            const QString arg = next < args.size() ? args[next] : QString();
+            out += arg;
             ++next;
             ++i;
+            // A name that ends a sentence with its own period ("Jr.") takes the text's.
+            if (arg.endsWith(u'.') && i + 1 < text.size() && text[i + 1] == u'.') ++i;
         } else {
             out += text[i];
         }

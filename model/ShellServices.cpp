@@ -24,10 +24,15 @@ bool ConfirmYesNo(int textId)
 
 bool ConfirmYesNo(int textId, const QString &subject)
 {
-    const QString outer = std::exchange(confirmSubject, subject);
-    const bool yes = ConfirmYesNo(textId);
+    const TConfirmSubjectScope about(subject);
+    return ConfirmYesNo(textId);
+}
+
+TConfirmSubjectScope::TConfirmSubjectScope(const QString &subject) : outer(std::exchange(confirmSubject, subject)) {}
+
+TConfirmSubjectScope::~TConfirmSubjectScope()
+{
     confirmSubject = outer;
-    return yes;
 }
 
 QString ConfirmSubject()

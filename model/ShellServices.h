@@ -30,6 +30,19 @@ bool ConfirmYesNo(int textId);
 // subject from ConfirmSubject while they run.
 bool ConfirmYesNo(int textId, const QString &subject);
 QString ConfirmSubject();
+// While it lives, every question asked (whichever dialog or hook answers it) is
+// about subject: a person's name, a note's first line, a source's title.
+class TConfirmSubjectScope
+{
+public:
+    explicit TConfirmSubjectScope(const QString &subject);
+    ~TConfirmSubjectScope();
+    TConfirmSubjectScope(const TConfirmSubjectScope &) = delete;
+    TConfirmSubjectScope &operator=(const TConfirmSubjectScope &) = delete;
+
+private:
+    QString outer;
+};
 using TConfirmYesNoHandler = std::function<bool(int textId)>;
 // An empty handler restores the default.
 void SetConfirmYesNoHandler(TConfirmYesNoHandler handler);

@@ -1,5 +1,6 @@
 #include "people/EditName.h"
 
+#include "model/ShellServices.h"
 #include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/IndiNewOrSelect.h"
@@ -324,6 +325,7 @@ public:
         if (note->data.usage > here) {
             n->DropNote(note);
         } else {
+            const TConfirmSubjectScope about(note->shorttext());
             const bool yes = AttachmentConfirmDeleteNote ? AttachmentConfirmDeleteNote() : ConfirmDeleteNote();
             if (!yes) return;
             // The question ran the event loop.

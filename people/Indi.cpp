@@ -1,5 +1,6 @@
 #include "people/Indi.h"
 
+#include "model/ShellServices.h"
 #include "model/PlaceNames.h"
 
 #include "controls/DialogFonts.h"
@@ -1218,6 +1219,7 @@ void TIndiForm::ButtonDeleteFatherClick()
     if (!currentindi) return;
     const int idx = SelectedParents();
     const TFamily *fam = currentindi->ChildOfFamilies.GetItem(idx);
+    const TConfirmSubjectScope about(currentindi->namefirstlast());
     if (!fam || !fam->Husband || !ConfirmDeleteFather() || !currentindi) return;
     RemoveParent(currentindi, idx, true);
     ReloadIndividual();
@@ -1229,6 +1231,7 @@ void TIndiForm::ButtonDeleteMotherClick()
     if (!currentindi) return;
     const int idx = SelectedParents();
     const TFamily *fam = currentindi->ChildOfFamilies.GetItem(idx);
+    const TConfirmSubjectScope about(currentindi->namefirstlast());
     if (!fam || !fam->wife || !ConfirmDeleteMother() || !currentindi) return;
     RemoveParent(currentindi, idx, false);
     ReloadIndividual();
@@ -1287,6 +1290,7 @@ void TIndiForm::DeleteParentsClick()
     GetIndividual();
     if (!currentindi) return;
     const int idx = OtherParents->currentRow();
+    const TConfirmSubjectScope about(currentindi->namefirstlast());
     if (idx >= 0 && idx < currentindi->ChildOfFamilies.Count() && ConfirmDeleteParents() && currentindi)
         DeleteParentFamily(currentindi, idx);
     ReloadIndividual();
@@ -1469,7 +1473,10 @@ void TIndiForm::ButtonDeleteMarriageClick()
 {
     GetIndividual();
     TFamily *fam = currentMarr();
-    if (!fam || !ConfirmDeletePartner() || !currentindi || currentMarr() != fam) return;
+    if (!fam || !currentindi) return;
+    const TIndividual *partner = fam->Husband == currentindi ? fam->wife : fam->Husband;
+    const TConfirmSubjectScope about(partner ? partner->namefirstlast() : fam->Names());
+    if (!ConfirmDeletePartner() || !currentindi || currentMarr() != fam) return;
     RemovePartner(currentindi, fam);
     SetMarriages(nullptr);
 }
@@ -1651,7 +1658,9 @@ void TIndiForm::ButtonDeleteChildClick()
 {
     TIndividual *child = SelectedChild();
     TFamily *fam = currentMarr();
-    if (!child || !fam || !ConfirmDeleteChild() || !currentindi || currentMarr() != fam) return;
+    if (!child || !fam) return;
+    const TConfirmSubjectScope about(child->namefirstlast());
+    if (!ConfirmDeleteChild() || !currentindi || currentMarr() != fam) return;
     if (RemoveChild(fam, child))
         SetMarriages(nullptr);
     else

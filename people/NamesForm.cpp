@@ -1,5 +1,6 @@
 #include "people/NamesForm.h"
 
+#include "model/ShellServices.h"
 #include "controls/ConfirmForm.h"
 #include "controls/IndiNewOrSelect.h"
 #include "controls/LanguageForms.h"
@@ -897,6 +898,7 @@ void TNamesForm::DeleteValueClick()
 {
     const std::optional<TValueListEntry> v = SelectedValue();
     if (!HasValueCommands() || !v) return;
+    const TConfirmSubjectScope about(v->text);
     if (!ConfirmDeleteMassInfo()) return;
     writeBackPersonEditor();
     for (TIndividual *indi : PersonsWithValue(CurrentTree(), mode, *v)) RemoveInfoFromPerson(indi, v->text);

@@ -1,5 +1,6 @@
 #include "people/TaskForm.h"
 
+#include "model/ShellServices.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -536,6 +537,9 @@ void TTaskForm::DeleteTaskClick()
     if (sel.isEmpty() || !tree) return;
     // Their texts as they are now, whatever the answer.
     for (TTask *t : sel) TaskCheckFails(t);
+    QStringList titles;
+    for (const TTask *t : sel) titles.append(t->title);
+    const TConfirmSubjectScope about(titles.join(u'\n'));
     if (!ConfirmDelete || !ConfirmDelete()) {
         TaskList->viewport()->update();
         return;

@@ -1,5 +1,6 @@
 #include "records/EditSource.h"
 
+#include "model/ShellServices.h"
 #include "controls/AttachmentLists.h"
 #include "controls/DialogFonts.h"
 #include "controls/EditDate.h"
@@ -1194,9 +1195,15 @@ void TEditSourceForm::AddCitationsClick()
 void TEditSourceForm::DeleteCitationsClick()
 {
     QList<TSourceCitRef> chosen;
+    QStringList shown;
     for (int i = 0; i < SourceCits->count(); ++i)
-        if (SourceCits->item(i)->isSelected()) chosen.append(citRefs.value(i));
-    if (chosen.isEmpty() || !ask(8514)) return;
+        if (SourceCits->item(i)->isSelected()) {
+            chosen.append(citRefs.value(i));
+            shown.append(SourceCits->item(i)->text());
+        }
+    if (chosen.isEmpty()) return;
+    const TConfirmSubjectScope about(shown.join(u'\n'));
+    if (!ask(8514)) return;
     GetData();
     for (const TSourceCitRef &r : chosen) {
         if (r.scit == scit) scit = nullptr;

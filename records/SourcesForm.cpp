@@ -1,5 +1,6 @@
 #include "records/SourcesForm.h"
 
+#include "model/ShellServices.h"
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/MainWindow.h"
@@ -698,15 +699,25 @@ void TSourcesForm::DeleteClick()
 {
     const QList<TRecord *> selected = SelectedRecords();
     if (selected.isEmpty()) return;
+    // Each question names what it deletes.
+    QStringList sourceNames, repositoryNames;
+    for (TRecord *rec : selected) {
+        if (auto *s = dynamic_cast<TSource *>(rec)) sourceNames.append(s->Name());
+        if (auto *r = dynamic_cast<TRepository *>(rec)) repositoryNames.append(r->name);
+    }
+    const auto ask = [](int textId, const QStringList &names) {
+        const TConfirmSubjectScope about(names.join(u'\n'));
+        return AskSourcesQuestion(textId);
+    };
     setup = true;
     bool askedSource = false, askedRepo = false;
     for (TRecord *rec : selected) {
         if (auto *s = dynamic_cast<TSource *>(rec)) {
-            if (!askedSource && !AskSourcesQuestion(8513)) break;
+            if (!askedSource && !ask(8513, sourceNames)) break;
             askedSource = true;
             DeleteSourceWithCitations(s);
         } else if (auto *r = dynamic_cast<TRepository *>(rec)) {
-            if (!askedRepo && !AskSourcesQuestion(8515)) break;
+            if (!askedRepo && !ask(8515, repositoryNames)) break;
             askedRepo = true;
             DeleteRepository(r);
         }

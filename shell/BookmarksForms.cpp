@@ -1,5 +1,6 @@
 #include "shell/BookmarksForms.h"
 
+#include "model/ShellServices.h"
 #include "output/Bookmarks.h"
 
 #include "controls/DialogFonts.h"
@@ -226,6 +227,7 @@ void TBookmarksForm::deleteSelected(QListWidget *list)
     EnableButtons();
     QListWidgetItem *item = list->currentItem();
     if (!item || !item->isSelected()) return;
+    const TConfirmSubjectScope about(item->text());
     if (FConfirmDelete && !FConfirmDelete()) return;
     TBookmark *b = ItemBookmark(item);
     FFilling = true;

@@ -1,5 +1,6 @@
 #include "shell/HelpSelectFile.h"
 
+#include "model/ShellServices.h"
 #include "controls/DialogFonts.h"
 #include "controls/PlainText.h"
 #include "controls/SetupConfirm.h"
@@ -103,6 +104,7 @@ void THelpSelectFileForm::DeleteClick()
 {
     const int row = List->currentRow();
     if (row < 0 || row >= FFiles.size()) return;
+    const TConfirmSubjectScope about(QDir::toNativeSeparators(FFiles[row]));
     if (ConfirmDelete && !ConfirmDelete()) return;
     if (!QFile::remove(FFiles[row]))
         PlainMessageBox(this, QMessageBox::Warning, GetText(36602),

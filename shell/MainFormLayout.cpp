@@ -2,6 +2,7 @@
 // bar with the book's chapters, the paper sizes of the printer, and the commands that
 // act on the current output window as a whole.
 #include "controls/LanguageTexts.h"
+#include "model/ShellServices.h"
 #include "controls/Printers.h"
 #include "controls/QuorRibbonGallery.h"
 #include "controls/SetupConfirm.h"
@@ -434,6 +435,7 @@ void TMainForm::LayoutDeleteExecute()
 {
     QAction *entry = LayoutActions.value(LayoutPopupItem);
     if (!entry || entry->property("BuiltIn").toBool()) return;
+    const TConfirmSubjectScope about(entry->text());
     if (!ConfirmDeleteLayout()) return;
     const QString name = entry->text();
     const QString file = QDir(LayoutFolder()).filePath(name + u'.' + LayoutGallerySection);

@@ -164,6 +164,12 @@ TEST_F(ListWizardTest, ChartFromTheChosenPersonWithALayout)
     EXPECT_TRUE(w->ButtonContinue->isEnabled());
     EXPECT_EQ(w->ButtonStartPerson->text(), QStringLiteral("Change Starting Point"));
     EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(3)->description.contains(QStringLiteral("Karl Brenneisen")));
+    // A name ending in a period closes the sentence with one period, not two.
+    person(2)->NameGet(0)->SetNameSuffix(QStringLiteral("Jr."));
+    w->MakeDescriptions();
+    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(0)->description.endsWith(QStringLiteral("Karl Brenneisen Jr.")))
+        << w->QuorCarousel1->Items()->GetItem(0)->description.toStdString();
+    person(2)->NameGet(0)->SetNameSuffix(QString());
 
     // Cancel in the chooser keeps the person.
     answer.reset();
@@ -314,6 +320,10 @@ TEST_F(ListWizardTest, BookSectionsTakeTheChosenLayout)
     tree->SetHomeIndividual(person(2));
     auto w = wizard(books);
     EXPECT_EQ(w->QuorCarousel1->Groups().size(), 3);
+    // The family book is of the persons chosen, all of them until some are.
+    const int family = indexOf(books, gtBookOfPersons);
+    EXPECT_TRUE(w->QuorCarousel1->Items()->GetItem(family)->description.endsWith(QStringLiteral("all persons.")))
+        << w->QuorCarousel1->Items()->GetItem(family)->description.toStdString();
     finish(*w, QStringLiteral("Color"));
     ASSERT_NE(w->graphform, nullptr);
     auto *book = dynamic_cast<TGraphBookBase *>(w->graphform->GraphOutput);

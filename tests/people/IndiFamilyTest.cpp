@@ -96,6 +96,8 @@ protected:
         };
     }
     // Answers the next confirmation dialog with Yes or No.
+    // The questions those dialogs asked, in order.
+    static inline QStringList asked;
     static void confirmNext(bool yes)
     {
         auto *timer = new QTimer;
@@ -103,6 +105,7 @@ protected:
         QObject::connect(timer, &QTimer::timeout, timer, [timer, yes] {
             auto *dlg = qobject_cast<TConfirmForm *>(QApplication::activeModalWidget());
             if (!dlg) return;
+            asked << dlg->Label1->text();
             (yes ? dlg->Button1 : dlg->Button2)->click();
             timer->deleteLater();
         });
@@ -378,6 +381,48 @@ TEST_F(IndiFamilyTest, PartnersAreAddedWithTheirChildrenAndRemoved)
     EXPECT_TRUE(tree->FAMilies.contains(fam));
     EXPECT_EQ(fam->wife, nullptr);
     EXPECT_EQ(fam->Children->count(), 1);
+}
+
+// Each question to remove a link names whom it is about: the person for a parent
+// link, the partner, the child; No keeps every link.
+TEST_F(IndiFamilyTest, RemovalQuestionsNameWhomTheyAreAbout)
+{
+    TIndividual *kid = person(QStringLiteral("Kid"), QStringLiteral("M"));
+    TIndividual *dad = person(QStringLiteral("Dad"), QStringLiteral("M"));
+    TIndividual *mum = person(QStringLiteral("Mum"), QStringLiteral("F"));
+    TIndividual *wife = person(QStringLiteral("Wife"), QStringLiteral("F"));
+    TIndividual *son = person(QStringLiteral("Son"), QStringLiteral("M"));
+    kid->NameGet(0)->SetNameSuffix(QStringLiteral("Jr."));
+    addChild(addFamily(dad, mum), kid);
+    addChild(addFamily(kid, wife), son);
+    form->SetIndividual(kid, nullptr);
+    form->Children->setCurrentRow(0);
+    form->OtherParents->setCurrentRow(0);
+    ConfirmParentChildDelete = ConfirmPartnerDelete = false;
+    asked.clear();
+    const struct {
+        void (TIndiForm::*click)();
+        int text;
+        QString about;
+    } cases[] = {
+        {&TIndiForm::ButtonDeleteFatherClick, 8501, QStringLiteral("Kid Rhode Jr.")},
+        {&TIndiForm::ButtonDeleteMotherClick, 8502, QStringLiteral("Kid Rhode Jr.")},
+        {&TIndiForm::DeleteParentsClick, 8503, QStringLiteral("Kid Rhode Jr.")},
+        {&TIndiForm::ButtonDeleteMarriageClick, 8505, QStringLiteral("Wife Rhode")},
+        {&TIndiForm::ButtonDeleteChildClick, 8504, QStringLiteral("Son Rhode")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const qsizetype before = asked.size();
+        confirmNext(false);
+        (form->*c.click)();
+        ASSERT_EQ(asked.size(), before + 1);
+        EXPECT_EQ(asked.last(), GetText(c.text) + QStringLiteral("\n\n") + c.about);
+    }
+    EXPECT_EQ(kid->father(), dad);
+    EXPECT_EQ(kid->mother(), mum);
+    EXPECT_EQ(son->father(), kid);
+    EXPECT_EQ(son->mother(), wife);
 }
 
 TEST_F(IndiFamilyTest, ChildrenAreAddedMovedDraggedAndRemoved)

@@ -5,6 +5,7 @@
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
 #include "controls/AttachmentLists.h"
+#include "model/ShellServices.h"
 #include "controls/RecordDrag.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -180,7 +181,7 @@ TEST_F(AttachmentListsTest, NoteRemovalDetachesSharedNotesAndAsksForTheLastUse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto *n = new TNote({}, tree);
-        n->Text = {QStringLiteral("x")};
+        n->Text = {QStringLiteral("Born at sea"), QStringLiteral("on the way over")};
         birth->AddNote(n);
         if (c.shared) hans->AddNote(n);
         TNoteList notes;
@@ -188,6 +189,8 @@ TEST_F(AttachmentListsTest, NoteRemovalDetachesSharedNotesAndAsksForTheLastUse)
         bool asked = false;
         notes.confirmDelete = [&] {
             asked = true;
+            // The question names the note by its first line.
+            EXPECT_EQ(ConfirmSubject(), u"Born at sea ...");
             return c.answer;
         };
         notes.Build();

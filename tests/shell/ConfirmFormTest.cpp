@@ -134,6 +134,7 @@ TEST_F(ConfirmFormTest, QuestionsShowTheQuestionSignAndNameTheirSubject)
     };
     ConfirmIndividualDelete = false;
     ConfirmParentChildDelete = false;
+    ConfirmSourceDelete = false;
     QList<int> signs;
     QStringList questions;
     QList<QRect> signRects, textRects;
@@ -144,13 +145,24 @@ TEST_F(ConfirmFormTest, QuestionsShowTheQuestionSignAndNameTheirSubject)
         textRects.append(f->Label1->geometry());
         press(f, Qt::Key_Escape);
     };
-    DialogDriver driver({look, look, look, look});
+    DialogDriver driver({look, look, look, look, look});
     EXPECT_FALSE(ConfirmDeleteIndividual(QStringLiteral("John Fitzgerald Kennedy Jr.")));
     EXPECT_FALSE(ConfirmDeleteFather());
     EXPECT_FALSE(ConfirmYesNo(8530)); // unrecognised elements, through the record model's hook
     QString text = QStringLiteral("x");
     EXPECT_FALSE(QueryText(8531, text));
-    ASSERT_EQ(driver.shown, 4);
+    // A question about many things, or a long one, names the first of them and stays small.
+    QStringList many;
+    for (int i = 1; i <= 30; ++i) many << QStringLiteral("Source %1 ").arg(i) + QString(40, u'x');
+    {
+        const TConfirmSubjectScope about(many.join(u'\n'));
+        EXPECT_FALSE(ConfirmDeleteSource());
+    }
+    EXPECT_TRUE(ConfirmSubject().isEmpty());
+    ASSERT_EQ(driver.shown, 5);
+    EXPECT_TRUE(questions[4].startsWith(GetText(8513) + QStringLiteral("\n\nSource 1 x")));
+    EXPECT_TRUE(questions[4].endsWith(QStringLiteral(" ..."))) << questions[4].toStdString();
+    EXPECT_LT(questions[4].size(), GetText(8513).size() + 420);
     for (int i = 0; i < 3; ++i) {
         EXPECT_GT(signs[i], 32 * 32 / 4) << i;
         EXPECT_FALSE(signRects[i].intersects(textRects[i])) << i;

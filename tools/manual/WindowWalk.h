@@ -57,6 +57,8 @@
 #include "shell/StatusForm.h"
 #include "shell/Updates.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <memory>
 
 namespace zolt::manual
@@ -86,6 +88,8 @@ template <class Form, class... Args> QString TitleOf(Args &&...args)
     auto form = std::make_unique<Form>(std::forward<Args>(args)...);
     form->setAttribute(Qt::WA_DontShowOnScreen);
     form->show();
+    // Laid out as the event loop would before painting it, for those who look at it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString title = form->windowTitle();
     form->hide();
     return title;
