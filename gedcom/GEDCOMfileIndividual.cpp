@@ -680,8 +680,21 @@ private:
             return;
         }
         assign(nameText, value);
+        const bool firstNameLine = !nameLineRead;
+        nameLineRead = true;
+        // The first NAME line gives the primary name also after names other lines gave
+        // (a NICK, a married name): it goes before them.
+        if (firstNameLine && person->NameCount() > 0 &&
+            person->NameGet(0)->code() != namUnspecified) {
+            currentName = person->NameAdd(namUnspecified, nameText);
+            for (int i = person->NameCount() - 1; i > 0; --i)
+                person->ExchangeNames(i, i - 1);
+            return;
+        }
+        // After "//", as an empty primary name is written, a NAME is a further name.
+        if (firstNameLine) slashesOnly = value.trimmed() == u"//";
         TName *name = nullptr;
-        if (!hasNameParts()) {
+        if (!hasNameParts() && !(slashesOnly && !firstNameLine)) {
             const bool named = person->NameCount() > 0;
             if (!value.isEmpty()) {
                 // A large file's workers split the name ahead.
@@ -1597,6 +1610,8 @@ private:
     qint16 path[kLevels]; // set as lines arrive (see enter)
 
     TName *currentName = nullptr;
+    bool nameLineRead = false;
+    bool slashesOnly = false; // the first NAME line was "//"
     TName *continuedName = nullptr; // its CONC lines not yet taken (nameContinued)
     TName *currentRomanized = nullptr;
     TName *currentPhonetic = nullptr;

@@ -263,10 +263,10 @@ TEST_F(IndividualReaderTest, NameLinesThatCannotBePlacedAreLogged)
     EXPECT_TRUE(log.contains(u"INDI Tag unknown: ALIA @I2@"));
     EXPECT_TRUE(log.contains(u"INDI Tag unknown: TYPE aka"));
     // CONC lines continue a SURN, inside a name structure or outside; a surname the
-    // NAME lacks is added to it.
+    // NAME lacks is added to it. The first NAME line stays the primary name.
     EXPECT_FALSE(log.join(u'\n').contains(u"Concatenation of Name failed"));
     EXPECT_EQ(describeNames(person("I9")),
-              QStringList({"W||Kurzer|", "A|Hans|Meier|", "A|Jo|Meier Meierhof|"}));
+              QStringList({"U|Hans|Meier|", "W||Kurzer|", "A|Jo|Meier Meierhof|"}));
 
     // NAME._FORMERNAME becomes a name of its own with a note.
     const TIndividual *c1 = person("C1");

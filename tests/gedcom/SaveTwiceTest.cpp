@@ -635,6 +635,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @F3@ FAM"_qs, {u"2 _Z c"_qs}));
              EXPECT_TRUE(inRecord(out, u"0 @F4@ FAM"_qs, {u"2 _W d"_qs}));
          }},
+        {"a nickname on the person's own line after an empty name",
+         "0 @I1@ INDI\n1 NAME\n1 NICK Hansi G25\n0 @I2@ INDI\n1 NICK Bobby\n1 NAME Bob /Lee/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
+                                  {u"1 NAME //"_qs, u"1 NAME Hansi G25 //"_qs, u"2 TYPE called"_qs}));
+             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs,
+                                  {u"1 NAME Bob /Lee/"_qs, u"1 NAME Bobby //"_qs, u"2 TYPE called"_qs}));
+         }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
              QByteArray(2998, 'x') + "@\n1 _KIN @I3" + QByteArray(2998, 'y') + "@",

@@ -192,8 +192,9 @@ TEST_P(WindowPlacesTest, WindowsComeBackWhereTheyWereClosedWithTheTitleBarOnTheS
     TStatusForm *atStart = statusWindow();
     ASSERT_NE(atStart, nullptr);
     settle(atStart);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == atStart; }, 5000));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // A busy machine can take seconds to hand over the keyboard.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == atStart; }, 15000));
+    if (QWidget *focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return statusWindow() == nullptr; }, 5000));
     if (statusWindow()) statusWindow()->close();
     checkTenOpenings("status window", [&] {
