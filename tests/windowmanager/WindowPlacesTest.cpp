@@ -296,7 +296,9 @@ TEST_P(WindowPlacesTest, FirstPlacesLeaveTheRibbonFreeAndMovedWindowsStayWhereTh
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlacesTest, ::testing::Values("openbox", "icewm", ""),
+// No manager before icewm: once icewm has ended, a window this process shows with no
+// manager does not get the keyboard, which no user's session meets.
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPlacesTest, ::testing::Values("openbox", "", "icewm"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(*info.param ? info.param : "none");
                          });
