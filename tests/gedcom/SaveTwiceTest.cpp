@@ -640,8 +640,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_TRUE(inRecord(out, u"0 @I1@ INDI"_qs,
                                   {u"1 NAME //"_qs, u"1 NAME Hansi G25 //"_qs, u"2 TYPE called"_qs}));
-             EXPECT_TRUE(inRecord(out, u"0 @I2@ INDI"_qs,
-                                  {u"1 NAME Bob /Lee/"_qs, u"1 NAME Bobby //"_qs, u"2 TYPE called"_qs}));
+             // The NAME line gives the primary name, saved first, though the NICK came first.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 NAME Bob /Lee/"_qs,
+                                            u"1 NAME Bobby //"_qs, u"2 TYPE called"_qs}));
+             EXPECT_FALSE(out.contains(u"2 TYPE aka"_qs));
          }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
