@@ -970,6 +970,9 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     sl->addWidget(panelTitle(5820, SearchPanel), 0, 0, 1, 2);
     Frame = new TConditionEditorFrame(SearchPanel);
     sl->addWidget(Frame, 1, 0, 1, 2);
+    // The keys a name field leaves alone reach its rows' host before the scroll
+    // area around the rows would take them.
+    Frame->RowsHost->installEventFilter(this);
     List = new TPersonListView(&filter, SearchPanel);
     ListModel = new TPersonListModel(&filter, &tree, this);
     List->setModel(ListModel);
@@ -1234,6 +1237,30 @@ void TIndiNewOrSelectForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ApplyTypedCondition();
     QDialog::keyPressEvent(event);
+}
+
+bool TIndiNewOrSelectForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Frame->RowsHost && event->type() == QEvent::KeyPress && mode != modeNew) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool listKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                             key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        auto *field = qobject_cast<QLineEdit *>(focusWidget());
+        if (listKey && field && Frame->RowsHost->isAncestorOf(field)) {
+            // Up, Down and the page keys in a search field move the list's selection
+            // while the typing stays in the field; a condition typed but not yet
+            // applied is applied first, so that they move within what it lists.
+            ApplyTypedCondition();
+            QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(),
+                                key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(List, &forwarded);
+            // The view takes the focus for itself when no widget of the
+            // application has it (the window is not active yet).
+            if (focusWidget() != field) field->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TIndiNewOrSelectForm::FillListBox(bool now)

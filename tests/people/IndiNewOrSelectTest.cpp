@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -891,5 +892,83 @@ TEST_F(ChooserDialogTest, ChoosingRightAfterTypingTakesThePersonTyped)
         });
         EXPECT_EQ(SelectIndividual(modeSelect, "Pick", genderDontCare, {}, {}, c.preselected), c.chosen);
         EXPECT_TRUE(typed) << "the list was filtered before the choice";
+    }
+}
+
+// Up, Down and the page keys in the name field move the list's selection while the
+// typing stays in the field, and Enter takes the row they reached. Pressed right
+// after typing (before the list is filtered) they move within the list as typed,
+// from its preselected person when it lists him, else from its first row.
+TEST_F(ChooserDialogTest, ArrowKeysInTheNameFieldMoveWithinTheListAsTyped)
+{
+    TIndividual *dora = person("Lind", "Dora", "F");
+    TIndividual *emma = person("Lind", "Emma", "F");
+    TIndividual *fred = person("Lind", "Fred");
+    using Keys = QList<Qt::Key>;
+    const struct {
+        TSelectMode mode;
+        Keys keys;
+        TIndividual *preselected;
+        TIndividual *chosen;
+    } cases[] = {
+        {modeSelect, {Qt::Key_Down}, nullptr, emma},
+        {modeSelect, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, nullptr, emma},
+        {modeSelect, {Qt::Key_PageDown}, nullptr, fred},
+        {modeSelect, {Qt::Key_PageDown, Qt::Key_Up}, nullptr, emma},
+        {modeSelect, {Qt::Key_PageDown, Qt::Key_PageUp}, nullptr, dora},
+        {modeSelect, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, nullptr, fred},
+        {modeSelect, {Qt::Key_Up}, nullptr, dora},
+        // Ann is listed before the name is typed, but not by it.
+        {modeSelect, {Qt::Key_Down}, ann, emma},
+        {modeSelect, {Qt::Key_Down}, emma, fred},
+        {modeSelect, {Qt::Key_Up}, fred, emma},
+        // A father's or partner's chooser, where a person may also be made.
+        {modeBoth, {Qt::Key_Down}, nullptr, emma},
+        {modeBoth, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, ann, emma},
+    };
+    for (const auto &c : cases) {
+        QStringList keys;
+        for (Qt::Key k : c.keys) keys << QKeySequence(k).toString();
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << keys.join(u' ').toStdString()
+                                        << (c.preselected ? ", preselected" : ""));
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            TIndiNewOrSelectForm *form = activeChooser();
+            ASSERT_NE(form, nullptr);
+            auto *name = form->Frame->RowsHost->findChild<QLineEdit *>();
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("Lind"));
+            typed = form->FillTimer->isActive() && form->filter.Listed().size() == 6;
+            for (Qt::Key k : c.keys) QTest::keyClick(name, k);
+            EXPECT_EQ(form->focusWidget(), name);
+            EXPECT_EQ(name->text(), QStringLiteral("Lind"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTimer::singleShot(0, form, [form] { form->reject(); });
+        });
+        EXPECT_EQ(SelectIndividual(c.mode, "Pick", genderDontCare, {}, {}, c.preselected), c.chosen);
+        EXPECT_TRUE(typed) << "the list was filtered before the keys";
+    }
+
+    // Where several may be chosen, Down moves the selection, Shift+Down extends it.
+    for (const auto &[modifier, chosen] :
+         {std::pair{Qt::NoModifier, QList<TIndividual *>{emma}},
+          std::pair{Qt::ShiftModifier, QList<TIndividual *>{dora, emma}}}) {
+        QTimer::singleShot(0, [&] {
+            TIndiNewOrSelectForm *form = activeChooser();
+            ASSERT_NE(form, nullptr);
+            auto *name = form->Frame->RowsHost->findChild<QLineEdit *>();
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("Lind"));
+            QTest::keyClick(name, Qt::Key_Down, modifier);
+            QTest::keyClick(name, Qt::Key_Return);
+            QTimer::singleShot(0, form, [form] { form->reject(); });
+        });
+        std::unique_ptr<TIndividuals> list(SelectIndividuals(modeSelectMulti, "Pick", genderDontCare, {}, nullptr));
+        ASSERT_NE(list, nullptr);
+        QList<TIndividual *> got;
+        for (int i = 0; i < list->Count(); ++i) got << list->GetItem(i);
+        EXPECT_EQ(got, chosen) << "modifier " << int(modifier);
     }
 }
