@@ -1443,11 +1443,16 @@ void TIndiNewOrSelectForm::CreatePerson()
 
 void TIndiNewOrSelectForm::MarkAll()
 {
-    if (MultiSelect()) List->selectAll();
+    if (!MultiSelect()) return;
+    // Marks what the condition as typed lists: a fill that completes later would
+    // drop marks made in the list it replaces.
+    ApplyTypedCondition();
+    List->selectAll();
 }
 
 void TIndiNewOrSelectForm::InvertSelection()
 {
+    ApplyTypedCondition();
     const int n = int(filter.Listed().size());
     if (n == 0) return;
     List->selectionModel()->select(QItemSelection(ListModel->index(0), ListModel->index(n - 1)),
@@ -1486,6 +1491,7 @@ void TIndiNewOrSelectForm::MarkByLocation(const QString &place)
     if (!location.SetAsString(QStringLiteral("(LOCATIONUSE[") + FilterEscape(place.trimmed()) + QStringLiteral("]>=1)")))
         return;
     LocationSQL = location.GetAsSQL();
+    ApplyTypedCondition();
     QList<TIndividual *> hits;
     for (TIndividual *indi : filter.Listed())
         if (LocationFilterMatches(location, indi)) hits.append(indi);

@@ -294,8 +294,9 @@ public:
     // The SQL condition of the last location filter (empty when it has none).
     QString LocationSQL;
     void SetAsHome();
-    // Enter, OK and a double-click act on the condition as typed: a fill that waits
-    // for the typing to pause, or is still running, is done at once.
+    // Enter, OK, a double-click, the list keys of a name field and the marking of all,
+    // the inverse or a place act on the condition as typed: a fill that waits for the
+    // typing to pause, or is still running, is done at once.
     void ApplyTypedCondition();
     void ChooseSelected();
     // Keeps its place while it is still on the screen.

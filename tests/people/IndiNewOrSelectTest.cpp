@@ -898,8 +898,9 @@ TEST_F(ChooserDialogTest, ChoosingRightAfterTypingTakesThePersonTyped)
 // Up, Down and the page keys in the name field move the list's selection while the
 // typing stays in the field, and Enter takes the row they reached. Pressed right
 // after typing (before the list is filtered) they move within the list as typed,
-// from its preselected person when it lists him, else from its first row.
-TEST_F(ChooserDialogTest, ArrowKeysInTheNameFieldMoveWithinTheListAsTyped)
+// from its preselected person when it lists him, else from its first row; the
+// marking commands likewise mark in the list as typed.
+TEST_F(ChooserDialogTest, ListKeysAndMarksRightAfterTypingActOnTheListAsTyped)
 {
     TIndividual *dora = person("Lind", "Dora", "F");
     TIndividual *emma = person("Lind", "Emma", "F");
@@ -950,10 +951,13 @@ TEST_F(ChooserDialogTest, ArrowKeysInTheNameFieldMoveWithinTheListAsTyped)
         EXPECT_TRUE(typed) << "the list was filtered before the keys";
     }
 
-    // Where several may be chosen, Down moves the selection, Shift+Down extends it.
-    for (const auto &[modifier, chosen] :
-         {std::pair{Qt::NoModifier, QList<TIndividual *>{emma}},
-          std::pair{Qt::ShiftModifier, QList<TIndividual *>{dora, emma}}}) {
+    // Where several may be chosen, Down moves the selection, Shift+Down extends it,
+    // and marking all or the inverse right after typing marks in the list as typed.
+    enum Act { Down, ShiftDown, MarkAll, Invert };
+    for (const auto &[act, chosen] : {std::pair{Down, QStringList{"Emma"}}, std::pair{ShiftDown, QStringList{"Dora", "Emma"}},
+                                      std::pair{MarkAll, QStringList{"Dora", "Emma", "Fred"}},
+                                      std::pair{Invert, QStringList{"Emma", "Fred"}}}) {
+        SCOPED_TRACE(int(act));
         QTimer::singleShot(0, [&] {
             TIndiNewOrSelectForm *form = activeChooser();
             ASSERT_NE(form, nullptr);
@@ -961,14 +965,17 @@ TEST_F(ChooserDialogTest, ArrowKeysInTheNameFieldMoveWithinTheListAsTyped)
             ASSERT_NE(name, nullptr);
             name->setFocus();
             QTest::keyClicks(name, QStringLiteral("Lind"));
-            QTest::keyClick(name, Qt::Key_Down, modifier);
+            switch (act) {
+            case Down: QTest::keyClick(name, Qt::Key_Down); break;
+            case ShiftDown: QTest::keyClick(name, Qt::Key_Down, Qt::ShiftModifier); break;
+            case MarkAll: form->MarkAll(); break;
+            case Invert: form->InvertSelection(); break;
+            }
             QTest::keyClick(name, Qt::Key_Return);
             QTimer::singleShot(0, form, [form] { form->reject(); });
         });
         std::unique_ptr<TIndividuals> list(SelectIndividuals(modeSelectMulti, "Pick", genderDontCare, {}, nullptr));
         ASSERT_NE(list, nullptr);
-        QList<TIndividual *> got;
-        for (int i = 0; i < list->Count(); ++i) got << list->GetItem(i);
-        EXPECT_EQ(got, chosen) << "modifier " << int(modifier);
+        EXPECT_EQ(firstNames(*list).join(u' ').toStdString(), chosen.join(u' ').toStdString());
     }
 }
