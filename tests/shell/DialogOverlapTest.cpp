@@ -7,7 +7,7 @@
 
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "common/TestData.h"
 #include "controls/PrintLayout.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -191,16 +191,12 @@ QStringList ClippedIn(QWidget *window)
     return found;
 }
 
-class DialogOverlapTest : public zolt::test::SettingsFixture
+class DialogOverlapTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isWindow()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         watcher.test = this;
         qApp->installEventFilter(&watcher);
         QObject::connect(&modalWatch, &QTimer::timeout, [this] { CancelModal(); });
@@ -210,16 +206,7 @@ protected:
     {
         modalWatch.stop();
         qApp->removeEventFilter(&watcher);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != form.get() && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
+        ProgramFixture::TearDown();
     }
 
     void Look(QWidget *window)
@@ -271,15 +258,11 @@ protected:
     {
         language = QLatin1String(name);
         LoadLanguageFile(l, QString());
-        const QString file = m_dir.filePath(QStringLiteral("sample-family-%1.ged").arg(language));
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), file));
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), file});
-        form->OpenUrl = [](const QUrl &) { return true; };
-        form->resize(1300, 850);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow(CopyOfSampleFamily(QStringLiteral("sample-family-%1.ged").arg(language)),
+                                               [](TMainForm &f) {
+                                                   f.OpenUrl = [](const QUrl &) { return true; };
+                                                   f.resize(1300, 850);
+                                               }));
         ASSERT_GT(CurrentTree()->INDIviduals.Count(), 1);
     }
 
@@ -305,7 +288,6 @@ protected:
         }
     }
 
-    std::unique_ptr<TMainForm> form;
     QString language;
     QSet<QString> looked, found;
     QTimer modalWatch;

@@ -4,7 +4,7 @@
 
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "controls/QuorListBox.h"
 #include "controls/QuorRibbon.h"
 #include "controls/ShellDialogs.h"
@@ -103,24 +103,19 @@ bool IsQtEnglishButton(const QString &text)
     return english.contains(Normal(text));
 }
 
-class GermanTextsTest : public zolt::test::SettingsFixture
+class GermanTextsTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         englishOnly = EnglishOnlyTexts();
         ASSERT_GT(englishOnly.size(), 500);
         // A copy: the commands walked include saving.
-        const QString file = m_dir.filePath(QStringLiteral("sample-family.ged"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), file));
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), file});
-        form->OpenUrl = [](const QUrl &) { return true; };
-        form->resize(1300, 850);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow(CopyOfSampleFamily(), [](TMainForm &f) {
+            f.OpenUrl = [](const QUrl &) { return true; };
+            f.resize(1300, 850);
+        }));
         ASSERT_GT(CurrentTree()->INDIviduals.Count(), 1);
         // Every dialog that runs its own loop is looked at and cancelled.
         QObject::connect(&modalWatch, &QTimer::timeout, [this] { CheckAndCancelModal(); });
@@ -129,16 +124,7 @@ protected:
     void TearDown() override
     {
         modalWatch.stop();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != form.get() && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
+        ProgramFixture::TearDown();
     }
 
     void Check(const QString &text, const QString &where)
@@ -244,7 +230,6 @@ protected:
         WalkAllWindows();
     }
 
-    std::unique_ptr<TMainForm> form;
     QStringList notRun; // commands that are missing or disabled
     QSet<QString> englishOnly;
     QSet<QString> found;

@@ -3,7 +3,7 @@
 
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "controls/EventNewOrSelect.h"
 #include "controls/QuorListBox.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -24,34 +24,19 @@
 namespace
 {
 
-class ListEmptyTextsTest : public zolt::test::SettingsFixture
+class ListEmptyTextsTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
-        const QString file = m_dir.filePath(QStringLiteral("sample-family.ged"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLT_TEST_FIXTURES "/../../resources/sample/sample-family.ged"), file));
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), file});
-        form->OpenUrl = [](const QUrl &) { return true; };
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ProgramFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            OpenMainWindow(CopyOfSampleFamily(), [](TMainForm &f) { f.OpenUrl = [](const QUrl &) { return true; }; }));
     }
     void TearDown() override
     {
         chooser.reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != form.get() && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
+        ProgramFixture::TearDown();
     }
 
     // Every list box of the open windows and of the chooser: "window/list" and
@@ -74,7 +59,6 @@ protected:
         return found;
     }
 
-    std::unique_ptr<TMainForm> form;
     std::unique_ptr<TEventNewOrSelectForm> chooser;
 };
 

@@ -5,7 +5,7 @@
 
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "common/FakeDesktopOpener.h"
 #include "controls/ShellDialogs.h"
 #include "gedcom/GEDCOMfileLock.h"
@@ -120,41 +120,21 @@ public:
     QStringList opened;
 };
 
-class ManualTest : public zolt::test::SettingsFixture
+// A list window another test left behind keeps the caption of the language it
+// was made in: the fixture closes every window first.
+class ManualTest : public zolt::test::ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        // A list window another test left behind, shown or hidden (they are one per
-        // process), keeps the caption of the language it was made in.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isWindow()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StartProgramAsMainDoes();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
-    }
     void start(TLanguages language)
     {
         LoadLanguageFile(language, QString());
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
-        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
-        auto o = std::make_unique<FakeOpener>();
-        opener = o.get();
-        form->Desktop = std::move(o);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        OpenMainWindow(QString(), [this](TMainForm &f) {
+            f.Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+            auto o = std::make_unique<FakeOpener>();
+            opener = o.get();
+            f.Desktop = std::move(o);
+        });
     }
-    std::unique_ptr<TMainForm> form;
     FakeOpener *opener = nullptr;
     QStringList messages;
 };

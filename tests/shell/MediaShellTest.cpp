@@ -2,7 +2,7 @@
 
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -27,35 +27,17 @@ const QByteArray kTree = "0 HEAD\n1 CHAR UTF-8\n"
                          "0 @M1@ OBJE\n1 FILE farm.jpg\n2 FORM jpg\n2 TITL Farm\n"
                          "0 TRLR\n";
 
-class MediaShellTest : public zolt::test::SettingsFixture
+class MediaShellTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         const QString path = m_dir.filePath(QStringLiteral("media.ged"));
         writeFile(path, kTree);
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->Prompts.message = [](const QString &, const QString &) {};
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenMainWindow(path, [](TMainForm &f) { f.Prompts.message = [](const QString &, const QString &) {}; }));
     }
-    void TearDown() override
-    {
-        for (QWidget *w : {static_cast<QWidget *>(MediaForm), static_cast<QWidget *>(IndiForm)})
-            if (w) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
-    }
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(MediaShellTest, StartPageOpensTheMediaListAndChangesReachIt)

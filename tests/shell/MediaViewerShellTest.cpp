@@ -1,7 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "../records/PictureBuilder.h"
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "controls/QuorRibbon.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesLocation.h"
@@ -64,13 +64,12 @@ public:
 };
 
 // The program as a user starts it, with a person's media beside the GEDCOM file.
-class MediaViewerShellTest : public zolt::test::SettingsFixture
+class MediaViewerShellTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         const QString path = m_dir.filePath(QStringLiteral("media.ged"));
         writeFile(path, kMediaGed);
         QImage small(40, 30, QImage::Format_RGB32);
@@ -81,11 +80,7 @@ protected:
         ASSERT_TRUE(large.save(m_dir.filePath(QStringLiteral("large.png"))));
         writeFile(m_dir.filePath(QStringLiteral("faces.jpg")), zolt::test::SampleXmpIptcJpeg());
         writeFile(m_dir.filePath(QStringLiteral("voice.wav")), QByteArray("RIFF\0\0\0\0WAVE", 12));
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->resize(1400, 900);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow(path, [](TMainForm &f) { f.resize(1400, 900); }));
         ASSERT_EQ(CurrentTree()->Multimedias.size(), 5);
         auto fake = std::make_unique<TFakeOpener>();
         fake->urls = &opened;
@@ -101,14 +96,7 @@ protected:
         TEditMultimediaForm::ShowMessage = savedMessage;
         ReplaceLinkOpener(std::move(savedOpener));
         delete listWindow;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
+        ProgramFixture::TearDown();
     }
     TMultimedia *medium(int i) { return CurrentTree()->Multimedias.GetItem(i); }
     // A window with the person's media list, as the media lists hand it over.
@@ -127,7 +115,6 @@ protected:
     bool RibbonChecked(const char *name) { return form->Action(QLatin1String(name))->isChecked(); }
     bool MediumPageShown() { return form->PageMedium->PageVisible(); }
 
-    std::unique_ptr<TMainForm> form;
     QWidget *listWindow = nullptr;
     QStringList messages, informed;
     QList<QUrl> opened;

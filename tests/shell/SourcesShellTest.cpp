@@ -1,6 +1,6 @@
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -30,33 +30,16 @@ const char *kSourcesGed = "0 HEAD\n1 CHAR UTF-8\n"
                    "0 TRLR\n";
 
 // The program as a user starts it, with the real sources windows.
-class SourcesShellTest : public zolt::test::SettingsFixture
+class SourcesShellTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         const QString path = m_dir.filePath(QStringLiteral("sources.ged"));
         writeFile(path, kSourcesGed);
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow(path));
     }
-    void TearDown() override
-    {
-        if (EditSourceForm) EditSourceForm->close();
-        if (SourcesForm) SourcesForm->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
-    }
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(SourcesShellTest, TheSourcesCommandOpensOneListThatFollowsChanges)

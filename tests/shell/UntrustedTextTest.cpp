@@ -5,7 +5,7 @@
 #include "shell/MainForm.h"
 
 #include "../records/PictureBuilder.h"
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "controls/PlainText.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -154,14 +154,13 @@ TWalk WalkWindows()
 
 // The program as a user starts it on the file, under a memory limit: a widget
 // that reads /dev/zero runs out of memory instead of taking the machine.
-class UntrustedTextTest : public zolt::test::SettingsFixture
+class UntrustedTextTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
+        ProgramFixture::SetUp();
         LimitMemory();
-        StartProgramAsMainDoes();
         const QString path = m_dir.filePath(QStringLiteral("bad.ged"));
         writeFile(path, BadGedcom());
         writeFile(m_dir.filePath(QStringLiteral("faces.jpg")), BadJpeg());
@@ -173,28 +172,16 @@ protected:
             }
         });
         boxes.start(100);
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->resize(1200, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow(path, [](TMainForm &f) { f.resize(1200, 800); }));
         anna = CurrentTree()->INDIviduals.GetItem(0);
         ASSERT_NE(anna, nullptr);
     }
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != form.get() && w->isVisible()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
+        // A message box the closing shows is closed too.
+        ProgramFixture::TearDown();
         boxes.stop();
         setrlimit(RLIMIT_AS, &savedLimit);
-        SettingsFixture::TearDown();
     }
 
     // About a gigabyte more than the program holds now.
@@ -226,7 +213,6 @@ protected:
         EXPECT_GT(walk.literal, 0);
     }
 
-    std::unique_ptr<TMainForm> form;
     TIndividual *anna = nullptr;
     QTimer boxes;
     QStringList closedBoxes;
