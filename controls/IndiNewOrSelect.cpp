@@ -12,6 +12,7 @@
 #include "controls/QuorSmartEdit.h"
 #include "controls/ReadableColors.h"
 #include "controls/RegistryFuncs.h"
+#include "controls/SearchFieldKeys.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -970,9 +971,6 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     sl->addWidget(panelTitle(5820, SearchPanel), 0, 0, 1, 2);
     Frame = new TConditionEditorFrame(SearchPanel);
     sl->addWidget(Frame, 1, 0, 1, 2);
-    // The keys a name field leaves alone reach its rows' host before the scroll
-    // area around the rows would take them.
-    Frame->RowsHost->installEventFilter(this);
     List = new TPersonListView(&filter, SearchPanel);
     ListModel = new TPersonListModel(&filter, &tree, this);
     List->setModel(ListModel);
@@ -982,6 +980,11 @@ TIndiNewOrSelectForm::TIndiNewOrSelectForm(TSelectMode amode, QWidget *parent)
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     sl->addWidget(List, 2, 0, 3, 1);
+    // The name fields are made and remade inside the rows' host; the keys they
+    // leave alone reach it before the scroll area around the rows would take them.
+    // Enter stays with the default button, which takes the row as typed.
+    auto *keys = new TSearchFieldKeys(Frame->RowsHost, List, [this] { ApplyTypedCondition(); });
+    keys->Enabled = [this] { return mode != modeNew; };
     SelectButton = new QPushButton(GetText(3011), SearchPanel);
     MarkButton = new QPushButton(GetText(3014), SearchPanel);
     Progress = new QProgressBar(SearchPanel);
@@ -1237,30 +1240,6 @@ void TIndiNewOrSelectForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ApplyTypedCondition();
     QDialog::keyPressEvent(event);
-}
-
-bool TIndiNewOrSelectForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Frame->RowsHost && event->type() == QEvent::KeyPress && mode != modeNew) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool listKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-                             key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
-        auto *field = qobject_cast<QLineEdit *>(focusWidget());
-        if (listKey && field && Frame->RowsHost->isAncestorOf(field)) {
-            // Up, Down and the page keys in a search field move the list's selection
-            // while the typing stays in the field; a condition typed but not yet
-            // applied is applied first, so that they move within what it lists.
-            ApplyTypedCondition();
-            QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(),
-                                key->isAutoRepeat(), ushort(key->count()));
-            QCoreApplication::sendEvent(List, &forwarded);
-            // The view takes the focus for itself when no widget of the
-            // application has it (the window is not active yet).
-            if (focusWidget() != field) field->setFocus();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TIndiNewOrSelectForm::FillListBox(bool now)

@@ -9,6 +9,7 @@
 #include "controls/PlainText.h"
 #include "controls/QuorListBox.h"
 #include "controls/RecordFollower.h"
+#include "controls/SearchFieldKeys.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -287,6 +288,7 @@ TNotesForm::TNotesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(UsersList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     connect(SearchEdit, &QLineEdit::textEdited, FillTimer, qOverload<>(&QTimer::start));
     connect(FillTimer, &QTimer::timeout, this, [this] { Rebuild(); });
+    new TSearchFieldKeys(SearchEdit, NotesList, [this] { ApplyTypedSearch(); }, [this] { EditClick(); });
 
     NotesForm = this;
     RestoreFormDimensions(QStringLiteral("Notes"), this);
@@ -363,6 +365,13 @@ void TNotesForm::Rebuild()
     setup = false;
     ShowUsers();
     QApplication::restoreOverrideCursor();
+}
+
+void TNotesForm::ApplyTypedSearch()
+{
+    if (!FillTimer->isActive()) return;
+    FillTimer->stop();
+    Rebuild();
 }
 
 void TNotesForm::ShowUsers()

@@ -47,6 +47,9 @@ public:
     ~TNotesForm() override;
 
     void Rebuild();
+    // A search typed but not yet applied (it waits for the typing to pause) is
+    // applied at once.
+    void ApplyTypedSearch();
 
     bool IsVisible() const override { return isVisible(); }
     void Rebuild(unsigned) override { Rebuild(); }

@@ -6,6 +6,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordFollower.h"
+#include "controls/SearchFieldKeys.h"
 #include "controls/SetupConfirm.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesTask.h"
@@ -378,6 +379,7 @@ TTaskForm::TTaskForm(QWidget *parent) : QWidget(parent, Qt::Window)
     });
     connect(SearchEdit, &QLineEdit::textEdited, this, [this] { Timer->start(300); });
     connect(Timer, &QTimer::timeout, this, &TTaskForm::TimerTick);
+    new TSearchFieldKeys(SearchEdit, TaskList, [this] { ApplyTypedSearch(); }, [this] { EditTaskClick(); });
 
     sortby = std::clamp(TasksSortOrder, 0, 3);
     ShowDoneBox->setChecked(TasksShowDone);
@@ -499,6 +501,12 @@ void TTaskForm::BuildList()
     Timer->setInterval(3000);
     QApplication::restoreOverrideCursor();
     FBuilding = false;
+}
+
+void TTaskForm::ApplyTypedSearch()
+{
+    // Typing sets the timer short; the long interval only re-checks the tasks.
+    if (Timer->isActive() && Timer->interval() < 1000) BuildList();
 }
 
 void TTaskForm::UpdateButtons()

@@ -63,6 +63,9 @@ public:
     ~TTaskForm() override;
 
     void BuildList();
+    // A search typed but not yet applied (it waits for the typing to pause) is
+    // applied at once.
+    void ApplyTypedSearch();
 
     bool IsVisible() const override { return isVisible(); }
     void Rebuild(unsigned parts) override;

@@ -8,6 +8,7 @@
 #include "controls/QuorListBox.h"
 #include "controls/RecordDrag.h"
 #include "controls/RecordFollower.h"
+#include "controls/SearchFieldKeys.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -466,6 +467,7 @@ TLocationsForm::TLocationsForm(QWidget *parent) : QWidget(parent, Qt::Window)
         Rebuild();
     });
     connect(Edit1, &QLineEdit::textChanged, this, &TLocationsForm::SearchChanged);
+    new TSearchFieldKeys(Edit1, Listbox, [this] { ApplyTypedSearch(); }, [this] { EditLocationClick(); });
     connect(SearchButton, &QToolButton::clicked, this, [this] { Rebuild(); });
     connect(Listbox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling) ListboxClick();
@@ -816,6 +818,19 @@ void TLocationsForm::GotoPersonClick()
 void TLocationsForm::SearchChanged()
 {
     FillTimer->start();
+}
+
+void TLocationsForm::ApplyTypedSearch()
+{
+    if (FillTimer->isActive()) {
+        FillTimer->stop();
+        Rebuild();
+    }
+    if (!LocationList.Building() || !BuildTimer->isActive() || !tree || CurrentTree() != tree) return;
+    TWaitCursor wait;
+    while (!LocationList.BuildStep(std::numeric_limits<int>::max())) {}
+    BuildTimer->stop();
+    RebuildDone();
 }
 
 void TLocationsForm::Notify()

@@ -141,6 +141,9 @@ public:
     void AddPeopleClick();
     void DeletePeopleClick();
     void SearchChanged();
+    // A search typed but not yet applied (it waits for the typing to pause), or a
+    // list still being made, is done at once.
+    void ApplyTypedSearch();
     void SetEmptyText();
 
     TPlaceNameList LocationList;

@@ -8,6 +8,7 @@
 #include "controls/MainWindow.h"
 #include "controls/PlainText.h"
 #include "controls/RecordItems.h"
+#include "controls/SearchFieldKeys.h"
 #include "model/RecordWatch.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -331,6 +332,7 @@ TMediaForm::TMediaForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(People, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     connect(SearchEdit, &QLineEdit::textEdited, FillTimer, qOverload<>(&QTimer::start));
     connect(FillTimer, &QTimer::timeout, this, [this] { Rebuild(); });
+    new TSearchFieldKeys(SearchEdit, MediaList, [this] { ApplyTypedSearch(); }, [this] { OpenClick(); });
     connect(ThumbTimer, &QTimer::timeout, this, [this] { MakeThumbnails(ThumbBatch); });
     // Scrolling brings other items into view; they get their thumbnails first.
     connect(MediaList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -403,6 +405,13 @@ void TMediaForm::TreeEnding()
     MediaList->clear();
     People->clear();
     FUsers.clear();
+}
+
+void TMediaForm::ApplyTypedSearch()
+{
+    if (!FillTimer->isActive()) return;
+    FillTimer->stop();
+    Rebuild();
 }
 
 void TMediaForm::Rebuild()

@@ -44,6 +44,9 @@ public:
     ~TMediaForm() override;
 
     void Rebuild();
+    // A search typed but not yet applied (it waits for the typing to pause) is
+    // applied at once.
+    void ApplyTypedSearch();
     void MediaListChange();
 
     bool IsVisible() const override { return isVisible(); }

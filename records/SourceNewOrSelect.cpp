@@ -3,6 +3,7 @@
 #include "controls/DialogFonts.h"
 #include "controls/LanguageForms.h"
 #include "controls/PlainText.h"
+#include "controls/SearchFieldKeys.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
@@ -65,6 +66,13 @@ void buildChooser(QDialog *d, TQuorListBox *&list, QLineEdit *&edit, QPushButton
     QObject::connect(edit, &QLineEdit::textEdited, d, [select, create] {
         select->setDefault(false);
         create->setDefault(true);
+    });
+    // Up, Down and the page keys in the field move the list's selection; from
+    // then on Enter takes the row they reached, until the next typing.
+    new TSearchFieldKeys(edit, list, [list, select, create] {
+        if (list->count() == 0) return;
+        select->setDefault(true);
+        create->setDefault(false);
     });
     d->resize(380, 420);
 }

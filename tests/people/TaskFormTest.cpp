@@ -2,6 +2,7 @@
 
 #include "common/EnglishTexts.h"
 #include "common/FakeMainWindow.h"
+#include "common/SearchFieldKeys.h"
 #include "controls/AttachmentLists.h"
 #include "controls/RecordDrag.h"
 #include "controls/EventNewOrSelect.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/resource.h>
@@ -575,6 +577,109 @@ TEST_F(TaskWindowsTest, DroppedNotesAreLookedUpNotTrusted)
     EXPECT_TRUE(DropOnAttachmentLists(good.get(), {EditTaskForm->Notes}));
     EXPECT_EQ(t->NotesCount(), 1);
     EXPECT_EQ(EditTaskForm->Pages->currentIndex(), 2);
+}
+
+// Up, Down and the page keys in the notes window's search field move the list's
+// selection while the typing stays in the field, and Enter edits the note they
+// reached. Pressed right after typing they act on the list as typed, which keeps
+// the row index selected before (the first one here).
+TEST_F(TaskWindowsTest, NotesSearchFieldKeysActOnTheListAsTyped)
+{
+    QHash<QString, TNote *> notes;
+    for (const char *text : {"Apple", "Berry", "Lind a", "Lind b", "Lind c"}) {
+        auto *n = new TNote({}, tree);
+        n->Text = {QLatin1String(text)};
+        notes.insert(QLatin1String(text), n);
+    }
+    using zolt::test::Keys;
+    const struct {
+        Keys keys;
+        const char *edited;
+    } cases[] = {
+        {{}, "Lind a"},
+        {{Qt::Key_Down}, "Lind b"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Lind c"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "Lind b"},
+        {{Qt::Key_Up}, "Lind a"},
+        {{Qt::Key_PageDown}, "Lind c"},
+        {{Qt::Key_PageDown, Qt::Key_PageUp}, "Lind a"},
+    };
+    TNotesForm *f = OpenNotesForm();
+    f->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(zolt::test::keyNames(c.keys));
+        f->SearchEdit->clear();
+        f->Rebuild();
+        f->SelectNote(notes.value(QStringLiteral("Apple")));
+        f->SearchEdit->setFocus();
+        QTest::keyClicks(f->SearchEdit, QStringLiteral("lind"));
+        EXPECT_TRUE(f->FillTimer->isActive()) << "the list was filtered before the keys";
+        zolt::test::press(f->SearchEdit, c.keys);
+        EXPECT_EQ(f->SearchEdit->text(), QStringLiteral("lind"));
+        EXPECT_EQ(f->focusWidget(), f->SearchEdit);
+        QTest::keyClick(f->SearchEdit, Qt::Key_Return);
+        TNote *expected = notes.value(QLatin1String(c.edited));
+        EXPECT_EQ(f->ListedNotes(), (QList<TNote *>{notes.value("Lind a"), notes.value("Lind b"), notes.value("Lind c")}));
+        EXPECT_EQ(f->SelectedNote(), expected);
+        const QList<TEditNoteForm *> editors = NoteEditors();
+        ASSERT_EQ(editors.size(), 1);
+        EXPECT_EQ(editors.first()->currentnote.get(), expected);
+        editors.first()->Abandon();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The same in the task window, where several tasks may be selected and Enter
+// edits the one selected: a task selected before the typing and not listed by it
+// is not edited, one still listed is.
+TEST_F(TaskWindowsTest, TaskSearchFieldKeysActOnTheListAsTyped)
+{
+    QHash<QString, TTask *> tasks;
+    for (const char *title : {"Apple", "Berry", "Lind a", "Lind b", "Lind c"})
+        tasks.insert(QLatin1String(title), task(QLatin1String(title)));
+    using zolt::test::Keys;
+    const struct {
+        const char *selected;
+        Keys keys;
+        const char *edited; // none: nothing is selected, Enter edits nothing
+    } cases[] = {
+        {"Apple", {}, nullptr},
+        {"Apple", {Qt::Key_Down}, "Lind a"},
+        {"Apple", {Qt::Key_Down, Qt::Key_Down}, "Lind b"},
+        {"Apple", {Qt::Key_Down, Qt::Key_PageDown}, "Lind c"},
+        {"Apple", {Qt::Key_Up}, "Lind a"},
+        {"Lind b", {}, "Lind b"},
+        {"Lind b", {Qt::Key_Down}, "Lind c"},
+        {"Lind b", {Qt::Key_Up}, "Lind a"},
+        {"Lind b", {Qt::Key_PageUp}, "Lind a"},
+    };
+    TTaskForm *f = shownList();
+    f->SetSortOrder(tsoAlphabetical);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + " selected, " + zolt::test::keyNames(c.keys));
+        f->SearchEdit->clear();
+        f->BuildList();
+        f->SelectTasks({tasks.value(QLatin1String(c.selected))});
+        f->SearchEdit->setFocus();
+        QTest::keyClicks(f->SearchEdit, QStringLiteral("lind"));
+        EXPECT_TRUE(f->Timer->isActive() && f->Timer->interval() < 1000) << "the list was filtered before the keys";
+        zolt::test::press(f->SearchEdit, c.keys);
+        EXPECT_EQ(f->SearchEdit->text(), QStringLiteral("lind"));
+        EXPECT_EQ(f->focusWidget(), f->SearchEdit);
+        QTest::keyClick(f->SearchEdit, Qt::Key_Return);
+        EXPECT_EQ(titles(f->ListedTasks()), (QStringList{"Lind a", "Lind b", "Lind c"}));
+        if (!c.edited) {
+            EXPECT_TRUE(f->SelectedTasks().isEmpty());
+            EXPECT_EQ(EditTaskForm, nullptr);
+            continue;
+        }
+        TTask *expected = tasks.value(QLatin1String(c.edited));
+        EXPECT_EQ(f->SelectedTasks(), QList<TTask *>{expected});
+        ASSERT_NE(EditTaskForm, nullptr);
+        EXPECT_EQ(EditTaskForm->Task.get(), expected);
+        EditTaskForm->DropTask();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

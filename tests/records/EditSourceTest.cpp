@@ -2,6 +2,7 @@
 
 #include "controls/AttachmentLists.h"
 #include "common/EnglishTexts.h"
+#include "common/SearchFieldKeys.h"
 #include "controls/EditDate.h"
 #include "controls/EventNewOrSelect.h"
 #include "controls/IndiNewOrSelect.h"
@@ -459,6 +460,71 @@ TEST_F(EditSourceTest, ChoosersReturnExistingOrNewRecords)
         return d->result();
     };
     EXPECT_EQ(SelectRepositoryDialog(nullptr), nameless);
+}
+
+// Up, Down and the page keys in a chooser's name field move the list's selection
+// while the typing stays in the field; Enter then takes the row they reached, and
+// after further typing makes a new record of the typed name again.
+TEST_F(EditSourceTest, ChooserFieldKeysChooseTheRowTheyReach)
+{
+    read("0 HEAD\n1 CHAR UTF-8\n0 @R1@ REPO\n1 NAME Archive C\n0 @R2@ REPO\n1 NAME Archive A\n"
+         "0 @R3@ REPO\n1 NAME Archive B\n0 @S1@ SOUR\n1 TITL Book B\n0 @S2@ SOUR\n1 TITL Book C\n"
+         "0 @S3@ SOUR\n1 TITL Book A\n0 TRLR\n");
+    using zolt::test::Keys;
+    const struct {
+        Keys keys;
+        const char *more; // typed after the keys
+        int row;          // of the record taken; -1: a new one of the typed name
+    } cases[] = {
+        {{}, "", -1},
+        {{Qt::Key_Down}, "", 1},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "", 1},
+        {{Qt::Key_Up}, "", 0},
+        {{Qt::Key_PageDown}, "", 2},
+        {{Qt::Key_PageDown, Qt::Key_PageUp}, "", 0},
+        {{Qt::Key_Down}, "x", -1},
+    };
+    const struct {
+        const char *name;
+        std::function<TRecord *()> run;
+        std::function<QString(TRecord *)> nameOf;
+        QStringList rows;
+    } choosers[] = {
+        {"sources", [] { return static_cast<TRecord *>(SelectSourceDialog(nullptr)); },
+         [](TRecord *r) { return static_cast<TSource *>(r)->Name(); }, {"Book A", "Book B", "Book C"}},
+        {"repositories", [] { return static_cast<TRecord *>(SelectRepositoryDialog(nullptr)); },
+         [](TRecord *r) { return static_cast<TRepository *>(r)->name; }, {"Archive A", "Archive B", "Archive C"}},
+    };
+    for (const auto &chooser : choosers)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(chooser.name) + ", " + zolt::test::keyNames(c.keys) + ", then " + c.more);
+            QStringList listed;
+            SourceChooserRunHook = [&](QDialog *d) {
+                d->show();
+                auto *list = d->findChild<QListWidget *>(QStringLiteral("List"));
+                auto *edit = d->findChild<QLineEdit *>(QStringLiteral("Edit"));
+                for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+                edit->setFocus();
+                QTest::keyClicks(edit, QStringLiteral("New"));
+                zolt::test::press(edit, c.keys);
+                EXPECT_EQ(d->focusWidget(), edit);
+                QTest::keyClicks(edit, QLatin1String(c.more));
+                QTest::keyClick(edit, Qt::Key_Return);
+                return d->result();
+            };
+            const int sources = tree->SOURces.Count(), repositories = tree->REPOsitories.Count();
+            TRecord *taken = chooser.run();
+            ASSERT_NE(taken, nullptr);
+            EXPECT_EQ(listed, chooser.rows);
+            if (c.row >= 0) {
+                EXPECT_EQ(chooser.nameOf(taken), chooser.rows.at(c.row));
+                EXPECT_EQ(tree->SOURces.Count(), sources);
+                EXPECT_EQ(tree->REPOsitories.Count(), repositories);
+            } else {
+                EXPECT_EQ(chooser.nameOf(taken), QStringLiteral("New") + QLatin1String(c.more));
+                delete taken;
+            }
+        }
 }
 
 TEST_F(EditSourceTest, RemovingNotesAndMediaOfTheSourceAndCitation)

@@ -1,5 +1,7 @@
 #include "PlacesFixture.h"
 
+#include "common/FakeMainWindow.h"
+#include "common/SearchFieldKeys.h"
 #include "controls/QuorListBox.h"
 #include "controls/QuorSmartEdit.h"
 #include "model/GEDCOMclassesEvent.h"
@@ -484,4 +486,66 @@ TEST_F(LocationsTest, ListShowsPlacesWithoutTheirEmptyParts)
     EXPECT_EQ(people(f).size(), 1);
     EXPECT_EQ(placeOf(person(0), evBIRT), QStringLiteral(", , , , Ireland"));
     EXPECT_FALSE(tree->Touched());
+}
+
+// Up, Down and the page keys in the search field move the list's selection while
+// the typing stays in the field, and Enter opens the place they reached. Pressed
+// right after typing they act on the list as typed, also when a large tree's list
+// is made in parts; the place selected before the typing is not listed by it.
+TEST_F(LocationsTest, SearchFieldKeysActOnTheListAsTyped)
+{
+    QByteArray ged = "0 HEAD\n1 CHAR UTF-8\n";
+    int n = 0;
+    for (const char *place : {"Aachen", "Berlin", "Lindau", "Lindholm", "Lindow"})
+        ged += "0 @I" + QByteArray::number(++n) + "@ INDI\n1 NAME P /" + QByteArray::number(n) +
+               "/\n1 BIRT\n2 PLAC " + place + "\n";
+    read(ged + "0 TRLR\n");
+    TFakeMainWindow main;
+    using zolt::test::Keys;
+    const struct {
+        Keys keys;
+        const char *opened; // none: nothing is selected, Enter opens nothing
+    } cases[] = {
+        {{}, nullptr},
+        {{Qt::Key_Down}, "Lindau"},
+        {{Qt::Key_Down, Qt::Key_Down}, "Lindholm"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Lindow"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "Lindau"},
+        {{Qt::Key_Up}, "Lindau"},
+        {{Qt::Key_Down, Qt::Key_PageDown}, "Lindow"},
+        {{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageUp}, "Lindau"},
+    };
+    TLocationsForm *f = openWindow();
+    const int buildLimit = TLocationsForm::BuildAtOnceLimit;
+    for (const bool inParts : {false, true}) {
+        TLocationsForm::BuildAtOnceLimit = inParts ? 0 : buildLimit;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(zolt::test::keyNames(c.keys) + (inParts ? ", made in parts" : ""));
+            f->Edit1->clear();
+            f->FillTimer->stop();
+            f->Rebuild();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Filling(); }, 3000));
+            ASSERT_TRUE(f->SelectName(QStringLiteral("Aachen")));
+            main.Shown.clear();
+            f->Edit1->setFocus();
+            QTest::keyClicks(f->Edit1, QStringLiteral("lind"));
+            EXPECT_TRUE(f->FillTimer->isActive()) << "the list was filtered before the keys";
+            zolt::test::press(f->Edit1, c.keys);
+            EXPECT_EQ(f->Edit1->text(), QStringLiteral("lind"));
+            EXPECT_EQ(f->focusWidget(), f->Edit1);
+            QTest::keyClick(f->Edit1, Qt::Key_Return);
+            EXPECT_EQ(rows(f->Listbox), (QStringList{"Lindau", "Lindholm", "Lindow"}));
+            if (!c.opened) {
+                EXPECT_FALSE(f->HasSelection());
+                EXPECT_TRUE(main.Shown.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(f->SelectedName(), QLatin1String(c.opened));
+            ASSERT_EQ(main.Shown.size(), 1);
+            auto *opened = dynamic_cast<TLocation *>(main.Shown.first());
+            ASSERT_NE(opened, nullptr);
+            EXPECT_EQ(opened->name, QLatin1String(c.opened));
+        }
+    }
+    TLocationsForm::BuildAtOnceLimit = buildLimit;
 }

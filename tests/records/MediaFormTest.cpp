@@ -3,6 +3,7 @@
 #include "PictureBuilder.h"
 #include "PlacesFixture.h"
 
+#include "common/SearchFieldKeys.h"
 #include "controls/EventNewOrSelect.h"
 #include "model/GEDCOMclassesEvent.h"
 #include "model/GEDCOMclassesFamily.h"
@@ -11,6 +12,7 @@
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
 #include "model/DateDisplaySettings.h"
+#include "records/Media.h"
 #include "records/MediaForm.h"
 #include "records/MediumMetadata.h"
 #include "records/MediumMetadataReader.h"
@@ -290,6 +292,52 @@ TEST_F(MediaFormTest, IconViewMakesThumbnailsLaterAndSwitchesWithOneFlag)
 }
 
 // ------------------------------------------------------------------ metadata window
+
+// Up, Down and the page keys in the search field move the list's selection while
+// the typing stays in the field, and Enter opens the medium they reached. Pressed
+// right after typing they act on the list as typed, which starts at its first row
+// (the medium selected before is not listed by it).
+TEST_F(MediaFormTest, SearchFieldKeysActOnTheListAsTyped)
+{
+    TMultimedia *forum = AddFromFile(tree->Multimedias, QStringLiteral("forum.jpg"), tree);
+    forum->xref_id = "@M5@";
+    forum->title = QStringLiteral("Forum Romanum");
+    QList<TMultimedia *> opened;
+    const auto oldCheck =
+        std::exchange(CheckMissingMedium, [&](TMultimedia &m, QWidget *) { opened.append(&m); });
+    using zolt::test::Keys;
+    const struct {
+        Keys keys;
+        const char *opened;
+    } cases[] = {
+        {{}, "Forum Romanum"},
+        {{Qt::Key_Down}, "Letter from Jerome"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Wedding in Rome"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "Letter from Jerome"},
+        {{Qt::Key_Up}, "Forum Romanum"},
+        {{Qt::Key_PageDown}, "Wedding in Rome"},
+        {{Qt::Key_PageDown, Qt::Key_PageUp}, "Forum Romanum"},
+    };
+    TMediaForm *f = openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(zolt::test::keyNames(c.keys));
+        f->SearchEdit->clear();
+        f->Rebuild();
+        f->SelectMedium(medium("Archive"));
+        opened.clear();
+        f->SearchEdit->setFocus();
+        QTest::keyClicks(f->SearchEdit, QStringLiteral("rom"));
+        EXPECT_TRUE(f->FillTimer->isActive()) << "the list was filtered before the keys";
+        zolt::test::press(f->SearchEdit, c.keys);
+        EXPECT_EQ(f->SearchEdit->text(), QStringLiteral("rom"));
+        EXPECT_EQ(f->focusWidget(), f->SearchEdit);
+        QTest::keyClick(f->SearchEdit, Qt::Key_Return);
+        EXPECT_EQ(captions(f->MediaList), (QStringList{"Forum Romanum", "Letter from Jerome", "Wedding in Rome"}));
+        EXPECT_EQ(f->SelectedMedium(), medium(c.opened));
+        EXPECT_EQ(opened, QList<TMultimedia *>{medium(c.opened)});
+    }
+    CheckMissingMedium = oldCheck;
+}
 
 TEST(MediumMetadataTest, GroupsCoordinatesAndDates)
 {
