@@ -537,7 +537,11 @@ void TNotesForm::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Escape: close(); return;
     case Qt::Key_Insert: AddClick(); return;
     case Qt::Key_Delete: DeleteClick(); return;
-    case Qt::Key_F2: EditClick(); return;
+    case Qt::Key_F2:
+        // Pressed in the search field right after typing: the note as typed.
+        ApplyTypedSearch();
+        EditClick();
+        return;
     default: break;
     }
     QWidget::keyPressEvent(e);

@@ -711,7 +711,11 @@ void TTaskForm::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Delete: DeleteTaskClick(); return;
     case Qt::Key_F2:
     case Qt::Key_Return:
-    case Qt::Key_Enter: EditTaskClick(); return;
+    case Qt::Key_Enter:
+        // Pressed in the search field right after typing: the task as typed.
+        ApplyTypedSearch();
+        EditTaskClick();
+        return;
     default: break;
     }
     QWidget::keyPressEvent(e);

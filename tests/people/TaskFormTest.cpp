@@ -627,6 +627,16 @@ TEST_F(TaskWindowsTest, NotesSearchFieldKeysActOnTheListAsTyped)
         editors.first()->Abandon();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // The edit key, pressed right after typing, edits the note as typed too.
+    f->SearchEdit->clear();
+    f->Rebuild();
+    f->SelectNote(notes.value(QStringLiteral("Apple")));
+    QTest::keyClicks(f->SearchEdit, QStringLiteral("lind b"));
+    QTest::keyClick(f->SearchEdit, Qt::Key_F2);
+    const QList<TEditNoteForm *> editors = NoteEditors();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors.first()->currentnote.get(), notes.value(QStringLiteral("Lind b")));
 }
 
 // The same in the task window, where several tasks may be selected and Enter
@@ -680,6 +690,16 @@ TEST_F(TaskWindowsTest, TaskSearchFieldKeysActOnTheListAsTyped)
         EditTaskForm->DropTask();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // The edit key, pressed right after typing, does not edit the task the typing
+    // leaves out.
+    f->SearchEdit->clear();
+    f->BuildList();
+    f->SelectTasks({tasks.value(QStringLiteral("Apple"))});
+    QTest::keyClicks(f->SearchEdit, QStringLiteral("lind"));
+    QTest::keyClick(f->SearchEdit, Qt::Key_F2);
+    EXPECT_EQ(EditTaskForm, nullptr);
+    EXPECT_EQ(titles(f->ListedTasks()), (QStringList{"Lind a", "Lind b", "Lind c"}));
 }
 
 } // namespace
