@@ -209,12 +209,19 @@ QString noteLine(QStringView tag, QStringView value)
     return line.append(tag).append(u' ').append(value);
 }
 
-// The line of a note that a kept line of unknown data gives.
-QString noteLineOf(const TKeptLine &line, bool trimmed)
+// The line of a note that a kept line of unknown data gives, the first with its tag
+// and value trimmed. It takes the line's value: made in the room the read left before
+// the value (valueWithRoom), the line costs no new string.
+QString takeNoteLine(TKeptLine &line, bool trimmed)
 {
     const QStringView tag = KeptLineTag(line);
-    return trimmed ? noteLine(tag.trimmed(), QStringView(line.value).trimmed())
-                   : noteLine(tag, line.value);
+    QString text = std::move(line.value);
+    if (trimmed) {
+        const QStringView t = tag.trimmed();
+        const QStringView v = QStringView(text).trimmed();
+        if (t.size() != tag.size() || v.size() != text.size()) return noteLine(t, v);
+    }
+    return text.prepend(u' ').prepend(tag);
 }
 
 // A kept line that holds nothing (no tag, a value of blanks at most) gives no line of a
@@ -225,8 +232,9 @@ bool blankKeptLine(const TKeptLine &line)
 }
 
 // The lines of the note that lines (a structure's first line and those below it, no
-// anchor) give, the first with its text given or trimmed or as it is.
-QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *first,
+// anchor) give, the first with its text given or trimmed or as it is. Takes the lines'
+// values.
+QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
                         bool trimmedFirst)
 {
     QStringList text;
@@ -234,13 +242,24 @@ QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *
     text.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (i == 0) {
-            const QString line = first ? *first : noteLineOf(lines[0], trimmedFirst);
+            const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
             if (!QStringView(line).trimmed().isEmpty()) text.append(line);
         } else if (!blankKeptLine(lines[i])) {
-            text.append(noteLineOf(lines[i], false));
+            text.append(takeNoteLine(lines[i], false));
         }
     }
     return text;
+}
+
+// A value with room for a tag and a blank before it: kept as unknown data while the
+// question waits, the answer Yes makes the line of its note there (takeNoteLine).
+QString valueWithRoom(QStringView value, qsizetype room)
+{
+    if (value.isEmpty()) return QString();
+    QString text(room + value.size(), Qt::Uninitialized);
+    std::copy(value.begin(), value.end(), text.data() + room);
+    // The room stays free before the value.
+    return text.remove(0, room);
 }
 
 } // namespace
@@ -432,10 +451,12 @@ QString keptTagText(TGedReadContext &context, QByteArrayView tag)
 }
 
 // The line as it was read (the value of a text with "@@" at its start holds one "@";
-// the writer doubles it again).
-TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
+// the writer doubles it again); with room, its value has room for its note's line.
+TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line, bool room)
 {
-    return MakeKeptLine(context, level, keptTagText(context, line.tag), line.value.toString());
+    QString tag = keptTagText(context, line.tag);
+    QString value = room ? valueWithRoom(line.value, tag.size() + 1) : line.value.toString();
+    return MakeKeptLine(context, level, tag, value);
 }
 
 // record as a T (an event, a citation or a source), or nil. Most holders of unknown
@@ -557,7 +578,13 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const quint8 firstCode = first.tagCode;
     const int firstLine = context.GEDCOMLineNumber;
     const QString tag = keptTagText(context, first.tag);
-    const QString value = first.value.toString();
+    // Unknown data that may wait for the answer keeps room in its values for the lines
+    // of its note.
+    const quint8 answer = context.UnknownDataAnswer;
+    const bool mayWait = keep && (logged || answer == 3 ||
+                                  (answer == 0 && ExceptionsToNotes != 1 && ExceptionsToNotes != 2));
+    const QString value =
+        mayWait ? valueWithRoom(first.value, tag.size() + 1) : first.value.toString();
     TPendingUnknownNote p;
     if (logged) {
         // The log's text for the note's first line, unless it is this line's own,
@@ -646,7 +673,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
             else
                 damagedBelow = kNoLevel;
         }
-        kept.append(keptLine(context, keptLevel, line));
+        kept.append(keptLine(context, keptLevel, line, pending));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
@@ -655,7 +682,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     if (note || !into) {
         if (pending) {
             const QString firstText = p.text.value(0);
-            p.text = noteLinesOf(kept.constData(), kept.size(),
+            p.text = noteLinesOf(kept.data(), kept.size(),
                                  p.text.isEmpty() ? nullptr : &firstText, p.trimmedFirst);
             addPending(context, record, nullptr, 0, std::move(p), firstLine);
         }
@@ -779,10 +806,10 @@ struct TSettleYes {
     }
 
     // Takes the data's lines out of one list and makes their notes. Lines that named
-    // records go to targets, to be forgotten. A list left empty goes to emptied with the
-    // holder of its first data, which may own it.
+    // records go to targets, to be forgotten. A list left empty is freed when the holder
+    // of its first data owns it. texts is room the calling thread reuses.
     void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
-                    std::vector<std::pair<TKeptLines *, TRecordWithNotes *>> &emptied)
+                    std::vector<std::pair<quint32, QStringList>> &texts)
     {
         const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
@@ -800,10 +827,11 @@ struct TSettleYes {
                 ++staying;
             }
         }
-        // The notes of the data, in one pass: each data's lines stand together.
+        // The lines of the notes, in one pass: each data's lines stand together.
         TKeptLines kept;
         kept.reserve(staying);
         TRecordWithNotes *firstHolder = nullptr;
+        texts.clear();
         const auto keepOrDrop = [&](qsizetype i) {
             if (stays[size_t(i)])
                 kept.append(std::move(lines[i]));
@@ -823,25 +851,31 @@ struct TSettleYes {
             if (!firstHolder) firstHolder = p.aheadHolder;
             const qsizetype at = p.anchored ? i + 1 : i;
             if (!p.noNote && at < end)
-                makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
-                                            p.text.isEmpty() ? nullptr : &p.text.constFirst(),
-                                            p.trimmedFirst));
+                texts.emplace_back(n - 1, noteLinesOf(lines.data() + at, end - at,
+                                                      p.text.isEmpty() ? nullptr
+                                                                       : &p.text.constFirst(),
+                                                      p.trimmedFirst));
             for (; i < end; ++i) {
                 lines[i].pending = 0;
                 keepOrDrop(i);
             }
         }
-        if (kept.isEmpty() && firstHolder) emptied.emplace_back(&lines, firstHolder);
-        lines = std::move(kept);
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
-        const auto links = std::as_const(linksOf).find(list);
-        if (links == linksOf.cend()) return;
-        QList<qsizetype> before(size + 1, 0);
-        for (qsizetype i = 0; i < size; ++i)
-            before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
-        for (TPendingKeptLink *link : *links)
-            link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+        if (const auto links = std::as_const(linksOf).find(list); links != linksOf.cend()) {
+            QList<qsizetype> before(size + 1, 0);
+            for (qsizetype i = 0; i < size; ++i)
+                before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
+            for (TPendingKeptLink *link : *links)
+                link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+        }
+        // The lines go before the notes come: the notes take the memory the lines had.
+        lines = std::move(kept);
+        // A holder whose lines all became notes keeps no list, as with "always".
+        if (lines.isEmpty() && firstHolder && firstHolder->KeptLines() == list)
+            firstHolder->FreeKeptLinesWhenEmpty();
+        for (auto &[n, text] : texts)
+            makeNote(n, std::move(text));
     }
 };
 
@@ -906,24 +940,20 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     {
         const size_t shares = sharesOf(lists.size());
         std::vector<TKeptLines> targets(shares);
-        std::vector<std::vector<std::pair<TKeptLines *, TRecordWithNotes *>>> emptied(shares);
+        // No anchor found before is looked for in a list that goes.
+        context.anchorList = nullptr;
         RunGEDCOMShares(threads, shares, [&](size_t share) {
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
+            std::vector<std::pair<quint32, QStringList>> texts;
             const auto [from, to] = cut(lists.size(), shares, share);
             for (size_t l = from; l < to; ++l) {
-                settle.settleList(*lists[l], stays, targets[share], emptied[share]);
+                settle.settleList(*lists[l], stays, targets[share], texts);
                 apart.forget();
             }
         });
         for (const TKeptLines &lines : targets)
             ForgetKeptTargets(&lines);
-        // A holder whose lines all became notes keeps no list, as with "always". No
-        // anchor found before is looked for in such a list any more.
-        context.anchorList = nullptr;
-        for (const auto &share : emptied)
-            for (const auto &[list, holder] : share)
-                if (holder && holder->KeptLines() == list) holder->FreeKeptLinesWhenEmpty();
     }
     {
         const size_t shares = sharesOf(size_t(pending.size()));
