@@ -393,7 +393,8 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
                 }
                 const QString text = noteLine(tag.trimmed(), value.trimmed());
                 TPendingUnknownNote p;
-                if (!QStringView(text).trimmed().isEmpty()) p.text.append(text);
+                if (!QStringView(text).trimmed().isEmpty())
+                    p.text.reset(new QStringList{text});
                 addPending(context, record, nullptr, 0, std::move(p), 0);
                 return;
             }
@@ -591,7 +592,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
         // trimmed. Taken now: the log's text points into the line read.
         if (!(logged->tag.trimmed() == QStringView(tag).trimmed() &&
               logged->value.trimmed() == QStringView(value).trimmed()))
-            p.text.append(noteLine(logged->tag.trimmed(), logged->value.trimmed()));
+            p.text.reset(new QStringList{noteLine(logged->tag.trimmed(), logged->value.trimmed())});
         p.trimmedFirst = true;
     }
     // Lines no note takes are kept as they came, to be written back in place.
@@ -681,9 +682,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note || !into) {
         if (pending) {
-            const QString firstText = p.text.value(0);
-            p.text = noteLinesOf(kept.data(), kept.size(),
-                                 p.text.isEmpty() ? nullptr : &firstText, p.trimmedFirst);
+            QStringList text = noteLinesOf(kept.data(), kept.size(),
+                                           p.text ? &p.text->constFirst() : nullptr, p.trimmedFirst);
+            p.text.reset(new QStringList(std::move(text)));
             addPending(context, record, nullptr, 0, std::move(p), firstLine);
         }
         ForgetKeptTargets(&kept);
@@ -852,8 +853,7 @@ struct TSettleYes {
             const qsizetype at = p.anchored ? i + 1 : i;
             if (!p.noNote && at < end)
                 texts.emplace_back(n - 1, noteLinesOf(lines.data() + at, end - at,
-                                                      p.text.isEmpty() ? nullptr
-                                                                       : &p.text.constFirst(),
+                                                      p.text ? &p.text->constFirst() : nullptr,
                                                       p.trimmedFirst));
             for (; i < end; ++i) {
                 lines[i].pending = 0;
@@ -963,7 +963,7 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             const auto [from, to] = cut(size_t(pending.size()), shares, share);
             for (size_t i = from; i < to; ++i)
                 if (TPendingUnknownNote &p = data[i]; !p.into && live(p) && !p.noNote) {
-                    settle.makeNote(qsizetype(i), std::move(p.text));
+                    settle.makeNote(qsizetype(i), p.text ? std::move(*p.text) : QStringList());
                     apart.forget();
                 }
         });
