@@ -969,63 +969,73 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
         });
     }
     // Each note goes where the answer "always" would have put it: among its holder's
-    // notes, the tree's and those below a link.
-    const std::vector<TNote *> &made = settle.made;
-    // By holder, in file order: a holder may have several entries (its data came
-    // between another's). Each holder's notes on one thread. The data by index.
-    const size_t holderShares = sharesOf(size_t(pending.size()));
-    std::vector<std::vector<quint32>> byHolder(holderShares);
-    qsizetype madeCount = 0;
-    int treeNotes = 0;
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        TNote *note = made[size_t(i)];
-        if (!note) continue;
-        ++madeCount;
-        TPendingUnknownNote &p = pending[i];
-        // Among the tree's notes, no note goes before the one made before it.
-        treeNotes = p.treeNotes = std::max(p.treeNotes, treeNotes);
-        if (p.holder >= 0) byHolder[holderShare(p.aheadHolder, holderShares)].push_back(quint32(i));
-        if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
-            context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
+    // notes, the tree's and those below a link. What that takes of the data, in file
+    // order; the data itself goes first, so that the notes' lists take its memory.
+    struct TPlaced {
+        TRecordWithNotes *holder; // none for a note of its own
+        TNote *note;
+        int holderNotes;
+        int treeNotes;
+    };
+    std::vector<TPlaced> placed;
+    {
+        std::vector<TNote *> made = std::exchange(settle.made, {});
+        placed.reserve(size_t(std::count_if(made.cbegin(), made.cend(), [](TNote *n) { return n; })));
+        int treeNotes = 0;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            TNote *note = made[size_t(i)];
+            if (!note) continue;
+            const TPendingUnknownNote &p = pending.at(i);
+            // Among the tree's notes, no note goes before the one made before it.
+            treeNotes = std::max(p.treeNotes, treeNotes);
+            placed.push_back({p.holder >= 0 ? p.aheadHolder : nullptr, note, p.holderNotes, treeNotes});
+            if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
+                context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
+        }
     }
-    const TPendingUnknownNote *const data = pending.constData();
+    pending = {};
+    // By holder, in file order: a holder may have several entries (its data came
+    // between another's). Each holder's notes on one thread.
+    const size_t holderShares = sharesOf(placed.size());
+    std::vector<std::vector<quint32>> byHolder(holderShares);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].holder) byHolder[holderShare(placed[i].holder, holderShares)].push_back(quint32(i));
+    const TPlaced *const data = placed.data();
     RunGEDCOMShares(threads, holderShares, [&](size_t share) {
         std::vector<quint32> &indexes = byHolder[share];
         std::sort(indexes.begin(), indexes.end(), [data](quint32 a, quint32 b) {
-            return std::pair(data[a].aheadHolder, a) < std::pair(data[b].aheadHolder, b);
+            return std::pair(data[a].holder, a) < std::pair(data[b].holder, b);
         });
         QList<std::pair<int, TNote *>> notesOfHolder;
         for (size_t i = 0; i < indexes.size();) {
-            TRecordWithNotes *holder = data[indexes[i]].aheadHolder;
+            TRecordWithNotes *holder = data[indexes[i]].holder;
             notesOfHolder.clear();
-            for (; i < indexes.size() && data[indexes[i]].aheadHolder == holder; ++i) {
-                const quint32 n = indexes[i];
-                const int before = data[n].holderNotes;
+            for (; i < indexes.size() && data[indexes[i]].holder == holder; ++i) {
+                const TPlaced &n = data[indexes[i]];
                 notesOfHolder.append(
-                    {std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                     made[n]});
+                    {std::max(n.holderNotes, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                     n.note});
             }
             holder->InsertNotes(notesOfHolder);
         }
         indexes = {};
     });
-    if (TFamTree *tree = context.tree; tree && madeCount > 0) {
+    if (TFamTree *tree = context.tree; tree && !placed.empty()) {
         // The new notes are not in the list yet: it grows by them, and from its end the
         // notes it had move up to make room where the new ones go.
         QList<TNote *> &list = tree->Notes;
         const qsizetype had = list.size();
         qsizetype old = had;
-        list.resize(had + madeCount);
+        list.reserve(had + qsizetype(placed.size()));
+        list.resize(had + qsizetype(placed.size()));
         TNote **const notes = list.data();
         qsizetype to = list.size();
-        for (qsizetype i = pending.size() - 1; i >= 0; --i) {
-            TNote *note = made[size_t(i)];
-            if (!note) continue;
+        for (size_t i = placed.size(); i-- > 0;) {
             // Its place: after the notes the tree had then, before the next new one.
             const qsizetype before = std::min<qsizetype>(data[i].treeNotes, had);
             while (old > before)
                 notes[--to] = notes[--old];
-            notes[--to] = note;
+            notes[--to] = data[i].note;
         }
     }
 }
