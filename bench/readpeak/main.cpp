@@ -78,6 +78,8 @@ struct TCensus {
             ++notes.count;
             notes.lines += n->Text.size();
             notes.bytes += qint64(sizeof(TNote)) + 16 + qint64(n->Text.capacity()) * 24;
+            // A note of a record keeps its id apart.
+            if (!n->XrefId().isEmpty()) notes.bytes += qint64(sizeof(QByteArray));
             for (const QString &line : n->Text)
                 notes.bytes += textBytes(line);
         }
