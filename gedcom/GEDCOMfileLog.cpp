@@ -181,6 +181,7 @@ void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *
 {
     p.into = into;
     p.from = int(from);
+    p.holderList = record && into && record->KeptLines() == into;
     if (record) {
         if (context.feed)
             p.aheadHolder = record; // the tree's guards are the reading thread's
@@ -807,8 +808,9 @@ struct TSettleYes {
     }
 
     // Takes the data's lines out of one list and makes their notes. Lines that named
-    // records go to targets, to be forgotten. A list left empty is freed when the holder
-    // of its first data owns it. texts is room the calling thread reuses.
+    // records go to targets, to be forgotten. A list left empty is freed when it is a
+    // holder's own: no other thread looks at that holder's list meanwhile. texts is room
+    // the calling thread reuses.
     void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
                     std::vector<std::pair<quint32, QStringList>> &texts)
     {
@@ -831,7 +833,7 @@ struct TSettleYes {
         // The lines of the notes, in one pass: each data's lines stand together.
         TKeptLines kept;
         kept.reserve(staying);
-        TRecordWithNotes *firstHolder = nullptr;
+        TRecordWithNotes *listHolder = nullptr;
         texts.clear();
         const auto keepOrDrop = [&](qsizetype i) {
             if (stays[size_t(i)])
@@ -849,7 +851,7 @@ struct TSettleYes {
             while (end < size && lines.at(end).pending == n)
                 ++end;
             const TPendingUnknownNote &p = pending.at(n - 1);
-            if (!firstHolder) firstHolder = p.aheadHolder;
+            if (p.holderList) listHolder = p.aheadHolder;
             const qsizetype at = p.anchored ? i + 1 : i;
             if (!p.noNote && at < end)
                 texts.emplace_back(n - 1, noteLinesOf(lines.data() + at, end - at,
@@ -872,8 +874,7 @@ struct TSettleYes {
         // The lines go before the notes come: the notes take the memory the lines had.
         lines = std::move(kept);
         // A holder whose lines all became notes keeps no list, as with "always".
-        if (lines.isEmpty() && firstHolder && firstHolder->KeptLines() == list)
-            firstHolder->FreeKeptLinesWhenEmpty();
+        if (lines.isEmpty() && listHolder) listHolder->FreeKeptLinesWhenEmpty();
         for (auto &[n, text] : texts)
             makeNote(n, std::move(text));
     }

@@ -75,6 +75,7 @@ struct TPendingUnknownNote {
     bool anchored = false;     // its lines begin with an anchor made for them
     bool trimmedFirst = false; // the note's first line is its first line's, trimmed
     bool noNote = false;       // its holder went back as read: the note would be dropped
+    bool holderList = false;   // its lines went into its holder's own list
 };
 // Moved as bytes when the list grows: a read may hold a million of them.
 Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);
