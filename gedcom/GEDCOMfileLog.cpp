@@ -181,6 +181,7 @@ void addPending(TGedReadContext &context, TRecordWithNotes *record, TKeptLines *
 {
     p.into = into;
     p.from = int(from);
+    p.holderList = record && into && record->KeptLines() == into;
     if (record) {
         if (context.feed)
             p.aheadHolder = record; // the tree's guards are the reading thread's
@@ -209,12 +210,19 @@ QString noteLine(QStringView tag, QStringView value)
     return line.append(tag).append(u' ').append(value);
 }
 
-// The line of a note that a kept line of unknown data gives.
-QString noteLineOf(const TKeptLine &line, bool trimmed)
+// The line of a note that a kept line of unknown data gives, the first with its tag
+// and value trimmed. It takes the line's value: made in the room the read left before
+// the value (valueWithRoom), the line costs no new string.
+QString takeNoteLine(TKeptLine &line, bool trimmed)
 {
     const QStringView tag = KeptLineTag(line);
-    return trimmed ? noteLine(tag.trimmed(), QStringView(line.value).trimmed())
-                   : noteLine(tag, line.value);
+    QString text = std::move(line.value);
+    if (trimmed) {
+        const QStringView t = tag.trimmed();
+        const QStringView v = QStringView(text).trimmed();
+        if (t.size() != tag.size() || v.size() != text.size()) return noteLine(t, v);
+    }
+    return text.prepend(u' ').prepend(tag);
 }
 
 // A kept line that holds nothing (no tag, a value of blanks at most) gives no line of a
@@ -225,8 +233,9 @@ bool blankKeptLine(const TKeptLine &line)
 }
 
 // The lines of the note that lines (a structure's first line and those below it, no
-// anchor) give, the first with its text given or trimmed or as it is.
-QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *first,
+// anchor) give, the first with its text given or trimmed or as it is. Takes the lines'
+// values.
+QStringList noteLinesOf(TKeptLine *lines, qsizetype count, const QString *first,
                         bool trimmedFirst)
 {
     QStringList text;
@@ -234,13 +243,24 @@ QStringList noteLinesOf(const TKeptLine *lines, qsizetype count, const QString *
     text.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (i == 0) {
-            const QString line = first ? *first : noteLineOf(lines[0], trimmedFirst);
+            const QString line = first ? *first : takeNoteLine(lines[0], trimmedFirst);
             if (!QStringView(line).trimmed().isEmpty()) text.append(line);
         } else if (!blankKeptLine(lines[i])) {
-            text.append(noteLineOf(lines[i], false));
+            text.append(takeNoteLine(lines[i], false));
         }
     }
     return text;
+}
+
+// A value with room for a tag and a blank before it: kept as unknown data while the
+// question waits, the answer Yes makes the line of its note there (takeNoteLine).
+QString valueWithRoom(QStringView value, qsizetype room)
+{
+    if (value.isEmpty()) return QString();
+    QString text(room + value.size(), Qt::Uninitialized);
+    std::copy(value.begin(), value.end(), text.data() + room);
+    // The room stays free before the value.
+    return text.remove(0, room);
 }
 
 } // namespace
@@ -374,7 +394,8 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
                 }
                 const QString text = noteLine(tag.trimmed(), value.trimmed());
                 TPendingUnknownNote p;
-                if (!QStringView(text).trimmed().isEmpty()) p.text.append(text);
+                if (!QStringView(text).trimmed().isEmpty())
+                    p.text.reset(new QStringList{text});
                 addPending(context, record, nullptr, 0, std::move(p), 0);
                 return;
             }
@@ -432,10 +453,12 @@ QString keptTagText(TGedReadContext &context, QByteArrayView tag)
 }
 
 // The line as it was read (the value of a text with "@@" at its start holds one "@";
-// the writer doubles it again).
-TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line)
+// the writer doubles it again); with room, its value has room for its note's line.
+TKeptLine keptLine(TGedReadContext &context, int level, const TGEDCOMLine &line, bool room)
 {
-    return MakeKeptLine(context, level, keptTagText(context, line.tag), line.value.toString());
+    QString tag = keptTagText(context, line.tag);
+    QString value = room ? valueWithRoom(line.value, tag.size() + 1) : line.value.toString();
+    return MakeKeptLine(context, level, tag, value);
 }
 
 // record as a T (an event, a citation or a source), or nil. Most holders of unknown
@@ -557,14 +580,20 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     const quint8 firstCode = first.tagCode;
     const int firstLine = context.GEDCOMLineNumber;
     const QString tag = keptTagText(context, first.tag);
-    const QString value = first.value.toString();
+    // Unknown data that may wait for the answer keeps room in its values for the lines
+    // of its note.
+    const quint8 answer = context.UnknownDataAnswer;
+    const bool mayWait = keep && (logged || answer == 3 ||
+                                  (answer == 0 && ExceptionsToNotes != 1 && ExceptionsToNotes != 2));
+    const QString value =
+        mayWait ? valueWithRoom(first.value, tag.size() + 1) : first.value.toString();
     TPendingUnknownNote p;
     if (logged) {
         // The log's text for the note's first line, unless it is this line's own,
         // trimmed. Taken now: the log's text points into the line read.
         if (!(logged->tag.trimmed() == QStringView(tag).trimmed() &&
               logged->value.trimmed() == QStringView(value).trimmed()))
-            p.text.append(noteLine(logged->tag.trimmed(), logged->value.trimmed()));
+            p.text.reset(new QStringList{noteLine(logged->tag.trimmed(), logged->value.trimmed())});
         p.trimmedFirst = true;
     }
     // Lines no note takes are kept as they came, to be written back in place.
@@ -646,7 +675,7 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
             else
                 damagedBelow = kNoLevel;
         }
-        kept.append(keptLine(context, keptLevel, line));
+        kept.append(keptLine(context, keptLevel, line, pending));
     }
     PushBackGEDCOMLine(context);
     context.SkippedLineCount += skipped;
@@ -654,9 +683,9 @@ void skipStructure(TGedReadContext &context, TRecordWithNotes *record, TNote *no
     // Lines that go nowhere but into a note reserve no ids of links to nothing.
     if (note || !into) {
         if (pending) {
-            const QString firstText = p.text.value(0);
-            p.text = noteLinesOf(kept.constData(), kept.size(),
-                                 p.text.isEmpty() ? nullptr : &firstText, p.trimmedFirst);
+            QStringList text = noteLinesOf(kept.data(), kept.size(),
+                                           p.text ? &p.text->constFirst() : nullptr, p.trimmedFirst);
+            p.text.reset(new QStringList(std::move(text)));
             addPending(context, record, nullptr, 0, std::move(p), firstLine);
         }
         ForgetKeptTargets(&kept);
@@ -779,10 +808,11 @@ struct TSettleYes {
     }
 
     // Takes the data's lines out of one list and makes their notes. Lines that named
-    // records go to targets, to be forgotten. A list left empty goes to emptied with the
-    // holder of its first data, which may own it.
+    // records go to targets, to be forgotten. A list left empty is freed when it is a
+    // holder's own: no other thread looks at that holder's list meanwhile. texts is room
+    // the calling thread reuses.
     void settleList(TKeptLines &lines, std::vector<bool> &stays, TKeptLines &targets,
-                    std::vector<std::pair<TKeptLines *, TRecordWithNotes *>> &emptied)
+                    std::vector<std::pair<quint32, QStringList>> &texts)
     {
         const TKeptLines *list = &lines;
         const qsizetype size = lines.size();
@@ -800,10 +830,11 @@ struct TSettleYes {
                 ++staying;
             }
         }
-        // The notes of the data, in one pass: each data's lines stand together.
+        // The lines of the notes, in one pass: each data's lines stand together.
         TKeptLines kept;
         kept.reserve(staying);
-        TRecordWithNotes *firstHolder = nullptr;
+        TRecordWithNotes *listHolder = nullptr;
+        texts.clear();
         const auto keepOrDrop = [&](qsizetype i) {
             if (stays[size_t(i)])
                 kept.append(std::move(lines[i]));
@@ -820,28 +851,32 @@ struct TSettleYes {
             while (end < size && lines.at(end).pending == n)
                 ++end;
             const TPendingUnknownNote &p = pending.at(n - 1);
-            if (!firstHolder) firstHolder = p.aheadHolder;
+            if (p.holderList) listHolder = p.aheadHolder;
             const qsizetype at = p.anchored ? i + 1 : i;
             if (!p.noNote && at < end)
-                makeNote(n - 1, noteLinesOf(lines.constData() + at, end - at,
-                                            p.text.isEmpty() ? nullptr : &p.text.constFirst(),
-                                            p.trimmedFirst));
+                texts.emplace_back(n - 1, noteLinesOf(lines.data() + at, end - at,
+                                                      p.text ? &p.text->constFirst() : nullptr,
+                                                      p.trimmedFirst));
             for (; i < end; ++i) {
                 lines[i].pending = 0;
                 keepOrDrop(i);
             }
         }
-        if (kept.isEmpty() && firstHolder) emptied.emplace_back(&lines, firstHolder);
-        lines = std::move(kept);
         // The links kept until they resolve go where they would have gone among the
         // lines that stay.
-        const auto links = std::as_const(linksOf).find(list);
-        if (links == linksOf.cend()) return;
-        QList<qsizetype> before(size + 1, 0);
-        for (qsizetype i = 0; i < size; ++i)
-            before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
-        for (TPendingKeptLink *link : *links)
-            link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+        if (const auto links = std::as_const(linksOf).find(list); links != linksOf.cend()) {
+            QList<qsizetype> before(size + 1, 0);
+            for (qsizetype i = 0; i < size; ++i)
+                before[i + 1] = before[i] + (stays[size_t(i)] ? 1 : 0);
+            for (TPendingKeptLink *link : *links)
+                link->at = before[std::clamp<qsizetype>(link->at, 0, size)];
+        }
+        // The lines go before the notes come: the notes take the memory the lines had.
+        lines = std::move(kept);
+        // A holder whose lines all became notes keeps no list, as with "always".
+        if (lines.isEmpty() && listHolder) listHolder->FreeKeptLinesWhenEmpty();
+        for (auto &[n, text] : texts)
+            makeNote(n, std::move(text));
     }
 };
 
@@ -906,24 +941,20 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
     {
         const size_t shares = sharesOf(lists.size());
         std::vector<TKeptLines> targets(shares);
-        std::vector<std::vector<std::pair<TKeptLines *, TRecordWithNotes *>>> emptied(shares);
+        // No anchor found before is looked for in a list that goes.
+        context.anchorList = nullptr;
         RunGEDCOMShares(threads, shares, [&](size_t share) {
             TNotesMadeApart apart(settle.stamp);
             std::vector<bool> stays;
+            std::vector<std::pair<quint32, QStringList>> texts;
             const auto [from, to] = cut(lists.size(), shares, share);
             for (size_t l = from; l < to; ++l) {
-                settle.settleList(*lists[l], stays, targets[share], emptied[share]);
+                settle.settleList(*lists[l], stays, targets[share], texts);
                 apart.forget();
             }
         });
         for (const TKeptLines &lines : targets)
             ForgetKeptTargets(&lines);
-        // A holder whose lines all became notes keeps no list, as with "always". No
-        // anchor found before is looked for in such a list any more.
-        context.anchorList = nullptr;
-        for (const auto &share : emptied)
-            for (const auto &[list, holder] : share)
-                if (holder && holder->KeptLines() == list) holder->FreeKeptLinesWhenEmpty();
     }
     {
         const size_t shares = sharesOf(size_t(pending.size()));
@@ -933,69 +964,79 @@ void SettleUnknownDataQuestion(TGedReadContext &context, int threads)
             const auto [from, to] = cut(size_t(pending.size()), shares, share);
             for (size_t i = from; i < to; ++i)
                 if (TPendingUnknownNote &p = data[i]; !p.into && live(p) && !p.noNote) {
-                    settle.makeNote(qsizetype(i), std::move(p.text));
+                    settle.makeNote(qsizetype(i), p.text ? std::move(*p.text) : QStringList());
                     apart.forget();
                 }
         });
     }
     // Each note goes where the answer "always" would have put it: among its holder's
-    // notes, the tree's and those below a link.
-    const std::vector<TNote *> &made = settle.made;
-    // By holder, in file order: a holder may have several entries (its data came
-    // between another's). Each holder's notes on one thread. The data by index.
-    const size_t holderShares = sharesOf(size_t(pending.size()));
-    std::vector<std::vector<quint32>> byHolder(holderShares);
-    qsizetype madeCount = 0;
-    int treeNotes = 0;
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        TNote *note = made[size_t(i)];
-        if (!note) continue;
-        ++madeCount;
-        TPendingUnknownNote &p = pending[i];
-        // Among the tree's notes, no note goes before the one made before it.
-        treeNotes = p.treeNotes = std::max(p.treeNotes, treeNotes);
-        if (p.holder >= 0) byHolder[holderShare(p.aheadHolder, holderShares)].push_back(quint32(i));
-        if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
-            context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
+    // notes, the tree's and those below a link. What that takes of the data, in file
+    // order; the data itself goes first, so that the notes' lists take its memory.
+    struct TPlaced {
+        TRecordWithNotes *holder; // none for a note of its own
+        TNote *note;
+        int holderNotes;
+        int treeNotes;
+    };
+    std::vector<TPlaced> placed;
+    {
+        std::vector<TNote *> made = std::exchange(settle.made, {});
+        placed.reserve(size_t(std::count_if(made.cbegin(), made.cend(), [](TNote *n) { return n; })));
+        int treeNotes = 0;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            TNote *note = made[size_t(i)];
+            if (!note) continue;
+            const TPendingUnknownNote &p = pending.at(i);
+            // Among the tree's notes, no note goes before the one made before it.
+            treeNotes = std::max(p.treeNotes, treeNotes);
+            placed.push_back({p.holder >= 0 ? p.aheadHolder : nullptr, note, p.holderNotes, treeNotes});
+            if (p.belowLink >= 0 && p.belowLink < context.PendingKeptLinks.size())
+                context.PendingKeptLinks[p.belowLink].notesBelow.append(TRecordRef<TNote>(note));
+        }
     }
-    const TPendingUnknownNote *const data = pending.constData();
+    pending = {};
+    // By holder, in file order: a holder may have several entries (its data came
+    // between another's). Each holder's notes on one thread.
+    const size_t holderShares = sharesOf(placed.size());
+    std::vector<std::vector<quint32>> byHolder(holderShares);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].holder) byHolder[holderShare(placed[i].holder, holderShares)].push_back(quint32(i));
+    const TPlaced *const data = placed.data();
     RunGEDCOMShares(threads, holderShares, [&](size_t share) {
         std::vector<quint32> &indexes = byHolder[share];
         std::sort(indexes.begin(), indexes.end(), [data](quint32 a, quint32 b) {
-            return std::pair(data[a].aheadHolder, a) < std::pair(data[b].aheadHolder, b);
+            return std::pair(data[a].holder, a) < std::pair(data[b].holder, b);
         });
         QList<std::pair<int, TNote *>> notesOfHolder;
         for (size_t i = 0; i < indexes.size();) {
-            TRecordWithNotes *holder = data[indexes[i]].aheadHolder;
+            TRecordWithNotes *holder = data[indexes[i]].holder;
             notesOfHolder.clear();
-            for (; i < indexes.size() && data[indexes[i]].aheadHolder == holder; ++i) {
-                const quint32 n = indexes[i];
-                const int before = data[n].holderNotes;
+            for (; i < indexes.size() && data[indexes[i]].holder == holder; ++i) {
+                const TPlaced &n = data[indexes[i]];
                 notesOfHolder.append(
-                    {std::max(before, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
-                     made[n]});
+                    {std::max(n.holderNotes, notesOfHolder.isEmpty() ? 0 : notesOfHolder.constLast().first),
+                     n.note});
             }
             holder->InsertNotes(notesOfHolder);
         }
         indexes = {};
     });
-    if (TFamTree *tree = context.tree; tree && madeCount > 0) {
+    if (TFamTree *tree = context.tree; tree && !placed.empty()) {
         // The new notes are not in the list yet: it grows by them, and from its end the
         // notes it had move up to make room where the new ones go.
         QList<TNote *> &list = tree->Notes;
         const qsizetype had = list.size();
         qsizetype old = had;
-        list.resize(had + madeCount);
+        list.reserve(had + qsizetype(placed.size()));
+        list.resize(had + qsizetype(placed.size()));
         TNote **const notes = list.data();
         qsizetype to = list.size();
-        for (qsizetype i = pending.size() - 1; i >= 0; --i) {
-            TNote *note = made[size_t(i)];
-            if (!note) continue;
+        for (size_t i = placed.size(); i-- > 0;) {
             // Its place: after the notes the tree had then, before the next new one.
             const qsizetype before = std::min<qsizetype>(data[i].treeNotes, had);
             while (old > before)
                 notes[--to] = notes[--old];
-            notes[--to] = note;
+            notes[--to] = data[i].note;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -32,6 +33,22 @@ struct TCitationStandIn {
     QString value;  // the pointer as read
 };
 
+// Lines that take room only when there are any; a copy has its own.
+struct TPendingLines : std::unique_ptr<QStringList> {
+    TPendingLines() = default;
+    TPendingLines(const TPendingLines &other)
+        : unique_ptr(other ? std::make_unique<QStringList>(*other) : nullptr)
+    {
+    }
+    TPendingLines(TPendingLines &&) noexcept = default;
+    TPendingLines &operator=(const TPendingLines &other)
+    {
+        reset(other ? new QStringList(*other) : nullptr);
+        return *this;
+    }
+    TPendingLines &operator=(TPendingLines &&) noexcept = default;
+};
+
 // Unknown data met while the question whether to keep such data as notes waits for
 // the end of the read. Meanwhile its lines are kept as the answer No keeps them, each
 // marked with the structure's number (TKeptLine::pending: its index here plus one);
@@ -43,8 +60,8 @@ struct TPendingUnknownNote {
     // question is answered, the holder the guard still had.
     TRecordWithNotes *aheadHolder = nullptr;
     // The note's lines that no kept line gives: its first line when the log made it,
-    // all of them for data kept nowhere.
-    QStringList text;
+    // all of them for data kept nowhere. Most data has none: no list.
+    TPendingLines text;
     int from = 0;
     // The index of its holder in the read's PendingHolders; -1 for a note of its own.
     int holder = -1;
@@ -58,6 +75,7 @@ struct TPendingUnknownNote {
     bool anchored = false;     // its lines begin with an anchor made for them
     bool trimmedFirst = false; // the note's first line is its first line's, trimmed
     bool noNote = false;       // its holder went back as read: the note would be dropped
+    bool holderList = false;   // its lines went into its holder's own list
 };
 // Moved as bytes when the list grows: a read may hold a million of them.
 Q_DECLARE_TYPEINFO(TPendingUnknownNote, Q_RELOCATABLE_TYPE);

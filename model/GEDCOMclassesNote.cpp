@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 // TNote
 
-TNote::TNote(const QByteArray &id, TFamTree *tree) : TRecord(tree), xref_id(id)
+TNote::TNote(const QByteArray &id, TFamTree *tree)
+    : TRecord(tree), FXrefId(id.isEmpty() ? nullptr : std::make_unique<const QByteArray>(id))
 {
     if (!tree) return;
     if (TRecordBuiltAhead *ahead = RecordBuildingAhead) {
@@ -33,8 +34,8 @@ TNote::~TNote()
     if (!tree->Detached(this)) tree->Notes.RemoveItem(this);
     // By id rather than by a kept entry: the trie may have gone (and another come).
     if (TStringHashTable *ids = tree->Notes.IDhashTable;
-        ids && !xref_id.isEmpty() && ids->GetPointer(xref_id) == this)
-        ids->SetNull(xref_id);
+        ids && FXrefId && ids->GetPointer(*FXrefId) == this)
+        ids->SetNull(*FXrefId);
 }
 
 QString TNote::shorttext(const TTextWidth &textWidth, int width) const

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class TParserObjects;
 
 struct TNoteData {
@@ -43,14 +45,20 @@ public:
     // paths are ignored.
     void SetInfo(const QString &Info, const QString &value);
 
+    // The id the note was made with; empty for none.
+    QByteArray XrefId() const { return FXrefId ? *FXrefId : QByteArray(); }
+
     QStringList Text;
     TNoteData data;
-    // The id the note was made with; a note freed during a read takes it back from
-    // the id trie, so that later references do not reach the freed note.
-    QByteArray xref_id;
 
 protected:
     QString InfoValue(const TInfoPath &path, TRepList *parentlist) override;
+
+private:
+    // A note freed during a read takes its id back from the id trie, so that later
+    // references do not reach the freed note. Most notes (those made of unknown data,
+    // many to a person) have none and take no room for it.
+    std::unique_ptr<const QByteArray> FXrefId;
 };
 
 // Import links of a repository (model/GEDCOMclassesImport.h); exists only while a

@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -77,6 +78,8 @@ struct TCensus {
             ++notes.count;
             notes.lines += n->Text.size();
             notes.bytes += qint64(sizeof(TNote)) + 16 + qint64(n->Text.capacity()) * 24;
+            // A note of a record keeps its id apart.
+            if (!n->XrefId().isEmpty()) notes.bytes += qint64(sizeof(QByteArray));
             for (const QString &line : n->Text)
                 notes.bytes += textBytes(line);
         }
@@ -134,12 +137,27 @@ int main(int argc, char **argv)
         double(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // What stays resident after the read, against the peak it reached on the way.
+    long endKib = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmRSS: %ld", &endKib) == 1) break;
+        std::fclose(status);
+    }
     const int persons = tree->INDIviduals.Count();
     std::printf("%s persons=%d threads=%d wall_ms=%lld cpu_ms=%.0f link_ms=%.0f built_ahead=%d "
-                "peak_kib=%ld kb_per_person=%.3f\n",
+                "peak_kib=%ld end_kib=%ld kb_per_person=%.3f\n",
                 ok ? "ok" : qPrintable(error), persons, check.Threads, wallMs, cpuMs, check.LinkMs,
-                check.RecordsBuiltAhead, usage.ru_maxrss,
+                check.RecordsBuiltAhead, usage.ru_maxrss, endKib,
                 persons > 0 ? double(usage.ru_maxrss) * 1.024 / persons : 0.0);
-    if (argc > 6 && QByteArray(argv[6]) == "census") TCensus().print(*tree);
+    if (argc > 6 && QByteArray(argv[6]) == "census") {
+        // The heap the tree takes against the heap the process holds: the difference is
+        // memory freed on the way that nothing took again.
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("census heap: in_use_kib=%zu free_kib=%zu mapped_kib=%zu\n",
+                    heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024);
+        TCensus().print(*tree);
+    }
     return ok ? 0 : 1;
 }

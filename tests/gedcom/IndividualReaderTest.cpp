@@ -476,7 +476,7 @@ TEST_F(IndividualReaderTest, EarliestAncestorNoteIsSharedWithinARead)
     TNote *note = context.EarliestAncestorNote;
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->Text, QStringList{"Earliest Ancestor"});
-    EXPECT_EQ(note->xref_id, "@EARL_Y@");
+    EXPECT_EQ(note->XrefId(), "@EARL_Y@");
     ASSERT_EQ(person("E1")->NotesCount(), 1);
     EXPECT_EQ(person("E1")->Note(0), note);
     ASSERT_EQ(person("E2")->NotesCount(), 1);

@@ -645,6 +645,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 NAME Bobby //"_qs, u"2 TYPE called"_qs}));
              EXPECT_FALSE(out.contains(u"2 TYPE aka"_qs));
          }},
+        {"unknown lines with blanks around their values, without a value, or naming a person",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _X   padded  \n2 _Y  inner \n1 _E\n2 _F v\n"
+         "1 _G @I2@\n2 _H w\n1 _K plain\n0 @I2@ INDI\n1 NAME C /D/\n1 BIRT\n2 _L  at\n3 _M x",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _X   padded  "_qs, u"2 _Y  inner "_qs, u"1 _E"_qs,
+                                            u"2 _F v"_qs, u"1 _G @I2@"_qs, u"2 _H w"_qs,
+                                            u"1 _K plain"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 _L  at"_qs, u"3 _M x"_qs}));
+         }},
         {"a link to nothing with an id of 3,000 characters",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2" +
              QByteArray(2998, 'x') + "@\n1 _KIN @I3" + QByteArray(2998, 'y') + "@",
