@@ -698,6 +698,14 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
 
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
 {
+    // Most such lines hold nothing: when the next line is known to stand no deeper,
+    // nothing need be read ahead and given again.
+    if (!context.pushedBack && context.replayAt >= context.replay.size()) {
+        const int next = context.feed         ? context.feed->NextLevel()
+                         : context.lineSource ? context.lineSource->NextLevel(context.encoding)
+                                              : -1;
+        if (next >= 0 && next <= context.line.level) return false;
+    }
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
     const auto store = [&](const TGEDCOMLine &l) {

@@ -67,6 +67,9 @@ public:
     virtual void Next(TGEDCOMLine &line) = 0;
     // As GEDCOMConcAhead tells it for the line after the one given last.
     virtual int NextIsConc(int level) const = 0;
+    // The level of the line after the one given last, when it is a line of the record
+    // whose reading logs nothing; -1 otherwise.
+    virtual int NextLevel() const { return -1; }
 };
 
 struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
