@@ -696,16 +696,19 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
     value = line.value.toString();
 }
 
+bool GEDCOMNothingBelow(const TGedReadContext &context)
+{
+    if (context.pushedBack || context.replayAt < context.replay.size()) return false;
+    const int next = context.feed         ? context.feed->NextLevel()
+                     : context.lineSource ? context.lineSource->NextLevel(context.encoding)
+                                          : -1;
+    return next >= 0 && next <= context.line.level;
+}
+
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
 {
-    // Most such lines hold nothing: when the next line is known to stand no deeper,
-    // nothing need be read ahead and given again.
-    if (!context.pushedBack && context.replayAt >= context.replay.size()) {
-        const int next = context.feed         ? context.feed->NextLevel()
-                         : context.lineSource ? context.lineSource->NextLevel(context.encoding)
-                                              : -1;
-        if (next >= 0 && next <= context.line.level) return false;
-    }
+    // Most such lines hold nothing: then nothing need be read ahead and given again.
+    if (GEDCOMNothingBelow(context)) return false;
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
     const auto store = [&](const TGEDCOMLine &l) {

@@ -98,6 +98,9 @@ quint8 parentCodeOf(const TGedReadContext &context, int level);
 // Whether a line directly below the current line has one of the tag codes. The lines
 // are read ahead and given again by the following reads; the current line stays.
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes);
+// True when the line after the current one is known, without reading it, to stand no
+// deeper than the current line (false also when that is not known).
+bool GEDCOMNothingBelow(const TGedReadContext &context);
 
 // A value as QString::toLatin1 or as Windows-1252 (EncodeCodePage) gives it, in a
 // buffer of the context that the next call overwrites: dates and numbers of every

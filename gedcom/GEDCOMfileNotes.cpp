@@ -446,8 +446,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
     if (!object && holder && !id.isEmpty()) {
         if (context.tree)
             KeepGEDCOMLinkUntilResolved(context, holder, context.tree->Multimedias.IDhashTable.get());
+        // Lines below the link are kept below it; a link alone is the pending link.
         TKeptLines below;
-        ReadGEDCOMStructureInto(context, below);
+        if (!GEDCOMNothingBelow(context)) ReadGEDCOMStructureInto(context, below);
         if (below.size() > 1) {
             TKeptLines &kept = holder->KeptLinesToFill();
             kept.append(MakeKeptLine(context, 1, QStringLiteral("OBJE"), below.first().value, true));
