@@ -75,7 +75,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     // its lines; the text itself is kept apart, so that a save writes it as it came and
     // the structure beside it (not the values once more as lines of the text).
     bool freeText = false;
-    QStringList fromStructure; // lines the structure added to the postal lines
+    QVarLengthArray<QString, 8> fromStructure; // lines the structure added to the postal lines
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
@@ -143,7 +143,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
         for (const QString &line : std::as_const(address->postal))
-            if (!fromStructure.contains(line)) address->structureText.append(line);
+            if (std::find(fromStructure.cbegin(), fromStructure.cend(), line) == fromStructure.cend())
+                address->structureText.append(line);
     }
     return owned.release();
 }
@@ -411,7 +412,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     cit->XREFprepare();
     TSource *inlineSource = nullptr;
 
-    const QString head = first.value.trimmed().toString();
+    const QStringView head = first.value.trimmed(); // the current line's, not kept
     QString titleTail = TrailingBlanks(first.value); // see AppendConcPart
     // A text that only begins as a pointer ("@S1@ page 3") describes a source.
     if (IsGEDCOMPointer(head)) {
@@ -428,7 +429,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
         }
     } else if (!head.isEmpty()) {
-        inlineSource = newInlineSource(context, head);
+        inlineSource = newInlineSource(context, head.toString());
         cit->SetSource(inlineSource);
     }
 
