@@ -56,7 +56,10 @@ struct TChurchBook {
     QString number;
 
     bool pending() const { return !church.isEmpty() || !book.isEmpty() || !number.isEmpty(); }
-    QString title() const { return (church + u' ' + book).trimmed(); }
+    QString title() const
+    {
+        return church.isEmpty() && book.isEmpty() ? QString() : (church + u' ' + book).trimmed();
+    }
     void clear()
     {
         church.clear();

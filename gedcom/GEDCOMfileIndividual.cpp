@@ -229,7 +229,7 @@ private:
                                        : QString::fromLatin1(GEDCOMTags[path[d]].tag);
             p += u'.';
         }
-        return p + tag;
+        return p.isEmpty() ? tag : p + tag;
     }
 
     // The name that a line's name parts go to, by its parent.
@@ -1480,33 +1480,38 @@ private:
     void readOther(const TGEDCOMLine &line)
     {
         const QByteArrayView tag = line.tag;
-        const QString value = line.value.toString();
+        // Most such lines are only logged and kept: the value is copied where it is held.
+        // The views are the current line's, and lines read ahead may move it: below
+        // GEDCOMStructureHolds only line itself is asked.
+        const QStringView v = line.value;
+        const auto value = [v] { return v.toString(); };
         if (const TSchemaTag *custom = context.IndiSchemaTags.Find(tag)) {
-            readEventAs(value, custom->taglabel, false, true, false);
+            readEventAs(value(), custom->taglabel, false, true, false);
             return;
         }
         const QString p = tagPath(line);
-        const QString trimmed = value.trimmed();
+        const QStringView trimmed = v.trimmed();
 
         if (tag == "_MILI") {
+            const QString kept = value();
             TEvent *ev = ReadGEDCOMEvent(context, person);
-            KeepEventLineValue(ev, value);
+            KeepEventLineValue(ev, kept);
             addEvent(ev, true);
         } else if (tag == "_LEBENSORT") {
-            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value;
+            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value();
         } else if (tag == "_BUERGERORT") {
-            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = value;
+            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = value();
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {
-            (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value);
-        } else if ((p == u"ANCI" || p == u"DESI") && value.startsWith(u'@')) {
+            (p == u"_TITL2" ? titl2 : titl3) = newEvent(evTITL, value());
+        } else if ((p == u"ANCI" || p == u"DESI") && v.startsWith(u'@')) {
             // A link to the submitter interested in the person's ancestors or
             // descendants: not a note. It goes back as it came.
             ReadGEDCOMStructureInto(context, person->KeptLinesToFill());
-        } else if (p == u"MILI" && value.startsWith(u'@')) {
+        } else if (p == u"MILI" && v.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, QStringLiteral("Military")));
-        } else if (easyTree && p.startsWith(u'_') && value.startsWith(u'@')) {
+        } else if (easyTree && p.startsWith(u'_') && v.startsWith(u'@')) {
             ReadGEDCOMNote(context, newEvent(evEVEN, p));
         } else if (p == u"EARL" && trimmed == u"Y") {
             TNote *&earliest = context.EarliestAncestorNote;
@@ -1531,14 +1536,14 @@ private:
                 p == u"EMPL"
                     ? (german ? QStringLiteral("Beschäftigung") : QStringLiteral("Employment"))
                     : (german ? QStringLiteral("Ehrung") : QStringLiteral("Honor"));
-            readEventAs(value, type, true, true);
+            readEventAs(value(), type, true, true);
         } else if (p == u"EYES" && !trimmed.isEmpty()) {
-            newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed);
+            newEvent(evDSCR, QStringLiteral("Eyes: ") + trimmed.toString());
         } else if (p == u"_UPD") {
-            person->SetModification(ParseGEDCOMDateTime(value));
-            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value);
+            person->SetModification(ParseGEDCOMDateTime(value()));
+            KeepGEDCOMUpdateTime(context, person->KeptLinesToFill(), value());
         } else if (p == u"NAME._FORMERNAME" || p == u"NAME._RNAME") {
-            currentName = person->NameAdd(namUnspecified, value);
+            currentName = person->NameAdd(namUnspecified, value());
             auto *note = new TNote({}, person->Tree());
             note->Text.append(p == u"NAME._RNAME" ? QStringLiteral("religious name")
                                                   : QStringLiteral("former name"));
@@ -1547,13 +1552,13 @@ private:
                    GEDCOMStructureHolds(context, {tagDATE, tagPLAC, tagTYPE})) {
             // Another program's event (one that says its type too, as a save writes an
             // event of a tag of another program): a generic event named after its tag.
-            readEventAs(value, QString(), true, true);
+            readEventAs(line.value.toString(), QString(), true, true);
         } else if (depth == 2 && path[1] == tagNAME && currentName && !IsDamagedGEDCOMLine(line)) {
             // Logged, and kept below the name where it stood rather than as a note.
-            WriteImportLog(2, msgUnknown(), p, trimmed, context, nullptr, false);
+            WriteImportLog(2, msgUnknown(), p, line.value.trimmed(), context, nullptr, false);
             keepBelowName();
         } else {
-            WriteImportLog(2, msgUnknown(), p, trimmed, context, person, true);
+            WriteImportLog(2, msgUnknown(), p, line.value.trimmed(), context, person, true);
         }
     }
 

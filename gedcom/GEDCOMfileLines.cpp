@@ -696,8 +696,49 @@ void ReadGEDCOMLineText(TGedReadContext &context, int &level, QByteArray &tag, q
     value = line.value.toString();
 }
 
+namespace
+{
+
+// The level of the next line in the byte reader's block when it is a plain line there
+// whole ("1 TAG value" of printable ASCII), which every reading splits alike and logs
+// nothing of; -1 otherwise.
+int plainLevelAhead(const TGedReadContext &c)
+{
+    if (c.encoding == TCharacterSet::UnicodeHL || c.encoding == TCharacterSet::UnicodeLH ||
+        !c.concCarry.isEmpty())
+        return -1;
+    const TLineReader &r = c.reader;
+    const char *p = r.block.constData() + r.position;
+    const char *const end = r.block.constData() + r.blockCount;
+    if (r.position >= r.blockCount || !isDigit(*p)) return -1;
+    int level = *p++ - '0';
+    if (p < end && isDigit(*p)) level = level * 10 + (*p++ - '0');
+    const auto tagStart = [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch == '@';
+    };
+    if (end - p < 2 || p[0] != ' ' || !tagStart(p[1])) return -1;
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n') return level;
+        if (quint8(*p) < 0x20 || quint8(*p) > 0x7E) return -1;
+    }
+    return -1; // the line goes on in the next block
+}
+
+} // namespace
+
+bool GEDCOMNothingBelow(const TGedReadContext &context)
+{
+    if (context.pushedBack || context.replayAt < context.replay.size()) return false;
+    const int next = context.feed         ? context.feed->NextLevel()
+                     : context.lineSource ? context.lineSource->NextLevel(context.encoding)
+                                          : plainLevelAhead(context);
+    return next >= 0 && next <= context.line.level;
+}
+
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes)
 {
+    // Most such lines hold nothing: then nothing need be read ahead and given again.
+    if (GEDCOMNothingBelow(context)) return false;
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
     const auto store = [&](const TGEDCOMLine &l) {

@@ -67,6 +67,9 @@ public:
     virtual void Next(TGEDCOMLine &line) = 0;
     // As GEDCOMConcAhead tells it for the line after the one given last.
     virtual int NextIsConc(int level) const = 0;
+    // The level of the line after the one given last, when it is a line of the record
+    // whose reading logs nothing; -1 otherwise.
+    virtual int NextLevel() const { return -1; }
 };
 
 struct TGedReadContext; // the state of one read, in GEDCOMfileReadContext.h
@@ -95,6 +98,9 @@ quint8 parentCodeOf(const TGedReadContext &context, int level);
 // Whether a line directly below the current line has one of the tag codes. The lines
 // are read ahead and given again by the following reads; the current line stays.
 bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8> tagCodes);
+// True when the line after the current one is known, without reading it, to stand no
+// deeper than the current line (false also when that is not known).
+bool GEDCOMNothingBelow(const TGedReadContext &context);
 
 // A value as QString::toLatin1 or as Windows-1252 (EncodeCodePage) gives it, in a
 // buffer of the context that the next call overwrites: dates and numbers of every

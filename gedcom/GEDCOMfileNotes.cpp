@@ -446,8 +446,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
     if (!object && holder && !id.isEmpty()) {
         if (context.tree)
             KeepGEDCOMLinkUntilResolved(context, holder, context.tree->Multimedias.IDhashTable.get());
+        // Lines below the link are kept below it; a link alone is the pending link.
         TKeptLines below;
-        ReadGEDCOMStructureInto(context, below);
+        if (!GEDCOMNothingBelow(context)) ReadGEDCOMStructureInto(context, below);
         if (below.size() > 1) {
             TKeptLines &kept = holder->KeptLinesToFill();
             kept.append(MakeKeptLine(context, 1, QStringLiteral("OBJE"), below.first().value, true));
@@ -484,6 +485,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
                 WriteImportLog(2, QStringLiteral("only one FILE per OBJEct supported"), line,
                                context, nullptr, false);
                 ReadGEDCOMStructureInto(context, object->KeptLines);
+            } else if (!value.isEmpty() && !value.contains(QStringLiteral("\\\\"))) {
+                object->filename = value;
             } else if (!value.isEmpty()) {
                 // The first character stays, so a network path keeps its leading "\\".
                 QString rest = value.mid(1);
@@ -492,7 +495,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             }
             break;
         case tagFORM:
-            object->format = UpperCaseLatin1(value.trimmed());
+            // Few formats among many objects: one text each.
+            object->format = context.sharedTexts.get(UpperCaseLatin1(value.trimmed()));
             break;
         case tagMEDI:
             object->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value.trimmed()));

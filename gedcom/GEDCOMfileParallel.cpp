@@ -445,6 +445,12 @@ struct TGEDCOMLineSource::TState {
             return GEDCOMConcAhead(state.data.constData() + from,
                                    state.data.constData() + state.blockEndFor(from), level);
         }
+        int NextLevel() const override
+        {
+            if (at >= end) return -1;
+            const TLine &l = chunk.lines[at];
+            return l.notUtf8 || l.nul ? -1 : l.level;
+        }
         // Lines asked for past the record's end.
         int past = 0;
 
@@ -1074,6 +1080,15 @@ int TGEDCOMLineSource::Next(TCharacterSet encoding, TGEDCOMLine &line, TLineRead
         reader.percent = l.percent;
         return 1;
     }
+}
+
+int TGEDCOMLineSource::NextLevel(TCharacterSet encoding) const
+{
+    const TState &s = *state;
+    const TChunk *c = s.chunk;
+    if (encoding != s.encoding || !c || s.line >= c->lines.size()) return -1;
+    const TLine &l = c->lines[s.line];
+    return l.notUtf8 || l.nul ? -1 : l.level;
 }
 
 int TGEDCOMLineSource::NextIsConc(TCharacterSet encoding, int level) const

@@ -93,6 +93,10 @@ public:
     // Whether the next line is a CONC line at level, told from its bytes as the byte
     // reader tells it within its current block (GEDCOMConcAhead).
     int NextIsConc(TCharacterSet encoding, int level) const;
+    // The level of the line Next gives next, when the workers split it in encoding
+    // and its reading logs nothing; -1 otherwise (not split yet, or split in another
+    // chunk than the current one).
+    int NextLevel(TCharacterSet encoding) const;
     // When the level-0 line Next gave last begins a record built ahead, takes the
     // record over into context as its reader would have left both, passes over its
     // lines and answers true; false: the record is to be read as ever.

@@ -75,7 +75,7 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     // its lines; the text itself is kept apart, so that a save writes it as it came and
     // the structure beside it (not the values once more as lines of the text).
     bool freeText = false;
-    QStringList fromStructure; // lines the structure added to the postal lines
+    QVarLengthArray<QString, 8> fromStructure; // lines the structure added to the postal lines
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
@@ -143,7 +143,8 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     if (freeText && !address->structure.isEmpty()) {
         address->postalAsRead = address->postal;
         for (const QString &line : std::as_const(address->postal))
-            if (!fromStructure.contains(line)) address->structureText.append(line);
+            if (std::find(fromStructure.cbegin(), fromStructure.cend(), line) == fromStructure.cend())
+                address->structureText.append(line);
     }
     return owned.release();
 }
@@ -411,7 +412,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
     cit->XREFprepare();
     TSource *inlineSource = nullptr;
 
-    const QString head = first.value.trimmed().toString();
+    const QStringView head = first.value.trimmed(); // the current line's, not kept
     QString titleTail = TrailingBlanks(first.value); // see AppendConcPart
     // A text that only begins as a pointer ("@S1@ page 3") describes a source.
     if (IsGEDCOMPointer(head)) {
@@ -428,7 +429,7 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
         }
     } else if (!head.isEmpty()) {
-        inlineSource = newInlineSource(context, head);
+        inlineSource = newInlineSource(context, head.toString());
         cit->SetSource(inlineSource);
     }
 
@@ -445,26 +446,28 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         // Values the writer continues in CONC lines are read whole.
         if (line.tagCode == tagDATE || line.tagCode == tagROLE || line.tag == "_LINK")
             JoinGEDCOMConcLines(context);
-        const QString value = line.value.toString();
+        // Copied only where the citation keeps it: most lines are read as they stand.
+        const QStringView v = line.value;
+        const auto value = [v] { return v.toString(); };
 
         switch (line.tagCode) {
         case tag_ABBR:
-            addTextLine(cit, QStringLiteral("Short Title: ") + value);
+            addTextLine(cit, QStringLiteral("Short Title: ") + value());
             continue;
         case tagDATA:
             continue;
         case tagCONC:
             if (parent == tag_ORI || parent == tagTEXT) {
                 if (cit->Text.isEmpty())
-                    cit->Text.append(value);
+                    cit->Text.append(value());
                 else
-                    cit->Text.last() += value;
+                    cit->Text.last() += v;
             } else if (parent == tagPAGE) {
                 // The writer continues pages longer than a line.
-                cit->page += value;
+                cit->page += v;
             } else if (parent == tagSOUR && inlineSource) {
                 if (inlineSource->title.isEmpty()) inlineSource->title.append(QString());
-                AppendConcPart(inlineSource->title.last(), titleTail, value);
+                AppendConcPart(inlineSource->title.last(), titleTail, v);
                 inlineSource->Abbr = inlineSource->title.first();
             } else {
                 SkipUnknownGEDCOMStructure(context, cit, nullptr);
@@ -472,34 +475,34 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             continue;
         case tagCONT:
             if (parent == tag_ORI || parent == tagTEXT) {
-                cit->Text.append(value);
+                cit->Text.append(value());
             } else if (parent == tagSOUR) {
                 if (!inlineSource) {
-                    inlineSource = newInlineSource(context, value);
+                    inlineSource = newInlineSource(context, value());
                     cit->SetSource(inlineSource);
                 } else {
-                    inlineSource->title.append(value);
+                    inlineSource->title.append(value());
                 }
             }
             continue;
         case tagDATE:
-            cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, value));
+            cit->RecordingDateToFill().ReadGEDstr(Latin1Bytes(context, v));
             continue;
         case tagEVEN:
-            cit->eventcode = EventCodeFromTagOrAlias(value.trimmed().toLatin1());
+            cit->eventcode = EventCodeFromTagOrAlias(v.trimmed().toLatin1());
             // An event the model does not know goes back as it came, with its role.
-            if (cit->eventcode == evNONE && !value.trimmed().isEmpty())
+            if (cit->eventcode == evNONE && !v.trimmed().isEmpty())
                 ReadGEDCOMStructureInto(context, cit->KeptLinesToFill());
             continue;
         case tag_FOOT:
-            addTextLine(cit, QStringLiteral("Footnote: ") + value);
+            addTextLine(cit, QStringLiteral("Footnote: ") + value());
             continue;
         case tagNOTE:
             if (inlineSource) {
                 const bool proSAhn = tree && tree->GEDSource.internal.startsWith(u"Pro-S-Ahn");
                 if (proSAhn && inlineSource->title.size() == 1 &&
                     inlineSource->title.first() == inlineSource->Abbr)
-                    inlineSource->title = QStringList{value};
+                    inlineSource->title = QStringList{value()};
                 else
                     ReadGEDCOMNote(context, inlineSource);
             } else {
@@ -519,14 +522,14 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
         }
         case tag_ORI:
         case tagTEXT:
-            addTextLine(cit, value);
+            addTextLine(cit, value());
             continue;
         case tagPAGE:
-            cit->page = value;
+            cit->page = value();
             continue;
         case tagQUAY:
-            cit->Quality = value.trimmed().toInt();
-            cit->QualityGiven = !value.trimmed().isEmpty();
+            cit->Quality = v.trimmed().toInt();
+            cit->QualityGiven = !v.trimmed().isEmpty();
             if ((cit->Quality == 1 || cit->Quality == 3) && tree) {
                 if (context.feed)
                     context.ahead.quay1or3 = true;
@@ -535,24 +538,24 @@ TSourceCit *ReadSourceCitation(TGedReadContext &context)
             }
             continue;
         case tagROLE:
-            readRole(cit, value);
+            readRole(cit, value());
             continue;
         case tagSTAT:
             if (inlineSource)
-                inlineSource->Abbr += QStringLiteral(" (") + value.trimmed() + u')';
+                inlineSource->Abbr += QStringLiteral(" (") + v.trimmed().toString() + u')';
             else
                 WriteImportLog(2, QStringLiteral("SOURce Citation-Tag unknown:"), line, context,
                                cit, true);
             continue;
         case tag_ZUS:
-            cit->page = (value + u' ' + cit->page).trimmed();
+            cit->page = (value() + u' ' + cit->page).trimmed();
             continue;
         case tagRIN:
-            cit->SetAutomatedRecordID(value.trimmed());
+            cit->SetAutomatedRecordID(value().trimmed());
             continue;
         default:
             if (line.tag == "_LINK") {
-                cit->SetLink(value.trimmed());
+                cit->SetLink(value().trimmed());
                 continue;
             }
             break;

@@ -442,6 +442,14 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         mixed += "1 RESI\r\n2 DATE " + QByteArray::number(1800 + i) + "\r\n2 PLAC Place " +
                  QByteArray::number(i % 5) + "\r\n";
     mixed += "0 @I12@ INDI\r\n1 NAME After /Twelve/\r\n" + plain + "0 TRLR\r\n";
+    // Other programs' tags with nothing below them, before a line of the same level, a
+    // deeper one (an event of such a tag), a line with a fault to log, and the next record.
+    QByteArray otherTags = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+    for (int i = 1; i <= 100; ++i)
+        otherTags += "0 @I" + QByteArray::number(i) + "@ INDI\r\n1 NAME A /B/\r\n1 _FSFTID K" +
+                     QByteArray::number(i) + "\r\n1 _MILT\r\n2 DATE 1900\r\n2 PLAC Town\r\n"
+                     "1 _ID X\r\n" + (i % 2 ? "1 NOTE bad \xC3\r\n" : "") + "1 _LAST at end\r\n";
+    otherTags += "0 TRLR\r\n";
 
     const struct {
         const char *name;
@@ -454,6 +462,7 @@ TEST_F(ParallelReadTest, ShapesAroundTheCuts)
         {"blanklines", blankLines, true},
         {"notrailer", noTrailer, true},
         {"mixed", mixed, true},
+        {"othertags", otherTags, true},
         // A second header changes the encoding midway: the lines after it are decoded
         // in the new one, as a read on one thread does.
         {"encodingchange",
