@@ -786,6 +786,16 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
              "end\n2 TITL Photo\n1 OBJE\n2 FILE y.jpg\n3 FORM jp\n4 CONC eg\n2 TITL Other\n"
              "0 @M1@ OBJE\n1 FILE z.jpg\n2 FORM " + QByteArray("png ").repeated(80) + "end\n"
              "2 TITL Record\n0 @M2@ OBJE\n1 FILE w.gif\n1 FORM gi\n2 CONC f\n1 TITL Old\n"},
+        {"persons built ahead whose labelled notes become events and sources, some of them whole",
+         "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
+             QByteArray people;
+             for (int i = 1; i <= 6; ++i)
+                 people += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME A /B/\n"
+                           "1 NOTE  Todesursache: Fieber Grabnr.: 17  in  Friedhof Ost\n0 @I" +
+                           QByteArray::number(i + 10) + "@ INDI\n1 NAME C /D/\n1 NOTE Born. "
+                           "Geburtsname: Meyer Registriernummer Geburtsurkunde: 12  in  Amt Nord\n";
+             return people;
+         }()},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
