@@ -20,6 +20,7 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
 #include "model/StringHashTable.h"
 
 #include <QVarLengthArray>
@@ -169,7 +170,10 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
-        if (lv - recordLevel == 1) witnessEvent = nullptr;
+        if (lv - recordLevel == 1) {
+            witnessEvent = nullptr;
+            witnessNote = nullptr;
+        }
         if (readWitnessRole(line)) return;
         if (lv - recordLevel == 2 && belowMemberLink(line)) {
             // Kept below the link (another program's mark, a note of the link).
@@ -511,6 +515,14 @@ private:
 
     void addWitness(TEvent *ev, QStringView id)
     {
+        if (!IsGEDCOMPointer(id) && !id.trimmed().isEmpty()) {
+            // A witness by name (or a pointer with more text after it) names no person:
+            // a note of the marriage, as a witness by name below the marriage's own line.
+            witnessNote = new TNote({}, context.tree);
+            witnessNote->Text.append(GetText(9203) + QStringLiteral(": ") + id.trimmed().toString());
+            ev->AddNote(witnessNote);
+            return;
+        }
         ev->XREFprepare();
         AddImportReference(ev->xrec()->HASHwitnesses, persons, XrefKey(id, keyBuffer));
         KeepGEDCOMAttendeeLink(ev, id);
@@ -524,10 +536,16 @@ private:
     bool readWitnessRole(const TGEDCOMLine &line)
     {
         if (parent != tag_WITN && parent != tag_MWITN && parent != tag_RWITN) return false;
-        if (lv - recordLevel != 2 || !witnessEvent || !witnessEvent->xrec()) return false;
+        if (lv - recordLevel != 2 || (!witnessEvent && !witnessNote)) return false;
         if (line.tagCode != tagTYPE && line.tagCode != tagROLE && line.tagCode != tagRELA)
             return false;
         const QString role = line.value.trimmed().toString();
+        if (witnessNote) {
+            // The role of a witness by name goes into its note, in parentheses.
+            if (!role.isEmpty()) witnessNote->Text.last().append(QStringLiteral(" (") + role + u')');
+            return true;
+        }
+        if (!witnessEvent->xrec()) return false;
         if (role.isEmpty() || witnessEvent->xrec()->GEDwitnessfunc.isEmpty()) return false;
         witnessEvent->xrec()->GEDwitnessfunc.last() = role;
         return true;
@@ -728,6 +746,7 @@ private:
     TFamilyChildXref *child = nullptr; // made by the last CHIL line
     TEvent *religiousMarriage = nullptr;
     TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
+    TNote *witnessNote = nullptr;   // of the witness by name the current line stands below
     TSeenLinks childLinks; // named by the CHIL lines so far
     QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
 

@@ -786,6 +786,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
              "end\n2 TITL Photo\n1 OBJE\n2 FILE y.jpg\n3 FORM jp\n4 CONC eg\n2 TITL Other\n"
              "0 @M1@ OBJE\n1 FILE z.jpg\n2 FORM " + QByteArray("png ").repeated(80) + "end\n"
              "2 TITL Record\n0 @M2@ OBJE\n1 FILE w.gif\n1 FORM gi\n2 CONC f\n1 TITL Old\n"},
+        {"a family's witnesses by name and by a pointer with text after it, with roles",
+         "0 @F1@ FAM\n1 MARR\n1 _WITN Karl Roth\n2 RELA Best man\n1 _WITN @I9@ x\n1 _MWITN @I8@ y\n"
+         "2 TYPE t\n0 @F2@ FAM\n1 _RWITN Eva\n2 ROLE r\n1 _WITN @I1@\n0 @I1@ INDI\n1 NAME A /B/\n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
