@@ -655,7 +655,7 @@ private:
         const QString value = context.line.value.toString();
         TEvent *ev = readEvent(code);
         ev->eventtype = type;
-        KeepEventLineValue(ev, value);
+        KeepEventLineValue(context, ev, value);
         return ev;
     }
 
@@ -728,7 +728,7 @@ private:
             // event of a tag of another program): a generic event named after its tag.
             const QString value = line.value.toString();
             TEvent *ev = ReadGEDCOMEvent(context, family);
-            KeepEventLineValue(ev, value);
+            KeepEventLineValue(context, ev, value);
             add(ev);
         } else {
             logUnknown(line);

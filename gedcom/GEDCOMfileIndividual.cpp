@@ -1361,7 +1361,7 @@ private:
             if (fixedType && !KeptEventTag(ev->KeptLines()).isEmpty())
                 SetKeptEventType(ev->KeptLinesToFill(), type, QString());
         }
-        if (keepValue) KeepEventLineValue(ev, value);
+        if (keepValue) KeepEventLineValue(context, ev, value);
         addEvent(ev, numbered);
     }
 
@@ -1490,7 +1490,7 @@ private:
 
         if (tag == "_MILI") {
             TEvent *ev = ReadGEDCOMEvent(context, person);
-            KeepEventLineValue(ev, value);
+            KeepEventLineValue(context, ev, value);
             addEvent(ev, true);
         } else if (tag == "_LEBENSORT") {
             newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value;

@@ -789,6 +789,11 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a family's witnesses by name and by a pointer with text after it, with roles",
          "0 @F1@ FAM\n1 MARR\n1 _WITN Karl Roth\n2 RELA Best man\n1 _WITN @I9@ x\n1 _MWITN @I8@ y\n"
          "2 TYPE t\n0 @F2@ FAM\n1 _RWITN Eva\n2 ROLE r\n1 _WITN @I1@\n0 @I1@ INDI\n1 NAME A /B/\n"},
+        {"values longer than a line of events that keep their own tag, a schema's among them",
+         "0 HEAD\n1 SOUR FTM\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Infanterie" +
+             QByteArray("Place, ").repeated(40) + "end\n1 FACT " + QByteArray("Fact, ").repeated(50) +
+             "end\n2 TYPE t\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW " +
+             QByteArray("Law ").repeated(70) + "end\n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
