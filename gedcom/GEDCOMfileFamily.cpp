@@ -661,6 +661,14 @@ private:
 
     // An event line: the status conventions of other programs hide in the types
     // "Y", "N" and "NOT MARRIED" of marriages and divorces.
+    // A status type ("NOT MARRIED", a divorce's "N") below a line of "Y", which the TYPE
+    // left as the event's value: the event did not happen.
+    static void notHappened(TEvent *ev)
+    {
+        ev->happened = false;
+        if (ev->detail() == u"Y") ev->SetDetail({});
+    }
+
     void otherEvent()
     {
         TEvent *ev = ReadGEDCOMEvent(context, family);
@@ -669,9 +677,13 @@ private:
         if (ev->code == evMARR && ev->eventtype == u"Y") {
             family->MarriageStatus = msMarried;
         } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
+            // The status wins over a "Y" on the line ("1 MARR Y" with "2 TYPE NOT MARRIED"),
+            // which the save would otherwise write again, making the family married.
             family->MarriageStatus = msUnmarried;
+            notHappened(ev);
         } else if (ev->code == evDIV && ev->eventtype == u"N") {
             family->MarriageStatus = msMarried;
+            notHappened(ev);
             // A kept event of this kind must not make the family divorced on resolution.
             x->notDivorced = true;
         } else if (ev->code == evDIV && ev->eventtype == u"Y") {

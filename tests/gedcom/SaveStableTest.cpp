@@ -794,6 +794,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
              QByteArray("Place, ").repeated(40) + "end\n1 FACT " + QByteArray("Fact, ").repeated(50) +
              "end\n2 TYPE t\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW " +
              QByteArray("Law ").repeated(70) + "end\n"},
+        {"marriage and divorce lines of \"Y\" whose type gives the status against it",
+         "0 @F1@ FAM\n1 MARR Y\n2 DATE 1900\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV Y\n2 TYPE N\n"
+         "2 DATE 1910\n0 @F3@ FAM\n1 DIV Y\n2 TYPE N\n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
