@@ -797,6 +797,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"marriage and divorce lines of \"Y\" whose type gives the status against it",
          "0 @F1@ FAM\n1 MARR Y\n2 DATE 1900\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV Y\n2 TYPE N\n"
          "2 DATE 1910\n0 @F3@ FAM\n1 DIV Y\n2 TYPE N\n"},
+        {"a submitter's web address with blanks before it, in a record too long to go back as read",
+         "0 @U1@ SUBM\n1 NAME S\n1 PHON 0421 " + QByteArray("Place, ").repeated(40) +
+             "end\n1 _URL  http://b.test\n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
