@@ -1493,9 +1493,9 @@ private:
             KeepEventLineValue(context, ev, value);
             addEvent(ev, true);
         } else if (tag == "_LEBENSORT") {
-            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value;
+            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = trimmed;
         } else if (tag == "_BUERGERORT") {
-            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = value;
+            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = trimmed;
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {

@@ -800,6 +800,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"a submitter's web address with blanks before it, in a record too long to go back as read",
          "0 @U1@ SUBM\n1 NAME S\n1 PHON 0421 " + QByteArray("Place, ").repeated(40) +
              "end\n1 _URL  http://b.test\n"},
+        {"places of other programs' residence tags with blanks at their ends, one longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _LEBENSORT Hamburg" + QByteArray("word ").repeated(60) +
+             "\n1 _BUERGERORT  Basel \n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
