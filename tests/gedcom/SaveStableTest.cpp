@@ -861,6 +861,16 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
     QList<QByteArray> texts;
     for (const QString &f : files)
         texts << fileBytes(gedcomSample(f));
+    // And the project's fixtures, which hold other programs' shapes the samples lack
+    // (family witnesses, labelled notes, custom tags, submitters).
+    // In the order of their names, so that a seed gives the same mutants everywhere.
+    QStringList names = files;
+    const QDir fixtures(fixture(u"gedcom"_qs));
+    for (const QString &f : fixtures.entryList({u"*.ged"_qs}, QDir::Files, QDir::Name)) {
+        names << fixtures.filePath(f);
+        texts << fileBytes(names.last());
+    }
+    ASSERT_GT(texts.size(), files.size()) << "the project's fixtures were not found";
     // A campaign sets more mutants and another seed in the environment.
     const int mutants = qEnvironmentVariableIsSet("ZOLT_STABLE_MUTANTS")
                             ? qEnvironmentVariableIntValue("ZOLT_STABLE_MUTANTS")
@@ -888,7 +898,7 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
         }
         const std::string failures = checkEachAnswer(mutant.bytes);
         EXPECT_TRUE(failures.empty()) << "mutant " << m << " (seed " << seed << ") of "
-                                      << files.at(which).toStdString() << ": " << mutant.what
+                                      << QFileInfo(names.at(which)).fileName().toStdString() << ": " << mutant.what
                                       << "\n" << failures;
         if (!failures.empty() && qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) {
             // The mutant itself, to be read again by hand.
