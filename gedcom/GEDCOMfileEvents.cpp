@@ -289,6 +289,9 @@ private:
         // save would drop it.
         if (!ev->eventtype.isEmpty() && QStringView(ev->eventtype).trimmed().isEmpty())
             ev->eventtype.clear();
+        // Nor do blanks a CONC line left at its end: the line the save writes of a
+        // short value is read without them.
+        ChopTrailingBlanks(ev->eventtype);
         if (!ev->detail().isEmpty() && QStringView(ev->detail()).trimmed().isEmpty())
             ev->SetDetail({});
         if (churchBook.pending())

@@ -1575,6 +1575,9 @@ private:
                     list.prepend(entry);
             }
         }
+        // Blanks a CONC line left at the end of a title hold nothing (as with events).
+        for (TEvent *title : {titl2, titl3})
+            if (title) ChopTrailingBlanks(title->eventtype);
         if (!pendingCause.isEmpty()) {
             if (TEvent *ev = person->FindPrimary(evDEAT)) {
                 ev->SetCause(joinedCause(ev->Cause(), pendingCause));

@@ -803,6 +803,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"places of other programs' residence tags with blanks at their ends, one longer than a line",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _LEBENSORT Hamburg" + QByteArray("word ").repeated(60) +
              "\n1 _BUERGERORT  Basel \n"},
+        {"continuation lines of blanks alone after the values of attributes and titles",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU Smith\n2 CONC  \n1 TITL Dr\n2 CONC  \n1 _TITL2 Graf\n"
+         "2 CONC  \n1 _TITL3 von\n2 CONC  x \n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
