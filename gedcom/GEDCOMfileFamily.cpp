@@ -26,6 +26,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 
 int ChildStatusNumber(const QString &text)
 {
@@ -457,6 +458,7 @@ private:
             family->MarriageStatus = marriageStatus(v);
             break;
         }
+        statusLineRead = true;
     }
 
     // Marriages and their witnesses
@@ -673,30 +675,33 @@ private:
     {
         TEvent *ev = ReadGEDCOMEvent(context, family);
         ev->entrynum = family->EventCount();
-        bool statusOnly = true;
+        std::optional<TMarriageStatus> status;
         if (ev->code == evMARR && ev->eventtype == u"Y") {
-            family->MarriageStatus = msMarried;
+            status = msMarried;
         } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
             // The status wins over a "Y" on the line ("1 MARR Y" with "2 TYPE NOT MARRIED"),
             // which the save would otherwise write again, making the family married.
-            family->MarriageStatus = msUnmarried;
+            status = msUnmarried;
             notHappened(ev);
         } else if (ev->code == evDIV && ev->eventtype == u"N") {
-            family->MarriageStatus = msMarried;
+            status = msMarried;
             notHappened(ev);
             // A kept event of this kind must not make the family divorced on resolution.
             x->notDivorced = true;
         } else if (ev->code == evDIV && ev->eventtype == u"Y") {
-            family->MarriageStatus = msDivorced;
+            status = msDivorced;
             x->notDivorced = false;
-        } else {
-            statusOnly = false;
-            if (ev->code == evDIV) x->notDivorced = false;
+        } else if (ev->code == evDIV) {
+            x->notDivorced = false;
         }
-        if (statusOnly) {
+        if (status) {
             // What else the file gives with such a line (a date, notes, citations) stays.
             ev->eventtype.clear();
-            if (!carriesData(ev) && !HoldsUnknownData(context, ev)) {
+            const bool stays = carriesData(ev) || HoldsUnknownData(context, ev);
+            // An event that stays says the status only where no status line (as a save
+            // writes before the events) said it: the save writes its "Y" or "N" again.
+            if (!stays || !statusLineRead) family->MarriageStatus = *status;
+            if (!stays) {
                 delete ev;
                 return;
             }
@@ -759,6 +764,7 @@ private:
     TEvent *religiousMarriage = nullptr;
     TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
     TNote *witnessNote = nullptr;   // of the witness by name the current line stands below
+    bool statusLineRead = false;    // a line of the family's status (_STAT) was read
     TSeenLinks childLinks; // named by the CHIL lines so far
     QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
 

@@ -806,6 +806,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"continuation lines of blanks alone after the values of attributes and titles",
          "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU Smith\n2 CONC  \n1 TITL Dr\n2 CONC  \n1 _TITL2 Graf\n"
          "2 CONC  \n1 _TITL3 von\n2 CONC  x \n"},
+        {"divorce lines of \"Y\" or \"N\" that stay as events before a line saying the family never married",
+         "0 @F1@ FAM\n1 DIV Y\n2 DATE 1920\n1 MARR NOT MARRIED\n0 @F2@ FAM\n1 DIV N\n2 NOTE n\n"
+         "1 MARR NOT MARRIED\n0 @F3@ FAM\n1 _STAT NOT MARRIED\n1 DIV Y\n"},
         {"persons built ahead whose labelled notes become events and sources, some of them whole",
          "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
              QByteArray people;
