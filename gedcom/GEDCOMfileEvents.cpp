@@ -26,6 +26,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -258,6 +259,7 @@ private:
         ev->XREFprepareLazily();
 
         const QStringView firstValue = first.value;
+        context.eventValueTail.clear();
         ev->happened = firstValue == u"Y";
         ev->code =
             EventCodeFromTagOrAlias(QByteArray::fromRawData(first.tag.data(), first.tag.size()));
@@ -290,6 +292,9 @@ private:
         // save would drop it.
         if (!ev->eventtype.isEmpty() && QStringView(ev->eventtype).trimmed().isEmpty())
             ev->eventtype.clear();
+        // Nor do blanks a CONC line left at its end: the line the save writes of a
+        // short value is read without them.
+        ChopTrailingBlanks(ev->eventtype);
         if (!ev->detail().isEmpty() && QStringView(ev->detail()).trimmed().isEmpty())
             ev->SetDetail({});
         if (churchBook.pending())
@@ -795,6 +800,8 @@ private:
             if (witnessNote) witnessNote->Text.last() += value;
         } else if (parent == tagQUAY && qualityNote) {
             qualityNote->Text.last() += value;
+        } else if (lv == level + 1 && !ownTag.isEmpty()) {
+            context.eventValueTail += value;
         } else if (lv == level + 1) {
             ev->eventtype += value;
         } else {
@@ -811,6 +818,9 @@ private:
             if (witnessNote) witnessNote->Text.append(value.toString());
         } else if (parent == tagQUAY && qualityNote) {
             qualityNote->Text.append(value.toString());
+        } else if (lv == level + 1 && !ownTag.isEmpty()) {
+            context.eventValueTail += u' ';
+            context.eventValueTail += value.trimmed();
         } else if (lv == level + 1) {
             if (ev->eventtype.isEmpty()) {
                 ev->eventtype = value.trimmed().toString();
@@ -1114,9 +1124,9 @@ bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)
     return true;
 }
 
-void KeepEventLineValue(TEvent *ev, const QString &value)
+void KeepEventLineValue(TGedReadContext &context, TEvent *ev, const QString &value)
 {
-    const QString v = value.trimmed();
+    const QString v = (value + std::exchange(context.eventValueTail, QString())).trimmed();
     if (v.isEmpty() || IsGEDCOMPointer(v) || v == u"Y" || v == ev->eventtype) return;
     // An event that keeps its own tag keeps the value as the line's value, as an EVEN
     // line with TYPE does.

@@ -33,7 +33,8 @@ bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction);
 
 // The event reader names an event of a tag it does not know after the tag and has no
 // place for the line's value; the value is kept as a note of the event.
-void KeepEventLineValue(TEvent *ev, const QString &value);
+// The value goes on with the CONC and CONT lines the event reader found below it.
+void KeepEventLineValue(TGedReadContext &context, TEvent *ev, const QString &value);
 
 // A new event of code and type with its import record, added to owner.
 TEvent *AddImportedEvent(TRecordWithEvents *owner, TEventCode code, const QString &type = {});

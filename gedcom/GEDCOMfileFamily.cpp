@@ -20,11 +20,13 @@
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
 #include "model/GEDCOMclassesTree.h"
+#include "model/Language.h"
 #include "model/StringHashTable.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 
 int ChildStatusNumber(const QString &text)
 {
@@ -169,7 +171,10 @@ private:
 
     void handle(const TGEDCOMLine &line)
     {
-        if (lv - recordLevel == 1) witnessEvent = nullptr;
+        if (lv - recordLevel == 1) {
+            witnessEvent = nullptr;
+            witnessNote = nullptr;
+        }
         if (readWitnessRole(line)) return;
         if (lv - recordLevel == 2 && belowMemberLink(line)) {
             // Kept below the link (another program's mark, a note of the link).
@@ -453,6 +458,7 @@ private:
             family->MarriageStatus = marriageStatus(v);
             break;
         }
+        statusLineRead = true;
     }
 
     // Marriages and their witnesses
@@ -511,6 +517,14 @@ private:
 
     void addWitness(TEvent *ev, QStringView id)
     {
+        if (!IsGEDCOMPointer(id) && !id.trimmed().isEmpty()) {
+            // A witness by name (or a pointer with more text after it) names no person:
+            // a note of the marriage, as a witness by name below the marriage's own line.
+            witnessNote = new TNote({}, context.tree);
+            witnessNote->Text.append(GetText(9203) + QStringLiteral(": ") + id.trimmed().toString());
+            ev->AddNote(witnessNote);
+            return;
+        }
         ev->XREFprepare();
         AddImportReference(ev->xrec()->HASHwitnesses, persons, XrefKey(id, keyBuffer));
         KeepGEDCOMAttendeeLink(ev, id);
@@ -524,10 +538,16 @@ private:
     bool readWitnessRole(const TGEDCOMLine &line)
     {
         if (parent != tag_WITN && parent != tag_MWITN && parent != tag_RWITN) return false;
-        if (lv - recordLevel != 2 || !witnessEvent || !witnessEvent->xrec()) return false;
+        if (lv - recordLevel != 2 || (!witnessEvent && !witnessNote)) return false;
         if (line.tagCode != tagTYPE && line.tagCode != tagROLE && line.tagCode != tagRELA)
             return false;
         const QString role = line.value.trimmed().toString();
+        if (witnessNote) {
+            // The role of a witness by name goes into its note, in parentheses.
+            if (!role.isEmpty()) witnessNote->Text.last().append(QStringLiteral(" (") + role + u')');
+            return true;
+        }
+        if (!witnessEvent->xrec()) return false;
         if (role.isEmpty() || witnessEvent->xrec()->GEDwitnessfunc.isEmpty()) return false;
         witnessEvent->xrec()->GEDwitnessfunc.last() = role;
         return true;
@@ -637,36 +657,51 @@ private:
         const QString value = context.line.value.toString();
         TEvent *ev = readEvent(code);
         ev->eventtype = type;
-        KeepEventLineValue(ev, value);
+        KeepEventLineValue(context, ev, value);
         return ev;
     }
 
     // An event line: the status conventions of other programs hide in the types
     // "Y", "N" and "NOT MARRIED" of marriages and divorces.
+    // A status type ("NOT MARRIED", a divorce's "N") below a line of "Y", which the TYPE
+    // left as the event's value: the event did not happen.
+    static void notHappened(TEvent *ev)
+    {
+        ev->happened = false;
+        if (ev->detail() == u"Y") ev->SetDetail({});
+    }
+
     void otherEvent()
     {
         TEvent *ev = ReadGEDCOMEvent(context, family);
         ev->entrynum = family->EventCount();
-        bool statusOnly = true;
+        std::optional<TMarriageStatus> status;
         if (ev->code == evMARR && ev->eventtype == u"Y") {
-            family->MarriageStatus = msMarried;
+            status = msMarried;
         } else if (ev->code == evMARR && ev->eventtype == u"NOT MARRIED") {
-            family->MarriageStatus = msUnmarried;
+            // The status wins over a "Y" on the line ("1 MARR Y" with "2 TYPE NOT MARRIED"),
+            // which the save would otherwise write again, making the family married.
+            status = msUnmarried;
+            notHappened(ev);
         } else if (ev->code == evDIV && ev->eventtype == u"N") {
-            family->MarriageStatus = msMarried;
+            status = msMarried;
+            notHappened(ev);
             // A kept event of this kind must not make the family divorced on resolution.
             x->notDivorced = true;
         } else if (ev->code == evDIV && ev->eventtype == u"Y") {
-            family->MarriageStatus = msDivorced;
+            status = msDivorced;
             x->notDivorced = false;
-        } else {
-            statusOnly = false;
-            if (ev->code == evDIV) x->notDivorced = false;
+        } else if (ev->code == evDIV) {
+            x->notDivorced = false;
         }
-        if (statusOnly) {
+        if (status) {
             // What else the file gives with such a line (a date, notes, citations) stays.
             ev->eventtype.clear();
-            if (!carriesData(ev) && !HoldsUnknownData(context, ev)) {
+            const bool stays = carriesData(ev) || HoldsUnknownData(context, ev);
+            // An event that stays says the status only where no status line (as a save
+            // writes before the events) said it: the save writes its "Y" or "N" again.
+            if (!stays || !statusLineRead) family->MarriageStatus = *status;
+            if (!stays) {
                 delete ev;
                 return;
             }
@@ -710,7 +745,7 @@ private:
             // event of a tag of another program): a generic event named after its tag.
             const QString value = line.value.toString();
             TEvent *ev = ReadGEDCOMEvent(context, family);
-            KeepEventLineValue(ev, value);
+            KeepEventLineValue(context, ev, value);
             add(ev);
         } else {
             logUnknown(line);
@@ -728,6 +763,8 @@ private:
     TFamilyChildXref *child = nullptr; // made by the last CHIL line
     TEvent *religiousMarriage = nullptr;
     TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
+    TNote *witnessNote = nullptr;   // of the witness by name the current line stands below
+    bool statusLineRead = false;    // a line of the family's status (_STAT) was read
     TSeenLinks childLinks; // named by the CHIL lines so far
     QByteArray keyBuffer; // the key of the last HUSB, WIFE or CHIL line
 

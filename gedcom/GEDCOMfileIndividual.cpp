@@ -1361,7 +1361,7 @@ private:
             if (fixedType && !KeptEventTag(ev->KeptLines()).isEmpty())
                 SetKeptEventType(ev->KeptLinesToFill(), type, QString());
         }
-        if (keepValue) KeepEventLineValue(ev, value);
+        if (keepValue) KeepEventLineValue(context, ev, value);
         addEvent(ev, numbered);
     }
 
@@ -1495,12 +1495,12 @@ private:
         if (tag == "_MILI") {
             const QString kept = value();
             TEvent *ev = ReadGEDCOMEvent(context, person);
-            KeepEventLineValue(ev, kept);
+            KeepEventLineValue(context, ev, kept);
             addEvent(ev, true);
         } else if (tag == "_LEBENSORT") {
-            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = value();
+            newEvent(evRESI, QStringLiteral("Lebensort"))->place.name = trimmed.toString();
         } else if (tag == "_BUERGERORT") {
-            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = value();
+            newEvent(evEVEN, QStringLiteral("Bürgerort"))->place.name = trimmed.toString();
         } else if (tag == "_DIVERSES") {
             ReadTitledEntries(context, person);
         } else if (p == u"_TITL2" || p == u"_TITL3") {
@@ -1580,6 +1580,9 @@ private:
                     list.prepend(entry);
             }
         }
+        // Blanks a CONC line left at the end of a title hold nothing (as with events).
+        for (TEvent *title : {titl2, titl3})
+            if (title) ChopTrailingBlanks(title->eventtype);
         if (!pendingCause.isEmpty()) {
             if (TEvent *ev = person->FindPrimary(evDEAT)) {
                 ev->SetCause(joinedCause(ev->Cause(), pendingCause));

@@ -3,10 +3,13 @@
 #include "gedcom/GEDCOMfileEvents.h"
 
 #include "model/GEDCOMclassesEvent.h"
+#include "model/GEDCOMclassesImport.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesName.h"
 #include "model/GEDCOMclassesNote.h"
 #include "model/GEDCOMclassesSource.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -180,6 +183,11 @@ void ConvertCodedPersonNote(TFamTree &tree, TIndividual *person, TNote *&note)
         if (at >= 0) text.replace(at, label.size(), u'\n' + QString::fromUtf16(l.code));
     }
     QStringList lines = nonBlankLines(text.split(u'\n'));
+    // The conversion makes events, sources and repositories shared by name, and may
+    // free the note: a person built ahead on a worker goes back to the reading thread.
+    if (lines.isEmpty() ||
+        std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.startsWith(u'%'); }))
+        StopBuildingAhead();
 
     TCodedNoteConverter converter(tree, person);
     for (QString &line : lines) {

@@ -924,6 +924,14 @@ QString TrailingBlanks(QStringView value)
     return value.sliced(end).toString();
 }
 
+void ChopTrailingBlanks(QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    if (end < text.size()) text.truncate(end);
+}
+
 void AppendConcPart(QString &text, QString &tail, QStringView part)
 {
     text += tail;

@@ -153,6 +153,9 @@ protected:
 void AppendConcPart(QString &text, QString &tail, QStringView part);
 // The blanks at the end of value, as tail for AppendConcPart.
 QString TrailingBlanks(QStringView value);
+// Takes the blanks off the end of text (a value joined from CONC lines whose last
+// parts were blanks).
+void ChopTrailingBlanks(QString &text);
 // Whether the bytes from p (the start of the next line) begin a CONC line at level,
 // looking no further than end: 0 no, 1 perhaps, -1 not known before end.
 int GEDCOMConcAhead(const char *p, const char *end, int level);

@@ -364,6 +364,9 @@ struct TGedReadContext : TGedDeferred {
     // The level of the event line being read; -1 outside events. Lines two below it
     // under a structure the writer writes itself (a place) are kept below that.
     int eventLevel = -1;
+    // The CONC and CONT lines that went on with the value of the last event line of a
+    // tag no event code has, for KeepEventLineValue (its type is the tag's, no text).
+    QString eventValueTail;
     // Numbers of the next inline media object and inline source.
     int InlineObjectNumber = 1;
     // The trie entries of the keys media objects built ahead were linked by, each with

@@ -544,10 +544,9 @@ TSubmitter *ReadGEDCOMSubmitter(TGedReadContext &context)
             a->eMail.append(trimmed);
         } else if (path == "FAX") {
             a->fax.append(value);
-        } else if (isOneOf(path, {"URL", "WWW", "WEB"})) {
+        } else if (isOneOf(path, {"URL", "WWW", "WEB", "_URL"})) {
+            // Trimmed, as the WWW line of the save reads back.
             a->WebURL.append(trimmed);
-        } else if (path == "_URL") {
-            a->WebURL.append(value);
         } else if (path == "WWW.CONC") {
             if (!a->WebURL.isEmpty()) a->WebURL.last() += trimmed;
         } else if (path == "LANG") {

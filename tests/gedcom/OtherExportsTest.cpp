@@ -226,6 +226,13 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
           u"2 CONT Y DATE 1920"_qs, u"3 PLAC Kiel"_qs, u"4 CONT Z TYPE t"_qs, u"4 NOTE n"_qs,
           u"3 TYPE u"_qs},
          {u"INDI Tag unknown: _XYZ foo"_qs, u"FAM Tag unknown: _XYZ bar"_qs}},
+        {"values of events under their own tags going on in CONC and CONT lines",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FACT Fisher\n2 CONC man\n2 TYPE Trade\n1 EMPL Mill\n"
+         "2 CONT Kiel\n1 _HEIM Ba\n2 CONC sel\n1 _XE Hof\n2 CONC gut\n"
+         "2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW Stadt\n2 CONC amt\n",
+         1,
+         {u"1 FACT Fisherman"_qs, u"1 EMPL Mill Kiel"_qs, u"1 _HEIM Basel"_qs, u"1 _XE Hofgut"_qs,
+          u"1 CLAW Stadtamt"_qs}},
         {"event ids of other forms, times of event dates, place types",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _UID 1234ABCD\n2 DATE 1 JAN 1900\n3 TIME 10:00\n"
          "2 PLAC Berlin\n0 @L1@ _LOC\n1 NAME Berlin\n1 MAP\n2 LATI N52.5\n2 LONG E13.4\n"

@@ -786,6 +786,39 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
              "end\n2 TITL Photo\n1 OBJE\n2 FILE y.jpg\n3 FORM jp\n4 CONC eg\n2 TITL Other\n"
              "0 @M1@ OBJE\n1 FILE z.jpg\n2 FORM " + QByteArray("png ").repeated(80) + "end\n"
              "2 TITL Record\n0 @M2@ OBJE\n1 FILE w.gif\n1 FORM gi\n2 CONC f\n1 TITL Old\n"},
+        {"a family's witnesses by name and by a pointer with text after it, with roles",
+         "0 @F1@ FAM\n1 MARR\n1 _WITN Karl Roth\n2 RELA Best man\n1 _WITN @I9@ x\n1 _MWITN @I8@ y\n"
+         "2 TYPE t\n0 @F2@ FAM\n1 _RWITN Eva\n2 ROLE r\n1 _WITN @I1@\n0 @I1@ INDI\n1 NAME A /B/\n"},
+        {"values longer than a line of events that keep their own tag, a schema's among them",
+         "0 HEAD\n1 SOUR FTM\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME A /B/\n1 _MILT Infanterie" +
+             QByteArray("Place, ").repeated(40) + "end\n1 FACT " + QByteArray("Fact, ").repeated(50) +
+             "end\n2 TYPE t\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CLAW " +
+             QByteArray("Law ").repeated(70) + "end\n"},
+        {"marriage and divorce lines of \"Y\" whose type gives the status against it",
+         "0 @F1@ FAM\n1 MARR Y\n2 DATE 1900\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV Y\n2 TYPE N\n"
+         "2 DATE 1910\n0 @F3@ FAM\n1 DIV Y\n2 TYPE N\n"},
+        {"a submitter's web address with blanks before it, in a record too long to go back as read",
+         "0 @U1@ SUBM\n1 NAME S\n1 PHON 0421 " + QByteArray("Place, ").repeated(40) +
+             "end\n1 _URL  http://b.test\n"},
+        {"places of other programs' residence tags with blanks at their ends, one longer than a line",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _LEBENSORT Hamburg" + QByteArray("word ").repeated(60) +
+             "\n1 _BUERGERORT  Basel \n"},
+        {"continuation lines of blanks alone after the values of attributes and titles",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU Smith\n2 CONC  \n1 TITL Dr\n2 CONC  \n1 _TITL2 Graf\n"
+         "2 CONC  \n1 _TITL3 von\n2 CONC  x \n"},
+        {"divorce lines of \"Y\" or \"N\" that stay as events before a line saying the family never married",
+         "0 @F1@ FAM\n1 DIV Y\n2 DATE 1920\n1 MARR NOT MARRIED\n0 @F2@ FAM\n1 DIV N\n2 NOTE n\n"
+         "1 MARR NOT MARRIED\n0 @F3@ FAM\n1 _STAT NOT MARRIED\n1 DIV Y\n"},
+        {"persons built ahead whose labelled notes become events and sources, some of them whole",
+         "0 HEAD\n1 SOUR GEN-Master\n2 VERS 3.0\n1 CHAR ANSI\n" + [] {
+             QByteArray people;
+             for (int i = 1; i <= 6; ++i)
+                 people += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME A /B/\n"
+                           "1 NOTE  Todesursache: Fieber Grabnr.: 17  in  Friedhof Ost\n0 @I" +
+                           QByteArray::number(i + 10) + "@ INDI\n1 NAME C /D/\n1 NOTE Born. "
+                           "Geburtsname: Meyer Registriernummer Geburtsurkunde: 12  in  Amt Nord\n";
+             return people;
+         }()},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
@@ -834,6 +867,16 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
     QList<QByteArray> texts;
     for (const QString &f : files)
         texts << fileBytes(gedcomSample(f));
+    // And the project's fixtures, which hold other programs' shapes the samples lack
+    // (family witnesses, labelled notes, custom tags, submitters).
+    // In the order of their names, so that a seed gives the same mutants everywhere.
+    QStringList names = files;
+    const QDir fixtures(fixture(u"gedcom"_qs));
+    for (const QString &f : fixtures.entryList({u"*.ged"_qs}, QDir::Files, QDir::Name)) {
+        names << fixtures.filePath(f);
+        texts << fileBytes(names.last());
+    }
+    ASSERT_GT(texts.size(), files.size()) << "the project's fixtures were not found";
     // A campaign sets more mutants and another seed in the environment.
     const int mutants = qEnvironmentVariableIsSet("ZOLT_STABLE_MUTANTS")
                             ? qEnvironmentVariableIntValue("ZOLT_STABLE_MUTANTS")
@@ -861,7 +904,7 @@ TEST_F(SaveStableTest, DamagedFilesSaveToAFixedPoint)
         }
         const std::string failures = checkEachAnswer(mutant.bytes);
         EXPECT_TRUE(failures.empty()) << "mutant " << m << " (seed " << seed << ") of "
-                                      << files.at(which).toStdString() << ": " << mutant.what
+                                      << QFileInfo(names.at(which)).fileName().toStdString() << ": " << mutant.what
                                       << "\n" << failures;
         if (!failures.empty() && qEnvironmentVariableIsSet("ZOLT_STABLE_KEEP")) {
             // The mutant itself, to be read again by hand.

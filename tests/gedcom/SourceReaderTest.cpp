@@ -206,7 +206,8 @@ TEST_F(SourceReaderTest, SubmitterRecord)
               QStringList({"Main Street 5", "Apt 3", "Bremen", "Other Street 9"}));
     EXPECT_EQ(u->address->phones, QStringList({"0421 1"}));
     EXPECT_EQ(u->address->eMail, QStringList({"me@example.test"}));
-    EXPECT_EQ(u->address->WebURL, QStringList({"http://a.test/path", " http://b.test"}));
+    // _URL is read trimmed, as the WWW line a save writes of it reads back.
+    EXPECT_EQ(u->address->WebURL, QStringList({"http://a.test/path", "http://b.test"}));
     ASSERT_NE(u->Languages, nullptr);
     EXPECT_EQ(*u->Languages, QStringList({"German"}));
     EXPECT_EQ(u->AutomatedRecordID(), u"1");
