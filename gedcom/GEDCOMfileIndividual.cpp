@@ -275,7 +275,7 @@ private:
         }
         if (depth == 2 && inLink && keepBelowLink(line)) return;
         if (IsEventTag(line.tagCode)) {
-            TEvent *ev = ReadGEDCOMEvent(context, person);
+            TEvent *ev = ReadGEDCOMEvent(context, person, takeEventAhead(line));
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
             addEvent(ev, true);
             return;
@@ -1389,14 +1389,18 @@ private:
     TEvent *death()
     {
         TEvent *ev = person->FindPrimary(evDEAT);
+        if (!ev) ev = eventAhead(evDEAT);
         return ev ? ev : newEvent(evDEAT);
     }
 
-    // The christening, or the baptism of one who has no christening.
+    // The christening, or the baptism of one who has no christening; one the record
+    // gives further on too.
     TEvent *christening()
     {
         TEvent *ev = person->FindPrimary(evCHR);
+        if (!ev) ev = eventAhead(evCHR);
         if (!ev) ev = person->FindPrimary(evBAPM);
+        if (!ev) ev = eventAhead(evBAPM);
         if (ev) {
             ev->XREFprepare();
             return ev;
@@ -1404,6 +1408,41 @@ private:
         WriteImportLog(2, QStringLiteral("implicit declaration of CHR"), QString(), QString(),
                        context, person, false);
         return newEvent(evCHR);
+    }
+
+    // The event of code that a line of the record further on gives, for a line before
+    // it that adds to it (a godparent before the christening, an age before the death):
+    // made now and filled when its line is read (takeEventAhead), rather than a second
+    // event of its own. None when the record gives none.
+    TEvent *eventAhead(TEventCode code)
+    {
+        if (!tree) return nullptr;
+        const TKeptLines rest = PeekGEDCOMStructure(context, nullptr, true);
+        for (qsizetype i = 1; i < rest.size(); ++i) {
+            const TKeptLine &l = rest.at(i);
+            if (l.level != 1 || EventCodeFromTagOrAlias(l.tag.toLatin1()) != code) continue;
+            TEvent *ev = newEvent(code);
+            eventsAhead.append(ev);
+            return ev;
+        }
+        return nullptr;
+    }
+
+    // The event made ahead for the event line line, taken off the person's events
+    // (the line's place gives it its place among them); none if none was.
+    TEvent *takeEventAhead(const TGEDCOMLine &line)
+    {
+        if (eventsAhead.isEmpty()) return nullptr;
+        const TEventCode code =
+            EventCodeFromTagOrAlias(QByteArray::fromRawData(line.tag.data(), line.tag.size()));
+        for (qsizetype i = 0; i < eventsAhead.size(); ++i) {
+            TEvent *ev = eventsAhead.at(i);
+            if (ev->code != code || person->Events().indexOf(ev) < 0) continue;
+            eventsAhead.removeAt(i);
+            person->RemoveEvent(ev);
+            return ev;
+        }
+        return nullptr;
     }
 
     void readAGE(const TGEDCOMLine &line)
@@ -1644,6 +1683,7 @@ private:
     TEvent *titl2 = nullptr;
     TEvent *titl3 = nullptr;
     QString pendingCause;      // causes read before any death event
+    QList<TEvent *> eventsAhead; // see eventAhead
     bool causeToDeath = false; // the last cause went to the death event
 };
 

@@ -187,7 +187,7 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I2@\n0 @I2@ INDI\n"
          "1 NAME C /D/",
          2,
-         {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+         {u"1 BAPM"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
         {"godparents by name, with their roles",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n1 _GODF Fritz\n2 CONT Bauer",
@@ -233,6 +233,23 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 _UID 1234ABCD"_qs, u"3 TIME 10:00"_qs, u"1 TYPE DEGREE"_qs},
          {u"_UID 1234ABCD"_qs, u"TIME 10:00"_qs, u"TYPE DEGREE"_qs}},
+        {"coordinates, postal codes and place links of events without a place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
+         "1 DEAT\n2 POST 999\n1 BIRT\n2 DATE 1901\n3 _LOC @L9@\n4 _X below the link",
+         1,
+         {u"4 LATI N50.1"_qs, u"3 POST 999"_qs, u"3 _LOC"_qs, u"4 _X below the link"_qs},
+         {u"place facts of an event without a place: LATI N50.1"_qs,
+          u"place facts of an event without a place: POST 999"_qs}},
+        {"godparents before the christening",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 _GODP Karl Roth\n1 CHR\n2 DATE 1900\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+        {"links to nothing below a change date's time",
+         "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
+         "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
+         0,
+         {u"4 NOTE @N1@"_qs, u"5 CONT more text"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {
