@@ -245,6 +245,11 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @I2@ INDI\n1 NAME C /D/",
          2,
          {u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+        {"citations below notes of names and of sources",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n0 @S1@ SOUR\n1 TITL T\n"
+         "1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8",
+         1,
+         {u"2 PAGE 5"_qs, u"2 PAGE 8"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

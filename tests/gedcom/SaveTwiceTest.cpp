@@ -699,6 +699,25 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs, u"2 _ASSO @I1@"_qs}));
              EXPECT_EQ(notes(out, "Godfather/Godmother: Karl Roth (Godfather)"), 1);
          }},
+        {"citations below notes of names, sources, repositories and citations",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 SOUR @S1@\n3 NOTE Citation note\n4 SOUR @S1@\n"
+         "5 PAGE 7\n0 @S1@ SOUR\n1 TITL T\n1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE Repository note\n2 SOUR @S1@\n3 PAGE 9",
+         [](const QStringList &out) {
+             // Each note's record holds its citation.
+             for (const auto &[text, page] : {std::pair{"Name note", "2 PAGE 5"},
+                                              {"Citation note", "2 PAGE 7"},
+                                              {"Source note", "2 PAGE 8"},
+                                              {"Repository note", "2 PAGE 9"}}) {
+                 EXPECT_EQ(notes(out, text), 1) << text;
+                 const qsizetype at = out.indexOf(QRegularExpression(
+                     u"^0 @N\\d+@ NOTE "_qs + QString::fromUtf8(text) + u'$'));
+                 ASSERT_GE(at, 0) << text;
+                 EXPECT_EQ(out.mid(at + 1, 2), QStringList({u"1 SOUR @S1@"_qs, QString::fromUtf8(page)}))
+                     << text;
+             }
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
