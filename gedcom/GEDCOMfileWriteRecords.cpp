@@ -390,9 +390,12 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         const QStringView tag = KeptLineTag(line);
         // A line read without a level goes as the continuation of the line before it,
         // one level below that line, not at the level it was given.
-        const int at = first                                  ? lowest
-                       : tag.isEmpty() && !line.value.isEmpty() ? before + 1
-                                                                : std::max(line.level + shift, lowest);
+        // No deeper than a level of two digits, which is all a read takes for a level:
+        // a line of level 100 would read back as text without a level.
+        const int at = std::min(first                                    ? lowest
+                                : tag.isEmpty() && !line.value.isEmpty() ? before + 1
+                                                                         : std::max(line.level + shift, lowest),
+                                99);
         first = false;
         before = at;
         text.resize(0);

@@ -718,6 +718,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                      << text;
              }
          }},
+        {"a line of a level of three digits below one of level 99",
+         "0 @F1@ FAM\n1 _X a\n99 _Y b\n100 CALN 13B\n0 @I1@ INDI\n1 NAME A /B/\n1 _Z\n99 NOTE n\n"
+         "100 CONT t",
+         [](const QStringList &out) {
+             for (const QString &line : out)
+                 EXPECT_FALSE(line.startsWith(u"100 ")) << line.toStdString();
+             EXPECT_TRUE(holdsInOrder(out, {u"99 _Y b"_qs, u"99 CONT 100 CALN 13B"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"99 NOTE n"_qs, u"99 CONT 100 CONT t"_qs}));
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
