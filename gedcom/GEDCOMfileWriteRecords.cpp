@@ -1311,13 +1311,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeValue(out, 1, u"NAME", place->name);
     const TKeptLines *kept = place->KeptLines();
     writeAnchored(2, kept, u"NAME", nullptr, nullptr, {}, place->name);
-    if (!place->zipcode.isEmpty()) {
+    // Lines read below a postal code or a map go back below an empty one when the
+    // place has none (any more), rather than being lost with it.
+    if (!place->zipcode.isEmpty())
         writeLine(out, 1, u"POST ", place->zipcode);
-        writeAnchored(2, kept, u"POST", nullptr);
-    }
+    else if (hasAnchor(kept, u"POST"))
+        writeLine(out, 1, u"POST");
+    writeAnchored(2, kept, u"POST", nullptr);
     const TGEDCOMPlaceEntry map = placeEntry(place);
     writeMap(out, 1, map);
-    if (!map.latitude.isEmpty() || !map.longitude.isEmpty()) writeAnchored(2, kept, u"MAP", nullptr);
+    if (map.latitude.isEmpty() && map.longitude.isEmpty() && hasAnchor(kept, u"MAP")) writeLine(out, 1, u"MAP");
+    writeAnchored(2, kept, u"MAP", nullptr);
     writeCitations(1, place);
     writeNotesWithCitations(1, place);
     writeMediaLinks(1, place);

@@ -727,6 +727,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"99 _Y b"_qs, u"99 CONT 100 CALN 13B"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"99 NOTE n"_qs, u"99 CONT 100 CONT t"_qs}));
          }},
+        {"lines below a place record's postal code and map that give none",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n0 @L1@ _LOC\n1 NAME Kiel\n1 POST\n"
+         "2 _X post below\n1 MAP\n2 _Y map below\n0 @L2@ _LOC\n1 NAME Ulm\n1 POST 89073\n2 _Z z\n",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST"_qs, u"2 _X post below"_qs,
+                                            u"1 MAP"_qs, u"2 _Y map below"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Ulm"_qs, u"1 POST 89073"_qs, u"2 _Z z"_qs}));
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
