@@ -476,9 +476,11 @@ private:
             if (parent() == tagASSO && imp->Asso && !imp->Asso->isEmpty())
                 imp->Asso->last()->relation = line.value.toString();
             else
+                // Kept as read or a note, with its lines below (a godparent's role given
+                // below the link, which the christening's attendee takes as "GODPARENT").
                 WriteImportLog(
                     1, QStringLiteral("Tag RELA not inside ASSO structure. ") + person->name(),
-                    line, context, person, false);
+                    line, context, person, true);
             break;
         default: // PEDI, STAT, _FREL, _MREL
             readPedigree(line);

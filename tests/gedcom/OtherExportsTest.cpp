@@ -241,8 +241,8 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"place facts of an event without a place: LATI N50.1"_qs,
           u"place facts of an event without a place: POST 999"_qs}},
         {"godparents before the christening",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 _GODP Karl Roth\n1 CHR\n2 DATE 1900\n"
-         "0 @I2@ INDI\n1 NAME C /D/",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
+         "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",
          2,
          {u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
         {"citations below notes of names and of sources",

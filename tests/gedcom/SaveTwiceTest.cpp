@@ -683,7 +683,7 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(notes(out, "Place note"), 1);
          }},
         {"godparents before the christening or baptism they belong to",
-         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 _GODP Karl Roth\n2 RELA Godfather\n1 BAPM\n"
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godmother\n1 _GODP Karl Roth\n2 RELA Godfather\n1 BAPM\n"
          "2 DATE 1899\n1 CHR\n2 DATE 1900\n2 _GODP @I3@\n0 @I2@ INDI\n1 NAME C /D/\n1 _GODP @I1@\n"
          "1 BAPM\n2 DATE 1901\n0 @I3@ INDI\n1 NAME E /F/\n1 _GODP @I1@\n1 CAUS Fever",
          [](const QStringList &out) {
@@ -698,6 +698,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // One without either gets a christening for its godparent.
              EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs, u"2 _ASSO @I1@"_qs}));
              EXPECT_EQ(notes(out, "Godfather/Godmother: Karl Roth (Godfather)"), 1);
+             // A role below a godparent's link, which the attendee does not hold.
+             EXPECT_EQ(notes(out, "RELA Godmother"), 1);
          }},
         {"citations below notes of names, sources, repositories and citations",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n1 FAMS @F1@\n"
