@@ -632,7 +632,7 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
         }
         writeLine(out, level + 2, u"TIME ", time);
         // The kept times go no further (see below), the lines read below them do: below
-        // the time written.
+        // the change line, where a read of a time it does not keep puts them.
         if (kept)
             for (qsizetype i = 0; i < lines->size(); ++i) {
                 const TKeptLine &anchor = lines->at(i);
@@ -644,7 +644,7 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
                         qsizetype to = from + 1;
                         while (to < lines->size() && lines->at(to).level > lines->at(from).level)
                             ++to;
-                        writeKept(level + 3, level + 2 - t.level, *lines, from, to, false);
+                        writeKept(level + 1, level - t.level, *lines, from, to, false);
                         from = to;
                     }
                 }

@@ -254,7 +254,7 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
          0,
-         {u"4 NOTE @N1@"_qs, u"5 CONT more text"_qs}},
+         {u"2 NOTE @N1@"_qs, u"3 CONT more text"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {

@@ -661,12 +661,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "1 NOTE Own\n0 @S1@ SOUR\n1 TITL T\n1 NOTE @N6@\n1 REPO @R1@\n2 NOTE @N7@\n"
          "1 CHAN\n2 DATE 3 JAN 2000\n3 TIME 02:00\n4 NOTE @N8@\n0 @N20@ NOTE Record",
          [](const QStringList &out) {
+             // Below the change line, as a time the model holds leaves them.
              EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"3 TIME 00:16:46"_qs,
-                                            u"4 NOTE @N1@"_qs, u"5 CONT more"_qs,
-                                            u"5 CONC text"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"4 TIME 09:00"_qs, u"5 OBJE @M2@"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 01:02:03"_qs, u"4 SOUR @S8@"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 02:00"_qs, u"4 NOTE @N8@"_qs}));
+                                            u"2 NOTE @N1@"_qs, u"3 CONT more"_qs,
+                                            u"3 CONC text"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"4 TIME 09:00"_qs, u"3 OBJE @M2@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 01:02:03"_qs, u"2 SOUR @S8@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 02:00"_qs, u"2 NOTE @N8@"_qs}));
              for (const char *text : {"Head", "Own", "Record"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
@@ -719,6 +720,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                  EXPECT_EQ(out.mid(at + 1, 2), QStringList({u"1 SOUR @S1@"_qs, QString::fromUtf8(page)}))
                      << text;
              }
+         }},
+        {"a time before the change date with a line without a level below it",
+         "0 @F1@ FAM\n1 CHAN\n3 TIME 00:24:42\nx @I203@ INDI\n2 DATE 11 MAY 2020\n3 TIME 18:49:22",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHAN"_qs, u"2 DATE 11 MAY 2020"_qs,
+                                            u"2 CONT x @I203@ INDI"_qs}));
          }},
         {"a line of a level of three digits below one of level 99",
          "0 @F1@ FAM\n1 _X a\n99 _Y b\n100 CALN 13B\n0 @I1@ INDI\n1 NAME A /B/\n1 _Z\n99 NOTE n\n"
