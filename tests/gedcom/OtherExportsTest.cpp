@@ -235,11 +235,14 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"_UID 1234ABCD"_qs, u"TIME 10:00"_qs, u"TYPE DEGREE"_qs}},
         {"coordinates, postal codes and place links of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
-         "1 DEAT\n2 POST 999\n1 BIRT\n2 DATE 1901\n3 _LOC @L9@\n4 _X below the link",
+         "1 DEAT\n2 POST 999\n1 BIRT\n2 DATE 1901\n3 _LOC @L9@\n4 _X below the link\n1 BURI\n"
+         "2 _LOC @L8@\n2 POST 333",
          1,
-         {u"4 LATI N50.1"_qs, u"3 POST 999"_qs, u"3 _LOC"_qs, u"4 _X below the link"_qs},
+         {u"4 LATI N50.1"_qs, u"3 POST 999"_qs, u"3 _LOC"_qs, u"4 _X below the link"_qs,
+          u"3 POST 333"_qs},
          {u"place facts of an event without a place: LATI N50.1"_qs,
-          u"place facts of an event without a place: POST 999"_qs}},
+          u"place facts of an event without a place: POST 999"_qs,
+          u"place facts of an event whose place link names no place: POST 333"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",

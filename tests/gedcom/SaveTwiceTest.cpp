@@ -747,13 +747,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
-         "2 _MAIDENHEAD JO62\n1 BIRT\n2 POST 111\n2 PLAC Kiel",
+         "2 _MAIDENHEAD JO62\n1 BIRT\n2 POST 111\n2 PLAC Kiel\n1 CREM\n2 _LOC @L9@\n2 MAP\n"
+         "3 LATI N50.25\n1 EMIG\n2 PLAC @P9@\n2 POST 222",
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs,
                                             u"4 LATI N50.1"_qs, u"4 LONG E7.2"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 POST 999"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LONG W3"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 PLAC"_qs, u"3 _MAIDENHEAD JO62"_qs}));
+             // Their place link names no place record.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LATI N50.25"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC"_qs, u"3 POST 222"_qs}));
              // A place takes its postal code, wherever the line stood.
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
