@@ -744,6 +744,17 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 MAP"_qs, u"2 _Y map below"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Ulm"_qs, u"1 POST 89073"_qs, u"2 _Z z"_qs}));
          }},
+        {"marriage witnesses before the marriage they belong to",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 _MWITN @I2@\n1 _RWITN @I2@\n1 MARR\n2 DATE 1920\n1 _RMARR\n"
+         "2 DATE 1921\n0 @F2@ FAM\n1 _MWITN @I1@\n1 MARR Y\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 MARR"), 2);
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 MARR"_qs, u"2 DATE 1920"_qs,
+                                            u"2 _ASSO @I2@"_qs, u"3 RELA WITNESS_OF_MARRIAGE"_qs,
+                                            u"1 MARR"_qs, u"2 DATE 1921"_qs, u"2 _ASSO @I2@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 MARR Y"_qs, u"2 _ASSO @I1@"_qs}));
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
