@@ -285,6 +285,8 @@ private:
     // no place for them (keepPlaceFacts).
     void takePlaceFact(const TGEDCOMLine &line)
     {
+        // Most events name their place first: nothing to keep then.
+        if (!ev->place.name.isEmpty()) return;
         if (placeFacts.isEmpty()) placeFactsLine = context.GEDCOMLineNumber;
         // Below the place: the map's lines below the map.
         const int at = parent == tagMAP && line.tagCode != tagMAP ? 3 : 2;
