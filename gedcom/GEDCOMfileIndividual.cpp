@@ -1135,6 +1135,13 @@ private:
         default:
             break;
         }
+        keepLineBelowLink(link);
+        return true;
+    }
+
+    // The current line and those below it, below the anchor of the link above (link).
+    void keepLineBelowLink(quint8 link)
+    {
         TKeptLines below;
         ReadGEDCOMStructureInto(context, below);
         TKeptLines &kept = person->KeptLinesToFill();
@@ -1147,7 +1154,6 @@ private:
             ++l.level;
             kept.append(std::move(l));
         }
-        return true;
     }
 
     // A second FAMC or FAMS link of the person to the same family: the model holds one.
@@ -1206,26 +1212,37 @@ private:
     {
         const bool underFAMC = depth == 2 && parent() == tagFAMC;
         if (!underFAMC) {
-            logOnly(2,
-                    QLatin1String(GEDCOMTags[line.tagCode].tag) +
-                        QStringLiteral(" not supported in this context."),
-                    line);
+            // Kept as read or a note, as unknown data is.
+            WriteImportLog(2,
+                           QLatin1String(GEDCOMTags[line.tagCode].tag) +
+                               QStringLiteral(" not supported in this context."),
+                           line, context, person, true);
             return;
         }
+        // A kind the model does not know goes back as read below the link (the
+        // family still holds the person as a child).
+        const auto keepAsRead = [&](const QString &message) {
+            if (inLink) {
+                logOnly(2, message, line);
+                keepLineBelowLink(tagFAMC);
+            } else {
+                WriteImportLog(2, message, line, context, person, true);
+            }
+        };
         switch (line.tagCode) {
         case tagPEDI: {
             const QString v = UpperCaseLatin1(line.value.trimmed().toString());
             if (v == u"ADOPTED" || v == u"BIRTH" || v == u"FOSTER")
                 addAsso(famcEntry, v);
             else
-                logOnly(2, QStringLiteral("PEDI type not supported."), line);
+                keepAsRead(QStringLiteral("PEDI type not supported."));
             break;
         }
         case tagSTAT:
             if (UpperCaseLatin1(line.value.trimmed().toString()) == u"CHALLENGED")
                 addAsso(famcEntry, QStringLiteral("UNCERTAIN"));
             else
-                logOnly(2, QStringLiteral("STAT type not supported."), line);
+                keepAsRead(QStringLiteral("STAT type not supported."));
             break;
         case tag_FREL:
             addAsso(famcEntry, QStringLiteral("FATHER-") + line.value.toString());
@@ -1248,10 +1265,11 @@ private:
             return;
         }
         const char *name = cls == rnRIN ? "RIN" : cls == rnAFN ? "AFN" : "RFN";
-        logOnly(2,
-                QStringLiteral("only one ") + QLatin1String(name) +
-                    QStringLiteral(" per individual allowed."),
-                line);
+        // The model holds one: a further one is kept as read or as a note.
+        WriteImportLog(2,
+                       QStringLiteral("only one ") + QLatin1String(name) +
+                           QStringLiteral(" per individual allowed."),
+                       line, context, person, true);
     }
 
     // Citations, notes and media

@@ -253,6 +253,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8",
          1,
          {u"2 PAGE 5"_qs, u"2 PAGE 8"_qs}},
+        {"pedigrees and reference numbers the model does not hold",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n2 PEDI sealing\n2 STAT proven\n1 RIN 5\n1 RIN 6\n"
+         "1 PEDI step\n0 @F1@ FAM\n1 CHIL @I1@",
+         1,
+         {u"2 PEDI sealing"_qs, u"2 STAT proven"_qs, u"1 RIN 6"_qs, u"1 PEDI step"_qs},
+         {u"PEDI type not supported. PEDI sealing"_qs, u"only one RIN per individual allowed. RIN 6"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

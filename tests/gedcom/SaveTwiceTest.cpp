@@ -755,6 +755,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"1 MARR"_qs, u"2 DATE 1921"_qs, u"2 _ASSO @I2@"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 MARR Y"_qs, u"2 _ASSO @I1@"_qs}));
          }},
+        {"pedigrees and reference numbers the model does not hold",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n2 PEDI sealing\n2 STAT proven\n1 RIN 5\n1 RIN 6\n"
+         "1 AFN X1\n1 AFN X2\n1 PEDI step\n0 @F1@ FAM\n1 CHIL @I1@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 PEDI sealing"_qs, u"2 STAT proven"_qs}));
+             for (const char *line : {"1 RIN 5", "1 RIN 6", "1 AFN X1", "1 AFN X2", "1 PEDI step"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
