@@ -206,6 +206,14 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
         context.NoteSourceLinks.append({note, nullptr, context.GEDCOMLineNumber - 1, 0});
         return;
     }
+    if (!holder && !note && owner.record && IsGEDCOMPointer(pointer.trimmed()) &&
+        context.line.level == 2) {
+        // Below a note reference of a record that takes no citations (a source, a
+        // repository): the citation goes back as read below the reference.
+        KeepGEDCOMStructureBelow(context, owner.record->KeptLinesToFill(), QStringLiteral("NOTE"),
+                                 pointer.trimmed());
+        return;
+    }
     TSourceCit *cit = ReadSourceCitation(context);
     if (holder && cit) {
         // Shown with the holder's citations; the writer puts it back below the note.

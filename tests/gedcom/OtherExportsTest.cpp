@@ -250,9 +250,10 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
         {"citations below notes of names and of sources",
          "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n0 @S1@ SOUR\n1 TITL T\n"
-         "1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8",
+         "1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8\n1 NOTE @N1@\n2 SOUR @S1@\n3 PAGE 9\n"
+         "0 @N1@ NOTE Linked",
          1,
-         {u"2 PAGE 5"_qs, u"2 PAGE 8"_qs}},
+         {u"2 PAGE 5"_qs, u"2 PAGE 8"_qs, u"3 PAGE 9"_qs}},
         {"pedigrees and reference numbers the model does not hold",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n2 PEDI sealing\n2 STAT proven\n1 RIN 5\n1 RIN 6\n"
          "1 PEDI step\n0 @F1@ FAM\n1 CHIL @I1@",

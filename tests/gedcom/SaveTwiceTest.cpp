@@ -763,6 +763,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *line : {"1 RIN 5", "1 RIN 6", "1 AFN X1", "1 AFN X2", "1 PEDI step"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"citations below note links of sources and repositories",
+         "0 @S1@ SOUR\n1 TITL T\n1 NOTE @N1@\n2 SOUR @S1@\n3 PAGE p1\n0 @R1@ REPO\n1 NAME Lib\n"
+         "1 NOTE @N9@\n2 SOUR @S1@\n3 PAGE p2\n0 @N2@ NOTE two\n0 @N1@ NOTE one",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @S1@ SOUR"_qs, u"1 NOTE @N2@"_qs, u"2 SOUR @S1@"_qs,
+                                            u"3 PAGE p1"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @R1@ REPO"_qs, u"1 NOTE @N9@"_qs, u"2 SOUR @S1@"_qs,
+                                            u"3 PAGE p2"_qs}));
+         }},
         {"coordinates and postal codes of events without a place",
          "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
          "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
