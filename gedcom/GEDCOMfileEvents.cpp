@@ -210,10 +210,11 @@ namespace
 class TEventReader
 {
 public:
-    TEventReader(TGedReadContext &c, TRecordWithEvents *o)
+    TEventReader(TGedReadContext &c, TRecordWithEvents *o, TEvent *into)
         : context(c), tree(c.tree), owner(o), person(RecordAs<TIndividual>(o)),
           family(person ? nullptr : RecordAs<TFamily>(o)),
-          program(tree ? tree->GEDSource.internal : QString())
+          program(tree ? tree->GEDSource.internal : QString()),
+          guard(into ? nullptr : std::make_unique<TEvent>(context.tree)), ev(into ? into : guard.get())
     {
     }
 
@@ -247,7 +248,7 @@ public:
         }
         finish();
         PushBackGEDCOMLine(context);
-        return guard.release();
+        return guard ? guard.release() : ev;
     }
 
 private:
@@ -285,8 +286,38 @@ private:
         ftwAttribute = ev->code >= evCAST && ev->code <= evTITL && program == u"FTW";
     }
 
+    // A line of the place's coordinates or postal code, kept for an event that gets
+    // no place for them (keepPlaceFacts).
+    void takePlaceFact(const TGEDCOMLine &line)
+    {
+        // Most events name their place first: nothing to keep then.
+        if (!ev->place.name.isEmpty()) return;
+        if (placeFacts.isEmpty()) placeFactsLine = context.GEDCOMLineNumber;
+        // Below the place: the map's lines below the map.
+        const int at = parent == tagMAP && line.tagCode != tagMAP ? 3 : 2;
+        placeFacts.append({at, GEDCOMTagText(context, line.tag), line.value.toString()});
+    }
+
+    // Coordinates and a postal code read while the event got no place name and no
+    // place link: no place takes them, so they go back below an empty place line (or
+    // become a note) rather than being dropped.
+    void keepPlaceFacts()
+    {
+        TEventXREF *x = ev->xrec();
+        if (placeFacts.isEmpty() || !x || !ev->place.name.isEmpty() || !x->IDlocation.isEmpty())
+            return;
+        if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty()) return;
+        x->GEDlatitude = -1000;
+        x->GEDlongitude = -1000;
+        x->GEDpostcode.clear();
+        KeepGEDCOMLinesTakenIn(context, ev, ev->KeptLinesToFill(), QStringLiteral("PLAC"), placeFacts,
+                               QStringLiteral("place facts of an event without a place:"),
+                               placeFactsLine);
+    }
+
     void finish()
     {
+        keepPlaceFacts();
         // A value or type of blanks alone (a CONC line of a blank below the event
         // line) holds nothing, as an empty TYPE holds nothing: the next read of its
         // save would drop it.
@@ -456,9 +487,11 @@ private:
         case tagRESN:
             readRestriction(line);
             break;
+        case tagMAP:
+            takePlaceFact(line);
+            break; // its lines below belong to the event
         case tag_COR:
         case tagHUSB:
-        case tagMAP:
         case tagWIFE:
             break; // their lines below belong to the event
         case tagDATE:
@@ -909,6 +942,14 @@ private:
     {
         const QStringView value = line.value;
         switch (line.tagCode) {
+        case tagPOST: case tag_LAD: case tag_LAM: case tag_LAS: case tag_LOD: case tag_LOM:
+        case tag_LOS: case tagLATI: case tagLONG:
+            takePlaceFact(line);
+            break;
+        default:
+            break;
+        }
+        switch (line.tagCode) {
         case tagPLAC: {
             const QStringView place = value.trimmed();
             if (ftwAttribute)
@@ -1021,6 +1062,7 @@ private:
             ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
         } else if (tag == "_MAIDENHEAD") {
             double lon = 0, lat = 0;
+            takePlaceFact(line);
             if (LocatorToLatLon(value.toString(), lon, lat)) {
                 links()->GEDlongitude = lon;
                 links()->GEDlatitude = lat;
@@ -1083,8 +1125,8 @@ private:
     const QString program; // the writing program, as the header named it
 
     // Owned here until it is returned, so that an error while reading frees it.
-    std::unique_ptr<TEvent> guard = std::make_unique<TEvent>(context.tree);
-    TEvent *const ev = guard.get();
+    std::unique_ptr<TEvent> guard;
+    TEvent *const ev;
 
     int level = 0;             // of the event line
     int lv = 0;                // of the current line
@@ -1100,14 +1142,16 @@ private:
     bool witnessLink = false;     // the last _WITN line gave a pointer
     // Where the lines below the place's link go while they are read.
     std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;
+    TKeptLines placeFacts; // the lines of coordinates and postal code read, see takePlaceFact
+    int placeFactsLine = 0;
     QString ownTag; // the tag of an event line no event code has
 };
 
 } // namespace
 
-TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner)
+TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner, TEvent *into)
 {
-    return TEventReader(context, owner).read();
+    return TEventReader(context, owner, into).read();
 }
 
 bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction)

@@ -26,7 +26,9 @@ inline bool IsEventTag(quint8 tagCode)
 // Reads the event or attribute structure of owner (a person or a family) whose line is
 // current into a new event, and pushes back the first line after it. The caller adds
 // the event to owner.
-TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner);
+// into: an event made for lines before its own line (a godparent before the christening),
+// which the event's line then fills; it is returned.
+TEvent *ReadGEDCOMEvent(TGedReadContext &context, TRecordWithEvents *owner, TEvent *into = nullptr);
 
 // The restriction a RESN value names; false for a value that names none.
 bool GEDCOMRestriction(QStringView value, TRestrictionNotice &restriction);

@@ -467,21 +467,24 @@ private:
     {
         switch (line.tagCode) {
         case tag_RMARR:
-            religiousMarriage = readEvent(evMARR);
+            religiousMarriage = readEvent(evMARR, takeEventAhead("_RMARR"));
             break;
         case tag_RWITN:
+            if (!religiousMarriage) religiousMarriage = eventAhead("_RMARR");
             if (!religiousMarriage) religiousMarriage = implicitMarriage(line);
             addWitness(religiousMarriage, line.value);
             break;
         case tag_MWITN: {
             TEvent *ev = family->FindPrimary(evMARR);
             if (ev && ev == religiousMarriage) ev = family->FindNth(evMARR, 2);
+            if (!ev) ev = eventAhead("MARR");
             if (!ev) ev = implicitMarriage(line);
             addWitness(ev, line.value);
             break;
         }
         case tag_WITN: {
             TEvent *ev = family->FindPrimary(evMARR);
+            if (!ev) ev = eventAhead("MARR");
             if (!ev) ev = implicitMarriage(line);
             addWitness(ev, line.value);
             break;
@@ -506,6 +509,38 @@ private:
     {
         if (ev && !KeptEventTag(ev->KeptLines()).isEmpty())
             SetKeptEventType(ev->KeptLinesToFill(), ev->eventtype, QString());
+    }
+
+    // The marriage that a line of tag further on in the record gives, for a witness
+    // line before it: made now and filled when its line is read (takeEventAhead),
+    // rather than a second marriage of its own. None when the record gives none.
+    TEvent *eventAhead(QByteArrayView tag)
+    {
+        if (lv - recordLevel != 1) return nullptr;
+        for (const auto &[ev, t] : std::as_const(eventsAhead))
+            if (t == tag && family->Events().indexOf(ev) >= 0) return ev;
+        const TKeptLines rest = PeekGEDCOMStructure(context, nullptr, true);
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            if (rest.at(i).level == 1 && rest.at(i).tag == QLatin1StringView(tag)) {
+                TEvent *ev = newEvent(evMARR);
+                eventsAhead.append({ev, tag.toByteArray()});
+                return ev;
+            }
+        return nullptr;
+    }
+
+    // The event made ahead for the line of tag, taken off the family's events (the
+    // line's place gives it its place among them); none if none was.
+    TEvent *takeEventAhead(QByteArrayView tag)
+    {
+        for (qsizetype i = 0; i < eventsAhead.size(); ++i) {
+            TEvent *ev = eventsAhead.at(i).first;
+            if (eventsAhead.at(i).second != tag || family->Events().indexOf(ev) < 0) continue;
+            eventsAhead.removeAt(i);
+            family->RemoveEvent(ev);
+            return ev;
+        }
+        return nullptr;
     }
 
     // A marriage for a witness line without one; the implicit marriage is logged.
@@ -643,10 +678,11 @@ private:
         add(ev);
         return ev;
     }
-    // An event of the tag of the current line, read by the event reader and added.
-    TEvent *readEvent(TEventCode code)
+    // An event of the tag of the current line, read by the event reader (into one made
+    // ahead, if given) and added.
+    TEvent *readEvent(TEventCode code, TEvent *into = nullptr)
     {
-        TEvent *ev = ReadGEDCOMEvent(context, family);
+        TEvent *ev = ReadGEDCOMEvent(context, family, into);
         ev->code = code;
         add(ev);
         return ev;
@@ -673,7 +709,8 @@ private:
 
     void otherEvent()
     {
-        TEvent *ev = ReadGEDCOMEvent(context, family);
+        TEvent *const ahead = takeEventAhead(context.line.tag);
+        TEvent *ev = ReadGEDCOMEvent(context, family, ahead);
         ev->entrynum = family->EventCount();
         std::optional<TMarriageStatus> status;
         if (ev->code == evMARR && ev->eventtype == u"Y") {
@@ -697,7 +734,8 @@ private:
         if (status) {
             // What else the file gives with such a line (a date, notes, citations) stays.
             ev->eventtype.clear();
-            const bool stays = carriesData(ev) || HoldsUnknownData(context, ev);
+            // An event made ahead (for a witness line before it) stays.
+            const bool stays = ahead || carriesData(ev) || HoldsUnknownData(context, ev);
             // An event that stays says the status only where no status line (as a save
             // writes before the events) said it: the save writes its "Y" or "N" again.
             if (!stays || !statusLineRead) family->MarriageStatus = *status;
@@ -762,6 +800,7 @@ private:
     TFamilyXREF *x = nullptr;
     TFamilyChildXref *child = nullptr; // made by the last CHIL line
     TEvent *religiousMarriage = nullptr;
+    QList<std::pair<TEvent *, QByteArray>> eventsAhead; // see eventAhead
     TEvent *witnessEvent = nullptr; // of the witness line the current line stands below
     TNote *witnessNote = nullptr;   // of the witness by name the current line stands below
     bool statusLineRead = false;    // a line of the family's status (_STAT) was read

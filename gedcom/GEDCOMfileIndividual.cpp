@@ -275,7 +275,7 @@ private:
         }
         if (depth == 2 && inLink && keepBelowLink(line)) return;
         if (IsEventTag(line.tagCode)) {
-            TEvent *ev = ReadGEDCOMEvent(context, person);
+            TEvent *ev = ReadGEDCOMEvent(context, person, takeEventAhead(line));
             if (ev->code == evBAPM && genDaWin) ev->code = evCHR;
             addEvent(ev, true);
             return;
@@ -476,9 +476,11 @@ private:
             if (parent() == tagASSO && imp->Asso && !imp->Asso->isEmpty())
                 imp->Asso->last()->relation = line.value.toString();
             else
+                // Kept as read or a note, with its lines below (a godparent's role given
+                // below the link, which the christening's attendee takes as "GODPARENT").
                 WriteImportLog(
                     1, QStringLiteral("Tag RELA not inside ASSO structure. ") + person->name(),
-                    line, context, person, false);
+                    line, context, person, true);
             break;
         default: // PEDI, STAT, _FREL, _MREL
             readPedigree(line);
@@ -1133,6 +1135,13 @@ private:
         default:
             break;
         }
+        keepLineBelowLink(link);
+        return true;
+    }
+
+    // The current line and those below it, below the anchor of the link above (link).
+    void keepLineBelowLink(quint8 link)
+    {
         TKeptLines below;
         ReadGEDCOMStructureInto(context, below);
         TKeptLines &kept = person->KeptLinesToFill();
@@ -1145,7 +1154,6 @@ private:
             ++l.level;
             kept.append(std::move(l));
         }
-        return true;
     }
 
     // A second FAMC or FAMS link of the person to the same family: the model holds one.
@@ -1204,26 +1212,37 @@ private:
     {
         const bool underFAMC = depth == 2 && parent() == tagFAMC;
         if (!underFAMC) {
-            logOnly(2,
-                    QLatin1String(GEDCOMTags[line.tagCode].tag) +
-                        QStringLiteral(" not supported in this context."),
-                    line);
+            // Kept as read or a note, as unknown data is.
+            WriteImportLog(2,
+                           QLatin1String(GEDCOMTags[line.tagCode].tag) +
+                               QStringLiteral(" not supported in this context."),
+                           line, context, person, true);
             return;
         }
+        // A kind the model does not know goes back as read below the link (the
+        // family still holds the person as a child).
+        const auto keepAsRead = [&](const QString &message) {
+            if (inLink) {
+                logOnly(2, message, line);
+                keepLineBelowLink(tagFAMC);
+            } else {
+                WriteImportLog(2, message, line, context, person, true);
+            }
+        };
         switch (line.tagCode) {
         case tagPEDI: {
             const QString v = UpperCaseLatin1(line.value.trimmed().toString());
             if (v == u"ADOPTED" || v == u"BIRTH" || v == u"FOSTER")
                 addAsso(famcEntry, v);
             else
-                logOnly(2, QStringLiteral("PEDI type not supported."), line);
+                keepAsRead(QStringLiteral("PEDI type not supported."));
             break;
         }
         case tagSTAT:
             if (UpperCaseLatin1(line.value.trimmed().toString()) == u"CHALLENGED")
                 addAsso(famcEntry, QStringLiteral("UNCERTAIN"));
             else
-                logOnly(2, QStringLiteral("STAT type not supported."), line);
+                keepAsRead(QStringLiteral("STAT type not supported."));
             break;
         case tag_FREL:
             addAsso(famcEntry, QStringLiteral("FATHER-") + line.value.toString());
@@ -1246,10 +1265,11 @@ private:
             return;
         }
         const char *name = cls == rnRIN ? "RIN" : cls == rnAFN ? "AFN" : "RFN";
-        logOnly(2,
-                QStringLiteral("only one ") + QLatin1String(name) +
-                    QStringLiteral(" per individual allowed."),
-                line);
+        // The model holds one: a further one is kept as read or as a note.
+        WriteImportLog(2,
+                       QStringLiteral("only one ") + QLatin1String(name) +
+                           QStringLiteral(" per individual allowed."),
+                       line, context, person, true);
     }
 
     // Citations, notes and media
@@ -1389,14 +1409,18 @@ private:
     TEvent *death()
     {
         TEvent *ev = person->FindPrimary(evDEAT);
+        if (!ev) ev = eventAhead(evDEAT);
         return ev ? ev : newEvent(evDEAT);
     }
 
-    // The christening, or the baptism of one who has no christening.
+    // The christening, or the baptism of one who has no christening; one the record
+    // gives further on too.
     TEvent *christening()
     {
         TEvent *ev = person->FindPrimary(evCHR);
+        if (!ev) ev = eventAhead(evCHR);
         if (!ev) ev = person->FindPrimary(evBAPM);
+        if (!ev) ev = eventAhead(evBAPM);
         if (ev) {
             ev->XREFprepare();
             return ev;
@@ -1404,6 +1428,41 @@ private:
         WriteImportLog(2, QStringLiteral("implicit declaration of CHR"), QString(), QString(),
                        context, person, false);
         return newEvent(evCHR);
+    }
+
+    // The event of code that a line of the record further on gives, for a line before
+    // it that adds to it (a godparent before the christening, an age before the death):
+    // made now and filled when its line is read (takeEventAhead), rather than a second
+    // event of its own. None when the record gives none.
+    TEvent *eventAhead(TEventCode code)
+    {
+        if (!tree) return nullptr;
+        const TKeptLines rest = PeekGEDCOMStructure(context, nullptr, true);
+        for (qsizetype i = 1; i < rest.size(); ++i) {
+            const TKeptLine &l = rest.at(i);
+            if (l.level != 1 || EventCodeFromTagOrAlias(l.tag.toLatin1()) != code) continue;
+            TEvent *ev = newEvent(code);
+            eventsAhead.append(ev);
+            return ev;
+        }
+        return nullptr;
+    }
+
+    // The event made ahead for the event line line, taken off the person's events
+    // (the line's place gives it its place among them); none if none was.
+    TEvent *takeEventAhead(const TGEDCOMLine &line)
+    {
+        if (eventsAhead.isEmpty()) return nullptr;
+        const TEventCode code =
+            EventCodeFromTagOrAlias(QByteArray::fromRawData(line.tag.data(), line.tag.size()));
+        for (qsizetype i = 0; i < eventsAhead.size(); ++i) {
+            TEvent *ev = eventsAhead.at(i);
+            if (ev->code != code || person->Events().indexOf(ev) < 0) continue;
+            eventsAhead.removeAt(i);
+            person->RemoveEvent(ev);
+            return ev;
+        }
+        return nullptr;
     }
 
     void readAGE(const TGEDCOMLine &line)
@@ -1652,6 +1711,7 @@ private:
     TEvent *titl2 = nullptr;
     TEvent *titl3 = nullptr;
     QString pendingCause;      // causes read before any death event
+    QList<TEvent *> eventsAhead; // see eventAhead
     bool causeToDeath = false; // the last cause went to the death event
 };
 

@@ -1055,18 +1055,19 @@ bool IsKeptNoteMark(const TKeptLine &line)
            KeptLineTag(line) == u"NOTE";
 }
 
-TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine)
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine, bool toRecordEnd)
 {
     PushBackGEDCOMLine(context);
     QList<TGedReadContext::TStoredLine> ahead;
     TKeptLines lines;
     const TGEDCOMLine &first = ReadGEDCOMLine(context);
     const int level = first.level;
+    const int end = toRecordEnd ? 0 : level;
     for (bool firstLine = true;; firstLine = false) {
         const TGEDCOMLine &l = firstLine ? first : ReadGEDCOMLine(context);
         ahead.append({l.level, l.tagCode, l.tag.toByteArray(), l.value.toString(),
                       context.GEDCOMLineNumber, parentCodeOf(context, l.level)});
-        if (!firstLine && l.level <= level) break;
+        if (!firstLine && (l.level <= end || l.level < 0)) break;
         if (lastLine) *lastLine = context.GEDCOMLineNumber;
         // Plain lines: nothing is guarded for a look.
         lines.append({l.level - level + 1, GEDCOMTagText(context, l.tag), l.value.toString()});

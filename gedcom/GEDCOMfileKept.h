@@ -182,7 +182,9 @@ const TNote *KeptCitationNote(const TSourceCit *cit);
 void ReadGEDCOMStructureInto(TGedReadContext &context, TKeptLines &lines);
 // The same without consuming the lines: they are given again by the following reads.
 // lastLine, if given, gets the file's line number of the structure's last line.
-TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine = nullptr);
+// toRecordEnd: the lines up to the next record instead, the current line's siblings too.
+TKeptLines PeekGEDCOMStructure(TGedReadContext &context, int *lastLine = nullptr,
+                               bool toRecordEnd = false);
 // A note made of the lines from the file's line lineNumber on, which no reader of
 // holder took: should those lines lie below a link kept until resolved, the link
 // keeps them, and the note goes when the link names nothing.

@@ -410,6 +410,34 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
     if (skip) SkipUnknownGEDCOMStructure(context, record, note);
 }
 
+void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, TKeptLines &into,
+                            const QString &anchorTag, const TKeptLines &lines,
+                            const QString &message, int lineNumber)
+{
+    if (lines.isEmpty()) return;
+    const int current = std::exchange(context.GEDCOMLineNumber, lineNumber);
+    for (const TKeptLine &line : lines)
+        writeLogLine(context, message, KeptLineTag(line), line.value);
+    context.GEDCOMLineNumber = current;
+    if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
+    if (context.UnknownDataAnswer == 1) {
+        // The note the answer Yes gives them (see TSettleYes::settleList).
+        TNote *note = newUnknownDataNote(context, record, noteLineOf(lines.constFirst(), true));
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!blankKeptLine(lines.at(i))) note->Text.append(noteLineOf(lines.at(i), false));
+        return;
+    }
+    const qsizetype from = into.size();
+    AppendKeptAnchor(context, into, anchorTag, QString());
+    const bool anchored = into.size() > from;
+    into.append(lines);
+    if (context.UnknownDataAnswer != 3) return;
+    TPendingUnknownNote p;
+    p.anchored = anchored;
+    p.trimmedFirst = true;
+    addPending(context, record, &into, from, std::move(p), 0);
+}
+
 void LogGEDCOMLineFaults(TGedReadContext &context)
 {
     const TGEDCOMLine &line = context.line;

@@ -37,6 +37,13 @@ void WriteImportLog(int severity, const QString &message, QStringView tag, QStri
 void WriteImportLog(int severity, const QString &message, const TGEDCOMLine &line,
                     TGedReadContext &context, TRecordWithNotes *record, bool skip);
 
+// Lines a reader took in for a field its holder did not get (coordinates of an event
+// without a place): each is logged at lineNumber, and they are kept below an anchor of
+// anchorTag in into or become a note of record, as the answer about unknown data says.
+void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, TKeptLines &into,
+                            const QString &anchorTag, const TKeptLines &lines,
+                            const QString &message, int lineNumber);
+
 // Logs what decoding the current line met that its value does not show: bytes of a
 // UTF-8 file that are no UTF-8 (read as Windows-1252), and NUL bytes (dropped), with
 // their number.

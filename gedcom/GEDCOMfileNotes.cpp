@@ -198,6 +198,22 @@ void readNoteCitation(TGedReadContext &context, const TNoteOwner &owner, TNote *
         }
         return;
     }
+    if (!holder && note) {
+        // Below a note of a holder that takes no citations (a name, a source, a
+        // repository, a citation): the note keeps the citation as read, as a note
+        // record does, and goes back with it.
+        ReadGEDCOMStructureInto(context, note->KeptLinesToFill());
+        context.NoteSourceLinks.append({note, nullptr, context.GEDCOMLineNumber - 1, 0});
+        return;
+    }
+    if (!holder && !note && owner.record && IsGEDCOMPointer(pointer.trimmed()) &&
+        context.line.level == 2) {
+        // Below a note reference of a record that takes no citations (a source, a
+        // repository): the citation goes back as read below the reference.
+        KeepGEDCOMStructureBelow(context, owner.record->KeptLinesToFill(), QStringLiteral("NOTE"),
+                                 pointer.trimmed());
+        return;
+    }
     TSourceCit *cit = ReadSourceCitation(context);
     if (holder && cit) {
         // Shown with the holder's citations; the writer puts it back below the note.

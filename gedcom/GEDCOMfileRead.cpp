@@ -552,7 +552,46 @@ private:
 
 // What the shares kept, applied in file order. The sources' lists of citations are
 // filled on threads threads, each source's on one, unless a share frees citations.
-void applyShares(TFamTree &tree, std::vector<TLinkShare> &shares,
+// Coordinates and a postal code of an event whose place link named no place record and
+// that has no place name: below an empty place line of the event, as its read keeps
+// those of an event without a place (TEventReader::keepPlaceFacts), and logged.
+void keepPlaceFacts(TGedReadContext &context, const TLinking::TPlaceFacts &facts)
+{
+    if (!facts.event) return;
+    TKeptLines lines;
+    if (facts.latitude > -1000 || facts.longitude > -1000) {
+        lines.append({2, u"MAP"_qs, QString()});
+        if (facts.latitude > -1000)
+            lines.append({3, u"LATI"_qs, FormatGEDCOMCoordinate(u'S', u'N', facts.latitude)});
+        if (facts.longitude > -1000)
+            lines.append({3, u"LONG"_qs, FormatGEDCOMCoordinate(u'W', u'E', facts.longitude)});
+    }
+    if (!facts.postcode.isEmpty()) lines.append({2, u"POST"_qs, facts.postcode});
+    KeepGEDCOMLinesTakenIn(context, facts.event, facts.event->KeptLinesToFill(), QStringLiteral("PLAC"),
+                           lines, QStringLiteral("place facts of an event whose place link names no place:"),
+                           0);
+}
+
+// The same for the events of record, before its linking on the reading thread drops them.
+void keepUnplacedFacts(TGedReadContext &context, TRecordWithEvents *record)
+{
+    const TStringHashTable *places = context.tree ? context.tree->Locations.IDhashTable.get() : nullptr;
+    for (int e = 0, n = record->EventCount(); e < n; ++e) {
+        TEvent *ev = record->Event(e);
+        TEventXREF *x = ev->xrec();
+        if (!x || x->IDlocation.isEmpty() || !ev->place.name.isEmpty()) continue;
+        if (x->GEDlatitude <= -1000 && x->GEDlongitude <= -1000 && x->GEDpostcode.isEmpty()) continue;
+        if (places && places->GetPointer(x->IDlocation)) continue;
+        const TLinking::TPlaceFacts facts{nullptr, {}, x->GEDpostcode, x->GEDlatitude, x->GEDlongitude,
+                                          ev->code, ev};
+        x->GEDlatitude = -1000;
+        x->GEDlongitude = -1000;
+        x->GEDpostcode.clear();
+        keepPlaceFacts(context, facts);
+    }
+}
+
+void applyShares(TGedReadContext &context, TFamTree &tree, std::vector<TLinkShare> &shares,
                  TGEDCOMLinksToNothing *linksToNothing, int threads)
 {
     bool frees = false;
@@ -566,7 +605,7 @@ void applyShares(TFamTree &tree, std::vector<TLinkShare> &shares,
             MakeWitnessEvent(event, attendee);
         for (TLinking::TPlaceFacts &facts : linking.places) {
             if (!facts.location && !facts.name.isEmpty()) facts.location = places(facts.name);
-            facts.Apply(&tree);
+            if (!facts.Apply(&tree)) keepPlaceFacts(context, facts);
         }
         for (const auto &[source, cit] : linking.cited)
             if (!source) frees = true;
@@ -615,7 +654,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             indi->XRef(&share.linking);
         });
     if (!linkingOthers.empty()) linkDeferred(persons, tree.LoadingStamp());
-    applyShares(tree, persons, linksToNothing, threads);
+    applyShares(context, tree, persons, linksToNothing, threads);
 
     ReportGEDCOMProgress(context, 95);
     const size_t owners = size_t(threads);
@@ -636,7 +675,7 @@ void linkPersonsAndFamilies(TGedReadContext &context, int threads, int firstIndi
             }
             if (fam->xrec) fam->xrec->SortHelper = i;
         });
-    applyShares(tree, families, linksToNothing, threads);
+    applyShares(context, tree, families, linksToNothing, threads);
     runShares(threads, owners, [&families](size_t owner) {
         for (const TLinkShare &share : families)
             if (owner < share.members.size())
@@ -710,6 +749,8 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
     if (threads > 2) {
         if (context.AttendeeLinks) logBadAttendees(context, firstIndividual, firstFamily, threads);
         linkPersonsAndFamilies(context, threads, firstIndividual, firstFamily, linksToNothing);
+        // Place facts no place took may have been the first unknown data.
+        SettleUnknownDataQuestion(context, threads);
     } else {
         // Linking before writes no log line: the attendees are looked at on the way, the
         // persons' before the families', while the records are in the cache anyway.
@@ -717,6 +758,7 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
             TIndividual *indi = tree.INDIviduals.at(i);
             if (linksToNothing) linksToNothing->Collect(indi);
             if (context.AttendeeLinks) logBadAttendees(context, indi);
+            keepUnplacedFacts(context, indi);
             indi->XRef();
         }
 
@@ -725,10 +767,12 @@ void resolveReferences(TGedReadContext &context, int firstIndividual, int firstF
             TFamily *fam = tree.FAMilies.at(i);
             if (linksToNothing) linksToNothing->Collect(fam);
             if (context.AttendeeLinks) logBadAttendees(context, fam);
+            keepUnplacedFacts(context, fam);
             fam->XRef();
             if (fam->xrec) fam->xrec->SortHelper = i;
         }
         if (linksToNothing) linksToNothing->Keep(context);
+        SettleUnknownDataQuestion(context);
 
         ReportGEDCOMProgress(context, 96);
         TGEDCOMLinksToNothing beyond;

@@ -390,9 +390,12 @@ void TGEDCOMRecordWriter::writeKept(int level, int shift, const TKeptLines &line
         const QStringView tag = KeptLineTag(line);
         // A line read without a level goes as the continuation of the line before it,
         // one level below that line, not at the level it was given.
-        const int at = first                                  ? lowest
-                       : tag.isEmpty() && !line.value.isEmpty() ? before + 1
-                                                                : std::max(line.level + shift, lowest);
+        // No deeper than a level of two digits, which is all a read takes for a level:
+        // a line of level 100 would read back as text without a level.
+        const int at = std::min(first                                    ? lowest
+                                : tag.isEmpty() && !line.value.isEmpty() ? before + 1
+                                                                         : std::max(line.level + shift, lowest),
+                                99);
         first = false;
         before = at;
         text.resize(0);
@@ -495,14 +498,16 @@ void TGEDCOMRecordWriter::writeAnchored(int level, const TKeptLines *lines, QStr
     }
 }
 
-void TGEDCOMRecordWriter::writeBelowLinksToNothing(int level, const TKeptLines &lines, QStringView tag)
+void TGEDCOMRecordWriter::writeBelowLinksToNothing(int level, const TKeptLines &lines, QStringView tag,
+                                                   bool withLine)
 {
-    // The lines read below a link to a record not in the file: the link the holder
-    // has now is the one they go below, or they would be lost with the id.
+    // The lines read below a link to a record not in the file, or below a line of that
+    // tag that named no record: the link the holder has now is the one they go below,
+    // or they would be lost with the id. withLine: the holder has no link, and they go
+    // below a line of the tag without the id (which no record of the save has).
     for (const qsizetype i : anchorsTagged(lines, tag)) {
         const TKeptLine &anchor = lines.at(i);
         const int number = KeptTargetNumber(anchor);
-        if (number < 0) continue;
         TRecord *r = nullptr;
         TMultimedia *m = nullptr;
         KeptTargetOf(number, r, m);
@@ -510,6 +515,13 @@ void TGEDCOMRecordWriter::writeBelowLinksToNothing(int level, const TKeptLines &
         qsizetype end = i + 1;
         while (end < lines.size() && lines.at(end).level > anchor.level)
             ++end;
+        if (end == i + 1) continue;
+        if (withLine) {
+            if (IsGEDCOMPointer(anchor.value) || anchor.value.isEmpty())
+                writeLine(out, level - 1, tag);
+            else
+                writeValue(out, level - 1, tag, anchor.value);
+        }
         for (qsizetype from = i + 1; from < end;) {
             qsizetype to = from + 1;
             while (to < end && lines.at(to).level > lines.at(from).level)
@@ -571,12 +583,23 @@ void TGEDCOMRecordWriter::writeRepeatedLinks(int level, const TKeptLines *lines,
     }
 }
 
-bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag)
+bool TGEDCOMRecordWriter::hasAnchor(const TKeptLines *lines, QStringView tag, bool toNothing)
 {
     if (!lines) return false;
-    return std::any_of(lines->cbegin(), lines->cend(), [tag](const TKeptLine &l) {
-        return IsKeptAnchor(l) && KeptTargetNumber(l) < 0 && KeptLineTag(l) == tag;
-    });
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const TKeptLine &l = lines->at(i);
+        if (!IsKeptAnchor(l) || KeptLineTag(l) != tag) continue;
+        if (!toNothing) {
+            if (KeptTargetNumber(l) < 0) return true;
+            continue;
+        }
+        // An anchor of a link to nothing (or of no pointer) with lines below it.
+        TRecord *r = nullptr;
+        TMultimedia *m = nullptr;
+        KeptTargetOf(KeptTargetNumber(l), r, m);
+        if (!r && !m && i + 1 < lines->size() && lines->at(i + 1).level > l.level) return true;
+    }
+    return false;
 }
 
 void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKeptLines *lines)
@@ -608,6 +631,24 @@ void TGEDCOMRecordWriter::writeChange(int level, double modification, const TKep
             }
         }
         writeLine(out, level + 2, u"TIME ", time);
+        // The kept times go no further (see below), the lines read below them do: below
+        // the change line, where a read of a time it does not keep puts them.
+        if (kept)
+            for (qsizetype i = 0; i < lines->size(); ++i) {
+                const TKeptLine &anchor = lines->at(i);
+                if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"CHAN") continue;
+                for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
+                    const TKeptLine &t = lines->at(j);
+                    if (t.level != anchor.level + 1 || KeptLineTag(t) != u"TIME") continue;
+                    for (qsizetype from = j + 1; from < lines->size() && lines->at(from).level > t.level;) {
+                        qsizetype to = from + 1;
+                        while (to < lines->size() && lines->at(to).level > lines->at(from).level)
+                            ++to;
+                        writeKept(level + 1, level - t.level, *lines, from, to, false);
+                        from = to;
+                    }
+                }
+            }
     }
     // The times kept for the date written; without one, a time the file gave alone.
     writeAnchored(level + 1, lines, u"CHAN", nullptr, nullptr,
@@ -1270,13 +1311,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMPlaceRecord(TLocation *place)
     writeValue(out, 1, u"NAME", place->name);
     const TKeptLines *kept = place->KeptLines();
     writeAnchored(2, kept, u"NAME", nullptr, nullptr, {}, place->name);
-    if (!place->zipcode.isEmpty()) {
+    // Lines read below a postal code or a map go back below an empty one when the
+    // place has none (any more), rather than being lost with it.
+    if (!place->zipcode.isEmpty())
         writeLine(out, 1, u"POST ", place->zipcode);
-        writeAnchored(2, kept, u"POST", nullptr);
-    }
+    else if (hasAnchor(kept, u"POST"))
+        writeLine(out, 1, u"POST");
+    writeAnchored(2, kept, u"POST", nullptr);
     const TGEDCOMPlaceEntry map = placeEntry(place);
     writeMap(out, 1, map);
-    if (!map.latitude.isEmpty() || !map.longitude.isEmpty()) writeAnchored(2, kept, u"MAP", nullptr);
+    if (map.latitude.isEmpty() && map.longitude.isEmpty() && hasAnchor(kept, u"MAP")) writeLine(out, 1, u"MAP");
+    writeAnchored(2, kept, u"MAP", nullptr);
     writeCitations(1, place);
     writeNotesWithCitations(1, place);
     writeMediaLinks(1, place);
@@ -1600,26 +1645,53 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     writeAnchored(sub + 1, event->KeptLines(), u"DATE", nullptr);
 
     QList<const TNote *> placeNotes;
-    if (!event->place.name.isEmpty()) {
+    // Lines read below a place line or its link while the event has no place name go
+    // back below an empty place line, or they would be lost with the place.
+    // (Notes and citations read below the place go below the event then, as their own.)
+    const auto keptBelowPlace = [](const TKeptLines *lines) {
+        if (!lines) return false;
+        for (qsizetype i = 0; i < lines->size(); ++i) {
+            const TKeptLine &anchor = lines->at(i);
+            if (!IsKeptAnchor(anchor) || KeptLineTag(anchor) != u"PLAC" || KeptTargetNumber(anchor) >= 0)
+                continue;
+            for (qsizetype j = i + 1; j < lines->size() && lines->at(j).level > anchor.level; ++j) {
+                const TKeptLine &l = lines->at(j);
+                if (l.level == anchor.level + 1 && !(KeptLineTag(l) == u"NOTE" && namesNote(l)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const bool placeLine = !event->place.name.isEmpty() || keptBelowPlace(event->KeptLines()) ||
+                           hasAnchor(event->KeptLines(), u"_LOC", true);
+    if (event->place.name.isEmpty() && placeLine) {
+        writeLine(out, sub, u"PLAC");
+        if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", true);
+    }
+    if (placeLine) {
         // A value, not a line: the reader joins CONC lines, so a long name is not cut.
-        writeValue(out, sub, u"PLAC", event->place.name);
-        const TGEDCOMPlaceEntry *e = findPlace(event->place.name);
+        if (!event->place.name.isEmpty()) writeValue(out, sub, u"PLAC", event->place.name);
+        const TGEDCOMPlaceEntry *e = event->place.name.isEmpty() ? nullptr : findPlace(event->place.name);
         // The link to an empty place record goes only where lines were read below it.
         const auto linesBelowLink = [](const TKeptLines *lines) {
             return lines && std::any_of(lines->cbegin(), lines->cend(), [](const TKeptLine &l) {
                        return IsKeptAnchor(l) && KeptLineTag(l) == u"_LOC";
                    });
         };
-        if (e && (!e->empty || linesBelowLink(event->KeptLines()))) {
+        bool linked = event->place.name.isEmpty(); // the lines went below an empty place
+        if (!linked && e && (!e->empty || linesBelowLink(event->KeptLines()))) {
             if (!e->empty) writeMap(out, sub + 1, *e);
             if (const QByteArray *id = placeId(e->place, options)) {
                 writePointer(out, sub + 1, u"_LOC ", *id);
                 writeAnchored(sub + 2, event->KeptLines(), u"_LOC", e->place);
                 if (event->KeptLines()) writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC");
+                linked = true;
             }
             // Left alone once set: writers on several threads then only read it.
             if (!e->place->usageflag) e->place->usageflag = true;
         }
+        if (!linked && event->KeptLines())
+            writeBelowLinksToNothing(sub + 2, *event->KeptLines(), u"_LOC", true);
         writeAnchored(sub + 1, event->KeptLines(), u"PLAC", nullptr, nullptr, u"NOTE");
         placeNotes = notesReadBelow(event, event->KeptLines(), u"PLAC", nullptr);
         writeNotesWithCitations(sub + 1, event, {}, &placeNotes, u"PLAC");
@@ -1685,7 +1757,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
         }
     }
 
-    writeCitations(sub, event, !event->place.name.isEmpty());
+    writeCitations(sub, event, placeLine);
     writeMediaLinks(sub, event);
     writeNotesWithCitations(sub, event, placeNotes);
     if (event->isprimary) writeLine(out, sub, u"_PRI");

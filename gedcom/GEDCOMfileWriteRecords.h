@@ -123,8 +123,11 @@ private:
                        bool andFurther = false);
     // The lines kept below anchors of the tag whose link names no record of the tree,
     // at level.
-    void writeBelowLinksToNothing(int level, const QList<struct TKeptLine> &lines, QStringView tag);
-    static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag);
+    void writeBelowLinksToNothing(int level, const QList<struct TKeptLine> &lines, QStringView tag,
+                                  bool withLine = false);
+    // Whether lines hold an anchor of tag for a structure; toNothing: for a link to
+    // nothing (or of no pointer) with lines below it.
+    static bool hasAnchor(const QList<struct TKeptLine> *lines, QStringView tag, bool toNothing = false);
     // The places of the anchors of the tag in lines that writeAnchored looks at (none
     // within the lines below an earlier one). A record's kept lines are asked for once
     // per note or link the record has, so a long list's answers are kept.

@@ -360,18 +360,16 @@ void MakeWitnessEvent(TEvent *attended, TWitnessRecord *attendee)
     attendee->witnessevent = we;
 }
 
-void TLinking::TPlaceFacts::Apply(TFamTree *tree)
+bool TLinking::TPlaceFacts::Apply(TFamTree *tree)
 {
     if (!location && tree && !name.isEmpty()) location = tree->Locations.GetItemByName(name, tree);
     if (location) {
         if (latitude > -1000) location->latitude = float(latitude);
         if (longitude > -1000) location->longitude = float(longitude);
         if (!postcode.isEmpty()) location->zipcode = postcode;
-    } else if (latitude > -1000 || longitude > -1000 || !postcode.isEmpty()) {
-        // A place without a name would be a blank entry in every place list.
-        qWarning("Coordinates or postal code of a %s event without a place name dropped",
-                 EventTags[code < EventCodeCount ? code : evNONE]);
     }
+    // A place without a name would be a blank entry in every place list.
+    return location || (latitude <= -1000 && longitude <= -1000 && postcode.isEmpty());
 }
 
 void TEvent::XRef(TRecord *parentrec, TLinking *linking)
@@ -409,7 +407,7 @@ void TEvent::XRef(TRecord *parentrec, TLinking *linking)
         !xrec->GEDpostcode.isEmpty()) {
         TFamTree *tree = Tree();
         TLinking::TPlaceFacts facts{nullptr, {}, xrec->GEDpostcode, xrec->GEDlatitude,
-                                    xrec->GEDlongitude, code};
+                                    xrec->GEDlongitude, code, this};
         if (tree && tree->Locations.IDhashTable && !xrec->IDlocation.isEmpty())
             facts.location = dynamic_cast<TLocation *>(
                 static_cast<TRecord *>(tree->Locations.IDhashTable->GetPointer(xrec->IDlocation)));
@@ -417,8 +415,9 @@ void TEvent::XRef(TRecord *parentrec, TLinking *linking)
         facts.name = place.name;
         if (linking)
             linking->places.push_back(std::move(facts));
-        else
-            facts.Apply(tree);
+        else if (!facts.Apply(tree))
+            qWarning("Coordinates or postal code of a %s event without a place name dropped",
+                     EventTags[code < EventCodeCount ? code : evNONE]);
     }
 
     if (code == evDSCR) unpackPhysicalDescription(eventtype);

@@ -108,9 +108,10 @@ struct TLinking {
         double latitude = -1000; // -1000: not given
         double longitude = -1000;
         TEventCode code = evNONE;
+        TEvent *event = nullptr; // that gave them
         // Gives location (the place called name, made when missing, when none) the
-        // facts.
-        void Apply(TFamTree *tree);
+        // facts; false when no place takes them (no place link that resolved, no name).
+        bool Apply(TFamTree *tree);
     };
     std::vector<TPlaceFacts> places;
 };

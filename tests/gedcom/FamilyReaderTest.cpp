@@ -211,13 +211,13 @@ TEST_F(FamilyReaderTest, MarriageWitnesses)
     };
     using Entries = QList<TStringHashTableEntry *>;
 
-    // A religious-marriage witness before the religious marriage makes a marriage of
-    // its own; the _RMARR line then makes the second one.
+    // A religious-marriage witness before the religious marriage is its witness too;
+    // the marriage witness after it, with no other marriage, makes a marriage of its own.
     const TFamily *f1 = family("F1");
-    ASSERT_EQ(events(f1), u"MARR: MARR:_RMARR");
-    EXPECT_EQ(witnesses(f1->Event(0)), Entries({person("I1"), person("I3"), person("I4")}));
-    EXPECT_EQ(witnesses(f1->Event(1)), Entries({person("I2")}));
-    EXPECT_EQ(f1->Event(1)->date()->GEDstr(), "1900");
+    ASSERT_EQ(events(f1), u"MARR:_RMARR MARR:");
+    EXPECT_EQ(witnesses(f1->Event(0)), Entries({person("I1"), person("I2"), person("I4")}));
+    EXPECT_EQ(f1->Event(0)->date()->GEDstr(), "1900");
+    EXPECT_EQ(witnesses(f1->Event(1)), Entries({person("I3")}));
 
     // The primary marriage is the religious one: _MWITN goes to the next marriage.
     const TFamily *f2 = family("F2");
@@ -229,7 +229,7 @@ TEST_F(FamilyReaderTest, MarriageWitnesses)
     ASSERT_EQ(f3->EventCount(), 1);
     EXPECT_EQ(witnesses(f3->Event(0)), Entries({person("I7")}));
 
-    EXPECT_EQ(logLines(), QStringList({"Line #3:implicit declaration of MARR _RWITN @I1@",
+    EXPECT_EQ(logLines(), QStringList({"Line #7:implicit declaration of MARR _MWITN @I3@",
                                        "Line #17:implicit declaration of MARR _MWITN @I7@"}));
 }
 

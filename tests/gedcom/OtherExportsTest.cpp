@@ -187,7 +187,7 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n1 BAPM\n2 _GODP @I2@\n0 @I2@ INDI\n"
          "1 NAME C /D/",
          2,
-         {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+         {u"1 BAPM"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
         {"godparents by name, with their roles",
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 DATE 1901\n2 _GODP Eva Roth\n3 RELA Godmother\n"
          "1 _GODP Karl Roth\n2 RELA Godfather\n2 NOTE The uncle\n1 _GODF Fritz\n2 CONT Bauer",
@@ -240,6 +240,38 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 _UID 1234ABCD"_qs, u"3 TIME 10:00"_qs, u"1 TYPE DEGREE"_qs},
          {u"_UID 1234ABCD"_qs, u"TIME 10:00"_qs, u"TYPE DEGREE"_qs}},
+        {"coordinates, postal codes and place links of events without a place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
+         "1 DEAT\n2 POST 999\n1 BIRT\n2 DATE 1901\n3 _LOC @L9@\n4 _X below the link\n1 BURI\n"
+         "2 _LOC @L8@\n2 POST 333",
+         1,
+         {u"4 LATI N50.1"_qs, u"3 POST 999"_qs, u"3 _LOC"_qs, u"4 _X below the link"_qs,
+          u"3 POST 333"_qs},
+         {u"place facts of an event without a place: LATI N50.1"_qs,
+          u"place facts of an event without a place: POST 999"_qs,
+          u"place facts of an event whose place link names no place: POST 333"_qs}},
+        {"godparents before the christening",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
+         "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs}},
+        {"citations below notes of names and of sources",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n0 @S1@ SOUR\n1 TITL T\n"
+         "1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8\n1 NOTE @N1@\n2 SOUR @S1@\n3 PAGE 9\n"
+         "0 @N1@ NOTE Linked",
+         1,
+         {u"2 PAGE 5"_qs, u"2 PAGE 8"_qs, u"3 PAGE 9"_qs}},
+        {"pedigrees and reference numbers the model does not hold",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n2 PEDI sealing\n2 STAT proven\n1 RIN 5\n1 RIN 6\n"
+         "1 PEDI step\n0 @F1@ FAM\n1 CHIL @I1@",
+         1,
+         {u"2 PEDI sealing"_qs, u"2 STAT proven"_qs, u"1 RIN 6"_qs, u"1 PEDI step"_qs},
+         {u"PEDI type not supported. PEDI sealing"_qs, u"only one RIN per individual allowed. RIN 6"_qs}},
+        {"links to nothing below a change date's time",
+         "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
+         "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",
+         0,
+         {u"2 NOTE @N1@"_qs, u"3 CONT more text"_qs}},
     };
     static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
     for (const TShape &shape : shapes) {

@@ -553,10 +553,11 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @I3@ INDI"_qs, u"1 BAPM"_qs, u"2 DATE 1900"_qs,
                                             u"2 _ASSO @I1@"_qs, u"3 RELA GODPARENT"_qs}));
              EXPECT_FALSE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs,
+             // The baptism further on takes the godparent given before it.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I1@ INDI"_qs, u"1 BAPM"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 RELA GODPARENT"_qs, u"2 _ASSO @I3@"_qs,
                                             u"3 RELA GODPARENT"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 BAPM"_qs, u"2 _ASSO @I3@"_qs,
-                                            u"3 RELA GODPARENT"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I1@ INDI"_qs, {u"1 CHR"_qs}));
              EXPECT_EQ(count(out, "2 NOTE @I2@"), 0);
              EXPECT_EQ(count(out, "2 NOTE @I3@"), 0);
          }},
@@ -660,6 +661,143 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_TRUE(inRecord(out, u"0 @F1@ FAM"_qs,
                                   {u"1 CHIL @I2"_qs + QString(2998, u'x') + u'@'}));
+         }},
+        {"links to nothing below change dates' times, change dates, events and sources",
+         "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
+         "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more\n5 CONC text\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 BIRT\n2 NOTE @N3@\n2 OBJE @M1@\n2 CHAN\n3 DATE 2 JAN 2000\n4 TIME 09:00\n"
+         "5 OBJE @M2@\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 01:02:03\n4 SOUR @S8@\n2 NOTE @N2@\n"
+         "1 NOTE Own\n0 @S1@ SOUR\n1 TITL T\n1 NOTE @N6@\n1 REPO @R1@\n2 NOTE @N7@\n"
+         "1 CHAN\n2 DATE 3 JAN 2000\n3 TIME 02:00\n4 NOTE @N8@\n0 @N20@ NOTE Record",
+         [](const QStringList &out) {
+             // Below the change line, as a time the model holds leaves them.
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"3 TIME 00:16:46"_qs,
+                                            u"2 NOTE @N1@"_qs, u"3 CONT more"_qs,
+                                            u"3 CONC text"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"4 TIME 09:00"_qs, u"3 OBJE @M2@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 01:02:03"_qs, u"2 SOUR @S8@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"3 TIME 02:00"_qs, u"2 NOTE @N8@"_qs}));
+             for (const char *text : {"Head", "Own", "Record"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
+        {"lines below a place's link or line of an event without a place name",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 _LOC @L9@\n4 CONC x\n1 BIRT\n"
+         "2 TYPE t\n3 _LOC @L8@\n4 _X y\n1 DEAT\n2 PLAC\n3 _LOC @L7@\n4 CONC z\n1 BURI\n2 PLAC\n"
+         "3 _Q q\n3 NOTE Place note\n1 CREM\n2 PLAC Kiel\n3 _LOC\n4 CONC w\n0 @L1@ _LOC\n1 NAME Ulm",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 _X y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 _Q q"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC Kiel"_qs, u"4 CONC w"_qs}));
+             EXPECT_EQ(notes(out, "Place note"), 1);
+         }},
+        {"godparents before the christening or baptism they belong to",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godmother\n1 _GODP Karl Roth\n2 RELA Godfather\n1 BAPM\n"
+         "2 DATE 1899\n1 CHR\n2 DATE 1900\n2 _GODP @I3@\n0 @I2@ INDI\n1 NAME C /D/\n1 _GODP @I1@\n"
+         "1 BAPM\n2 DATE 1901\n0 @I3@ INDI\n1 NAME E /F/\n1 _GODP @I1@\n1 CAUS Fever",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I1@ INDI"_qs, u"1 BAPM"_qs, u"2 DATE 1899"_qs,
+                                            u"1 CHR"_qs, u"2 DATE 1900"_qs, u"2 _ASSO @I2@"_qs,
+                                            u"3 RELA GODPARENT"_qs, u"2 _ASSO @I3@"_qs,
+                                            u"3 RELA GODPARENT"_qs, u"0 @I2@ INDI"_qs}));
+             EXPECT_EQ(count(out, "1 CHR"), 2); // the first person's and the third's
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @I2@ INDI"_qs, u"1 BAPM"_qs, u"2 DATE 1901"_qs,
+                                            u"2 _ASSO @I1@"_qs, u"0 @I3@ INDI"_qs}));
+             EXPECT_FALSE(inRecord(out, u"0 @I2@ INDI"_qs, {u"1 CHR"_qs}));
+             // One without either gets a christening for its godparent.
+             EXPECT_TRUE(inRecord(out, u"0 @I3@ INDI"_qs, {u"1 CHR"_qs, u"2 _ASSO @I1@"_qs}));
+             EXPECT_EQ(notes(out, "Godfather/Godmother: Karl Roth (Godfather)"), 1);
+             // A role below a godparent's link, which the attendee does not hold.
+             EXPECT_EQ(notes(out, "RELA Godmother"), 1);
+         }},
+        {"citations below notes of names, sources, repositories and citations",
+         "0 @I1@ INDI\n1 NAME A /B/\n2 NOTE Name note\n3 SOUR @S1@\n4 PAGE 5\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 SOUR @S1@\n3 NOTE Citation note\n4 SOUR @S1@\n"
+         "5 PAGE 7\n0 @S1@ SOUR\n1 TITL T\n1 NOTE Source note\n2 SOUR @S1@\n3 PAGE 8\n"
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE Repository note\n2 SOUR @S1@\n3 PAGE 9",
+         [](const QStringList &out) {
+             // Each note's record holds its citation.
+             for (const auto &[text, page] : {std::pair{"Name note", "2 PAGE 5"},
+                                              {"Citation note", "2 PAGE 7"},
+                                              {"Source note", "2 PAGE 8"},
+                                              {"Repository note", "2 PAGE 9"}}) {
+                 EXPECT_EQ(notes(out, text), 1) << text;
+                 const qsizetype at = out.indexOf(QRegularExpression(
+                     u"^0 @N\\d+@ NOTE "_qs + QString::fromUtf8(text) + u'$'));
+                 ASSERT_GE(at, 0) << text;
+                 EXPECT_EQ(out.mid(at + 1, 2), QStringList({u"1 SOUR @S1@"_qs, QString::fromUtf8(page)}))
+                     << text;
+             }
+         }},
+        {"a time before the change date with a line without a level below it",
+         "0 @F1@ FAM\n1 CHAN\n3 TIME 00:24:42\nx @I203@ INDI\n2 DATE 11 MAY 2020\n3 TIME 18:49:22",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHAN"_qs, u"2 DATE 11 MAY 2020"_qs,
+                                            u"2 CONT x @I203@ INDI"_qs}));
+         }},
+        {"a line of a level of three digits below one of level 99",
+         "0 @F1@ FAM\n1 _X a\n99 _Y b\n100 CALN 13B\n0 @I1@ INDI\n1 NAME A /B/\n1 _Z\n99 NOTE n\n"
+         "100 CONT t",
+         [](const QStringList &out) {
+             for (const QString &line : out)
+                 EXPECT_FALSE(line.startsWith(u"100 ")) << line.toStdString();
+             EXPECT_TRUE(holdsInOrder(out, {u"99 _Y b"_qs, u"99 CONT 100 CALN 13B"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"99 NOTE n"_qs, u"99 CONT 100 CONT t"_qs}));
+         }},
+        {"lines below a place record's postal code and map that give none",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Kiel\n0 @L1@ _LOC\n1 NAME Kiel\n1 POST\n"
+         "2 _X post below\n1 MAP\n2 _Y map below\n0 @L2@ _LOC\n1 NAME Ulm\n1 POST 89073\n2 _Z z\n",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST"_qs, u"2 _X post below"_qs,
+                                            u"1 MAP"_qs, u"2 _Y map below"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Ulm"_qs, u"1 POST 89073"_qs, u"2 _Z z"_qs}));
+         }},
+        {"marriage witnesses before the marriage they belong to",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 _MWITN @I2@\n1 _RWITN @I2@\n1 MARR\n2 DATE 1920\n1 _RMARR\n"
+         "2 DATE 1921\n0 @F2@ FAM\n1 _MWITN @I1@\n1 MARR Y\n0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n"
+         "0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "1 MARR"), 2);
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 MARR"_qs, u"2 DATE 1920"_qs,
+                                            u"2 _ASSO @I2@"_qs, u"3 RELA WITNESS_OF_MARRIAGE"_qs,
+                                            u"1 MARR"_qs, u"2 DATE 1921"_qs, u"2 _ASSO @I2@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 MARR Y"_qs, u"2 _ASSO @I1@"_qs}));
+         }},
+        {"pedigrees and reference numbers the model does not hold",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F1@\n2 PEDI sealing\n2 STAT proven\n1 RIN 5\n1 RIN 6\n"
+         "1 AFN X1\n1 AFN X2\n1 PEDI step\n0 @F1@ FAM\n1 CHIL @I1@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 FAMC @F1@"_qs, u"2 PEDI sealing"_qs, u"2 STAT proven"_qs}));
+             for (const char *line : {"1 RIN 5", "1 RIN 6", "1 AFN X1", "1 AFN X2", "1 PEDI step"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
+        {"citations below note links of sources and repositories",
+         "0 @S1@ SOUR\n1 TITL T\n1 NOTE @N1@\n2 SOUR @S1@\n3 PAGE p1\n0 @R1@ REPO\n1 NAME Lib\n"
+         "1 NOTE @N9@\n2 SOUR @S1@\n3 PAGE p2\n0 @N2@ NOTE two\n0 @N1@ NOTE one",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @S1@ SOUR"_qs, u"1 NOTE @N2@"_qs, u"2 SOUR @S1@"_qs,
+                                            u"3 PAGE p1"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @R1@ REPO"_qs, u"1 NOTE @N9@"_qs, u"2 SOUR @S1@"_qs,
+                                            u"3 PAGE p2"_qs}));
+         }},
+        {"coordinates and postal codes of events without a place",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 RESI\n2 DATE 1900\n3 MAP\n4 LATI N50.1\n4 LONG E7.2\n"
+         "1 DEAT\n2 POST 999\n1 BURI\n2 PLAC\n3 MAP\n4 LONG W3\n3 NOTE Place note\n1 CHR\n"
+         "2 _MAIDENHEAD JO62\n1 BIRT\n2 POST 111\n2 PLAC Kiel\n1 CREM\n2 _LOC @L9@\n2 MAP\n"
+         "3 LATI N50.25\n1 EMIG\n2 PLAC @P9@\n2 POST 222",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs,
+                                            u"4 LATI N50.1"_qs, u"4 LONG E7.2"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 POST 999"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LONG W3"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 PLAC"_qs, u"3 _MAIDENHEAD JO62"_qs}));
+             // Their place link names no place record.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LATI N50.25"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 EMIG"_qs, u"2 PLAC"_qs, u"3 POST 222"_qs}));
+             // A place takes its postal code, wherever the line stood.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
+             EXPECT_EQ(notes(out, "Place note"), 1);
          }},
     };
     for (const TCase &c : cases) {
