@@ -422,9 +422,11 @@ void KeepGEDCOMLinesTakenIn(TGedReadContext &context, TRecordWithNotes *record, 
     if (context.UnknownDataAnswer == 0) AskConvertUnknownToNotes(context);
     if (context.UnknownDataAnswer == 1) {
         // The note the answer Yes gives them (see TSettleYes::settleList).
-        TNote *note = newUnknownDataNote(context, record, noteLineOf(lines.constFirst(), true));
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            if (!blankKeptLine(lines.at(i))) note->Text.append(noteLineOf(lines.at(i), false));
+        // The lines are not kept: a copy gives its values to the note.
+        TKeptLines copy = lines;
+        TNote *note = newUnknownDataNote(context, record, takeNoteLine(copy.first(), true));
+        for (qsizetype i = 1; i < copy.size(); ++i)
+            if (!blankKeptLine(copy.at(i))) note->Text.append(takeNoteLine(copy[i], false));
         return;
     }
     const qsizetype from = into.size();
