@@ -1,6 +1,6 @@
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "common/FailingDevice.h"
 #include "controls/LanguageForms.h"
 #include "controls/QuorRibbon.h"
@@ -26,47 +26,30 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-using zolt::test::SettingsFixture;
+using zolt::test::ProgramFixture;
 
 namespace
 {
-class OutputGalleriesTest : public SettingsFixture
+class OutputGalleriesTest : public ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
-    }
 
     // The program on the small family, the chooser answering with `chosen`.
     void start()
     {
         const QString path = m_dir.filePath(QStringLiteral("family.ged"));
         writeFile(path, zolt::test::kSmallFamily);
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->Prompts.askSave = [] { return QMessageBox::No; };
-        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
-        form->SelectIndividual = [this](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
-            requests.append(r);
-            if (cancel) return std::nullopt;
-            TFamTree *tree = CurrentTree();
-            if (r.several) return QList<TIndividual *>{tree->INDIviduals.value(0), tree->INDIviduals.value(1)};
-            return QList<TIndividual *>{tree->INDIviduals.value(0)};
-        };
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        OpenMainWindow(path, [this](TMainForm &f) {
+            f.Prompts.askSave = [] { return QMessageBox::No; };
+            f.Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+            f.SelectIndividual = [this](const TChooserRequest &r) -> std::optional<QList<TIndividual *>> {
+                requests.append(r);
+                if (cancel) return std::nullopt;
+                TFamTree *tree = CurrentTree();
+                if (r.several) return QList<TIndividual *>{tree->INDIviduals.value(0), tree->INDIviduals.value(1)};
+                return QList<TIndividual *>{tree->INDIviduals.value(0)};
+            };
+        });
     }
 
     QMenu *menuOf(const char *button) const
@@ -131,7 +114,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->GraphList.isEmpty(); }, 2000));
     }
 
-    std::unique_ptr<TMainForm> form;
     QStringList messages;
     QList<TChooserRequest> requests;
     bool cancel = false;

@@ -1,6 +1,6 @@
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "controls/QuorRibbon.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
@@ -52,26 +52,15 @@ const QByteArray kZoltText = "ZOLTTEXT 1\n"
 
 // The program as a new user starts it, with the example plug-ins in the
 // user's plug-in folder.
-class PluginShellTest : public SettingsFixture
+class PluginShellTest : public ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         userPlugins = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/plugins");
         QDir().mkpath(userPlugins);
         ::chmod(QFile::encodeName(userPlugins).constData(), 0700);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
     }
     void install(const char *plugin)
     {
@@ -87,14 +76,13 @@ protected:
     }
     void start()
     {
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt")});
-        form->Prompts.askSave = [] { return QMessageBox::No; };
-        form->Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
-        auto d = std::make_unique<ChoosingDialogs>();
-        dialogs = d.get();
-        form->FileDialogs = std::move(d);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
+        OpenMainWindow(QString(), [this](TMainForm &f) {
+            f.Prompts.askSave = [] { return QMessageBox::No; };
+            f.Prompts.message = [this](const QString &text, const QString &) { messages.append(text); };
+            auto d = std::make_unique<ChoosingDialogs>();
+            dialogs = d.get();
+            f.FileDialogs = std::move(d);
+        });
     }
     QStringList leftovers() const
     {
@@ -104,7 +92,6 @@ protected:
     }
 
     QString userPlugins;
-    std::unique_ptr<TMainForm> form;
     ChoosingDialogs *dialogs = nullptr;
     QStringList messages;
 };

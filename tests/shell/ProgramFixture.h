@@ -56,7 +56,9 @@ protected:
         if (prepare) prepare(*form);
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        if (!file.isEmpty()) ASSERT_NE(CurrentTree(), nullptr);
+        if (!file.isEmpty()) {
+            ASSERT_NE(CurrentTree(), nullptr);
+        }
     }
 
     // A copy of the sample family in the test's folder, under name: the commands

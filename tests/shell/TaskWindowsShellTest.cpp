@@ -1,6 +1,6 @@
 #include "shell/MainForm.h"
 
-#include "SettingsFixture.h"
+#include "ProgramFixture.h"
 #include "gedcom/GEDCOMfileLock.h"
 #include "model/GEDCOMclassesIndividual.h"
 #include "model/GEDCOMclassesNote.h"
@@ -33,20 +33,15 @@ const QByteArray kTree = "0 HEAD\n1 CHAR UTF-8\n"
                          "0 @N1@ NOTE Parish book\n"
                          "0 TRLR\n";
 
-class TaskWindowsShellTest : public zolt::test::SettingsFixture
+class TaskWindowsShellTest : public zolt::test::ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        StartProgramAsMainDoes();
+        ProgramFixture::SetUp();
         const QString path = m_dir.filePath(QStringLiteral("tasks.ged"));
         writeFile(path, kTree);
-        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("zolt"), path});
-        form->Prompts.message = [](const QString &, const QString &) {};
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->firstrun; }, 5000));
-        ASSERT_NE(CurrentTree(), nullptr);
+        OpenMainWindow(path, [](TMainForm &f) { f.Prompts.message = [](const QString &, const QString &) {}; });
     }
     void TearDown() override
     {
@@ -54,14 +49,7 @@ protected:
         for (QWidget *w : {static_cast<QWidget *>(EditTaskForm), static_cast<QWidget *>(TaskForm),
                            static_cast<QWidget *>(NotesForm), static_cast<QWidget *>(IndiForm)})
             if (w) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        form.reset();
-        UnlockGEDCOMFile();
-        delete CurrentTree();
-        SetCurrentTree(nullptr);
-        ResetShellSettings();
-        LoadLanguageFile(lngENGLISH, QString());
-        SettingsFixture::TearDown();
+        ProgramFixture::TearDown();
     }
     TIndividual *byFirstName(const QString &first) const
     {
@@ -69,7 +57,6 @@ protected:
             if (p->GetFirstName() == first) return p;
         return nullptr;
     }
-    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TaskWindowsShellTest, StartPageOpensTheListsAndBroadcastsReachThem)
