@@ -658,6 +658,26 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         const TKeptLine &l = kept.at(j);
         if (l.level == 1 && IsKeptAnchor(l)) anchors[XrefKey(l.value, buffer)].append(j);
     }
+    // A link with no anchor of its own goes before the first anchor of a later link of
+    // its tag, so that links to nothing keep the order they were read in.
+    std::vector<qsizetype> beforeLater(size_t(count), -1);
+    {
+        QHash<QString, qsizetype> later;
+        for (qsizetype n = count - 1; n >= 0; --n) {
+            const TLinkToNothing &link = links[n];
+            beforeLater[size_t(n)] = later.value(link.tag, -1);
+            const QByteArray key = keys.value(link.entry);
+            if (key.isEmpty() || link.count <= 0 || link.name >= 0) continue;
+            const QString repeat = link.tag + u'+';
+            for (const qsizetype j : anchors.value(key)) {
+                const QStringView tag = KeptLineTag(kept.at(j));
+                if (tag != link.tag && tag != repeat) continue;
+                const qsizetype at = later.value(link.tag, -1);
+                later.insert(link.tag, at < 0 ? j : std::min(at, j));
+                break;
+            }
+        }
+    }
     // Lines to insert before the kept line of that index, in order.
     QList<std::pair<qsizetype, TKeptLine>> inserts;
     for (qsizetype n = 0; n < count; ++n) {
@@ -705,15 +725,16 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         }
         if (value.isEmpty()) value = u'@' + QString::fromUtf8(key) + u'@';
         bool belowPut = false;
-        if (left > 0 && firstAnchor >= 0) {
+        const qsizetype at = firstAnchor >= 0 ? firstAnchor : beforeLater[size_t(n)];
+        if (left > 0 && at >= 0) {
             // A link without an anchor of its own was read before the repeats and the
             // links with lines below them that left one: it goes back right before the
             // first, so that the next read finds the lines in the same order.
             for (int i = 0; i < left; ++i) {
-                inserts.append({firstAnchor, MakeKeptLine(context, 1, link.tag, value)});
+                inserts.append({at, MakeKeptLine(context, 1, link.tag, value)});
                 if (i == 0 && belowAt < 0) {
                     for (const auto &[tag, v] : link.below)
-                        inserts.append({firstAnchor, MakeKeptLine(context, 2, tag, v)});
+                        inserts.append({at, MakeKeptLine(context, 2, tag, v)});
                     belowPut = true;
                 }
             }

@@ -587,8 +587,8 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
          "0 @I3@ INDI\n1 NAME E /F/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I9@\n1 HUSB @I2@\n"
          "2 _MARK x\n1 WIFE @I1@\n1 HUSB @I3@\n2 _MARK y\n1 CHIL @I3@",
-         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "2 _MARK x", "1 CHIL @I3@", "1 HUSB @I3@",
-          "2 _MARK y", "1 HUSB @I9@"}},
+         {"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "2 _MARK x", "1 CHIL @I3@", "1 HUSB @I9@",
+          "1 HUSB @I3@", "2 _MARK y"}},
         // Partners of unknown sex take the places their links name, whatever came first.
         {"a wife of unknown sex read before the husband, beside a link to nothing",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I9@\n"
@@ -603,8 +603,8 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         {"partner links to nothing, the later husband's with lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I1@\n"
          "1 HUSB @I9@\n2 _FREL Natural\n2 _MARK x",
-         {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I9@", "2 _FREL Natural", "2 _MARK x",
-          "1 HUSB @I5@", "1 WIFE @I6@"}},
+         {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I5@", "1 HUSB @I9@", "2 _FREL Natural",
+          "2 _MARK x", "1 WIFE @I6@"}},
         {"a person's link to a family with two other partners",
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
          "1 FAMS @F1@\n0 @I3@ INDI\n1 NAME E /F/\n1 FAMS @F1@\n2 _MARK z\n0 @F1@ FAM\n"
@@ -904,7 +904,7 @@ TEST_F(FidelityTest, KeptLinesNeverBecomeOtherRecords)
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC @F9@\n2 PEDI adopted\n2 _X y\n1 FAMC @F9@\n"
          "1 FAMS @F8@\n1 FAMS @I1@\n2 NOTE @N9@\n1 BIRT\n2 FAMC @F7@",
          {"0 @I1@ INDI", "1 BIRT", "2 FAMC @F7@", "1 FAMC @F9@", "2 PEDI adopted", "2 _X y",
-          "1 FAMC @F9@", "1 FAMS @I1@", "2 NOTE @N9@", "1 FAMS @F8@"},
+          "1 FAMC @F9@", "1 FAMS @F8@", "1 FAMS @I1@", "2 NOTE @N9@"},
          {"1 FAMC @F7@", "0 @F1@ FAM"}},
         {"member links of a family to nothing and to a family",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I8@\n"

@@ -799,6 +799,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
          }},
+        {"child links to nothing, one repeated with a pedigree",
+         "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I6@"_qs, u"1 CHIL @I7@"_qs, u"2 PEDI adopted"_qs,
+                                            u"1 CHIL @I7@"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
