@@ -402,10 +402,42 @@ private:
         }
     }
 
+    // A line of one value, such as a fax number or a cause, whose lines below are no
+    // fields of the event.
+    static bool singleValue(quint8 code)
+    {
+        switch (code) {
+        case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML: case tagFAX: case tagPHON:
+        case tagURL: case tagWWW: case tagAGNC: case tagCAUS: case tagAGE: case tagTYPE:
+        case tagRELA: case tagROLE: case tagRELI: case tagTEMP: case tag_PRI: case tagRESN:
+        case tag_CONFIDENTIAL: case tag_UID: case tagQUAY: case tagDIV: case tag_COU:
+        case tag_SIC: case tagPOST: case tagLATI: case tagLONG: case tag_CHUR: case tag_STAM:
+        case tag_REGNR: case tagREFN: case tagDATE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Whether the line, a field of an event, stands below a line that holds no such
+    // field (an attendee's, a value's): it is that line's, and read as the event's
+    // it would take the place of the event's own (a date below a fax number).
+    bool fieldBelowOther(quint8 code) const
+    {
+        if (lv == level + 2 && eventField(code) &&
+            (isAttendeeLink(parent) || parent == tag_DEP || parent == tag_GODP))
+            return true;
+        if (lv < level + 2 || !singleValue(parent) ||
+            !(eventField(code) || code == tagAGE || code == tagTYPE))
+            return false;
+        // A reference number's type, a date's status or quality.
+        return !(parent == tagREFN && code == tagTYPE) &&
+               !(parent == tagDATE && (code == tagSTAT || code == tagQUAY));
+    }
+
     void handle(const TGEDCOMLine &line)
     {
-        if (lv == level + 2 && eventField(line.tagCode) &&
-            (isAttendeeLink(parent) || parent == tag_DEP || parent == tag_GODP)) {
+        if (fieldBelowOther(line.tagCode)) {
             logUnknown(line);
             return;
         }

@@ -1491,7 +1491,8 @@ private:
 
     void readGodparent(const TGEDCOMLine &line)
     {
-        const bool pointer = line.value.trimmed().startsWith(u'@');
+        // A pointer with more text after it ("@I4@x") names no person: it is a name.
+        const bool pointer = IsGEDCOMPointer(line.value.trimmed());
         TEvent *chr = christening();
         if (!pointer) {
             readGodparentByName(line, chr);

@@ -551,7 +551,7 @@ namespace
 // unknown tag, kept as it was read. Blanks around a pointer leave it one; a value
 // without "@" is the readers' to take (a repository's or an alias's name), except that
 // a family link or a family's member link of words is no id either, nor is an
-// association or attendee given by name.
+// association or attendee given by name (a witness or godparent by name is read as one).
 bool isDamagedLink(const TGEDCOMLine &line)
 {
     bool member = false;
@@ -566,6 +566,8 @@ bool isDamagedLink(const TGEDCOMLine &line)
         break;
     case tagASSO:
     case tag_ASSO:
+    case tag_SHAR:
+    case tag_WTN:
         person = true;
         break;
     case tagALIA:

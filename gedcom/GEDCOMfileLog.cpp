@@ -533,7 +533,11 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
         // given as text, a note's, which kept below the event would be the event's.
         return false;
     default:
-        return level >= 2;
+        // Below the event's own line; below a value of the event the writer writes
+        // itself (a fax number, a religion), a line kept below the event would become
+        // the event's own at the next read.
+        return level >= 2 &&
+               (context.eventLevel >= 0 ? level - 1 == context.eventLevel : IsEventTag(parent));
     }
 }
 

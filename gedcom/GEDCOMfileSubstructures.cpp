@@ -60,6 +60,18 @@ void addPostalLine(TAddress *address, const QString &line, bool textLine = false
     address->postal.append(line);
 }
 
+// A line of a way to reach the addressee, with one value.
+bool isContact(quint8 tagCode)
+{
+    switch (tagCode) {
+    case tagEMA: case tagEMAI: case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML:
+    case tagFAX: case tagPHON: case tagWWW: case tag_WWW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
@@ -79,8 +91,17 @@ TAddress *ReadGEDCOMAddress(TGedReadContext &context, TRecordWithNotes *holder)
     for (bool first = true;; first = false) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (!first && line.level <= level) break;
-        // A part's long value that a save split goes on in CONC lines below it.
-        if (line.level == level + 1 && isAddressPart(line.tagCode)) JoinGEDCOMConcLines(context);
+        // A line below a contact (a date below a fax number) is that line's: taken
+        // as the address's, it would become a line of its text or a number of its own.
+        if (line.level > level + 1 && line.level <= TGedReadContext::PathLevels &&
+            isContact(context.levelTagCodes[line.level - 1])) {
+            WriteImportLog(2, QStringLiteral("ADDR-Tag unknown:"), line, context, holder, true);
+            continue;
+        }
+        // A part's or a contact's long value that a save split goes on in CONC lines
+        // below it.
+        if (line.level == level + 1 && (isAddressPart(line.tagCode) || isContact(line.tagCode)))
+            JoinGEDCOMConcLines(context);
         const QString value = line.value.trimmed().toString();
         if (line.tagCode != tagCONC) tail = TrailingBlanks(line.value);
         if ((first && !value.isEmpty()) ||

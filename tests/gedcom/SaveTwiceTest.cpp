@@ -685,8 +685,12 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 TYPE t\n3 _LOC @L8@\n4 _X y\n1 DEAT\n2 PLAC\n3 _LOC @L7@\n4 CONC z\n1 BURI\n2 PLAC\n"
          "3 _Q q\n3 NOTE Place note\n1 CREM\n2 PLAC Kiel\n3 _LOC\n4 CONC w\n0 @L1@ _LOC\n1 NAME Ulm",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC x"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 _X y"_qs}));
+             // Below a date or a type a place link is theirs, no place of the event.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 DATE 1900"_qs, u"3 _LOC @L9@"_qs,
+                                            u"4 CONC x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs}));
+             EXPECT_EQ(notes(out, "_LOC @L8@"), 1);
+             EXPECT_EQ(count(out, "1 CONT _X y"), 1);
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC z"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 _Q q"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC Kiel"_qs, u"4 CONC w"_qs}));
@@ -787,7 +791,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "2 _MAIDENHEAD JO62\n1 BIRT\n2 POST 111\n2 PLAC Kiel\n1 CREM\n2 _LOC @L9@\n2 MAP\n"
          "3 LATI N50.25\n1 EMIG\n2 PLAC @P9@\n2 POST 222",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs,
+             // Coordinates below a date are the date's.
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 DATE 1900"_qs, u"3 MAP"_qs,
                                             u"4 LATI N50.1"_qs, u"4 LONG E7.2"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 POST 999"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 MAP"_qs, u"4 LONG W3"_qs}));
@@ -804,6 +809,46 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I6@"_qs, u"1 CHIL @I7@"_qs, u"2 PEDI adopted"_qs,
                                             u"1 CHIL @I7@"_qs}));
+         }},
+        {"an event's fields below lines of one value",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
+         "3 CITY Kiel\n2 EMAIL a@b.de\n3 CONC .x\n1 BIRT\n2 DATE 1850\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"
+         "2 FAX 777\n3 PLAC Rome\n2 ADDR Street 5\n3 PHON 9\n4 DATE 1852\n2 RELI Catholic\n"
+         "3 AGE 30\n2 _UID 123\n3 TYPE Odd\n2 DATE 1850\n3 PLAC Pisa\n1 DEAT\n2 TYPE Sudden\n"
+         "3 CAUS Heart\n2 AGE 80\n3 AGNC Office",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 ADDR 1 Main St"_qs}));
+             EXPECT_EQ(count(out, "2 DATE 1 JAN 1900"), 0);
+             EXPECT_EQ(count(out, "3 CITY Kiel"), 0);
+             EXPECT_EQ(count(out, "2 EMAIL a@b.de.x"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 DATE 1850"_qs, u"1 DEAT"_qs}));
+             for (const char *line : {"2 DATE 2 FEB 1851", "2 PLAC Rome", "2 DATE 1852", "2 AGE 30",
+                                      "2 TYPE Odd", "2 PLAC Pisa", "2 CAUS Heart", "2 AGNC Office"})
+                 EXPECT_EQ(count(out, line), 0) << line;
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"2 AGE 80y"_qs}));
+         }},
+        {"attendees given by a pointer with text after it",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _GODP @I4@x\n1 BIRT\n2 _WTN @I4@x\n3 RELA Witness\n"
+         "2 ASSO @I4@ y\n2 _ASSO @I4@z\n3 RELA Friend\n2 _SHAR @I4@@\n2 _WITN @I4@x\n2 _GODP @I4@w\n"
+         "0 @I4@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 _WTN @I4@v\n2 ASSO @I4@u\n"
+         "1 _WITN @I4@t\n1 _MWITN @I4@s\n1 _RMARR\n1 _RWITN @I4@r",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 _ASSO @I4@"), 0);
+             EXPECT_EQ(count(out, "3 _ASSO @I4@"), 0);
+         }},
+        {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
+         person + "1 OWNR " + QByteArray("abcd ").repeated(600) + "\n1 _X " +
+             QByteArray("efgh ").repeated(40) + "\n2 CONC " + QByteArray("ijkl ").repeated(560) +
+             "\n1 BIRT\n2 _Y " + QByteArray("mn  ").repeated(750) + "\n0 @S1@ SOUR\n1 TITL T\n1 OWNR " +
+             QByteArray("op ").repeated(1000) + "\n1 NOTE " + QByteArray("qr ").repeated(1000),
+         [](const QStringList &) {}},
+        {"citations with lines below inline notes of repositories, sources and citations",
+         "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
+         "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
+         "1 SOUR @S5@\n2 NOTE\n3 SOUR @S5@\n4 CHAN\n2 NOTE Cited\n3 SOUR @S5@\n4 PAGE 7",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
     };
     for (const TCase &c : cases) {
