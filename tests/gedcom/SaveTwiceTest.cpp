@@ -845,10 +845,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
         {"citations with lines below inline notes of repositories, sources and citations",
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
-         "1 SOUR @S5@\n2 NOTE\n3 SOUR @S5@\n4 CHAN\n2 NOTE Cited\n3 SOUR @S5@\n4 PAGE 7",
+         "1 SOUR @S5@\n2 NOTE\n3 SOUR @S5@\n4 PAGE 6\n2 NOTE Cited\n3 SOUR @S5@\n4 PAGE 7",
          [](const QStringList &out) {
-             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
+                                            u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
     };
     for (const TCase &c : cases) {
