@@ -130,7 +130,7 @@ QString mediaFormat(const QString &name)
     const qsizetype dot = name.lastIndexOf(u'.');
     const qsizetype folder = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
     if (dot <= folder) return {};
-    const QString format = UpperCaseLatin1(name.mid(dot + 1));
+    const QString format = UpperCaseLatin1(name.mid(dot + 1).trimmed());
     return format == u"JPEG" ? QStringLiteral("JPG") : format;
 }
 

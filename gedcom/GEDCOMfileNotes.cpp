@@ -559,7 +559,9 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             const QString &name = object->filename;
             const qsizetype dot = name.lastIndexOf(u'.');
             const qsizetype folder = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-            if (dot > folder) object->format = UpperCaseLatin1(name.mid(dot + 1));
+            // Trimmed, as a FORM line is read: a name ending in a blank gives the same
+            // format again when its save is read.
+            if (dot > folder) object->format = UpperCaseLatin1(name.mid(dot + 1).trimmed());
         }
         if (object->format == u"JPEG") object->format = QStringLiteral("JPG");
     }
@@ -577,9 +579,13 @@ void ReadTitledEntries(TGedReadContext &context, TIndividual *person)
         if (line.level <= level) break;
         if (line.level != level + 1) continue;
         if (line.tagCode == tagTITL && line.tag == "TITL") {
+            // A long title goes on in CONC lines.
+            JoinGEDCOMConcLines(context);
             event = new TEvent(context.tree);
             event->code = evEVEN;
-            event->eventtype = line.value.toString();
+            event->eventtype = context.line.value.toString();
+            // Without blanks at its end, as the type the save writes reads back.
+            ChopTrailingBlanks(event->eventtype);
             event->XREFprepare();
             if (person)
                 person->AddEvent(event);
@@ -587,6 +593,10 @@ void ReadTitledEntries(TGedReadContext &context, TIndividual *person)
                 delete std::exchange(event, nullptr);
         } else if (line.tagCode == tagNOTE && event && !line.value.trimmed().isEmpty()) {
             ReadGEDCOMNote(context, event);
+        } else if (line.tagCode != tagNOTE) {
+            // Another line (a date) is no part of the entries: kept, not dropped.
+            WriteImportLog(2, QStringLiteral("_DIVERSES Tag unknown:"), line, context,
+                           event ? static_cast<TRecordWithNotes *>(event) : person, true);
         }
     }
     PushBackGEDCOMLine(context);

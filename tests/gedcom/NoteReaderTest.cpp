@@ -232,12 +232,15 @@ TEST_F(NoteReaderTest, TitledEntriesBecomeEvents)
     ASSERT_EQ(person->EventCount(), 2);
     EXPECT_EQ(person->Event(0)->code, evEVEN);
     EXPECT_EQ(person->Event(0)->eventtype, u"Schulabschluss");
-    ASSERT_EQ(person->Event(0)->NotesCount(), 1);
+    // A line of another tag is no entry: a note of the entry before, logged.
+    ASSERT_EQ(person->Event(0)->NotesCount(), 2);
     EXPECT_EQ(person->Event(0)->Note(0)->Text, QStringList({"Abitur"}));
+    EXPECT_EQ(person->Event(0)->Note(1)->Text.first(), u"DATE 1900");
     EXPECT_EQ(person->Event(1)->eventtype, u"Lehre");
     EXPECT_EQ(person->Event(1)->NotesCount(), 0);
     EXPECT_EQ(next().tagCode, tagNAME);
-    EXPECT_TRUE(logLines().isEmpty());
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines()[0].contains(u"DATE 1900")) << logLines()[0].toStdString();
 }
 
 TEST_F(NoteReaderTest, DialectsContinueNotesTheirOwnWay)

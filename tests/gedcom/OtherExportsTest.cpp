@@ -261,6 +261,11 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "1 _GODP @I4@y\n0 @I4@ INDI\n1 NAME C /D/",
          2,
          {u"2 _WTN @@I4@x"_qs, u"3 RELA Witness"_qs, u"2 _SHAR Karl Roth"_qs}},
+        {"titled entries with lines of other tags",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 _DIVERSES\n2 TITL Lehre\n3 CONC nde\n2 DATE 1900\n2 TITL Abitur",
+         1,
+         {u"2 TYPE Lehrende"_qs, u"2 TYPE Abitur"_qs},
+         {u"DATE 1900"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",

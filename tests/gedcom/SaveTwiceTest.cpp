@@ -842,6 +842,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              "\n1 BIRT\n2 _Y " + QByteArray("mn  ").repeated(750) + "\n0 @S1@ SOUR\n1 TITL T\n1 OWNR " +
              QByteArray("op ").repeated(1000) + "\n1 NOTE " + QByteArray("qr ").repeated(1000),
          [](const QStringList &) {}},
+        {"titled entries with a long title ending in a blank and lines of other tags",
+         person + "1 _DIVERSES\n2 TITL Lehre " + QByteArray("word ").repeated(300) + "\n2 NOTE Abitur\n"
+                  "2 DATE 1900\n3 NOTE deeper\n2 TITL Short\n3 CONC er \n",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 TYPE Shorter"), 1);
+             EXPECT_EQ(notes(out, "DATE 1900"), 1);
+         }},
         {"citations with lines below inline notes of repositories, sources and citations",
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
