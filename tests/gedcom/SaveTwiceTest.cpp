@@ -805,6 +805,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 CHIL @I6@"_qs, u"1 CHIL @I7@"_qs, u"2 PEDI adopted"_qs,
                                             u"1 CHIL @I7@"_qs}));
          }},
+        {"a partner's link to nothing before a child's given twice, once with a status no "
+         "record defines",
+         "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
+         "1 HUSB @I3@\n1 CHIL @I4@\n2 _MARK x\n1 WIFE @I5@\n1 CHIL @I4@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 WIFE @I2@"_qs, u"1 CHIL @I13@"_qs,
+                                            u"1 CHIL @I13@"_qs, u"2 CSTA @C7@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 HUSB @I3@"_qs, u"1 WIFE @I5@"_qs,
+                                            u"1 CHIL @I4@"_qs, u"2 _MARK x"_qs, u"1 CHIL @I4@"_qs}));
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
