@@ -657,7 +657,6 @@ private:
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             return;
         }
-        // TYPE below ASSO names the kind of the associated record.
         if (roleOfWitnessText(line)) {
             return;
         } else if (parent == tagREFN) {
@@ -668,7 +667,12 @@ private:
             // An empty type holds nothing: it neither clears the type read before nor
             // makes it the event's value.
             return;
-        } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
+        } else if (isAttendeeLink(parent)) {
+            // "INDI" names the kind of record the link names, which says nothing more;
+            // any other type below an attendee's link is no type of the event: it stays
+            // below the link.
+            if (value.trimmed().compare(u"INDI", Qt::CaseInsensitive) != 0) logUnknown(line);
+        } else if (value != u"Lebenslauf" || ev->eventtype.isEmpty()) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;

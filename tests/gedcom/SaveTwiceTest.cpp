@@ -815,6 +815,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 HUSB @I3@"_qs, u"1 WIFE @I5@"_qs,
                                             u"1 CHIL @I4@"_qs, u"2 _MARK x"_qs, u"1 CHIL @I4@"_qs}));
          }},
+        {"types below attendees' links that name no kind of record, lines below a godparent's",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n3 TYPE Zeuge\n3 _X y\n1 CHR\n"
+         "2 _GODP @I2@\n3 TYPE Taufpate\n3 _X z\n1 DEAT\n2 _ASSO @I9@\n3 RELA GODPARENT\n3 TYPE Nachbar\n"
+         "1 BURI\n2 ASSO @I2@\n3 TYPE INDI\n0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 _ASSO @I2@"_qs, u"3 TYPE Zeuge"_qs,
+                                            u"3 _X y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 TYPE Taufpate"_qs, u"3 _X z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 _ASSO @I9@"_qs, u"3 TYPE Nachbar"_qs}));
+             for (const char *type : {"Zeuge", "Taufpate", "Nachbar", "INDI"})
+                 EXPECT_EQ(count(out, (std::string("2 TYPE ") + type).c_str()), 0) << type;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
