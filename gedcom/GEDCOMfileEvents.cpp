@@ -840,7 +840,12 @@ private:
         } else if (lv == level + 1 && !ownTag.isEmpty()) {
             context.eventValueTail += value;
         } else if (lv == level + 1) {
-            ev->eventtype += value;
+            // Blanks before the first text hold nothing: the line a save writes of the
+            // value is read without them.
+            qsizetype from = 0;
+            while (ev->eventtype.isEmpty() && from < value.size() && value[from].isSpace())
+                ++from;
+            ev->eventtype += value.sliced(from);
         } else {
             logUnknown(line);
         }
