@@ -689,7 +689,6 @@ private:
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             return;
         }
-        // TYPE below ASSO names the kind of the associated record.
         if (roleOfWitnessText(line)) {
             return;
         } else if (parent == tagREFN) {
@@ -700,7 +699,12 @@ private:
             // An empty type holds nothing: it neither clears the type read before nor
             // makes it the event's value.
             return;
-        } else if (parent != tagASSO && (value != u"Lebenslauf" || ev->eventtype.isEmpty())) {
+        } else if (isAttendeeLink(parent)) {
+            // "INDI" names the kind of record the link names, which says nothing more;
+            // any other type below an attendee's link is no type of the event: it stays
+            // below the link.
+            if (value.trimmed().compare(u"INDI", Qt::CaseInsensitive) != 0) logUnknown(line);
+        } else if (value != u"Lebenslauf" || ev->eventtype.isEmpty()) {
             // A value and a type both stay: an attribute keeps its value, an event
             // its type.
             const bool attribute = ev->code >= evCAST && ev->code <= evTITL;
@@ -868,7 +872,12 @@ private:
         } else if (lv == level + 1 && !ownTag.isEmpty()) {
             context.eventValueTail += value;
         } else if (lv == level + 1) {
-            ev->eventtype += value;
+            // Blanks before the first text hold nothing: the line a save writes of the
+            // value is read without them.
+            qsizetype from = 0;
+            while (ev->eventtype.isEmpty() && from < value.size() && value[from].isSpace())
+                ++from;
+            ev->eventtype += value.sliced(from);
         } else {
             logUnknown(line);
         }

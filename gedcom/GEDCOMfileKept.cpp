@@ -658,22 +658,23 @@ void keepLinksAsRead(TGedReadContext &context, const TLinkToNothing *links, qsiz
         const TKeptLine &l = kept.at(j);
         if (l.level == 1 && IsKeptAnchor(l)) anchors[XrefKey(l.value, buffer)].append(j);
     }
-    // A link with no anchor of its own goes before the first anchor of a later link of
-    // its tag, so that links to nothing keep the order they were read in.
+    // A link with no anchor of its own goes before the first anchor of a later link, of
+    // any tag, so that links to nothing keep the order they were read in, and keep it
+    // when a later read finds anchors where this one found none (a partner's link
+    // before a child's that was read with a status of its own, then as a repeat).
     std::vector<qsizetype> beforeLater(size_t(count), -1);
     {
-        QHash<QString, qsizetype> later;
+        qsizetype later = -1;
         for (qsizetype n = count - 1; n >= 0; --n) {
             const TLinkToNothing &link = links[n];
-            beforeLater[size_t(n)] = later.value(link.tag, -1);
+            beforeLater[size_t(n)] = later;
             const QByteArray key = keys.value(link.entry);
             if (key.isEmpty() || link.count <= 0 || link.name >= 0) continue;
             const QString repeat = link.tag + u'+';
             for (const qsizetype j : anchors.value(key)) {
                 const QStringView tag = KeptLineTag(kept.at(j));
                 if (tag != link.tag && tag != repeat) continue;
-                const qsizetype at = later.value(link.tag, -1);
-                later.insert(link.tag, at < 0 ? j : std::min(at, j));
+                later = later < 0 ? j : std::min(later, j);
                 break;
             }
         }

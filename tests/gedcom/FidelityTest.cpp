@@ -603,8 +603,8 @@ TEST_F(FidelityTest, LinesWithoutPlaceInTheModelStayWhereTheyStood)
         {"partner links to nothing, the later husband's with lines below",
          "0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I1@\n"
          "1 HUSB @I9@\n2 _FREL Natural\n2 _MARK x",
-         {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I5@", "1 HUSB @I9@", "2 _FREL Natural",
-          "2 _MARK x", "1 WIFE @I6@"}},
+         {"0 @F1@ FAM", "1 CHIL @I1@", "1 HUSB @I5@", "1 WIFE @I6@", "1 HUSB @I9@",
+          "2 _FREL Natural", "2 _MARK x"}},
         {"a person's link to a family with two other partners",
          "0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
          "1 FAMS @F1@\n0 @I3@ INDI\n1 NAME E /F/\n1 FAMS @F1@\n2 _MARK z\n0 @F1@ FAM\n"

@@ -819,6 +819,12 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
                            "Geburtsname: Meyer Registriernummer Geburtsurkunde: 12  in  Amt Nord\n";
              return people;
          }()},
+        {"event values that CONC lines begin with blanks",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 EVEN\n2 CONC  incididunt sed\n2 TYPE Military\n1 EVEN\n"
+         "2 CONC  \n2 CONC  alone\n1 OCCU\n2 CONC  Smith\n"},
+        {"marriages and divorces whose value a status type pushed aside",
+         "0 @F1@ FAM\n1 MARR civil\n2 DATE 1899\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV civil\n"
+         "2 DATE 1899\n2 TYPE N\n0 @F3@ FAM\n1 DIV x\n2 TYPE Y\n2 NOTE n\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.

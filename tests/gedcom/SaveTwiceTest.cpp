@@ -857,6 +857,29 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"0 @N1@ NOTE Text"_qs, u"1 SOUR @S1@"_qs, u"2 _FOO x"_qs,
                                             u"0 @N2@ NOTE Cited"_qs, u"1 SOUR @S1@"_qs, u"2 PAGE 7"_qs}));
          }},
+        {"a partner's link to nothing before a child's given twice, once with a status no "
+         "record defines",
+         "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I13@\n1 CHIL @I13@\n2 CSTA @C7@\n0 @F2@ FAM\n"
+         "1 HUSB @I3@\n1 CHIL @I4@\n2 _MARK x\n1 WIFE @I5@\n1 CHIL @I4@",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 WIFE @I2@"_qs, u"1 CHIL @I13@"_qs,
+                                            u"1 CHIL @I13@"_qs, u"2 CSTA @C7@"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 HUSB @I3@"_qs, u"1 WIFE @I5@"_qs,
+                                            u"1 CHIL @I4@"_qs, u"2 _MARK x"_qs, u"1 CHIL @I4@"_qs}));
+         }},
+        {"types below attendees' links that name no kind of record, lines below a godparent's",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 ASSO @I2@\n3 TYPE Zeuge\n3 _X y\n1 CHR\n"
+         "2 _GODP @I2@\n3 TYPE Taufpate\n3 _X z\n1 DEAT\n2 _ASSO @I9@\n3 RELA GODPARENT\n3 TYPE Nachbar\n"
+         "1 BURI\n2 ASSO @I2@\n3 TYPE INDI\n0 @I2@ INDI\n1 NAME C /D/",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 _ASSO @I2@"_qs, u"3 TYPE Zeuge"_qs,
+                                            u"3 _X y"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 CHR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA GODPARENT"_qs,
+                                            u"3 TYPE Taufpate"_qs, u"3 _X z"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 _ASSO @I9@"_qs, u"3 TYPE Nachbar"_qs}));
+             for (const char *type : {"Zeuge", "Taufpate", "Nachbar", "INDI"})
+                 EXPECT_EQ(count(out, (std::string("2 TYPE ") + type).c_str()), 0) << type;
+         }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
