@@ -4,17 +4,14 @@
 // matter, and a pointer counts by its being a pointer, not by its id. Every pair
 // still lost must be explained by one of the rules below.
 
-#include "gedcom/GEDCOMfileLines.h"
 #include "gedcom/GEDCOMfileLock.h"
-#include "gedcom/GEDCOMfileLog.h"
 #include "gedcom/GEDCOMfileRead.h"
-#include "gedcom/GEDCOMfileReadContext.h"
-#include "gedcom/GEDCOMfileTags.h"
 #include "gedcom/GEDCOMfileWrite.h"
 #include "model/ShellServices.h"
 #include "model/TreeFixture.h"
 
 #include "common/TestData.h"
+#include "gedcom/DecodedLines.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -58,46 +55,21 @@ QList<TPair> pairsOf(const QString &path)
     QHash<QString, qsizetype> noteRecords; // id: the pair of the record line
     QHash<QString, qsizetype> mediaRecords;
     QStringList recordIds;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return pairs;
-
-    TGedReadContext context;
-    BeginGEDCOMRead(context, &file);
-    const TCharacterSet detected = context.encoding;
     QStringList stack;  // the tags of the lines above the current one
     QList<qsizetype> at; // their pairs
-    for (;;) {
-        const TGEDCOMLine &line = ReadGEDCOMLine(context);
-        if (context.trailerMadeUp) break;
-        if (line.level > 99) continue;
-        const QString tagText = GEDCOMTagText(context, line.tag);
-        QString tag = tagText.toUpper();
-        QString value = line.value.toString();
-        if (line.level == 0 && value.startsWith(u'@')) { // "0 @I1@ NOTE text"
-            const qsizetype blank = tag.indexOf(u' ');
-            value = blank < 0 ? QString() : tagText.mid(blank + 1);
-            tag = blank < 0 ? tag : tag.left(blank);
-            recordIds.append(line.value.toString().trimmed());
-            if (tag == u"NOTE") noteRecords.insert(line.value.toString(), pairs.size());
-            if (tag == u"OBJE") mediaRecords.insert(line.value.toString(), pairs.size());
+    for (const TDecodedLine &line : DecodedGEDCOMLines(path, false)) {
+        const QString tag = line.tag.toUpper();
+        const QString &value = line.value;
+        if (!line.id.isEmpty()) {
+            recordIds.append(line.id);
+            if (tag == u"NOTE") noteRecords.insert(line.id, pairs.size());
+            if (tag == u"OBJE") mediaRecords.insert(line.id, pairs.size());
         }
         if ((tag == u"CONC" || tag == u"CONT") && line.level > 0 && line.level <= at.size()) {
             QString &into = pairs[at[line.level - 1]].value;
             into += (tag == u"CONT" ? u" "_qs : QString()) + value;
             continue;
         }
-        if (line.level == 1 && stack.value(0) == u"HEAD" && tag == u"CHAR" &&
-            detected != TCharacterSet::UTF8 && detected != TCharacterSet::UnicodeHL &&
-            detected != TCharacterSet::UnicodeLH) {
-            const QString v = value.trimmed().toUpper();
-            context.encoding = v == u"ANSEL"                   ? TCharacterSet::ANSEL
-                               : v == u"UTF-8" || v == u"UTF8" ? TCharacterSet::UTF8
-                               : v == u"ASCII"                 ? TCharacterSet::ASCII
-                               : v == u"IBMPC" || v == u"IBM PC" ? TCharacterSet::DOS
-                               : v == u"MACINTOSH"             ? TCharacterSet::MACRoman
-                                                               : TCharacterSet::ANSI;
-        }
-        if (line.level == 0 && tag == u"TRLR") break;
         const int level = std::min<int>(line.level, int(stack.size()));
         stack.resize(level);
         at.resize(level);
