@@ -228,6 +228,53 @@ void findTarget(TFamTree &tree, const QByteArray &key, bool withSources, TRecord
 
 } // namespace
 
+TKeptLinkHolders &TKeptLinkHolders::operator=(TKeptLinkHolders &&other) noexcept
+{
+    if (this == &other) return *this;
+    TFamTree *tree = other.WatchedTree();
+    Clear();
+    entries = std::exchange(other.entries, {});
+    ended = std::exchange(other.ended, {});
+    other.WatchTree(nullptr);
+    WatchTree(tree);
+    return *this;
+}
+
+int TKeptLinkHolders::Add(TRecord *holder)
+{
+    // The last entry again, unless its holder ended since and this one took its place.
+    if (entries.isEmpty() || entries.constLast().holder != holder ||
+        !Live(int(entries.size() - 1))) {
+        if (entries.isEmpty()) WatchTree(RecordTreeOf(holder));
+        entries.append({holder, RecordKey(holder)});
+    }
+    return int(entries.size() - 1);
+}
+
+TRecord *TKeptLinkHolders::Live(int index) const
+{
+    if (index < 0 || index >= entries.size()) return nullptr;
+    const TEntry &e = entries.at(index);
+    return ended.value(e.key, -1) > index ? nullptr : e.holder;
+}
+
+void TKeptLinkHolders::Clear()
+{
+    WatchTree(nullptr);
+    entries = {};
+    ended = {};
+}
+
+void TKeptLinkHolders::RecordEnding(const void *record)
+{
+    if (!entries.isEmpty()) ended.insert(record, entries.size());
+}
+
+void TakeGEDCOMLinkHolder(TGedReadContext &context, TPendingKeptLink &link, TRecord *holder)
+{
+    link.holder = {&context.KeptLinkHolders, context.KeptLinkHolders.Add(holder)};
+}
+
 void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
                                  bool withLinesBelow, QStringView tagAs)
 {
@@ -238,19 +285,25 @@ void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStr
     if (!entry) return;
     TPendingKeptLink link;
     if (context.feed)
-        link.aheadHolder = holder; // the tree's guards are the reading thread's
+        link.aheadHolder = holder; // the holders are the reading thread's to enter
     else
-        link.holder.reset(holder);
+        TakeGEDCOMLinkHolder(context, link, holder);
     link.entry = entry;
     link.at = holder->KeptLines() ? holder->KeptLines()->size() : 0;
     link.firstLine = link.lastLine = context.GEDCOMLineNumber;
     if (withLinesBelow) {
-        for (const TKeptLine &l : PeekGEDCOMStructure(context, &link.lastLine))
-            link.lines.append({l.level, l.tag, l.value});
+        TKeptLines lines = PeekGEDCOMStructure(context, &link.lastLine);
+        if (!lines.isEmpty()) {
+            link.tag = context.sharedTexts.get(lines.first().tag);
+            link.value = std::move(lines.first().value);
+            lines.removeFirst();
+        }
+        link.below = std::move(lines);
         context.LinkWithLinesBelow = context.PendingKeptLinks.size();
     } else {
-        link.lines.append({1, tagAs.isEmpty() ? GEDCOMTagText(context, context.line.tag) : tagAs.toString(),
-                           value.toString()});
+        link.tag = tagAs.isEmpty() ? context.sharedTexts.get(GEDCOMTagText(context, context.line.tag))
+                                   : context.sharedTexts.get(tagAs);
+        link.value = value.toString();
     }
     context.PendingKeptLinks.append(std::move(link));
 }
@@ -442,9 +495,8 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
     QList<bool> linesPutIn(size + 1, false);
     for (qsizetype n = plan.links.size() - 1; n >= 0; --n) {
         const TPendingKeptLink &link = pending.at(plan.links.at(n));
-        const auto &[level, tag, value] = link.lines.first();
         qsizetype anchor = -1;
-        if (const auto it = anchors.find({tagKey(tag), value.trimmed()}); it != anchors.end()) {
+        if (const auto it = anchors.find({tagKey(link.tag), link.value.trimmed()}); it != anchors.end()) {
             TAnchors &a = *it;
             const qsizetype from =
                 std::lower_bound(a.at.cbegin(), a.at.cend(), plan.at.at(n)) - a.at.cbegin();
@@ -453,7 +505,7 @@ void planLinks(TNotesBelowLinks &drops, const QList<TPendingKeptLink> &pending,
                 a.next[i] = i + 1;
             }
         }
-        if (anchor >= 0 && link.lines.size() == 1) {
+        if (anchor >= 0 && link.below.isEmpty()) {
             plan.unanchor[anchor] = true;
             continue;
         }
@@ -503,7 +555,7 @@ void SettleGEDCOMLinks(TGedReadContext &context)
         for (qsizetype i = 0; i < links.size(); ++i) {
             const TPendingKeptLink &link = links.at(i);
             TRecord *holder = link.holder.get();
-            if (!holder || link.entry->ptr() || link.lines.isEmpty()) continue;
+            if (!holder || link.entry->ptr() || link.tag.isEmpty()) continue;
             const auto it = index.constFind(holder);
             if (it != index.cend()) {
                 holderOf[i] = *it;
@@ -526,12 +578,15 @@ void SettleGEDCOMLinks(TGedReadContext &context)
     QList<TKeptLines> made(links.size());
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
         if (holderOf.at(i) < 0 || !holders.at(holderOf.at(i)).putIn.at(linkNumber.at(i))) continue;
-        for (const auto &[l, t, v] : links.at(i).lines)
-            made[i].append(MakeKeptLine(context, l, t, v));
+        const TPendingKeptLink &link = links.at(i);
+        made[i].append(MakeKeptLine(context, 1, link.tag, link.value));
+        for (const TKeptLine &l : link.below)
+            made[i].append(MakeKeptLine(context, l.level, l.tag, l.value));
         dropNotesBelow(drops, links.at(i));
     }
     for (const TSettledLinks &plan : holders)
         putLinksIn(plan, made);
+    context.KeptLinkHolders.Clear();
     drops.drop(context);
 }
 

@@ -111,6 +111,8 @@ int KeptAttendeeLinkNumber(const TKeptLine &anchor);
 // next read takes it as the same link.
 void KeepGEDCOMLinkUntilResolved(TGedReadContext &context, TRecord *holder, TStringHashTable *trie,
                                  bool withLinesBelow = false, QStringView tagAs = {});
+// Enters holder as link's holder among the read's (see TKeptLinkHolders).
+void TakeGEDCOMLinkHolder(TGedReadContext &context, struct TPendingKeptLink &link, TRecord *holder);
 // Right after the last record was read, before any link resolves or a record is
 // merged: the links noted by KeepGEDCOMLinkUntilResolved that name no record of their
 // kind become kept lines of their holders.

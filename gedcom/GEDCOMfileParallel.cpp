@@ -1008,7 +1008,7 @@ bool TGEDCOMLineSource::TakeBuiltRecord(TGedReadContext &context)
     // workers.
     for (TPendingKeptLink &link : d.PendingKeptLinks) {
         TPendingKeptLink &taken = context.PendingKeptLinks.emplaceBack(std::move(link));
-        taken.holder.reset(std::exchange(taken.aheadHolder, nullptr));
+        TakeGEDCOMLinkHolder(context, taken, std::exchange(taken.aheadHolder, nullptr));
         for (TNote *note : std::as_const(taken.aheadNotesBelow))
             taken.notesBelow.append(TRecordRef<TNote>(note));
         taken.aheadNotesBelow.clear();

@@ -109,14 +109,50 @@ private:
     QHash<const void *, qsizetype> ended;
 };
 
+// The holders of the links kept until the whole file was read, in file order (one
+// entry for the links of one holder that come together). A read may keep a million
+// such links: the holders are watched, not guarded one by one.
+class TKeptLinkHolders final : public TRecordWatcher
+{
+public:
+    TKeptLinkHolders() = default;
+    TKeptLinkHolders(TKeptLinkHolders &&other) noexcept { *this = std::move(other); }
+    TKeptLinkHolders &operator=(TKeptLinkHolders &&other) noexcept;
+    // The index of holder's entry: the last one again for the same holder.
+    int Add(TRecord *holder);
+    // The holder of an entry; nil once it was freed.
+    TRecord *Live(int index) const;
+    void Clear();
+
+protected:
+    void RecordEnding(const void *record) override;
+
+private:
+    struct TEntry {
+        TRecord *holder;
+        const void *key;
+    };
+    QList<TEntry> entries;
+    // The records freed while watched, each with the number of entries then.
+    QHash<const void *, qsizetype> ended;
+};
+
 // A link a record reader read that the model holds only when it names a record of
 // its kind once the whole file was read (see KeepGEDCOMLinkUntilResolved).
 struct TPendingKeptLink {
-    TRecordRef<TRecord> holder;
+    // Its holder, as entered in the read's TKeptLinkHolders: nil once freed.
+    struct THolder {
+        const TKeptLinkHolders *holders = nullptr;
+        int index = -1;
+        TRecord *get() const { return holders ? holders->Live(index) : nullptr; }
+    } holder;
     TStringHashTableEntry *entry = nullptr; // of the trie of the kind the link names
     qsizetype at = 0;                       // the size of holder's kept lines then
-    // The link line and the lines below it as read: level (from 1), tag and value.
-    QList<std::tuple<int, QString, QString>> lines;
+    // The link line as read (level 1; the tag shared by the read) and the lines below
+    // it, from level 2.
+    QString tag;
+    QString value;
+    TKeptLines below;
     // The numbers of the link line and of the last line below it as the reader counts
     // them (in a record built ahead, from its first line): read while the record is.
     int firstLine = 0, lastLine = 0;
@@ -128,6 +164,8 @@ struct TPendingKeptLink {
     TRecord *aheadHolder = nullptr;
     QList<TNote *> aheadNotesBelow;
 };
+// Moved as bytes when the list grows.
+Q_DECLARE_TYPEINFO(TPendingKeptLink, Q_RELOCATABLE_TYPE);
 
 // A custom tag known for this read, with the name under which its events show.
 struct TSchemaTag {
@@ -310,6 +348,8 @@ struct TGedReadContext : TGedDeferred {
     // The holders of the unknown data in PendingUnknownNotes. The reading thread's: a
     // record built ahead names each holder in its data (aheadHolder) instead.
     TPendingHolders PendingHolders;
+    // The holders of PendingKeptLinks.
+    TKeptLinkHolders KeptLinkHolders;
     // The custom tags of persons and families the header declared.
     TSchemaTags IndiSchemaTags;
     TSchemaTags FamSchemaTags;
