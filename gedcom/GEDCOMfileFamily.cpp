@@ -733,7 +733,10 @@ private:
         }
         if (status) {
             // What else the file gives with such a line (a date, notes, citations) stays.
-            ev->eventtype.clear();
+            // A value the status type moved aside ("1 MARR civil" with "2 TYPE NOT
+            // MARRIED") is the type again, as the line the save writes reads back.
+            ev->eventtype = ev->detail();
+            ev->SetDetail({});
             // An event made ahead (for a witness line before it) stays.
             const bool stays = ahead || carriesData(ev) || HoldsUnknownData(context, ev);
             // An event that stays says the status only where no status line (as a save

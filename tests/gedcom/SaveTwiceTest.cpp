@@ -849,6 +849,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "2 TYPE Shorter"), 1);
              EXPECT_EQ(notes(out, "DATE 1900"), 1);
          }},
+        {"a marriage's or divorce's value beside a type that gives the status",
+         "0 @F1@ FAM\n1 MARR civil\n2 TYPE NOT MARRIED\n1 MARR\n0 @F2@ FAM\n1 DIV Court\n2 TYPE N\n"
+         "2 DATE 1920",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 _STAT NOT MARRIED"_qs, u"1 MARR"_qs,
+                                            u"2 TYPE civil"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 DIV"_qs, u"2 TYPE Court"_qs}));
+         }},
         {"citations with lines below inline notes of repositories, sources and citations",
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
