@@ -254,7 +254,8 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          "3 CITY Kiel\n1 BIRT\n2 DATE 1850\n3 PLAC Pisa\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"
          "2 EMAIL a@b.de\n3 PLAC Rome",
          1,
-         {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs},
+         {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs, u"3 DATE 2 FEB 1851"_qs,
+          u"3 PLAC Rome"_qs},
          {u"DATE 1 JAN 1900"_qs, u"CITY Kiel"_qs, u"DATE 2 FEB 1851"_qs, u"PLAC Rome"_qs}},
         {"attendees given by a pointer with text after it",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WTN @I4@x\n3 RELA Witness\n2 _SHAR Karl Roth\n"

@@ -453,8 +453,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              // Never the type of the event the next read would make of them.
              for (const QString &line : out) EXPECT_FALSE(line.startsWith(u"2 TYPE")) << line.toStdString();
-             for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONT z", "CONC olic"})
+             for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONC olic"})
                  EXPECT_EQ(notes(out, text), 1) << text;
+             // Below a value the writer writes as a line of its own, as read.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 TEMP SLAKE"_qs, u"3 CONT z"_qs}));
          }},
         {"dates and places below an attendee, an empty witness",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN\n3 DATE 1900\n3 CONT x\n1 DEAT\n2 DATE 1950\n"
@@ -688,9 +690,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // Below a date or a type a place link is theirs, no place of the event.
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 DATE 1900"_qs, u"3 _LOC @L9@"_qs,
                                             u"4 CONC x"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs}));
-             EXPECT_EQ(notes(out, "_LOC @L8@"), 1);
-             EXPECT_EQ(count(out, "1 CONT _X y"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs, u"3 _LOC @L8@"_qs,
+                                            u"4 _X y"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC z"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 _Q q"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC Kiel"_qs, u"4 CONC w"_qs}));
@@ -825,7 +826,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *line : {"2 DATE 2 FEB 1851", "2 PLAC Rome", "2 DATE 1852", "2 AGE 30",
                                       "2 TYPE Odd", "2 PLAC Pisa", "2 CAUS Heart", "2 AGNC Office"})
                  EXPECT_EQ(count(out, line), 0) << line;
-             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"2 AGE 80y"_qs}));
+             // Kept below the lines they stood below, where the writer writes those.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs,
+                                            u"3 DATE 2 FEB 1851"_qs, u"2 FAX 777"_qs,
+                                            u"3 PLAC Rome"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"3 CAUS Heart"_qs,
+                                            u"2 AGE 80y"_qs, u"3 AGNC Office"_qs}));
+             // Below a contact of an address, or a religion, they become notes.
+             for (const char *text : {"DATE 1 JAN 1900", "CITY Kiel", "DATE 1852", "AGE 30"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"attendees given by a pointer with text after it",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _GODP @I4@x\n1 BIRT\n2 _WTN @I4@x\n3 RELA Witness\n"
