@@ -842,8 +842,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I4@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 _WTN @I4@v\n2 ASSO @I4@u\n"
          "1 _WITN @I4@t\n1 _MWITN @I4@s\n1 _RMARR\n1 _RWITN @I4@r",
          [](const QStringList &out) {
-             EXPECT_EQ(count(out, "2 _ASSO @I4@"), 0);
-             EXPECT_EQ(count(out, "3 _ASSO @I4@"), 0);
+             // No attendee of the person: as read, or the note of a witness or godparent by name.
+             EXPECT_EQ(count(out, "2 _ASSO @I2@"), 0);
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _WTN @@I4@x"_qs, u"3 RELA Witness"_qs,
+                                            u"2 _SHAR @@I4@@"_qs, u"2 _WTN @@I4@v"_qs}));
+             for (const char *text : {"Godfather/Godmother: @I4@x", "Godfather/Godmother: @I4@w",
+                                      "Marriage Witness: @I4@s", "Marriage Witness: @I4@r"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
          person + "1 OWNR " + QByteArray("abcd ").repeated(600) + "\n1 _X " +
