@@ -1769,7 +1769,7 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                 break;
             }
             if (event->KeptLines())
-                for (const QStringView tag : {u"ASSO", u"_ASSO", u"_SHAR", u"_WTN", u"_WITN"})
+                for (const QStringView tag : {u"ASSO", u"_ASSO", u"_SHAR", u"_WTN", u"_WITN", u"_GODP"})
                     writeAnchored(sub + 1, event->KeptLines(), tag, w->indi, nullptr, {}, {},
                                   linkNumber, last);
         }

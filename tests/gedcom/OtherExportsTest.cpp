@@ -268,6 +268,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 TYPE Lehrende"_qs, u"2 TYPE Abitur"_qs},
          {u"DATE 1900"_qs}},
+        {"lines below a godparent's link and roles below attendees' links",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _GODP @I2@\n3 DATE 1901\n2 _WTN @I2@\n3 RELA Witness\n"
+         "4 CAUS c\n0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"3 DATE 1901"_qs, u"3 RELA Witness"_qs},
+         {u"CAUS c"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",

@@ -851,6 +851,18 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                       "Marriage Witness: @I4@s", "Marriage Witness: @I4@r"})
                  EXPECT_EQ(notes(out, text), 1) << text;
          }},
+        {"lines below attendees' links of every tag and below their roles",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 ASSO @I2@\n3 RELA Witness\n4 DATE 1900\n"
+         "2 _WITN @I2@\n3 ROLE x\n4 AGE 3\n2 _GODP @I2@\n3 DATE 1901\n1 _GODP @I2@\n2 DATE 1902\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 _MWITN @I2@\n2 DATE 1903\n1 MARR\n"
+         "2 _WTN @I2@\n3 DATE 1904\n3 RELA W\n4 CAUS c\n2 _SHAR @I2@\n3 RELA V",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"3 RELA GODPARENT"_qs, u"3 DATE 1901"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA W"_qs,
+                                            u"3 DATE 1904"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA V"_qs}));
+             for (const char *text : {"DATE 1900", "AGE 3", "_GODP.DATE 1902", "DATE 1903", "CAUS c"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
         {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
          person + "1 OWNR " + QByteArray("abcd ").repeated(600) + "\n1 _X " +
              QByteArray("efgh ").repeated(40) + "\n2 CONC " + QByteArray("ijkl ").repeated(560) +
