@@ -737,6 +737,7 @@ private:
             // MARRIED") is the type again, as the line the save writes reads back.
             ev->eventtype = ev->detail();
             ev->SetDetail({});
+            ChopTrailingBlanks(ev->eventtype);
             // An event made ahead (for a witness line before it) stays.
             const bool stays = ahead || carriesData(ev) || HoldsUnknownData(context, ev);
             // An event that stays says the status only where no status line (as a save

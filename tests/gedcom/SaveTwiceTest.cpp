@@ -884,6 +884,19 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                             u"2 TYPE civil"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 DIV"_qs, u"2 TYPE Court"_qs}));
          }},
+        {"a source's owner and a marriage's value longer than a line, ending in a blank",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@\n1 OWNR Mr " + QByteArray("word ").repeated(300) +
+             "\n0 @R1@ REPO\n1 NAME Lib\n0 @F1@ FAM\n1 MARR Place " + QByteArray("word ").repeated(40) +
+             "\n2 CONC " + QByteArray("word ").repeated(260) + "\n2 TYPE NOT MARRIED",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _STAT NOT MARRIED"_qs, u"1 MARR"_qs}));
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.startsWith(u"2 TYPE Place word"); }),
+                       1);
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.startsWith(u"1 NAME Mr word"); }),
+                       1);
+         }},
         {"citations with lines below inline notes of repositories, sources and citations",
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
          "2 SOUR @S5@\n3 CHAN\n1 NOTE Text\n2 SOUR @S5@\n3 _FOO x\n0 @I1@ INDI\n1 NAME A /B/\n"
