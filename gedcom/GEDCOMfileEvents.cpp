@@ -683,7 +683,9 @@ private:
     {
         const QStringView value = line.value;
         if (line.tagCode == tagRELA) {
-            if (parent == tagASSO || parent == tag_ASSO || witnessLinkAbove())
+            // Below any attendee's link the role, as below the link a save writes.
+            if (parent == tagASSO || parent == tag_ASSO || parent == tag_WTN || parent == tag_SHAR ||
+                witnessLinkAbove())
                 setLastRole(ev, value.toString());
             else if (!roleOfWitnessText(line))
                 logUnknown(line, QStringLiteral("tag not supported in this context "));

@@ -733,13 +733,11 @@ private:
         }
         if (status) {
             // What else the file gives with such a line (a date, notes, citations) stays.
-            ev->eventtype.clear();
-            // So does the value the status type pushed aside ("1 MARR civil" with "2 TYPE
-            // NOT MARRIED"): it is the type, as the line the save writes of it reads.
-            if (!ev->detail().isEmpty()) {
-                ev->eventtype = ev->detail();
-                ev->SetDetail({});
-            }
+            // A value the status type moved aside ("1 MARR civil" with "2 TYPE NOT
+            // MARRIED") is the type again, as the line the save writes reads back.
+            ev->eventtype = ev->detail();
+            ev->SetDetail({});
+            ChopTrailingBlanks(ev->eventtype);
             // An event made ahead (for a witness line before it) stays.
             const bool stays = ahead || carriesData(ev) || HoldsUnknownData(context, ev);
             // An event that stays says the status only where no status line (as a save

@@ -582,6 +582,17 @@ private:
 
     void handleResidence(const TGEDCOMLine &line)
     {
+        // Below a contact or a place ("1 PHON 123" with "2 PLAC Rome") a line is that
+        // line's, no part of the residence; an address below an e-mail line is its text.
+        switch (depth >= 2 ? parent() : 0) {
+        case tagEMA: case tagEMAI: case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML:
+        case tagFAX: case tagPHON: case tagPLAC:
+            if (line.tagCode == tagADDR && depth == 2 && parent() == tagEMAI) break;
+            logSkipped(msgUnknown(), line);
+            return;
+        default:
+            break;
+        }
         switch (line.tagCode) {
         case tagADDR:
             if (depth == 2 && parent() == tagEMAI) {

@@ -571,6 +571,20 @@ bool anchorAbove(const TGedReadContext &context, const TRecordWithNotes *record,
         case tagDATE: // another program's TIME of the day, say
             if (!event) return false;
             break;
+        // An event's values the writer writes as lines of their own: what stood below
+        // one goes back below it.
+        case tagCAUS: case tagAGNC: case tagAGE: case tagTEMP: case tagTYPE: case tagFAX:
+        case tagPHON:
+            if (!event) return false;
+            break;
+        case tagEMAIL: case tag_EMAIL: case tagEMAL: case tag_EML:
+            if (!event) return false;
+            tag = QStringLiteral("EMAIL"); // as the writer writes them
+            return true;
+        case tagURL: case tagWWW:
+            if (!event) return false;
+            tag = QStringLiteral("WWW");
+            return true;
         case tagDATA:
             if (!holderAs<TSource>(record)) return false;
             break;

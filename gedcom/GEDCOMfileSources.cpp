@@ -91,13 +91,15 @@ TStringHashTable *repositoryIds(TFamTree *tree)
 }
 
 // The repository of that name, or a new one registered under id (none for no id).
+// The name is trimmed, as a repository record's name is read.
 TRepository *repositoryNamed(TFamTree *tree, const QString &name, const QByteArray &id)
 {
+    const QString trimmed = name.trimmed();
     if (tree)
-        if (TRepository *found = tree->REPOsitories.Find(name)) return found;
+        if (TRepository *found = tree->REPOsitories.Find(trimmed)) return found;
     auto *repo = new TRepository(tree);
     if (!id.isEmpty()) repo->XREFprepare(id);
-    repo->name = name;
+    repo->name = trimmed;
     return repo;
 }
 

@@ -1615,9 +1615,19 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
                                  : QStringView(event->eventtype);
     const QByteArray date = event->FDate.GetGEDstrAsRead();
 
+    // Lines read below one of the event's values go back below its line, or below an
+    // empty one when the value is gone, rather than being lost.
+    const auto writeBelowValue = [&](QStringView valueTag, bool written) {
+        if (!hasAnchor(event->KeptLines(), valueTag)) return;
+        if (!written) writeLine(out, sub, valueTag);
+        writeAnchored(sub + 1, event->KeptLines(), valueTag, nullptr);
+    };
+
+    bool typeLine = !type.isEmpty();
     if (isAttribute(event->code)) {
         writeValue(out, level, tag, event->eventtype);
-        if (!event->detail().isEmpty()) writeValue(out, sub, u"TYPE", event->detail());
+        typeLine = !event->detail().isEmpty();
+        if (typeLine) writeValue(out, sub, u"TYPE", event->detail());
     } else if (!event->detail().isEmpty()) {
         writeValue(out, level, tag, event->detail());
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
@@ -1630,10 +1640,12 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     } else if (event->code == evDIV && notDivorced && event->eventtype.isEmpty()) {
         // A divorce line of a family that is not divorced said "N" ("1 DIV N").
         writeLine(out, level, tag, u" N");
+        typeLine = false;
     } else {
         writeLine(out, level, tag);
         if (!type.isEmpty()) writeValue(out, sub, u"TYPE", type);
     }
+    writeBelowValue(u"TYPE", typeLine);
 
     writeRestriction(out, sub, event->restriction);
     writeUIDs(out, sub, event);
@@ -1700,14 +1712,20 @@ void TGEDCOMRecordWriter::WriteGEDCOMEvent(int level, TEvent *event)
     }
 
     if (!event->Cause().isEmpty()) writeValue(out, sub, u"CAUS", event->Cause());
+    writeBelowValue(u"CAUS", !event->Cause().isEmpty());
     if (!event->temple().isEmpty()) writeLine(out, sub, u"TEMP ", QLatin1StringView(event->temple()));
+    writeBelowValue(u"TEMP", !event->temple().isEmpty());
     if (!event->Agency().isEmpty()) writeValue(out, sub, u"AGNC", event->Agency());
-    if (event->address()) WriteGEDCOMAddress(sub, event->address());
+    writeBelowValue(u"AGNC", !event->Agency().isEmpty());
+    WriteGEDCOMAddress(sub, event->address(), event->KeptLines());
 
+    bool ageLine = false;
     if (event->Age()) {
         const QByteArray age = event->Age()->GetGEDstr();
-        if (!age.isEmpty()) writeLine(out, sub, u"AGE ", QLatin1StringView(age));
+        ageLine = !age.isEmpty();
+        if (ageLine) writeLine(out, sub, u"AGE ", QLatin1StringView(age));
     }
+    writeBelowValue(u"AGE", ageLine);
     for (const auto &[age, partner] :
          {std::pair{event->HusbAge(), u"HUSB"}, std::pair{event->WifeAge(), u"WIFE"}}) {
         if (!age) continue;
@@ -1825,9 +1843,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMCitation(int level, TSourceCit *citation)
 
 // Addresses
 
-void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
+void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address, const TKeptLines *kept)
 {
-    if (!address) return;
+    if (!address) {
+        // Lines read below a contact of an event whose address is gone since.
+        for (const QStringView tag : {u"PHON", u"EMAIL", u"FAX", u"WWW"})
+            if (hasAnchor(kept, tag)) {
+                writeLine(out, level, tag);
+                writeAnchored(level + 1, kept, tag, nullptr);
+            }
+        return;
+    }
     const bool asRead = !address->structureText.isEmpty() && address->postal == address->postalAsRead;
     out.WriteGEDCOMText(level, u"ADDR", asRead ? address->structureText : address->postal);
     // The parts of a structured address go along while the text still holds them: an
@@ -1841,7 +1867,17 @@ void TGEDCOMRecordWriter::WriteGEDCOMAddress(int level, TAddress *address)
     }
     for (const auto &[list, tag] :
          {std::pair{&address->phones, u"PHON"}, std::pair{&address->eMail, u"EMAIL"},
-          std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}})
+          std::pair{&address->fax, u"FAX"}, std::pair{&address->WebURL, u"WWW"}}) {
+        bool written = false;
         for (const QString &v : std::as_const(*list))
-            if (!v.isEmpty()) writeValue(out, level, tag, v);
+            if (!v.isEmpty()) {
+                writeValue(out, level, tag, v);
+                written = true;
+            }
+        // Lines read below an event's contact go back below its last line.
+        if (hasAnchor(kept, tag)) {
+            if (!written) writeLine(out, level, tag);
+            writeAnchored(level + 1, kept, tag, nullptr);
+        }
+    }
 }

@@ -84,7 +84,8 @@ public:
     void WriteGEDCOMName(int level, const QString &tag, TName *name, bool isProtected);
     void WriteGEDCOMEvent(int level, TEvent *event);
     void WriteGEDCOMCitation(int level, TSourceCit *citation);
-    void WriteGEDCOMAddress(int level, TAddress *address);
+    // With kept, the kept lines of the event whose address it is.
+    void WriteGEDCOMAddress(int level, TAddress *address, const QList<struct TKeptLine> *kept = nullptr);
 
     // Lines read that nothing of the model holds, written back as they came: a kept
     // line of level 1 at level, deeper ones below it. A level never grows by more

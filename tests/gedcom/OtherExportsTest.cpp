@@ -252,10 +252,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
         {"event fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
          "3 CITY Kiel\n1 BIRT\n2 DATE 1850\n3 PLAC Pisa\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"
-         "2 EMAIL a@b.de\n3 PLAC Rome",
+         "2 EMAIL a@b.de\n3 PLAC Rome\n1 PHON 77\n2 PLAC Ulm",
          1,
-         {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs},
-         {u"DATE 1 JAN 1900"_qs, u"CITY Kiel"_qs, u"DATE 2 FEB 1851"_qs, u"PLAC Rome"_qs}},
+         {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs, u"3 DATE 2 FEB 1851"_qs,
+          u"3 PLAC Rome"_qs},
+         {u"DATE 1 JAN 1900"_qs, u"CITY Kiel"_qs, u"DATE 2 FEB 1851"_qs, u"PLAC Rome"_qs,
+          u"PLAC Ulm"_qs}},
         {"attendees given by a pointer with text after it",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WTN @I4@x\n3 RELA Witness\n2 _SHAR Karl Roth\n"
          "1 _GODP @I4@y\n0 @I4@ INDI\n1 NAME C /D/",
@@ -266,6 +268,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 TYPE Lehrende"_qs, u"2 TYPE Abitur"_qs},
          {u"DATE 1900"_qs}},
+        {"lines below a godparent's link and roles below attendees' links",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _GODP @I2@\n3 DATE 1901\n2 _WTN @I2@\n3 RELA Witness\n"
+         "4 CAUS c\n0 @I2@ INDI\n1 NAME C /D/",
+         2,
+         {u"3 DATE 1901"_qs, u"3 RELA Witness"_qs},
+         {u"CAUS c"_qs}},
         {"godparents before the christening",
          "0 @I1@ INDI\n1 NAME A /B/\n1 _GODP @I2@\n2 RELA Godfather\n1 _GODP Karl Roth\n1 CHR\n"
          "2 DATE 1900\n1 RELA Friend\n2 _X y\n0 @I2@ INDI\n1 NAME C /D/",

@@ -453,8 +453,10 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              // Never the type of the event the next read would make of them.
              for (const QString &line : out) EXPECT_FALSE(line.startsWith(u"2 TYPE")) << line.toStdString();
-             for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONT z", "CONC olic"})
+             for (const char *text : {"CONT more", "CONC text", "CONC x", "CONT y", "CONC olic"})
                  EXPECT_EQ(notes(out, text), 1) << text;
+             // Below a value the writer writes as a line of its own, as read.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 TEMP SLAKE"_qs, u"3 CONT z"_qs}));
          }},
         {"dates and places below an attendee, an empty witness",
          "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 _WITN\n3 DATE 1900\n3 CONT x\n1 DEAT\n2 DATE 1950\n"
@@ -688,9 +690,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              // Below a date or a type a place link is theirs, no place of the event.
              EXPECT_TRUE(holdsInOrder(out, {u"1 RESI"_qs, u"2 DATE 1900"_qs, u"3 _LOC @L9@"_qs,
                                             u"4 CONC x"_qs}));
-             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs}));
-             EXPECT_EQ(notes(out, "_LOC @L8@"), 1);
-             EXPECT_EQ(count(out, "1 CONT _X y"), 1);
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"2 TYPE t"_qs, u"3 _LOC @L8@"_qs,
+                                            u"4 _X y"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 PLAC"_qs, u"3 _LOC"_qs, u"4 CONC z"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 BURI"_qs, u"2 PLAC"_qs, u"3 _Q q"_qs}));
              EXPECT_TRUE(holdsInOrder(out, {u"1 CREM"_qs, u"2 PLAC Kiel"_qs, u"4 CONC w"_qs}));
@@ -812,7 +813,8 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          }},
         {"an event's fields below lines of one value",
          "0 @I1@ INDI\n1 NAME A /B/\n1 ADDR 1 Main St\n2 FAX 555\n3 DATE 1 JAN 1900\n2 PHON 123\n"
-         "3 CITY Kiel\n2 EMAIL a@b.de\n3 CONC .x\n1 BIRT\n2 DATE 1850\n2 CAUS Fever\n3 DATE 2 FEB 1851\n"
+         "3 CITY Kiel\n2 EMAIL a@b.de\n3 CONC .x\n1 PHON 77\n2 PLAC Ulm\n1 BIRT\n2 DATE 1850\n"
+         "2 CAUS Fever\n3 DATE 2 FEB 1851\n"
          "2 FAX 777\n3 PLAC Rome\n2 ADDR Street 5\n3 PHON 9\n4 DATE 1852\n2 RELI Catholic\n"
          "3 AGE 30\n2 _UID 123\n3 TYPE Odd\n2 DATE 1850\n3 PLAC Pisa\n1 DEAT\n2 TYPE Sudden\n"
          "3 CAUS Heart\n2 AGE 80\n3 AGNC Office",
@@ -825,7 +827,15 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *line : {"2 DATE 2 FEB 1851", "2 PLAC Rome", "2 DATE 1852", "2 AGE 30",
                                       "2 TYPE Odd", "2 PLAC Pisa", "2 CAUS Heart", "2 AGNC Office"})
                  EXPECT_EQ(count(out, line), 0) << line;
-             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"2 AGE 80y"_qs}));
+             // Kept below the lines they stood below, where the writer writes those.
+             EXPECT_TRUE(holdsInOrder(out, {u"2 DATE 1850"_qs, u"3 PLAC Pisa"_qs, u"2 CAUS Fever"_qs,
+                                            u"3 DATE 2 FEB 1851"_qs, u"2 FAX 777"_qs,
+                                            u"3 PLAC Rome"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 DEAT"_qs, u"2 TYPE Sudden"_qs, u"3 CAUS Heart"_qs,
+                                            u"2 AGE 80y"_qs, u"3 AGNC Office"_qs}));
+             // Below a contact of an address, or a religion, they become notes.
+             for (const char *text : {"DATE 1 JAN 1900", "CITY Kiel", "DATE 1852", "AGE 30", "PLAC Ulm"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"attendees given by a pointer with text after it",
          "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 _GODP @I4@x\n1 BIRT\n2 _WTN @I4@x\n3 RELA Witness\n"
@@ -833,8 +843,25 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          "0 @I4@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 MARR\n2 _WTN @I4@v\n2 ASSO @I4@u\n"
          "1 _WITN @I4@t\n1 _MWITN @I4@s\n1 _RMARR\n1 _RWITN @I4@r",
          [](const QStringList &out) {
-             EXPECT_EQ(count(out, "2 _ASSO @I4@"), 0);
-             EXPECT_EQ(count(out, "3 _ASSO @I4@"), 0);
+             // No attendee of the person: as read, or the note of a witness or godparent by name.
+             EXPECT_EQ(count(out, "2 _ASSO @I2@"), 0);
+             EXPECT_TRUE(holdsInOrder(out, {u"2 _WTN @@I4@x"_qs, u"3 RELA Witness"_qs,
+                                            u"2 _SHAR @@I4@@"_qs, u"2 _WTN @@I4@v"_qs}));
+             for (const char *text : {"Godfather/Godmother: @I4@x", "Godfather/Godmother: @I4@w",
+                                      "Marriage Witness: @I4@s", "Marriage Witness: @I4@r"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
+         }},
+        {"lines below attendees' links of every tag and below their roles",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 BIRT\n2 ASSO @I2@\n3 RELA Witness\n4 DATE 1900\n"
+         "2 _WITN @I2@\n3 ROLE x\n4 AGE 3\n2 _GODP @I2@\n3 DATE 1901\n1 _GODP @I2@\n2 DATE 1902\n"
+         "0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 _MWITN @I2@\n2 DATE 1903\n1 MARR\n"
+         "2 _WTN @I2@\n3 DATE 1904\n3 RELA W\n4 CAUS c\n2 _SHAR @I2@\n3 RELA V",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 BIRT"_qs, u"3 RELA GODPARENT"_qs, u"3 DATE 1901"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"1 MARR"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA W"_qs,
+                                            u"3 DATE 1904"_qs, u"2 _ASSO @I2@"_qs, u"3 RELA V"_qs}));
+             for (const char *text : {"DATE 1900", "AGE 3", "_GODP.DATE 1902", "DATE 1903", "CAUS c"})
+                 EXPECT_EQ(notes(out, text), 1) << text;
          }},
         {"values of 3,000 characters ending in a blank, in one line and in CONC lines",
          person + "1 OWNR " + QByteArray("abcd ").repeated(600) + "\n1 _X " +
@@ -848,6 +875,27 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
          [](const QStringList &out) {
              EXPECT_EQ(count(out, "2 TYPE Shorter"), 1);
              EXPECT_EQ(notes(out, "DATE 1900"), 1);
+         }},
+        {"a marriage's or divorce's value beside a type that gives the status",
+         "0 @F1@ FAM\n1 MARR civil\n2 TYPE NOT MARRIED\n1 MARR\n0 @F2@ FAM\n1 DIV Court\n2 TYPE N\n"
+         "2 DATE 1920",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F1@ FAM"_qs, u"1 _STAT NOT MARRIED"_qs, u"1 MARR"_qs,
+                                            u"2 TYPE civil"_qs}));
+             EXPECT_TRUE(holdsInOrder(out, {u"0 @F2@ FAM"_qs, u"1 DIV"_qs, u"2 TYPE Court"_qs}));
+         }},
+        {"a source's owner and a marriage's value longer than a line, ending in a blank",
+         "0 @S1@ SOUR\n1 TITL T\n1 REPO @R1@\n1 OWNR Mr " + QByteArray("word ").repeated(300) +
+             "\n0 @R1@ REPO\n1 NAME Lib\n0 @F1@ FAM\n1 MARR Place " + QByteArray("word ").repeated(40) +
+             "\n2 CONC " + QByteArray("word ").repeated(260) + "\n2 TYPE NOT MARRIED",
+         [](const QStringList &out) {
+             EXPECT_TRUE(holdsInOrder(out, {u"1 _STAT NOT MARRIED"_qs, u"1 MARR"_qs}));
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.startsWith(u"2 TYPE Place word"); }),
+                       1);
+             EXPECT_EQ(std::count_if(out.cbegin(), out.cend(),
+                                     [](const QString &l) { return l.startsWith(u"1 NAME Mr word"); }),
+                       1);
          }},
         {"citations with lines below inline notes of repositories, sources and citations",
          "0 @R1@ REPO\n1 NAME Lib\n1 NOTE\n2 SOUR @S5@\n3 CHAN\n0 @S5@ SOUR\n1 TITL T\n1 NOTE\n"
