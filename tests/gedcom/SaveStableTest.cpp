@@ -825,6 +825,10 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"marriages and divorces whose value a status type pushed aside",
          "0 @F1@ FAM\n1 MARR civil\n2 DATE 1899\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV civil\n"
          "2 DATE 1899\n2 TYPE N\n0 @F3@ FAM\n1 DIV x\n2 TYPE Y\n2 NOTE n\n"},
+        {"continuation lines at the level of note links of a person, an event, a family, a source",
+         "0 @N1@ NOTE First\n0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 CONT more\n1 CONT and more\n"
+         "1 BIRT\n2 NOTE @N1@\n2 CONT ev\n2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 NOTE @N1@\n1 CONT fam\n1 MARR\n0 @S1@ SOUR\n1 NOTE @N1@\n1 CONT src\n1 TITL T\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
