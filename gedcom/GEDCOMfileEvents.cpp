@@ -450,6 +450,7 @@ private:
             if (IsGEDCOMPointer(value.trimmed())) {
                 addWitness(line);
                 setLastRole(ev, QStringLiteral("GODPARENT"));
+                roleRead = true;
                 break;
             }
             readWitnessNote(line.tagCode, value);
@@ -645,15 +646,22 @@ private:
         KeepGEDCOMAttendeeLink(ev, value);
         context.AttendeeLinks = true;
         ev->xrec()->GEDwitnessfunc.append(QString());
+        roleRead = false;
     }
 
     void readRoleOrType(const TGEDCOMLine &line)
     {
         const QStringView value = line.value;
         if (line.tagCode == tagRELA) {
-            if (parent == tagASSO || parent == tag_ASSO || witnessLinkAbove())
+            // An attendee has one role: a further one (below a godparent's link, whose
+            // tag gave it) stays below the link as read.
+            if ((parent == tagASSO || parent == tag_ASSO || witnessLinkAbove()) && !roleRead) {
                 setLastRole(ev, value.toString());
-            else if (!roleOfWitnessText(line))
+                roleRead = true;
+            } else if ((parent == tagASSO || parent == tag_ASSO || witnessLinkAbove()) &&
+                       !ev->xrec()->GEDwitnessfunc.isEmpty()) {
+                logUnknown(line);
+            } else if (!roleOfWitnessText(line))
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             return;
         }
@@ -1149,6 +1157,7 @@ private:
     TNote *witnessNote = nullptr; // of _DEP or _WITN
     TNote *qualityNote = nullptr; // of the last QUAY
     bool witnessLink = false;     // the last _WITN line gave a pointer
+    bool roleRead = false;        // the last attendee's link was given its role
     // Where the lines below the place's link go while they are read.
     std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;
     TKeptLines placeFacts; // the lines of coordinates and postal code read, see takePlaceFact
