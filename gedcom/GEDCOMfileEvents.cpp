@@ -328,6 +328,8 @@ private:
         ChopTrailingBlanks(ev->eventtype);
         if (!ev->detail().isEmpty() && QStringView(ev->detail()).trimmed().isEmpty())
             ev->SetDetail({});
+        for (TNote *note : {witnessNote, godparentNote, qualityNote})
+            dropBlankEnd(note);
         if (churchBook.pending())
             ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
         if (family && !familyKeepsCode(ev->code) && ev->code >= evCAST && ev->code <= evTITL) {
@@ -716,8 +718,19 @@ private:
         return true;
     }
 
+    // Blank lines that CONT lines gave the end of a witness's, godparent's or quality's
+    // note are dropped when the note is done, as the note reader drops them from the
+    // note the save writes.
+    static void dropBlankEnd(TNote *note)
+    {
+        while (note && note->Text.size() > 1 && QStringView(note->Text.last()).trimmed().isEmpty())
+            note->Text.removeLast();
+    }
+
     void readWitnessNote(quint8 code, QStringView value)
     {
+        dropBlankEnd(witnessNote);
+        dropBlankEnd(godparentNote);
         if (code == tag_DEP)
             witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
         else
@@ -921,6 +934,7 @@ private:
         default: // QUAY
             if (!program.startsWith(u"GESW")) {
                 // Its CONT and CONC lines go on with the note.
+                dropBlankEnd(qualityNote);
                 qualityNote = newEventNote(ev, QualityNoteText(value.toString()));
             } else if (value.trimmed() == u"r") {
                 ev->FDate.relation = rel_calculated;
@@ -1092,10 +1106,11 @@ private:
             // A witness of no name holds nothing a note could show: as read, with the
             // lines below it.
             witnessLink = false;
-            witnessNote = nullptr;
+            dropBlankEnd(std::exchange(witnessNote, nullptr));
             logUnknown(line);
         } else if (tag == "_WITN") {
             witnessLink = false;
+            dropBlankEnd(witnessNote);
             if (ev->code == evMARR)
                 witnessNote =
                     newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
