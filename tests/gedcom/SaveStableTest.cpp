@@ -836,6 +836,9 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
          "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 _GODP Hans\n3 CONT \n3 CONT \n2 _GODP Eva\n3 CONT x\n"
          "3 CONT \n2 QUAY 3\n3 CONT \n2 _WITN Karl\n3 CONT \n2 _WITN\n1 BAPM\n2 _WITN Otto\n"
          "3 CONT \n0 @I2@ INDI\n2 _GODP Hans Meyer\n3 CONT \n1 _GODP Karl\n2 CONT \n"},
+        {"place records with a further name line after an abbreviation of the first, an empty name",
+         "0 @L1@ _LOC\n1 NAME Berlin\n1 ABBR Berlin\n1 PLAC Hamburg\n2 _X y\n0 @L2@ _LOC\n1 NAME\n"
+         "1 PLAC Kiel\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
