@@ -839,6 +839,12 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"place records with a further name line after an abbreviation of the first, an empty name",
          "0 @L1@ _LOC\n1 NAME Berlin\n1 ABBR Berlin\n1 PLAC Hamburg\n2 _X y\n0 @L2@ _LOC\n1 NAME\n"
          "1 PLAC Kiel\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n"},
+        {"lines below an event's label and comment notes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 LABL a label\n3 _X y\n2 DATE 1900\n1 DEAT\n2 COMM b\n"
+         "3 ASSO @#DJULIAN@\n"},
+        {"other programs' events whose date, place or type lines are empty",
+         "0 @F1@ FAM\n1 _HOCHZEIT\n2 DATE\n0 @F2@ FAM\n1 _HOCHZEIT\n2 PLAC \n2 NOTE n\n0 @I1@ INDI\n"
+         "1 NAME A /B/\n1 _X\n2 TYPE\n1 _Y\n2 DATE 1900\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
