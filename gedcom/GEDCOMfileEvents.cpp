@@ -328,6 +328,8 @@ private:
         ChopTrailingBlanks(ev->eventtype);
         if (!ev->detail().isEmpty() && QStringView(ev->detail()).trimmed().isEmpty())
             ev->SetDetail({});
+        for (TNote *note : {witnessNote, godparentNote, qualityNote})
+            dropBlankEnd(note);
         if (churchBook.pending())
             ev->AddSourceCit(MakeInlineCitation(ev->Tree(), churchBook.title(), churchBook.number));
         if (family && !familyKeepsCode(ev->code) && ev->code >= evCAST && ev->code <= evTITL) {
@@ -482,6 +484,7 @@ private:
             if (IsGEDCOMPointer(value.trimmed())) {
                 addWitness(line);
                 setLastRole(ev, QStringLiteral("GODPARENT"));
+                roleRead = true;
                 break;
             }
             readWitnessNote(line.tagCode, value);
@@ -677,17 +680,24 @@ private:
         KeepGEDCOMAttendeeLink(ev, value);
         context.AttendeeLinks = true;
         ev->xrec()->GEDwitnessfunc.append(QString());
+        roleRead = false;
     }
 
     void readRoleOrType(const TGEDCOMLine &line)
     {
         const QStringView value = line.value;
         if (line.tagCode == tagRELA) {
-            // Below any attendee's link the role, as below the link a save writes.
-            if (parent == tagASSO || parent == tag_ASSO || parent == tag_WTN || parent == tag_SHAR ||
-                witnessLinkAbove())
+            // Below any attendee's link the role, as below the link a save writes. An
+            // attendee has one role: a further one (below a godparent's link, whose tag
+            // gave it) stays below the link as read.
+            const bool attendee = parent == tagASSO || parent == tag_ASSO || parent == tag_WTN ||
+                                  parent == tag_SHAR || witnessLinkAbove();
+            if (attendee && !roleRead) {
                 setLastRole(ev, value.toString());
-            else if (!roleOfWitnessText(line))
+                roleRead = true;
+            } else if (attendee && !ev->xrec()->GEDwitnessfunc.isEmpty()) {
+                logUnknown(line);
+            } else if (!roleOfWitnessText(line))
                 logUnknown(line, QStringLiteral("tag not supported in this context "));
             return;
         }
@@ -742,8 +752,19 @@ private:
         return true;
     }
 
+    // Blank lines that CONT lines gave the end of a witness's, godparent's or quality's
+    // note are dropped when the note is done, as the note reader drops them from the
+    // note the save writes.
+    static void dropBlankEnd(TNote *note)
+    {
+        while (note && note->Text.size() > 1 && QStringView(note->Text.last()).trimmed().isEmpty())
+            note->Text.removeLast();
+    }
+
     void readWitnessNote(quint8 code, QStringView value)
     {
+        dropBlankEnd(witnessNote);
+        dropBlankEnd(godparentNote);
         if (code == tag_DEP)
             witnessNote = newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
         else
@@ -947,6 +968,7 @@ private:
         default: // QUAY
             if (!program.startsWith(u"GESW")) {
                 // Its CONT and CONC lines go on with the note.
+                dropBlankEnd(qualityNote);
                 qualityNote = newEventNote(ev, QualityNoteText(value.toString()));
             } else if (value.trimmed() == u"r") {
                 ev->FDate.relation = rel_calculated;
@@ -1118,10 +1140,11 @@ private:
             // A witness of no name holds nothing a note could show: as read, with the
             // lines below it.
             witnessLink = false;
-            witnessNote = nullptr;
+            dropBlankEnd(std::exchange(witnessNote, nullptr));
             logUnknown(line);
         } else if (tag == "_WITN") {
             witnessLink = false;
+            dropBlankEnd(witnessNote);
             if (ev->code == evMARR)
                 witnessNote =
                     newEventNote(ev, GetText(9203) + QStringLiteral(": ") + value.toString());
@@ -1183,6 +1206,7 @@ private:
     TNote *witnessNote = nullptr; // of _DEP or _WITN
     TNote *qualityNote = nullptr; // of the last QUAY
     bool witnessLink = false;     // the last _WITN line gave a pointer
+    bool roleRead = false;        // the last attendee's link was given its role
     // Where the lines below the place's link go while they are read.
     std::optional<TGedReadContext::TUnknownBelow> placeLinkBelow;
     TKeptLines placeFacts; // the lines of coordinates and postal code read, see takePlaceFact

@@ -864,6 +864,7 @@ void ReadGEDCOMPlace(TGedReadContext &context)
 
     TFamTree *tree = context.tree;
     quint8 top = 0; // the tag code of the last line directly below the record line
+    bool nameLineRead = false;
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         if (line.level <= recordLevel) break;
@@ -887,6 +888,13 @@ void ReadGEDCOMPlace(TGedReadContext &context)
         case tagNAME:
         case tagPLAC:
         case tagTITL:
+            // A further name line takes no place of the first: it goes back as read (or
+            // becomes a note), and an ABBR the same as the first name stays so.
+            if (nameLineRead && !place->name.isEmpty()) {
+                WriteImportLog(2, kLocationTagUnknown, line, context, place, true);
+                break;
+            }
+            nameLineRead = true;
             // A long name goes on in CONC lines.
             place->name = ReadGEDCOMConcValue(context).trimmed();
             break;

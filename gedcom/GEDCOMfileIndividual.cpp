@@ -1544,6 +1544,10 @@ private:
             }
         }
         PushBackGEDCOMLine(context);
+        // Blank lines at its end are dropped, as the note reader drops them from the note
+        // the save writes.
+        while (note->Text.size() > 1 && QStringView(note->Text.last()).trimmed().isEmpty())
+            note->Text.removeLast();
     }
 
     // Other tags: custom tags, tags of other programs, and the rest

@@ -771,8 +771,10 @@ bool GEDCOMStructureHolds(TGedReadContext &context, std::initializer_list<quint8
         }
         if (l.level > damagedBelow) continue;
         damagedBelow = kNoLevel;
+        // An empty line holds nothing: the save of what it made would write no such line.
         if (l.level == level + 1 &&
-            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end())
+            std::find(tagCodes.begin(), tagCodes.end(), l.tagCode) != tagCodes.end() &&
+            !l.value.trimmed().isEmpty())
             holds = true;
     }
     // Lines read ahead earlier and not given yet follow these.

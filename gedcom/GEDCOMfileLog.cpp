@@ -523,6 +523,7 @@ bool directlyBelow(const TGedReadContext &context, const TRecordWithNotes *recor
     case tagCHAN: case tagFILE: case tagFORM: case tagTYPE: case tagASSO: case tag_ASSO:
     case tagSOUR: case tagCONC: case tagCONT: case tagROLE: case tagTEXT: case tagPAGE:
     case tagRELA: case tagCAUS: case tagAGNC: case tagREPO: case tagCHIL: case tagFAMS:
+    case tagLABL: case tagCOMM: case tag_COM: // the event's notes, as NOTE
         return false;
     case tag_SHAR:
     case tag_WTN:

@@ -321,6 +321,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         }
     };
 
+    // A link has no text to go on with: a continuation line at the level of a person's
+    // link is the person's own, which the person's reader reads as a note wherever
+    // it stands (kept as read here, a save would write it after the events).
+    const bool personLink = !pointer.isEmpty() && level == 1 &&
+                            ownerAs<TIndividual>(owner.record, ownerKindExactly(owner.record));
     for (;;) {
         const TGEDCOMLine &line = ReadGEDCOMLine(context);
         quint8 code = line.tagCode;
@@ -330,8 +335,8 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
         if (genMaster && code == tagCONT) code = tagCONC;
         // Several programs write continuation lines at the level of the NOTE line. A
         // level-0 line always begins a new record.
-        const bool sameLevelCont =
-            line.level == level && level > 0 && (line.tagCode == tagCONT || code == tagCONT);
+        const bool sameLevelCont = line.level == level && level > 0 &&
+                                   (line.tagCode == tagCONT || code == tagCONT) && !personLink;
         if (line.level <= level && !sameLevelCont) break;
 
         if (line.tag.isEmpty() && line.level == kNoLevel) { // a line without level

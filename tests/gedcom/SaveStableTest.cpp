@@ -825,6 +825,26 @@ TEST_F(SaveStableTest, ShapesOnceChangedBySaving)
         {"marriages and divorces whose value a status type pushed aside",
          "0 @F1@ FAM\n1 MARR civil\n2 DATE 1899\n2 TYPE NOT MARRIED\n0 @F2@ FAM\n1 DIV civil\n"
          "2 DATE 1899\n2 TYPE N\n0 @F3@ FAM\n1 DIV x\n2 TYPE Y\n2 NOTE n\n"},
+        {"continuation lines at the level of note links of a person, an event, a family, a source",
+         "0 @N1@ NOTE First\n0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 CONT more\n1 CONT and more\n"
+         "1 BIRT\n2 NOTE @N1@\n2 CONT ev\n2 DATE 1900\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"
+         "1 NOTE @N1@\n1 CONT fam\n1 MARR\n0 @S1@ SOUR\n1 NOTE @N1@\n1 CONT src\n1 TITL T\n"},
+        {"a further role below attendees' links, a godparent's among them",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 _GODP @I2@\n3 RELA Taufpatin\n2 _GODP @I9@\n"
+         "3 RELA Taufpate\n2 ASSO @I2@\n3 RELA Friend\n3 RELA Neighbour\n0 @I2@ INDI\n1 NAME C /D/\n"},
+        {"blank continuation lines at the end of godparents', witnesses' and qualities' notes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CHR\n2 _GODP Hans\n3 CONT \n3 CONT \n2 _GODP Eva\n3 CONT x\n"
+         "3 CONT \n2 QUAY 3\n3 CONT \n2 _WITN Karl\n3 CONT \n2 _WITN\n1 BAPM\n2 _WITN Otto\n"
+         "3 CONT \n0 @I2@ INDI\n2 _GODP Hans Meyer\n3 CONT \n1 _GODP Karl\n2 CONT \n"},
+        {"place records with a further name line after an abbreviation of the first, an empty name",
+         "0 @L1@ _LOC\n1 NAME Berlin\n1 ABBR Berlin\n1 PLAC Hamburg\n2 _X y\n0 @L2@ _LOC\n1 NAME\n"
+         "1 PLAC Kiel\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC Berlin\n"},
+        {"lines below an event's label and comment notes",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 LABL a label\n3 _X y\n2 DATE 1900\n1 DEAT\n2 COMM b\n"
+         "3 ASSO @#DJULIAN@\n"},
+        {"other programs' events whose date, place or type lines are empty",
+         "0 @F1@ FAM\n1 _HOCHZEIT\n2 DATE\n0 @F2@ FAM\n1 _HOCHZEIT\n2 PLAC \n2 NOTE n\n0 @I1@ INDI\n"
+         "1 NAME A /B/\n1 _X\n2 TYPE\n1 _Y\n2 DATE 1900\n"},
     };
     for (const auto &row : rows) {
         // A row of a header of its own gives it whole.
