@@ -338,7 +338,6 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
             if (note) note->Text.append(line.value.toString());
             continue;
         }
-        if (line.tag == "COLR" || (line.tag == "PRIN" && line.value.startsWith(u"MH:"))) continue;
         if (line.tag == "_PRIV" && line.value == u"Y") {
             if (note) note->data.restriction = resConfidential;
             continue;
@@ -484,9 +483,6 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
         if (line.tagCode == tagFILE || line.tagCode == tagFORM || line.tagCode == tagTITL)
             JoinGEDCOMConcLines(context);
         const QString value = line.value.toString();
-        if (line.tag == "_PHOTO_RIN" || line.tag == "_FILESIZE" ||
-            (line.tag == "_SENS" && value == u"N"))
-            continue;
         switch (line.tagCode) {
         case tagCHAN:
             object->Modification =
@@ -540,7 +536,7 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             // Kept with the object, below its line or below its FILE line.
             if (line.level == level + 1) {
                 // Another program's record numbers are kept without a word in the log.
-                if (line.tagCode != tagRIN)
+                if (line.tagCode != tagRIN && line.tag != "_PHOTO_RIN")
                     WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
                 ReadGEDCOMStructureInto(context, object->KeptLines);
             } else if (line.level == level + 2 && context.levelTagCodes[level + 1] == tagFILE) {

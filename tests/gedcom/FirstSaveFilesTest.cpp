@@ -147,7 +147,6 @@ struct TOpenLoss {
     const char *path;
 };
 const TOpenLoss openLosses[] = {
-    {"Queen.ged", "INDI.OBJE._PHOTO_RIN"},
     {"bourbon.ged", "INDI.NAME"},
     {"allged.ged", "HEAD.NOTE.CONT"},
     {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
@@ -192,10 +191,7 @@ const TOpenLoss openLosses[] = {
     {"notes.ged", "INDI.OBJE._TYPE"},
     {"notes.ged", "INDI._DIVERSES.DATE"},
     {"notes.ged", "INDI._DIVERSES.DATE.NOTE"},
-    {"notes.ged", "NOTE.COLR"},
-    {"notes.ged", "NOTE.PRIN"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
-    {"notes.ged", "OBJE._FILESIZE"},
     {"sources-sources.ged", "SOUR.DATA.EVEN"},
     {"sources-sources.ged", "SOUR.QUAY"},
     {"sources-tasks.ged", "_TODO.RIN"},

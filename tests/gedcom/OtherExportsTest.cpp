@@ -267,6 +267,14 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 PEDI sealing"_qs, u"2 STAT proven"_qs, u"1 RIN 6"_qs, u"1 PEDI step"_qs},
          {u"PEDI type not supported. PEDI sealing"_qs, u"only one RIN per individual allowed. RIN 6"_qs}},
+        {"other programs' marks of note and media records",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE @N1@\n1 OBJE\n2 FILE a.jpg\n2 _PHOTO_RIN MH:P5\n"
+         "0 @N1@ NOTE Text\n1 COLR red\n1 PRIN MH:1\n0 @N2@ NOTE\n1 COLR blue\n"
+         "0 @M1@ OBJE\n1 FILE b.jpg\n1 _FILESIZE 1234\n1 _SENS N\n1 _PHOTO_RIN MH:P6",
+         1,
+         {u"1 COLR red"_qs, u"1 PRIN MH:1"_qs, u"1 COLR blue"_qs, u"1 _FILESIZE 1234"_qs,
+          u"1 _SENS N"_qs, u"1 _PHOTO_RIN MH:P6"_qs},
+         {u"COLR red"_qs, u"PRIN MH:1"_qs, u"COLR blue"_qs, u"_FILESIZE 1234"_qs, u"_SENS N"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

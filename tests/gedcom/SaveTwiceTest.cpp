@@ -799,6 +799,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_TRUE(holdsInOrder(out, {u"1 NAME Kiel"_qs, u"1 POST 111"_qs}));
              EXPECT_EQ(notes(out, "Place note"), 1);
          }},
+        {"other programs' marks of note and media records",
+         person + "1 NOTE @N1@\n1 OBJE\n2 FILE a.jpg\n2 _PHOTO_RIN MH:P5\n0 @N1@ NOTE Text\n"
+                  "1 COLR red\n1 PRIN MH:1\n0 @N2@ NOTE\n1 COLR blue\n0 @M1@ OBJE\n1 FILE b.jpg\n"
+                  "1 _FILESIZE 1234\n1 _SENS N\n1 _PHOTO_RIN MH:P6",
+         [](const QStringList &out) {
+             for (const char *line : {"1 PRIN MH:1", "1 _FILESIZE 1234", "1 _SENS N", "1 _PHOTO_RIN MH:P6"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
