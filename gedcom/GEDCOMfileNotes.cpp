@@ -375,7 +375,11 @@ TNote *ReadGEDCOMNote(TGedReadContext &context, TNoteOwner owner)
                            true);
             break;
         case tagRIN:
-            if (note) note->SetAutomatedRecordID(line.value.trimmed().toString());
+            // The model holds one: a further one is unknown data of the note.
+            if (note && note->AutomatedRecordID().isEmpty())
+                note->SetAutomatedRecordID(line.value.trimmed().toString());
+            else
+                unknownLine(line);
             break;
         case tagREFN:
             if (note && line.level == level + 1) {

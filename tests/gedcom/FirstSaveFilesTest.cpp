@@ -126,7 +126,7 @@ const QList<TRewrite> &firstSaveRewrites()
         // own progress and priority.
         {"a task's state in words as its progress and priority",
          [](const TInputValue &v) {
-             static const QRegularExpression task(u"^TASK\\.(STAT|PRIO|PRIORITY|COMPLETE|PROGRESS)$"_qs);
+             static const QRegularExpression task(u"^TASK\\.(STAT|PRIO|PRIORITY|PRTY|COMPLETE|PROGRESS)$"_qs);
              return task.match(v.path).hasMatch();
          }},
         // An empty markup value ("<DESC></DESC>") says nothing.
@@ -169,7 +169,6 @@ const TOpenLoss openLosses[] = {
     {"events-fields.ged", "INDI.DEAT.QUAY"},
     {"events-unknown.ged", "INDI.EVEN.TYPE"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
-    {"fam-fields.ged", "FAM.RIN"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
     {"fam-fields.ged", "FAM._NAME"},
     {"fam-partners.ged", "FAM.CHIL._FREL"},
@@ -194,9 +193,7 @@ const TOpenLoss openLosses[] = {
     {"notes.ged", "NOTE.SOUR.PAGE"},
     {"sources-sources.ged", "SOUR.DATA.EVEN"},
     {"sources-sources.ged", "SOUR.QUAY"},
-    {"sources-tasks.ged", "_TODO.RIN"},
     {"sources-tasks.ged", "_TODO._AUTO"},
-    {"sources-tasks.ged", "TASK.PRTY"},
     {"substructures.ged", "INDI.SOUR.AGE"},
     {"substructures.ged", "INDI.SOUR.EVEN"},
 };

@@ -275,6 +275,15 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"1 COLR red"_qs, u"1 PRIN MH:1"_qs, u"1 COLR blue"_qs, u"1 _FILESIZE 1234"_qs,
           u"1 _SENS N"_qs, u"1 _PHOTO_RIN MH:P6"_qs},
          {u"COLR red"_qs, u"PRIN MH:1"_qs, u"COLR blue"_qs, u"_FILESIZE 1234"_qs, u"_SENS N"_qs}},
+        {"records with more than one record number",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 FAMS @F1@\n1 NOTE @N1@\n1 SOUR @S1@\n0 @F1@ FAM\n"
+         "1 HUSB @I1@\n1 RIN 17\n1 RIN 18\n0 @N1@ NOTE Text\n1 RIN 27\n1 RIN 28\n0 @S1@ SOUR\n"
+         "1 TITL T\n1 RIN 37\n1 RIN 38\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 RIN 47\n"
+         "1 RIN 48\n0 @T1@ _TODO\n1 TITL Ask\n1 RIN MH:5",
+         1,
+         {u"1 RIN 17"_qs, u"1 RIN 18"_qs, u"1 RIN 27"_qs, u"1 RIN 28"_qs, u"1 RIN 37"_qs,
+          u"1 RIN 38"_qs, u"1 RIN 47"_qs, u"1 RIN 48"_qs, u"1 RIN MH:5"_qs},
+         {u"RIN 18"_qs, u"RIN 28"_qs, u"RIN 38"_qs, u"RIN 48"_qs, u"RIN MH:5"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -807,6 +807,16 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              for (const char *line : {"1 PRIN MH:1", "1 _FILESIZE 1234", "1 _SENS N", "1 _PHOTO_RIN MH:P6"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"records with more than one record number",
+         person + "1 FAMS @F1@\n1 NOTE @N1@\n1 SOUR @S1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 RIN 17\n"
+                  "1 RIN 18\n0 @N1@ NOTE Text\n1 RIN 27\n1 RIN 28\n0 @S1@ SOUR\n1 TITL T\n1 RIN 37\n"
+                  "1 RIN 38\n1 REPO @R1@\n0 @R1@ REPO\n1 NAME Lib\n1 RIN 47\n1 RIN 48\n"
+                  "0 @T1@ _TODO\n1 TITL Ask\n1 RIN MH:5",
+         [](const QStringList &out) {
+             for (const char *line : {"1 RIN 17", "1 RIN 18", "1 RIN 27", "1 RIN 28", "1 RIN 37",
+                                      "1 RIN 38", "1 RIN 47", "1 RIN 48", "1 RIN MH:5"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
