@@ -1062,10 +1062,13 @@ private:
             ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
         } else if (tag == "_MAIDENHEAD") {
             double lon = 0, lat = 0;
-            takePlaceFact(line);
             if (LocatorToLatLon(value.toString(), lon, lat)) {
+                takePlaceFact(line);
                 links()->GEDlongitude = lon;
                 links()->GEDlatitude = lat;
+            } else {
+                // No locator: another program's text, kept as read or as a note.
+                logUnknown(line);
             }
         } else if (tag == "_WITN" && IsGEDCOMPointer(value)) {
             // A witness given by a pointer is an attendee, as with ASSO.

@@ -60,8 +60,9 @@ QStringList savedForm(const QString &path, QString value)
     // A media format is named by its usual file extension.
     if (path.endsWith(u".FORM") && value.trimmed().compare(u"JPEG", Qt::CaseInsensitive) == 0)
         value = u"JPG"_qs;
-    // A coordinate is a number: "E1.0" is "E1".
+    // A coordinate is a number: "E1.0" is "E1", "W8,25" is "W8.25".
     if (path.endsWith(u".LATI") || path.endsWith(u".LONG")) {
+        value.replace(u',', u'.');
         static const QRegularExpression zeros(u"(\\.\\d*?)0+\\s*$"_qs);
         value.replace(zeros, u"\\1"_qs);
         if (value.endsWith(u'.')) value.chop(1);
@@ -119,6 +120,16 @@ const QList<TRewrite> &firstSaveRewrites()
              return (v.path.startsWith(u"FAM.MARR") && v.value == u"not married") ||
                     (v.path == u"FAM.DIV" && v.value == u"n");
          }},
+        // Coordinates in degrees, minutes and seconds or as a grid locator are the
+        // place's coordinates (the test of a locator that is none is a row of the table
+        // of other programs' shapes).
+        {"coordinates of other forms as the place's",
+         [](const TInputValue &v) {
+             static const QRegularExpression parts(u"\\._(LAD|LAM|LAS|LOD|LOM|LOS|MAIDENHEAD)$"_qs);
+             static const QRegularExpression locator(u"^[a-r]{2}\\d\\d([a-x]{2})?$"_qs);
+             const QRegularExpressionMatch m = parts.match(v.path);
+             return m.hasMatch() && (m.captured(1) != u"MAIDENHEAD" || locator.match(v.value).hasMatch());
+         }},
         // A note's privacy mark is the note's own mark ("~" before its text).
         {"a note's privacy mark as the note's",
          [](const TInputValue &v) { return v.path == u"NOTE._PRIV" && v.value == u"y"; }},
@@ -154,13 +165,6 @@ const TOpenLoss openLosses[] = {
     {"events-attendees.ged", "INDI.CHR.ASSO.TYPE"},
     {"events-attendees.ged", "INDI.CHR.ASSO.AGE"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-coordinates.ged", "INDI.BIRT.PLAC.MAP.LONG"},
-    {"events-coordinates.ged", "INDI.BURI._MAIDENHEAD"},
-    {"events-coordinates.ged", "INDI.DEAT._LAD"},
-    {"events-coordinates.ged", "INDI.CREM._MAIDENHEAD"},
-    {"events-coordinates.ged", "INDI.DEAT._LAM"},
-    {"events-coordinates.ged", "INDI.DEAT._LOM"},
-    {"events-coordinates.ged", "INDI.DEAT._LOS"},
     {"events-dates.ged", "INDI.BURI.DATE.STAT"},
     {"events-dates.ged", "INDI.CHR.DATE.STAT"},
     {"events-dates.ged", "INDI.CONF.DATE.STAT"},

@@ -284,6 +284,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          {u"1 RIN 17"_qs, u"1 RIN 18"_qs, u"1 RIN 27"_qs, u"1 RIN 28"_qs, u"1 RIN 37"_qs,
           u"1 RIN 38"_qs, u"1 RIN 47"_qs, u"1 RIN 48"_qs, u"1 RIN MH:5"_qs},
          {u"RIN 18"_qs, u"RIN 28"_qs, u"RIN 38"_qs, u"RIN 48"_qs, u"RIN MH:5"_qs}},
+        {"grid locators of places that are none",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 CREM\n2 _MAIDENHEAD ZZ99\n1 DEAT\n2 PLAC Kiel\n"
+         "2 _MAIDENHEAD near the church",
+         1,
+         {u"2 _MAIDENHEAD ZZ99"_qs, u"2 _MAIDENHEAD near the church"_qs},
+         {u"_MAIDENHEAD ZZ99"_qs, u"_MAIDENHEAD near the church"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

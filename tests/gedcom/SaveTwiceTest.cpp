@@ -817,6 +817,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                       "1 RIN 38", "1 RIN 47", "1 RIN 48", "1 RIN MH:5"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"grid locators of places, and texts that are none",
+         person + "1 BURI\n2 PLAC Luebeck\n2 _MAIDENHEAD JO53\n1 CREM\n2 _MAIDENHEAD ZZ99\n1 DEAT\n"
+                  "2 PLAC Kiel\n2 _MAIDENHEAD near the church",
+         [](const QStringList &out) {
+             EXPECT_EQ(count(out, "2 _MAIDENHEAD ZZ99"), 1);
+             EXPECT_EQ(count(out, "2 _MAIDENHEAD near the church"), 1);
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
