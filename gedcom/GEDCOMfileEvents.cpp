@@ -358,6 +358,16 @@ private:
         WriteImportLog(2, message, line, context, ev, true);
     }
 
+    // The event holds one agency: a further one (AGNC, another program's SITE) is kept
+    // as read or as a note.
+    void readAgency(const TGEDCOMLine &line)
+    {
+        if (ev->Agency().isEmpty() || ev->Agency() == line.value)
+            ev->SetAgencyQuietly(line.value.toString());
+        else
+            logUnknown(line);
+    }
+
     // Dispatch
 
     // Values the writer continues in CONC lines, which are joined before the value
@@ -430,7 +440,7 @@ private:
             readAGE(line);
             break;
         case tagAGNC:
-            ev->SetAgencyQuietly(value.toString());
+            readAgency(line);
             break;
         case tagCAUS:
             readCAUS(value);
@@ -1057,7 +1067,7 @@ private:
         if (tag == "_TYPE" && parent == tagPHON && ev->address() && !ev->address()->phones.isEmpty()) {
             ev->address()->phones.last() += QStringLiteral(" (") + value.toString() + u')';
         } else if (tag == "SITE" || tag == "_SITE") {
-            ev->SetAgencyQuietly(value.toString());
+            readAgency(line);
         } else if (tag == "_ZUS") {
             ev->place.name = (value.toString() + u' ' + ev->place.name).trimmed();
         } else if (tag == "_MAIDENHEAD") {

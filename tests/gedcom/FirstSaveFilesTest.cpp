@@ -56,6 +56,9 @@ QStringList savedForm(const QString &path, QString value)
         value.replace(unitWord, u"\\1\\2"_qs);
         static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
         if (bare.match(value).hasMatch()) value += u'Y';
+        // No years are no part of an age: "0y 2m" is "2m".
+        static const QRegularExpression noYears(u"^([<>]?)0Y(?=\\d)"_qs);
+        value.replace(noYears, u"\\1"_qs);
     }
     // A media format is named by its usual file extension.
     if (path.endsWith(u".FORM") && value.trimmed().compare(u"JPEG", Qt::CaseInsensitive) == 0)
@@ -130,6 +133,13 @@ const QList<TRewrite> &firstSaveRewrites()
              const QRegularExpressionMatch m = parts.match(v.path);
              return m.hasMatch() && (m.captured(1) != u"MAIDENHEAD" || locator.match(v.value).hasMatch());
          }},
+        // Another program's status codes of a date are its qualifiers ("c" about, "?"
+        // estimated, "!" exact ...).
+        {"a date's status code as its qualifier",
+         [](const TInputValue &v) {
+             static const QStringList codes = {u"c"_qs, u"n"_qs, u"v"_qs, u"?"_qs, u"r"_qs, u"!"_qs};
+             return v.path.endsWith(u".DATE.STAT") && codes.contains(v.value);
+         }},
         // A note's privacy mark is the note's own mark ("~" before its text).
         {"a note's privacy mark as the note's",
          [](const TInputValue &v) { return v.path == u"NOTE._PRIV" && v.value == u"y"; }},
@@ -165,11 +175,6 @@ const TOpenLoss openLosses[] = {
     {"events-attendees.ged", "INDI.CHR.ASSO.TYPE"},
     {"events-attendees.ged", "INDI.CHR.ASSO.AGE"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-dates.ged", "INDI.BURI.DATE.STAT"},
-    {"events-dates.ged", "INDI.CHR.DATE.STAT"},
-    {"events-dates.ged", "INDI.CONF.DATE.STAT"},
-    {"events-fields.ged", "INDI.BIRT.AGE"},
-    {"events-fields.ged", "INDI.BIRT.AGNC"},
     {"events-fields.ged", "INDI.DEAT.QUAY"},
     {"events-unknown.ged", "INDI.EVEN.TYPE"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},

@@ -290,6 +290,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 _MAIDENHEAD ZZ99"_qs, u"2 _MAIDENHEAD near the church"_qs},
          {u"_MAIDENHEAD ZZ99"_qs, u"_MAIDENHEAD near the church"_qs}},
+        {"events with more than one agency",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 AGNC Registry office\n2 SITE St. Mary\n1 BURI\n"
+         "2 _SITE Old yard\n2 AGNC Parish",
+         1,
+         {u"2 AGNC Registry office"_qs, u"2 SITE St. Mary"_qs, u"2 AGNC Old yard"_qs, u"2 AGNC Parish"_qs},
+         {u"SITE St. Mary"_qs, u"AGNC Parish"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

@@ -824,6 +824,14 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
              EXPECT_EQ(count(out, "2 _MAIDENHEAD ZZ99"), 1);
              EXPECT_EQ(count(out, "2 _MAIDENHEAD near the church"), 1);
          }},
+        {"events with more than one agency",
+         person + "1 BIRT\n2 AGNC Registry office\n2 SITE St. Mary\n1 BURI\n2 _SITE Old yard\n"
+                  "2 AGNC Parish",
+         [](const QStringList &out) {
+             for (const char *line : {"2 AGNC Registry office", "2 SITE St. Mary", "2 AGNC Old yard",
+                                      "2 AGNC Parish"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
