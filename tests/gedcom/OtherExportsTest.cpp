@@ -93,13 +93,16 @@ QStringList savedForm(const QString &path, QString value)
     if (path.endsWith(u"NAME.GIVN")) value.replace(u',', u' ');
     // A UID goes without dashes and with check digits.
     if (path.endsWith(u"._UID") || path == u"_UID") value = value.remove(u'-').trimmed().left(32);
-    // An age has its units as letters and no blanks; a bare number counts years.
+    // An age has its units as letters and no blanks (a bare number, years, stands in
+    // the same number with its unit).
     if (path.endsWith(u".AGE")) {
-        value = value.simplified().toUpper().remove(u' ');
+        value = value.simplified().toUpper().remove(u' ').remove(u'+');
+        // German units: "45 Jahre + 3 Mon." is "45y 3m".
+        static const QRegularExpression years(u"JAHRE?"_qs), months(u"MONATE?|MON\\."_qs),
+            days(u"TAGE?"_qs);
+        value.replace(years, u"Y"_qs).replace(months, u"M"_qs).replace(days, u"D"_qs);
         static const QRegularExpression unitWord(u"(\\d)([YMD])[A-Z]*[.,]?"_qs);
         value.replace(unitWord, u"\\1\\2"_qs);
-        static const QRegularExpression bare(u"^[<>]?\\d+$"_qs);
-        if (bare.match(value).hasMatch()) value += u'Y';
         // No years are no part of an age: "0y 2m" is "2m".
         static const QRegularExpression noYears(u"^([<>]?)0Y(?=\\d)"_qs);
         value.replace(noYears, u"\\1"_qs);
@@ -184,6 +187,9 @@ const QList<TRewrite> &firstSaveRewrites()
              static const QStringList codes = {u"c"_qs, u"n"_qs, u"v"_qs, u"?"_qs, u"r"_qs, u"!"_qs};
              return v.path.endsWith(u".DATE.STAT") && codes.contains(v.value);
          }},
+        // An association's TYPE INDI says what its link says: it links a person.
+        {"an association's record type",
+         [](const TInputValue &v) { return v.path.endsWith(u".ASSO.TYPE") && v.value == u"indi"; }},
         // A note's privacy mark is the note's own mark ("~" before its text).
         {"a note's privacy mark as the note's",
          [](const TInputValue &v) { return v.path == u"NOTE._PRIV" && v.value == u"y"; }},
@@ -216,8 +222,6 @@ const TOpenLoss openLosses[] = {
     {"allged.ged", "HEAD.NOTE.CONT"},
     {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
-    {"events-attendees.ged", "INDI.CHR.ASSO.TYPE"},
-    {"events-attendees.ged", "INDI.CHR.ASSO.AGE"},
     {"events-codes.ged", "INDI.BIRT"},
     {"events-fields.ged", "INDI.DEAT.QUAY"},
     {"events-unknown.ged", "INDI.EVEN.TYPE"},
@@ -228,8 +232,6 @@ const TOpenLoss openLosses[] = {
     {"fam-places.ged", "PLAC.MAP"},
     {"fam-places.ged", "_PLAC.MAP"},
     {"header-ahnenforscher.ged", "NOTE"},
-    {"indi-death.ged", "INDI.AGE"},
-    {"indi-links.ged", "INDI.FAMS"},
     {"indi-names.ged", "INDI.NAME"},
     {"indi-names.ged", "INDI.NAME.GIVN.TYPE"},
     {"indi-notes.ged", "INDI.NOTE"},
@@ -247,7 +249,6 @@ const TOpenLoss openLosses[] = {
     {"sources-sources.ged", "SOUR.DATA.EVEN"},
     {"sources-sources.ged", "SOUR.QUAY"},
     {"sources-tasks.ged", "_TODO._AUTO"},
-    {"substructures.ged", "INDI.SOUR.AGE"},
     {"substructures.ged", "INDI.SOUR.EVEN"},
 };
 
@@ -271,7 +272,8 @@ const char *rewriteOf(const TInputValue &v)
 // without a value hold none.
 QList<TInputValue> valuesOf(const QString &path)
 {
-    static const QRegularExpression pointer(u"^@[^@]+@$"_qs);
+    // "@@" (read as "@") links nothing.
+    static const QRegularExpression pointer(u"^@([^@]+@)?$"_qs);
     QList<TInputValue> values;
     QStringList stack;
     const QList<TDecodedLine> lines = DecodedGEDCOMLines(path, true);
