@@ -516,6 +516,8 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
             break;
         case tagMEDI:
             object->mediatype = SourceMediaTypeFromText(UpperCaseLatin1(value.trimmed()));
+            // No line of an object's own gives its medium back: it goes back as read.
+            if (line.level == level + 1) ReadGEDCOMStructureInto(context, object->KeptLines);
             break;
         case tagTITL:
             object->title = value;
@@ -531,9 +533,15 @@ QByteArray ReadGEDCOMObject(TGedReadContext &context, TRecord *holder)
                 break;
             }
             const QString type = UpperCaseLatin1(value.trimmed());
-            if (type != u"PHOTO" && type != u"PHOTO DOCUMENT")
-                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr,
-                               true);
+            const bool photo = type == u"PHOTO" || type == u"PHOTO DOCUMENT";
+            if (line.level == level + 1) {
+                // Kept with the object, as the model has no kind of medium.
+                if (!photo)
+                    WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, false);
+                ReadGEDCOMStructureInto(context, object->KeptLines);
+            } else if (!photo) {
+                WriteImportLog(2, QStringLiteral("OBJE-Tag unknown:"), line, context, nullptr, true);
+            }
             break;
         }
         default:

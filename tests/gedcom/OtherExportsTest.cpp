@@ -240,9 +240,6 @@ const TOpenLoss openLosses[] = {
     {"indi-numbers.ged", "INDI._CREAT"},
     {"indi-numbers.ged", "INDI._CREAT.DATE"},
     {"labelled-notes.ged", "INDI.NOTE"},
-    {"notes.ged", "INDI.OBJE.MEDI"},
-    {"notes.ged", "INDI.OBJE.TYPE"},
-    {"notes.ged", "INDI.OBJE._TYPE"},
     {"notes.ged", "INDI._DIVERSES.DATE"},
     {"notes.ged", "INDI._DIVERSES.DATE.NOTE"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
@@ -539,6 +536,12 @@ TEST_F(OtherExportsTest, FirstSaveKeepsEveryValue)
          1,
          {u"2 AGNC Registry office"_qs, u"2 SITE St. Mary"_qs, u"2 AGNC Old yard"_qs, u"2 AGNC Parish"_qs},
          {u"SITE St. Mary"_qs, u"AGNC Parish"_qs}},
+        {"media kinds and types of objects",
+         "0 @I1@ INDI\n1 NAME A /B/\n1 OBJE\n2 FILE a.gif\n2 MEDI book\n2 TYPE photo\n"
+         "2 _TYPE other\n0 @M1@ OBJE\n1 FILE b.jpg\n1 TYPE scan",
+         1,
+         {u"1 MEDI book"_qs, u"1 TYPE photo"_qs, u"1 _TYPE other"_qs, u"1 TYPE scan"_qs},
+         {u"_TYPE other"_qs, u"TYPE scan"_qs}},
         {"links to nothing below a change date's time",
          "0 HEAD\n1 CHAR UTF-8\n1 NOTE Head\n0 @F1@ FAM\n1 CHAN\n2 DATE 29 MAR 2016\n"
          "3 TIME 00:16:46\n4 NOTE @N1@\n5 CONT more text",

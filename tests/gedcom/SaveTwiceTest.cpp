@@ -832,6 +832,13 @@ TEST_F(SaveTwiceTest, EachShapeSavesTheSameTwice)
                                       "2 AGNC Parish"})
                  EXPECT_EQ(count(out, line), 1) << line;
          }},
+        {"media kinds and types of objects",
+         person + "1 OBJE\n2 FILE a.gif\n2 MEDI book\n2 TYPE photo\n2 _TYPE other\n0 @M1@ OBJE\n"
+                  "1 FILE b.jpg\n1 TYPE scan",
+         [](const QStringList &out) {
+             for (const char *line : {"1 MEDI book", "1 TYPE photo", "1 _TYPE other", "1 TYPE scan"})
+                 EXPECT_EQ(count(out, line), 1) << line;
+         }},
         {"child links to nothing, one repeated with a pedigree",
          "0 @F1@ FAM\n1 CHIL @I6@\n1 CHIL @I7@\n1 CHIL @I7@\n2 PEDI adopted",
          [](const QStringList &out) {
