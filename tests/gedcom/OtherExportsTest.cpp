@@ -126,6 +126,13 @@ QStringList savedForm(const QString &path, QString value)
         static const QRegularExpression uid(u"(?<=UID)[0-9A-Fa-f]{32,}"_qs);
         value.remove(uid);
     }
+    // An event a source records, or that a citation names, goes by its tag.
+    if (path.endsWith(u"SOUR.DATA.EVEN") || path.endsWith(u"SOUR.EVEN")) {
+        static const QHash<QString, QString> tags = {
+            {u"MARRIAGE"_qs, u"MARR"_qs}, {u"BIRTH"_qs, u"BIRT"_qs},     {u"DEATH"_qs, u"DEAT"_qs},
+            {u"BURIAL"_qs, u"BURI"_qs},   {u"BAPTISM"_qs, u"BAPM"_qs},   {u"CHRISTENING"_qs, u"CHR"_qs}};
+        value = tags.value(value.trimmed().toUpper(), value);
+    }
     // The events a source records go one EVEN line each.
     if (path.endsWith(u"SOUR.DATA.EVEN")) return value.split(u',');
     return {value};
@@ -190,6 +197,14 @@ const QList<TRewrite> &firstSaveRewrites()
         // An association's TYPE INDI says what its link says: it links a person.
         {"an association's record type",
          [](const TInputValue &v) { return v.path.endsWith(u".ASSO.TYPE") && v.value == u"indi"; }},
+        // A quality code of a source or of an event (not of a citation) goes back in
+        // words ("3": secured information from primary source).
+        {"a source's or an event's quality code in words",
+         [](const TInputValue &v) {
+             static const QRegularExpression quality(u"^(SOUR|(INDI|FAM)\\.[A-Z_]+)\\.QUAY$"_qs);
+             static const QRegularExpression code(u"^[0-3]$"_qs);
+             return quality.match(v.path).hasMatch() && code.match(v.value).hasMatch();
+         }},
         // A note's privacy mark is the note's own mark ("~" before its text).
         {"a note's privacy mark as the note's",
          [](const TInputValue &v) { return v.path == u"NOTE._PRIV" && v.value == u"y"; }},
@@ -223,7 +238,6 @@ const TOpenLoss openLosses[] = {
     {"TGC55C.ged", "SOUR.DATA.NOTE.CONT"},
     {"TGC55CLF.ged", "SOUR.DATA.NOTE.CONT"},
     {"events-codes.ged", "INDI.BIRT"},
-    {"events-fields.ged", "INDI.DEAT.QUAY"},
     {"events-unknown.ged", "INDI.EVEN.TYPE"},
     {"events-unknown.ged", "INDI.DEAT.PLAC.FORM"},
     {"fam-fields.ged", "FAM._CREAT.DATE"},
@@ -243,10 +257,7 @@ const TOpenLoss openLosses[] = {
     {"notes.ged", "INDI._DIVERSES.DATE"},
     {"notes.ged", "INDI._DIVERSES.DATE.NOTE"},
     {"notes.ged", "NOTE.SOUR.PAGE"},
-    {"sources-sources.ged", "SOUR.DATA.EVEN"},
-    {"sources-sources.ged", "SOUR.QUAY"},
     {"sources-tasks.ged", "_TODO._AUTO"},
-    {"substructures.ged", "INDI.SOUR.EVEN"},
 };
 
 // The entry of openLosses for a value at path of file; -1 for none.
